@@ -1,0 +1,3 @@
+#include "CoreGui/DebugLog.h"
+
+std::atomic<bool> DebugLogEnabled{false};

@@ -1,0 +1,40 @@
+# Shared settings for every target of ours.
+
+set(KW_WARNINGS -Wall -Wextra)
+
+function(kw_apply_warnings target)
+    target_compile_options(${target} PRIVATE ${KW_WARNINGS})
+    if(KW_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# kw_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PCH])
+function(kw_add_library name)
+    cmake_parse_arguments(ARG "PCH" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    kw_apply_warnings(${name})
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/kw_pch.h")
+    endif()
+endfunction()
+
+# kw_add_qt_test(<name> SOURCES ... LIBS ...)
+# One Qt Test executable, registered with CTest and run on the offscreen platform.
+function(kw_add_qt_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    target_compile_definitions(${name} PRIVATE
+        KW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    kw_apply_warnings(${name})
+    if(TARGET kw_test_pch)
+        target_precompile_headers(${name} REUSE_FROM kw_test_pch)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+        TIMEOUT 300)
+endfunction()
