@@ -1,13 +1,13 @@
 #pragma once
 
+#include "CoreGui/CutSetting.h"
+
 #include <QJsonObject>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
 
 #include <memory>
-
-class CutSetting;
 
 // One row of a scanning-offset table.
 struct ScanOffset
