@@ -42,7 +42,7 @@ AppVersion::AppVersion(const QString& versionText) : text(versionText)
     }
     catch (const std::exception&)
     {
-        qDebug() << "Error parsing " << text;
+        qDebug().noquote().nospace() << "Error parsing " << text;
         valid = false;
     }
 }
@@ -82,7 +82,8 @@ QString AppVersion::ReleaseDataUrl(const QString& endpoint)
     QString base = endpoint;
     while (base.endsWith('/'))
         base.chop(1);
-    return (base + QStringLiteral("/%1/cv_private/%2.json")).arg(QStringLiteral("Kerfwerks"), ChannelName());
+    // Only the path takes the arguments: an endpoint may hold escapes such as %2F.
+    return base + QStringLiteral("/%1/cv_private/%2.json").arg(QStringLiteral("Kerfwerks"), ChannelName());
 }
 
 bool AppVersion::operator==(const AppVersion& o) const

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 #include <shared_mutex>
 
 namespace
@@ -65,6 +66,7 @@ bool LaserEvent::Dispatch(QEvent* event)
     timer.start();
     const bool result = QCoreApplication::sendEvent(receiver, event);
     const qint64 us = RoundToMicroseconds(timer.nsecsElapsed());
-    qDebug() << "EV:" << int(event->type()) << "took" << us << "uS";
+    // A logger without context: the line carries no file or line of its own.
+    QMessageLogger().debug() << "EV:" << int(event->type()) << "took" << us << "uS";
     return result;
 }
