@@ -1,0 +1,91 @@
+#pragma once
+
+#include "CoreGui/GeometryPool.h"
+#include "CoreGui/Shape.h"
+
+#include <memory>
+
+// Free-form outline: vertices and line or cubic primitives that refer to them
+// by index. Contours follow from how consecutive primitives share vertices.
+class PathShape : public Shape
+{
+public:
+    // `outputFlags` bits
+    static constexpr quint8 ScanPath = 0x01;       // raster scan lines; out-handle x = power
+    static constexpr quint8 OffsetFillPath = 0x02; // offset-fill line of the planner
+    static constexpr quint8 OddDepth = 0x04;       // odd nesting depth in the containment tree
+    static constexpr quint8 Hole = 0x08;           // even-odd inside state for fills
+
+    PathShape();
+    ~PathShape() override;
+
+    // Shape
+    ShapeType GetType() const override { return ShapeType_Path; }
+    PathShape* GetPath() override { return this; }
+    bool IsClosed() override;
+    Shape* Clone(CloneCallback* callback = nullptr) const override;
+    void UpdateBounds() override;
+    void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                          bool includeNonFrame) override;
+    bool IntersectsRect(const Rect2& rect, bool force) override;
+    bool HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force) override;
+    void CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask) override;
+    bool CanHaveTabs() const override { return true; }
+    bool IsFillable() override { return IsClosed(); }
+
+    // Empties both lists and releases their storage; pool links stay.
+    void Clear();
+    qsizetype VertexCount() const { return verts.Count(); }
+    qsizetype PrimCount() const { return prims.Count(); }
+    const PathVertex& Vertex(qsizetype i) const { return verts.At(i); }
+    const PathPrim& Prim(qsizetype i) const { return prims.At(i); }
+
+    // False for a line (pts untouched); a cubic gives start, start's
+    // out-handle, end's in-handle, end, in the local frame. Index trusted.
+    bool GetPrimBezier(qsizetype index, Point2 pts[4]) const;
+
+    // Closed when each contour ends where it began, even through another
+    // vertex at the same place.
+    bool IsClosedByPosition();
+    // More than one contour (breaks between equal vertices do not count).
+    bool HasContourBreaks() const;
+    // first = primitive after the first break, previous = the one before;
+    // false for an empty path or one closed chain.
+    bool FindFirstContourBreak(qint32& first, qint32& previous) const;
+    qint32 VertexUseCount(qint32 vertex) const;
+    // Canonical renumbering: contours in chain order, a single open contour
+    // first, equal vertices merged, unused ones dropped. Unlinks the pools.
+    void Compact();
+
+    // Puts both lists into the current document's pools while it shares
+    // geometry; otherwise does nothing.
+    void ShareGeometry();
+    // Puts both lists into the given pools (either may be null).
+    void ShareGeometry(const std::shared_ptr<GeometryPool>& vertexPool,
+                       const std::shared_ptr<GeometryPool>& primPool);
+
+    // Measurements in world coordinates, or in `xf` alone when given.
+    // Signed area: positive for counter-clockwise outlines (y up).
+    float ComputeArea(const XForm* xf = nullptr);
+    double ComputeLength(const XForm* xf = nullptr) const;
+
+    // Grows `box` by the outline of `path` mapped through its world transform
+    // and `extra`, filtered by `layer` (nothing for a null layer).
+    static void AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra, Rect2& box,
+                                   bool& started, bool ignoreOutput, bool ignoreFrame);
+
+    // --- fields ---
+    PrimList prims;
+    VertList verts;
+    qint32 startVertex = -1; // -1: free
+    qint32 direction = 0;    // 0: free
+    quint8 outputFlags = 0;
+    float scanAngle = 0.0f; // degrees, valid for scan paths
+    qint32 auxIndex = -1;
+    bool pieceFlag = false; // set on the pieces the tab cutter makes; not cloned
+};
+
+// Shape types whose geometry is one outline path: path, ellipse, rect,
+// polygon, star, dual star.
+bool IsOutlineShapeType(const Shape* shape);
+bool IsOutlineShapeType(qint32 type);
