@@ -1,6 +1,8 @@
 #include "CoreGui/UndoStack.h"
 
+#include "CoreGui/GroupShape.h"
 #include "CoreGui/LaserEvent.h"
+#include "CoreGui/Shape.h"
 
 #include <memory>
 
@@ -236,4 +238,60 @@ QStringList UndoStack::GetUndoNames() const
 QStringList UndoStack::GetRedoNames() const
 {
     return Names(m_redo);
+}
+
+void UndoMoveShapesBy(const QList<Shape*>& shapes, const Point2& delta)
+{
+    for (Shape* shape : shapes)
+    {
+        if (!shape || shape->IsLocked())
+            continue;
+        // A text that uses another shape is bound to a path and follows it.
+        if (shape->GetType() == ShapeType_Text && shape->TestFlag(Shape::UsesLink))
+            continue;
+        shape->Translate(delta);
+    }
+    LaserEvent::Send(LaserEvent_ToolRefresh);
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+void UndoApplyShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms)
+{
+    const qsizetype n = qMin(shapes.size(), transforms.size());
+    QList<Shape*> tops;
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        Shape* shape = shapes[i];
+        if (!shape)
+            continue;
+        shape->SetTransform(transforms[i]);
+        Shape* top = shape;
+        while (top->parent)
+            top = top->parent;
+        if (!tops.contains(top))
+            tops.append(top);
+    }
+    for (Shape* top : tops)
+        top->InvalidateGeometry();
+}
+
+void UndoRecordShapeProperty(Shape* shape, qint32 propertyId, qint32 kind, QList<Shape*>& shapes,
+                             QList<UndoPropertyValue>& values)
+{
+    if (!shape)
+        return;
+    UndoPropertyValue value;
+    value.kind = kind;
+    if (value.IsInteger())
+        shape->GetIntProperty(propertyId, value.intValue);
+    else
+        shape->GetFloatProperty(propertyId, value.floatValue);
+    shapes.append(shape);
+    values.append(value);
+
+    if (shape->GetType() != ShapeType_Group)
+        return;
+    if (auto* group = dynamic_cast<GroupShape*>(shape))
+        for (Shape* child : group->Children())
+            UndoRecordShapeProperty(child, propertyId, kind, shapes, values);
 }

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "CoreGui/MinList.h"
+#include "CoreGui/Point2.h"
 #include "CoreGui/UndoNode.h"
+#include "CoreGui/XForm.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+class Shape;
 
 // The one undo history of the process. Every document edit is a step handed
 // to Push; the stack owns it from then on. The history has no length limit.
@@ -61,3 +67,29 @@ private:
 UndoStack* GetUndoStack();
 // Deletes the stack and every step in it; the next GetUndoStack starts empty.
 void DestroyUndoStack();
+
+// Routines shared by the shape step classes.
+
+// Translates every listed shape except null entries, locked shapes and texts
+// bound to a path (they follow their path), then sends the tool-refresh and
+// document-modified events, also for an empty list.
+void UndoMoveShapesBy(const QList<Shape*>& shapes, const Point2& delta);
+
+// Gives shape i transform i, then invalidates the geometry of each distinct
+// topmost ancestor once. Surplus entries of the longer list are ignored.
+void UndoApplyShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms);
+
+// A recorded property value: kinds 0 and 1 hold an integer, others a float.
+struct UndoPropertyValue
+{
+    qint32 kind = 0;
+    qint32 intValue = 0;
+    float floatValue = 0.0f;
+
+    bool IsInteger() const { return kind == 0 || kind == 1; }
+};
+
+// Appends the shape and its present value of the property to the two lists;
+// a group is recorded before its children, recursively.
+void UndoRecordShapeProperty(Shape* shape, qint32 propertyId, qint32 kind, QList<Shape*>& shapes,
+                             QList<UndoPropertyValue>& values);

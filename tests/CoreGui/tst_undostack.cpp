@@ -1,4 +1,6 @@
+#include "CoreGui/GroupShape.h"
 #include "CoreGui/LaserEvent.h"
+#include "CoreGui/Shape.h"
 #include "CoreGui/UndoStack.h"
 
 #include <QtTest>
@@ -80,6 +82,31 @@ QStringList ChildNames(const UndoGroup* group)
         names.append(static_cast<UndoNode*>(n)->GetName());
     return names;
 }
+
+// A leaf shape of a chosen type; counts its geometry invalidations.
+struct TestShape : Shape
+{
+    explicit TestShape(ShapeType shapeType = ShapeType_Rect) : type(shapeType) {}
+    ShapeType GetType() const override { return type; }
+    PathShape* GetPath() override { return nullptr; }
+    bool IsClosed() override { return true; }
+    Shape* Clone(CloneCallback*) const override { return new TestShape(type); }
+    void UpdateBounds() override {}
+    void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
+    void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
+    ShapeType type;
+};
+
+// Counts how often its geometry is invalidated (each time passes through here).
+struct CountingGroup : GroupShape
+{
+    void InvalidateChildren() override
+    {
+        ++invalidations;
+        GroupShape::InvalidateChildren();
+    }
+    int invalidations = 0;
+};
 
 const QList<int> kChanged{LaserEvent_Repaint, LaserEvent_UndoStackChanged};
 const QList<int> kUndoRedoDone{LaserEvent_Repaint, LaserEvent_UndoRedoDone};
@@ -574,6 +601,99 @@ private slots:
         QVERIFY(!GetUndoStack()->CanUndo());
         QVERIFY(!GetUndoStack()->CanRedo());
         QCOMPARE(GetUndoStack()->OpenGroupCount(), 0);
+    }
+
+    void moveShapesRoutine()
+    {
+        TestShape plain, locked, boundText(ShapeType_Text), freeText(ShapeType_Text);
+        locked.SetFlag(Shape::Locked);
+        boundText.SetFlag(Shape::UsesLink);
+        const QList<Shape*> shapes{&plain, nullptr, &locked, &boundText, &freeText};
+
+        UndoMoveShapesBy(shapes, Point2(2.5f, -1.0f));
+        QCOMPARE(plain.transform, XForm::FromTranslation(Point2(2.5f, -1.0f)));
+        QCOMPARE(freeText.transform, XForm::FromTranslation(Point2(2.5f, -1.0f)));
+        QCOMPARE(locked.transform, XForm());
+        QCOMPARE(boundText.transform, XForm());
+        QCOMPARE(g_log, QStringList({"ev:1006", "ev:1012"}));
+
+        g_log.clear();
+        UndoMoveShapesBy({}, Point2(1.0f, 1.0f));
+        QCOMPARE(g_log, QStringList({"ev:1006", "ev:1012"}));
+    }
+
+    void applyTransformsRoutine()
+    {
+        // outer { inner { a }, b }, top-level c
+        CountingGroup outerGroup;  // deletes the others
+        CountingGroup* outer = &outerGroup;
+        auto* inner = new GroupShape;
+        auto* a = new TestShape;
+        auto* b = new TestShape;
+        TestShape c;
+        inner->AddChild(a, false);
+        outer->AddChild(inner, false);
+        outer->AddChild(b, false);
+
+        const XForm ta = XForm::FromTranslation(Point2(1, 2));
+        const XForm tb = XForm::FromScale(2.0f);
+        const XForm tc = XForm::FromTranslation(Point2(-3, 0));
+        outer->SetDirty(Shape::BoundsStale, false);
+        UndoApplyShapeTransforms({a, b, &c}, {ta, tb, tc});
+
+        QCOMPARE(a->transform, ta);
+        QCOMPARE(b->transform, tb);
+        QCOMPARE(c.transform, tc);
+        // Two members of one tree: its top is invalidated once.
+        QCOMPARE(outer->invalidations, 1);
+        QVERIFY(outer->TestDirty(Shape::BoundsStale));
+
+        // Lists of unequal length: only the pairs are applied.
+        UndoApplyShapeTransforms({a, b}, {tc});
+        QCOMPARE(a->transform, tc);
+        QCOMPARE(b->transform, tb);
+    }
+
+    void recordPropertyRoutine()
+    {
+        // group { a, sub { b } }, recorded group first, depth first
+        GroupShape group;
+        auto* a = new TestShape;
+        auto* sub = new GroupShape;
+        auto* b = new TestShape;
+        group.cutOrder = 7;
+        a->cutOrder = -3;
+        sub->cutOrder = 11;
+        b->cutOrder = 5;
+        b->powerScale = 0.25f;
+        group.AddChild(a, false);
+        sub->AddChild(b, false);
+        group.AddChild(sub, false);
+
+        QList<Shape*> shapes;
+        QList<UndoPropertyValue> values;
+        UndoRecordShapeProperty(&group, Shape::PropCutOrder, PropertyKind_Int, shapes, values);
+        QCOMPARE(shapes, QList<Shape*>({&group, a, sub, b}));
+        QList<int> ints;
+        for (const UndoPropertyValue& v : values)
+        {
+            QVERIFY(v.IsInteger());
+            ints.append(v.intValue);
+        }
+        QCOMPARE(ints, QList<int>({7, -3, 11, 5}));
+
+        // Kinds above 1 read the float value.
+        shapes.clear();
+        values.clear();
+        UndoRecordShapeProperty(b, Shape::PropPowerScale, PropertyKind_Float, shapes, values);
+        QCOMPARE(shapes, QList<Shape*>({b}));
+        QCOMPARE(values.size(), 1);
+        QVERIFY(!values[0].IsInteger());
+        QCOMPARE(values[0].kind, qint32(PropertyKind_Float));
+        QCOMPARE(values[0].floatValue, 25.0f);
+
+        UndoRecordShapeProperty(nullptr, Shape::PropCutOrder, PropertyKind_Int, shapes, values);
+        QCOMPARE(shapes.size(), 1);
     }
 
     void noReceiverNoCrash()
