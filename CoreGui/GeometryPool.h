@@ -24,7 +24,9 @@ struct PathVertex
 
     constexpr PathVertex() = default;
     // Both handles on the position.
-    constexpr explicit PathVertex(const Point2& p) : x(p.x), y(p.y), outX(p.x), outY(p.y), inX(p.x), inY(p.y) {}
+    constexpr explicit PathVertex(const Point2& p) : x(p.x), y(p.y), outX(p.x), outY(p.y), inX(p.x), inY(p.y)
+    {
+    }
     constexpr PathVertex(const Point2& p, const Point2& out, const Point2& in, bool isSmooth = false)
         : x(p.x), y(p.y), outX(out.x), outY(out.y), inX(in.x), inY(in.y), smooth(isSmooth)
     {
@@ -33,9 +35,21 @@ struct PathVertex
     Point2 Pos() const { return Point2(x, y); }
     Point2 OutHandle() const { return Point2(outX, outY); }
     Point2 InHandle() const { return Point2(inX, inY); }
-    void SetPos(const Point2& p) { x = p.x; y = p.y; }
-    void SetOutHandle(const Point2& p) { outX = p.x; outY = p.y; }
-    void SetInHandle(const Point2& p) { inX = p.x; inY = p.y; }
+    void SetPos(const Point2& p)
+    {
+        x = p.x;
+        y = p.y;
+    }
+    void SetOutHandle(const Point2& p)
+    {
+        outX = p.x;
+        outY = p.y;
+    }
+    void SetInHandle(const Point2& p)
+    {
+        inX = p.x;
+        inY = p.y;
+    }
 
     // Float comparison: -0 equals +0, NaN equals nothing.
     bool operator==(const PathVertex& o) const
@@ -75,8 +89,7 @@ class GeometryPool;
 // A path's vertex or primitive list: implicitly shared storage plus the pool
 // it was shared through. The pool link is weak, so a record may outlive its
 // pool (undo steps, clipboard); it then just releases its storage.
-template <typename T>
-class GeometryList
+template <typename T> class GeometryList
 {
 public:
     GeometryList() = default;
@@ -185,8 +198,7 @@ private:
     QMap<qint32, QByteArray> digestsByNumber;
 };
 
-template <typename T>
-void GeometryList<T>::Release()
+template <typename T> void GeometryList<T>::Release()
 {
     if (list.isEmpty())
     {

@@ -71,8 +71,8 @@ public:
 
     // Grows `box` by the outline of `path` mapped through its world transform
     // and `extra`, filtered by `layer` (nothing for a null layer).
-    static void AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra, Rect2& box,
-                                   bool& started, bool ignoreOutput, bool ignoreFrame);
+    static void AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra,
+                                   Rect2& box, bool& started, bool ignoreOutput, bool ignoreFrame);
 
     // --- fields ---
     PrimList prims;

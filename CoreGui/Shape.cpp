@@ -10,13 +10,14 @@
 #include <QDebug>
 
 #include <atomic>
+#include <iterator>
 
 namespace
 {
 std::atomic<qint32> g_liveShapes{0};
 
-const char* const TypeNames[] = {"Path", "Ellipse", "Rect",   "Text",  "Polygon", "Star",
-                                 "DualStar", "Bitmap", "BarCode", "Model", "Group", "VirtualArray"};
+const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
+                                 "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
 } // namespace
 
 Shape::Shape()
@@ -91,7 +92,8 @@ bool Shape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
     case PropPowerScale:
         info.name = QCoreApplication::translate("Shape", "Power Scale");
         info.description = QCoreApplication::translate(
-            "Shape", "Scales the power used to cut this shape by this\npercentage between Min Power and Max Power");
+            "Shape",
+            "Scales the power used to cut this shape by this\npercentage between Min Power and Max Power");
         info.kind = PropertyKind_Float;
         info.floatMinimum = -1.0f;
         info.floatMaximum = 100.0f;
@@ -99,7 +101,8 @@ bool Shape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
         break;
     default:
         info.name = QCoreApplication::translate("Shape", "Locked");
-        info.description = QCoreApplication::translate("Shape", "Prevents movement or other changes to this shape.");
+        info.description =
+            QCoreApplication::translate("Shape", "Prevents movement or other changes to this shape.");
         info.kind = PropertyKind_Bool;
         info.intMinimum = 0;
         info.intMaximum = 1;
@@ -153,9 +156,7 @@ bool Shape::SetIntProperty(qint32 id, qint32 value)
     return true;
 }
 
-void Shape::InvalidateChildren()
-{
-}
+void Shape::InvalidateChildren() {}
 
 void Shape::SetTransform(const XForm& xf)
 {

@@ -103,39 +103,39 @@ public:
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
 
-    // --- virtual slots, in slot order ---
-    ~Shape() override;                                   // 0
-    virtual ShapeType GetType() const = 0;               // 1
+    // --- virtual operations ---
+    ~Shape() override;
+    virtual ShapeType GetType() const = 0;
     // The outline, owned by the shape; a path gives itself, containers null.
-    virtual PathShape* GetPath() = 0;                    // 2
-    virtual bool IsClosed() = 0;                         // 3
+    virtual PathShape* GetPath() = 0;
+    virtual bool IsClosed() = 0;
     // A new shape of the same class; the caller owns it.
-    virtual Shape* Clone(CloneCallback* callback = nullptr) const = 0; // 4
+    virtual Shape* Clone(CloneCallback* callback = nullptr) const = 0;
     // Recomputes the boxes whose stale bit is set; the caller clears the bits.
-    virtual void UpdateBounds() = 0;                     // 5
+    virtual void UpdateBounds() = 0;
     // Unites the shape's bounds, mapped through `extra`, into `box`; when
     // `started` is false the box is replaced and `started` set.
     virtual void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
-                                  bool includeNonFrame) = 0; // 6
-    virtual bool IntersectsRect(const Rect2& rect, bool force);                          // 7
-    virtual bool HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force); // 8
-    virtual void CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask) = 0; // 9
-    virtual bool IsHidden() const;                       // 10
-    virtual bool IsOutput() const;                       // 11
-    virtual qint32 PropertyCount() const;                // 12
-    virtual bool GetPropertyInfo(qint32 id, PropertyInfo& info) const; // 13
-    virtual bool GetFloatProperty(qint32 id, float& value);           // 14
-    virtual bool GetIntProperty(qint32 id, qint32& value);            // 15
-    virtual bool SetFloatProperty(qint32 id, float value);            // 16
-    virtual bool SetIntProperty(qint32 id, qint32 value);             // 17
-    virtual void InvalidateChildren();                   // 18
-    virtual void SetTransform(const XForm& xf);          // 19
-    virtual void Translate(const Point2& offset);        // 20
-    virtual void MarkTabsDirty();                        // 21
-    virtual void ClearTabsDirty();                       // 22
-    virtual bool CanHaveTabs() const;                    // 23
-    virtual bool IsFillable();                           // 24
-    virtual void PropagateChange();                      // 25
+                                  bool includeNonFrame) = 0;
+    virtual bool IntersectsRect(const Rect2& rect, bool force);
+    virtual bool HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force);
+    virtual void CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask) = 0;
+    virtual bool IsHidden() const;
+    virtual bool IsOutput() const;
+    virtual qint32 PropertyCount() const;
+    virtual bool GetPropertyInfo(qint32 id, PropertyInfo& info) const;
+    virtual bool GetFloatProperty(qint32 id, float& value);
+    virtual bool GetIntProperty(qint32 id, qint32& value);
+    virtual bool SetFloatProperty(qint32 id, float value);
+    virtual bool SetIntProperty(qint32 id, qint32 value);
+    virtual void InvalidateChildren();
+    virtual void SetTransform(const XForm& xf);
+    virtual void Translate(const Point2& offset);
+    virtual void MarkTabsDirty();
+    virtual void ClearTabsDirty();
+    virtual bool CanHaveTabs() const;
+    virtual bool IsFillable();
+    virtual void PropagateChange();
 
     // --- non-virtual ---
     // Local transform, then each ancestor group's, up to the top.
@@ -174,8 +174,8 @@ public:
     qint32 loadIndex = -1;
     qint32 cutOrder = 0;
     float powerScale = 1.0f;
-    quint8 dirty = ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale |
-                   InverseStale;
+    quint8 dirty =
+        ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale | InverseStale;
     quint8 flags = TabsAFlag | TabsDirty | TabsBFlag;
     bool hiddenSource = false;
     QList<Point2> tabsA;
