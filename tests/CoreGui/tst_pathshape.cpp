@@ -2,6 +2,7 @@
 #include "CoreGui/GeometryPool.h"
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
+#include "CoreGui/Project.h"
 
 #include <QtTest>
 
@@ -372,6 +373,39 @@ private slots:
         path->ShareGeometry();
         QVERIFY(!path->verts.HasPool());
         QVERIFY(!path->prims.HasPool());
+    }
+
+    void shareThroughCurrentDocument_data()
+    {
+        QTest::addColumn<bool>("sharing");
+        QTest::newRow("sharing on") << true;
+        QTest::newRow("sharing off") << false;
+    }
+
+    void shareThroughCurrentDocument()
+    {
+        QFETCH(bool, sharing);
+        auto doc = std::make_unique<Project>();
+        doc->vertexPool = std::make_shared<GeometryPool>();
+        doc->primPool = std::make_shared<GeometryPool>();
+        doc->shareGeometry = sharing;
+        SetCurrentProject(doc.get());
+        auto a = MakePath(Square, "L0-1 L1-2");
+        auto b = MakePath(Square, "L0-1 L1-2");
+        a->ShareGeometry();
+        b->ShareGeometry();
+        SetCurrentProject(nullptr);
+
+        QCOMPARE(doc->vertexPool->Count(), sharing ? 1 : 0);
+        QCOMPARE(doc->primPool->Count(), sharing ? 1 : 0);
+        QCOMPARE(a->verts.list.isSharedWith(b->verts.list), sharing);
+        QCOMPARE(a->verts.Pool() == doc->vertexPool, sharing);
+        QCOMPARE(a->prims.Pool() == doc->primPool, sharing);
+
+        // The paths may outlive the document.
+        doc.reset();
+        a.reset();
+        b.reset();
     }
 
     void outlineTypes_data()
