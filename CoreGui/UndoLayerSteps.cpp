@@ -1,0 +1,512 @@
+#include "CoreGui/UndoLayerSteps.h"
+
+#include "CoreGui/GroupShape.h"
+#include "CoreGui/LaserEvent.h"
+#include "CoreGui/LayerTables.h"
+#include "CoreGui/PathShape.h"
+#include "CoreGui/Project.h"
+#include "CoreGui/Shape.h"
+
+namespace
+{
+std::function<void(int)>& CheckedLayerHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+// The tab operations on a shape's active list (B while the shape's alternate
+// list is in use, else A) and its manual flag.
+quint8 ActiveManualBit(const Shape* shape)
+{
+    return shape->TestFlag(Shape::TabModeB) ? Shape::TabsBFlag : Shape::TabsAFlag;
+}
+
+QList<Point2>& ActiveTabs(Shape* shape)
+{
+    return shape->TestFlag(Shape::TabModeB) ? shape->tabsB : shape->tabsA;
+}
+
+bool TabsManual(const Shape* shape)
+{
+    return shape->TestFlag(ActiveManualBit(shape));
+}
+
+// Always adds to the document list A.
+void ShapeAppendTab(Shape* shape, const Point2& pt, bool setManual)
+{
+    if (setManual)
+        shape->SetFlag(ActiveManualBit(shape));
+    shape->tabsA.append(pt);
+}
+
+void ShapeRemoveTab(Shape* shape, const Point2& pt, bool setManual)
+{
+    if (setManual)
+        shape->SetFlag(ActiveManualBit(shape));
+    ActiveTabs(shape).removeAll(pt);
+}
+
+void ShapeClearTabs(Shape* shape)
+{
+    shape->SetFlag(ActiveManualBit(shape));
+    ActiveTabs(shape).clear();
+}
+
+void ShapeSetTabs(Shape* shape, const QList<Point2>& tabs, bool manual)
+{
+    ActiveTabs(shape) = tabs;
+    shape->SetFlag(ActiveManualBit(shape), manual);
+}
+
+void ShapeSetTabMode(Shape* shape, bool automatic)
+{
+    if (shape->TestFlag(Shape::TabModeB))
+    {
+        shape->SetFlag(Shape::TabsBFlag, !automatic);
+        // A working list turned manual starts from the document's tabs.
+        if (!automatic)
+            shape->tabsB = shape->tabsA;
+    }
+    else
+    {
+        shape->SetFlag(Shape::TabsAFlag, !automatic);
+    }
+    shape->MarkTabsDirty();
+}
+
+bool OnToolLayer(const Shape* shape)
+{
+    return shape->layer && shape->layer->IsTool();
+}
+
+void ShiftLayerPriorities(int lowest, int highest, bool upwards)
+{
+    const int delta = upwards ? 1 : -1;
+    for (bool forImage : {false, true})
+    {
+        for (CutSetting* setting : CopyCutSettingList(forImage))
+        {
+            if (setting && setting->priority >= lowest && setting->priority <= highest)
+                setting->priority += delta;
+        }
+    }
+}
+} // namespace
+
+void SetCheckedLayerHandler(std::function<void(int)> handler)
+{
+    CheckedLayerHandler() = std::move(handler);
+}
+
+// ---------------------------------------------------------------------------
+
+UndoChangeCutIndex::UndoChangeCutIndex(int oldCurrentLayer, int newLayer, const QList<Shape*>& shapes,
+                                       bool skipBitmaps)
+    : m_oldCurrentLayer(oldCurrentLayer), m_newLayer(newLayer), m_skipBitmaps(skipBitmaps), m_shapes(shapes)
+{
+    Apply(true);
+}
+
+UndoChangeCutIndex::~UndoChangeCutIndex() = default;
+
+void UndoChangeCutIndex::Apply(bool redo)
+{
+    const int current = redo ? m_newLayer : m_oldCurrentLayer;
+    SetCurrentLayerIndex(current);
+    if (CheckedLayerHandler())
+        CheckedLayerHandler()(current);
+
+    m_toolLayerChanged = false;
+    int counter = 0;
+    for (Shape* shape : m_shapes)
+    {
+        if (!shape || shape->IsLocked() || shape->GetType() == ShapeType_VirtualArray)
+            continue;
+        shape->UpdateLayerRefs(-1);
+        ApplyToShape(shape, redo, counter);
+        shape->UpdateLayerRefs(+1);
+    }
+
+    LaserEvent::Send(LaserEvent_CurrentLayerChanged);
+    if (m_toolLayerChanged)
+        LaserEvent::Send(LaserEvent_SelectionChanged);
+    if (!m_shapes.isEmpty())
+    {
+        LaserEvent::Send(LaserEvent_ShapesChanged);
+        LaserEvent::Send(LaserEvent_LayersChanged);
+    }
+}
+
+void UndoChangeCutIndex::ApplyToShape(Shape* shape, bool redo, int& counter)
+{
+    const bool wasTool = OnToolLayer(shape);
+    shape->MarkTabsDirty();
+
+    if (shape->GetType() == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            ApplyToShape(child, redo, counter);
+    }
+    else
+    {
+        while (m_savedIndices.size() <= counter)
+            m_savedIndices.append(0);
+        int target;
+        if (redo)
+        {
+            const LayerRecord* record = shape->GetCutSettingRecord();
+            m_savedIndices[counter] = record ? record->index : 0;
+            target = m_newLayer;
+        }
+        else
+        {
+            target = m_savedIndices.at(counter);
+        }
+        const bool isBitmap = shape->GetType() == ShapeType_Bitmap;
+        if (!(m_skipBitmaps && isBitmap))
+        {
+            shape->layer = GetCutSetting(target, isBitmap);
+            if (PathShape* path = shape->GetPath())
+                path->layer = shape->layer;
+        }
+        ++counter;
+    }
+
+    if (OnToolLayer(shape) != wasTool)
+        m_toolLayerChanged = true;
+    shape->MarkTabsDirty();
+}
+
+// ---------------------------------------------------------------------------
+
+UndoChangeCutPriority::UndoChangeCutPriority(CutSetting* setting, int newPriority)
+    : m_setting(setting), m_newPriority(newPriority)
+{
+    if (m_setting)
+        m_oldPriority = m_setting->priority;
+    Redo();
+}
+
+UndoChangeCutPriority::~UndoChangeCutPriority() = default;
+
+void UndoChangeCutPriority::Move(int from, int to)
+{
+    if (!m_setting)
+        return;
+    // The moved layer lies in the shifted range and is then put in place.
+    if (to > from)
+        ShiftLayerPriorities(from, to, false);
+    else if (to < from)
+        ShiftLayerPriorities(to, from, true);
+    m_setting->priority = to;
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+    LaserEvent::Send(LaserEvent_LayersChanged);
+}
+
+// ---------------------------------------------------------------------------
+
+UndoChangeCutPriority_Bulk::UndoChangeCutPriority_Bulk(const QList<CutSetting*>& settings,
+                                                       const QList<int>& newPriorities)
+    : m_settings(settings), m_newPriorities(newPriorities)
+{
+    const qsizetype n = qMin(m_settings.size(), m_newPriorities.size());
+    m_settings.resize(n);
+    m_newPriorities.resize(n);
+    for (CutSetting* setting : m_settings)
+        m_oldPriorities.append(setting ? setting->priority : 0);
+    Redo();
+}
+
+UndoChangeCutPriority_Bulk::~UndoChangeCutPriority_Bulk() = default;
+
+void UndoChangeCutPriority_Bulk::Apply(const QList<int>& priorities)
+{
+    for (qsizetype i = 0; i < m_settings.size(); ++i)
+    {
+        if (m_settings.at(i))
+            m_settings.at(i)->priority = priorities.at(i);
+    }
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+    LaserEvent::Send(LaserEvent_LayersChanged);
+}
+
+// ---------------------------------------------------------------------------
+
+UndoReplaceCutSetting::UndoReplaceCutSetting(CutSetting* target, const CutSetting& replacement,
+                                             bool settingsOnly)
+    : m_target(target), m_other(replacement), m_settingsOnly(settingsOnly)
+{
+    Swap();
+}
+
+UndoReplaceCutSetting::~UndoReplaceCutSetting() = default;
+
+void UndoReplaceCutSetting::Swap()
+{
+    if (!m_target)
+        return;
+    if (m_settingsOnly)
+    {
+        CutSetting temp;
+        temp.CopyFrom(*m_target);
+        m_target->CopyFrom(m_other);
+        m_other.CopyFrom(temp);
+    }
+    else
+    {
+        CutSetting temp(*m_target);
+        *m_target = m_other;
+        m_other = temp;
+    }
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+    LaserEvent_Arg::Send(LaserEvent_SelectCutSetting, m_target);
+}
+
+// ---------------------------------------------------------------------------
+
+UndoChangeTabs::UndoChangeTabs(Shape* shape, int kind, const Point2& point, bool switchLayerToManual,
+                               const QList<Point2>& generated)
+    : m_shape(shape), m_generated(generated), m_wasManual(shape ? TabsManual(shape) : true), m_point(point),
+      m_kind(kind), m_switchLayerToManual(switchLayerToManual)
+{
+    if (m_shape)
+        m_savedTabs = ActiveTabs(m_shape);
+    Redo();
+}
+
+UndoChangeTabs::~UndoChangeTabs()
+{
+    DiscardSideSteps();
+}
+
+QString UndoChangeTabs::GetName() const
+{
+    switch (m_kind)
+    {
+    case AddTab:
+        return QStringLiteral("Add tab");
+    case RemoveTab:
+        return QStringLiteral("Remove tab");
+    case RemoveAllTabs:
+        return QStringLiteral("Remove all tabs");
+    case SetAutomatic:
+        return QStringLiteral("Set tabs to automatic");
+    case SetManual:
+        return QStringLiteral("Set tabs to manual");
+    case BackupTabState:
+        return QStringLiteral("Backup tab state");
+    case GeneratedTabs:
+        return QStringLiteral("Tab Wizard generated tabs");
+    default:
+        return QString();
+    }
+}
+
+void UndoChangeTabs::DiscardSideSteps()
+{
+    qDeleteAll(m_sideSteps);
+    m_sideSteps.clear();
+}
+
+void UndoChangeTabs::MakeLayerTabsManual()
+{
+    if (!m_switchLayerToManual || !m_shape->layer || m_shape->layer->manualTabs)
+        return;
+    CutSetting copy(*m_shape->layer);
+    copy.manualTabs = true;
+    m_sideSteps.append(new UndoReplaceCutSetting(m_shape->layer, copy, false));
+}
+
+void UndoChangeTabs::SyncLayerTabsEnabled(bool enabled)
+{
+    if (!m_shape->layer || m_shape->layer->AnySubLayerHasTabs() == enabled)
+        return;
+    CutSetting copy(*m_shape->layer);
+    copy.SetTabsEnabled(enabled);
+    copy.UpdateTabsEnabled();
+    m_sideSteps.append(new UndoReplaceCutSetting(m_shape->layer, copy, false));
+}
+
+void UndoChangeTabs::Redo()
+{
+    if (!m_shape)
+        return;
+    DiscardSideSteps();
+    switch (m_kind)
+    {
+    case AddTab:
+        ShapeAppendTab(m_shape, m_point, true);
+        MakeLayerTabsManual();
+        SyncLayerTabsEnabled(true);
+        break;
+    case RemoveTab:
+        ShapeRemoveTab(m_shape, m_point, true);
+        MakeLayerTabsManual();
+        SyncLayerTabsEnabled(true);
+        break;
+    case RemoveAllTabs:
+        ShapeClearTabs(m_shape);
+        MakeLayerTabsManual();
+        SyncLayerTabsEnabled(false);
+        break;
+    case SetAutomatic:
+        ShapeSetTabMode(m_shape, true);
+        break;
+    case SetManual:
+        ShapeSetTabMode(m_shape, false);
+        break;
+    case GeneratedTabs:
+        ShapeSetTabs(m_shape, m_generated, true);
+        MakeLayerTabsManual();
+        SyncLayerTabsEnabled(true);
+        break;
+    default:
+        break;
+    }
+    m_shape->MarkTabsDirty();
+    LaserEvent::Send(LaserEvent_TabsChanged);
+}
+
+void UndoChangeTabs::Undo()
+{
+    if (!m_shape)
+        return;
+    for (auto it = m_sideSteps.crbegin(); it != m_sideSteps.crend(); ++it)
+        (*it)->Undo();
+    if (m_wasManual)
+        ShapeSetTabs(m_shape, m_savedTabs, true);
+    else
+        ShapeSetTabMode(m_shape, true);
+    m_shape->MarkTabsDirty();
+    LaserEvent::Send(LaserEvent_TabsChanged);
+}
+
+// ---------------------------------------------------------------------------
+
+UndoChangeTabType::UndoChangeTabType(const QList<Shape*>& shapes, bool newAutomatic)
+    : m_newAutomatic(newAutomatic)
+{
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        const bool automatic = !TabsManual(shape);
+        m_shapes.append(shape);
+        m_oldAutomatic.append(automatic);
+        if (!automatic)
+            m_savedTabs.insert(shape, ActiveTabs(shape));
+    }
+    Redo();
+}
+
+UndoChangeTabType::~UndoChangeTabType() = default;
+
+void UndoChangeTabType::Redo()
+{
+    bool any = false;
+    for (qsizetype i = 0; i < m_shapes.size(); ++i)
+    {
+        if (m_oldAutomatic.at(i) == m_newAutomatic)
+            continue;
+        ShapeSetTabMode(m_shapes.at(i), m_newAutomatic);
+        m_shapes.at(i)->MarkTabsDirty();
+        any = true;
+    }
+    if (any)
+        LaserEvent::Send(LaserEvent_TabsChanged);
+}
+
+void UndoChangeTabType::Undo()
+{
+    bool any = false;
+    for (qsizetype i = 0; i < m_shapes.size(); ++i)
+    {
+        const bool oldAutomatic = m_oldAutomatic.at(i);
+        if (oldAutomatic == m_newAutomatic)
+            continue;
+        Shape* shape = m_shapes.at(i);
+        ShapeSetTabMode(shape, oldAutomatic);
+        if (!oldAutomatic)
+        {
+            auto it = m_savedTabs.constFind(shape);
+            if (it != m_savedTabs.constEnd())
+                ShapeSetTabs(shape, it.value(), true);
+        }
+        shape->MarkTabsDirty();
+        any = true;
+    }
+    if (any)
+        LaserEvent::Send(LaserEvent_TabsChanged);
+}
+
+// ---------------------------------------------------------------------------
+
+UndoEditMaterialHeight::UndoEditMaterialHeight(float newHeight, float oldHeight)
+    : m_oldHeight(oldHeight), m_newHeight(newHeight)
+{
+    Redo();
+}
+
+UndoEditMaterialHeight::~UndoEditMaterialHeight() = default;
+
+void UndoEditMaterialHeight::Apply(float height)
+{
+    if (Project* project = GetCurrentProject())
+        project->materialHeight = height;
+    LaserEvent::Send(LaserEvent_MaterialHeightChanged);
+}
+
+// ---------------------------------------------------------------------------
+
+MeshPointsTool::~MeshPointsTool() = default;
+
+namespace
+{
+template <size_t N> void ApplyMeshPoints(MeshPointsTool* tool, const std::array<Point2, N>& points)
+{
+    if (tool)
+    {
+        tool->SetMeshPoints(QList<Point2>(points.begin(), points.end()));
+        tool->RebuildMeshPreview();
+    }
+    LaserEvent::Send(LaserEvent_Repaint);
+}
+} // namespace
+
+UndoChangeDeformPoints::UndoChangeDeformPoints(MeshPointsTool* tool, const Points& before,
+                                               const Points& after)
+    : m_tool(tool), m_before(before), m_after(after)
+{
+    Redo();
+}
+
+UndoChangeDeformPoints::~UndoChangeDeformPoints() = default;
+
+void UndoChangeDeformPoints::Undo()
+{
+    ApplyMeshPoints(m_tool, m_before);
+}
+
+void UndoChangeDeformPoints::Redo()
+{
+    ApplyMeshPoints(m_tool, m_after);
+}
+
+UndoChangeWarpPoints::UndoChangeWarpPoints(MeshPointsTool* tool, const Points& before, const Points& after)
+    : m_tool(tool), m_before(before), m_after(after)
+{
+    Redo();
+}
+
+UndoChangeWarpPoints::~UndoChangeWarpPoints() = default;
+
+void UndoChangeWarpPoints::Undo()
+{
+    ApplyMeshPoints(m_tool, m_before);
+}
+
+void UndoChangeWarpPoints::Redo()
+{
+    ApplyMeshPoints(m_tool, m_after);
+}
