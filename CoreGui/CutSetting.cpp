@@ -3,8 +3,6 @@
 #include "CoreGui/CutLibraryLink.h"
 
 #include <QCoreApplication>
-#include <QJsonObject>
-#include <QXmlStreamWriter>
 
 namespace
 {
@@ -328,19 +326,6 @@ void CutSetting::ResetAdvancedSettings(bool keepSource)
         globalRepeat = 1;
     SetLiveTabs(CutTabParams());
     savedTabs = CutTabParams();
-}
-
-void CutSetting::WriteJson(QJsonObject& obj, bool includeHide) const
-{
-    // The saved forms come with the settings files.
-    Q_UNUSED(obj);
-    Q_UNUSED(includeHide);
-}
-
-void CutSetting::WriteXml(QXmlStreamWriter& xml) const
-{
-    // The saved forms come with the settings files.
-    Q_UNUSED(xml);
 }
 
 bool CutSetting::IsTool() const

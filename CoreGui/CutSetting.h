@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 class QJsonObject;
+class QXmlStreamReader;
 class QXmlStreamWriter;
 class CutLibraryEntry;
 
@@ -152,6 +153,20 @@ struct CutSubLayer
     bool needsNesting = true; // run time only: set by the cut planner
     QString subname;
     bool forceConstantPower = false;
+
+    // Saved forms. Only what differs from a default sub-layer is written. An
+    // index of 0 or more is written with the sub-layer (the further
+    // sub-layers); -1 writes none (the first one, stored with the setting).
+    void WriteJson(QJsonObject& obj, int index) const;
+    void WriteXml(QXmlStreamWriter& xml, int index) const;
+    // Take what the object or element holds and keep every other field.
+    // Return the saved "index" (JSON: -1 when missing; XML: 0 when unreadable).
+    int ReadJson(const QJsonObject& obj);
+    // The reader stands on a "SubLayer" start and ends on its end.
+    int ReadXml(QXmlStreamReader& xml);
+    // Reads one value element the reader stands on, when its name is a known
+    // key; does not move past the element.
+    void ReadXmlField(QXmlStreamReader& xml);
 };
 
 // The tab parameters of a layer, as kept in the saved tab block.
@@ -212,6 +227,14 @@ public:
 
     void ResetDefaults();
     void ResetAdvancedSettings(bool keepSource);
+
+    // Read one setting into `target`, or without one into the entry of the
+    // global layer lists that the saved "index" names. Reading never fails:
+    // missing or mistyped values keep the defaults.
+    static void ReadJson(const QJsonObject& obj, CutSetting* target = nullptr);
+    // The reader stands on the layer element ("CutSetting", "CutSetting_Img")
+    // and ends on its end element.
+    static void ReadXml(QXmlStreamReader& xml, CutSetting* target = nullptr);
 
     // CutBase
     void WriteJson(QJsonObject& obj, bool includeHide) const override;
@@ -299,3 +322,23 @@ private:
 
     QList<CutSubLayer> subLayers; // never empty
 };
+
+// Value elements of the XML forms: one empty element carrying its value in
+// the attribute "Value". The IfChanged writers skip a value equal to `def`
+// (floats compared exactly, so a NaN is always written). Floats are written
+// with 6 significant digits, or with as many more as reading the text back
+// as the same float needs.
+void WriteIntValueIfChanged(QXmlStreamWriter& xml, const QString& name, qint32 value, qint32 def);
+void WriteFloatValue(QXmlStreamWriter& xml, const QString& name, float value);
+void WriteFloatValueIfChanged(QXmlStreamWriter& xml, const QString& name, float value, float def);
+void WriteBoolValueIfChanged(QXmlStreamWriter& xml, const QString& name, bool value, bool def);
+void WriteStringValue(QXmlStreamWriter& xml, const QString& name, const QString& text);
+
+// Readers for the element the reader stands on. A value counts only when the
+// element's first attribute is "Value" and its text parses (integers: decimal
+// within 32 bits; bools: such an integer, not 0 is true). Otherwise they
+// return false and leave `out` alone.
+bool ReadIntValue(QXmlStreamReader& xml, qint32& out);
+bool ReadFloatValue(QXmlStreamReader& xml, float& out);
+bool ReadBoolValue(QXmlStreamReader& xml, bool& out);
+bool ReadStringValue(QXmlStreamReader& xml, QString& out);

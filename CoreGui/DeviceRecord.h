@@ -123,4 +123,27 @@ struct DeviceRecord
 
     // UDP, TCP, the TCP relay and HTTP.
     bool IsNetworkConnection() const;
+
+    // JSON form of a device ("DeviceList" entries and device profiles).
+    // Reading keeps what it read even when it fails; it fails only when
+    // "Type" names no known connection kind. Default layers read are added
+    // to the lists, which are not emptied first.
+    bool ReadJson(const QJsonObject& obj);
+    // The short form holds only "Name" and "ProfilePath". An empty profile
+    // path becomes the type name, in the record too. Always true.
+    bool WriteJson(QJsonObject& obj, bool shortForm = false);
+
+    // "Macros": emptied first; false when the key is missing or no array.
+    static bool ReadMacros(const QJsonObject& obj, QList<DeviceMacro>& macros);
+    static void WriteMacros(const QList<DeviceMacro>& macros, QJsonObject& obj);
+    // Replaces `list` when `key` holds an array; otherwise leaves it alone.
+    static void ReadScanOffsets(QList<ScanOffset>& list, QLatin1StringView key, const QJsonObject& obj);
+    // Moves the old "Macro%1_Label" / "Macro%1_Content" keys (n = 0..5) out
+    // of `settings` into `macros` (emptied first); true when any resulted.
+    static bool MigrateLegacyMacros(QJsonObject& settings, QList<DeviceMacro>& macros);
+
+    // The saved names of the connection kinds ("Serial", "TCP_R", ...);
+    // lookups are exact and case-sensitive.
+    static QString ConnectionKindKey(qint32 kind);
+    static bool ConnectionKindFromKey(const QString& key, qint32& kind);
 };

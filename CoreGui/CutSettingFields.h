@@ -1,0 +1,315 @@
+#pragma once
+
+// Field tables shared by the JSON and the XML form of CutSetting. Both forms
+// use the same keys; the table order is the XML writing order.
+
+#include "CoreGui/CutSetting.h"
+
+#include <QAnyStringView>
+#include <QString>
+#include <QStringView>
+
+#include <cmath>
+#include <limits>
+
+namespace CutSettingFields
+{
+enum class Kind
+{
+    Bool,
+    Int,
+    Float,
+    String,
+    LeadStyle, // integer saved by name: "line", "arc"
+    ScanOpt,   // integer saved by name: "individual", "byGroup", "mergeAll"
+};
+
+enum class Rule
+{
+    IfChanged,  // written when it differs from the default
+    Always,     // always written
+    Lead,       // lead group: written when it differs
+    LeadAlways, // lead group: always written
+};
+
+struct SubField
+{
+    const char* key;
+    Kind kind;
+    Rule rule;
+    bool CutSubLayer::*b = nullptr;
+    qint32 CutSubLayer::*i = nullptr;
+    float CutSubLayer::*f = nullptr;
+    QString CutSubLayer::*s = nullptr;
+};
+
+constexpr SubField B(const char* key, bool CutSubLayer::*m, Rule rule = Rule::IfChanged)
+{
+    return {key, Kind::Bool, rule, m, nullptr, nullptr, nullptr};
+}
+constexpr SubField I(const char* key, qint32 CutSubLayer::*m, Rule rule = Rule::IfChanged,
+                     Kind kind = Kind::Int)
+{
+    return {key, kind, rule, nullptr, m, nullptr, nullptr};
+}
+constexpr SubField F(const char* key, float CutSubLayer::*m, Rule rule = Rule::IfChanged)
+{
+    return {key, Kind::Float, rule, nullptr, nullptr, m, nullptr};
+}
+constexpr SubField S(const char* key, QString CutSubLayer::*m)
+{
+    return {key, Kind::String, Rule::IfChanged, nullptr, nullptr, nullptr, m};
+}
+
+// Every saved field of a sub-layer except "type", which both forms keep apart.
+inline constexpr SubField kSubFields[] = {
+    B("suboutput", &CutSubLayer::suboutput),
+    F("minPower", &CutSubLayer::minPower),
+    F("maxPower", &CutSubLayer::maxPower, Rule::Always),
+    F("minPower2", &CutSubLayer::minPower2),
+    F("maxPower2", &CutSubLayer::maxPower2, Rule::Always),
+    F("speed", &CutSubLayer::speed, Rule::Always),
+    B("defaultPower1", &CutSubLayer::defaultPower1),
+    B("defaultPower2", &CutSubLayer::defaultPower2),
+    B("defaultSpeed", &CutSubLayer::defaultSpeed),
+    F("kerf", &CutSubLayer::kerf),
+    F("zOffset", &CutSubLayer::zOffset),
+    F("uOffset", &CutSubLayer::uOffset),
+    B("enableLaser1", &CutSubLayer::enableLaser1),
+    B("enableLaser2", &CutSubLayer::enableLaser2),
+    F("startDelay", &CutSubLayer::startDelay),
+    F("endDelay", &CutSubLayer::endDelay),
+    F("throughPower", &CutSubLayer::throughPower),
+    F("throughPower2", &CutSubLayer::throughPower2),
+    B("enableCutThroughStart", &CutSubLayer::enableCutThroughStart),
+    B("enableCutThroughEnd", &CutSubLayer::enableCutThroughEnd),
+    I("frequency", &CutSubLayer::frequency),
+    B("overrideFrequency", &CutSubLayer::overrideFrequency),
+    I("PPI", &CutSubLayer::PPI),
+    B("enablePPI", &CutSubLayer::enablePPI),
+    F("QPulseWidth", &CutSubLayer::QPulseWidth),
+    I("LaserOn_TC", &CutSubLayer::LaserOn_TC),
+    I("LaserOff_TC", &CutSubLayer::LaserOff_TC),
+    I("End_TC", &CutSubLayer::End_TC),
+    I("Polygon_TC", &CutSubLayer::Polygon_TC),
+    F("JumpSpeed", &CutSubLayer::JumpSpeed),
+    I("MinJumpDelay", &CutSubLayer::MinJumpDelay),
+    I("MaxJumpDelay", &CutSubLayer::MaxJumpDelay),
+    F("JumpDistLimit", &CutSubLayer::JumpDistLimit),
+    F("wobbleStep", &CutSubLayer::wobbleStep),
+    F("wobbleSize", &CutSubLayer::wobbleSize),
+    B("wobbleEnable", &CutSubLayer::wobbleEnable),
+    B("useAltSource", &CutSubLayer::useAltSource),
+    B("OverrideGalvoTimings", &CutSubLayer::OverrideGalvoTimings),
+    B("runBlower", &CutSubLayer::runBlower),
+    B("autoBlower", &CutSubLayer::autoBlower),
+    B("blowerSpeedOverride", &CutSubLayer::blowerSpeedOverride),
+    F("blowerSpeedPercent", &CutSubLayer::blowerSpeedPercent),
+    F("overcut", &CutSubLayer::overcut),
+    F("rampLength", &CutSubLayer::rampLength),
+    B("rampOuter", &CutSubLayer::rampOuter),
+    I("numPasses", &CutSubLayer::numPasses),
+    F("zPerPass", &CutSubLayer::zPerPass),
+    F("anglePerPass", &CutSubLayer::anglePerPass),
+    B("perforate", &CutSubLayer::perforate),
+    F("perfLen", &CutSubLayer::perfLen),
+    F("perfSkip", &CutSubLayer::perfSkip),
+    B("dotMode", &CutSubLayer::dotMode),
+    F("dotTime", &CutSubLayer::dotTime),
+    F("dotSpacing", &CutSubLayer::dotSpacing),
+    B("leadIn", &CutSubLayer::leadIn, Rule::Lead),
+    B("leadOut", &CutSubLayer::leadOut, Rule::Lead),
+    F("leadLength", &CutSubLayer::leadLength, Rule::LeadAlways),
+    F("leadAngle", &CutSubLayer::leadAngle, Rule::LeadAlways),
+    I("leadStyle", &CutSubLayer::leadStyle, Rule::LeadAlways, Kind::LeadStyle),
+    I("scanOpt", &CutSubLayer::scanOpt, Rule::IfChanged, Kind::ScanOpt),
+    B("bidir", &CutSubLayer::bidir),
+    B("crossHatch", &CutSubLayer::crossHatch),
+    B("overscan", &CutSubLayer::overscan),
+    F("overscanPercent", &CutSubLayer::overscanPercent),
+    F("dccValue", &CutSubLayer::dccValue),
+    F("dotWidth", &CutSubLayer::dotWidth),
+    B("useDotCorrection", &CutSubLayer::useDotCorrection),
+    B("isCleanup", &CutSubLayer::isCleanup),
+    B("floodFill", &CutSubLayer::floodFill),
+    F("interval", &CutSubLayer::interval),
+    F("angle", &CutSubLayer::angle),
+    B("autoRotate", &CutSubLayer::autoRotate),
+    B("tabsEnabled", &CutSubLayer::tabsEnabled),
+    S("subname", &CutSubLayer::subname),
+    B("forceConstantPower", &CutSubLayer::forceConstantPower),
+};
+
+inline const SubField* FindSubField(QAnyStringView key)
+{
+    for (const SubField& field : kSubFields)
+    {
+        if (QAnyStringView::equal(key, QLatin1StringView(field.key)))
+            return &field;
+    }
+    return nullptr;
+}
+
+// Exact comparison; a NaN float never equals anything.
+inline bool FieldEquals(const SubField& field, const CutSubLayer& a, const CutSubLayer& b)
+{
+    switch (field.kind)
+    {
+    case Kind::Bool:
+        return a.*field.b == b.*field.b;
+    case Kind::Int:
+    case Kind::LeadStyle:
+    case Kind::ScanOpt:
+        return a.*field.i == b.*field.i;
+    case Kind::Float:
+        return a.*field.f == b.*field.f;
+    case Kind::String:
+        return a.*field.s == b.*field.s;
+    }
+    return true;
+}
+
+// True when any saved value (the type included) differs.
+inline bool SavedFieldsDiffer(const CutSubLayer& a, const CutSubLayer& b)
+{
+    if (a.type != b.type)
+        return true;
+    for (const SubField& field : kSubFields)
+    {
+        if (!FieldEquals(field, a, b))
+            return true;
+    }
+    return false;
+}
+
+// Whether a field is written for this sub-layer, compared with `def`.
+inline bool FieldWritten(const SubField& field, const CutSubLayer& sub, const CutSubLayer& def)
+{
+    // Leads only mean something on a line that has one.
+    const bool leadGroup = sub.type == CutType_Line && (sub.leadIn || sub.leadOut);
+    switch (field.rule)
+    {
+    case Rule::Always:
+        return true;
+    case Rule::IfChanged:
+        return !FieldEquals(field, sub, def);
+    case Rule::Lead:
+        return leadGroup && !FieldEquals(field, sub, def);
+    case Rule::LeadAlways:
+        return leadGroup;
+    }
+    return false;
+}
+
+inline QString LeadStyleName(qint32 style)
+{
+    switch (style)
+    {
+    case 0:
+        return QStringLiteral("line");
+    case 1:
+        return QStringLiteral("arc");
+    default:
+        return QString();
+    }
+}
+
+inline bool LeadStyleFromName(QStringView name, qint32& out)
+{
+    if (name == u"arc")
+        out = 1;
+    else if (name == u"line")
+        out = 0;
+    else
+        return false;
+    return true;
+}
+
+inline QString ScanOptName(qint32 opt)
+{
+    switch (opt)
+    {
+    case 0:
+        return QStringLiteral("individual");
+    case 1:
+        return QStringLiteral("byGroup");
+    case 2:
+        return QStringLiteral("mergeAll");
+    default:
+        return QString();
+    }
+}
+
+inline bool ScanOptFromName(QStringView name, qint32& out)
+{
+    if (name == u"individual")
+        out = 0;
+    else if (name == u"byGroup")
+        out = 1;
+    else if (name == u"mergeAll")
+        out = 2;
+    else
+        return false;
+    return true;
+}
+
+inline constexpr const char* kDitherSavedNames[DitherMode_Count] = {
+    "threshold", "ordered", "atkinson",  "dithered", "stucki",  "jarvis",   "newsprint",
+    "halftone",  "sketch",  "grayscale", "3dslice",  "dotmode", "hacktone",
+};
+
+inline QString DitherSavedName(qint32 mode)
+{
+    if (mode < 0 || mode >= DitherMode_Count)
+        return QString();
+    return QString::fromLatin1(kDitherSavedNames[mode]);
+}
+
+inline bool DitherFromSavedName(QStringView name, DitherMode& out)
+{
+    for (int i = 0; i < DitherMode_Count; ++i)
+    {
+        if (name == QLatin1StringView(kDitherSavedNames[i]))
+        {
+            out = DitherMode(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Saved layer numbers outside 0..31 fold into that range: negative ones to
+// 0, larger ones to the tool layer of their lowest bit.
+inline int FoldLayerIndex(int index)
+{
+    if (index < 0)
+        return 0;
+    if (index > 31)
+        return 30 + (index & 1);
+    return index;
+}
+
+// Tool layers are saved in a short form.
+inline bool IsToolLayer(const CutSetting& s)
+{
+    return s.layer && (s.layer->kind == LayerRecord::Kind_Tool || s.layer->index >= 30);
+}
+
+inline QString ToolLayerName(int index)
+{
+    return QString::asprintf("T%01d", index - 29);
+}
+
+// Double to float as the hardware rounds it, without the undefined
+// conversion of values beyond the float range.
+inline float NarrowToFloat(double d)
+{
+    constexpr double maxF = double(std::numeric_limits<float>::max());
+    constexpr double halfway = 0x1.ffffffp127; // rounds to infinity from here on
+    if (d > maxF)
+        return d >= halfway ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
+    if (d < -maxF)
+        return d <= -halfway ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::lowest();
+    return float(d);
+}
+} // namespace CutSettingFields
