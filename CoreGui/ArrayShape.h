@@ -1,20 +1,26 @@
 #pragma once
 
+#include "CoreGui/GridArray.h"
 #include "CoreGui/Shape.h"
 
 #include <QList>
 
 // Virtual array: lays copies of its source shapes out in a grid. The sources
-// stay document shapes; the array does not own them.
-//
-// The grid layout (copy transforms, built copies) is not here yet: until it
-// is, the array covers only its sources' own place.
+// stay document shapes; the array does not own them. The copies exist as
+// cell transforms, or as shapes built on demand for whoever asks.
 class ArrayShape : public Shape
 {
 public:
     ArrayShape();
+    // Clears ownerArray on every source that still names this array.
     ~ArrayShape() override;
 
+    // Adds the shape once; a shape it uses (the path of a text, the mask of
+    // a bitmap) comes along as a hidden source. A visible add of a hidden
+    // source makes it visible.
+    void AddSource(Shape* shape, bool invalidate, bool hidden);
+    // AddSource for each, then invalidation and AttachSources.
+    void SetSources(const QList<Shape*>& shapes);
     // Every source gets ownerArray = this array and geometry invalidation.
     void AttachSources();
     // Every source gets ownerArray = null and geometry invalidation.
@@ -23,6 +29,19 @@ public:
     bool RemoveSource(Shape* shape, bool invalidate);
     bool ReplaceSource(Shape* oldShape, Shape* newShape, bool invalidate);
     QList<Shape*> GetSources() const { return sources; }
+
+    // Lays the cell transforms out again when needed or forced.
+    void Regenerate(bool force);
+    // One row of transforms per grid row; the first is the sources' own place.
+    const QList<QList<XForm>>& GetCopyTransforms();
+    const QList<QList<XForm>>& GetCopies() { return GetCopyTransforms(); }
+    // New copy shapes for every cell but the first; the caller owns them.
+    QList<Shape*> BuildCopies();
+    // Same base state, mirror state and layout, no sources; the caller owns it.
+    ArrayShape* CloneWithoutSources() const;
+
+    // Takes a shape that is being destroyed out of every live array's sources.
+    static void ForgetShape(Shape* shape);
 
     // Shape
     ShapeType GetType() const override { return ShapeType_VirtualArray; }
@@ -44,6 +63,7 @@ public:
     void PropagateChange() override;
 
     QList<Shape*> sources; // not owned
+    GridArray grid;
     bool needsRegeneration = true;
     bool selectedSourcesOnly = false;
     bool layoutMirrorX = false;
@@ -51,4 +71,6 @@ public:
 
 private:
     void InvalidateLayout();
+    // Unites the boxes of `box` mapped through every cell but the first.
+    void AddCopyBoxes(Rect2& target, const Rect2& box) const;
 };

@@ -27,6 +27,8 @@ Shape::Shape()
 
 Shape::~Shape()
 {
+    // An array that outlives one of its sources must not keep it listed.
+    ArrayShape::ForgetShape(this);
     --g_liveShapes;
 }
 

@@ -1,0 +1,287 @@
+#include "CoreGui/GroupShape.h"
+#include "CoreGui/PathShape.h"
+#include "CoreGui/Project.h"
+#include "CoreGui/ShapeCloner.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+PathShape* MakeLine(float x)
+{
+    auto* path = new PathShape;
+    path->verts.list = {PathVertex(Point2(x, 0)), PathVertex(Point2(x + 1, 0))};
+    path->prims.list = {PathPrim(PrimType_Line, 0, 1)};
+    return path;
+}
+
+// A user and the shape it uses, joined through the base link fields and
+// the document's link table, the way a text sits on its path.
+void Link(Project& doc, Shape* user, Shape* used)
+{
+    user->SetFlag(Shape::UsesLink);
+    used->SetFlag(Shape::UsedByLink);
+    used->usedBy = user;
+    doc.AddShapeLink(user, used);
+}
+
+class RecordingCallback : public CloneCallback
+{
+public:
+    void ShapeCloned(Shape* copy, const Shape* source) override { sources.insert(copy, source); }
+    QHash<Shape*, const Shape*> sources;
+};
+} // namespace
+
+class TestShapeCloner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_doc = std::make_unique<Project>();
+        SetCurrentProject(m_doc.get());
+    }
+    void cleanup()
+    {
+        SetCurrentProject(nullptr);
+        m_doc.reset();
+        QCOMPARE(Shape::LiveShapeCount(), 0);
+    }
+
+    void numbersChildrenBeforeTheirGroup()
+    {
+        PathShape* loose = MakeLine(0);
+        auto* group = new GroupShape;
+        PathShape* a = MakeLine(1);
+        PathShape* b = MakeLine(2);
+        group->AddChild(a, true);
+        group->AddChild(b, true);
+        m_doc->AppendShape(loose, false);
+        m_doc->AppendShape(group, false);
+
+        ShapeCloner cloner;
+        cloner.CloneShapes({loose, group}, 0);
+        QCOMPARE(cloner.indexOf.value(loose), 0);
+        QCOMPARE(cloner.indexOf.value(a), 1);
+        QCOMPARE(cloner.indexOf.value(b), 2);
+        QCOMPARE(cloner.indexOf.value(group), 3);
+        QCOMPARE(cloner.clones.size(), 2);
+        QCOMPARE(cloner.flatClones.size(), 4);
+        auto* groupCopy = static_cast<GroupShape*>(cloner.clones[1]);
+        QCOMPARE(cloner.flatClones[0], cloner.clones[0]);
+        QCOMPARE(cloner.flatClones[1], groupCopy->FirstChild());
+        QCOMPARE(cloner.flatClones[2], groupCopy->LastChild());
+        QCOMPARE(cloner.flatClones[3], groupCopy);
+        QVERIFY(cloner.linkUsers.isEmpty());
+        qDeleteAll(cloner.clones);
+    }
+
+    void copiesTheUsedShapeAlong()
+    {
+        PathShape* user = MakeLine(0);
+        PathShape* used = MakeLine(5);
+        m_doc->AppendShape(used, false);
+        m_doc->AppendShape(user, false);
+        Link(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.document = m_doc.get();
+        cloner.CloneShapes({user}, 0);
+        QCOMPARE(cloner.clones.size(), 2);
+        Shape* userCopy = cloner.clones[0];
+        Shape* usedCopy = cloner.clones[1];
+        QCOMPARE(static_cast<PathShape*>(usedCopy)->Vertex(0).Pos(), Point2(5, 0));
+        QCOMPARE(cloner.linkUsers, QList<Shape*>{userCopy});
+        QCOMPARE(cloner.linkTargets, QList<Shape*>{usedCopy});
+        // Clones start unlinked until the relink step.
+        QVERIFY(!usedCopy->TestFlag(Shape::UsedByLink));
+        QCOMPARE(usedCopy->usedBy, nullptr);
+
+        userCopy->SetDirty(Shape::OutlineStale, false);
+        cloner.RelinkClones();
+        QVERIFY(userCopy->TestFlag(Shape::UsesLink));
+        QVERIFY(usedCopy->TestFlag(Shape::UsedByLink));
+        QCOMPARE(usedCopy->usedBy, userCopy);
+        QVERIFY(userCopy->TestDirty(Shape::OutlineStale));
+        // The originals keep their own link.
+        QCOMPARE(used->usedBy, user);
+
+        cloner.LinkShapePairs();
+        QCOMPARE(m_doc->linkTable.value(userCopy), usedCopy);
+        QCOMPARE(m_doc->linkTable.value(usedCopy), userCopy);
+        QCOMPARE(m_doc->linkTable.value(user), used);
+
+        m_doc->RemoveLinkPair(userCopy);
+        qDeleteAll(cloner.clones);
+    }
+
+    void linksStayBetweenTheCopies()
+    {
+        PathShape* user = MakeLine(0);
+        PathShape* used = MakeLine(5);
+        m_doc->AppendShape(used, false);
+        m_doc->AppendShape(user, false);
+        Link(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.CloneShapes({used, user}, 0);
+        QCOMPARE(cloner.clones.size(), 2); // nothing added: the used shape is listed
+        cloner.RelinkClones();
+        Shape* usedCopy = cloner.clones[0];
+        Shape* userCopy = cloner.clones[1];
+        QCOMPARE(usedCopy->usedBy, userCopy);
+        QVERIFY(usedCopy != used && userCopy != user);
+        QCOMPARE(used->usedBy, user);
+        // Without a document nothing enters a link table.
+        cloner.LinkShapePairs();
+        QVERIFY(!m_doc->linkTable.contains(userCopy));
+        qDeleteAll(cloner.clones);
+    }
+
+    void usedShapeInsideAListedGroupIsNotAdded()
+    {
+        PathShape* user = MakeLine(0);
+        auto* group = new GroupShape;
+        PathShape* used = MakeLine(5);
+        group->AddChild(MakeLine(9), true);
+        group->AddChild(used, true);
+        m_doc->AppendShape(group, false);
+        m_doc->AppendShape(user, false);
+        Link(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.CloneShapes({user, group}, 0);
+        QCOMPARE(cloner.clones.size(), 2);
+        cloner.RelinkClones();
+        auto* groupCopy = static_cast<GroupShape*>(cloner.clones[1]);
+        Shape* usedCopy = groupCopy->LastChild();
+        QCOMPARE(usedCopy->usedBy, cloner.clones[0]);
+        QCOMPARE(usedCopy->parent, groupCopy);
+        qDeleteAll(cloner.clones);
+    }
+
+    void usersInsideAGroupAreFollowed()
+    {
+        auto* group = new GroupShape;
+        PathShape* user = MakeLine(0);
+        group->AddChild(user, true);
+        PathShape* used = MakeLine(5);
+        m_doc->AppendShape(used, false);
+        m_doc->AppendShape(group, false);
+        Link(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.CloneShapes({group}, 0);
+        QCOMPARE(cloner.clones.size(), 2);
+        cloner.RelinkClones();
+        auto* groupCopy = static_cast<GroupShape*>(cloner.clones[0]);
+        QCOMPARE(cloner.clones[1]->usedBy, groupCopy->FirstChild());
+        qDeleteAll(cloner.clones);
+    }
+
+    void repeatedShapesKeepThePairing()
+    {
+        // A shape listed twice is copied twice; the numbers of the shapes
+        // after it must still match their copies.
+        PathShape* other = MakeLine(0);
+        PathShape* user = MakeLine(1);
+        PathShape* used = MakeLine(5);
+        m_doc->AppendShape(other, false);
+        m_doc->AppendShape(used, false);
+        m_doc->AppendShape(user, false);
+        Link(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.CloneShapes({other, other, user}, 0);
+        QCOMPARE(cloner.clones.size(), 4);
+        QCOMPARE(cloner.linkUsers, QList<Shape*>{cloner.clones[2]});
+        QCOMPARE(cloner.linkTargets, QList<Shape*>{cloner.clones[3]});
+        qDeleteAll(cloner.clones);
+    }
+
+    void eachCallStartsFresh()
+    {
+        PathShape* user = MakeLine(0);
+        PathShape* used = MakeLine(5);
+        m_doc->AppendShape(used, false);
+        m_doc->AppendShape(user, false);
+        Link(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.CloneShapes({user}, 0);
+        cloner.RelinkClones();
+        const QList<Shape*> firstSet = cloner.clones;
+        qDeleteAll(firstSet);
+
+        // The second call must not hold pairs of the deleted first copies
+        // (the sanitizer would catch the relink touching them).
+        cloner.CloneShapes({user}, 0);
+        QCOMPARE(cloner.linkUsers.size(), 1);
+        cloner.RelinkClones();
+        QCOMPARE(cloner.clones[1]->usedBy, cloner.clones[0]);
+        qDeleteAll(cloner.clones);
+    }
+
+    void callbackSeesEveryCopy()
+    {
+        auto* group = new GroupShape;
+        PathShape* child = MakeLine(0);
+        group->AddChild(child, true);
+        m_doc->AppendShape(group, false);
+
+        RecordingCallback callback;
+        ShapeCloner cloner;
+        cloner.callback = &callback;
+        cloner.CloneShapes({nullptr, group}, 0);
+        QCOMPARE(cloner.clones.size(), 1);
+        QCOMPARE(callback.sources.size(), 2);
+        QCOMPARE(callback.sources.value(cloner.clones[0]), group);
+        QCOMPARE(callback.sources.value(cloner.flatClones[0]), child);
+        qDeleteAll(cloner.clones);
+    }
+
+    void pathCopiesJoinTheDocumentPools()
+    {
+        // Not in the document yet, so only the cloner can share it.
+        std::unique_ptr<PathShape> path(MakeLine(0));
+        ShapeCloner cloner;
+        cloner.CloneShapes({path.get()}, 0);
+        QVERIFY(!path->verts.HasPool());
+        QVERIFY(!static_cast<PathShape*>(cloner.clones[0])->verts.HasPool());
+        qDeleteAll(cloner.clones);
+
+        m_doc->SetGeometrySharing(true);
+        cloner.CloneShapes({path.get()}, 0);
+        auto* copy = static_cast<PathShape*>(cloner.clones[0]);
+        QVERIFY(path->verts.HasPool());
+        QVERIFY(path->prims.HasPool());
+        QVERIFY(copy->verts.HasPool());
+        QVERIFY(copy->prims.HasPool());
+        delete copy;
+        path.reset();
+        m_doc->SetGeometrySharing(false);
+    }
+
+    void withoutLinksNothingIsAdded()
+    {
+        // The flag alone, with no used shape to be found, adds nothing.
+        PathShape* lone = MakeLine(0);
+        lone->SetFlag(Shape::UsesLink);
+        m_doc->AppendShape(lone, false);
+        ShapeCloner cloner;
+        cloner.CloneShapes({lone}, 0);
+        QCOMPARE(cloner.clones.size(), 1);
+        QVERIFY(cloner.linkUsers.isEmpty());
+        qDeleteAll(cloner.clones);
+    }
+
+private:
+    std::unique_ptr<Project> m_doc;
+};
+
+QTEST_GUILESS_MAIN(TestShapeCloner)
+#include "tst_shapecloner.moc"

@@ -1,0 +1,369 @@
+#include "CoreGui/ArrayShape.h"
+#include "CoreGui/CutSetting.h"
+#include "CoreGui/GroupShape.h"
+#include "CoreGui/PathShape.h"
+#include "CoreGui/Project.h"
+#include "CoreGui/ShapeList.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+// An open or closed polyline through the points, in local coordinates.
+PathShape* MakePath(const QList<Point2>& points, bool closed, CutSetting* layer = nullptr)
+{
+    auto* path = new PathShape;
+    for (const Point2& p : points)
+        path->verts.list.append(PathVertex(p));
+    const qint32 n = qint32(points.size());
+    for (qint32 i = 0; i + 1 < n; ++i)
+        path->prims.list.append(PathPrim(PrimType_Line, i, i + 1));
+    if (closed)
+        path->prims.list.append(PathPrim(PrimType_Line, n - 1, 0));
+    path->layer = layer;
+    return path;
+}
+
+PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = nullptr)
+{
+    return MakePath({Point2(x, y), Point2(x + size, y), Point2(x + size, y + size), Point2(x, y + size)},
+                    true, layer);
+}
+
+// Stand-in for the output-path builder: a world-space copy with the
+// identity as its own transform, remembering the source's group.
+PathShape* WorldCopy(Shape* shape, float, const XForm& extra)
+{
+    const PathShape* src = shape->GetPath();
+    auto* copy = new PathShape;
+    const XForm m = shape->GetWorldTransform() * extra;
+    for (qsizetype i = 0; i < src->VertexCount(); ++i)
+        copy->verts.list.append(PathVertex(m.Map(src->Vertex(i).Pos())));
+    copy->prims.list = src->prims.list;
+    copy->layer = shape->layer;
+    copy->sourceGroup = shape->parent;
+    return copy;
+}
+
+int g_splits = 0;
+
+// Stand-in for the path splitter: one path per run of continuing primitives.
+void SplitByIndex(PathShape* path, QList<Shape*>& out)
+{
+    ++g_splits;
+    PathShape* piece = nullptr;
+    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+    {
+        const PathPrim& prim = path->Prim(i);
+        if (!piece || path->Prim(i - 1).end != prim.start)
+        {
+            piece = new PathShape;
+            piece->verts.list = path->verts.list;
+            out.append(piece);
+        }
+        piece->prims.list.append(prim);
+    }
+}
+} // namespace
+
+class TestShapeList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_splits = 0; }
+    void cleanup() { QCOMPARE(Shape::LiveShapeCount(), 0); }
+
+    void selectionMirrorsMembership()
+    {
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 1));
+        std::unique_ptr<PathShape> b(MakeSquare(2, 0, 1));
+        {
+            ShapeList selection;
+            QVERIFY(selection.Add(a.get()));
+            QVERIFY(a->IsSelected());
+            QVERIFY(!selection.Add(a.get()));
+            QVERIFY(!selection.Add(nullptr));
+            QCOMPARE(selection.Count(), 1);
+
+            QVERIFY(!selection.InsertAt(2, b.get()));
+            QVERIFY(!selection.InsertAt(-1, b.get()));
+            QVERIFY(selection.InsertAt(0, b.get()));
+            QCOMPARE(selection.At(0), b.get());
+            QVERIFY(b->IsSelected());
+
+            QVERIFY(selection.Remove(b.get()));
+            QVERIFY(!b->IsSelected());
+            QVERIFY(!selection.Remove(b.get()));
+
+            selection.Replace(a.get(), b.get());
+            QVERIFY(!a->IsSelected());
+            QVERIFY(b->IsSelected());
+            QCOMPARE(selection.At(0), b.get());
+            selection.Replace(a.get(), b.get()); // a is not listed: no change
+            QCOMPARE(selection.Count(), 1);
+
+            QVERIFY(!selection.RemoveAt(1));
+            QVERIFY(selection.RemoveAt(0));
+            QVERIFY(!b->IsSelected());
+
+            selection.Assign(QList<Shape*>{a.get(), nullptr, b.get()});
+            QCOMPARE(selection.Count(), 2);
+            QVERIFY(a->IsSelected() && b->IsSelected());
+            selection.Assign(selection); // assigning itself keeps the members
+            QCOMPARE(selection.Count(), 2);
+            QVERIFY(a->IsSelected() && b->IsSelected());
+        }
+        // Destroying the selection clears the bits of its members.
+        QVERIFY(!a->IsSelected());
+        QVERIFY(!b->IsSelected());
+    }
+
+    void owningListDeletes()
+    {
+        PathShape* a = MakeSquare(0, 0, 1);
+        PathShape* b = MakeSquare(0, 0, 1);
+        PathShape* c = MakeSquare(0, 0, 1);
+        std::unique_ptr<PathShape> kept;
+        {
+            ShapeList owned(ShapeList::Owning);
+            QVERIFY(owned.Add(a));
+            QVERIFY(!a->IsSelected()); // only the selection marks its members
+            owned.Add(b);
+            owned.Add(c);
+            QCOMPARE(Shape::LiveShapeCount(), 3);
+            QVERIFY(owned.Remove(a));
+            QCOMPARE(Shape::LiveShapeCount(), 2);
+            // RemoveAt hands the shape back instead.
+            QVERIFY(owned.RemoveAt(0));
+            kept.reset(b);
+            QCOMPARE(Shape::LiveShapeCount(), 2);
+        }
+        // Destruction cleared, deleting c.
+        QCOMPARE(Shape::LiveShapeCount(), 1);
+    }
+
+    void listBounds()
+    {
+        QCOMPARE(GetShapeListBounds(QList<Shape*>()), Rect2(0, 0, 0, 0));
+        QCOMPARE(GetShapeListBounds(QList<Shape*>{nullptr, nullptr}), Rect2(0, 0, 0, 0));
+
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 2));
+        std::unique_ptr<PathShape> b(MakeSquare(5, 1, 2));
+        b->Translate(Point2(0, 3));
+        QCOMPARE(GetShapeListBounds(QList<Shape*>{nullptr, a.get(), b.get()}), Rect2(0, 0, 7, 6));
+        QCOMPARE(GetShapeListBounds(QList<Shape*>{b.get()}), Rect2(5, 4, 2, 2));
+
+        ShapeList selection;
+        selection.Add(b.get());
+        selection.Add(a.get());
+        QCOMPARE(GetShapeListBounds(selection), Rect2(0, 0, 7, 6));
+    }
+
+    void accumulateBoundsFiltersLikeTheShapes()
+    {
+        CutSetting shown;
+        shown.doOutput = true;
+        CutSetting notOutput;
+        notOutput.doOutput = false;
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 2, &shown));
+        std::unique_ptr<PathShape> b(MakeSquare(10, 0, 2, &notOutput));
+        CutSetting notFramed;
+        notFramed.frame = false;
+        std::unique_ptr<PathShape> c(MakeSquare(0, 10, 2, &notFramed));
+        ShapeList list; // cleared before its shapes go
+        list.Add(a.get());
+        list.Add(b.get());
+
+        Rect2 box;
+        bool started = false;
+        list.AccumulateBounds(XForm::Identity, box, started, false);
+        QVERIFY(started);
+        QCOMPARE(box, Rect2(0, 0, 2, 2));
+
+        started = false;
+        list.AccumulateBounds(XForm::Identity, box, started, true);
+        QCOMPARE(box, Rect2(0, 0, 12, 2));
+
+        // Shapes on layers not marked for framing never count here.
+        list.Add(c.get());
+        started = false;
+        list.AccumulateBounds(XForm::Identity, box, started, true);
+        QCOMPARE(box, Rect2(0, 0, 12, 2));
+    }
+
+    void iterationVisitsGroupsBeforeChildren()
+    {
+        Project doc;
+        PathShape* first = MakeSquare(0, 0, 1);
+        auto* group = new GroupShape;
+        PathShape* childA = MakeSquare(0, 0, 1);
+        auto* inner = new GroupShape; // nested and empty
+        PathShape* childB = MakeSquare(0, 0, 1);
+        group->AddChild(childA, true);
+        group->AddChild(inner, true);
+        group->AddChild(childB, true);
+        PathShape* last = MakeSquare(0, 0, 1);
+        doc.AppendShape(first, false);
+        doc.AppendShape(group, false);
+        doc.AppendShape(last, false);
+
+        QList<Shape*> visited;
+        ShapeIterator it(doc.FirstShape());
+        visited.append(it.Current());
+        while (it.Next(true))
+            visited.append(it.Current());
+        QCOMPARE(visited, (QList<Shape*>{first, group, childA, inner, childB, last}));
+        QVERIFY(!it.Next(true));
+        QCOMPARE(it.Current(), nullptr);
+
+        QList<Shape*> top;
+        ShapeIterator flat(doc.FirstShape());
+        top.append(flat.Current());
+        while (flat.Next(false))
+            top.append(flat.Current());
+        QCOMPARE(top, (QList<Shape*>{first, group, last}));
+
+        // A walk that ends inside a group, and one over nothing.
+        auto* tail = new GroupShape;
+        PathShape* deep = MakeSquare(0, 0, 1);
+        tail->AddChild(deep, true);
+        doc.AppendShape(tail, false);
+        ShapeIterator fromLast(last);
+        QVERIFY(fromLast.Next(true));
+        QCOMPARE(fromLast.Current(), tail);
+        QVERIFY(fromLast.Next(true));
+        QCOMPARE(fromLast.Current(), deep);
+        QVERIFY(!fromLast.Next(true));
+
+        ShapeIterator none(nullptr);
+        QCOMPARE(none.Current(), nullptr);
+        QVERIFY(!none.Next(true));
+    }
+
+    void ungroupedFlattening()
+    {
+        auto* outer = new GroupShape;
+        auto* inner = new GroupShape;
+        PathShape* a = MakeSquare(0, 0, 1);
+        PathShape* b = MakeSquare(0, 0, 1);
+        PathShape* c = MakeSquare(0, 0, 1);
+        inner->AddChild(b, false);
+        outer->AddChild(a, false);
+        outer->AddChild(inner, false);
+        std::unique_ptr<GroupShape> owner(outer);
+        std::unique_ptr<PathShape> loose(c);
+
+        QList<Shape*> out{c};
+        AppendShapesUngrouped(out, {outer, nullptr, c});
+        QCOMPARE(out, (QList<Shape*>{c, a, b, c}));
+    }
+
+    void collectPathsOfAGroup()
+    {
+        auto* top = new GroupShape;
+        auto* group = new GroupShape;
+        PathShape* closed = MakeSquare(0, 0, 1);
+        PathShape* open = MakePath({Point2(0, 0), Point2(3, 0)}, false);
+        group->AddChild(closed, true);
+        group->AddChild(open, true);
+        top->AddChild(group, true);
+        top->SetTransform(XForm(1, 0, 0, 1, 10, 0));
+        std::unique_ptr<GroupShape> owner(top);
+
+        std::unique_ptr<Shape> result(CollectPathsWith(group, 0.05f, XForm::Identity, WorldCopy));
+        QVERIFY(result);
+        QCOMPARE(result->GetType(), ShapeType_Group);
+        auto* collected = static_cast<GroupShape*>(result.get());
+        QCOMPARE(collected->sourceGroup, top); // the source group's parent
+        QCOMPARE(collected->parent, nullptr);
+        QCOMPARE(collected->ChildCount(), 2);
+        auto* first = static_cast<PathShape*>(collected->FirstChild());
+        QCOMPARE(first->parent, collected);
+        QVERIFY(first->IsClosed());
+        QVERIFY(!static_cast<PathShape*>(collected->LastChild())->IsClosed());
+        // World coordinates: the outer group's move is in the vertices.
+        QCOMPARE(first->Vertex(0).Pos(), Point2(10, 0));
+        QCOMPARE(collected->GetBounds(), Rect2(10, 0, 3, 1));
+
+        // A plain shape gives the maker's copy; the extra transform goes on.
+        std::unique_ptr<Shape> single(CollectPathsWith(open, 0.05f, XForm(2, 0, 0, 2, 0, 0), WorldCopy));
+        QCOMPARE(single->GetType(), ShapeType_Path);
+        QCOMPARE(static_cast<PathShape*>(single.get())->Vertex(1).Pos(), Point2(26, 0));
+    }
+
+    void collectPathsOfAnArray()
+    {
+        PathShape* source = MakeSquare(0, 0, 2);
+        auto* array = new ArrayShape;
+        std::unique_ptr<PathShape> ownSource(source);
+        array->SetSources({source});
+        array->grid.numCols = 3;
+        array->grid.colSpace = 1;
+        std::unique_ptr<ArrayShape> owner(array);
+        const qint32 before = Shape::LiveShapeCount();
+
+        std::unique_ptr<Shape> result(CollectPathsWith(array, 0.05f, XForm::Identity, WorldCopy));
+        QCOMPARE(result->GetType(), ShapeType_Group);
+        auto* collected = static_cast<GroupShape*>(result.get());
+        QCOMPARE(collected->sourceGroup, nullptr);
+        // The copies only; the source is collected as a shape of its own.
+        QCOMPARE(collected->ChildCount(), 2);
+        QCOMPARE(collected->GetBounds(), Rect2(3, 0, 5, 2));
+        // The built copies were deleted once collected: only the group and
+        // its two paths are new.
+        QCOMPARE(Shape::LiveShapeCount(), before + 3);
+        QVERIFY(array->grid.copies.isEmpty());
+        result.reset();
+        array->DetachSources();
+    }
+
+    void closedSubpaths()
+    {
+        // Two separate rings in one path split; one open stroke does not.
+        auto* rings = new PathShape;
+        for (const Point2& p :
+             {Point2(0, 0), Point2(1, 0), Point2(1, 1), Point2(5, 0), Point2(6, 0), Point2(6, 1)})
+            rings->verts.list.append(PathVertex(p));
+        rings->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 1, 2), PathPrim(0, 2, 0),
+                             PathPrim(0, 3, 4), PathPrim(0, 4, 5), PathPrim(0, 5, 3)};
+        PathShape* stroke = MakePath({Point2(0, 0), Point2(1, 0), Point2(2, 1)}, false);
+        // Consecutive primitives through two equal vertices still join.
+        auto* seam = new PathShape;
+        seam->verts.list = {PathVertex(Point2(0, 0)), PathVertex(Point2(1, 0)), PathVertex(Point2(1, 0)),
+                            PathVertex(Point2(2, 0))};
+        seam->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 2, 3)};
+
+        auto* group = new GroupShape;
+        group->AddChild(rings, true);
+        group->AddChild(stroke, true);
+        group->AddChild(seam, true);
+        std::unique_ptr<GroupShape> owner(group);
+
+        QList<Shape*> out;
+        CollectClosedSubpathsWith(group, out, 0.05f, XForm::Identity, WorldCopy, SplitByIndex);
+        QCOMPARE(g_splits, 1);
+        QCOMPARE(out.size(), 4);
+        QCOMPARE(static_cast<PathShape*>(out[0])->PrimCount(), 3);
+        QVERIFY(static_cast<PathShape*>(out[0])->IsClosed());
+        QVERIFY(static_cast<PathShape*>(out[1])->IsClosed());
+        QCOMPARE(static_cast<PathShape*>(out[2])->PrimCount(), 2);
+        QCOMPARE(static_cast<PathShape*>(out[3])->PrimCount(), 2);
+        qDeleteAll(out);
+        out.clear();
+
+        // A single shape is appended to what the list holds.
+        PathShape* extra = MakeSquare(0, 0, 1);
+        std::unique_ptr<PathShape> ownExtra(extra);
+        out.append(nullptr);
+        CollectClosedSubpathsWith(extra, out, 0.05f, XForm::Identity, WorldCopy, SplitByIndex);
+        QCOMPARE(out.size(), 2);
+        QCOMPARE(g_splits, 1);
+        delete out[1];
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShapeList)
+#include "tst_shapelist.moc"
