@@ -142,15 +142,16 @@ void ShapeCloner::CloneShapes(QList<Shape*> sources, qint32 increment)
         return;
     }
 
+    // Paths join the document's pools only while it shares geometry.
     Project* pools = document ? document : GetCurrentProject();
-    if (pools)
+    if (pools && pools->shareGeometry)
     {
         for (qsizetype k = 0; k < flatClones.size(); ++k)
         {
             if (flatClones.at(k)->GetType() != ShapeType_Path)
                 continue;
-            pools->AddToGeometryPools(static_cast<PathShape*>(m_flatSources.at(k)));
-            pools->AddToGeometryPools(static_cast<PathShape*>(flatClones.at(k)));
+            static_cast<PathShape*>(m_flatSources.at(k))->ShareGeometry(pools->vertexPool, pools->primPool);
+            static_cast<PathShape*>(flatClones.at(k))->ShareGeometry(pools->vertexPool, pools->primPool);
         }
     }
 
