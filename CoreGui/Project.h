@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/GeometryPool.h"
 #include "CoreGui/ImageStore.h"
 #include "CoreGui/MinList.h"
 #include "CoreGui/Point2.h"
@@ -19,7 +20,6 @@ class PathShape;
 class GroupShape;
 class ArrayShape;
 class ShapeList;
-class GeometryPool;
 class CutSetting;
 struct LayerRecord;
 
@@ -75,16 +75,25 @@ public:
     // themselves only with includeGroups.
     QList<Shape*> CollectAllShapes(bool includeGroups) const;
 
+    // Shapes with an outline on the layer, in document order, groups descended.
+    QList<Shape*> CollectShapesOnLayer(const LayerRecord* record) const;
+    // As above, but a group whose outline shapes all lie on the layer comes
+    // whole; shapes and groups found inside a group also go to `nested`.
+    QList<Shape*> CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested = nullptr) const;
+    QList<Shape*> CollectCutSettingShapesGrouped(const CutSetting* setting,
+                                                 QList<Shape*>* nested = nullptr) const;
+
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);
     void RemoveLinkPair(Shape* shape);
     // The pair of a used shape, and those of every used shape inside a group.
     void RemoveShapeLinks(Shape* shape);
-    Shape* LinkPartner(Shape* shape) const { return linkTable.value(shape, nullptr); }
 
     // --- geometry sharing ---
     void SetGeometrySharing(bool on);
     void ShareAllGeometry();
+    // Puts the path's lists into this document's pools while it shares.
+    void AddToGeometryPools(PathShape* path);
 
     // --- file numbering and resolution ---
     void NumberLinkedShapes();
@@ -95,6 +104,8 @@ public:
     void ResolveLegacyLinks(const MinList& list);
     void ResolveArraySources();
     void FixMirroredPaths();
+    // Turns a design read under other view mirroring to the current one.
+    void PostLoadFixups();
 
     void SetNotes(const QString& text) { notes = text; }
     void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }
@@ -116,6 +127,9 @@ public:
     // their pool alive.
     std::shared_ptr<GeometryPool> vertexPool;
     std::shared_ptr<GeometryPool> primPool;
+    // The reader's lists by file id while geometry sharing is off.
+    QMap<qint32, VertList> readerVertLists;
+    QMap<qint32, PrimList> readerPrimLists;
     // Paths the reader set aside for mirror correction; not owned.
     QList<PathShape*> mirrorFixPaths;
     bool shareGeometry = false;
@@ -125,7 +139,7 @@ public:
     // Id tables of the project reader and writer.
     QMap<Shape*, qint32> shapeIds;
     QMap<qint32, Shape*> shapesById;
-    QMap<Shape*, qint32> shapeRefs;  // user -> id of the shape it names
+    QMap<Shape*, qint32> shapeRefs; // user -> id of the shape it names
     QMap<ArrayShape*, qint32> arrayIds;
     QMap<qint32, QList<Shape*>> arraySources;
 
@@ -134,7 +148,7 @@ public:
     QString appVersion;
     QString deviceName;
     qint32 showNotesOnLoad = 0;
-    bool imageSharingWasOff = false;  // noted by the reader for one read
+    bool imageSharingWasOff = false; // noted by the reader for one read
     qint32 loadCounter = 0;
     bool rotaryMismatch = false;
 };

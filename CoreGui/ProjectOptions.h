@@ -24,8 +24,8 @@ struct UIPrefsRecord
     float Optimize_OverlapDist = 0.0f;
     bool Optimize_CutSelected = false;
     bool Optimize_UseSelectedOrigin = false;
-    qint32 CutOrigin = 0;  // job start mode
-    qint32 AlignH = 0;     // job anchor, 0..2
+    qint32 CutOrigin = 0; // job start mode
+    qint32 AlignH = 0;    // job anchor, 0..2
     qint32 AlignV = 0;
 
     // Copies every field from the preferences (their defaults while none
