@@ -451,29 +451,6 @@ double PathShape::ComputeLength(const XForm* xf) const
     return length;
 }
 
-// --- hit tests ---
-// Answered from the bounds box for now; the outline tests replace these.
-
-bool PathShape::IntersectsRect(const Rect2& rect, bool force)
-{
-    if (!force && IsHidden())
-        return false;
-    return GetBounds().Intersects(rect);
-}
-
-bool PathShape::HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force)
-{
-    if (!force && IsHidden())
-        return false;
-    if (!GetBounds().Contains(pt, tolerance))
-        return false;
-    if (details)
-        details->shape = this;
-    return true;
-}
-
-void PathShape::CollectSnapPoints(const Point2&, float, SnapList&, qint32) {}
-
 bool IsOutlineShapeType(qint32 type)
 {
     switch (type)

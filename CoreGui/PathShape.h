@@ -69,6 +69,42 @@ public:
     float ComputeArea(const XForm* xf = nullptr);
     double ComputeLength(const XForm* xf = nullptr) const;
 
+    // --- editing (PathEdit.cpp) ---
+    // Appends copies of other's vertices and primitives as they are: other's
+    // transform is not applied. `other` may be this path.
+    void Append(const PathShape& other);
+    // Runs every contour the other way; contours and start vertex stay.
+    void Reverse();
+    // Primitive k becomes primitive 0; k outside 1 .. n-1 does nothing.
+    void RotatePrims(qint32 k);
+    // Maps the vertices through the local matrix and sets the identity.
+    // Mode 1 leaves a pure translation in the matrix.
+    void BakeTransform(qint32 mode);
+    // Appends one new path per contour; the caller owns them. Needs at least
+    // one primitive.
+    void SplitSubpaths(QList<Shape*>& out) const;
+    // Closes gaps up to `tolerance` (world mm) between a contour's end and
+    // the next start: a line is inserted, or with `weld` (and always for
+    // tiny gaps) the two ends are merged.
+    bool CloseOpenEnds(float tolerance, bool weld);
+    // A new path (caller owns) joining the nearest free ends of the two
+    // paths within `joinTolerance` (world mm), or null.
+    PathShape* JoinEnds(PathShape* other, float joinTolerance, float closeTolerance);
+    PathShape* JoinPaths(const PathShape* other, qint32 a, bool aEnd, qint32 b, bool bEnd,
+                         float closeTolerance) const;
+    // Removes vertex v and the primitives meeting there (the two sides are
+    // bridged by one primitive when both exist). The removed primitives keep
+    // their old vertex indices. False, and nothing changed, when v is out of
+    // range or other primitives would still use it.
+    bool DeleteVertex(qint32 v, qint32& inPrim, qint32& outPrim, PathVertex& removedVertex,
+                      QList<PathPrim>& removedPrims);
+    // Undoes DeleteVertex with its out values and the saved start vertex.
+    void RestoreVertex(qint32 v, qint32 inPrim, qint32 outPrim, const PathVertex& vertex,
+                       const QList<PathPrim>& removedPrims, qint32 savedStartVertex);
+    // Puts every contour's primitives together in chain order. False, path
+    // unchanged, when a vertex starts or ends more than one primitive.
+    bool SortPrimsIntoChains();
+
     // Grows `box` by the outline of `path` mapped through its world transform
     // and `extra`, filtered by `layer` (nothing for a null layer).
     static void AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra,

@@ -159,6 +159,14 @@ public:
     static QString TypeName(qint32 type);
     qint32 CountPrimitives();
 
+    // Outline operations of the tab code. SnapToOutline moves the local
+    // point p onto the nearest primitive of the shape's outline closer than
+    // `tolerance` (world mm); a line also takes 7.5 % beyond each end.
+    static bool SnapToOutline(Shape* shape, Point2& p, float tolerance);
+    // Keeps the tabs of list A that still lie on the outline, snapped onto
+    // it, when they are marked as changed.
+    static void PruneTabs(Shape* shape, bool exact, float tolerance);
+
     bool TestDirty(quint8 bits) const { return (dirty & bits) != 0; }
     void SetDirty(quint8 bits, bool on = true) { dirty = on ? quint8(dirty | bits) : quint8(dirty & ~bits); }
     bool TestFlag(quint8 bits) const { return (flags & bits) != 0; }
