@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QtGlobal>
+
+class PathShape;
+class QProgressDialog;
+class Shape;
+
+// One listed shape in a PathTree.
+struct PathTreeNode
+{
+    Shape* shape = nullptr;    // null for entries that are not paths or bitmaps
+    PathShape* path = nullptr; // the shape's outline
+    PathTreeNode* parent = nullptr;
+    float area = 0.0f; // signed, world coordinates
+    qint32 index = 0;  // position in the built list
+    qint32 depth = 0;
+    bool isClosed : 1 = false;
+    bool isPolygon : 1 = false; // lines only, and not a bitmap
+    QList<PathTreeNode*> children;
+};
+
+// Which closed outline lies directly inside which: every listed path gets
+// the smallest outline containing it as parent, and a nesting depth. The
+// tree never owns the shapes. Build once into an empty tree; consumers may
+// take nodes out with RemoveNode, which keeps the links but not the depths.
+class PathTree
+{
+public:
+    PathTree();
+    ~PathTree();
+    PathTree(const PathTree&) = delete;
+    PathTree& operator=(const PathTree&) = delete;
+
+    // The entries should be PathShapes or bitmaps, each with a layer; other
+    // entries get an empty root node. With a dialog, a cancel stops the
+    // build at once: parents found so far stay, no depths or flags are set.
+    void Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers, bool allowSameSetting,
+               QProgressDialog* progress = nullptr, int progressMin = 0, int progressMax = 0);
+    void Clear();
+    // Takes the node out, handing its children to its parent (a root's
+    // children become roots), and deletes it; false when it is not ours.
+    bool RemoveNode(PathTreeNode* node);
+    // Gives the children of `node` their depths and, with markInnerFlags,
+    // their odd-depth and inner flags, recursively.
+    void AssignDepths(PathTreeNode* node);
+
+    // Options, set between construction and Build.
+    bool logTiming = true;      // build time to the debug log
+    bool markInnerFlags = true; // write the paths' odd-depth and inner flags
+    bool openContainers = true; // open shapes may contain others
+    bool vertexOnlyTest = false; // line-only containment stops after the vertex test
+
+    QList<PathTreeNode*> nodes; // owned, in list order
+    QHash<Shape*, PathTreeNode*> nodeOfShape;
+};
