@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QtGlobal>
+
+#include <vector>
+
+class PathShape;
+class Shape;
+struct Point2;
+
+// One segment of the index: a primitive of an outline.
+struct SpatialQueryEntry
+{
+    PathShape* path = nullptr;
+    qint32 index = -1;
+
+    bool operator==(const SpatialQueryEntry& o) const { return path == o.path && index == o.index; }
+    bool operator!=(const SpatialQueryEntry& o) const { return !(*this == o); }
+};
+
+size_t qHash(const SpatialQueryEntry& entry, size_t seed = 0);
+
+using SpatialQueryEntrySet = QSet<SpatialQueryEntry>;
+
+// Uniform N x N grid over the world bounds of a set of shapes. Every cell
+// holds the segments that pass through it, so a search near a point looks at
+// a few cells instead of every segment. Callers test the returned segments
+// exactly themselves.
+class SpatialQuery
+{
+public:
+    // Entry kinds. Only primitives as straight segments are indexed.
+    static constexpr qint32 KindPrimitives = 2;
+
+    explicit SpatialQuery(qint32 cellsPerSide);
+    ~SpatialQuery();
+    SpatialQuery(const SpatialQuery&) = delete;
+    SpatialQuery& operator=(const SpatialQuery&) = delete;
+
+    // Rebuilds the grid from the shapes. An empty list leaves no cells, and
+    // then every query finds nothing.
+    void Build(const QList<Shape*>& shapes, qint32 mode);
+    // Enters one shape's primitives; nothing before a build with shapes.
+    void AddShape(Shape* shape, qint32 mode);
+    // The entries of every cell within the square of half size `radius`
+    // around `p` (a superset of the segments within that distance).
+    void Query(const Point2& p, float radius, SpatialQueryEntrySet& out) const;
+
+    qint32 CellsPerSide() const { return N; }
+    qint32 Columns() const { return cols; }
+    qint32 Rows() const { return rows; }
+    bool HasCells() const { return !cells.empty(); }
+    // The set of cell (cx, cy); only valid while 0 <= cx < cols, 0 <= cy < rows.
+    const SpatialQueryEntrySet& Cell(qint32 cx, qint32 cy) const
+    {
+        return cells[size_t(cy) * size_t(N) + size_t(cx)];
+    }
+
+    bool logBuild = false;
+    float cellWidth = 0.0f;
+    float cellHeight = 0.0f;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    qint32 kind = 0;
+    qint32 cols = 0;
+    qint32 rows = 0;
+
+private:
+    void ReleaseCells();
+    void Insert(qint32 cx, qint32 cy, const SpatialQueryEntry& entry);
+    void InsertSegment(double ax, double ay, double bx, double by, const SpatialQueryEntry& entry);
+    qint32 ColumnOf(double x) const;
+    qint32 RowOf(double y) const;
+
+    qint32 N = 1;
+    std::vector<SpatialQueryEntrySet> cells; // cell (cx, cy) at cy * N + cx
+};
+
+// Rebuilds `index` from the shapes; logs the build time when its logBuild is set.
+void BuildSpatialQuery(SpatialQuery& index, const QList<Shape*>& shapes, qint32 kind);
