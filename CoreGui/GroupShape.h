@@ -33,6 +33,9 @@ public:
     bool ContainsDescendant(const Shape* shape) const;
     // Adds the layer of every non-group descendant (null included).
     static void CollectGroupLayers(const GroupShape* group, QSet<CutSetting*>& layers);
+    // Reorders the children nearest-first by bounds centre, starting at the
+    // corner of the group's bounds the senses point to (OutputPath.cpp).
+    void OrderChildrenByDistance(float sx, float sy);
 
     // Shape
     ShapeType GetType() const override { return ShapeType_Group; }

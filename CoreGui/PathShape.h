@@ -113,6 +113,42 @@ public:
     // (box untouched) for an unknown type or index. Lives in PathWalker.cpp.
     static bool PrimitiveWorldBounds(const PathShape* path, qint32 index, Rect2& out);
 
+    // --- geometry queries (PathQueries.cpp); world coordinates unless noted ---
+    // Even-odd ray test; points on the edge count as inside and set onEdge.
+    bool ContainsPoint(const Point2& pt, bool* onEdge = nullptr);
+    // The inner path lies wholly inside this one (touching allowed).
+    bool ContainsPath(PathShape* inner);
+    // The same for line-only paths, on local positions; handles are ignored.
+    bool ContainsPolygon(PathShape* inner, bool skipCrossingTest);
+    bool IsAllLines() const;
+    // Quick test for a convex outer path: every control point of the inner
+    // path on the same side of every outer edge.
+    bool LiesInsideConvex(PathShape* inner, bool checkBounds);
+    // Splits this path along the cutter. True with two new paths (caller
+    // owns them, same transform and parent as this one); false when nothing
+    // was split, with the output that names this path telling its side.
+    bool SplitByShape(PathShape* cutter, PathShape** inside, PathShape** outside);
+    // Same primitives within `tolerance`, in either direction and from any
+    // starting primitive.
+    bool IsDuplicateOf(PathShape* other, float tolerance);
+    // Whether edge `prim` of an outline bounds it on that side (its inside
+    // lies the other way); every edge of an open outline does.
+    static bool EdgeFacesPosX(PathShape* outline, qint32 prim);
+    static bool EdgeFacesNegX(PathShape* outline, qint32 prim);
+    static bool EdgeFacesPosY(PathShape* outline, qint32 prim);
+    static bool EdgeFacesNegY(PathShape* outline, qint32 prim);
+
+    // --- output path operations (OutputPath.cpp) ---
+    // Drops segments up to minLength and merges collinear line runs.
+    bool SimplifyLines(float minLength);
+    // Splits straight segments longer than maxLength into equal lines.
+    void SubdivideLines(float maxLength);
+    // Lead-in/-out lines or arcs (style 0 line, 1 arc) put outside a closed
+    // path by a positive angle (degrees). For output paths (identity matrix).
+    void AddLeads(bool leadIn, bool leadOut, float length, float angle, qint32 style);
+    // Primitive whose start vertex lies nearest to the world point; 0 when none.
+    qint32 NearestPrimStart(const Point2& pt) const;
+
     // --- fields ---
     PrimList prims;
     VertList verts;

@@ -158,6 +158,9 @@ public:
     QString GetTypeName() const;
     static QString TypeName(qint32 type);
     qint32 CountPrimitives();
+    // The flattened world outline whose edges docking examines; a bar code
+    // stands as its bounding rectangle. The caller owns it (OutputPath.cpp).
+    static PathShape* GetEdgeOutline(Shape* shape, float tolerance);
 
     // Outline operations of the tab code. SnapToOutline moves the local
     // point p onto the nearest primitive of the shape's outline closer than
