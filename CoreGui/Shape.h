@@ -162,6 +162,25 @@ public:
     // stands as its bounding rectangle. The caller owns it (OutputPath.cpp).
     static PathShape* GetEdgeOutline(Shape* shape, float tolerance);
 
+    // --- tabs (ShapeTabs.cpp) ---
+    // The list and manual flag in force: B while tabModeB is set, else A.
+    QList<Point2>& ActiveTabs() { return TestFlag(TabModeB) ? tabsB : tabsA; }
+    quint8 ActiveTabsFlagBit() const { return TestFlag(TabModeB) ? TabsBFlag : TabsAFlag; }
+    bool ActiveTabsManual() const { return TestFlag(ActiveTabsFlagBit()); }
+    // Always adds to tabsA; setManual sets the active manual flag.
+    void AppendTab(const Point2& point, bool setManual);
+    // Removes every point of the active list exactly equal to `point`.
+    void RemoveTab(const Point2& point, bool setManual);
+    void ClearTabs();
+    void SetTabs(QList<Point2> tabs, bool manual);
+    void SetTabMode(bool automatic);
+    // Refits the tabs when they or the layer's tab settings changed and
+    // returns a copy of list A (documentList) or of the list in force.
+    QList<Point2> CollectTabs(bool documentList, bool force);
+    // Automatic placement for every shape on this shape's layer.
+    void AutoPlaceTabs();
+    void SetAlternateTabs(bool on, bool copy);
+
     // Outline operations of the tab code. SnapToOutline moves the local
     // point p onto the nearest primitive of the shape's outline closer than
     // `tolerance` (world mm); a line also takes 7.5 % beyond each end.

@@ -15,66 +15,6 @@ std::function<void(int)>& CheckedLayerHandler()
     return handler;
 }
 
-// The tab operations on a shape's active list (B while the shape's alternate
-// list is in use, else A) and its manual flag.
-quint8 ActiveManualBit(const Shape* shape)
-{
-    return shape->TestFlag(Shape::TabModeB) ? Shape::TabsBFlag : Shape::TabsAFlag;
-}
-
-QList<Point2>& ActiveTabs(Shape* shape)
-{
-    return shape->TestFlag(Shape::TabModeB) ? shape->tabsB : shape->tabsA;
-}
-
-bool TabsManual(const Shape* shape)
-{
-    return shape->TestFlag(ActiveManualBit(shape));
-}
-
-// Always adds to the document list A.
-void ShapeAppendTab(Shape* shape, const Point2& pt, bool setManual)
-{
-    if (setManual)
-        shape->SetFlag(ActiveManualBit(shape));
-    shape->tabsA.append(pt);
-}
-
-void ShapeRemoveTab(Shape* shape, const Point2& pt, bool setManual)
-{
-    if (setManual)
-        shape->SetFlag(ActiveManualBit(shape));
-    ActiveTabs(shape).removeAll(pt);
-}
-
-void ShapeClearTabs(Shape* shape)
-{
-    shape->SetFlag(ActiveManualBit(shape));
-    ActiveTabs(shape).clear();
-}
-
-void ShapeSetTabs(Shape* shape, const QList<Point2>& tabs, bool manual)
-{
-    ActiveTabs(shape) = tabs;
-    shape->SetFlag(ActiveManualBit(shape), manual);
-}
-
-void ShapeSetTabMode(Shape* shape, bool automatic)
-{
-    if (shape->TestFlag(Shape::TabModeB))
-    {
-        shape->SetFlag(Shape::TabsBFlag, !automatic);
-        // A working list turned manual starts from the document's tabs.
-        if (!automatic)
-            shape->tabsB = shape->tabsA;
-    }
-    else
-    {
-        shape->SetFlag(Shape::TabsAFlag, !automatic);
-    }
-    shape->MarkTabsDirty();
-}
-
 bool OnToolLayer(const Shape* shape)
 {
     return shape->layer && shape->layer->IsTool();
@@ -267,11 +207,11 @@ void UndoReplaceCutSetting::Swap()
 
 UndoChangeTabs::UndoChangeTabs(Shape* shape, int kind, const Point2& point, bool switchLayerToManual,
                                const QList<Point2>& generated)
-    : m_shape(shape), m_generated(generated), m_wasManual(shape ? TabsManual(shape) : true), m_point(point),
-      m_kind(kind), m_switchLayerToManual(switchLayerToManual)
+    : m_shape(shape), m_generated(generated), m_wasManual(shape ? shape->ActiveTabsManual() : true),
+      m_point(point), m_kind(kind), m_switchLayerToManual(switchLayerToManual)
 {
     if (m_shape)
-        m_savedTabs = ActiveTabs(m_shape);
+        m_savedTabs = m_shape->ActiveTabs();
     Redo();
 }
 
@@ -336,28 +276,28 @@ void UndoChangeTabs::Redo()
     switch (m_kind)
     {
     case AddTab:
-        ShapeAppendTab(m_shape, m_point, true);
+        m_shape->AppendTab(m_point, true);
         MakeLayerTabsManual();
         SyncLayerTabsEnabled(true);
         break;
     case RemoveTab:
-        ShapeRemoveTab(m_shape, m_point, true);
+        m_shape->RemoveTab(m_point, true);
         MakeLayerTabsManual();
         SyncLayerTabsEnabled(true);
         break;
     case RemoveAllTabs:
-        ShapeClearTabs(m_shape);
+        m_shape->ClearTabs();
         MakeLayerTabsManual();
         SyncLayerTabsEnabled(false);
         break;
     case SetAutomatic:
-        ShapeSetTabMode(m_shape, true);
+        m_shape->SetTabMode(true);
         break;
     case SetManual:
-        ShapeSetTabMode(m_shape, false);
+        m_shape->SetTabMode(false);
         break;
     case GeneratedTabs:
-        ShapeSetTabs(m_shape, m_generated, true);
+        m_shape->SetTabs(m_generated, true);
         MakeLayerTabsManual();
         SyncLayerTabsEnabled(true);
         break;
@@ -375,9 +315,9 @@ void UndoChangeTabs::Undo()
     for (auto it = m_sideSteps.crbegin(); it != m_sideSteps.crend(); ++it)
         (*it)->Undo();
     if (m_wasManual)
-        ShapeSetTabs(m_shape, m_savedTabs, true);
+        m_shape->SetTabs(m_savedTabs, true);
     else
-        ShapeSetTabMode(m_shape, true);
+        m_shape->SetTabMode(true);
     m_shape->MarkTabsDirty();
     LaserEvent::Send(LaserEvent_TabsChanged);
 }
@@ -391,11 +331,11 @@ UndoChangeTabType::UndoChangeTabType(const QList<Shape*>& shapes, bool newAutoma
     {
         if (!shape)
             continue;
-        const bool automatic = !TabsManual(shape);
+        const bool automatic = !shape->ActiveTabsManual();
         m_shapes.append(shape);
         m_oldAutomatic.append(automatic);
         if (!automatic)
-            m_savedTabs.insert(shape, ActiveTabs(shape));
+            m_savedTabs.insert(shape, shape->ActiveTabs());
     }
     Redo();
 }
@@ -409,7 +349,7 @@ void UndoChangeTabType::Redo()
     {
         if (m_oldAutomatic.at(i) == m_newAutomatic)
             continue;
-        ShapeSetTabMode(m_shapes.at(i), m_newAutomatic);
+        m_shapes.at(i)->SetTabMode(m_newAutomatic);
         m_shapes.at(i)->MarkTabsDirty();
         any = true;
     }
@@ -426,12 +366,12 @@ void UndoChangeTabType::Undo()
         if (oldAutomatic == m_newAutomatic)
             continue;
         Shape* shape = m_shapes.at(i);
-        ShapeSetTabMode(shape, oldAutomatic);
+        shape->SetTabMode(oldAutomatic);
         if (!oldAutomatic)
         {
             auto it = m_savedTabs.constFind(shape);
             if (it != m_savedTabs.constEnd())
-                ShapeSetTabs(shape, it.value(), true);
+                shape->SetTabs(it.value(), true);
         }
         shape->MarkTabsDirty();
         any = true;
