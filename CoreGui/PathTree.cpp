@@ -1,6 +1,5 @@
 #include "CoreGui/PathTree.h"
 
-#include "CoreGui/BezierMath.h"
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/DebugLog.h"
 #include "CoreGui/PathShape.h"
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -32,281 +30,6 @@ qint32 LayerIndexOf(const CutSetting* setting)
 qint32 SubLayerIndexOf(const CutSetting* setting)
 {
     return setting ? setting->subLayerIndex : 0;
-}
-
-bool IsAllLines(const PathShape* path)
-{
-    for (const PathPrim& p : path->prims.list)
-    {
-        if (p.IsBezier())
-            return false;
-    }
-    return true;
-}
-
-// Even-odd ray test along +x with edge detection; each primitive counts only
-// its own segments, with no closing edge.
-struct RayCount
-{
-    float px = 0.0f;
-    float py = 0.0f;
-    int crossings = 0;
-    int edgeHits = 0;
-
-    void AddSegment(const Point2& a, const Point2& b)
-    {
-        if ((py > a.y && py > b.y) || (py < a.y && py < b.y))
-            return;
-        if (px > a.x && px > b.x)
-            return;
-        if (a.y != b.y)
-        {
-            // A vertex on the ray counts once, with the segment below it.
-            if ((a.y == py && b.y > py) || (b.y == py && a.y > py))
-                return;
-            if (a.x > px && b.x > px)
-            {
-                ++crossings;
-                return;
-            }
-            const float xi = a.x + (py - a.y) / (b.y - a.y) * (b.x - a.x);
-            if (std::fabs(xi - px) < 1e-7f)
-                ++edgeHits;
-            else if (xi >= px)
-                ++crossings;
-            return;
-        }
-        if (px >= std::min(a.x, b.x) && px <= std::max(a.x, b.x))
-            ++edgeHits;
-    }
-
-    bool InsideOrOnEdge() const { return edgeHits > 0 || (crossings & 1) != 0; }
-    bool Inside() const { return (crossings & 1) != 0; }
-};
-
-// The outline as straight segments between primitive ends, local frame.
-struct Segment
-{
-    Point2 a;
-    Point2 b;
-    Rect2 box;
-};
-
-std::vector<Segment> ChordSegments(const PathShape* path)
-{
-    std::vector<Segment> segments;
-    segments.reserve(size_t(path->PrimCount()));
-    for (const PathPrim& p : path->prims.list)
-    {
-        const Point2 a = path->Vertex(p.start).Pos();
-        const Point2 b = path->Vertex(p.end).Pos();
-        segments.push_back({a, b, Rect2(a, b)});
-    }
-    return segments;
-}
-
-RayCount CountRay(const std::vector<Segment>& segments, const Point2& pt)
-{
-    RayCount count;
-    count.px = pt.x;
-    count.py = pt.y;
-    for (const Segment& s : segments)
-        count.AddSegment(s.a, s.b);
-    return count;
-}
-
-float DistanceSquared(const Point2& a, const Point2& b)
-{
-    return (a - b).LengthSquared();
-}
-
-// Containment of two line-only paths in their local frames; touching counts
-// as inside, crossing does not.
-bool PolygonContains(PathShape* outer, PathShape* inner, bool vertexOnly)
-{
-    if (!outer->GetBounds().Contains(inner->GetBounds()))
-        return false;
-    const std::vector<Segment> outerSegs = ChordSegments(outer);
-
-    if (outer->VertexCount() > 8 && inner->VertexCount() > 8)
-    {
-        const std::array<Point2, 4> corners = inner->GetBounds().GetCorners();
-        bool accept = true;
-        for (int i = 0; i < 4 && accept; ++i)
-        {
-            if (!CountRay(outerSegs, corners[size_t(i)]).Inside())
-            {
-                accept = false;
-                break;
-            }
-            const Point2& a = corners[size_t(i)];
-            const Point2& b = corners[size_t((i + 1) % 4)];
-            const Rect2 edgeBox(a, b);
-            for (const Segment& s : outerSegs)
-            {
-                if (s.box.Intersects(edgeBox) && IntersectSegments(a, b, s.a, s.b, nullptr))
-                {
-                    accept = false;
-                    break;
-                }
-            }
-        }
-        if (accept)
-            return true;
-    }
-
-    for (const PathVertex& v : inner->verts.list)
-    {
-        if (!CountRay(outerSegs, v.Pos()).InsideOrOnEdge())
-            return false;
-    }
-    if (vertexOnly)
-        return true;
-
-    constexpr float touch = 1e-6f;
-    const std::vector<Segment> innerSegs = ChordSegments(inner);
-    for (const Segment& o : outerSegs)
-    {
-        for (const Segment& n : innerSegs)
-        {
-            if (!o.box.Intersects(n.box))
-                continue;
-            Point2 hit;
-            if (!IntersectSegments(o.a, o.b, n.a, n.b, &hit))
-                continue;
-            if (DistanceSquared(hit, o.a) > touch && DistanceSquared(hit, o.b) > touch &&
-                DistanceSquared(hit, n.a) > touch && DistanceSquared(hit, n.b) > touch)
-                return false;
-        }
-    }
-    return true;
-}
-
-// One primitive in world coordinates: a segment or a cubic.
-struct WorldPrim
-{
-    bool cubic = false;
-    Point2 pts[4];
-    Rect2 box;
-};
-
-std::vector<WorldPrim> WorldPrims(const PathShape* path)
-{
-    const XForm world = path->GetWorldTransform();
-    std::vector<WorldPrim> out;
-    out.reserve(size_t(path->PrimCount()));
-    for (const PathPrim& p : path->prims.list)
-    {
-        const PathVertex& va = path->Vertex(p.start);
-        const PathVertex& vb = path->Vertex(p.end);
-        WorldPrim w;
-        w.cubic = p.IsBezier();
-        w.pts[0] = world.Map(va.Pos());
-        if (w.cubic)
-        {
-            w.pts[1] = world.Map(va.OutHandle());
-            w.pts[2] = world.Map(vb.InHandle());
-            w.pts[3] = world.Map(vb.Pos());
-            w.box = Rect2(w.pts[0]);
-            for (int i = 1; i < 4; ++i)
-                w.box.Include(w.pts[i]);
-        }
-        else
-        {
-            w.pts[1] = world.Map(vb.Pos());
-            w.box = Rect2(w.pts[0], w.pts[1]);
-        }
-        out.push_back(w);
-    }
-    return out;
-}
-
-RayCount CountRay(const std::vector<WorldPrim>& prims, const Point2& pt)
-{
-    RayCount count;
-    count.px = pt.x;
-    count.py = pt.y;
-    CurvePointList flat;
-    for (const WorldPrim& w : prims)
-    {
-        if (!w.cubic)
-        {
-            count.AddSegment(w.pts[0], w.pts[1]);
-            continue;
-        }
-        if (pt.y > w.box.Top() || pt.y < w.box.y)
-            continue;
-        flat.clear();
-        FlattenBezier(w.pts[0], w.pts[1], w.pts[2], w.pts[3], 0.1f, flat);
-        for (qsizetype i = 1; i < flat.size(); ++i)
-            count.AddSegment(flat[i - 1], flat[i]);
-    }
-    return count;
-}
-
-// Containment of paths that may hold curves, in world coordinates.
-bool PathContains(PathShape* outer, PathShape* inner)
-{
-    if (!outer->GetBounds().Contains(inner->GetBounds()))
-        return false;
-    const std::vector<WorldPrim> outerPrims = WorldPrims(outer);
-
-    if (outer->VertexCount() > 8 && inner->VertexCount() > 12)
-    {
-        const std::array<Point2, 4> corners = inner->GetBounds().GetCorners();
-        bool accept = true;
-        for (const Point2& c : corners)
-        {
-            if (!CountRay(outerPrims, c).Inside())
-            {
-                accept = false;
-                break;
-            }
-        }
-        if (accept)
-            return true;
-    }
-
-    const XForm innerWorld = inner->GetWorldTransform();
-    for (const PathVertex& v : inner->verts.list)
-    {
-        if (!CountRay(outerPrims, innerWorld.Map(v.Pos())).InsideOrOnEdge())
-            return false;
-    }
-
-    const std::vector<WorldPrim> innerPrims = WorldPrims(inner);
-    CurvePointList points;
-    QList<float> params;
-    for (const WorldPrim& o : outerPrims)
-    {
-        for (const WorldPrim& n : innerPrims)
-        {
-            if (!o.box.Intersects(n.box))
-                continue;
-            points.clear();
-            params.clear();
-            if (!o.cubic && !n.cubic)
-            {
-                Point2 hit;
-                if (IntersectSegments(o.pts[0], o.pts[1], n.pts[0], n.pts[1], &hit) &&
-                    DistanceSquared(hit, o.pts[0]) > 1e-6f && DistanceSquared(hit, o.pts[1]) > 1e-6f)
-                    return false;
-            }
-            else if (!o.cubic)
-            {
-                if (SegmentTouchesBezier(o.pts[0], o.pts[1], n.pts, points, params))
-                    return false;
-            }
-            else if (!n.cubic)
-            {
-                if (SegmentTouchesBezier(n.pts[0], n.pts[1], o.pts, points, params))
-                    return false;
-            }
-            else if (IntersectBeziers(o.pts, n.pts, 0.01f, points, params, 0.0f, 1.0f))
-                return false;
-        }
-    }
-    return true;
 }
 } // namespace
 
@@ -360,7 +83,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         node->path = path;
         path->auxIndex = qint32(i);
         node->isClosed = path->IsClosed();
-        node->isPolygon = entry->GetType() != ShapeType_Bitmap && IsAllLines(path);
+        node->isPolygon = entry->GetType() != ShapeType_Bitmap && path->IsAllLines();
         node->area = path->ComputeArea();
         nodeOfShape.insert(entry, node);
         work.append(node);
@@ -440,8 +163,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             if (best && bestArea <= candidateArea)
                 continue;
 
-            const bool contains = (c->isPolygon && node->isPolygon) ? PolygonContains(c->path, node->path, vertexOnlyTest)
-                                                                    : PathContains(c->path, node->path);
+            const bool contains = (c->isPolygon && node->isPolygon) ? c->path->ContainsPolygon(node->path, vertexOnlyTest)
+                                                                    : c->path->ContainsPath(node->path);
             if (contains)
             {
                 best = c;

@@ -1,13 +1,14 @@
 #include "CoreGui/ShapeOffsetter.h"
 
 #include "CoreGui/AppPrefs.h"
-#include "CoreGui/BezierMath.h"
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/DebugLog.h"
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/LaserEvent.h"
+#include "CoreGui/OutputPath.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/PathTree.h"
+#include "CoreGui/ShapeList.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -27,86 +28,10 @@ bool DebugLogOn()
     return DebugLogEnabled.load(std::memory_order_relaxed);
 }
 
-// Appends one line-only copy per contour of the shape's outline, in world
-// coordinates, cubics flattened within `tolerance`; groups are entered and
-// bitmaps skipped. Each copy keeps the shape's layer.
-void CollectContours(Shape* shape, QList<PathShape*>& out, float tolerance)
+// One contour per copy; the copies of a shape with several come apart here.
+void SplitContours(PathShape* path, QList<Shape*>& out)
 {
-    if (!shape)
-        return;
-    if (shape->GetType() == ShapeType_Group)
-    {
-        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-            CollectContours(child, out, tolerance);
-        return;
-    }
-    if (shape->GetType() == ShapeType_Bitmap)
-        return;
-    PathShape* outline = shape->GetPath();
-    if (!outline || outline->PrimCount() == 0)
-        return;
-
-    const XForm world = shape->GetWorldTransform();
-    PathShape* copy = nullptr;
-    qint32 contourStart = -1;
-    qint32 previousEnd = -1;
-    CurvePointList flat;
-
-    auto finishContour = [&](bool closing)
-    {
-        if (!copy)
-            return;
-        const qint32 last = qint32(copy->verts.Count()) - 1;
-        if (closing && last > 0)
-        {
-            // The closing point is vertex 0 itself, so the copy is closed.
-            copy->verts.list.removeLast();
-            PathPrim& p = copy->prims.list.last();
-            p.end = 0;
-        }
-        out.append(copy);
-        copy = nullptr;
-    };
-    auto addPoint = [&](const Point2& p)
-    {
-        const qint32 index = qint32(copy->verts.Count());
-        copy->verts.Append(PathVertex(p));
-        copy->prims.Append(PathPrim(PrimType_Line, index - 1, index));
-    };
-
-    for (const PathPrim& prim : outline->prims.list)
-    {
-        const PathVertex& va = outline->Vertex(prim.start);
-        const PathVertex& vb = outline->Vertex(prim.end);
-        const bool connected =
-            copy && (prim.start == previousEnd || outline->Vertex(previousEnd) == va);
-        if (!connected)
-        {
-            finishContour(false);
-            copy = new PathShape;
-            copy->layer = shape->layer;
-            copy->verts.Append(PathVertex(world.Map(va.Pos())));
-            contourStart = prim.start;
-        }
-        if (prim.IsBezier())
-        {
-            flat.clear();
-            FlattenBezier(world.Map(va.Pos()), world.Map(va.OutHandle()), world.Map(vb.InHandle()),
-                          world.Map(vb.Pos()), tolerance, flat);
-            for (qsizetype i = 1; i < flat.size(); ++i)
-                addPoint(flat[i]);
-            if (flat.size() < 2)
-                addPoint(world.Map(vb.Pos()));
-        }
-        else
-            addPoint(world.Map(vb.Pos()));
-        previousEnd = prim.end;
-
-        const PathVertex& first = outline->Vertex(contourStart);
-        if (prim.end == contourStart || (vb.x == first.x && vb.y == first.y))
-            finishContour(true);
-    }
-    finishContour(false);
+    path->SplitSubpaths(out);
 }
 
 float TotalSignedArea(Shape* shape)
@@ -368,8 +293,13 @@ void ShapeOffsetter::Prepare()
     {
         layerUseCounts.clear();
         ClearFlattened();
+        // Line-only copies in world coordinates, one per contour; groups
+        // are entered and bitmaps skipped.
+        QList<Shape*> contours;
         for (Shape* input : std::as_const(inputs))
-            CollectContours(input, flattened, tolerance);
+            CollectClosedSubpathsWith(input, contours, tolerance, XForm::Identity, MakeOutputPath, SplitContours);
+        for (Shape* contour : std::as_const(contours))
+            flattened.append(static_cast<PathShape*>(contour));
 
         if (!skipNesting)
         {

@@ -163,9 +163,10 @@ private slots:
         QTest::newRow("outside but within the bounds")
             << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(10, 5), Point2(0, 20)} << true
             << QList<Point2>{Point2(8, 10), Point2(12, 10), Point2(12, 14), Point2(8, 14)} << false;
-        // The open outline lacks its left edge; the ray still crosses its right edge.
+        // Ends where it began, but on a vertex of its own: not closed by the
+        // closed test, so only a container while open ones may contain.
         QTest::newRow("open container")
-            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20)} << false
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)} << false
             << QList<Point2>{Point2(5, 5), Point2(15, 5), Point2(15, 15), Point2(5, 15)} << true;
     }
 
@@ -198,8 +199,10 @@ private slots:
     {
         CutSetting layer;
         Scene s;
-        s.Add(MakePath({Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20)}, false, &layer));
+        PathShape* open =
+            s.Add(MakePath({Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        QVERIFY(!open->IsClosed());
         s.tree.openContainers = false;
         s.Build();
         QCOMPARE(s.ParentOf(inner), nullptr);

@@ -208,12 +208,14 @@ private slots:
         QTest::addColumn<bool>("skipNesting");
         QTest::addColumn<int>("contours");
         QTest::addColumn<float>("area");
+        QTest::addColumn<bool>("onePath");
         // A hole drawn like an outer contour is turned round first.
-        QTest::newRow("union keeps a wrongly drawn hole") << 0.0f << false << false << false << 2 << 300.0f;
-        QTest::newRow("outward: the hole shrinks") << 1.0f << false << false << false << 2 << 420.0f;
-        QTest::newRow("inward: the hole grows") << -1.0f << true << false << false << 2 << 180.0f;
-        QTest::newRow("outer contours only") << 1.0f << false << true << false << 1 << 484.0f;
-        QTest::newRow("outer only needs the tree") << 1.0f << true << true << true << 2 << 420.0f;
+        QTest::newRow("union keeps a wrongly drawn hole") << 0.0f << false << false << false << 2 << 300.0f << false;
+        QTest::newRow("outward: the hole shrinks") << 1.0f << false << false << false << 2 << 420.0f << false;
+        QTest::newRow("inward: the hole grows") << -1.0f << true << false << false << 2 << 180.0f << false;
+        QTest::newRow("outer contours only") << 1.0f << false << true << false << 1 << 484.0f << false;
+        QTest::newRow("outer only needs the tree") << 1.0f << true << true << true << 2 << 420.0f << false;
+        QTest::newRow("both contours in one path") << 1.0f << false << false << false << 2 << 420.0f << true;
     }
 
     void holes()
@@ -224,9 +226,20 @@ private slots:
         QFETCH(bool, skipNesting);
         QFETCH(int, contours);
         QFETCH(float, area);
+        QFETCH(bool, onePath);
         Run run;
-        run.Input(MakeSquare(0, 0, 20));
-        run.Input(MakeSquare(5, 5, 10, nullptr, holeClockwise));
+        PathShape* outer = run.Input(MakeSquare(0, 0, 20));
+        std::unique_ptr<PathShape> hole(MakeSquare(5, 5, 10, nullptr, holeClockwise));
+        if (onePath)
+        {
+            // Both contours in one path: vertices 4..7 close on vertex 4.
+            for (const PathVertex& v : hole->verts.list)
+                outer->verts.Append(v);
+            for (const PathPrim& p : hole->prims.list)
+                outer->prims.Append(PathPrim(p.type, p.start + 4, p.end + 4));
+        }
+        else
+            run.Input(hole.release());
         run.offsetter.outerOnly = outerOnly;
         run.offsetter.skipNesting = skipNesting;
         Shape* out = run.Compute(distance, 2);
