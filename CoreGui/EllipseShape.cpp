@@ -3,8 +3,6 @@
 #include "CoreGui/BezierMath.h"
 #include "CoreGui/ParametricShape.h"
 
-#include <QCoreApplication>
-
 #include <cmath>
 
 EllipseShape::EllipseShape() = default;
@@ -13,12 +11,7 @@ EllipseShape::~EllipseShape() = default;
 
 PathShape* EllipseShape::GetPath()
 {
-    if (TestDirty(OutlineStale))
-    {
-        BuildOutline();
-        SetDirty(OutlineStale, false);
-    }
-    return outline.get();
+    return Parametric::CachedOutline(*this, outline, [this] { BuildOutline(); });
 }
 
 void EllipseShape::BuildOutline()
@@ -78,15 +71,10 @@ void EllipseShape::UpdateBounds()
 void EllipseShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                                     bool includeNonFrame)
 {
-    if (!Parametric::LayerAddsBounds(layer, includeNonOutput, includeNonFrame))
-        return;
-    const XForm m = GetWorldTransform() * extra;
-    if (!started)
-    {
-        box = Rect2(m.Map(Point2(0, 0)));
-        started = true;
-    }
-    IncludeSamples(m, box);
+    XForm m;
+    if (Parametric::BeginAccumulate(*this, extra, box, started, includeNonOutput, includeNonFrame,
+                                    Point2(0, 0), m))
+        IncludeSamples(m, box);
 }
 
 void EllipseShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask)
@@ -110,18 +98,9 @@ void EllipseShape::CollectSnapPoints(const Point2& pt, float range, SnapList& ou
         snap.AddPoint(w.Map(Point2(c * Rx, c * Ry)), SnapKind_Midpoint);
         snap.AddPoint(w.Map(Point2(c * Rx, -c * Ry)), SnapKind_Midpoint);
     }
-    if (!snap.WantsEdges())
-        return;
-    const PathShape* path = GetPath();
-    for (qsizetype j = 0; j < path->PrimCount(); ++j)
-    {
-        Point2 curve[4];
-        if (!path->GetPrimBezier(j, curve))
-            continue;
-        for (Point2& p : curve)
-            p = w.Map(p);
-        snap.AddCurveEdge(curve, qint32(j));
-    }
+    // The four quarter curves.
+    if (snap.WantsEdges())
+        snap.AddOutlineEdges(*GetPath());
 }
 
 bool EllipseShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
@@ -129,66 +108,29 @@ bool EllipseShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
     if (id < FirstClassProperty)
         return Shape::GetPropertyInfo(id, info);
     Parametric::FillPropertyDefaults(id, info);
-    switch (id)
-    {
-    case PropWidth:
-        info.name = QCoreApplication::translate("EllipseShape", "Width");
-        return true;
-    case PropHeight:
-        info.name = QCoreApplication::translate("EllipseShape", "Height");
-        return true;
-    default:
-        return false;
-    }
+    return Parametric::NameSizeRow("EllipseShape", id, info);
 }
 
 bool EllipseShape::GetFloatProperty(qint32 id, float& value)
 {
-    switch (id)
-    {
-    case PropWidth:
-        value = Rx * 2.0f;
-        return true;
-    case PropHeight:
-        value = Ry * 2.0f;
-        return true;
-    default:
-        return id < FirstClassProperty ? Shape::GetFloatProperty(id, value) : false;
-    }
+    return Parametric::GetSizeProperty(*this, id, Rx, Ry, nullptr, value);
 }
 
 bool EllipseShape::SetFloatProperty(qint32 id, float value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetFloatProperty(id, value);
-    if (id == PropWidth)
-        Rx = value * 0.5f;
-    else if (id == PropHeight)
-        Ry = value * 0.5f;
-    else
-        return false;
-    InvalidateContent();
     // The control box follows the handles, which move with the radii.
-    SetDirty(BoundsStale | ControlBoundsStale);
-    return true;
+    return Parametric::SetSizeProperty(*this, id, value, Rx, Ry, nullptr, BoundsStale | ControlBoundsStale);
 }
 
 Shape* EllipseShape::Clone(CloneCallback* callback) const
 {
     auto* copy = new EllipseShape;
-    copy->CopyBaseFrom(*this);
     copy->Rx = Rx;
     copy->Ry = Ry;
-    if (outline)
-        copy->outline.reset(static_cast<PathShape*>(outline->Clone()));
-    if (callback)
-        callback->ShapeCloned(copy, this);
-    return copy;
+    return Parametric::FinishClone(*this, copy, callback);
 }
 
 void EllipseShape::PropagateChange()
 {
-    if (outline)
-        Parametric::PlaceOutline(*outline, transform);
-    Shape::PropagateChange();
+    Parametric::PropagateChange(*this, outline.get());
 }

@@ -3,6 +3,8 @@
 #include "CoreGui/BezierMath.h"
 #include "CoreGui/CutSetting.h"
 
+#include <QCoreApplication>
+
 #include <cfloat>
 #include <cmath>
 
@@ -11,6 +13,13 @@ namespace Parametric
 float QuarterArcHandle()
 {
     return float(std::sqrt(2.0) - 1.0) * 1.3333334f;
+}
+
+void PropagateChange(Shape& owner, PathShape* outline)
+{
+    if (outline)
+        PlaceOutline(*outline, owner.transform);
+    owner.Shape::PropagateChange();
 }
 
 PathShape& BeginOutline(Shape& owner, std::unique_ptr<PathShape>& outline)
@@ -76,6 +85,101 @@ void FillPropertyDefaults(qint32 id, PropertyInfo& info)
     info.floatStep = 1.0f;
 }
 
+bool NameSizeRow(const char* context, qint32 id, PropertyInfo& info)
+{
+    if (id == Shape::FirstClassProperty)
+        info.name = QCoreApplication::translate(context, "Width");
+    else if (id == Shape::FirstClassProperty + 1)
+        info.name = QCoreApplication::translate(context, "Height");
+    else
+        return false;
+    return true;
+}
+
+void FillCountRow(const char* context, const char* name, const char* disambiguation, PropertyInfo& info)
+{
+    info.name = QCoreApplication::translate(context, name, disambiguation);
+    info.kind = PropertyKind_Int;
+    info.intMinimum = 3;
+    info.intMaximum = 40;
+    info.intStep = 1;
+}
+
+bool GetSizeProperty(Shape& owner, qint32 id, float halfWidth, float halfHeight, const float* field,
+                     float& value)
+{
+    if (id < Shape::FirstClassProperty)
+        return owner.Shape::GetFloatProperty(id, value);
+    if (id == Shape::FirstClassProperty)
+        value = halfWidth * 2.0f;
+    else if (id == Shape::FirstClassProperty + 1)
+        value = halfHeight * 2.0f;
+    else if (field)
+        value = *field;
+    else
+        return false;
+    return true;
+}
+
+bool SetSizeProperty(Shape& owner, qint32 id, float value, float& halfWidth, float& halfHeight, float* field,
+                     quint8 staleBits)
+{
+    if (id < Shape::FirstClassProperty)
+        return owner.Shape::SetFloatProperty(id, value);
+    if (id == Shape::FirstClassProperty)
+        halfWidth = value * 0.5f;
+    else if (id == Shape::FirstClassProperty + 1)
+        halfHeight = value * 0.5f;
+    else if (field)
+        *field = value;
+    else
+        return false;
+    MarkEdited(owner, staleBits);
+    return true;
+}
+
+bool GetCountProperty(Shape& owner, qint32 id, qint32 countId, qint32 count, qint32& value)
+{
+    if (id == countId)
+    {
+        value = count;
+        return true;
+    }
+    return id < Shape::FirstClassProperty ? owner.Shape::GetIntProperty(id, value) : false;
+}
+
+bool SetCountProperty(Shape& owner, qint32 id, qint32 value, qint32 countId, qint32& count)
+{
+    if (id < Shape::FirstClassProperty)
+        return owner.Shape::SetIntProperty(id, value);
+    if (id != countId)
+        return false;
+    // The editors keep to the table's range; files and tools are trusted.
+    count = value;
+    MarkEdited(owner);
+    return true;
+}
+
+void MarkEdited(Shape& owner, quint8 staleBits)
+{
+    owner.InvalidateContent();
+    owner.SetDirty(staleBits);
+}
+
+bool BeginAccumulate(const Shape& owner, const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                     bool includeNonFrame, const Point2& start, XForm& m)
+{
+    if (!LayerAddsBounds(owner.layer, includeNonOutput, includeNonFrame))
+        return false;
+    m = owner.GetWorldTransform() * extra;
+    if (!started)
+    {
+        box = Rect2(m.Map(start));
+        started = true;
+    }
+    return true;
+}
+
 SnapCollector::SnapCollector(Shape& s, const Point2& p, float r, SnapList& list, qint32 m)
     : shape(s), pt(p), range(r), out(list), mask(m)
 {
@@ -121,6 +225,24 @@ void SnapCollector::AddCurveEdge(const Point2* curve, qint32 index)
     if (t >= 0.0f && t <= 1.0f && d < range)
         out.append(SnapCandidate{BezierPoint(curve[0], curve[1], curve[2], curve[3], t), SnapKind_Edge, index,
                                  &shape, 1e26f});
+}
+
+void SnapCollector::AddOutlineEdges(const PathShape& outline)
+{
+    for (qsizetype j = 0; j < outline.PrimCount(); ++j)
+    {
+        Point2 curve[4];
+        if (outline.GetPrimBezier(j, curve))
+        {
+            for (Point2& p : curve)
+                p = world.Map(p);
+            AddCurveEdge(curve, qint32(j));
+            continue;
+        }
+        const PathPrim& p = outline.Prim(j);
+        AddLineEdge(world.Map(outline.Vertex(p.start).Pos()), world.Map(outline.Vertex(p.end).Pos()),
+                    qint32(j));
+    }
 }
 
 void CollectCornerSnapPoints(Shape& shape, PathShape* outline, const Point2& pt, float range, SnapList& out,

@@ -13,6 +13,35 @@ namespace Parametric
 // Handle length of a quarter circle of radius 1: 4/3 (sqrt 2 - 1).
 float QuarterArcHandle();
 
+// Shape::GetPath of these shapes: runs `build` when the owner's outline is
+// stale, clears the bit and returns the (possibly new) outline.
+template <class Build>
+PathShape* CachedOutline(Shape& owner, const std::unique_ptr<PathShape>& outline, Build&& build)
+{
+    if (owner.TestDirty(Shape::OutlineStale))
+    {
+        build();
+        owner.SetDirty(Shape::OutlineStale, false);
+    }
+    return outline.get();
+}
+
+// Shape::Clone of these shapes, once the class has copied its own fields
+// into `copy`: the base state, a clone of the outline, then the callback.
+template <class S> Shape* FinishClone(const S& source, S* copy, CloneCallback* callback)
+{
+    copy->CopyBaseFrom(source);
+    if (source.outline)
+        copy->outline.reset(static_cast<PathShape*>(source.outline->Clone()));
+    if (callback)
+        callback->ShapeCloned(copy, &source);
+    return copy;
+}
+
+// Shape::PropagateChange of these shapes: the outline follows the owner's
+// local transform, then the base body runs.
+void PropagateChange(Shape& owner, PathShape* outline);
+
 // Creates the outline on first use (with the owner's local transform and
 // layer) and empties it for a rebuild.
 PathShape& BeginOutline(Shape& owner, std::unique_ptr<PathShape>& outline);
@@ -34,6 +63,30 @@ bool LayerAddsBounds(const CutSetting* layer, bool includeNonOutput, bool includ
 
 // Fills the id and the defaults of a class property row (a length >= 0).
 void FillPropertyDefaults(qint32 id, PropertyInfo& info);
+// Names the rows every class has, "Width" (3) and "Height" (4), in the
+// translation context; false for any other id.
+bool NameSizeRow(const char* context, qint32 id, PropertyInfo& info);
+// Makes `info` the Int row 3 .. 40 of a count (sides, points).
+void FillCountRow(const char* context, const char* name, const char* disambiguation, PropertyInfo& info);
+
+// Float properties: base ids go to Shape, 3 and 4 are twice the half sizes,
+// any other id is the class's own `field` (null: not a float row).
+bool GetSizeProperty(Shape& owner, qint32 id, float halfWidth, float halfHeight, const float* field,
+                     float& value);
+// Stores as GetSizeProperty reads; after a write, MarkEdited(owner, staleBits).
+bool SetSizeProperty(Shape& owner, qint32 id, float value, float& halfWidth, float& halfHeight, float* field,
+                     quint8 staleBits = Shape::BoundsStale);
+// Int properties of the classes with a count row (id `countId`).
+bool GetCountProperty(Shape& owner, qint32 id, qint32 countId, qint32 count, qint32& value);
+bool SetCountProperty(Shape& owner, qint32 id, qint32 value, qint32 countId, qint32& count);
+// After a property write: the content changed and the boxes in `staleBits`.
+void MarkEdited(Shape& owner, quint8 staleBits = Shape::BoundsStale);
+
+// Common start of AccumulateBounds for the shapes that add points of their
+// own: false when the layer adds nothing; otherwise `m` is the world
+// transform followed by `extra`, and an unstarted box starts at m(start).
+bool BeginAccumulate(const Shape& owner, const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                     bool includeNonFrame, const Point2& start, XForm& m);
 
 // Collects the snap candidates of one shape. The constructor runs the
 // common prologue (locked shapes, box test); when it leaves the collector
@@ -55,6 +108,8 @@ public:
     void AddLineEdge(const Point2& a, const Point2& b, qint32 index);
     // Nearest point on a cubic (world control points).
     void AddCurveEdge(const Point2* curve, qint32 index);
+    // Every primitive of the outline: cubics as curves, lines as lines.
+    void AddOutlineEdges(const PathShape& outline);
 
 private:
     Shape& shape;

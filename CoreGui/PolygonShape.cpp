@@ -2,8 +2,6 @@
 
 #include "CoreGui/ParametricShape.h"
 
-#include <QCoreApplication>
-
 #include <cmath>
 
 PolygonShape::PolygonShape() = default;
@@ -12,12 +10,7 @@ PolygonShape::~PolygonShape() = default;
 
 PathShape* PolygonShape::GetPath()
 {
-    if (TestDirty(OutlineStale))
-    {
-        BuildOutline();
-        SetDirty(OutlineStale, false);
-    }
-    return outline.get();
+    return Parametric::CachedOutline(*this, outline, [this] { BuildOutline(); });
 }
 
 Point2 PolygonShape::Corner(qint32 i) const
@@ -52,14 +45,10 @@ void PolygonShape::UpdateBounds()
 void PolygonShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                                     bool includeNonFrame)
 {
-    if (!Parametric::LayerAddsBounds(layer, includeNonOutput, includeNonFrame))
+    XForm m;
+    if (!Parametric::BeginAccumulate(*this, extra, box, started, includeNonOutput, includeNonFrame,
+                                     Point2(0, 0), m))
         return;
-    const XForm m = GetWorldTransform() * extra;
-    if (!started)
-    {
-        box = Rect2(m.Map(Point2(0, 0)));
-        started = true;
-    }
     for (qint32 i = 0; i < Sides; ++i)
         box.Include(m.Map(Corner(i)));
 }
@@ -74,96 +63,45 @@ bool PolygonShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
     if (id < FirstClassProperty)
         return Shape::GetPropertyInfo(id, info);
     Parametric::FillPropertyDefaults(id, info);
-    switch (id)
-    {
-    case PropWidth:
-        info.name = QCoreApplication::translate("PolygonShape", "Width");
+    if (Parametric::NameSizeRow("PolygonShape", id, info))
         return true;
-    case PropHeight:
-        info.name = QCoreApplication::translate("PolygonShape", "Height");
-        return true;
-    case PropSides:
-        info.name = QCoreApplication::translate("PolygonShape", "Sides", "Number of sides");
-        info.kind = PropertyKind_Int;
-        info.intMinimum = 3;
-        info.intMaximum = 40;
-        info.intStep = 1;
-        return true;
-    default:
+    if (id != PropSides)
         return false;
-    }
+    Parametric::FillCountRow("PolygonShape", "Sides", "Number of sides", info);
+    return true;
 }
 
 bool PolygonShape::GetFloatProperty(qint32 id, float& value)
 {
-    switch (id)
-    {
-    case PropWidth:
-        value = Rx * 2.0f;
-        return true;
-    case PropHeight:
-        value = Ry * 2.0f;
-        return true;
-    default:
-        return id < FirstClassProperty ? Shape::GetFloatProperty(id, value) : false;
-    }
+    return Parametric::GetSizeProperty(*this, id, Rx, Ry, nullptr, value);
 }
 
 bool PolygonShape::GetIntProperty(qint32 id, qint32& value)
 {
-    if (id == PropSides)
-    {
-        value = Sides;
-        return true;
-    }
-    return id < FirstClassProperty ? Shape::GetIntProperty(id, value) : false;
+    return Parametric::GetCountProperty(*this, id, PropSides, Sides, value);
 }
 
 bool PolygonShape::SetFloatProperty(qint32 id, float value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetFloatProperty(id, value);
-    if (id == PropWidth)
-        Rx = value * 0.5f;
-    else if (id == PropHeight)
-        Ry = value * 0.5f;
-    else
-        return false;
-    InvalidateContent();
-    SetDirty(BoundsStale);
-    return true;
+    return Parametric::SetSizeProperty(*this, id, value, Rx, Ry, nullptr);
 }
 
 bool PolygonShape::SetIntProperty(qint32 id, qint32 value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetIntProperty(id, value);
-    if (id != PropSides)
-        return false;
-    // The editors keep to the table's range; files and tools are trusted.
-    Sides = value;
-    InvalidateContent();
-    SetDirty(BoundsStale);
-    return true;
+    return Parametric::SetCountProperty(*this, id, value, PropSides, Sides);
 }
 
 Shape* PolygonShape::Clone(CloneCallback* callback) const
 {
+    // CornerRadius stays 0 in every polygon and is not copied.
     auto* copy = new PolygonShape;
-    copy->CopyBaseFrom(*this);
     copy->Rx = Rx;
     copy->Ry = Ry;
     copy->Sides = Sides;
-    if (outline)
-        copy->outline.reset(static_cast<PathShape*>(outline->Clone()));
-    if (callback)
-        callback->ShapeCloned(copy, this);
-    return copy;
+    return Parametric::FinishClone(*this, copy, callback);
 }
 
 void PolygonShape::PropagateChange()
 {
-    if (outline)
-        Parametric::PlaceOutline(*outline, transform);
-    Shape::PropagateChange();
+    Parametric::PropagateChange(*this, outline.get());
 }

@@ -15,12 +15,7 @@ RectShape::~RectShape() = default;
 
 PathShape* RectShape::GetPath()
 {
-    if (TestDirty(OutlineStale))
-    {
-        BuildOutline();
-        SetDirty(OutlineStale, false);
-    }
-    return outline.get();
+    return Parametric::CachedOutline(*this, outline, [this] { BuildOutline(); });
 }
 
 void RectShape::BuildOutline()
@@ -91,18 +86,14 @@ void RectShape::UpdateBounds()
 void RectShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                                  bool includeNonFrame)
 {
-    if (!Parametric::LayerAddsBounds(layer, includeNonOutput, includeNonFrame))
+    XForm m;
+    if (!Parametric::BeginAccumulate(*this, extra, box, started, includeNonOutput, includeNonFrame,
+                                     Point2(-HalfWidth, -HalfHeight), m))
         return;
-    const XForm m = GetWorldTransform() * extra;
-    const Point2 corners[4] = {m.Map(Point2(-HalfWidth, -HalfHeight)), m.Map(Point2(HalfWidth, -HalfHeight)),
-                               m.Map(Point2(-HalfWidth, HalfHeight)), m.Map(Point2(HalfWidth, HalfHeight))};
-    if (!started)
-    {
-        box = Rect2(corners[0]);
-        started = true;
-    }
-    for (const Point2& c : corners)
-        box.Include(c);
+    box.Include(m.Map(Point2(-HalfWidth, -HalfHeight)));
+    box.Include(m.Map(Point2(HalfWidth, -HalfHeight)));
+    box.Include(m.Map(Point2(-HalfWidth, HalfHeight)));
+    box.Include(m.Map(Point2(HalfWidth, HalfHeight)));
 }
 
 void RectShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask)
@@ -125,22 +116,8 @@ void RectShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, 
         if (snap.Allows(SnapFlag_NoMidpoint))
             snap.AddPoint(w.Map(mids[i]), SnapKind_Midpoint);
     }
-    if (!snap.WantsEdges())
-        return;
-    const PathShape* path = GetPath();
-    for (qsizetype j = 0; j < path->PrimCount(); ++j)
-    {
-        Point2 curve[4];
-        if (path->GetPrimBezier(j, curve))
-        {
-            for (Point2& p : curve)
-                p = w.Map(p);
-            snap.AddCurveEdge(curve, qint32(j));
-            continue;
-        }
-        const PathPrim& p = path->Prim(j);
-        snap.AddLineEdge(w.Map(path->Vertex(p.start).Pos()), w.Map(path->Vertex(p.end).Pos()), qint32(j));
-    }
+    if (snap.WantsEdges())
+        snap.AddOutlineEdges(*GetPath());
 }
 
 bool RectShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
@@ -148,97 +125,56 @@ bool RectShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
     if (id < FirstClassProperty)
         return Shape::GetPropertyInfo(id, info);
     Parametric::FillPropertyDefaults(id, info);
-    switch (id)
-    {
-    case PropWidth:
-        info.name = QCoreApplication::translate("RectangleShape", "Width");
+    if (Parametric::NameSizeRow("RectangleShape", id, info))
         return true;
-    case PropHeight:
-        info.name = QCoreApplication::translate("RectangleShape", "Height");
-        return true;
-    case PropCornerRadius:
-        info.name = QCoreApplication::translate("RectangleShape", "Corner Radius");
-        info.description = QCoreApplication::translate("RectangleShape",
-                                                       "Sets the radius for curved corners on a rectangle");
-        info.floatMinimum = -FLT_MAX;
-        return true;
-    default:
+    if (id != PropCornerRadius)
         return false;
-    }
+    info.name = QCoreApplication::translate("RectangleShape", "Corner Radius");
+    info.description =
+        QCoreApplication::translate("RectangleShape", "Sets the radius for curved corners on a rectangle");
+    info.floatMinimum = -FLT_MAX;
+    return true;
 }
 
 bool RectShape::GetFloatProperty(qint32 id, float& value)
 {
-    switch (id)
-    {
-    case PropWidth:
-        value = HalfWidth * 2.0f;
-        return true;
-    case PropHeight:
-        value = HalfHeight * 2.0f;
-        return true;
-    case PropCornerRadius:
-        value = CornerRadius;
-        return true;
-    default:
-        return id < FirstClassProperty ? Shape::GetFloatProperty(id, value) : false;
-    }
+    return Parametric::GetSizeProperty(*this, id, HalfWidth, HalfHeight,
+                                       id == PropCornerRadius ? &CornerRadius : nullptr, value);
 }
 
 bool RectShape::SetFloatProperty(qint32 id, float value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetFloatProperty(id, value);
-    switch (id)
+    if (id != PropCornerRadius)
+        return Parametric::SetSizeProperty(*this, id, value, HalfWidth, HalfHeight, nullptr);
+    CornerRadius = value;
+    if (CornerRadius > 0.0f)
     {
-    case PropWidth:
-        HalfWidth = value * 0.5f;
-        break;
-    case PropHeight:
-        HalfHeight = value * 0.5f;
-        break;
-    case PropCornerRadius:
-        CornerRadius = value;
-        if (CornerRadius > 0.0f)
-        {
-            if (CornerRadius > HalfWidth)
-                CornerRadius = HalfWidth;
-            if (CornerRadius > HalfHeight)
-                CornerRadius = HalfHeight;
-        }
-        else if (CornerRadius < 0.0f)
-        {
-            if (CornerRadius < -HalfWidth)
-                CornerRadius = -HalfWidth;
-            if (CornerRadius < -HalfHeight)
-                CornerRadius = -HalfHeight;
-        }
-        break;
-    default:
-        return false;
+        if (CornerRadius > HalfWidth)
+            CornerRadius = HalfWidth;
+        if (CornerRadius > HalfHeight)
+            CornerRadius = HalfHeight;
     }
-    InvalidateContent();
-    SetDirty(BoundsStale);
+    else if (CornerRadius < 0.0f)
+    {
+        if (CornerRadius < -HalfWidth)
+            CornerRadius = -HalfWidth;
+        if (CornerRadius < -HalfHeight)
+            CornerRadius = -HalfHeight;
+    }
+    Parametric::MarkEdited(*this);
     return true;
 }
 
 Shape* RectShape::Clone(CloneCallback* callback) const
 {
     auto* copy = new RectShape;
-    copy->CopyBaseFrom(*this);
     copy->HalfWidth = HalfWidth;
     copy->HalfHeight = HalfHeight;
     copy->CornerRadius = CornerRadius;
-    if (outline)
-        copy->outline.reset(static_cast<PathShape*>(outline->Clone()));
-    if (callback)
-        callback->ShapeCloned(copy, this);
-    return copy;
+    return Parametric::FinishClone(*this, copy, callback);
 }
 
 void RectShape::PropagateChange()
 {
-    if (outline)
-        Parametric::PlaceOutline(*outline, transform);
-    Shape::PropagateChange();
+    Parametric::PropagateChange(*this, outline.get());
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -54,36 +55,81 @@ void BuildStarRing(PathShape& path, float rx, float ry, qint32 count, const floa
     }
 }
 
-void FillStarPropertyInfo(const char* context, qint32 id, PropertyInfo& info)
+// Outline builder of both stars; their boxes come from the outline, placed
+// at the owner's local transform.
+void BuildStarOutline(Shape& owner, std::unique_ptr<PathShape>& outline, float rx, float ry, qint32 count,
+                      const float* ratios, int period, float bulge)
 {
-    switch (id)
+    PathShape& path = Parametric::BeginOutline(owner, outline);
+    BuildStarRing(path, rx, ry, count, ratios, period, bulge);
+    Parametric::EndOutline(owner, path);
+    Parametric::RefreshOutlineBounds(path, owner.transform);
+}
+
+// Property rows of both stars, up to `lastId` (the dual star adds Ratio2).
+bool StarPropertyInfo(const Shape& owner, const char* context, qint32 lastId, qint32 id, PropertyInfo& info)
+{
+    if (id < Shape::FirstClassProperty)
+        return owner.Shape::GetPropertyInfo(id, info);
+    Parametric::FillPropertyDefaults(id, info);
+    if (id > lastId)
+        return false;
+    if (Parametric::NameSizeRow(context, id, info))
+        return true;
+    if (id == StarShape::PropPoints)
     {
-    case StarShape::PropWidth:
-        info.name = QCoreApplication::translate(context, "Width");
-        break;
-    case StarShape::PropHeight:
-        info.name = QCoreApplication::translate(context, "Height");
-        break;
-    case StarShape::PropPoints:
-        info.name = QCoreApplication::translate(context, "Points", "Number of points");
-        info.kind = PropertyKind_Int;
-        info.intMinimum = 3;
-        info.intMaximum = 40;
-        info.intStep = 1;
-        break;
-    default:
-        if (id == StarShape::PropBulge)
-            info.name = QCoreApplication::translate(context, "Bulge");
-        else if (id == StarShape::PropRatio)
-            info.name = QCoreApplication::translate(context, "Ratio");
-        else
-            info.name = QCoreApplication::translate(context, "Ratio2");
-        info.kind = PropertyKind_Float;
-        info.floatMinimum = 0.0f;
-        info.floatMaximum = 1.0f;
-        info.floatStep = 0.05f;
-        break;
+        Parametric::FillCountRow(context, "Points", "Number of points", info);
+        return true;
     }
+    if (id == StarShape::PropBulge)
+        info.name = QCoreApplication::translate(context, "Bulge");
+    else if (id == StarShape::PropRatio)
+        info.name = QCoreApplication::translate(context, "Ratio");
+    else
+        info.name = QCoreApplication::translate(context, "Ratio2");
+    info.kind = PropertyKind_Float;
+    info.floatMinimum = 0.0f;
+    info.floatMaximum = 1.0f;
+    info.floatStep = 0.05f;
+    return true;
+}
+
+// The float field behind a star row other than width and height, or null.
+template <class S> float* StarField(S& star, qint32 id)
+{
+    if (id == StarShape::PropBulge)
+        return &star.Bulge;
+    if (id == StarShape::PropRatio)
+        return &star.Ratio;
+    if constexpr (std::is_same_v<S, DualStarShape>)
+    {
+        if (id == DualStarShape::PropRatio2)
+            return &star.Ratio2;
+    }
+    return nullptr;
+}
+
+template <class S> bool GetStarFloat(S& star, qint32 id, float& value)
+{
+    return Parametric::GetSizeProperty(star, id, star.Rx, star.Ry, StarField(star, id), value);
+}
+
+template <class S> bool SetStarFloat(S& star, qint32 id, float value)
+{
+    return Parametric::SetSizeProperty(star, id, value, star.Rx, star.Ry, StarField(star, id));
+}
+
+template <class S> Shape* CloneStar(const S& source, CloneCallback* callback)
+{
+    auto* copy = new S;
+    copy->Rx = source.Rx;
+    copy->Ry = source.Ry;
+    copy->Ratio = source.Ratio;
+    if constexpr (std::is_same_v<S, DualStarShape>)
+        copy->Ratio2 = source.Ratio2;
+    copy->Bulge = source.Bulge;
+    copy->Points = source.Points;
+    return Parametric::FinishClone(source, copy, callback);
 }
 
 // Bounds through the outline, placed at the owner's world transform.
@@ -112,21 +158,13 @@ StarShape::~StarShape() = default;
 
 PathShape* StarShape::GetPath()
 {
-    if (TestDirty(OutlineStale))
-    {
-        BuildOutline();
-        SetDirty(OutlineStale, false);
-    }
-    return outline.get();
+    return Parametric::CachedOutline(*this, outline, [this] { BuildOutline(); });
 }
 
 void StarShape::BuildOutline()
 {
-    PathShape& path = Parametric::BeginOutline(*this, outline);
     const float ratios[2] = {1.0f, Ratio};
-    BuildStarRing(path, Rx, Ry, Points * 2, ratios, 2, Bulge);
-    Parametric::EndOutline(*this, path);
-    Parametric::RefreshOutlineBounds(path, transform);
+    BuildStarOutline(*this, outline, Rx, Ry, Points * 2, ratios, 2, Bulge);
 }
 
 void StarShape::UpdateBounds()
@@ -147,103 +185,37 @@ void StarShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, 
 
 bool StarShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
 {
-    if (id < FirstClassProperty)
-        return Shape::GetPropertyInfo(id, info);
-    Parametric::FillPropertyDefaults(id, info);
-    if (id > PropRatio)
-        return false;
-    FillStarPropertyInfo("StarShape", id, info);
-    return true;
-}
-
-float* StarShape::FloatField(qint32 id)
-{
-    switch (id)
-    {
-    case PropBulge:
-        return &Bulge;
-    case PropRatio:
-        return &Ratio;
-    default:
-        return nullptr;
-    }
+    return StarPropertyInfo(*this, "StarShape", PropRatio, id, info);
 }
 
 bool StarShape::GetFloatProperty(qint32 id, float& value)
 {
-    if (id < FirstClassProperty)
-        return Shape::GetFloatProperty(id, value);
-    if (id == PropWidth)
-        value = Rx * 2.0f;
-    else if (id == PropHeight)
-        value = Ry * 2.0f;
-    else if (const float* field = FloatField(id))
-        value = *field;
-    else
-        return false;
-    return true;
+    return GetStarFloat(*this, id, value);
 }
 
 bool StarShape::GetIntProperty(qint32 id, qint32& value)
 {
-    if (id == PropPoints)
-    {
-        value = Points;
-        return true;
-    }
-    return id < FirstClassProperty ? Shape::GetIntProperty(id, value) : false;
+    return Parametric::GetCountProperty(*this, id, PropPoints, Points, value);
 }
 
 bool StarShape::SetFloatProperty(qint32 id, float value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetFloatProperty(id, value);
-    if (id == PropWidth)
-        Rx = value * 0.5f;
-    else if (id == PropHeight)
-        Ry = value * 0.5f;
-    else if (float* field = FloatField(id))
-        *field = value;
-    else
-        return false;
-    InvalidateContent();
-    SetDirty(BoundsStale);
-    return true;
+    return SetStarFloat(*this, id, value);
 }
 
 bool StarShape::SetIntProperty(qint32 id, qint32 value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetIntProperty(id, value);
-    if (id != PropPoints)
-        return false;
-    Points = value;
-    InvalidateContent();
-    SetDirty(BoundsStale);
-    return true;
+    return Parametric::SetCountProperty(*this, id, value, PropPoints, Points);
 }
 
 Shape* StarShape::Clone(CloneCallback* callback) const
 {
-    auto* copy = new StarShape;
-    copy->CopyBaseFrom(*this);
-    copy->Rx = Rx;
-    copy->Ry = Ry;
-    copy->Ratio = Ratio;
-    copy->Bulge = Bulge;
-    copy->Points = Points;
-    if (outline)
-        copy->outline.reset(static_cast<PathShape*>(outline->Clone()));
-    if (callback)
-        callback->ShapeCloned(copy, this);
-    return copy;
+    return CloneStar(*this, callback);
 }
 
 void StarShape::PropagateChange()
 {
-    if (outline)
-        Parametric::PlaceOutline(*outline, transform);
-    Shape::PropagateChange();
+    Parametric::PropagateChange(*this, outline.get());
 }
 
 // --- DualStarShape ---
@@ -254,21 +226,13 @@ DualStarShape::~DualStarShape() = default;
 
 PathShape* DualStarShape::GetPath()
 {
-    if (TestDirty(OutlineStale))
-    {
-        BuildOutline();
-        SetDirty(OutlineStale, false);
-    }
-    return outline.get();
+    return Parametric::CachedOutline(*this, outline, [this] { BuildOutline(); });
 }
 
 void DualStarShape::BuildOutline()
 {
-    PathShape& path = Parametric::BeginOutline(*this, outline);
     const float ratios[4] = {1.0f, Ratio, Ratio2, Ratio};
-    BuildStarRing(path, Rx, Ry, Points * 4, ratios, 4, Bulge);
-    Parametric::EndOutline(*this, path);
-    Parametric::RefreshOutlineBounds(path, transform);
+    BuildStarOutline(*this, outline, Rx, Ry, Points * 4, ratios, 4, Bulge);
 }
 
 void DualStarShape::UpdateBounds()
@@ -289,104 +253,35 @@ void DualStarShape::CollectSnapPoints(const Point2& pt, float range, SnapList& o
 
 bool DualStarShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
 {
-    if (id < FirstClassProperty)
-        return Shape::GetPropertyInfo(id, info);
-    Parametric::FillPropertyDefaults(id, info);
-    if (id > PropRatio2)
-        return false;
-    FillStarPropertyInfo("DualStarShape", id, info);
-    return true;
-}
-
-float* DualStarShape::FloatField(qint32 id)
-{
-    switch (id)
-    {
-    case PropBulge:
-        return &Bulge;
-    case PropRatio:
-        return &Ratio;
-    case PropRatio2:
-        return &Ratio2;
-    default:
-        return nullptr;
-    }
+    return StarPropertyInfo(*this, "DualStarShape", PropRatio2, id, info);
 }
 
 bool DualStarShape::GetFloatProperty(qint32 id, float& value)
 {
-    if (id < FirstClassProperty)
-        return Shape::GetFloatProperty(id, value);
-    if (id == PropWidth)
-        value = Rx * 2.0f;
-    else if (id == PropHeight)
-        value = Ry * 2.0f;
-    else if (const float* field = FloatField(id))
-        value = *field;
-    else
-        return false;
-    return true;
+    return GetStarFloat(*this, id, value);
 }
 
 bool DualStarShape::GetIntProperty(qint32 id, qint32& value)
 {
-    if (id == PropPoints)
-    {
-        value = Points;
-        return true;
-    }
-    return id < FirstClassProperty ? Shape::GetIntProperty(id, value) : false;
+    return Parametric::GetCountProperty(*this, id, PropPoints, Points, value);
 }
 
 bool DualStarShape::SetFloatProperty(qint32 id, float value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetFloatProperty(id, value);
-    if (id == PropWidth)
-        Rx = value * 0.5f;
-    else if (id == PropHeight)
-        Ry = value * 0.5f;
-    else if (float* field = FloatField(id))
-        *field = value;
-    else
-        return false;
-    InvalidateContent();
-    SetDirty(BoundsStale);
-    return true;
+    return SetStarFloat(*this, id, value);
 }
 
 bool DualStarShape::SetIntProperty(qint32 id, qint32 value)
 {
-    if (id < FirstClassProperty)
-        return Shape::SetIntProperty(id, value);
-    if (id != PropPoints)
-        return false;
-    Points = value;
-    InvalidateContent();
-    SetDirty(BoundsStale);
-    return true;
+    return Parametric::SetCountProperty(*this, id, value, PropPoints, Points);
 }
 
 Shape* DualStarShape::Clone(CloneCallback* callback) const
 {
-    auto* copy = new DualStarShape;
-    copy->CopyBaseFrom(*this);
-    copy->Rx = Rx;
-    copy->Ry = Ry;
-    copy->Ratio = Ratio;
-    copy->Ratio2 = Ratio2;
-    copy->Bulge = Bulge;
-    copy->Points = Points;
-    if (outline)
-        copy->outline.reset(static_cast<PathShape*>(outline->Clone()));
-    if (callback)
-        callback->ShapeCloned(copy, this);
-    return copy;
+    return CloneStar(*this, callback);
 }
 
 void DualStarShape::PropagateChange()
 {
-    if (outline)
-        Parametric::PlaceOutline(*outline, transform);
-    Shape::PropagateChange();
+    Parametric::PropagateChange(*this, outline.get());
 }

@@ -49,7 +49,6 @@ public:
 
 private:
     void BuildOutline();
-    float* FloatField(qint32 id);
 };
 
 // Star with two kinds of tip: primary tips on the ellipse `Rx`, `Ry` and
@@ -97,5 +96,4 @@ public:
 
 private:
     void BuildOutline();
-    float* FloatField(qint32 id);
 };
