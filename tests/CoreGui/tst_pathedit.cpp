@@ -1,6 +1,7 @@
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
+#include "PathFixtures.h"
 
 #include <QtTest>
 
@@ -9,55 +10,6 @@
 
 namespace
 {
-// Vertices: "x,y" (handles on the point) or "x,y/outx,outy/inx,iny".
-QList<PathVertex> ParseVerts(const QString& text)
-{
-    QList<PathVertex> verts;
-    for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
-    {
-        const QStringList parts = item.split('/');
-        auto point = [&](int i)
-        {
-            const QStringList xy = parts[i].split(',');
-            return Point2(xy[0].toFloat(), xy[1].toFloat());
-        };
-        if (parts.size() == 3)
-            verts.append(PathVertex(point(0), point(1), point(2)));
-        else
-            verts.append(PathVertex(point(0)));
-    }
-    return verts;
-}
-
-// Primitives: "L0-1" (line) or "C1-2" (cubic).
-QList<PathPrim> ParsePrims(const QString& text)
-{
-    QList<PathPrim> prims;
-    for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
-    {
-        const QStringList ends = item.mid(1).split('-');
-        prims.append(
-            PathPrim(item[0] == 'C' ? PrimType_Bezier : PrimType_Line, ends[0].toInt(), ends[1].toInt()));
-    }
-    return prims;
-}
-
-QString FormatPrims(const QList<PathPrim>& prims)
-{
-    QStringList items;
-    for (const PathPrim& p : prims)
-        items.append(QStringLiteral("%1%2-%3").arg(p.IsBezier() ? 'C' : 'L').arg(p.start).arg(p.end));
-    return items.join(' ');
-}
-
-std::unique_ptr<PathShape> MakePath(const QString& verts, const QString& prims)
-{
-    auto path = std::make_unique<PathShape>();
-    path->verts.list = ParseVerts(verts);
-    path->prims.list = ParsePrims(prims);
-    return path;
-}
-
 QString Pt(const Point2& p)
 {
     // Rounded to 1e-4 so that float noise does not show.

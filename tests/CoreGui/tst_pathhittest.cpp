@@ -1,5 +1,6 @@
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/PathShape.h"
+#include "PathFixtures.h"
 
 #include <QtTest>
 
@@ -8,47 +9,6 @@
 
 namespace
 {
-// Vertices: "x,y" (handles on the point) or "x,y/outx,outy/inx,iny".
-QList<PathVertex> ParseVerts(const QString& text)
-{
-    QList<PathVertex> verts;
-    for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
-    {
-        const QStringList parts = item.split('/');
-        auto point = [&](int i)
-        {
-            const QStringList xy = parts[i].split(',');
-            return Point2(xy[0].toFloat(), xy[1].toFloat());
-        };
-        if (parts.size() == 3)
-            verts.append(PathVertex(point(0), point(1), point(2)));
-        else
-            verts.append(PathVertex(point(0)));
-    }
-    return verts;
-}
-
-// Primitives: "L0-1" (line) or "C1-2" (cubic).
-QList<PathPrim> ParsePrims(const QString& text)
-{
-    QList<PathPrim> prims;
-    for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
-    {
-        const QStringList ends = item.mid(1).split('-');
-        prims.append(
-            PathPrim(item[0] == 'C' ? PrimType_Bezier : PrimType_Line, ends[0].toInt(), ends[1].toInt()));
-    }
-    return prims;
-}
-
-std::unique_ptr<PathShape> MakePath(const QString& verts, const QString& prims)
-{
-    auto path = std::make_unique<PathShape>();
-    path->verts.list = ParseVerts(verts);
-    path->prims.list = ParsePrims(prims);
-    return path;
-}
-
 Point2 P(const QPointF& p)
 {
     return Point2(float(p.x()), float(p.y()));
