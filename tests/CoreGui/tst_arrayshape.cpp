@@ -3,6 +3,7 @@
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Project.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -19,15 +20,6 @@ PathShape* MakeRect(float x, float y, float w, float h, CutSetting* layer = null
                         PathPrim(PrimType_Line, 2, 3), PathPrim(PrimType_Line, 3, 0)};
     path->layer = layer;
     return path;
-}
-
-// A user and the shape it uses, joined the way a text sits on its path.
-void Link(Project& doc, Shape* user, Shape* used)
-{
-    user->SetFlag(Shape::UsesLink);
-    used->SetFlag(Shape::UsedByLink);
-    used->usedBy = user;
-    doc.AddShapeLink(user, used);
 }
 
 Rect2 BoxOf(const XForm& xf, const Rect2& box)
@@ -132,7 +124,7 @@ private slots:
         PathShape* user = MakeRect(0, 5, 4, 1); // stands for a text on the path
         m_doc->AppendShape(path, false);
         m_doc->AppendShape(user, false);
-        Link(*m_doc, user, path);
+        LinkShapes(*m_doc, user, path);
 
         auto* array = new ArrayShape;
         m_doc->AppendShape(array, false);

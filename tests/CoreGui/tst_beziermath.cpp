@@ -1,5 +1,6 @@
 #include "CoreGui/BezierMath.h"
 #include "CoreGui/DebugLog.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -121,31 +122,6 @@ const Cubic Arch = MakeCubic({0, 0}, {1, 1}, {2, 1}, {3, 0});
 const Cubic SCurve = MakeCubic({0, 0}, {1, 1}, {2, -1}, {3, 0});
 const Cubic Loop = MakeCubic({0, 0}, {2, 2}, {-1, 2}, {1, 0});
 const Cubic Straight = MakeCubic({0, 0}, {1, 0}, {2, 0}, {3, 0});
-
-// Collects the debug lines written while a block runs.
-QStringList g_messages;
-void Collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type == QtDebugMsg)
-        g_messages.append(msg);
-}
-
-struct MessageCapture
-{
-    QtMessageHandler previous;
-    bool wasEnabled;
-    explicit MessageCapture(bool debugOn)
-        : previous(qInstallMessageHandler(Collect)), wasEnabled(DebugLogEnabled.load())
-    {
-        g_messages.clear();
-        DebugLogEnabled = debugOn;
-    }
-    ~MessageCapture()
-    {
-        qInstallMessageHandler(previous);
-        DebugLogEnabled = wasEnabled;
-    }
-};
 
 bool IsSortedRoots(const float* r)
 {
@@ -357,18 +333,20 @@ private slots:
         CurvePointList list;
         QList<QPointF> listD;
         QStringList floatMessages;
+        QStringList doubleMessages;
         {
             MessageCapture capture(debugOn);
             FlattenBezier(Arch.p[0], Arch.p[1], Arch.p[2], Arch.p[3], 0.0f, list);
-            floatMessages = g_messages;
-            g_messages.clear();
+            floatMessages = capture.DebugTexts();
+            capture.Clear();
             FlattenBezier(Arch.p[0].ToQPointF(), Arch.p[1].ToQPointF(), Arch.p[2].ToQPointF(),
                           Arch.p[3].ToQPointF(), 0.0, listD);
+            doubleMessages = capture.DebugTexts();
         }
         QCOMPARE(list.size(), 1025);
         QCOMPARE(listD.size(), 1025);
         QCOMPARE(floatMessages.size(), debugOn ? 1024 : 0);
-        QCOMPARE(g_messages.size(), debugOn ? 1024 : 0);
+        QCOMPARE(doubleMessages.size(), debugOn ? 1024 : 0);
         for (const QString& m : std::as_const(floatMessages))
             QCOMPARE(m, QStringLiteral("subDiv depth >= 10 - this is probably bad"));
     }
@@ -965,7 +943,7 @@ private slots:
             double radiusD = 0;
             QVERIFY(FitArcToBezier(arc[0].ToQPointF(), arc[1].ToQPointF(), arc[2].ToQPointF(), arc[3].ToQPointF(),
                                    &centreD, &radiusD));
-            lines = g_messages;
+            lines = capture.DebugTexts();
         }
         QCOMPARE(lines.size(), debugOn ? 2 : 0);
         if (debugOn)

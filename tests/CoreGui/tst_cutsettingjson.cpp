@@ -1,5 +1,6 @@
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/LayerTables.h"
+#include "TestSupport.h"
 #include "cutsetting_samples.h"
 
 #include <QJsonArray>
@@ -22,15 +23,6 @@ QJsonObject Written(const CutSetting& s, bool includeHide = false)
     QJsonObject obj;
     s.WriteJson(obj, includeHide);
     return obj;
-}
-
-QJsonObject Parse(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        qFatal("bad test JSON: %s", json);
-    return doc.object();
 }
 
 // A setting shaped like a layer of the global lists.
@@ -425,11 +417,11 @@ void TestCutSettingJson::targetOwnedRecordIsReplaced()
     // run catches it otherwise.
     auto* s = new CutSetting;
     QVERIFY(s->layer->owned);
-    CutSetting::ReadJson(Parse(R"({"type":"Cut","index":6})"), s);
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Cut","index":6})"), s);
     QCOMPARE(s->layer, GetLayerColor(6));
     QVERIFY(!s->layer->owned);
     // A second read re-points a shared record without deleting it.
-    CutSetting::ReadJson(Parse(R"({"type":"Cut","index":8})"), s);
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Cut","index":8})"), s);
     QCOMPARE(s->layer, GetLayerColor(8));
     delete s;
     QCOMPARE(GetLayerColor(6)->index, 6);
@@ -441,7 +433,7 @@ void TestCutSettingJson::readWithoutTargetFillsGlobalList()
     CutSetting* entry = GetCutSetting(9);
     entry->SubLayers().first().kerf = 3.0f; // reset by the read
     entry->globalRepeat = 5;
-    CutSetting::ReadJson(Parse(R"({"type":"Scan","index":9,"name":"Nine","speed":42})"));
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Scan","index":9,"name":"Nine","speed":42})"));
     QCOMPARE(entry->name, QString("Nine"));
     QCOMPARE(entry->SubLayersConst().first().type, CutType_Fill);
     QCOMPARE(entry->SubLayersConst().first().speed, 42.0f);
@@ -450,7 +442,7 @@ void TestCutSettingJson::readWithoutTargetFillsGlobalList()
     QCOMPARE(entry->layer, GetLayerColor(9));
 
     // Tool layers land in the vector list's tool entries.
-    CutSetting::ReadJson(Parse(R"({"type":"Tool","index":30,"hide":true,"priority":3})"));
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Tool","index":30,"hide":true,"priority":3})"));
     QCOMPARE(GetCutSetting(30)->hide, true);
     QCOMPARE(GetCutSetting(30)->priority, 3);
     QCOMPARE(GetCutSetting(30)->frame, false);
@@ -462,14 +454,14 @@ void TestCutSettingJson::imageObjectForMissingImageEntryChangesNothing()
     // The image list holds colour layers only.
     CutSetting* image0 = GetCutSetting(0, true);
     const QJsonObject before = Written(*image0, true);
-    CutSetting::ReadJson(Parse(R"({"type":"Image","index":31,"name":"Z"})"));
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Image","index":31,"name":"Z"})"));
     QCOMPARE(Written(*image0, true), before);
     QCOMPARE(GetCutSetting(31)->name, QString("T2"));
 }
 
 void TestCutSettingJson::legacyScanPlusCut()
 {
-    const CutSetting s = ReadFresh(Parse(R"({"type":"Scan+Cut","index":2,"speed":300,
+    const CutSetting s = ReadFresh(ParseJsonObject(R"({"type":"Scan+Cut","index":2,"speed":300,
         "post_speed":50,"post_maxPower":35,"post_enableCutThrough":true,"post_enableCutThroughEnd":false,
         "post_numPasses":4})"));
     QCOMPARE(s.SubLayerCount(), 2);
@@ -485,14 +477,14 @@ void TestCutSettingJson::legacyScanPlusCut()
     QCOMPARE(line.numPasses, 1);        // not one of the JSON legacy keys
 
     // Without any "post_" key the line pass is still added.
-    const CutSetting bare = ReadFresh(Parse(R"({"type":"Scan+Cut","index":2})"));
+    const CutSetting bare = ReadFresh(ParseJsonObject(R"({"type":"Scan+Cut","index":2})"));
     QCOMPARE(bare.SubLayerCount(), 2);
     QVERIFY(samples::SubLayerDiffs(bare.SubLayersConst().at(1), CutSubLayer()).isEmpty());
 }
 
 void TestCutSettingJson::legacyScanPlusCutKeepsExplicitSubLayers()
 {
-    const CutSetting s = ReadFresh(Parse(R"({"type":"Scan+Cut","index":2,"post_speed":50,
+    const CutSetting s = ReadFresh(ParseJsonObject(R"({"type":"Scan+Cut","index":2,"post_speed":50,
         "SubLayers":[{"type":"Offset","index":1,"speed":7}]})"));
     QCOMPARE(s.SubLayerCount(), 2);
     QCOMPARE(s.SubLayersConst().at(1).type, CutType_OffsetFill);
@@ -501,7 +493,7 @@ void TestCutSettingJson::legacyScanPlusCutKeepsExplicitSubLayers()
 
 void TestCutSettingJson::subLayersOrderedByIndex()
 {
-    const CutSetting s = ReadFresh(Parse(R"({"type":"Cut","index":1,"speed":1,"SubLayers":[
+    const CutSetting s = ReadFresh(ParseJsonObject(R"({"type":"Cut","index":1,"speed":1,"SubLayers":[
         {"type":"Scan","index":3,"speed":3},
         {"type":"Offset","index":1,"speed":11},
         {"type":"Image","index":0,"speed":99},
@@ -568,7 +560,7 @@ void TestCutSettingJson::integerConversion()
 
 void TestCutSettingJson::mistypedValuesAreIgnored()
 {
-    const CutSetting s = ReadFresh(Parse(R"({"type":"cut","index":"4","speed":"50","bidir":1,
+    const CutSetting s = ReadFresh(ParseJsonObject(R"({"type":"cut","index":"4","speed":"50","bidir":1,
         "frequency":true,"subname":7,"leadStyle":"Arc","scanOpt":"ByGroup","globalRepeat":null,
         "priority":"2","name":3,"tabSize":false})"));
     const CutSetting def;
@@ -579,21 +571,23 @@ void TestCutSettingJson::mistypedValuesAreIgnored()
     // Unknown sub-layer type texts keep the type.
     CutSubLayer sub;
     sub.type = CutType_Fill;
-    sub.ReadJson(Parse(R"({"type":"Line"})"));
+    sub.ReadJson(ParseJsonObject(R"({"type":"Line"})"));
     QCOMPARE(sub.type, CutType_Fill);
-    sub.ReadJson(Parse(R"({"type":"Scan+Cut"})"));
+    sub.ReadJson(ParseJsonObject(R"({"type":"Scan+Cut"})"));
     QCOMPARE(sub.type, CutType_ScanCut);
 
     // An image mode name must match exactly.
-    const CutSetting image = ReadFresh(Parse(R"({"type":"Image","index":1,"ditherMode":"Jarvis"})"));
+    const CutSetting image =
+        ReadFresh(ParseJsonObject(R"({"type":"Image","index":1,"ditherMode":"Jarvis"})"));
     QCOMPARE(image.ditherMode, DitherMode_Stucki);
-    const CutSetting jarvis = ReadFresh(Parse(R"({"type":"Image","index":1,"ditherMode":"jarvis"})"));
+    const CutSetting jarvis =
+        ReadFresh(ParseJsonObject(R"({"type":"Image","index":1,"ditherMode":"jarvis"})"));
     QCOMPARE(jarvis.ditherMode, DitherMode_Jarvis);
 }
 
 void TestCutSettingJson::tabsEnabledGoesToFirstSubLayer()
 {
-    const CutSetting s = ReadFresh(Parse(R"({"type":"Cut","index":1,"tabsEnabled":true})"));
+    const CutSetting s = ReadFresh(ParseJsonObject(R"({"type":"Cut","index":1,"tabsEnabled":true})"));
     QVERIFY(s.SubLayersConst().first().tabsEnabled);
     QVERIFY(!s.tabsEnabled);
 }
@@ -602,9 +596,9 @@ void TestCutSettingJson::missingNameKeepsTargetName()
 {
     CutSetting s;
     s.name = "Kept";
-    CutSetting::ReadJson(Parse(R"({"type":"Cut","index":1})"), &s);
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Cut","index":1})"), &s);
     QCOMPARE(s.name, QString("Kept"));
-    CutSetting::ReadJson(Parse(R"({"type":"Cut","index":1,"name":"New"})"), &s);
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Cut","index":1,"name":"New"})"), &s);
     QCOMPARE(s.name, QString("New"));
 }
 

@@ -3,6 +3,7 @@
 #include "CoreGui/LaserEvent.h"
 #include "CoreGui/UndoCutSetting.h"
 #include "CoreGui/UndoStack.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -14,37 +15,6 @@
 namespace
 {
 using P = CutSettingParam;
-
-// Stands in for the main window: records each event and the argument of
-// argument events.
-class Recorder : public QObject
-{
-public:
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (type < 1001 || type > 1040)
-            return QObject::event(e);
-        types.append(type);
-        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e))
-            args.append(arg->arg);
-        else
-            args.append(0);
-        return true;
-    }
-    void Clear()
-    {
-        types.clear();
-        args.clear();
-    }
-    QList<int> types;
-    QList<quint64> args;
-};
-
-quint64 Arg(const void* p)
-{
-    return quint64(reinterpret_cast<quintptr>(p));
-}
 
 // --- full comparison of two settings, every field ---------------------------
 
@@ -281,7 +251,7 @@ class TestCutSettingParam : public QObject
 {
     Q_OBJECT
 
-    Recorder m_events;
+    LaserEventRecorder m_events;
 
 private slots:
     void init()
@@ -336,7 +306,7 @@ private slots:
             oneApply.append(LaserEvent_LayersChanged);
         // Push adds repaint and history-changed.
         QCOMPARE(m_events.types, oneApply + QList<int>({LaserEvent_Repaint, LaserEvent_UndoStackChanged}));
-        QCOMPARE(m_events.args.at(1), Arg(&target));
+        QCOMPARE(m_events.args.at(1), PointerArg(&target));
 
         m_events.Clear();
         GetUndoStack()->Undo();
@@ -578,7 +548,7 @@ private slots:
         UndoChangeCutSetting step(&s, P::Hide, true, 0);
         QVERIFY(s.hide);
         QCOMPARE(m_events.types, (QList<int>{LaserEvent_ShapesChanged, LaserEvent_SelectCutSetting}));
-        QCOMPARE(m_events.args.at(1), Arg(&s));
+        QCOMPARE(m_events.args.at(1), PointerArg(&s));
         s.hide = true;
         step.Undo();
         QVERIFY(!s.hide);

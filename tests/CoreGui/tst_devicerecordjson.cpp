@@ -1,6 +1,7 @@
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/DeviceRecord.h"
 #include "CoreGui/LayerTables.h"
+#include "TestSupport.h"
 #include "cutsetting_samples.h"
 
 #include <QJsonArray>
@@ -25,15 +26,6 @@
 
 namespace
 {
-QJsonObject Parse(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        qFatal("bad test JSON: %s", json);
-    return doc.object();
-}
-
 QJsonObject Written(DeviceRecord& record, bool shortForm = false)
 {
     QJsonObject obj;
@@ -209,7 +201,7 @@ void TestDeviceRecordJson::cleanupTestCase()
 void TestDeviceRecordJson::minimalObject()
 {
     DeviceRecord r;
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial"})")));
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial"})")));
     QCOMPARE(r.typeName, QString("GRBL"));
     QCOMPARE(r.profilePath, QString("GRBL"));
     QCOMPARE(r.profileFirstPart, QString("GRBL"));
@@ -307,7 +299,7 @@ void TestDeviceRecordJson::valuesNeedTheirJsonType()
     r.homeOnStartup = false;
     r.moveJogSpeed = 55.0f;
     r.guid = "kept";
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","Width":"400","Height":null,
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","Width":"400","Height":null,
         "MirrorX":1,"HomeOnStartup":"true","MoveJogSpeed":"80","GUID":5,"DisplayName":false,
         "Settings":[1],"ReverseIntervals":{"Speed":1}})")));
     QCOMPARE(r.width, 300.0f);
@@ -325,7 +317,7 @@ void TestDeviceRecordJson::userCoords()
 {
     DeviceRecord r;
     r.userCoords = {{"old", 1, 1, 1, true}};
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial",
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial",
         "UserCoords":[{"Name":"Mark","XPos":5},7,{"Name":"Z","ZPos":2.5,"IncludeZ":true,"YPos":"3"}]})")));
     QCOMPARE(r.userCoords.size(), 2);
     QCOMPARE(r.userCoords[0].name, QString("Mark"));
@@ -338,7 +330,7 @@ void TestDeviceRecordJson::userCoords()
     QVERIFY(r.userCoords[1].includeZ);
 
     // Not an array: the list stays.
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","UserCoords":{}})")));
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","UserCoords":{}})")));
     QCOMPARE(r.userCoords.size(), 2);
 }
 
@@ -347,16 +339,16 @@ void TestDeviceRecordJson::macrosNotAnArrayFallsBackToLegacyKeys()
     DeviceRecord r;
     r.macros = {{"stale", "x"}};
     QTest::ignoreMessage(QtDebugMsg, "Macros entry is not an array!");
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","Macros":{"Label":"x"},
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","Macros":{"Label":"x"},
         "Settings":{"Macro0_Label":"Air","Macro0_Content":"M8","Other":1}})")));
     QCOMPARE(r.macros.size(), 1);
     QCOMPARE(r.macros[0].label, QString("Air"));
     QCOMPARE(r.macros[0].content, QString("M8"));
-    QCOMPARE(r.settings, Parse(R"({"Other":1})"));
+    QCOMPARE(r.settings, ParseJsonObject(R"({"Other":1})"));
 
     QTest::ignoreMessage(QtDebugMsg, "item is not a json object");
     QVERIFY(r.ReadJson(
-        Parse(R"({"Name":"GRBL","Type":"Serial","Macros":[{"Label":"A"},3,{"Content":"B"},{}]})")));
+        ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","Macros":[{"Label":"A"},3,{"Content":"B"},{}]})")));
     QCOMPARE(r.macros.size(), 3);
     QCOMPARE(r.macros[0].label, QString("A"));
     QCOMPARE(r.macros[0].content, QString());
@@ -367,7 +359,7 @@ void TestDeviceRecordJson::macrosNotAnArrayFallsBackToLegacyKeys()
 void TestDeviceRecordJson::emptyMacrosArrayKeepsLegacyKeys()
 {
     DeviceRecord r;
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","Macros":[],
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","Macros":[],
         "Settings":{"Macro1_Label":"Air"}})")));
     QVERIFY(r.macros.isEmpty());
     QVERIFY(r.settings.contains("Macro1_Label"));
@@ -376,7 +368,7 @@ void TestDeviceRecordJson::emptyMacrosArrayKeepsLegacyKeys()
 void TestDeviceRecordJson::legacyMacroKeys()
 {
     DeviceRecord r;
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","Settings":{
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","Settings":{
         "Macro2_Label":"Label two","Macro5_Content":"G0 X0","Macro3_Label":7,"Macro3_Content":"",
         "Macro6_Label":"beyond"}})")));
     QCOMPARE(r.macros.size(), 2);
@@ -385,14 +377,14 @@ void TestDeviceRecordJson::legacyMacroKeys()
     QCOMPARE(r.macros[1].label, QString());
     QCOMPARE(r.macros[1].content, QString("G0 X0"));
     // Every present key of n = 0..5 is moved out, even ones that gave nothing.
-    QCOMPARE(r.settings, Parse(R"({"Macro6_Label":"beyond"})"));
+    QCOMPARE(r.settings, ParseJsonObject(R"({"Macro6_Label":"beyond"})"));
 }
 
 void TestDeviceRecordJson::defaultCutListsAreFiled()
 {
     DeviceRecord r;
     r.defaultCutList = {std::make_shared<CutSetting>()}; // not emptied by reading
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","DefaultCutList":[
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","DefaultCutList":[
         {"type":"Cut","index":1,"name":"one","speed":11},
         {"type":"Image","index":2,"name":"img"},
         "skipped",
@@ -537,7 +529,7 @@ void TestDeviceRecordJson::jogFromOriginSurvives()
     QVERIFY(back.ReadJson(Written(r)));
     QVERIFY(!back.moveJogFromOrigin);
     // Absent or mistyped: the record keeps its value.
-    QVERIFY(back.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","MoveJogFromOrigin":0})")));
+    QVERIFY(back.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","MoveJogFromOrigin":0})")));
     QVERIFY(!back.moveJogFromOrigin);
 }
 
@@ -545,9 +537,9 @@ void TestDeviceRecordJson::secondProfileObject()
 {
     // The profile catalogue applies two objects in turn.
     DeviceRecord r;
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"Serial","Width":400,"MirrorY":true,
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"Serial","Width":400,"MirrorY":true,
         "MoveJogSpeed":30,"DisplayName":"Base","DefaultCutList":[{"type":"Cut","index":1}]})")));
-    QVERIFY(r.ReadJson(Parse(R"({"Name":"GRBL","Type":"TCP","Height":150,
+    QVERIFY(r.ReadJson(ParseJsonObject(R"({"Name":"GRBL","Type":"TCP","Height":150,
         "DefaultCutList":[{"type":"Cut","index":2}]})")));
     QCOMPARE(r.width, 300.0f); // falls back again
     QCOMPARE(r.height, 150.0f);
@@ -585,7 +577,7 @@ void TestDeviceRecordJson::scanOffsetMissingKeysReadAsZero()
             .arg(row)
             .toUtf8();
     DeviceRecord r;
-    QVERIFY(r.ReadJson(Parse(json.constData())));
+    QVERIFY(r.ReadJson(ParseJsonObject(json.constData())));
     for (const QList<ScanOffset>* list : {&r.reverseIntervals, &r.reverseIntervals2})
     {
         QCOMPARE(list->size(), 1);

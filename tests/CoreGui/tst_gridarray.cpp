@@ -1,6 +1,7 @@
 #include "CoreGui/AppPrefs.h"
 #include "CoreGui/GridArray.h"
 #include "CoreGui/Shape.h"
+#include "TestSupport.h"
 
 #include <QXmlStreamAttributes>
 #include <QtTest>
@@ -38,13 +39,6 @@ public:
     void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
 
     Rect2 local;
-};
-
-class RecordingCallback : public CloneCallback
-{
-public:
-    void ShapeCloned(Shape* copy, const Shape* source) override { pairs.append({copy, source}); }
-    QList<QPair<Shape*, const Shape*>> pairs;
 };
 
 // Where the cell puts the centre of a source box.
@@ -328,7 +322,7 @@ private slots:
     void copyOperationsHandsOnTheCallback()
     {
         BoxShape a;
-        RecordingCallback callback;
+        CloneRecorder callback;
         GridArray grid;
         grid.numCols = 3;
         grid.sources = {&a};

@@ -5,29 +5,15 @@
 #include "CoreGui/PolygonShape.h"
 #include "CoreGui/RectShape.h"
 #include "CoreGui/StarShape.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 namespace
 {
-constexpr double Pi = std::numbers::pi;
-
-XForm Rotation(double degrees, float dx = 0, float dy = 0)
-{
-    const float c = float(std::cos(degrees * Pi / 180.0));
-    const float s = float(std::sin(degrees * Pi / 180.0));
-    return XForm(c, s, -s, c, dx, dy);
-}
-
-QString Str(const Point2& p)
-{
-    return QString("(%1, %2)").arg(p.x, 0, 'g', 8).arg(p.y, 0, 'g', 8);
-}
-
 // A shape to test: the class, its two half sizes, one class parameter
 // (corner radius, sides, bulge) and its local transform; optionally inside a
 // group that moves it by (100, 45).
@@ -131,7 +117,7 @@ QString Mismatch(const SnapList& got, qsizetype skip, const ExpectList& want, co
 {
     QString all;
     for (qsizetype i = skip; i < got.size(); ++i)
-        all += QString(" [%1 %2 %3]").arg(got[i].kind).arg(Str(got[i].pos)).arg(got[i].index);
+        all += QString(" [%1 %2 %3]").arg(got[i].kind).arg(PointText(got[i].pos)).arg(got[i].index);
     if (got.size() - skip != want.size())
         return QString("%1 candidates, expected %2:%3").arg(got.size() - skip).arg(want.size()).arg(all);
     for (qsizetype i = 0; i < want.size(); ++i)
@@ -317,11 +303,11 @@ void TestHitTest::ellipseEdgesWhenPointsSuppressed()
         QCOMPARE(c.index, i);
         QVERIFY(c.shape == &e);
         const double f = std::pow(c.pos.x / 10.0, 2) + std::pow(c.pos.y / 5.0, 2);
-        QVERIFY2(std::fabs(f - 1) < 1e-3, qPrintable(Str(c.pos)));
+        QVERIFY2(std::fabs(f - 1) < 1e-3, qPrintable(PointText(c.pos)));
         QVERIFY((c.pos - pt).Length() < 1);
     }
-    QVERIFY2(list[0].pos.x > 0.05f && list[0].pos.x < 0.15f, qPrintable(Str(list[0].pos)));
-    QVERIFY2(list[1].pos.x <= 0.0f && list[1].pos.x > -0.01f, qPrintable(Str(list[1].pos)));
+    QVERIFY2(list[0].pos.x > 0.05f && list[0].pos.x < 0.15f, qPrintable(PointText(list[0].pos)));
+    QVERIFY2(list[1].pos.x <= 0.0f && list[1].pos.x > -0.01f, qPrintable(PointText(list[1].pos)));
 
     // With edges off too, nothing.
     list.clear();
@@ -364,11 +350,11 @@ void TestHitTest::everyCornerAndChordMidpoint()
         QVERIFY(v.shape == nullptr && v.index == -1 && m.shape == nullptr && m.index == -1);
         const Point2 local = xf.Inverted().Map(v.pos);
         const double f = std::pow(local.x / 10.0, 2) + std::pow(local.y / 6.0, 2);
-        QVERIFY2(f < 1 + 1e-4, qPrintable(Str(local)));
+        QVERIFY2(f < 1 + 1e-4, qPrintable(PointText(local)));
         if (i == 0 || type == ShapeType_Polygon)
-            QVERIFY2(std::fabs(f - 1) < 1e-4, qPrintable(Str(local)));
+            QVERIFY2(std::fabs(f - 1) < 1e-4, qPrintable(PointText(local)));
         const Point2 mid = (v.pos + next.pos) * 0.5f;
-        QVERIFY2((m.pos - mid).Length() < 1e-4f, qPrintable(Str(m.pos) + Str(mid)));
+        QVERIFY2((m.pos - mid).Length() < 1e-4f, qPrintable(PointText(m.pos) + PointText(mid)));
     }
 }
 

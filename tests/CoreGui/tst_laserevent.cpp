@@ -1,5 +1,6 @@
 #include "CoreGui/DebugLog.h"
 #include "CoreGui/LaserEvent.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -49,39 +50,6 @@ public:
     QSet<int> handled;
     QList<Seen> seen;
     qint64 busyNs = 0;
-};
-
-struct LoggedLine
-{
-    QtMsgType type;
-    QString text;
-    const char* file;
-    int line;
-};
-
-QList<LoggedLine> g_logged;
-
-void Capture(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    g_logged.append({type, msg, ctx.file, ctx.line});
-}
-
-// Captures Qt messages while alive and switches the debug log on.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        g_logged.clear();
-        previous = qInstallMessageHandler(Capture);
-        DebugLogEnabled = true;
-    }
-    ~LogCapture()
-    {
-        DebugLogEnabled = false;
-        qInstallMessageHandler(previous);
-    }
-    QtMessageHandler previous;
 };
 
 class ReceiverScope
@@ -227,14 +195,14 @@ private slots:
         QFETCH(bool, withArg);
         Recorder r({LaserEvent_Repaint, LaserEvent_SelectCutSetting});
         ReceiverScope scope(&r);
-        LogCapture capture;
+        MessageCapture capture;
         if (withArg)
             LaserEvent_Arg::Send(type, quint64(7));
         else
             LaserEvent::Send(type);
         QCOMPARE(r.seen.size(), 1);
-        QCOMPARE(g_logged.size(), 1);
-        const LoggedLine& l = g_logged[0];
+        QCOMPARE(capture.Messages().size(), 1);
+        const CapturedMessage& l = capture.Messages()[0];
         QCOMPARE(l.type, QtDebugMsg);
         const QRegularExpression re(QString("^EV: %1 took (\\d+) uS$").arg(type));
         QVERIFY2(re.match(l.text).hasMatch(), qPrintable(l.text));
@@ -247,14 +215,14 @@ private slots:
         Recorder r;
         r.busyNs = 3'000'000; // 3 ms in the handler
         ReceiverScope scope(&r);
-        LogCapture capture;
+        MessageCapture capture;
         LaserEvent::Send(LaserEvent_ViewChanged);
-        QCOMPARE(g_logged.size(), 1);
-        const QRegularExpressionMatch m =
-            QRegularExpression("^EV: 1002 took (\\d+) uS$").match(g_logged[0].text);
-        QVERIFY2(m.hasMatch(), qPrintable(g_logged[0].text));
+        QCOMPARE(capture.Messages().size(), 1);
+        const QString text = capture.Messages()[0].text;
+        const QRegularExpressionMatch m = QRegularExpression("^EV: 1002 took (\\d+) uS$").match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
         const qint64 us = m.captured(1).toLongLong();
-        QVERIFY2(us >= 3000 && us < 3'000'000, qPrintable(g_logged[0].text));
+        QVERIFY2(us >= 3000 && us < 3'000'000, qPrintable(text));
     }
 
     void postAndQuietSendLogNothing()
@@ -262,18 +230,16 @@ private slots:
         Recorder r({LaserEvent_Repaint});
         ReceiverScope scope(&r);
         {
-            LogCapture capture;
+            MessageCapture capture;
             LaserEvent::Post(LaserEvent_Repaint);
             QTRY_COMPARE(r.seen.size(), 1);
-            QVERIFY(g_logged.isEmpty());
+            QVERIFY(capture.Messages().isEmpty());
         }
         // Debug log off: sending is silent as well.
-        g_logged.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(Capture);
+        MessageCapture capture(false);
         LaserEvent::Send(LaserEvent_Repaint);
-        qInstallMessageHandler(previous);
         QCOMPARE(r.seen.size(), 2);
-        QVERIFY(g_logged.isEmpty());
+        QVERIFY(capture.Messages().isEmpty());
     }
 
     void roundToMicroseconds_data()

@@ -5,6 +5,7 @@
 #include "CoreGui/PolygonShape.h"
 #include "CoreGui/RectShape.h"
 #include "CoreGui/StarShape.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -20,13 +21,6 @@ namespace
 {
 constexpr double Pi = std::numbers::pi;
 
-XForm Rotation(double degrees, float dx = 0, float dy = 0)
-{
-    const float c = float(std::cos(degrees * Pi / 180.0));
-    const float s = float(std::sin(degrees * Pi / 180.0));
-    return XForm(c, s, -s, c, dx, dy);
-}
-
 bool Near(double a, double b, double tol)
 {
     return std::fabs(a - b) <= tol;
@@ -35,11 +29,6 @@ bool Near(double a, double b, double tol)
 bool NearPt(const Point2& a, const Point2& b, double tol)
 {
     return Near(a.x, b.x, tol) && Near(a.y, b.y, tol);
-}
-
-QString Str(const Point2& p)
-{
-    return QString("(%1, %2)").arg(p.x, 0, 'g', 8).arg(p.y, 0, 'g', 8);
 }
 
 // Bernstein form, written out here so that the checks do not lean on the
@@ -180,18 +169,6 @@ QString RingMismatch(const PathShape& path, qsizetype n, qint32 type)
     }
     return QString();
 }
-
-class Recorder : public CloneCallback
-{
-public:
-    void ShapeCloned(Shape* copy, const Shape* source) override
-    {
-        copies.append(copy);
-        sources.append(source);
-    }
-    QList<Shape*> copies;
-    QList<const Shape*> sources;
-};
 } // namespace
 
 class TestParametricShapes : public QObject
@@ -312,7 +289,7 @@ void TestParametricShapes::ellipseOutline()
     {
         const PathVertex& v = path->Vertex(i);
         QVERIFY(v.smooth);
-        QVERIFY2(NearPt(v.Pos(), quad[i], 1e-6), qPrintable(Str(v.Pos())));
+        QVERIFY2(NearPt(v.Pos(), quad[i], 1e-6), qPrintable(PointText(v.Pos())));
         // Both handles on the ellipse's tangent at the quadrant point.
         if (i % 2 == 0)
         {
@@ -335,12 +312,14 @@ void TestParametricShapes::ellipseOutline()
             {
                 // The four-curve approximation stays within 0.03 % of the radius.
                 const double f = double(p.x / rx) * (p.x / rx) + double(p.y / ry) * (p.y / ry);
-                QVERIFY2(Near(f, 1.0, 6e-4), qPrintable(QString("prim %1 %2: %3").arg(j).arg(Str(p)).arg(f)));
+                QVERIFY2(Near(f, 1.0, 6e-4),
+                         qPrintable(QString("prim %1 %2: %3").arg(j).arg(PointText(p)).arg(f)));
             }
             else
             {
-                QVERIFY2(Near(p.x, 0, std::fabs(rx) * 1e-6 + 1e-7) || ry == 0, qPrintable(Str(p)));
-                QVERIFY2(std::fabs(p.x) <= rx + 1e-5 && std::fabs(p.y) <= ry + 1e-5, qPrintable(Str(p)));
+                QVERIFY2(Near(p.x, 0, std::fabs(rx) * 1e-6 + 1e-7) || ry == 0, qPrintable(PointText(p)));
+                QVERIFY2(std::fabs(p.x) <= rx + 1e-5 && std::fabs(p.y) <= ry + 1e-5,
+                         qPrintable(PointText(p)));
             }
         }
     }
@@ -348,7 +327,7 @@ void TestParametricShapes::ellipseOutline()
     const Point2 mid = SamplePrim(*path, 0, id, 2)[1];
     const double c = std::sqrt(0.5);
     QVERIFY2(NearPt(mid, Point2(float(c * rx), float(-c * ry)), 2e-5 * (rx + ry) + 1e-7),
-             qPrintable(Str(mid)));
+             qPrintable(PointText(mid)));
 
     // Clockwise with y up.
     if (rx > 0 && ry > 0)
@@ -436,8 +415,9 @@ void TestParametricShapes::rectOutline()
         for (const Point2& q : SamplePrim(*path, j, id, 12))
         {
             const float d = (q - centre).Length();
-            QVERIFY2(Near(d, r, 3e-4 * r), qPrintable(QString("prim %1 %2: %3").arg(j).arg(Str(q)).arg(d)));
-            QVERIFY2(std::fabs(q.x) <= hw + 1e-5f && std::fabs(q.y) <= hh + 1e-5f, qPrintable(Str(q)));
+            QVERIFY2(Near(d, r, 3e-4 * r),
+                     qPrintable(QString("prim %1 %2: %3").arg(j).arg(PointText(q)).arg(d)));
+            QVERIFY2(std::fabs(q.x) <= hw + 1e-5f && std::fabs(q.y) <= hh + 1e-5f, qPrintable(PointText(q)));
         }
         // The middle of a rounded corner leans toward the corner, that of a
         // notch away from it.
@@ -461,8 +441,8 @@ void TestParametricShapes::rectNotchHandles()
     const float k = float(4.0 / 3.0 * (std::sqrt(2.0) - 1.0));
     const PathVertex& v = path->Vertex(1);
     QCOMPARE(v.Pos(), Point2(-3, -3));
-    QVERIFY2(NearPt(v.OutHandle(), Point2(-3, -3 + 2 * k), 1e-5), qPrintable(Str(v.OutHandle())));
-    QVERIFY2(NearPt(v.InHandle(), Point2(-3, -3 + 2 * k), 1e-5), qPrintable(Str(v.InHandle())));
+    QVERIFY2(NearPt(v.OutHandle(), Point2(-3, -3 + 2 * k), 1e-5), qPrintable(PointText(v.OutHandle())));
+    QVERIFY2(NearPt(v.InHandle(), Point2(-3, -3 + 2 * k), 1e-5), qPrintable(PointText(v.InHandle())));
 }
 
 void TestParametricShapes::cornerRadiusClamp_data()
@@ -552,13 +532,13 @@ void TestParametricShapes::polygonOutline()
         QVERIFY(!v.smooth);
         QCOMPARE(v.OutHandle(), Point2(1, 0));
         const double f = double(v.x / rx) * (v.x / rx) + double(v.y / ry) * (v.y / ry);
-        QVERIFY2(Near(f, 1.0, 1e-5), qPrintable(Str(v.Pos())));
+        QVERIFY2(Near(f, 1.0, 1e-5), qPrintable(PointText(v.Pos())));
     }
     // The side from the last corner to the first is centred on the +y axis.
     const Point2 a = path->Vertex(sides - 1).Pos();
     const Point2 b = path->Vertex(0).Pos();
     QVERIFY2(Near((a.x + b.x) * 0.5, 0, 1e-5) && a.y > 0 && Near(a.y, b.y, 1e-5),
-             qPrintable(Str(a) + Str(b)));
+             qPrintable(PointText(a) + PointText(b)));
     // Regular: every side equally long on a circle.
     if (rx == ry)
         for (int i = 0; i < sides; ++i)
@@ -569,7 +549,7 @@ void TestParametricShapes::polygonOutline()
     QVERIFY(SignedArea(SampleOutline(*path, XForm())) < 0);
     if (sides == 6)
     {
-        QVERIFY2(NearPt(b, Point2(5, 8.660254f), 1e-5), qPrintable(Str(b)));
+        QVERIFY2(NearPt(b, Point2(5, 8.660254f), 1e-5), qPrintable(PointText(b)));
         bool found = false;
         for (int i = 0; i < sides; ++i)
             found = found || NearPt(path->Vertex(i).Pos(), Point2(10, 0), 1e-5);
@@ -639,7 +619,7 @@ void TestParametricShapes::starOutline()
         const Point2 u(v.x / rx, v.y / ry);
         const float expected = i % 2 ? ratio : (dual && i % 4 == 2 ? ratio2 : 1.0f);
         QVERIFY2(Near(u.Length(), expected, 1e-5),
-                 qPrintable(QString("vertex %1 %2").arg(i).arg(Str(v.Pos()))));
+                 qPrintable(QString("vertex %1 %2").arg(i).arg(PointText(v.Pos()))));
         const double angle = std::atan2(double(u.x), -double(u.y)); // 0 on -y, growing toward +x
         const double wrapped = angle < -1e-6 ? angle + 2 * Pi : angle;
         if (i > 0)
@@ -650,7 +630,7 @@ void TestParametricShapes::starOutline()
     {
         const double a = 36 * Pi / 180;
         const Point2 second(float(0.4 * rx * std::sin(a)), float(-0.4 * ry * std::cos(a)));
-        QVERIFY2(NearPt(path->Vertex(1).Pos(), second, 1e-5), qPrintable(Str(path->Vertex(1).Pos())));
+        QVERIFY2(NearPt(path->Vertex(1).Pos(), second, 1e-5), qPrintable(PointText(path->Vertex(1).Pos())));
     }
 }
 
@@ -928,7 +908,7 @@ void TestParametricShapes::ellipseControlBoundsFollowRadii()
     {
         const PathVertex& v = path->Vertex(i);
         for (const Point2& p : {v.Pos(), v.OutHandle(), v.InHandle()})
-            QVERIFY2(BoxHolds(control, w.Map(p), 1e-4f), qPrintable(Str(w.Map(p))));
+            QVERIFY2(BoxHolds(control, w.Map(p), 1e-4f), qPrintable(PointText(w.Map(p))));
     }
     // The rotated 40-wide frame is at least 40 cos 30 wide on x.
     QVERIFY(control.width >= 40.0f * std::cos(float(Pi / 6)));
@@ -1013,7 +993,7 @@ void TestParametricShapes::bounds()
     PathShape* path = s->GetPath();
     const Rect2 control = s->GetControlBounds();
     for (const Point2& p : SampleOutline(*path, w))
-        QVERIFY2(BoxHolds(box, p, 0.01f) && BoxHolds(control, p, 0.01f), qPrintable(Str(p)));
+        QVERIFY2(BoxHolds(box, p, 0.01f) && BoxHolds(control, p, 0.01f), qPrintable(PointText(p)));
     for (qsizetype i = 0; i < path->VertexCount(); ++i)
     {
         const PathVertex& v = path->Vertex(i);
@@ -1178,12 +1158,12 @@ void TestParametricShapes::clone()
     }
     const PathShape* sourcePath = built ? s->GetPath() : nullptr;
 
-    Recorder recorder;
+    CloneRecorder recorder;
     std::unique_ptr<Shape> copy(s->Clone(&recorder));
     QCOMPARE(copy->GetType(), s->GetType());
-    QCOMPARE(recorder.copies.size(), 1);
-    QVERIFY(recorder.copies[0] == copy.get());
-    QVERIFY(recorder.sources[0] == s.get());
+    QCOMPARE(recorder.pairs.size(), 1);
+    QVERIFY(recorder.pairs[0].first == copy.get());
+    QVERIFY(recorder.pairs[0].second == s.get());
     QVERIFY(copy->IsLocked());
     QVERIFY(!copy->IsSelected());
     QCOMPARE(copy->transform, s->transform);

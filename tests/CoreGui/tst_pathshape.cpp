@@ -4,6 +4,7 @@
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Project.h"
 #include "PathFixtures.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -12,17 +13,6 @@
 
 namespace
 {
-class RecordingCallback : public CloneCallback
-{
-public:
-    void ShapeCloned(Shape* c, const Shape* s) override
-    {
-        copy = c;
-        source = s;
-    }
-    Shape* copy = nullptr;
-    const Shape* source = nullptr;
-};
 
 const QString Square = "0,0 1,0 1,1 0,1";
 } // namespace
@@ -261,10 +251,11 @@ private slots:
         path->SetFlag(Shape::Selected);
         path->tabsA = {Point2(0.5f, 0)};
 
-        RecordingCallback callback;
+        CloneRecorder callback;
         std::unique_ptr<Shape> shape(path->Clone(&callback));
-        QCOMPARE(callback.copy, shape.get());
-        QCOMPARE(callback.source, path.get());
+        QCOMPARE(callback.pairs.size(), 1);
+        QCOMPARE(callback.pairs[0].first, shape.get());
+        QCOMPARE(callback.pairs[0].second, path.get());
         QCOMPARE(shape->GetType(), ShapeType_Path);
         auto* copy = static_cast<PathShape*>(shape.get());
         QCOMPARE(copy->GetPath(), copy);

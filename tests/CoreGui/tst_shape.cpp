@@ -4,6 +4,7 @@
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Shape.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -63,19 +64,6 @@ PathShape* MakeTriangle()
     p->prims.list.append(PathPrim(PrimType_Line, 2, 0));
     return p;
 }
-
-QStringList g_messages;
-void CaptureMessages(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    g_messages.append(msg);
-}
-
-class RecordingCallback : public CloneCallback
-{
-public:
-    void ShapeCloned(Shape* copy, const Shape* source) override { pairs.append({copy, source}); }
-    QList<QPair<Shape*, const Shape*>> pairs;
-};
 
 constexpr quint8 AllStale = Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale |
                             Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale;
@@ -524,33 +512,30 @@ private slots:
         CountingShape s;
         s.layer = &layer;
 
-        g_messages.clear();
-        const bool wasOn = DebugLogEnabled;
-        DebugLogEnabled = debugLog;
-        const QtMessageHandler previous = qInstallMessageHandler(CaptureMessages);
+        QStringList messages;
+        {
+            MessageCapture capture(debugLog);
+            s.UpdateLayerRefs(+1);
+            QCOMPARE(layer.refCount, 1);
+            QCOMPARE(layer.layer->refCount, 1);
+            QCOMPARE(layer.priority, 5);
+            s.UpdateLayerRefs(-1);
+            QCOMPARE(layer.refCount, 0);
+            QCOMPARE(layer.layer->refCount, 0);
+            QCOMPARE(layer.priority, -1);
+            QVERIFY(capture.Messages().isEmpty());
 
-        s.UpdateLayerRefs(+1);
-        QCOMPARE(layer.refCount, 1);
-        QCOMPARE(layer.layer->refCount, 1);
-        QCOMPARE(layer.priority, 5);
-        s.UpdateLayerRefs(-1);
-        QCOMPARE(layer.refCount, 0);
-        QCOMPARE(layer.layer->refCount, 0);
-        QCOMPARE(layer.priority, -1);
-        QVERIFY(g_messages.isEmpty());
-
-        layer.priority = 4;
-        s.UpdateLayerRefs(-1);
-        QCOMPARE(layer.refCount, -1);
-        QCOMPARE(layer.layer->refCount, -1);
-        QCOMPARE(layer.priority, 4);
-
-        qInstallMessageHandler(previous);
-        DebugLogEnabled = wasOn;
+            layer.priority = 4;
+            s.UpdateLayerRefs(-1);
+            QCOMPARE(layer.refCount, -1);
+            QCOMPARE(layer.layer->refCount, -1);
+            QCOMPARE(layer.priority, 4);
+            messages = capture.Texts();
+        }
         if (debugLog)
-            QCOMPARE(g_messages, QStringList({"Cut RefCount < 0", "Layer RefCount < 0"}));
+            QCOMPARE(messages, QStringList({"Cut RefCount < 0", "Layer RefCount < 0"}));
         else
-            QVERIFY(g_messages.isEmpty());
+            QVERIFY(messages.isEmpty());
     }
 
     void layerRefsThroughGroups()
@@ -778,7 +763,7 @@ private slots:
         group.AddChild(a, false);
         group.AddChild(inner, false);
 
-        RecordingCallback callback;
+        CloneRecorder callback;
         std::unique_ptr<Shape> copy(group.Clone(&callback));
         QCOMPARE(copy->GetType(), ShapeType_Group);
         auto* g = static_cast<GroupShape*>(copy.get());

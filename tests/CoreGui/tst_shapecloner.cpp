@@ -2,6 +2,7 @@
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Project.h"
 #include "CoreGui/ShapeCloner.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -17,22 +18,6 @@ PathShape* MakeLine(float x)
     return path;
 }
 
-// A user and the shape it uses, joined through the base link fields and
-// the document's link table, the way a text sits on its path.
-void Link(Project& doc, Shape* user, Shape* used)
-{
-    user->SetFlag(Shape::UsesLink);
-    used->SetFlag(Shape::UsedByLink);
-    used->usedBy = user;
-    doc.AddShapeLink(user, used);
-}
-
-class RecordingCallback : public CloneCallback
-{
-public:
-    void ShapeCloned(Shape* copy, const Shape* source) override { sources.insert(copy, source); }
-    QHash<Shape*, const Shape*> sources;
-};
 } // namespace
 
 class TestShapeCloner : public QObject
@@ -86,7 +71,7 @@ private slots:
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
-        Link(*m_doc, user, used);
+        LinkShapes(*m_doc, user, used);
 
         ShapeCloner cloner;
         cloner.document = m_doc.get();
@@ -125,7 +110,7 @@ private slots:
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
-        Link(*m_doc, user, used);
+        LinkShapes(*m_doc, user, used);
 
         ShapeCloner cloner;
         cloner.CloneShapes({used, user}, 0);
@@ -151,7 +136,7 @@ private slots:
         group->AddChild(used, true);
         m_doc->AppendShape(group, false);
         m_doc->AppendShape(user, false);
-        Link(*m_doc, user, used);
+        LinkShapes(*m_doc, user, used);
 
         ShapeCloner cloner;
         cloner.CloneShapes({user, group}, 0);
@@ -172,7 +157,7 @@ private slots:
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(group, false);
-        Link(*m_doc, user, used);
+        LinkShapes(*m_doc, user, used);
 
         ShapeCloner cloner;
         cloner.CloneShapes({group}, 0);
@@ -193,7 +178,7 @@ private slots:
         m_doc->AppendShape(other, false);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
-        Link(*m_doc, user, used);
+        LinkShapes(*m_doc, user, used);
 
         ShapeCloner cloner;
         cloner.CloneShapes({other, other, user}, 0);
@@ -209,7 +194,7 @@ private slots:
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
-        Link(*m_doc, user, used);
+        LinkShapes(*m_doc, user, used);
 
         ShapeCloner cloner;
         cloner.CloneShapes({user}, 0);
@@ -233,14 +218,14 @@ private slots:
         group->AddChild(child, true);
         m_doc->AppendShape(group, false);
 
-        RecordingCallback callback;
+        CloneRecorder callback;
         ShapeCloner cloner;
         cloner.callback = &callback;
         cloner.CloneShapes({nullptr, group}, 0);
         QCOMPARE(cloner.clones.size(), 1);
-        QCOMPARE(callback.sources.size(), 2);
-        QCOMPARE(callback.sources.value(cloner.clones[0]), group);
-        QCOMPARE(callback.sources.value(cloner.flatClones[0]), child);
+        QCOMPARE(callback.pairs.size(), 2);
+        QCOMPARE(callback.SourceOf(cloner.clones[0]), group);
+        QCOMPARE(callback.SourceOf(cloner.flatClones[0]), child);
         qDeleteAll(cloner.clones);
     }
 

@@ -7,6 +7,7 @@
 #include "CoreGui/Shape.h"
 #include "CoreGui/UndoLayerSteps.h"
 #include "CoreGui/UndoStack.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -14,33 +15,6 @@
 
 namespace
 {
-class Recorder : public QObject
-{
-public:
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (type < 1001 || type > 1040)
-            return QObject::event(e);
-        types.append(type);
-        auto* arg = dynamic_cast<LaserEvent_Arg*>(e);
-        args.append(arg ? arg->arg : 0);
-        return true;
-    }
-    void Clear()
-    {
-        types.clear();
-        args.clear();
-    }
-    QList<int> types;
-    QList<quint64> args;
-};
-
-quint64 Arg(const void* p)
-{
-    return quint64(reinterpret_cast<quintptr>(p));
-}
-
 // A plain shape of a chosen kind (a rectangle or a bitmap).
 class TestShape : public Shape
 {
@@ -98,7 +72,7 @@ class TestUndoLayerSteps : public QObject
 {
     Q_OBJECT
 
-    Recorder m_events;
+    LaserEventRecorder m_events;
     std::unique_ptr<Project> m_project;
 
     static QList<CutSetting*> AllSettings() { return CopyCutSettingList(false) + CopyCutSettingList(true); }
@@ -321,7 +295,7 @@ private slots:
         QCOMPARE(target->refCount, 2); // the document's count stays
         QCOMPARE(m_events.types.mid(0, 2),
                  (QList<int>{LaserEvent_ShapesChanged, LaserEvent_SelectCutSetting}));
-        QCOMPARE(m_events.args.at(1), Arg(target));
+        QCOMPARE(m_events.args.at(1), PointerArg(target));
 
         GetUndoStack()->Undo();
         QCOMPARE(target->name, QString("C04"));
