@@ -6,6 +6,8 @@
 #include "CoreGui/CutSetting.h"
 
 #include <QAnyStringView>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringView>
 
@@ -253,6 +255,44 @@ inline bool ScanOptFromName(QStringView name, qint32& out)
     return true;
 }
 
+// The saved name of a LeadStyle or ScanOpt field; empty for a value
+// without one (nothing is written then).
+inline QString SavedNameOf(const SubField& field, const CutSubLayer& sub)
+{
+    return field.kind == Kind::LeadStyle ? LeadStyleName(sub.*field.i) : ScanOptName(sub.*field.i);
+}
+
+// Sets a LeadStyle or ScanOpt field from its saved name; an unknown name
+// leaves it alone.
+inline void ReadSavedName(const SubField& field, QStringView name, CutSubLayer& sub)
+{
+    if (field.kind == Kind::LeadStyle)
+        LeadStyleFromName(name, sub.*field.i);
+    else
+        ScanOptFromName(name, sub.*field.i);
+}
+
+// Layer type names; only the JSON form keeps combined "Scan+Cut" layers as
+// a type of their own.
+inline bool CutTypeFromSavedName(QStringView name, CutType& out, bool withScanCut)
+{
+    if (name == u"Cut")
+        out = CutType_Line;
+    else if (name == u"Scan")
+        out = CutType_Fill;
+    else if (withScanCut && name == u"Scan+Cut")
+        out = CutType_ScanCut;
+    else if (name == u"Offset")
+        out = CutType_OffsetFill;
+    else if (name == u"Image")
+        out = CutType_Image;
+    else if (name == u"Tool")
+        out = CutType_Tool;
+    else
+        return false;
+    return true;
+}
+
 inline constexpr const char* kDitherSavedNames[DitherMode_Count] = {
     "threshold", "ordered", "atkinson",  "dithered", "stucki",  "jarvis",   "newsprint",
     "halftone",  "sketch",  "grayscale", "3dslice",  "dotmode", "hacktone",
@@ -298,6 +338,29 @@ inline bool IsToolLayer(const CutSetting& s)
 inline QString ToolLayerName(int index)
 {
     return QString::asprintf("T%01d", index - 29);
+}
+
+// A tool layer keeps only its name, frame, hide and priority, and is never
+// output.
+inline void ResetToToolLayer(CutSetting& s, int index, bool frame, bool hide, qint32 priority)
+{
+    s.ResetDefaults();
+    s.name = ToolLayerName(index);
+    s.SubLayers().first().type = CutType_Tool;
+    s.frame = frame;
+    s.hide = hide;
+    s.priority = priority;
+    s.doOutput = false;
+}
+
+// Further sub-layers go after the first in the order of their saved index.
+inline void AppendSubLayers(CutSetting& s, const QMap<int, CutSubLayer>& further)
+{
+    if (further.isEmpty())
+        return;
+    QList<CutSubLayer>& subs = s.SubLayers();
+    for (const CutSubLayer& sub : further)
+        subs.append(sub);
 }
 
 // Double to float as the hardware rounds it, without the undefined

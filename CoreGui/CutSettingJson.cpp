@@ -88,8 +88,7 @@ void WriteField(QJsonObject& obj, const SubField& field, const CutSubLayer& sub)
     case Kind::LeadStyle:
     case Kind::ScanOpt:
     {
-        const QString name =
-            field.kind == Kind::LeadStyle ? LeadStyleName(sub.*field.i) : ScanOptName(sub.*field.i);
+        const QString name = SavedNameOf(field, sub);
         if (!name.isEmpty())
             obj.insert(key, name);
         break;
@@ -121,12 +120,9 @@ void ReadField(const QJsonObject& obj, QLatin1StringView key, const SubField& fi
             sub.*field.s = v.toString();
         break;
     case Kind::LeadStyle:
-        if (v.isString())
-            LeadStyleFromName(v.toString(), sub.*field.i);
-        break;
     case Kind::ScanOpt:
         if (v.isString())
-            ScanOptFromName(v.toString(), sub.*field.i);
+            ReadSavedName(field, v.toString(), sub);
         break;
     }
 }
@@ -140,25 +136,6 @@ void ReadLegacyCutThrough(const QJsonObject& obj, const char* key, CutSubLayer& 
     const bool on = v.isBool() && v.toBool();
     sub.enableCutThroughStart = on;
     sub.enableCutThroughEnd = on;
-}
-
-bool CutTypeFromJsonName(const QString& name, CutType& out)
-{
-    if (name == u"Cut")
-        out = CutType_Line;
-    else if (name == u"Scan")
-        out = CutType_Fill;
-    else if (name == u"Scan+Cut")
-        out = CutType_ScanCut;
-    else if (name == u"Offset")
-        out = CutType_OffsetFill;
-    else if (name == u"Image")
-        out = CutType_Image;
-    else if (name == u"Tool")
-        out = CutType_Tool;
-    else
-        return false;
-    return true;
 }
 
 // The keys that old combined "Scan+Cut" layers kept for their line pass.
@@ -203,7 +180,7 @@ int CutSubLayer::ReadJson(const QJsonObject& obj)
 {
     const QJsonValue typeValue = obj.value(Key("type"));
     if (typeValue.isString())
-        CutTypeFromJsonName(typeValue.toString(), type);
+        CutTypeFromSavedName(typeValue.toString(), type, true);
 
     int index = -1;
     const QJsonValue indexValue = obj.value(Key("index"));
@@ -336,20 +313,12 @@ void CutSetting::ReadJson(const QJsonObject& obj, CutSetting* target)
 
     if (index >= 30)
     {
-        // A tool layer keeps only its name, hide, frame and priority. The
-        // writer stores "frame" only when it is on.
+        // The writer stores "frame" only when it is on.
         bool hide = false;
         qint32 priority = 0;
         ReadBool(obj, "hide", hide);
         ReadInt(obj, "priority", priority);
-        const bool frame = obj.value(Key("frame")).toBool(false);
-        s->ResetDefaults();
-        s->name = ToolLayerName(index);
-        s->SubLayers().first().type = CutType_Tool;
-        s->frame = frame;
-        s->hide = hide;
-        s->priority = priority;
-        s->doOutput = false;
+        ResetToToolLayer(*s, index, obj.value(Key("frame")).toBool(false), hide, priority);
         return;
     }
 
@@ -425,12 +394,7 @@ void CutSetting::ReadJson(const QJsonObject& obj, CutSetting* target)
             if (subIndex > 0)
                 further.insert(subIndex, sub);
         }
-        if (!further.isEmpty())
-        {
-            QList<CutSubLayer>& subs = s->SubLayers();
-            for (const CutSubLayer& sub : std::as_const(further))
-                subs.append(sub);
-        }
+        AppendSubLayers(*s, further);
     }
 
     if (combined && s->SubLayerCount() == 1 && s->SubLayersConst().first().type == CutType_Fill)

@@ -54,23 +54,6 @@ bool ValueText(QXmlStreamReader& xml, QString& out)
     return true;
 }
 
-bool CutTypeFromXmlName(QStringView name, CutType& out)
-{
-    if (name == u"Cut")
-        out = CutType_Line;
-    else if (name == u"Scan")
-        out = CutType_Fill;
-    else if (name == u"Offset")
-        out = CutType_OffsetFill;
-    else if (name == u"Image")
-        out = CutType_Image;
-    else if (name == u"Tool")
-        out = CutType_Tool;
-    else
-        return false;
-    return true;
-}
-
 void WriteField(QXmlStreamWriter& xml, const SubField& field, const CutSubLayer& sub)
 {
     const QString name = Name(field.key);
@@ -91,8 +74,7 @@ void WriteField(QXmlStreamWriter& xml, const SubField& field, const CutSubLayer&
     case Kind::LeadStyle:
     case Kind::ScanOpt:
     {
-        const QString text =
-            field.kind == Kind::LeadStyle ? LeadStyleName(sub.*field.i) : ScanOptName(sub.*field.i);
+        const QString text = SavedNameOf(field, sub);
         if (!text.isEmpty())
             WriteValue(xml, name, text);
         break;
@@ -120,12 +102,8 @@ void ReadField(QXmlStreamReader& xml, const SubField& field, CutSubLayer& sub)
     case Kind::ScanOpt:
     {
         QString text;
-        if (!ValueText(xml, text))
-            break;
-        if (field.kind == Kind::LeadStyle)
-            LeadStyleFromName(text, sub.*field.i);
-        else
-            ScanOptFromName(text, sub.*field.i);
+        if (ValueText(xml, text))
+            ReadSavedName(field, text, sub);
         break;
     }
     }
@@ -341,7 +319,7 @@ void CutSubLayer::WriteXml(QXmlStreamWriter& xml, int index) const
 int CutSubLayer::ReadXml(QXmlStreamReader& xml)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
-    CutTypeFromXmlName(attrs.value(QStringLiteral("type")), type);
+    CutTypeFromSavedName(attrs.value(QStringLiteral("type")), type, false);
     bool ok = false;
     int index = attrs.value(QStringLiteral("index")).toInt(&ok, 10);
     if (!ok)
@@ -479,7 +457,7 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
                 }
                 else
                 {
-                    CutTypeFromXmlName(typeText, first.type);
+                    CutTypeFromSavedName(typeText, first.type, false);
                 }
             }
             else
@@ -518,12 +496,7 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
         xml.skipCurrentElement();
     }
 
-    if (!further.isEmpty())
-    {
-        QList<CutSubLayer>& subs = s->SubLayers();
-        for (const CutSubLayer& sub : std::as_const(further))
-            subs.append(sub);
-    }
+    AppendSubLayers(*s, further);
 
     if (combined && s->SubLayerCount() == 1 && SavedFieldsDiffer(legacy, CutSubLayer()))
     {
@@ -534,18 +507,7 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
     if (s->SubLayersConst().first().type == CutType_Tool)
     {
         if (index == 30 || index == 31)
-        {
-            // A tool layer keeps only its name, frame, hide and priority.
-            const bool frame = s->frame;
-            const bool hide = s->hide;
-            const qint32 priority = s->priority;
-            s->ResetDefaults();
-            s->name = ToolLayerName(index);
-            s->SubLayers().first().type = CutType_Tool;
-            s->frame = frame;
-            s->hide = hide;
-            s->priority = priority;
-        }
+            ResetToToolLayer(*s, index, s->frame, s->hide, s->priority);
         // A "Tool" type on a colour layer keeps its values, but tool layers
         // are never output.
         s->doOutput = false;
