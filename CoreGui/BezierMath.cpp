@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -17,8 +18,55 @@ bool DebugOn()
     return DebugLogEnabled.load(std::memory_order_relaxed);
 }
 
-void FlattenStep(const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3, float tol2,
-                 CurvePointList& list, int depth, bool firstLevel)
+// The float and double twins below run one body each. These overloads keep
+// every operation in the point type's own precision, as the twins always did.
+float XOf(const Point2& p)
+{
+    return p.x;
+}
+double XOf(const QPointF& p)
+{
+    return p.x();
+}
+float YOf(const Point2& p)
+{
+    return p.y;
+}
+double YOf(const QPointF& p)
+{
+    return p.y();
+}
+float SquaredLength(const Point2& v)
+{
+    return v.LengthSquared();
+}
+double SquaredLength(const QPointF& v)
+{
+    return QPointF::dotProduct(v, v);
+}
+float LengthOfVector(const Point2& v)
+{
+    return v.Length();
+}
+double LengthOfVector(const QPointF& v)
+{
+    return LengthOf(v);
+}
+// Distance of a handle from the chord; the double form is the one that takes
+// the square root in double.
+float HandleDistance(const Point2& c, const Point2& a, const Point2& b)
+{
+    return DistanceToLine(c, a, b);
+}
+double HandleDistance(const QPointF& c, const QPointF& a, const QPointF& b)
+{
+    double t = 0.0;
+    return DistanceToLine(c, a, b, &t);
+}
+
+template <class P, class S>
+void FlattenStep(const P& p0, const P& c1, const P& c2, const P& p3, S tol2, QList<P>& list, int depth,
+                 bool firstLevel)
 {
     if (depth >= 10)
     {
@@ -26,20 +74,21 @@ void FlattenStep(const Point2& p0, const Point2& c1, const Point2& c2, const Poi
             qDebug("subDiv depth >= 10 - this is probably bad");
         return;
     }
-    const Point2 p01 = (p0 + c1) * 0.5f;
-    const Point2 p12 = (c1 + c2) * 0.5f;
-    const Point2 p23 = (c2 + p3) * 0.5f;
-    const Point2 p012 = (p01 + p12) * 0.5f;
-    const Point2 p123 = (p12 + p23) * 0.5f;
-    const Point2 m = (p012 + p123) * 0.5f;
-    const float dev2 = (m - (p0 + p3) * 0.5f).LengthSquared();
+    constexpr S half = S(0.5);
+    const P p01 = (p0 + c1) * half;
+    const P p12 = (c1 + c2) * half;
+    const P p23 = (c2 + p3) * half;
+    const P p012 = (p01 + p12) * half;
+    const P p123 = (p12 + p23) * half;
+    const P m = (p012 + p123) * half;
+    const S dev2 = SquaredLength(m - (p0 + p3) * half);
 
     bool split = dev2 > tol2;
     // An S curve can have its midpoint on the chord; look at the handles too.
-    if (!split && firstLevel && (p0 - p3).LengthSquared() > tol2)
+    if (!split && firstLevel && SquaredLength(p0 - p3) > tol2)
     {
-        const float d1 = DistanceToLine(c1, p0, p3);
-        const float d2 = DistanceToLine(c2, p0, p3);
+        const S d1 = HandleDistance(c1, p0, p3);
+        const S d2 = HandleDistance(c2, p0, p3);
         split = d1 * d1 > tol2 || d2 * d2 > tol2;
     }
     if (split)
@@ -54,43 +103,64 @@ void FlattenStep(const Point2& p0, const Point2& c1, const Point2& c2, const Poi
     }
 }
 
-void FlattenStepD(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tol2,
-                  QList<QPointF>& list, int depth, bool firstLevel)
+template <class P, class S>
+void Flatten(const P& p0, const P& c1, const P& c2, const P& p3, S tolerance, QList<P>& list)
 {
-    if (depth >= 10)
+    list.append(p0);
+    FlattenStep(p0, c1, c2, p3, tolerance * tolerance, list, 0, true);
+    list.append(p3);
+}
+
+template <class P> bool IntersectLinesOf(const P& a1, const P& a2, const P& b1, const P& b2, P* point)
+{
+    using S = decltype(XOf(a1));
+    const S den = (XOf(a1) - XOf(a2)) * (YOf(b1) - YOf(b2)) - (YOf(a1) - YOf(a2)) * (XOf(b1) - XOf(b2));
+    if (den == S(0))
+        return false;
+    const S a = XOf(a1) * YOf(a2) - YOf(a1) * XOf(a2);
+    const S b = XOf(b1) * YOf(b2) - XOf(b2) * YOf(b1);
+    if (point)
+        *point = P((a * (XOf(b1) - XOf(b2)) - b * (XOf(a1) - XOf(a2))) / den,
+                   (a * (YOf(b1) - YOf(b2)) - b * (YOf(a1) - YOf(a2))) / den);
+    return true;
+}
+
+// Centre and radius of the circle through the ends whose tangents are the
+// handles, when the curve stays on it at t = 0.25, 0.5 and 0.75.
+template <class P, class S>
+bool FitArc(const P& p0, const P& c1, const P& c2, const P& p3, P* centre, S* radius)
+{
+    const P n0(XOf(p0) + (YOf(c1) - YOf(p0)), YOf(p0) - (XOf(c1) - XOf(p0)));
+    const P n3(XOf(p3) - (YOf(c2) - YOf(p3)), YOf(p3) + (XOf(c2) - XOf(p3)));
+    P c;
+    if (!IntersectLinesOf(p0, n0, p3, n3, &c))
+        return false;
+    const S r0 = LengthOfVector(c - p0);
+    const S r3 = LengthOfVector(c - p3);
+    const S tol = std::max(S(0.025), (r0 + r3) * S(0.5) * S(0.0001));
+    const P b25 = p0 * S(0.421875) + c1 * S(0.421875) + c2 * S(0.140625) + p3 * S(0.015625);
+    const P b50 = p0 * S(0.125) + c1 * S(0.375) + c2 * S(0.375) + p3 * S(0.125);
+    const P b75 = p0 * S(0.015625) + c1 * S(0.140625) + c2 * S(0.421875) + p3 * S(0.421875);
+    const S d25 = LengthOfVector(c - b25);
+    const S d50 = LengthOfVector(c - b50);
+    const S d75 = LengthOfVector(c - b75);
+    // Only the float form has ever logged its fit.
+    if constexpr (std::is_same_v<S, float>)
     {
         if (DebugOn())
-            qDebug("subDiv depth >= 10 - this is probably bad");
-        return;
+        {
+            qDebug() << c.x << c.y << p0.x << p0.y << p3.x << p3.y;
+            qDebug() << r0 << r3 << d25 << d50 << d75;
+        }
     }
-    const QPointF p01 = (p0 + c1) * 0.5;
-    const QPointF p12 = (c1 + c2) * 0.5;
-    const QPointF p23 = (c2 + p3) * 0.5;
-    const QPointF p012 = (p01 + p12) * 0.5;
-    const QPointF p123 = (p12 + p23) * 0.5;
-    const QPointF m = (p012 + p123) * 0.5;
-    const QPointF dm = m - (p0 + p3) * 0.5;
-    const double dev2 = QPointF::dotProduct(dm, dm);
-
-    bool split = dev2 > tol2;
-    const QPointF chord = p0 - p3;
-    if (!split && firstLevel && QPointF::dotProduct(chord, chord) > tol2)
-    {
-        double t = 0.0;
-        const double d1 = DistanceToLine(c1, p0, p3, &t);
-        const double d2 = DistanceToLine(c2, p0, p3, &t);
-        split = d1 * d1 > tol2 || d2 * d2 > tol2;
-    }
-    if (split)
-    {
-        FlattenStepD(p0, p01, p012, m, tol2, list, depth + 1, false);
-        list.append(m);
-        FlattenStepD(m, p123, p23, p3, tol2, list, depth + 1, false);
-    }
-    else
-    {
-        list.append(m);
-    }
+    if (std::fabs(r0 - r3) > S(0.025) || std::fabs(d25 - r0) > S(5) * tol || std::fabs(d50 - r0) > tol
+        || std::fabs(d75 - r0) > S(5) * tol)
+        return false;
+    if (centre)
+        *centre = c;
+    if (radius)
+        *radius = r0;
+    return true;
 }
 
 // Bounds of the seven points of the midpoint split; tighter than the hull.
@@ -341,17 +411,13 @@ bool BezierIsFlat(const Point2& p0, const Point2& c1, const Point2& c2, const Po
 void FlattenBezier(const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3, float tolerance,
                    CurvePointList& list)
 {
-    list.append(p0);
-    FlattenStep(p0, c1, c2, p3, tolerance * tolerance, list, 0, true);
-    list.append(p3);
+    Flatten(p0, c1, c2, p3, tolerance, list);
 }
 
 void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tolerance,
                    QList<QPointF>& list)
 {
-    list.append(p0);
-    FlattenStepD(p0, c1, c2, p3, tolerance * tolerance, list, 0, true);
-    list.append(p3);
+    Flatten(p0, c1, c2, p3, tolerance, list);
 }
 
 // ---- Closest point and nearness ----
@@ -475,27 +541,12 @@ float MaxChordDeviation(const CurvePointList& points)
 
 bool IntersectLines(const Point2& a1, const Point2& a2, const Point2& b1, const Point2& b2, Point2* point)
 {
-    const float den = (a1.x - a2.x) * (b1.y - b2.y) - (a1.y - a2.y) * (b1.x - b2.x);
-    if (den == 0.0f)
-        return false;
-    const float a = a1.x * a2.y - a1.y * a2.x;
-    const float b = b1.x * b2.y - b2.x * b1.y;
-    if (point)
-        *point = Point2((a * (b1.x - b2.x) - b * (a1.x - a2.x)) / den, (a * (b1.y - b2.y) - b * (a1.y - a2.y)) / den);
-    return true;
+    return IntersectLinesOf(a1, a2, b1, b2, point);
 }
 
 bool IntersectLines(const QPointF& a1, const QPointF& a2, const QPointF& b1, const QPointF& b2, QPointF* point)
 {
-    const double den = (a1.x() - a2.x()) * (b1.y() - b2.y()) - (a1.y() - a2.y()) * (b1.x() - b2.x());
-    if (den == 0.0)
-        return false;
-    const double a = a1.x() * a2.y() - a1.y() * a2.x();
-    const double b = b1.x() * b2.y() - b2.x() * b1.y();
-    if (point)
-        *point = QPointF((a * (b1.x() - b2.x()) - b * (a1.x() - a2.x())) / den,
-                         (a * (b1.y() - b2.y()) - b * (a1.y() - a2.y())) / den);
-    return true;
+    return IntersectLinesOf(a1, a2, b1, b2, point);
 }
 
 bool IntersectSegments(const Point2& a, const Point2& b, const Point2& c, const Point2& d, Point2* point)
@@ -838,60 +889,13 @@ bool BezierSelfIntersections(const Point2* curve, float tol, CurvePointList& poi
 bool FitArcToBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, QPointF* centre,
                     double* radius)
 {
-    const QPointF n0(p0.x() + (c1.y() - p0.y()), p0.y() - (c1.x() - p0.x()));
-    const QPointF n3(p3.x() - (c2.y() - p3.y()), p3.y() + (c2.x() - p3.x()));
-    QPointF c;
-    if (!IntersectLines(p0, n0, p3, n3, &c))
-        return false;
-    const double r0 = LengthOf(c - p0);
-    const double r3 = LengthOf(c - p3);
-    const double tol = std::max(0.025, (r0 + r3) * 0.5 * 0.0001);
-    const QPointF b25 = p0 * 0.421875 + c1 * 0.421875 + c2 * 0.140625 + p3 * 0.015625;
-    const QPointF b50 = p0 * 0.125 + c1 * 0.375 + c2 * 0.375 + p3 * 0.125;
-    const QPointF b75 = p0 * 0.015625 + c1 * 0.140625 + c2 * 0.421875 + p3 * 0.421875;
-    const double d25 = LengthOf(c - b25);
-    const double d50 = LengthOf(c - b50);
-    const double d75 = LengthOf(c - b75);
-    if (std::fabs(r0 - r3) > 0.025 || std::fabs(d25 - r0) > 5.0 * tol || std::fabs(d50 - r0) > tol
-        || std::fabs(d75 - r0) > 5.0 * tol)
-        return false;
-    if (centre)
-        *centre = c;
-    if (radius)
-        *radius = r0;
-    return true;
+    return FitArc(p0, c1, c2, p3, centre, radius);
 }
 
 bool FitArcToBezier(const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3, Point2* centre,
                     float* radius)
 {
-    const Point2 n0(p0.x + (c1.y - p0.y), p0.y - (c1.x - p0.x));
-    const Point2 n3(p3.x - (c2.y - p3.y), p3.y + (c2.x - p3.x));
-    Point2 c;
-    if (!IntersectLines(p0, n0, p3, n3, &c))
-        return false;
-    const float r0 = (c - p0).Length();
-    const float r3 = (c - p3).Length();
-    const float tol = std::max(0.025f, (r0 + r3) * 0.5f * 0.0001f);
-    const Point2 b25 = p0 * 0.421875f + c1 * 0.421875f + c2 * 0.140625f + p3 * 0.015625f;
-    const Point2 b50 = p0 * 0.125f + c1 * 0.375f + c2 * 0.375f + p3 * 0.125f;
-    const Point2 b75 = p0 * 0.015625f + c1 * 0.140625f + c2 * 0.421875f + p3 * 0.421875f;
-    const float d25 = (c - b25).Length();
-    const float d50 = (c - b50).Length();
-    const float d75 = (c - b75).Length();
-    if (DebugOn())
-    {
-        qDebug() << c.x << c.y << p0.x << p0.y << p3.x << p3.y;
-        qDebug() << r0 << r3 << d25 << d50 << d75;
-    }
-    if (std::fabs(r0 - r3) > 0.025f || std::fabs(d25 - r0) > 5.0f * tol || std::fabs(d50 - r0) > tol
-        || std::fabs(d75 - r0) > 5.0f * tol)
-        return false;
-    if (centre)
-        *centre = c;
-    if (radius)
-        *radius = r0;
-    return true;
+    return FitArc(p0, c1, c2, p3, centre, radius);
 }
 
 void AppendArcPiece(const Point2& c, float r, float a0, float a1, CurvePointList& list)
