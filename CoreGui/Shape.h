@@ -162,6 +162,16 @@ public:
     // stands as its bounding rectangle. The caller owns it (OutputPath.cpp).
     static PathShape* GetEdgeOutline(Shape* shape, float tolerance);
 
+    // --- output collection (ShapeList.cpp) ---
+    // A new shape tree owned by the caller, in world coordinates followed by
+    // `extra`: groups become new groups of their collected children,
+    // virtual arrays a group of their collected copies, any other shape its
+    // output path (OutputPath.h). Null for a shape without an outline.
+    Shape* CollectPaths(float tolerance, const XForm& extra = XForm::Identity);
+    // Appends the shape's output paths to `out`, one per contour; groups are
+    // entered and bitmaps give nothing. The caller owns the paths.
+    void CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XForm& extra = XForm::Identity);
+
     // --- tabs (ShapeTabs.cpp) ---
     // The list and manual flag in force: B while tabModeB is set, else A.
     QList<Point2>& ActiveTabs() { return TestFlag(TabModeB) ? tabsB : tabsA; }

@@ -2,6 +2,7 @@
 
 #include "CoreGui/ArrayShape.h"
 #include "CoreGui/GroupShape.h"
+#include "CoreGui/OutputPath.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Shape.h"
 
@@ -255,4 +256,22 @@ void CollectClosedSubpathsWith(Shape* shape, QList<Shape*>& out, float tolerance
         }
     }
     out.append(copy);
+}
+
+namespace
+{
+void SplitIntoContours(PathShape* path, QList<Shape*>& out)
+{
+    path->SplitSubpaths(out);
+}
+} // namespace
+
+Shape* Shape::CollectPaths(float tolerance, const XForm& extra)
+{
+    return CollectPathsWith(this, tolerance, extra, MakeOutputPath);
+}
+
+void Shape::CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XForm& extra)
+{
+    CollectClosedSubpathsWith(this, out, tolerance, extra, MakeOutputPath, SplitIntoContours);
 }

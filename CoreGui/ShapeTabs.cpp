@@ -3,7 +3,6 @@
 #include "CoreGui/AppPrefs.h"
 #include "CoreGui/CutSetting.h"
 #include "CoreGui/GroupShape.h"
-#include "CoreGui/OutputPath.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/PathTree.h"
 #include "CoreGui/PathWalker.h"
@@ -57,16 +56,6 @@ PlacementParams ReadPlacementParams(const CutSetting& layer)
         p.skipInner = layer.skipInnerTabs;
     }
     return p;
-}
-void SplitIntoContours(PathShape* path, QList<Shape*>& out)
-{
-    path->SplitSubpaths(out);
-}
-
-// One output path per contour of the shape (groups entered, bitmaps skipped).
-void CollectSubpathsForTabs(Shape* shape, QList<Shape*>& out, float tolerance)
-{
-    CollectClosedSubpathsWith(shape, out, tolerance, XForm(), MakeOutputPath, SplitIntoContours);
 }
 } // namespace
 
@@ -227,7 +216,7 @@ void TabPlacer::Run()
     for (Shape* shape : shapes)
     {
         QList<Shape*> made;
-        CollectSubpathsForTabs(shape, made, tolerance);
+        shape->CollectClosedSubpaths(made, tolerance);
         for (Shape* path : made)
         {
             paths.append(path);

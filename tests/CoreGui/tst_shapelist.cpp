@@ -363,6 +363,68 @@ private slots:
         QCOMPARE(g_splits, 1);
         delete out[1];
     }
+
+    void membersUseTheOutputBuilder()
+    {
+        // Two rings of lines and a quarter-circle stroke, in a moved group.
+        auto* rings = new PathShape;
+        for (const Point2& p :
+             {Point2(0, 0), Point2(1, 0), Point2(1, 1), Point2(5, 0), Point2(6, 0), Point2(6, 1)})
+            rings->verts.list.append(PathVertex(p));
+        rings->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 1, 2), PathPrim(0, 2, 0),
+                             PathPrim(0, 3, 4), PathPrim(0, 4, 5), PathPrim(0, 5, 3)};
+        auto* arc = new PathShape;
+        arc->verts.list = {PathVertex(Point2(10, 0), Point2(10, 5.5f), Point2(10, 0)),
+                           PathVertex(Point2(0, 10), Point2(0, 10), Point2(5.5f, 10))};
+        arc->prims.list = {PathPrim(PrimType_Bezier, 0, 1)};
+        auto* top = new GroupShape;
+        auto* group = new GroupShape;
+        group->AddChild(rings, true);
+        group->AddChild(arc, true);
+        top->AddChild(group, true);
+        top->SetTransform(XForm(1, 0, 0, 1, 100, 0));
+        std::unique_ptr<GroupShape> owner(top);
+
+        QList<Shape*> out;
+        group->CollectClosedSubpaths(out, 0.05f);
+        QCOMPARE(out.size(), 3);
+        for (Shape* s : out)
+        {
+            QCOMPARE(s->GetType(), ShapeType_Path);
+            QVERIFY(s->transform.IsIdentity());
+            for (qsizetype i = 0; i < s->GetPath()->PrimCount(); ++i)
+                QVERIFY(!s->GetPath()->Prim(i).IsBezier());
+        }
+        QVERIFY(out[0]->IsClosed());
+        QVERIFY(out[1]->IsClosed());
+        QCOMPARE(out[1]->GetBounds(), Rect2(105, 0, 1, 1));
+        // The curve comes out flattened into several lines, in world space.
+        auto* flat = static_cast<PathShape*>(out[2]);
+        QVERIFY(!flat->IsClosed());
+        QVERIFY(flat->PrimCount() > 4);
+        QCOMPARE(flat->Vertex(0).Pos(), Point2(110, 0));
+        qDeleteAll(out);
+        out.clear();
+
+        // The extra transform follows the world transform.
+        arc->CollectClosedSubpaths(out, 0.05f, XForm(1, 0, 0, 1, 0, 7));
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(static_cast<PathShape*>(out[0])->Vertex(0).Pos(), Point2(110, 7));
+        qDeleteAll(out);
+
+        std::unique_ptr<Shape> tree(group->CollectPaths(0.05f));
+        QCOMPARE(tree->GetType(), ShapeType_Group);
+        auto* collected = static_cast<GroupShape*>(tree.get());
+        QCOMPARE(collected->sourceGroup, top);
+        QCOMPARE(collected->ChildCount(), 2);
+        // A shape's own collection keeps its contours together.
+        auto* whole = static_cast<PathShape*>(collected->FirstChild());
+        QCOMPARE(whole->PrimCount(), 6);
+        QCOMPARE(whole->Vertex(0).Pos(), Point2(100, 0));
+        std::unique_ptr<Shape> single(rings->CollectPaths(0.05f, XForm::FromScale(2)));
+        QCOMPARE(single->GetType(), ShapeType_Path);
+        QCOMPARE(static_cast<PathShape*>(single.get())->Vertex(1).Pos(), Point2(202, 0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestShapeList)
