@@ -32,6 +32,18 @@ PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = nullptr)
                     true, layer);
 }
 
+// One path holding two separate triangles, at x 0 .. 1 and 5 .. 6.
+PathShape* MakeTwoRings()
+{
+    auto* rings = new PathShape;
+    for (const Point2& p :
+         {Point2(0, 0), Point2(1, 0), Point2(1, 1), Point2(5, 0), Point2(6, 0), Point2(6, 1)})
+        rings->verts.list.append(PathVertex(p));
+    rings->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 1, 2), PathPrim(0, 2, 0),
+                         PathPrim(0, 3, 4), PathPrim(0, 4, 5), PathPrim(0, 5, 3)};
+    return rings;
+}
+
 // Stand-in for the output-path builder: a world-space copy with the
 // identity as its own transform, remembering the source's group.
 PathShape* WorldCopy(Shape* shape, float, const XForm& extra)
@@ -323,12 +335,7 @@ private slots:
     void closedSubpaths()
     {
         // Two separate rings in one path split; one open stroke does not.
-        auto* rings = new PathShape;
-        for (const Point2& p :
-             {Point2(0, 0), Point2(1, 0), Point2(1, 1), Point2(5, 0), Point2(6, 0), Point2(6, 1)})
-            rings->verts.list.append(PathVertex(p));
-        rings->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 1, 2), PathPrim(0, 2, 0),
-                             PathPrim(0, 3, 4), PathPrim(0, 4, 5), PathPrim(0, 5, 3)};
+        PathShape* rings = MakeTwoRings();
         PathShape* stroke = MakePath({Point2(0, 0), Point2(1, 0), Point2(2, 1)}, false);
         // Consecutive primitives through two equal vertices still join.
         auto* seam = new PathShape;
@@ -367,12 +374,7 @@ private slots:
     void membersUseTheOutputBuilder()
     {
         // Two rings of lines and a quarter-circle stroke, in a moved group.
-        auto* rings = new PathShape;
-        for (const Point2& p :
-             {Point2(0, 0), Point2(1, 0), Point2(1, 1), Point2(5, 0), Point2(6, 0), Point2(6, 1)})
-            rings->verts.list.append(PathVertex(p));
-        rings->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 1, 2), PathPrim(0, 2, 0),
-                             PathPrim(0, 3, 4), PathPrim(0, 4, 5), PathPrim(0, 5, 3)};
+        PathShape* rings = MakeTwoRings();
         auto* arc = new PathShape;
         arc->verts.list = {PathVertex(Point2(10, 0), Point2(10, 5.5f), Point2(10, 0)),
                            PathVertex(Point2(0, 10), Point2(0, 10), Point2(5.5f, 10))};
