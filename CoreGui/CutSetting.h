@@ -167,6 +167,10 @@ struct CutSubLayer
     // Reads one value element the reader stands on, when its name is a known
     // key; does not move past the element.
     void ReadXmlField(QXmlStreamReader& xml);
+
+    // The parameter ids (CutSettingParam) in which this sub-layer differs
+    // from `other`; OtherChanged first when a field without an id differs.
+    QList<int> DiffParams(const CutSubLayer& other) const;
 };
 
 // The tab parameters of a layer, as kept in the saved tab block.
@@ -246,6 +250,11 @@ public:
     bool HasLine() const override;
     bool IsImage() const override;
     float GetSpeed() const override;
+
+    // The parameter ids (CutSettingParam) in which this setting differs from
+    // `other`, in a fixed order; OtherChanged first when something differs
+    // that no single-parameter step can express.
+    QList<int> DiffParams(const CutSetting& other) const;
 
     QString GetTypeName() const;
     bool AnySubLayerHasTabs() const;

@@ -441,8 +441,9 @@ bool SetCutSettingParam(CutSetting& setting, int id, int subLayer, bool value)
     return true;
 }
 
-QList<int> DiffParams(const CutSetting& self, const CutSetting& other)
+QList<int> CutSetting::DiffParams(const CutSetting& other) const
 {
+    const CutSetting& self = *this;
     QList<int> out;
     bool otherChanged = false;
 
@@ -489,7 +490,7 @@ QList<int> DiffParams(const CutSetting& self, const CutSetting& other)
     {
         for (qsizetype i = 0; i < mine.size(); ++i)
         {
-            const QList<int> sub = DiffParams(mine.at(i), theirs.at(i));
+            const QList<int> sub = mine.at(i).DiffParams(theirs.at(i));
             if (!sub.isEmpty() && sub.first() == P::OtherChanged)
                 otherChanged = true;
             else
@@ -508,8 +509,9 @@ QList<int> DiffParams(const CutSetting& self, const CutSetting& other)
     return out;
 }
 
-QList<int> DiffParams(const CutSubLayer& a, const CutSubLayer& b)
+QList<int> CutSubLayer::DiffParams(const CutSubLayer& b) const
 {
+    const CutSubLayer& a = *this;
     QList<int> out;
     bool other = a.suboutput != b.suboutput;
     auto add = [&out](bool differs, int id)

@@ -107,9 +107,6 @@ bool SetCutSettingParam(CutSetting& setting, int id, int subLayer, qint32 value)
 bool SetCutSettingParam(CutSetting& setting, int id, int subLayer, float value);
 bool SetCutSettingParam(CutSetting& setting, int id, int subLayer, bool value);
 
-// The parameter ids in which `self` differs from `other`, in a fixed order.
-// OtherChanged first means something differs that no single-parameter step
-// can express. Floats compare exactly (a NaN differs from everything). An id
-// may occur once per sub-layer; the list does not say which one.
-QList<int> DiffParams(const CutSetting& self, const CutSetting& other);
-QList<int> DiffParams(const CutSubLayer& self, const CutSubLayer& other);
+// CutSetting::DiffParams and CutSubLayer::DiffParams (defined with the ids):
+// floats compare exactly (a NaN differs from everything); an id may occur
+// once per sub-layer, and the list does not say which one.

@@ -293,7 +293,7 @@ private slots:
         GetUndoStack()->Push(MakeStep(target, expected, id, sub));
         QCOMPARE(FieldDiffs(target, expected), QStringList());
         QVERIFY(!FieldDiffs(target, original).isEmpty());
-        QCOMPARE(DiffParams(target, original), QList<int>{id});
+        QCOMPARE(target.DiffParams(original), QList<int>{id});
 
         // Sub-layer fields go to the chosen sub-layer; the other one is untouched.
         const int other = 1 - sub;
@@ -586,8 +586,8 @@ private slots:
         CutSetting s;
         FillSetting(s);
         const CutSetting copy(s);
-        QCOMPARE(DiffParams(s, copy), QList<int>());
-        QCOMPARE(DiffParams(CutSubLayer(), CutSubLayer()), QList<int>());
+        QCOMPARE(s.DiffParams(copy), QList<int>());
+        QCOMPARE(CutSubLayer().DiffParams(CutSubLayer()), QList<int>());
     }
 
     void diffExamples()
@@ -597,29 +597,29 @@ private slots:
         CutSetting b;
         FillSetting(b);
         b.SubLayers()[1].speed = 1;
-        QCOMPARE(DiffParams(a, b), QList<int>{P::Speed});
+        QCOMPARE(a.DiffParams(b), QList<int>{P::Speed});
 
         b = CutSetting();
         FillSetting(b);
         b.SubLayers()[0].dccValue = 50;
         b.SubLayers()[0].speed = 1;
-        QCOMPARE(DiffParams(a, b), QList<int>({P::Speed, P::OtherChanged}));
+        QCOMPARE(a.DiffParams(b), QList<int>({P::Speed, P::OtherChanged}));
 
         b = CutSetting();
         FillSetting(b);
         b.SubLayers()[1].perfLen = 0.5f;
         b.SubLayers()[1].speed = 1; // dropped with the sub-layer's list
-        QCOMPARE(DiffParams(a, b), QList<int>{P::OtherChanged});
+        QCOMPARE(a.DiffParams(b), QList<int>{P::OtherChanged});
 
         CutSetting one;
-        const QList<int> counts = DiffParams(a, one);
+        const QList<int> counts = a.DiffParams(one);
         QCOMPARE(counts.first(), int(P::OtherChanged));
         QVERIFY(counts.contains(P::SubLayerCount));
 
         b = CutSetting();
         FillSetting(b);
         b.SubLayers()[0].speed = std::numeric_limits<float>::quiet_NaN();
-        QCOMPARE(DiffParams(b, b), QList<int>{P::Speed}); // NaN differs even from itself
+        QCOMPARE(b.DiffParams(b), QList<int>{P::Speed}); // NaN differs even from itself
     }
 
     void diffClearTabsRequestIsOneSided()
@@ -629,8 +629,8 @@ private slots:
         CutSetting b;
         FillSetting(b);
         a.clearTabsRequest = true;
-        QCOMPARE(DiffParams(a, b), QList<int>{P::ClearTabs});
-        QCOMPARE(DiffParams(b, a), QList<int>());
+        QCOMPARE(a.DiffParams(b), QList<int>{P::ClearTabs});
+        QCOMPARE(b.DiffParams(a), QList<int>());
     }
 
     void diffSettingOrder()
@@ -660,9 +660,9 @@ private slots:
                                   P::ClearTabs,  P::TabParams,    P::DoOutput,    P::Frame,
                                   P::Hide,       P::GlobalRepeat, P::Negative,    P::PassThrough,
                                   P::DitherMode, P::Dpi,          P::UsePen,      P::Speed};
-        QCOMPARE(DiffParams(a, b), expected);
+        QCOMPARE(a.DiffParams(b), expected);
         b.cellsPerInch = 1;
-        QCOMPARE(DiffParams(a, b), QList<int>{P::OtherChanged} + expected);
+        QCOMPARE(a.DiffParams(b), QList<int>{P::OtherChanged} + expected);
     }
 
     void diffTabParams_data()
@@ -702,7 +702,7 @@ private slots:
             b.tabCutPower = 5;
             break;
         }
-        QCOMPARE(DiffParams(a, b), QList<int>{P::TabParams});
+        QCOMPARE(a.DiffParams(b), QList<int>{P::TabParams});
     }
 
     // Fields without an id of their own: the whole comparison is "other".
@@ -799,10 +799,10 @@ private slots:
         };
         QVERIFY(change.contains(field));
         change[field]();
-        QCOMPARE(DiffParams(a, b), QList<int>{P::OtherChanged});
+        QCOMPARE(a.DiffParams(b), QList<int>{P::OtherChanged});
         if (!field.startsWith("cleanupPass") && !field.startsWith("linkDPI") &&
             !field.startsWith("cellsPer") && !field.startsWith("halftone"))
-            QCOMPARE(DiffParams(a.SubLayersConst().at(0), b.SubLayersConst().at(0)),
+            QCOMPARE(a.SubLayersConst().at(0).DiffParams(b.SubLayersConst().at(0)),
                      QList<int>{P::OtherChanged});
     }
 
@@ -818,7 +818,7 @@ private slots:
         b.needsNesting = false;
         b.SubLayers()[0].rotationOffset = 30;
         b.SubLayers()[0].needsNesting = false;
-        QCOMPARE(DiffParams(a, b), QList<int>());
+        QCOMPARE(a.DiffParams(b), QList<int>());
     }
 
     void diffSubLayerOrder()
@@ -840,9 +840,9 @@ private slots:
         const QList<int> expected{0,  2,  3,  5,  6,  8,  10, 11, 12, 9,  4,  7,  29, 30,
                                   19, 20, 13, 41, 42, 44, 43, 45, 31, 32, 33, 21, 22, 14,
                                   35, 36, 34, 23, 24, 46, 25, 26, 46, 28, 52, 53, 50};
-        QCOMPARE(DiffParams(a, b), expected);
+        QCOMPARE(a.DiffParams(b), expected);
         b.subname = "x";
-        QCOMPARE(DiffParams(a, b), QList<int>{46} + expected);
+        QCOMPARE(a.DiffParams(b), QList<int>{46} + expected);
     }
 };
 
