@@ -12,6 +12,14 @@ bool IsGroup(const Shape* shape)
     return shape && shape->GetType() == ShapeType_Group;
 }
 
+// Texts (on a path) and bitmaps (with a mask) are the kinds that use
+// another shape; a stray flag on any other shape links nothing.
+bool IsLinkUserKind(const Shape* shape)
+{
+    const ShapeType type = shape->GetType();
+    return type == ShapeType_Text || type == ShapeType_Bitmap;
+}
+
 bool Uses(const Shape* used, const Shape* user)
 {
     return used && used != user && used->TestFlag(Shape::UsedByLink) && used->usedBy == user;
@@ -71,7 +79,7 @@ void ShapeCloner::AddLinkedShapes(Shape* shape, QList<Shape*>& list)
             AddLinkedShapes(child, list);
         return;
     }
-    if (!shape->TestFlag(Shape::UsesLink))
+    if (!shape->TestFlag(Shape::UsesLink) || !IsLinkUserKind(shape))
         return;
     Shape* used = GetUsedShape(shape, document, &list);
     if (!used)
@@ -177,6 +185,8 @@ void ShapeCloner::RelinkClones()
     {
         Shape* user = linkUsers.at(i);
         Shape* target = linkTargets.at(i);
+        if (!IsLinkUserKind(user))
+            continue;
         AttachUser(user, target);
         target->SetFlag(Shape::UsedByLink);
         target->usedBy = user;
@@ -191,7 +201,7 @@ void ShapeCloner::LinkShapePairs()
         return;
     const qsizetype n = qMin(linkUsers.size(), linkTargets.size());
     for (qsizetype i = 0; i < n; ++i)
-        if (linkUsers.at(i)->TestFlag(Shape::UsesLink))
+        if (IsLinkUserKind(linkUsers.at(i)))
             document->AddShapeLink(linkUsers.at(i), linkTargets.at(i));
 }
 

@@ -18,6 +18,36 @@ PathShape* MakeLine(float x)
     return path;
 }
 
+// A shape of a kind that uses another (text or bitmap), with a line as its
+// outline; the link itself lives in the base fields and the link table.
+class LinkUser : public PathShape
+{
+public:
+    explicit LinkUser(ShapeType kind = ShapeType_Text) : m_kind(kind) {}
+    ShapeType GetType() const override { return m_kind; }
+    Shape* Clone(CloneCallback* callback = nullptr) const override
+    {
+        auto* copy = new LinkUser(m_kind);
+        copy->CopyBaseFrom(*this);
+        copy->verts = verts;
+        copy->prims = prims;
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+
+private:
+    ShapeType m_kind;
+};
+
+LinkUser* MakeUser(float x, ShapeType kind = ShapeType_Text)
+{
+    auto* user = new LinkUser(kind);
+    user->verts.list = {PathVertex(Point2(x, 0)), PathVertex(Point2(x + 1, 0))};
+    user->prims.list = {PathPrim(PrimType_Line, 0, 1)};
+    return user;
+}
+
 } // namespace
 
 class TestShapeCloner : public QObject
@@ -67,7 +97,7 @@ private slots:
 
     void copiesTheUsedShapeAlong()
     {
-        PathShape* user = MakeLine(0);
+        LinkUser* user = MakeUser(0);
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
@@ -106,7 +136,7 @@ private slots:
 
     void linksStayBetweenTheCopies()
     {
-        PathShape* user = MakeLine(0);
+        LinkUser* user = MakeUser(0);
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
@@ -127,9 +157,51 @@ private slots:
         qDeleteAll(cloner.clones);
     }
 
+    void onlyTextsAndBitmapsUseLinks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("text") << int(ShapeType_Text) << true;
+        QTest::newRow("bitmap") << int(ShapeType_Bitmap) << true;
+        QTest::newRow("path") << int(ShapeType_Path) << false;
+        QTest::newRow("ellipse") << int(ShapeType_Ellipse) << false;
+    }
+    void onlyTextsAndBitmapsUseLinks()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, linked);
+        LinkUser* user = MakeUser(0, ShapeType(kind));
+        PathShape* used = MakeLine(5);
+        m_doc->AppendShape(used, false);
+        m_doc->AppendShape(user, false);
+        LinkShapes(*m_doc, user, used);
+
+        ShapeCloner cloner;
+        cloner.document = m_doc.get();
+        // Only a text's path or a bitmap's mask is copied along.
+        cloner.CloneShapes({user}, 0);
+        QCOMPARE(cloner.clones.size(), linked ? 2 : 1);
+        qDeleteAll(cloner.clones);
+
+        cloner.CloneShapes({used, user}, 0);
+        QCOMPARE(cloner.clones.size(), 2);
+        Shape* usedCopy = cloner.clones[0];
+        Shape* userCopy = cloner.clones[1];
+        cloner.RelinkClones();
+        QCOMPARE(userCopy->TestFlag(Shape::UsesLink), linked);
+        QCOMPARE(usedCopy->TestFlag(Shape::UsedByLink), linked);
+        QCOMPARE(usedCopy->usedBy, linked ? userCopy : nullptr);
+        cloner.LinkShapePairs();
+        QCOMPARE(m_doc->linkTable.contains(userCopy), linked);
+        QCOMPARE(m_doc->linkTable.contains(usedCopy), linked);
+
+        m_doc->RemoveLinkPair(userCopy);
+        qDeleteAll(cloner.clones);
+    }
+
     void usedShapeInsideAListedGroupIsNotAdded()
     {
-        PathShape* user = MakeLine(0);
+        LinkUser* user = MakeUser(0);
         auto* group = new GroupShape;
         PathShape* used = MakeLine(5);
         group->AddChild(MakeLine(9), true);
@@ -152,7 +224,7 @@ private slots:
     void usersInsideAGroupAreFollowed()
     {
         auto* group = new GroupShape;
-        PathShape* user = MakeLine(0);
+        LinkUser* user = MakeUser(0);
         group->AddChild(user, true);
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
@@ -173,7 +245,7 @@ private slots:
         // A shape listed twice is copied twice; the numbers of the shapes
         // after it must still match their copies.
         PathShape* other = MakeLine(0);
-        PathShape* user = MakeLine(1);
+        LinkUser* user = MakeUser(1);
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(other, false);
         m_doc->AppendShape(used, false);
@@ -190,7 +262,7 @@ private slots:
 
     void eachCallStartsFresh()
     {
-        PathShape* user = MakeLine(0);
+        LinkUser* user = MakeUser(0);
         PathShape* used = MakeLine(5);
         m_doc->AppendShape(used, false);
         m_doc->AppendShape(user, false);
