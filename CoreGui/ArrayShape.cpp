@@ -76,7 +76,8 @@ void ArrayShape::AddSource(Shape* shape, bool invalidate, bool hidden)
     shape->hiddenSource = hidden;
     sources.append(shape);
     // The path of a text or the mask of a bitmap travels with the array.
-    if (shape->TestFlag(UsesLink))
+    const ShapeType type = shape->GetType();
+    if (shape->TestFlag(UsesLink) && (type == ShapeType_Text || type == ShapeType_Bitmap))
         if (Shape* used = GetUsedShape(shape))
             AddSource(used, false, true);
     if (invalidate)

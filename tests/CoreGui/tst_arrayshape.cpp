@@ -22,6 +22,37 @@ PathShape* MakeRect(float x, float y, float w, float h, CutSetting* layer = null
     return path;
 }
 
+// A rectangle outline reporting a kind that uses another shape (a text
+// on a path, a masked bitmap), or any other kind.
+class LinkUser : public PathShape
+{
+public:
+    explicit LinkUser(ShapeType kind) : m_kind(kind) {}
+    ShapeType GetType() const override { return m_kind; }
+    Shape* Clone(CloneCallback* callback = nullptr) const override
+    {
+        auto* copy = new LinkUser(m_kind);
+        copy->CopyBaseFrom(*this);
+        copy->verts = verts;
+        copy->prims = prims;
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+
+private:
+    ShapeType m_kind;
+};
+
+LinkUser* MakeUser(float x, float y, float w, float h, ShapeType kind = ShapeType_Text)
+{
+    auto* user = new LinkUser(kind);
+    std::unique_ptr<PathShape> outline(MakeRect(x, y, w, h));
+    user->verts = outline->verts;
+    user->prims = outline->prims;
+    return user;
+}
+
 Rect2 BoxOf(const XForm& xf, const Rect2& box)
 {
     const auto corners = box.GetCorners();
@@ -121,7 +152,7 @@ private slots:
     void usedShapeTravelsAsHiddenSource()
     {
         PathShape* path = MakeRect(0, 0, 10, 2);
-        PathShape* user = MakeRect(0, 5, 4, 1); // stands for a text on the path
+        LinkUser* user = MakeUser(0, 5, 4, 1);
         m_doc->AppendShape(path, false);
         m_doc->AppendShape(user, false);
         LinkShapes(*m_doc, user, path);
@@ -162,6 +193,32 @@ private slots:
         QVERIFY(array->needsRegeneration);
         array->Regenerate(false);
         QCOMPARE(array->grid.sources, (QList<Shape*>{user, path}));
+        m_doc->RemoveLinkPair(user);
+    }
+
+    void onlyTextsAndBitmapsBringTheirPartner_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("sources");
+        QTest::newRow("text") << int(ShapeType_Text) << 2;
+        QTest::newRow("bitmap") << int(ShapeType_Bitmap) << 2;
+        QTest::newRow("path") << int(ShapeType_Path) << 1;
+        QTest::newRow("rectangle") << int(ShapeType_Rect) << 1;
+    }
+    void onlyTextsAndBitmapsBringTheirPartner()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, sources);
+        PathShape* partner = MakeRect(0, 0, 10, 2);
+        LinkUser* user = MakeUser(0, 5, 4, 1, ShapeType(kind));
+        m_doc->AppendShape(partner, false);
+        m_doc->AppendShape(user, false);
+        LinkShapes(*m_doc, user, partner);
+
+        ArrayShape array;
+        array.AddSource(user, true, false);
+        QCOMPARE(array.sources.size(), sources);
+        QCOMPARE(array.sources.contains(partner), sources == 2);
         m_doc->RemoveLinkPair(user);
     }
 
