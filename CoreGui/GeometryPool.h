@@ -205,8 +205,10 @@ template <typename T> void GeometryList<T>::Release()
         list = QList<T>();
         return;
     }
-    // Storage held by this record alone cannot leave the pool's copy alone.
-    std::shared_ptr<GeometryPool> p = list.isDetached() ? nullptr : pool.lock();
+    // Even a record that holds its storage alone is checked: a writable access
+    // may have unshared it without changing it, leaving the pool's copy of the
+    // same contents held by the pool alone.
+    std::shared_ptr<GeometryPool> p = pool.lock();
     if (!p)
     {
         list = QList<T>();

@@ -208,6 +208,22 @@ private slots:
         QVERIFY(!pool->Contains(old));
     }
 
+    void unsharedUnchangedListStillReleasesEntry()
+    {
+        // Writable access gives the path a private copy of the same contents;
+        // the pool's copy is then held by the pool alone and must go with it.
+        auto pool = std::make_shared<GeometryPool>();
+        auto path = MakePath(0, 2);
+        path->ShareGeometry(pool, pool);
+        const QByteArray digest = GeometryPool::Digest(path->verts.list);
+        const float x = path->verts.At(0).x;
+        path->verts[0].x = x;
+        QVERIFY(path->verts.list.isDetached());
+        QVERIFY(!pool->IsShared(digest));
+        path.reset();
+        QVERIFY(!pool->Contains(digest));
+    }
+
     void assignmentReleasesOldContents()
     {
         auto pool = std::make_shared<GeometryPool>();
