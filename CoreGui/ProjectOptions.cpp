@@ -29,9 +29,15 @@ void StoreJobOriginPreference(qint32 AppPrefs::*field, QLatin1StringView key, qi
 
 void UIPrefsRecord::CopyFromPreferences()
 {
-    if (const AppPrefs* prefs = GetAppPrefs())
+    if (AppPrefs* prefs = GetAppPrefs())
     {
         CopyFromPreferences(*prefs);
+        // Reading the job origin through the preferences keeps a value the
+        // device held as the preference, so a later start without that
+        // device still shows it.
+        prefs->CutOrigin = CutOrigin;
+        prefs->AlignH = AlignH;
+        prefs->AlignV = AlignV;
         return;
     }
     const AppPrefs defaults;

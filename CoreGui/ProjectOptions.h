@@ -29,7 +29,8 @@ struct UIPrefsRecord
     qint32 AlignV = 0;
 
     // Copies every field from the preferences (their defaults while none
-    // exist); the current device's "CutOrigin", "AlignH" and "AlignV" win.
+    // exist); the current device's "CutOrigin", "AlignH" and "AlignV" win
+    // and are stored as the preferences' values.
     void CopyFromPreferences();
     void CopyFromPreferences(const AppPrefs& prefs);
 

@@ -198,6 +198,11 @@ void TestProject::uiPrefsFollowPreferencesAndDevice()
     QCOMPARE(doc.uiPrefs.CutOrigin, 0);
     QCOMPARE(doc.uiPrefs.AlignH, 1);
     QCOMPARE(doc.uiPrefs.AlignV, 2);
+    // A value read from the device becomes the preference too, so a later
+    // start without that device keeps it.
+    QCOMPARE(scope.prefs.CutOrigin, 0);
+    QCOMPARE(scope.prefs.AlignH, 1);
+    QCOMPARE(scope.prefs.AlignV, 2);
 }
 
 void TestProject::uiPrefsSettersWriteBack()
