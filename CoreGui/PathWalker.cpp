@@ -69,6 +69,24 @@ bool PathWalker::ZeroLength(qint32 index) const
     return Chord(c[0], c[3]) + Chord(c[0], c[1]) + Chord(c[3], c[2]) == 0.0f;
 }
 
+bool PathWalker::StepAlongLine(float L, double& rest, double& lap)
+{
+    if (double(L) > double(segDistance) + rest)
+    {
+        segDistance = float(double(segDistance) + rest);
+        distance = float(double(distance) + rest);
+        t = segDistance / L;
+        return true;
+    }
+    const float left = L - segDistance;
+    rest -= left;
+    distance += left;
+    lap += left;
+    segDistance = 0.0f;
+    t = 0.0f;
+    return false;
+}
+
 bool PathWalker::Advance(float d, bool allowNegative)
 {
     if (std::isnan(d) || (d < 0.0f && !allowNegative))
@@ -90,19 +108,8 @@ bool PathWalker::Advance(float d, bool allowNegative)
     {
         const PathPrim& p = path->Prim(prim);
         const float L = Chord(path->Vertex(p.start).Pos(), path->Vertex(p.end).Pos());
-        if (double(L) > double(segDistance) + rest)
-        {
-            segDistance = float(double(segDistance) + rest);
-            distance = float(double(distance) + rest);
-            t = segDistance / L;
+        if (StepAlongLine(L, rest, lap))
             return result;
-        }
-        const float left = L - segDistance;
-        rest -= left;
-        distance += left;
-        lap += left;
-        segDistance = 0.0f;
-        t = 0.0f;
         const qint32 previous = prim;
         ++prim;
         if (prim >= count)
@@ -183,20 +190,8 @@ bool PathWalker::AdvanceAlongContour(float d, bool allowNegative)
         }
         else if (p.type == PrimType_Line)
         {
-            const float L = WorldChord(prim);
-            if (double(L) > double(segDistance) + rest)
-            {
-                segDistance = float(double(segDistance) + rest);
-                distance = float(double(distance) + rest);
-                t = segDistance / L;
+            if (StepAlongLine(WorldChord(prim), rest, lap))
                 return true;
-            }
-            const float left = L - segDistance;
-            rest -= left;
-            distance += left;
-            lap += left;
-            segDistance = 0.0f;
-            t = 0.0f;
         }
         else
         {
@@ -228,8 +223,7 @@ double PathWalker::AdvanceOnCubic(const Point2* p, float& t, double d)
     for (int i = 0; i < MaxHalvings; ++i)
     {
         // A far point on P0 gives no line; its distance to P0 stands in.
-        const float flatness =
-            far == p[0] ? Chord(mid, p[0]) : DistanceToLine(mid, p[0], far);
+        const float flatness = far == p[0] ? Chord(mid, p[0]) : DistanceToLine(mid, p[0], far);
         if (!(flatness >= 0.001f))
             break;
         h *= 0.5f;

@@ -52,4 +52,8 @@ private:
     bool WorldCurve(qint32 index, Point2* out4) const;
     float WorldChord(qint32 index) const;
     bool ZeroLength(qint32 index) const;
+    // One straight piece of length L: true when the move of `rest` ends
+    // inside it (t set there); otherwise the piece is used up and `rest`,
+    // `lap` and `distance` account for what was left of it.
+    bool StepAlongLine(float L, double& rest, double& lap);
 };
