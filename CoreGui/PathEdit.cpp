@@ -282,9 +282,13 @@ PathShape* PathShape::JoinPaths(const PathShape* other, qint32 a, bool aEnd, qin
     }
     else
     {
+        // Compacting turns a single open chain to start at primitive 0, which
+        // would move the join primitive of a chain stored from its middle;
+        // made last first, it stays where the other path is appended.
         c->Reverse();
+        c->RotatePrims(n - a);
         c->Compact();
-        joinC = n - 1 - a;
+        joinC = n - 1;
     }
 
     const qint32 base = qint32(c->verts.Count());
@@ -295,8 +299,10 @@ PathShape* PathShape::JoinPaths(const PathShape* other, qint32 a, bool aEnd, qin
     {
         reversed = static_cast<PathShape*>(other->Clone(nullptr));
         reversed->Reverse();
+        // Made first before compacting, for the same reason as above.
+        reversed->RotatePrims(qint32(reversed->prims.Count()) - 1 - b);
         reversed->Compact();
-        joinD = qint32(reversed->prims.Count()) - 1 - b;
+        joinD = 0;
         d = reversed;
     }
 

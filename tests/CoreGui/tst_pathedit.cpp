@@ -516,6 +516,18 @@ void TestPathEdit::joinEnds_data()
         << "L0-1 L1-2"
         << "10,10.1 0,10 0,0.2"
         << "L0-1 L1-2" << 0.0f << 0.5f << "0,0 10,0 10,10 0,10 0,0" << true;
+    // This path's chain starts at its second primitive; joined at its start,
+    // its free end is found for the closing test all the same.
+    QTest::newRow("wrapped chain joined at its start: closed")
+        << "10,0 10,10 0,0"
+        << "L0-1 L2-0"
+        << "0,0.2 0,10 9.7,10"
+        << "L0-1 L1-2" << 0.0f << 0.5f << "10,10 10,0 0,0 0,10 10,10" << true;
+    QTest::newRow("wrapped other joined at its end")
+        << "0,0 10,0"
+        << "L0-1"
+        << "20,0 10.2,0 20,5"
+        << "L0-1 L2-0" << 0.0f << 0.0f << "0,0 10,0 20,0 20,5" << false;
     QTest::newRow("free ends too far apart")
         << "0,0 10,0 10,10"
         << "L0-1 L1-2"
