@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // X(kind, field): every saved sub-layer field except "type" and the lead
 // group, which only survives on line sub-layers.
@@ -177,5 +178,15 @@ inline CutSetting FullyChanged(CutType firstType)
     s.SubLayers().append(line);
     s.SubLayers().append(offset);
     return s;
+}
+
+// The `firstType` column and rows of the full round trips of both forms.
+inline void AddFirstTypeRows()
+{
+    QTest::addColumn<int>("firstType");
+    QTest::newRow("line") << int(CutType_Line);
+    QTest::newRow("fill") << int(CutType_Fill);
+    QTest::newRow("offset") << int(CutType_OffsetFill);
+    QTest::newRow("image") << int(CutType_Image);
 }
 } // namespace samples

@@ -188,11 +188,7 @@ void TestCutSettingJson::writtenFormParses()
 
 void TestCutSettingJson::fullRoundTrip_data()
 {
-    QTest::addColumn<int>("firstType");
-    QTest::newRow("line") << int(CutType_Line);
-    QTest::newRow("fill") << int(CutType_Fill);
-    QTest::newRow("offset") << int(CutType_OffsetFill);
-    QTest::newRow("image") << int(CutType_Image);
+    samples::AddFirstTypeRows();
 }
 
 void TestCutSettingJson::fullRoundTrip()

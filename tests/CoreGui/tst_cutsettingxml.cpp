@@ -211,11 +211,7 @@ void TestCutSettingXml::floatText()
 
 void TestCutSettingXml::fullRoundTrip_data()
 {
-    QTest::addColumn<int>("firstType");
-    QTest::newRow("line") << int(CutType_Line);
-    QTest::newRow("fill") << int(CutType_Fill);
-    QTest::newRow("offset") << int(CutType_OffsetFill);
-    QTest::newRow("image") << int(CutType_Image);
+    samples::AddFirstTypeRows();
 }
 
 void TestCutSettingXml::fullRoundTrip()
