@@ -6,6 +6,7 @@
 #include "CoreGui/DebugLog.h"
 #include "CoreGui/LaserEvent.h"
 #include "CoreGui/Project.h"
+#include "CoreGui/Rect2.h"
 #include "CoreGui/Shape.h"
 #include "CoreGui/XForm.h"
 
@@ -138,6 +139,16 @@ inline void LinkShapes(Project& doc, Shape* user, Shape* used)
     used->SetFlag(Shape::UsedByLink);
     used->usedBy = user;
     doc.AddShapeLink(user, used);
+}
+
+// The box around the four corners of `box` mapped through `xf`.
+inline Rect2 MappedBox(const XForm& xf, const Rect2& box)
+{
+    const auto corners = box.GetCorners();
+    Rect2 mapped(xf.Map(corners[0]));
+    for (int i = 1; i < 4; ++i)
+        mapped.Include(xf.Map(corners[i]));
+    return mapped;
 }
 
 // A rotation by `degrees` followed by a move by (dx, dy).

@@ -53,14 +53,6 @@ LinkUser* MakeUser(float x, float y, float w, float h, ShapeType kind = ShapeTyp
     return user;
 }
 
-Rect2 BoxOf(const XForm& xf, const Rect2& box)
-{
-    const auto corners = box.GetCorners();
-    Rect2 mapped(xf.Map(corners[0]));
-    for (int i = 1; i < 4; ++i)
-        mapped.Include(xf.Map(corners[i]));
-    return mapped;
-}
 } // namespace
 
 class TestArrayShape : public QObject
@@ -113,7 +105,7 @@ private slots:
         Rect2 expected = own;
         const QList<XForm>& row = array.GetCopyTransforms()[0];
         for (int c = 1; c < 3; ++c)
-            expected.Unite(BoxOf(row[c], own));
+            expected.Unite(MappedBox(row[c], own));
         QCOMPARE(array.GetBounds(), expected);
         QVERIFY(expected.height > 4.0f);
     }

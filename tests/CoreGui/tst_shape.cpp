@@ -33,10 +33,7 @@ public:
     void UpdateBounds() override
     {
         ++updates;
-        const XForm w = GetWorldTransform();
-        bounds = Rect2(w.Map(Point2(local.x, local.y)));
-        for (const Point2& c : local.GetCorners())
-            bounds.Include(w.Map(c));
+        bounds = MappedBox(GetWorldTransform(), local);
         controlBounds = bounds;
     }
     void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
