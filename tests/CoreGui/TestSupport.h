@@ -5,6 +5,7 @@
 
 #include "CoreGui/DebugLog.h"
 #include "CoreGui/LaserEvent.h"
+#include "CoreGui/PathShape.h"
 #include "CoreGui/Project.h"
 #include "CoreGui/Rect2.h"
 #include "CoreGui/Shape.h"
@@ -129,6 +130,29 @@ public:
         return nullptr;
     }
     QList<QPair<Shape*, const Shape*>> pairs;
+};
+
+// A path reporting a kind that uses another shape (a text on a path, a
+// masked bitmap), or any other kind; the link itself lives in the base
+// fields and the document's link table.
+class LinkUser : public PathShape
+{
+public:
+    explicit LinkUser(ShapeType kind = ShapeType_Text) : m_kind(kind) {}
+    ShapeType GetType() const override { return m_kind; }
+    Shape* Clone(CloneCallback* callback = nullptr) const override
+    {
+        auto* copy = new LinkUser(m_kind);
+        copy->CopyBaseFrom(*this);
+        copy->verts = verts;
+        copy->prims = prims;
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+
+private:
+    ShapeType m_kind;
 };
 
 // A user and the shape it uses, joined through the base link fields and

@@ -22,28 +22,6 @@ PathShape* MakeRect(float x, float y, float w, float h, CutSetting* layer = null
     return path;
 }
 
-// A rectangle outline reporting a kind that uses another shape (a text
-// on a path, a masked bitmap), or any other kind.
-class LinkUser : public PathShape
-{
-public:
-    explicit LinkUser(ShapeType kind) : m_kind(kind) {}
-    ShapeType GetType() const override { return m_kind; }
-    Shape* Clone(CloneCallback* callback = nullptr) const override
-    {
-        auto* copy = new LinkUser(m_kind);
-        copy->CopyBaseFrom(*this);
-        copy->verts = verts;
-        copy->prims = prims;
-        if (callback)
-            callback->ShapeCloned(copy, this);
-        return copy;
-    }
-
-private:
-    ShapeType m_kind;
-};
-
 LinkUser* MakeUser(float x, float y, float w, float h, ShapeType kind = ShapeType_Text)
 {
     auto* user = new LinkUser(kind);

@@ -18,28 +18,6 @@ PathShape* MakeLine(float x)
     return path;
 }
 
-// A shape of a kind that uses another (text or bitmap), with a line as its
-// outline; the link itself lives in the base fields and the link table.
-class LinkUser : public PathShape
-{
-public:
-    explicit LinkUser(ShapeType kind = ShapeType_Text) : m_kind(kind) {}
-    ShapeType GetType() const override { return m_kind; }
-    Shape* Clone(CloneCallback* callback = nullptr) const override
-    {
-        auto* copy = new LinkUser(m_kind);
-        copy->CopyBaseFrom(*this);
-        copy->verts = verts;
-        copy->prims = prims;
-        if (callback)
-            callback->ShapeCloned(copy, this);
-        return copy;
-    }
-
-private:
-    ShapeType m_kind;
-};
-
 LinkUser* MakeUser(float x, ShapeType kind = ShapeType_Text)
 {
     auto* user = new LinkUser(kind);
