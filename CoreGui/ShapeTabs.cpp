@@ -226,13 +226,7 @@ void TabPlacer::Run()
 
     PathTree tree;
     if (skipInner)
-    {
-        tree.logTiming = false;
-        tree.markInnerFlags = true;
-        tree.openContainers = true;
-        tree.vertexOnlyTest = false;
         tree.Build(paths, false, true, true);
-    }
 
     for (Shape* item : paths)
     {

@@ -4,6 +4,7 @@
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Project.h"
 #include "CoreGui/ShapeTabs.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -134,6 +135,7 @@ private slots:
     void zeroLengthOutlineSkipped();
     void skipInner_data();
     void skipInner();
+    void skipInnerTreeLogsItsBuild();
     void holesOfOnePath();
     void workingListUsesSavedSettings();
     void groupRefreshesChildren();
@@ -550,6 +552,24 @@ void TestTabs::skipInner()
     // An inner outline counts as placed.
     QVERIFY(!inner->TestFlag(Shape::TabsAFlag));
     QVERIFY(!inner->TestFlag(Shape::TabsDirty));
+}
+
+void TestTabs::skipInnerTreeLogsItsBuild()
+{
+    // The containment tree of the placement keeps its timing line, like
+    // every tree built with the usual options.
+    Document doc;
+    doc.Count(1);
+    doc.layer.skipInnerTabs = true;
+    PathShape* outer = doc.Add(Rectangle(0, 0, 50, 50));
+    doc.Add(Rectangle(10, 10, 10, 10));
+    MessageCapture capture(true);
+    QCOMPARE(outer->CollectTabs(false, false).size(), 1);
+    const QStringList lines = capture.DebugTexts();
+    QVERIFY2(!lines.filter(QRegularExpression(QStringLiteral("^PathTree build: \\d+$"))).isEmpty(),
+             qPrintable(lines.join(QStringLiteral(" | "))));
+    // The outer square spans the whole grid and overflows it.
+    QVERIFY(lines.contains(QStringLiteral("1 floaters")));
 }
 
 void TestTabs::holesOfOnePath()
