@@ -28,12 +28,6 @@ bool DebugLogOn()
     return DebugLogEnabled.load(std::memory_order_relaxed);
 }
 
-// One contour per copy; the copies of a shape with several come apart here.
-void SplitContours(PathShape* path, QList<Shape*>& out)
-{
-    path->SplitSubpaths(out);
-}
-
 float TotalSignedArea(Shape* shape)
 {
     if (!shape)
@@ -297,7 +291,8 @@ void ShapeOffsetter::Prepare()
         // are entered and bitmaps skipped.
         QList<Shape*> contours;
         for (Shape* input : std::as_const(inputs))
-            CollectClosedSubpathsWith(input, contours, tolerance, XForm::Identity, MakeOutputPath, SplitContours);
+            if (input)
+                input->CollectClosedSubpaths(contours, tolerance);
         for (Shape* contour : std::as_const(contours))
             flattened.append(static_cast<PathShape*>(contour));
 

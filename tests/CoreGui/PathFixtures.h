@@ -4,6 +4,9 @@
 // lists back for comparisons.
 
 #include "CoreGui/PathShape.h"
+#include "CoreGui/Point2.h"
+
+#include <algorithm>
 
 #include <QList>
 #include <QString>
@@ -78,4 +81,30 @@ inline std::unique_ptr<PathShape> MakePath(const QString& verts, const QString& 
     path->verts.list = ParseVerts(verts);
     path->prims.list = ParsePrims(prims);
     return path;
+}
+
+class CutSetting;
+
+// A polyline through the points, closed back to the first when asked; the
+// caller owns it.
+inline PathShape* MakePolyline(const QList<Point2>& points, bool closed, CutSetting* layer = nullptr)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    for (const Point2& p : points)
+        path->verts.Append(PathVertex(p));
+    for (qint32 i = 1; i < qint32(points.size()); ++i)
+        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
+    if (closed && points.size() > 1)
+        path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
+    return path;
+}
+
+// An axis-aligned square, counter-clockwise (positive area) unless asked otherwise.
+inline PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = nullptr, bool clockwise = false)
+{
+    QList<Point2> pts{Point2(x, y), Point2(x + size, y), Point2(x + size, y + size), Point2(x, y + size)};
+    if (clockwise)
+        std::reverse(pts.begin(), pts.end());
+    return MakePolyline(pts, true, layer);
 }

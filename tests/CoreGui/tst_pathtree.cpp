@@ -2,6 +2,7 @@
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/PathTree.h"
+#include "PathFixtures.h"
 
 #include <QProgressDialog>
 #include <QtTest>
@@ -11,25 +12,6 @@
 
 namespace
 {
-PathShape* MakePath(const QList<Point2>& points, bool closed, CutSetting* layer)
-{
-    auto* path = new PathShape;
-    path->layer = layer;
-    for (const Point2& p : points)
-        path->verts.Append(PathVertex(p));
-    for (qint32 i = 1; i < qint32(points.size()); ++i)
-        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
-    if (closed && points.size() > 1)
-        path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
-    return path;
-}
-
-PathShape* MakeSquare(float x, float y, float size, CutSetting* layer)
-{
-    return MakePath({Point2(x, y), Point2(x + size, y), Point2(x + size, y + size), Point2(x, y + size)}, true,
-                    layer);
-}
-
 // A circle of four cubic quarters.
 PathShape* MakeCircle(const Point2& c, float r, CutSetting* layer)
 {
@@ -179,8 +161,8 @@ private slots:
 
         CutSetting layer;
         Scene s;
-        PathShape* a = s.Add(MakePath(outer, outerClosed, &layer));
-        PathShape* b = s.Add(MakePath(inner, true, &layer));
+        PathShape* a = s.Add(MakePolyline(outer, outerClosed, &layer));
+        PathShape* b = s.Add(MakePolyline(inner, true, &layer));
         s.Build();
         const bool aInB = s.ParentOf(a) == b;
         const bool bInA = s.ParentOf(b) == a;
@@ -200,7 +182,7 @@ private slots:
         CutSetting layer;
         Scene s;
         PathShape* open =
-            s.Add(MakePath({Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
+            s.Add(MakePolyline({Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         QVERIFY(!open->IsClosed());
         s.tree.openContainers = false;

@@ -2,6 +2,7 @@
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/ShapeOffsetter.h"
+#include "PathFixtures.h"
 
 #include <QProgressDialog>
 #include <QtTest>
@@ -12,28 +13,6 @@
 
 namespace
 {
-PathShape* MakePath(const QList<Point2>& points, bool closed, CutSetting* layer = nullptr)
-{
-    auto* path = new PathShape;
-    path->layer = layer;
-    for (const Point2& p : points)
-        path->verts.Append(PathVertex(p));
-    for (qint32 i = 1; i < qint32(points.size()); ++i)
-        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
-    if (closed && points.size() > 1)
-        path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
-    return path;
-}
-
-// Counter-clockwise (positive area) unless asked otherwise.
-PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = nullptr, bool clockwise = false)
-{
-    QList<Point2> pts{Point2(x, y), Point2(x + size, y), Point2(x + size, y + size), Point2(x, y + size)};
-    if (clockwise)
-        std::reverse(pts.begin(), pts.end());
-    return MakePath(pts, true, layer);
-}
-
 PathShape* MakeCircle(float r)
 {
     const float k = 0.55228475f * r;
@@ -150,7 +129,7 @@ private slots:
         QFETCH(int, corners);
         QFETCH(double, area);
         Run run;
-        run.Input(MakePath({Point2(0, 0), Point2(10, 0)}, false));
+        run.Input(MakePolyline({Point2(0, 0), Point2(10, 0)}, false));
         run.offsetter.skipNesting = true;
         Shape* out = run.Compute(1.0f, corners);
         QVERIFY(out);
