@@ -1,6 +1,7 @@
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/ShapeGrid.h"
+#include "PathFixtures.h"
 
 #include <QtTest>
 
@@ -9,22 +10,9 @@
 
 namespace
 {
-// A polyline through the points; closed adds the edge back to the first.
-PathShape* MakePath(const QList<Point2>& points, bool closed)
-{
-    auto* path = new PathShape;
-    for (const Point2& p : points)
-        path->verts.Append(PathVertex(p));
-    for (qint32 i = 1; i < qint32(points.size()); ++i)
-        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
-    if (closed && points.size() > 1)
-        path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
-    return path;
-}
-
 PathShape* MakeRect(float x, float y, float w, float h)
 {
-    return MakePath({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, true);
+    return MakePolyline({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, true);
 }
 
 int CellsHolding(const ShapeGrid& grid, Shape* shape)
@@ -133,7 +121,7 @@ private slots:
     {
         Owned owned;
         PathShape* closed = owned.Add(MakeRect(0, 0, 63, 63));
-        PathShape* open = owned.Add(MakePath({Point2(10.5f, 10.5f), Point2(30.5f, 10.5f), Point2(30.5f, 40.5f)}, false));
+        PathShape* open = owned.Add(MakePolyline({Point2(10.5f, 10.5f), Point2(30.5f, 10.5f), Point2(30.5f, 40.5f)}, false));
         ShapeGrid grid;
         grid.Build(owned.List(), ShapeGrid::ModeEnds);
         QCOMPARE(CellsHolding(grid, closed), 0);
@@ -148,7 +136,7 @@ private slots:
         Owned owned;
         PathShape* frame = owned.Add(MakeRect(0, 0, 63, 63));
         auto* group = owned.Add(new GroupShape);
-        PathShape* moved = MakePath({Point2(1.5f, 1.5f), Point2(2.5f, 1.5f)}, false);
+        PathShape* moved = MakePolyline({Point2(1.5f, 1.5f), Point2(2.5f, 1.5f)}, false);
         group->AddChild(moved, true);
         group->SetTransform(XForm::FromTranslation(Point2(20, 30)));
         moved->SetTransform(XForm::FromTranslation(Point2(5, 0)));
