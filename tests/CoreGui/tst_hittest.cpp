@@ -17,7 +17,7 @@ namespace
 // A shape to test: the class, its two half sizes, one class parameter
 // (corner radius, sides, bulge) and its local transform; optionally inside a
 // group that moves it by (100, 45).
-struct Spec
+struct ShapeSetup
 {
     int type = ShapeType_Rect;
     float rx = 5;
@@ -34,51 +34,51 @@ struct Built
     Shape* shape = nullptr;
 };
 
-Built Build(const Spec& spec)
+Built Build(const ShapeSetup& setup)
 {
     std::unique_ptr<Shape> s;
-    switch (spec.type)
+    switch (setup.type)
     {
     case ShapeType_Ellipse:
     {
         auto e = std::make_unique<EllipseShape>();
-        e->Rx = spec.rx, e->Ry = spec.ry;
+        e->Rx = setup.rx, e->Ry = setup.ry;
         s = std::move(e);
         break;
     }
     case ShapeType_Rect:
     {
         auto r = std::make_unique<RectShape>();
-        r->HalfWidth = spec.rx, r->HalfHeight = spec.ry, r->CornerRadius = spec.extra;
+        r->HalfWidth = setup.rx, r->HalfHeight = setup.ry, r->CornerRadius = setup.extra;
         s = std::move(r);
         break;
     }
     case ShapeType_Polygon:
     {
         auto p = std::make_unique<PolygonShape>();
-        p->Rx = spec.rx, p->Ry = spec.ry, p->Sides = qint32(spec.extra);
+        p->Rx = setup.rx, p->Ry = setup.ry, p->Sides = qint32(setup.extra);
         s = std::move(p);
         break;
     }
     case ShapeType_Star:
     {
         auto st = std::make_unique<StarShape>();
-        st->Rx = spec.rx, st->Ry = spec.ry, st->Bulge = spec.extra;
+        st->Rx = setup.rx, st->Ry = setup.ry, st->Bulge = setup.extra;
         s = std::move(st);
         break;
     }
     default:
     {
         auto d = std::make_unique<DualStarShape>();
-        d->Rx = spec.rx, d->Ry = spec.ry, d->Bulge = spec.extra;
+        d->Rx = setup.rx, d->Ry = setup.ry, d->Bulge = setup.extra;
         s = std::move(d);
         break;
     }
     }
-    s->SetTransform(spec.xf);
+    s->SetTransform(setup.xf);
     Built b;
     b.shape = s.get();
-    if (spec.inGroup)
+    if (setup.inGroup)
     {
         auto g = std::make_unique<GroupShape>();
         g->SetTransform(XForm::FromTranslation(Point2(100, 45)));
@@ -132,7 +132,7 @@ QString Mismatch(const SnapList& got, qsizetype skip, const ExpectList& want, co
 }
 } // namespace
 
-Q_DECLARE_METATYPE(Spec)
+Q_DECLARE_METATYPE(ShapeSetup)
 Q_DECLARE_METATYPE(ExpectList)
 Q_DECLARE_METATYPE(Rect2)
 
@@ -160,7 +160,7 @@ private slots:
 
 void TestHitTest::snapCandidates_data()
 {
-    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<ShapeSetup>("setup");
     QTest::addColumn<bool>("locked");
     QTest::addColumn<Point2>("pt");
     QTest::addColumn<float>("range");
@@ -168,12 +168,12 @@ void TestHitTest::snapCandidates_data()
     QTest::addColumn<ExpectList>("expected");
     QTest::addColumn<float>("tol");
 
-    const Spec rect{ShapeType_Rect, 5, 3, 0, XForm(), false};
-    Spec rounded = rect;
+    const ShapeSetup rect{ShapeType_Rect, 5, 3, 0, XForm(), false};
+    ShapeSetup rounded = rect;
     rounded.extra = 2;
-    const Spec ellipse{ShapeType_Ellipse, 10, 5, 0, XForm(), false};
-    const Spec hexagon{ShapeType_Polygon, 10, 10, 6, XForm(), false};
-    const Spec star{ShapeType_Star, 10, 10, 0, XForm(), false};
+    const ShapeSetup ellipse{ShapeType_Ellipse, 10, 5, 0, XForm(), false};
+    const ShapeSetup hexagon{ShapeType_Polygon, 10, 10, 6, XForm(), false};
+    const ShapeSetup star{ShapeType_Star, 10, 10, 0, XForm(), false};
     const float r2 = float(std::sqrt(0.5));
     const float h = 8.660254f; // 10 cos 30
 
@@ -213,7 +213,7 @@ void TestHitTest::snapCandidates_data()
         << rounded << false << Point2(4.6f, 2.6f) << 1.0f << int(SnapFlag_NoVertex)
         << ExpectList{Edge(3 + 2 * r2, 1 + 2 * r2, 5)} << 2e-3f;
     QTest::newRow("rect moved and turned")
-        << Spec{ShapeType_Rect, 5, 3, 0, Rotation(90, 20, 0), false} << false << Point2(20.2f, 5.1f) << 0.5f
+        << ShapeSetup{ShapeType_Rect, 5, 3, 0, Rotation(90, 20, 0), false} << false << Point2(20.2f, 5.1f) << 0.5f
         << 0 << ExpectList{Pt(SnapKind_Midpoint, 20, 5)} << 1e-5f;
 
     QTest::newRow("ellipse: quadrant point, no edge") << ellipse << false << Point2(0.1f, -5) << 1.0f << 0
@@ -234,10 +234,10 @@ void TestHitTest::snapCandidates_data()
         << 1e-5f;
     // Turned a quarter and moved: local (0, -5) lands on (105, 50).
     QTest::newRow("ellipse follows its transform")
-        << Spec{ShapeType_Ellipse, 10, 5, 0, Rotation(90, 100, 50), false} << false << Point2(105.2f, 50)
+        << ShapeSetup{ShapeType_Ellipse, 10, 5, 0, Rotation(90, 100, 50), false} << false << Point2(105.2f, 50)
         << 1.0f << 0 << ExpectList{Pt(SnapKind_Vertex, 105, 50)} << 1e-5f;
     QTest::newRow("ellipse in a group")
-        << Spec{ShapeType_Ellipse, 10, 5, 0, XForm::FromTranslation(Point2(0, 5)), true} << false
+        << ShapeSetup{ShapeType_Ellipse, 10, 5, 0, XForm::FromTranslation(Point2(0, 5)), true} << false
         << Point2(110.3f, 50) << 1.0f << 0 << ExpectList{Pt(SnapKind_Vertex, 110, 50)} << 1e-5f;
 
     QTest::newRow("hexagon: first corner") << hexagon << false << Point2(5.3f, 8.5f) << 0.5f << 0
@@ -252,19 +252,19 @@ void TestHitTest::snapCandidates_data()
     QTest::newRow("star: valley") << star << false << Point2(2.4f, -3.2f) << 0.3f << 0
                                   << ExpectList{Pt(SnapKind_Vertex, 2.3511410f, -3.2360680f)} << 1e-5f;
     QTest::newRow("dual star: secondary tip")
-        << Spec{ShapeType_DualStar, 10, 10, 0, XForm(), false} << false << Point2(4.2f, -5.6f) << 0.3f << 0
+        << ShapeSetup{ShapeType_DualStar, 10, 10, 0, XForm(), false} << false << Point2(4.2f, -5.6f) << 0.3f << 0
         << ExpectList{Pt(SnapKind_Vertex, 4.1144967f, -5.6631190f)} << 1e-5f;
     // Chord from the tip (0, -10) to the valley (2.35, -3.24), its middle
     // pushed 0.2 off the chord: the edge point lies on the chord, not the curve.
     QTest::newRow("bulged star snaps to the chord")
-        << Spec{ShapeType_Star, 10, 10, 0.5f, XForm(), false} << false << Point2(1.3644833f, -6.6836979f)
+        << ShapeSetup{ShapeType_Star, 10, 10, 0.5f, XForm(), false} << false << Point2(1.3644833f, -6.6836979f)
         << 0.3f << int(SnapFlag_NoVertex | SnapFlag_NoMidpoint)
         << ExpectList{Edge(1.1755705f, -6.6180340f, 0)} << 1e-4f;
 }
 
 void TestHitTest::snapCandidates()
 {
-    QFETCH(Spec, spec);
+    QFETCH(ShapeSetup, setup);
     QFETCH(bool, locked);
     QFETCH(Point2, pt);
     QFETCH(float, range);
@@ -272,7 +272,7 @@ void TestHitTest::snapCandidates()
     QFETCH(ExpectList, expected);
     QFETCH(float, tol);
 
-    Built b = Build(spec);
+    Built b = Build(setup);
     b.shape->SetFlag(Shape::Locked, locked);
     // What the list already holds stays, untouched, in front.
     SnapList list{SnapCandidate{Point2(-1, -1), 99, 7, nullptr, 3.0f}};
@@ -332,7 +332,7 @@ void TestHitTest::everyCornerAndChordMidpoint()
     QFETCH(float, bulge);
     QFETCH(int, corners);
     const XForm xf = Rotation(15, -4, 9);
-    Built b = Build(Spec{type, 10, 6, type == ShapeType_Polygon ? 6.0f : bulge, xf, false});
+    Built b = Build(ShapeSetup{type, 10, 6, type == ShapeType_Polygon ? 6.0f : bulge, xf, false});
     SnapList list;
     b.shape->CollectSnapPoints(xf.Map(Point2(0, 0)), 1000, list, 0);
     QCOMPARE(list.size(), 1 + 2 * corners);
@@ -360,48 +360,48 @@ void TestHitTest::everyCornerAndChordMidpoint()
 
 void TestHitTest::hitTest_data()
 {
-    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<ShapeSetup>("setup");
     QTest::addColumn<Point2>("pt");
     QTest::addColumn<float>("tol");
     QTest::addColumn<bool>("hit");
 
-    const Spec moved{ShapeType_Rect, 5, 3, 0, XForm::FromTranslation(Point2(100, 0)), false};
+    const ShapeSetup moved{ShapeType_Rect, 5, 3, 0, XForm::FromTranslation(Point2(100, 0)), false};
     QTest::newRow("rect: near the right side") << moved << Point2(105.5f, 0) << 1.0f << true;
     QTest::newRow("rect: exactly at the tolerance") << moved << Point2(106, 0) << 1.0f << false;
     QTest::newRow("rect: inside, far from every side") << moved << Point2(100, 0) << 1.0f << false;
     QTest::newRow("rect: where it would be unmoved") << moved << Point2(5, 0) << 1.0f << false;
     QTest::newRow("rect: near the top, inside") << moved << Point2(102, 2.5f) << 1.0f << true;
 
-    const Spec rounded{ShapeType_Rect, 5, 3, 2, XForm(), false};
+    const ShapeSetup rounded{ShapeType_Rect, 5, 3, 2, XForm(), false};
     QTest::newRow("rounded rect: the cut-off corner misses") << rounded << Point2(5, 3) << 0.3f << false;
     QTest::newRow("rounded rect: on the arc") << rounded << Point2(4.4142f, 2.4142f) << 0.05f << true;
 
     // Turned a quarter: the ellipse stands 10 tall and 20 high around (100, 50).
-    const Spec turned{ShapeType_Ellipse, 10, 5, 0, Rotation(90, 100, 50), false};
+    const ShapeSetup turned{ShapeType_Ellipse, 10, 5, 0, Rotation(90, 100, 50), false};
     QTest::newRow("ellipse turned: side") << turned << Point2(105.5f, 50) << 1.0f << true;
     QTest::newRow("ellipse turned: top") << turned << Point2(100, 60.5f) << 1.0f << true;
     QTest::newRow("ellipse turned: unturned side misses") << turned << Point2(110, 50) << 1.0f << false;
     QTest::newRow("ellipse turned: centre misses") << turned << Point2(100, 50) << 1.0f << false;
-    const Spec grouped{ShapeType_Ellipse, 10, 5, 0, XForm::FromTranslation(Point2(0, 5)), true};
+    const ShapeSetup grouped{ShapeType_Ellipse, 10, 5, 0, XForm::FromTranslation(Point2(0, 5)), true};
     QTest::newRow("ellipse in a group: side") << grouped << Point2(110.5f, 50) << 1.0f << true;
     QTest::newRow("ellipse in a group: local place misses") << grouped << Point2(10.5f, 5) << 1.0f << false;
 
-    const Spec hexagon{ShapeType_Polygon, 10, 10, 6, XForm(), false};
+    const ShapeSetup hexagon{ShapeType_Polygon, 10, 10, 6, XForm(), false};
     QTest::newRow("hexagon: top side") << hexagon << Point2(0, 8.96f) << 0.5f << true;
     QTest::newRow("hexagon: centre") << hexagon << Point2(0, 0) << 0.5f << false;
-    QTest::newRow("star: valley") << Spec{ShapeType_Star, 10, 10, 0, XForm(), false} << Point2(2.4f, -3.2f)
+    QTest::newRow("star: valley") << ShapeSetup{ShapeType_Star, 10, 10, 0, XForm(), false} << Point2(2.4f, -3.2f)
                                   << 0.2f << true;
     QTest::newRow("star: between two tips, outside")
-        << Spec{ShapeType_Star, 10, 10, 0, XForm(), false} << Point2(5.5f, -7.5f) << 0.5f << false;
+        << ShapeSetup{ShapeType_Star, 10, 10, 0, XForm(), false} << Point2(5.5f, -7.5f) << 0.5f << false;
 }
 
 void TestHitTest::hitTest()
 {
-    QFETCH(Spec, spec);
+    QFETCH(ShapeSetup, setup);
     QFETCH(Point2, pt);
     QFETCH(float, tol);
     QFETCH(bool, hit);
-    Built b = Build(spec);
+    Built b = Build(setup);
     QCOMPARE(b.shape->HitTest(pt, tol, nullptr, false), hit);
     // The outline was given the shape's world transform for the test.
     PathShape* path = b.shape->GetPath();
@@ -424,11 +424,11 @@ void TestHitTest::hitTestFillsDetails()
 
 void TestHitTest::intersectsRect_data()
 {
-    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<ShapeSetup>("setup");
     QTest::addColumn<Rect2>("rect");
     QTest::addColumn<bool>("meets");
-    const Spec ellipse{ShapeType_Ellipse, 10, 5, 0, XForm(), false};
-    const Spec moved{ShapeType_Ellipse, 10, 5, 0, XForm::FromTranslation(Point2(100, 0)), false};
+    const ShapeSetup ellipse{ShapeType_Ellipse, 10, 5, 0, XForm(), false};
+    const ShapeSetup moved{ShapeType_Ellipse, 10, 5, 0, XForm::FromTranslation(Point2(100, 0)), false};
     QTest::newRow("across the edge") << ellipse << Rect2(8, -1, 4, 2) << true;
     QTest::newRow("inside, touching nothing") << ellipse << Rect2(-2, -1, 4, 2) << false;
     QTest::newRow("far away") << ellipse << Rect2(20, 20, 1, 1) << false;
@@ -436,17 +436,17 @@ void TestHitTest::intersectsRect_data()
     QTest::newRow("moved: old place") << moved << Rect2(8, -1, 4, 2) << false;
     QTest::newRow("moved: new place") << moved << Rect2(108, -1, 4, 2) << true;
     QTest::newRow("hexagon: across a side")
-        << Spec{ShapeType_Polygon, 10, 10, 6, XForm(), false} << Rect2(-1, 8, 2, 2) << true;
+        << ShapeSetup{ShapeType_Polygon, 10, 10, 6, XForm(), false} << Rect2(-1, 8, 2, 2) << true;
     QTest::newRow("star: in a valley's notch")
-        << Spec{ShapeType_Star, 10, 10, 0, XForm(), false} << Rect2(5, -8, 1, 1) << false;
+        << ShapeSetup{ShapeType_Star, 10, 10, 0, XForm(), false} << Rect2(5, -8, 1, 1) << false;
 }
 
 void TestHitTest::intersectsRect()
 {
-    QFETCH(Spec, spec);
+    QFETCH(ShapeSetup, setup);
     QFETCH(Rect2, rect);
     QFETCH(bool, meets);
-    Built b = Build(spec);
+    Built b = Build(setup);
     QCOMPARE(b.shape->IntersectsRect(rect, false), meets);
     QCOMPARE(b.shape->GetPath()->transform, b.shape->GetWorldTransform());
 }
@@ -466,7 +466,7 @@ void TestHitTest::hiddenLayer()
     QFETCH(int, type);
     CutSetting layer;
     layer.hide = true;
-    Built b = Build(Spec{type, 10, 10, type == ShapeType_Polygon ? 6.0f : 0.0f, XForm(), false});
+    Built b = Build(ShapeSetup{type, 10, 10, type == ShapeType_Polygon ? 6.0f : 0.0f, XForm(), false});
     b.shape->layer = &layer;
     // At the outline's first vertex, which every class has.
     const Point2 v = b.shape->GetPath()->Vertex(0).Pos();
