@@ -238,36 +238,6 @@ CutSetting* CutSetting::CopyWithSubLayer(int index) const
     return copy;
 }
 
-CutTabParams CutSetting::LiveTabs() const
-{
-    CutTabParams t;
-    t.tabsEnabled = tabsEnabled;
-    t.manualTabs = manualTabs;
-    t.tabSize = tabSize;
-    t.tabsUseSpacing = tabsUseSpacing;
-    t.tabCount = tabCount;
-    t.tabCountMax = tabCountMax;
-    t.limitMaxTabs = limitMaxTabs;
-    t.tabSpacing = tabSpacing;
-    t.skipInnerTabs = skipInnerTabs;
-    t.tabCutPower = tabCutPower;
-    return t;
-}
-
-void CutSetting::SetLiveTabs(const CutTabParams& t)
-{
-    tabsEnabled = t.tabsEnabled;
-    manualTabs = t.manualTabs;
-    tabSize = t.tabSize;
-    tabsUseSpacing = t.tabsUseSpacing;
-    tabCount = t.tabCount;
-    tabCountMax = t.tabCountMax;
-    limitMaxTabs = t.limitMaxTabs;
-    tabSpacing = t.tabSpacing;
-    skipInnerTabs = t.skipInnerTabs;
-    tabCutPower = t.tabCutPower;
-}
-
 void CutSetting::ResetDefaults()
 {
     changed = true;

@@ -208,8 +208,9 @@ public:
     virtual float GetSpeed() const = 0;
 };
 
-// Laser settings of one cut layer.
-class CutSetting : public CutBase
+// Laser settings of one cut layer. The live tab parameters are its
+// CutTabParams base; savedTabs is the stored copy.
+class CutSetting : public CutBase, public CutTabParams
 {
 public:
     CutSetting();
@@ -294,18 +295,6 @@ public:
     bool hide = false;
     qint32 refCount = 0;
 
-    // Live tab parameters.
-    bool tabsEnabled = false;
-    bool manualTabs = true;
-    float tabSize = 0.5f;
-    bool tabsUseSpacing = true;
-    qint32 tabCount = -1;
-    qint32 tabCountMax = -1;
-    bool limitMaxTabs = false;
-    float tabSpacing = 50.0f;
-    bool skipInnerTabs = false;
-    float tabCutPower = 0.0f;
-
     CutTabParams savedTabs;
     bool savedTabsValid = false;
     bool clearTabsRequest = false;
@@ -323,8 +312,8 @@ public:
     bool needsNesting = true;
 
 private:
-    CutTabParams LiveTabs() const;
-    void SetLiveTabs(const CutTabParams& tabs);
+    const CutTabParams& LiveTabs() const { return *this; }
+    void SetLiveTabs(const CutTabParams& tabs) { static_cast<CutTabParams&>(*this) = tabs; }
     // The record a copy of `other` gets: a private copy of an owned record,
     // else the shared pointer.
     static LayerRecord* LayerForCopy(const LayerRecord* other);
