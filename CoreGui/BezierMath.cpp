@@ -166,18 +166,12 @@ bool FitArc(const P& p0, const P& c1, const P& c2, const P& p3, P* centre, S* ra
 // Bounds of the seven points of the midpoint split; tighter than the hull.
 Rect2 SplitBounds(const Point2* c)
 {
-    const Point2 p01 = (c[0] + c[1]) * 0.5f;
-    const Point2 p12 = (c[1] + c[2]) * 0.5f;
-    const Point2 p23 = (c[2] + c[3]) * 0.5f;
-    const Point2 p012 = (p01 + p12) * 0.5f;
-    const Point2 p123 = (p12 + p23) * 0.5f;
-    const Point2 m = (p012 + p123) * 0.5f;
-    Rect2 r = Rect2::FromPoints(c[0], p01);
-    r.Include(p012);
-    r.Include(m);
-    r.Include(p123);
-    r.Include(p23);
-    r.Include(c[3]);
+    Point2 left[4];
+    Point2 right[4];
+    BezierSplitHalf(c, left, right);
+    Rect2 r = Rect2::FromPoints(left[0], left[1]);
+    for (const Point2& p : {left[2], left[3], right[1], right[2], right[3]})
+        r.Include(p);
     return r;
 }
 
@@ -399,11 +393,11 @@ void BezierSegment(const Point2* c, float t0, float t1, Point2* out)
 
 bool BezierIsFlat(const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3, float tol2)
 {
-    const Point2 p01 = (p0 + c1) * 0.5f;
-    const Point2 p12 = (c1 + c2) * 0.5f;
-    const Point2 p23 = (c2 + p3) * 0.5f;
-    const Point2 m = ((p01 + p12) * 0.5f + (p12 + p23) * 0.5f) * 0.5f;
-    return (m - (p0 + p3) * 0.5f).LengthSquared() <= tol2;
+    const Point2 curve[4] = {p0, c1, c2, p3};
+    Point2 left[4];
+    Point2 right[4];
+    BezierSplitHalf(curve, left, right);
+    return (left[3] - (p0 + p3) * 0.5f).LengthSquared() <= tol2;
 }
 
 // ---- Flattening ----
