@@ -171,19 +171,6 @@ inline bool FieldEquals(const SubField& field, const CutSubLayer& a, const CutSu
     return true;
 }
 
-// True when any saved value (the type included) differs.
-inline bool SavedFieldsDiffer(const CutSubLayer& a, const CutSubLayer& b)
-{
-    if (a.type != b.type)
-        return true;
-    for (const SubField& field : kSubFields)
-    {
-        if (!FieldEquals(field, a, b))
-            return true;
-    }
-    return false;
-}
-
 // Whether a field is written for this sub-layer, compared with `def`.
 inline bool FieldWritten(const SubField& field, const CutSubLayer& sub, const CutSubLayer& def)
 {

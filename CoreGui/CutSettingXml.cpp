@@ -498,7 +498,7 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
 
     AppendSubLayers(*s, further);
 
-    if (combined && s->SubLayerCount() == 1 && SavedFieldsDiffer(legacy, CutSubLayer()))
+    if (combined && s->SubLayerCount() == 1 && !legacy.DiffParams(CutSubLayer()).isEmpty())
     {
         legacy.type = CutType_Line;
         s->SubLayers().append(legacy);
