@@ -309,8 +309,6 @@ void CutSetting::ReadJson(const QJsonObject& obj, CutSetting* target)
         s->ResetDefaults();
     }
 
-    s->SubLayers().first().ReadJson(obj);
-
     if (index >= 30)
     {
         // The writer stores "frame" only when it is on.
@@ -321,6 +319,9 @@ void CutSetting::ReadJson(const QJsonObject& obj, CutSetting* target)
         ResetToToolLayer(*s, index, obj.value(Key("frame")).toBool(false), hide, priority);
         return;
     }
+
+    // The first sub-layer's keys, "tabsEnabled" among them, share the object.
+    s->SubLayers().first().ReadJson(obj);
 
     bool combined = false;
     {
@@ -335,7 +336,6 @@ void CutSetting::ReadJson(const QJsonObject& obj, CutSetting* target)
     ReadString(obj, "LinkPath", s->LinkPath);
     ReadString(obj, "name", s->name);
 
-    ReadBool(obj, "tabsEnabled", s->SubLayers().first().tabsEnabled);
     ReadBool(obj, "manualTabs", s->manualTabs);
     ReadFloat(obj, "tabSize", s->tabSize);
     ReadInt(obj, "tabCount", s->tabCount);

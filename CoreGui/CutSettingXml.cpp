@@ -474,10 +474,6 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
         {
             ReadStringValue(xml, s->name);
         }
-        else if (name == u"tabsEnabled")
-        {
-            ReadBoolValue(xml, s->SubLayers().first().tabsEnabled);
-        }
         else if (name == u"ditherMode")
         {
             QString text;
