@@ -33,15 +33,6 @@ MappedPrim MapPrim(const PathShape& path, const PathPrim& p, const XForm& w)
     }
     return m;
 }
-
-void RefreshBounds(Shape& shape)
-{
-    if (shape.TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
-    {
-        shape.UpdateBounds();
-        shape.SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
-    }
-}
 } // namespace
 
 bool PathShape::IntersectsRect(const Rect2& rect, bool force)
@@ -79,8 +70,7 @@ bool PathShape::HitTest(const Point2& pt, float tolerance, HitDetails* details, 
 {
     if (!force && IsHidden())
         return false;
-    RefreshBounds(*this);
-    if (!bounds.Contains(pt, tolerance))
+    if (!GetBounds().Contains(pt, tolerance))
         return false;
 
     const XForm w = GetWorldTransform();
@@ -103,8 +93,7 @@ void PathShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, 
 {
     if (IsLocked() && (mask & SnapFlag_SkipLocked))
         return;
-    RefreshBounds(*this);
-    if (!controlBounds.Contains(pt, range))
+    if (!GetControlBounds().Contains(pt, range))
         return;
 
     const float range2 = range * range;
