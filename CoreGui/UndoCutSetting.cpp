@@ -1,7 +1,6 @@
 #include "CoreGui/UndoCutSetting.h"
 
 #include "CoreGui/CutSetting.h"
-#include "CoreGui/CutSettingParam.h"
 #include "CoreGui/LaserEvent.h"
 
 #include <QDebug>
@@ -9,33 +8,33 @@
 UndoChangeCutSetting::UndoChangeCutSetting(CutSetting* setting, int param, const QString& value, int subLayer)
     : m_setting(setting), m_param(param), m_newText(value), m_subLayer(subLayer)
 {
-    Init(Kind::String);
+    Init(CutParamGroup::String);
 }
 
 UndoChangeCutSetting::UndoChangeCutSetting(CutSetting* setting, int param, qint32 value, int subLayer)
     : m_setting(setting), m_param(param), m_subLayer(subLayer)
 {
     m_new.i = value;
-    Init(Kind::Int);
+    Init(CutParamGroup::Int);
 }
 
 UndoChangeCutSetting::UndoChangeCutSetting(CutSetting* setting, int param, float value, int subLayer)
     : m_setting(setting), m_param(param), m_subLayer(subLayer)
 {
     m_new.f = value;
-    Init(Kind::Float);
+    Init(CutParamGroup::Float);
 }
 
 UndoChangeCutSetting::UndoChangeCutSetting(CutSetting* setting, int param, bool value, int subLayer)
     : m_setting(setting), m_param(param), m_subLayer(subLayer)
 {
     m_new.b = value;
-    Init(Kind::Bool);
+    Init(CutParamGroup::Bool);
 }
 
 UndoChangeCutSetting::~UndoChangeCutSetting() = default;
 
-void UndoChangeCutSetting::Init(Kind kind)
+void UndoChangeCutSetting::Init(CutParamGroup given)
 {
     if (m_setting)
         CheckSubLayer();
@@ -44,23 +43,25 @@ void UndoChangeCutSetting::Init(Kind kind)
     const char* kindName = "";
     if (m_setting)
     {
-        switch (kind)
+        switch (given)
         {
-        case Kind::String:
+        case CutParamGroup::String:
             kindName = "string";
             captured = GetCutSettingParam(*m_setting, m_param, m_subLayer, m_oldText);
             break;
-        case Kind::Int:
+        case CutParamGroup::Int:
             kindName = "int";
             captured = GetCutSettingParam(*m_setting, m_param, m_subLayer, m_old.i);
             break;
-        case Kind::Float:
+        case CutParamGroup::Float:
             kindName = "float";
             captured = GetCutSettingParam(*m_setting, m_param, m_subLayer, m_old.f);
             break;
-        case Kind::Bool:
+        case CutParamGroup::Bool:
             kindName = "bool";
             captured = GetCutSettingParam(*m_setting, m_param, m_subLayer, m_old.b);
+            break;
+        case CutParamGroup::None:
             break;
         }
     }

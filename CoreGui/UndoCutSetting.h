@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/CutSettingParam.h"
 #include "CoreGui/UndoNode.h"
 
 #include <QString>
@@ -31,8 +32,6 @@ public:
     void Undo() override;
     void Redo() override;
 
-    CutSetting* Setting() const { return m_setting; }
-    int Param() const { return m_param; }
     int SubLayer() const { return m_subLayer; }
     // False for a step built with a value of the wrong type.
     bool IsValid() const { return m_valid; }
@@ -46,15 +45,8 @@ private:
         bool b;
     };
 
-    enum class Kind
-    {
-        String,
-        Int,
-        Float,
-        Bool,
-    };
-
-    void Init(Kind kind);
+    // `given` is the group of the constructor's value type.
+    void Init(CutParamGroup given);
     void CheckSubLayer();
     void Apply(const Slot& value, const QString& text);
     void ApplyString(const QString& value);
