@@ -69,12 +69,12 @@ void PathShape::SplitSubpaths(QList<Shape*>& out) const
 
     // Walk from the first primitive after a break, so that a contour that
     // wraps from the last primitive into the first comes out whole.
+    // One closed chain has no break and leaves first at 0.
     qint32 first = 0;
     qint32 previous = 0;
-    if (!FindFirstContourBreak(first, previous))
-        first = 0;
+    FindFirstContourBreak(first, previous);
 
-    const bool tabFlag = TestFlag(TabModeB) ? TestFlag(TabsBFlag) : TestFlag(TabsAFlag);
+    const bool tabFlag = ActiveTabsManual();
     QList<PathShape*> made;
     PathShape* piece = nullptr;
     qint32 pieceEnd = 0;
@@ -135,8 +135,7 @@ void PathShape::SplitSubpaths(QList<Shape*>& out) const
         if (tabFlag)
         {
             // A new piece's active list is A.
-            s->tabsA = tabsA;
-            s->SetFlag(TabsAFlag);
+            s->SetTabs(tabsA, true);
             Shape::PruneTabs(s, true, 0.0f);
         }
         else
