@@ -162,7 +162,6 @@ CutSetting::CutSetting()
 CutSetting::CutSetting(const CutSetting& other)
     : CutBase(other)
 {
-    subLayers.append(CutSubLayer());
     CopyFrom(other, -1);
     name = other.name;
     layer = LayerForCopy(other.layer);
