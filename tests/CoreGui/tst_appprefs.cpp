@@ -2,6 +2,7 @@
 
 #include "CoreGui/DeviceRecord.h"
 #include "CoreGui/LaserEvent.h"
+#include "TestSupport.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -70,18 +71,6 @@ bool Same(const QList<KWFont>& a, const QList<KWFont>& b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const KWFont& x, const KWFont& y) { return Same(x, y); });
 }
-
-// Collects the types of the events delivered to it.
-class EventRecorder : public QObject
-{
-public:
-    bool event(QEvent* e) override
-    {
-        types.append(int(e->type()));
-        return true;
-    }
-    QList<int> types;
-};
 
 bool g_fakeThemeApplied = false;
 bool FakeThemeApplied()
@@ -473,7 +462,7 @@ void TestAppPrefs::notifyTransferFailed()
     QFETCH(bool, sound);
     QFETCH(bool, posted);
 
-    EventRecorder receiver;
+    LaserEventRecorder receiver;
     SetEventReceiver(&receiver);
     AppPrefs p;
     p.PlayFailedTransferSound = sound;
