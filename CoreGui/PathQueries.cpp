@@ -84,12 +84,32 @@ Rect2 BoxOf(const Point2* pts, int count)
     return box;
 }
 
+// World control points of one primitive and their box, for pairwise tests.
+struct WorldPrim
+{
+    Point2 pts[4];
+    int count = 0; // 2 for a line, 4 for a cubic
+    Rect2 box;
+};
+
+QList<WorldPrim> WorldPrims(const PathShape* path)
+{
+    const XForm w = path->GetWorldTransform();
+    QList<WorldPrim> list(path->PrimCount());
+    for (qsizetype i = 0; i < list.size(); ++i)
+    {
+        list[i].count = WorldPoints(path, w, i, list[i].pts);
+        list[i].box = BoxOf(list[i].pts, list[i].count);
+    }
+    return list;
+}
+
 // A path's primitives as world polylines for repeated ray tests. Curves are
 // flattened on first need: one wholly above or below the ray gives nothing.
 class RayOutline
 {
 public:
-    explicit RayOutline(PathShape* path) : path(path), prims(path->PrimCount())
+    explicit RayOutline(const PathShape* path) : prims(path->PrimCount())
     {
         const XForm world = path->GetWorldTransform();
         for (qsizetype i = 0; i < prims.size(); ++i)
@@ -130,7 +150,6 @@ private:
         float yHigh = 0.0f;
         CurvePointList poly;
     };
-    PathShape* path;
     QList<Prim> prims;
 };
 
@@ -153,11 +172,6 @@ RayCount CountSegments(const Point2& pt, const QList<std::pair<Point2, Point2>>&
     for (const auto& s : segs)
         CountSegment(pt.x, pt.y, s.first, s.second, count);
     return count;
-}
-
-Rect2 SegmentBox(const Point2& a, const Point2& b)
-{
-    return Rect2(a, b);
 }
 
 float Dist2(const Point2& a, const Point2& b)
@@ -227,25 +241,8 @@ bool PathShape::ContainsPath(PathShape* inner)
     }
 
     // Crossing test over every pair whose boxes meet.
-    const XForm outerWorld = GetWorldTransform();
-    struct WorldPrim
-    {
-        Point2 pts[4];
-        int count;
-        Rect2 box;
-    };
-    auto collect = [](const PathShape* path, const XForm& w)
-    {
-        QList<WorldPrim> list(path->PrimCount());
-        for (qsizetype i = 0; i < path->PrimCount(); ++i)
-        {
-            list[i].count = WorldPoints(path, w, i, list[i].pts);
-            list[i].box = BoxOf(list[i].pts, list[i].count);
-        }
-        return list;
-    };
-    const QList<WorldPrim> outer = collect(this, outerWorld);
-    const QList<WorldPrim> in = collect(inner, innerWorld);
+    const QList<WorldPrim> outer = WorldPrims(this);
+    const QList<WorldPrim> in = WorldPrims(inner);
     CurvePointList points;
     QList<float> params;
     for (const WorldPrim& o : outer)
@@ -294,7 +291,7 @@ bool PathShape::ContainsPolygon(PathShape* inner, bool skipCrossingTest)
     QList<Rect2> outerBoxes;
     outerBoxes.reserve(outer.size());
     for (const auto& s : outer)
-        outerBoxes.append(SegmentBox(s.first, s.second));
+        outerBoxes.append(Rect2(s.first, s.second));
 
     if (VertexCount() > 8 && inner->VertexCount() > 8)
     {
@@ -309,7 +306,7 @@ bool PathShape::ContainsPolygon(PathShape* inner, bool skipCrossingTest)
             }
             const Point2& a = corners[k];
             const Point2& b = corners[(k + 1) % 4];
-            const Rect2 edgeBox = SegmentBox(a, b);
+            const Rect2 edgeBox(a, b);
             for (qsizetype j = 0; j < outer.size(); ++j)
             {
                 Point2 hit;
@@ -341,7 +338,7 @@ bool PathShape::ContainsPolygon(PathShape* inner, bool skipCrossingTest)
         for (const auto& s : in)
         {
             // Pairs whose boxes miss cannot meet; this only saves time.
-            if (!outerBoxes[j].Intersects(SegmentBox(s.first, s.second)))
+            if (!outerBoxes[j].Intersects(Rect2(s.first, s.second)))
                 continue;
             Point2 hit;
             if (IntersectSegments(a, b, s.first, s.second, &hit) && Dist2(hit, a) > 1e-6f &&
@@ -427,19 +424,7 @@ bool PathShape::SplitByShape(PathShape* cutter, PathShape** insideOut, PathShape
     std::unique_ptr<PathShape> outsideCopy = makeCopy();
 
     const XForm world = GetWorldTransform();
-    const XForm cutWorld = cutter->GetWorldTransform();
-    struct CutPrim
-    {
-        Point2 pts[4];
-        int count;
-        Rect2 box;
-    };
-    QList<CutPrim> cuts(cutter->PrimCount());
-    for (qsizetype j = 0; j < cutter->PrimCount(); ++j)
-    {
-        cuts[j].count = WorldPoints(cutter, cutWorld, j, cuts[j].pts);
-        cuts[j].box = BoxOf(cuts[j].pts, cuts[j].count);
-    }
+    const QList<WorldPrim> cuts = WorldPrims(cutter);
 
     struct PointClass
     {
@@ -517,7 +502,7 @@ bool PathShape::SplitByShape(PathShape* cutter, PathShape** insideOut, PathShape
         PointClass endClass = classify(wEnd);
 
         ts.clear();
-        for (const CutPrim& c : cuts)
+        for (const WorldPrim& c : cuts)
         {
             if (!c.box.Intersects(box))
                 continue;
