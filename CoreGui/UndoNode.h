@@ -57,7 +57,6 @@ public:
     ~UndoGroup() override;
 
     QString GetName() const override { return name; }
-    void SetName(const QString& groupName) { name = groupName; }
     void Undo() override;  // newest child first
     void Redo() override;  // oldest child first
     int GetTypeId() const override { return UndoType_Group; }
