@@ -4,6 +4,8 @@
 #include "CoreGui/LaserEvent.h"
 #include "CoreGui/Shape.h"
 
+#include <QSet>
+
 #include <memory>
 
 namespace
@@ -258,7 +260,7 @@ void UndoMoveShapesBy(const QList<Shape*>& shapes, const Point2& delta)
 void UndoApplyShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms)
 {
     const qsizetype n = qMin(shapes.size(), transforms.size());
-    QList<Shape*> tops;
+    QSet<Shape*> tops;
     for (qsizetype i = 0; i < n; ++i)
     {
         Shape* shape = shapes[i];
@@ -268,10 +270,9 @@ void UndoApplyShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& t
         Shape* top = shape;
         while (top->parent)
             top = top->parent;
-        if (!tops.contains(top))
-            tops.append(top);
+        tops.insert(top);
     }
-    for (Shape* top : tops)
+    for (Shape* top : std::as_const(tops))
         top->InvalidateGeometry();
 }
 
