@@ -3,10 +3,11 @@
 #include "CoreGui/AppPrefs.h"
 #include "CoreGui/BezierMath.h"
 #include "CoreGui/CutSetting.h"
+#include "CoreGui/PathWalker.h"
 #include "CoreGui/Project.h"
 
-#include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace
@@ -424,29 +425,11 @@ double PathShape::ComputeLength(const XForm* xf) const
             length += (b - a).Length();
             continue;
         }
-        const Point2 c0 = m.Map(va.OutHandle());
-        const Point2 c1 = m.Map(vb.InHandle());
-        // The flatness of the first two steps picks the step for the whole
-        // curve. The halving is bounded so that absurd curves stay finite.
-        float s = 1.0f / 3.0f;
-        Point2 p1 = BezierPoint(a, c0, c1, b, s);
-        Point2 p2 = BezierPoint(a, c0, c1, b, 2.0f * s);
-        for (int halvings = 0; halvings < 16 && DistanceToLine(p1, a, p2) >= 0.001f; ++halvings)
-        {
-            s *= 0.5f;
-            p2 = p1;
-            p1 = BezierPoint(a, c0, c1, b, s);
-        }
-        Point2 prev = a;
-        for (int k = 1;; ++k)
-        {
-            const float t = std::min(1.0f, float(k) * s);
-            const Point2 q = BezierPoint(a, c0, c1, b, t);
-            length += (q - prev).Length();
-            prev = q;
-            if (t >= 1.0f)
-                break;
-        }
+        // Measured as the walker moves along curves, so that distances along
+        // a path and its length agree.
+        const Point2 curve[4] = {a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b};
+        float t = 0.0f;
+        length += PathWalker::AdvanceOnCubic(curve, t, std::numeric_limits<double>::infinity());
     }
     return length;
 }
