@@ -245,6 +245,22 @@ UndoChangeCutSetting* MakeStep(CutSetting& target, CutSetting& expected, int id,
     }
     return nullptr;
 }
+
+// A step for `id` built with a value of one kind: 0 string, 1 int, 2 float, 3 bool.
+UndoChangeCutSetting* StepOfKind(CutSetting& target, int id, int kind, int sub)
+{
+    switch (kind)
+    {
+    case 0:
+        return new UndoChangeCutSetting(&target, id, QString("abc"), sub);
+    case 1:
+        return new UndoChangeCutSetting(&target, id, qint32(123456), sub);
+    case 2:
+        return new UndoChangeCutSetting(&target, id, 1234.5f, sub);
+    default:
+        return new UndoChangeCutSetting(&target, id, true, sub);
+    }
+}
 } // namespace
 
 class TestCutSettingParam : public QObject
@@ -348,22 +364,7 @@ private slots:
         {
             QTest::ignoreMessage(QtDebugMsg,
                                  QRegularExpression("UndoCutSetting constructor invalid \\w+ of type"));
-            UndoChangeCutSetting* step = nullptr;
-            switch (kind)
-            {
-            case 0:
-                step = new UndoChangeCutSetting(&s, id, QString("x"), 0);
-                break;
-            case 1:
-                step = new UndoChangeCutSetting(&s, id, qint32(7), 0);
-                break;
-            case 2:
-                step = new UndoChangeCutSetting(&s, id, 7.5f, 0);
-                break;
-            case 3:
-                step = new UndoChangeCutSetting(&s, id, true, 0);
-                break;
-            }
+            UndoChangeCutSetting* step = StepOfKind(s, id, kind, 0);
             QVERIFY(!step->IsValid());
             step->Undo();
             step->Redo();
@@ -398,22 +399,7 @@ private slots:
         QTest::ignoreMessage(
             QtDebugMsg,
             qPrintable(QString("UndoCutSetting constructor invalid %1 of type %2").arg(names[kind]).arg(id)));
-        UndoChangeCutSetting* step = nullptr;
-        switch (kind)
-        {
-        case 0:
-            step = new UndoChangeCutSetting(&s, id, QString("abc"), 1);
-            break;
-        case 1:
-            step = new UndoChangeCutSetting(&s, id, qint32(123456), 1);
-            break;
-        case 2:
-            step = new UndoChangeCutSetting(&s, id, 1234.5f, 1);
-            break;
-        case 3:
-            step = new UndoChangeCutSetting(&s, id, true, 1);
-            break;
-        }
+        UndoChangeCutSetting* step = StepOfKind(s, id, kind, 1);
         QVERIFY(!step->IsValid());
         GetUndoStack()->Push(step);
         GetUndoStack()->Undo();
