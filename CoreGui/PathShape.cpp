@@ -29,6 +29,19 @@ struct VertexHash
         return h;
     }
 };
+
+// Grows the box by the cubic a, c1, c2, b. A curve cannot leave the box of
+// its control points, so when both handles lie inside nothing is flattened.
+void IncludeCurve(Rect2& box, const Point2& a, const Point2& c1, const Point2& c2, const Point2& b,
+                  float tolerance, CurvePointList& flat)
+{
+    if (box.Contains(c1) && box.Contains(c2))
+        return;
+    flat.clear();
+    FlattenBezier(a, c1, c2, b, tolerance, flat);
+    for (const Point2& q : flat)
+        box.Include(q);
+}
 } // namespace
 
 PathShape::PathShape() = default;
@@ -316,13 +329,7 @@ void PathShape::UpdateBounds()
         const Point2 c2 = w.Map(vb.InHandle());
         controlBounds.Include(c1);
         controlBounds.Include(c2);
-        // A curve cannot leave the box of its control points.
-        if (bounds.Contains(c1) && bounds.Contains(c2))
-            continue;
-        flat.clear();
-        FlattenBezier(a, c1, c2, b, tolerance, flat);
-        for (const Point2& q : flat)
-            bounds.Include(q);
+        IncludeCurve(bounds, a, c1, c2, b, tolerance, flat);
     }
 }
 
@@ -362,14 +369,7 @@ void PathShape::AddOutlineToBounds(const PathShape* path, const CutSetting* laye
         }
         if (!p.IsBezier())
             continue;
-        const Point2 c1 = m.Map(va.OutHandle());
-        const Point2 c2 = m.Map(vb.InHandle());
-        if (box.Contains(c1) && box.Contains(c2))
-            continue;
-        flat.clear();
-        FlattenBezier(a, c1, c2, b, tolerance, flat);
-        for (const Point2& q : flat)
-            box.Include(q);
+        IncludeCurve(box, a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b, tolerance, flat);
     }
 }
 
