@@ -401,52 +401,12 @@ void UndoEditMaterialHeight::Apply(float height)
 
 MeshPointsTool::~MeshPointsTool() = default;
 
-namespace
-{
-template <size_t N> void ApplyMeshPoints(MeshPointsTool* tool, const std::array<Point2, N>& points)
+void ApplyMeshPoints(MeshPointsTool* tool, const Point2* points, size_t count)
 {
     if (tool)
     {
-        tool->SetMeshPoints(QList<Point2>(points.begin(), points.end()));
+        tool->SetMeshPoints(QList<Point2>(points, points + count));
         tool->RebuildMeshPreview();
     }
     LaserEvent::Send(LaserEvent_Repaint);
-}
-} // namespace
-
-UndoChangeDeformPoints::UndoChangeDeformPoints(MeshPointsTool* tool, const Points& before,
-                                               const Points& after)
-    : m_tool(tool), m_before(before), m_after(after)
-{
-    Redo();
-}
-
-UndoChangeDeformPoints::~UndoChangeDeformPoints() = default;
-
-void UndoChangeDeformPoints::Undo()
-{
-    ApplyMeshPoints(m_tool, m_before);
-}
-
-void UndoChangeDeformPoints::Redo()
-{
-    ApplyMeshPoints(m_tool, m_after);
-}
-
-UndoChangeWarpPoints::UndoChangeWarpPoints(MeshPointsTool* tool, const Points& before, const Points& after)
-    : m_tool(tool), m_before(before), m_after(after)
-{
-    Redo();
-}
-
-UndoChangeWarpPoints::~UndoChangeWarpPoints() = default;
-
-void UndoChangeWarpPoints::Undo()
-{
-    ApplyMeshPoints(m_tool, m_before);
-}
-
-void UndoChangeWarpPoints::Redo()
-{
-    ApplyMeshPoints(m_tool, m_after);
 }

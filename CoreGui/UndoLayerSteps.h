@@ -204,19 +204,26 @@ public:
     virtual void RebuildMeshPreview() = 0;
 };
 
-// Interim steps of the deform tool (4 x 4 control points); the tool drops
-// them by type id before it pushes its result.
-class UndoChangeDeformPoints : public UndoNode
+// Hands the points to the tool (when there is one), has it rebuild its
+// preview and repaints.
+void ApplyMeshPoints(MeshPointsTool* tool, const Point2* points, size_t count);
+
+// The interim point steps of the mesh tools: the tool takes the points after
+// the move on redo and those before on undo, and rebuilds its preview. The
+// tools drop these steps by type id before they push their result.
+template <size_t Count, int TypeId> class UndoChangeMeshPoints : public UndoNode
 {
 public:
-    using Points = std::array<Point2, 16>;
-    UndoChangeDeformPoints(MeshPointsTool* tool, const Points& before, const Points& after);
-    ~UndoChangeDeformPoints() override;
+    using Points = std::array<Point2, Count>;
+    UndoChangeMeshPoints(MeshPointsTool* tool, const Points& before, const Points& after)
+        : m_tool(tool), m_before(before), m_after(after)
+    {
+        Redo();
+    }
 
-    QString GetName() const override { return QStringLiteral("Move Deform Points"); }
-    void Undo() override;
-    void Redo() override;
-    int GetTypeId() const override { return UndoType_ChangeDeformPoints; }
+    void Undo() final { ApplyMeshPoints(m_tool, m_before.data(), Count); }
+    void Redo() final { ApplyMeshPoints(m_tool, m_after.data(), Count); }
+    int GetTypeId() const final { return TypeId; }
 
 private:
     MeshPointsTool* m_tool;
@@ -224,21 +231,18 @@ private:
     Points m_after;
 };
 
-// Interim steps of the warp tool (2 x 2 corner points).
-class UndoChangeWarpPoints : public UndoNode
+// The deform tool's 4 x 4 control points.
+class UndoChangeDeformPoints : public UndoChangeMeshPoints<16, UndoType_ChangeDeformPoints>
 {
 public:
-    using Points = std::array<Point2, 4>;
-    UndoChangeWarpPoints(MeshPointsTool* tool, const Points& before, const Points& after);
-    ~UndoChangeWarpPoints() override;
+    using UndoChangeMeshPoints::UndoChangeMeshPoints;
+    QString GetName() const override { return QStringLiteral("Move Deform Points"); }
+};
 
+// The warp tool's 2 x 2 corner points.
+class UndoChangeWarpPoints : public UndoChangeMeshPoints<4, UndoType_ChangeWarpPoints>
+{
+public:
+    using UndoChangeMeshPoints::UndoChangeMeshPoints;
     QString GetName() const override { return QStringLiteral("Move Warp Points"); }
-    void Undo() override;
-    void Redo() override;
-    int GetTypeId() const override { return UndoType_ChangeWarpPoints; }
-
-private:
-    MeshPointsTool* m_tool;
-    Points m_before;
-    Points m_after;
 };
