@@ -1,11 +1,15 @@
 #pragma once
 
 // Field tables shared by the JSON and the XML form of CutSetting. Both forms
-// use the same keys; the table order is the XML writing order.
+// use the same keys; the table order is the XML writing order. The JSON value
+// readers at the end serve the device record's JSON form as well.
 
 #include "CoreGui/CutSetting.h"
 
 #include <QAnyStringView>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -361,5 +365,56 @@ inline float NarrowToFloat(double d)
     if (d < -maxF)
         return d <= -halfway ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::lowest();
     return float(d);
+}
+
+inline QLatin1StringView Key(const char* key)
+{
+    return QLatin1StringView(key);
+}
+
+// Floats are stored as the exact double value of the 32-bit float.
+inline QJsonValue FloatValue(float f)
+{
+    return QJsonValue(double(f));
+}
+
+// Truncation toward zero; numbers outside the 32-bit range (and NaN) give
+// the lowest integer, as older files expect.
+inline qint32 JsonToInt(double d)
+{
+    const double t = std::trunc(d);
+    if (!(t >= double(std::numeric_limits<qint32>::min()) && t <= double(std::numeric_limits<qint32>::max())))
+        return std::numeric_limits<qint32>::min();
+    return qint32(t);
+}
+
+// Each reader takes a value of its own JSON type only and otherwise keeps
+// `out` as it was.
+inline void ReadBool(const QJsonObject& obj, const char* key, bool& out)
+{
+    const QJsonValue v = obj.value(Key(key));
+    if (v.isBool())
+        out = v.toBool();
+}
+
+inline void ReadInt(const QJsonObject& obj, const char* key, qint32& out)
+{
+    const QJsonValue v = obj.value(Key(key));
+    if (v.isDouble())
+        out = JsonToInt(v.toDouble());
+}
+
+inline void ReadFloat(const QJsonObject& obj, const char* key, float& out)
+{
+    const QJsonValue v = obj.value(Key(key));
+    if (v.isDouble())
+        out = NarrowToFloat(v.toDouble());
+}
+
+inline void ReadString(const QJsonObject& obj, const char* key, QString& out)
+{
+    const QJsonValue v = obj.value(Key(key));
+    if (v.isString())
+        out = v.toString();
 }
 } // namespace CutSettingFields

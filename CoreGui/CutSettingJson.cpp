@@ -10,64 +10,10 @@
 #include <QJsonValue>
 #include <QMap>
 
-#include <cmath>
-#include <limits>
-
 using namespace CutSettingFields;
 
 namespace
 {
-QLatin1StringView Key(const char* key)
-{
-    return QLatin1StringView(key);
-}
-
-// Floats are stored as the exact double value of the 32-bit float.
-QJsonValue FloatValue(float f)
-{
-    return QJsonValue(double(f));
-}
-
-// Truncation toward zero; numbers outside the 32-bit range (and NaN) give
-// the lowest integer, as older files expect.
-qint32 JsonToInt(double d)
-{
-    const double t = std::trunc(d);
-    if (!(t >= double(std::numeric_limits<qint32>::min()) && t <= double(std::numeric_limits<qint32>::max())))
-        return std::numeric_limits<qint32>::min();
-    return qint32(t);
-}
-
-// Each reader takes a value of its own JSON type only and otherwise keeps the
-// field as it was.
-void ReadBool(const QJsonObject& obj, const char* key, bool& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isBool())
-        out = v.toBool();
-}
-
-void ReadInt(const QJsonObject& obj, const char* key, qint32& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isDouble())
-        out = JsonToInt(v.toDouble());
-}
-
-void ReadFloat(const QJsonObject& obj, const char* key, float& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isDouble())
-        out = NarrowToFloat(v.toDouble());
-}
-
-void ReadString(const QJsonObject& obj, const char* key, QString& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isString())
-        out = v.toString();
-}
-
 void WriteField(QJsonObject& obj, const SubField& field, const CutSubLayer& sub)
 {
     const QLatin1StringView key = Key(field.key);

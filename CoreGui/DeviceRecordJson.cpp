@@ -8,6 +8,12 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+using CutSettingFields::FloatValue;
+using CutSettingFields::Key;
+using CutSettingFields::ReadBool;
+using CutSettingFields::ReadFloat;
+using CutSettingFields::ReadString;
+
 namespace
 {
 struct KindKey
@@ -25,38 +31,6 @@ constexpr KindKey kKindKeys[] = {
 };
 
 constexpr auto kJczFiber = QLatin1StringView("JCZFiber");
-
-QLatin1StringView Key(const char* key)
-{
-    return QLatin1StringView(key);
-}
-
-// A value counts only with exactly its JSON type; anything else keeps `out`.
-void ReadString(const QJsonObject& obj, const char* key, QString& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isString())
-        out = v.toString();
-}
-
-void ReadBool(const QJsonObject& obj, const char* key, bool& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isBool())
-        out = v.toBool();
-}
-
-void ReadFloat(const QJsonObject& obj, const char* key, float& out)
-{
-    const QJsonValue v = obj.value(Key(key));
-    if (v.isDouble())
-        out = CutSettingFields::NarrowToFloat(v.toDouble());
-}
-
-QJsonValue FloatValue(float f)
-{
-    return QJsonValue(double(f));
-}
 
 // Every object element becomes a new setting, filed by whether it is an
 // image layer; other elements are skipped.
