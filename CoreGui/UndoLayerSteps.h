@@ -102,7 +102,6 @@ public:
     void Undo() override { Swap(); }
     void Redo() override { Swap(); }
 
-    CutSetting* Target() const { return m_target; }
     // The replacement before the step is applied, the old contents after.
     const CutSetting& Held() const { return m_other; }
 
