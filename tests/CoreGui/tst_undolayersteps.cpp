@@ -216,15 +216,18 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QList<int>>("after"); // priorities of vector layers 0..6
-        QTest::newRow("2 to 5") << 2 << 5 << QList<int>{0, 1, 5, 2, 3, 4, 6};
-        QTest::newRow("5 to 2") << 5 << 2 << QList<int>{0, 1, 3, 4, 5, 2, 6};
-        QTest::newRow("same") << 3 << 3 << QList<int>{0, 1, 2, 3, 4, 5, 6};
+        QTest::addColumn<int>("imageAfter");   // an image layer that starts at 4
+        QTest::newRow("2 to 5") << 2 << 5 << QList<int>{0, 1, 5, 2, 3, 4, 6} << 3;
+        QTest::newRow("5 to 2") << 5 << 2 << QList<int>{0, 1, 3, 4, 5, 2, 6} << 5;
+        QTest::newRow("same") << 3 << 3 << QList<int>{0, 1, 2, 3, 4, 5, 6} << 4;
+        QTest::newRow("0 to 3, image layer above") << 0 << 3 << QList<int>{3, 0, 1, 2, 4, 5, 6} << 4;
     }
     void priorityMove()
     {
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(QList<int>, after);
+        QFETCH(int, imageAfter);
         for (int i = 0; i < 7; ++i)
             GetCutSetting(i)->priority = i;
         GetCutSetting(9, true)->priority = 4; // image layers take part too
@@ -235,10 +238,7 @@ private slots:
         for (int i = 0; i < 7; ++i)
             got.append(GetCutSetting(i)->priority);
         QCOMPARE(got, after);
-        const int imageExpected = (to > from && 4 >= from && 4 <= to)   ? 3
-                                  : (to < from && 4 >= to && 4 <= from) ? 5
-                                                                        : 4;
-        QCOMPARE(GetCutSetting(9, true)->priority, imageExpected);
+        QCOMPARE(GetCutSetting(9, true)->priority, imageAfter);
         QCOMPARE(GetCutSetting(9)->priority, -1);
         QCOMPARE(m_events.types.mid(0, 2), (QList<int>{LaserEvent_ShapesChanged, LaserEvent_LayersChanged}));
 
