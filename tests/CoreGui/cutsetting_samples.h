@@ -5,6 +5,7 @@
 // each one a value other than its default, and a field-by-field comparison.
 
 #include "CoreGui/CutSetting.h"
+#include "CoreGui/LayerTables.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,17 @@
 
 namespace samples
 {
+// A default setting shaped like a layer of the global lists: the table's
+// record of `index` and the name "Cnn".
+inline CutSetting LayerSetting(int index, CutType type = CutType_Line)
+{
+    CutSetting s;
+    s.SetLayer(GetLayerColor(index));
+    s.name = QString::asprintf("C%02d", index);
+    s.SubLayers().first().type = type;
+    return s;
+}
+
 // Values chosen to be exact in binary and short in decimal, so that they
 // also survive the 6-digit text of the XML form.
 struct Changer

@@ -25,16 +25,6 @@ QJsonObject Written(const CutSetting& s, bool includeHide = false)
     return obj;
 }
 
-// A setting shaped like a layer of the global lists.
-CutSetting LayerSetting(int index, CutType type = CutType_Line)
-{
-    CutSetting s;
-    s.SetLayer(GetLayerColor(index));
-    s.name = QString::asprintf("C%02d", index);
-    s.SubLayers().first().type = type;
-    return s;
-}
-
 // Reads into a fresh setting, which owns its own record until then.
 CutSetting ReadFresh(const QJsonObject& obj)
 {
@@ -99,7 +89,7 @@ void TestCutSettingJson::cleanupTestCase()
 
 void TestCutSettingJson::defaultWritesOnlyDifferences()
 {
-    CutSetting s = LayerSetting(3);
+    CutSetting s = samples::LayerSetting(3);
     const QJsonObject obj = Written(s);
     QCOMPARE(Keys(obj),
              (QSet<QString>{"type", "index", "name", "maxPower", "maxPower2", "speed", "priority"}));
@@ -121,7 +111,7 @@ void TestCutSettingJson::defaultWritesOnlyDifferences()
 
 void TestCutSettingJson::priorityMinusOneIsNotWritten()
 {
-    CutSetting s = LayerSetting(3);
+    CutSetting s = samples::LayerSetting(3);
     s.priority = -1;
     const QJsonObject obj = Written(s);
     QVERIFY(!obj.contains("priority"));
@@ -130,7 +120,7 @@ void TestCutSettingJson::priorityMinusOneIsNotWritten()
 
 void TestCutSettingJson::imageAlwaysWritesDitherMode()
 {
-    CutSetting s = LayerSetting(4, CutType_Image);
+    CutSetting s = samples::LayerSetting(4, CutType_Image);
     QJsonObject obj = Written(s);
     QCOMPARE(obj.value("type").toString(), QString("Image"));
     QCOMPARE(obj.value("ditherMode").toString(), QString("stucki"));
@@ -139,7 +129,7 @@ void TestCutSettingJson::imageAlwaysWritesDitherMode()
     QVERIFY(!obj.contains("dpi"));
 
     // Image keys belong to image layers only.
-    CutSetting line = LayerSetting(4);
+    CutSetting line = samples::LayerSetting(4);
     line.negative = true;
     line.dpi = 300.0f;
     obj = Written(line);
@@ -154,7 +144,7 @@ void TestCutSettingJson::imageAlwaysWritesDitherMode()
 
 void TestCutSettingJson::hideOnlyWithIncludeHide()
 {
-    CutSetting s = LayerSetting(2);
+    CutSetting s = samples::LayerSetting(2);
     s.hide = true;
     QVERIFY(!Written(s, false).contains("hide"));
     QCOMPARE(Written(s, true).value("hide"), QJsonValue(true));
@@ -164,7 +154,7 @@ void TestCutSettingJson::hideOnlyWithIncludeHide()
 
 void TestCutSettingJson::floatsAreExactFloatValues()
 {
-    CutSetting s = LayerSetting(1);
+    CutSetting s = samples::LayerSetting(1);
     s.SubLayers().first().kerf = 0.1f;
     s.tabSize = 0.3f;
     const QJsonObject obj = Written(s);

@@ -69,15 +69,6 @@ CutSetting ReadFresh(const QString& text)
     ReadInto(text, &s);
     return s;
 }
-
-CutSetting LayerSetting(int index, CutType type = CutType_Line)
-{
-    CutSetting s;
-    s.SetLayer(GetLayerColor(index));
-    s.name = QString::asprintf("C%02d", index);
-    s.SubLayers().first().type = type;
-    return s;
-}
 } // namespace
 
 class TestCutSettingXml : public QObject
@@ -127,7 +118,7 @@ void TestCutSettingXml::cleanupTestCase()
 
 void TestCutSettingXml::defaultWritesOnlyDifferencesInOrder()
 {
-    CutSetting s = LayerSetting(3);
+    CutSetting s = samples::LayerSetting(3);
     QList<Child> children;
     QCOMPARE(ChildList(Written(s), children), QString("Cut"));
     QCOMPARE(Describe(children), QString("index=3 name=C03 maxPower=20 maxPower2=20 speed=100 priority=0"));
@@ -145,7 +136,7 @@ void TestCutSettingXml::defaultWritesOnlyDifferencesInOrder()
 
 void TestCutSettingXml::imageAlwaysWritesDitherMode()
 {
-    const CutSetting s = LayerSetting(4, CutType_Image);
+    const CutSetting s = samples::LayerSetting(4, CutType_Image);
     QList<Child> children;
     QCOMPARE(ChildList(Written(s), children), QString("Image"));
     QCOMPARE(Describe(children),
@@ -155,7 +146,7 @@ void TestCutSettingXml::imageAlwaysWritesDitherMode()
 void TestCutSettingXml::defaultPowerFlagsAreKept()
 {
     // Projects used to lose the two flags; they are written when set.
-    CutSetting s = LayerSetting(1);
+    CutSetting s = samples::LayerSetting(1);
     s.SubLayers().first().defaultPower1 = true;
     s.SubLayers().first().defaultPower2 = true;
     QList<Child> children;
@@ -193,7 +184,7 @@ void TestCutSettingXml::floatText()
 {
     QFETCH(float, value);
     QFETCH(QString, text);
-    CutSetting s = LayerSetting(1);
+    CutSetting s = samples::LayerSetting(1);
     s.SubLayers().first().zOffset = value;
     QList<Child> children;
     ChildList(Written(s), children);
@@ -250,7 +241,7 @@ void TestCutSettingXml::roundTripThroughGlobalLists()
 
 void TestCutSettingXml::leadGroupOnlyOnLines()
 {
-    CutSetting s = LayerSetting(1);
+    CutSetting s = samples::LayerSetting(1);
     CutSubLayer& first = s.SubLayers().first();
     first.leadOut = true;
     first.leadLength = 2.0f;
@@ -267,7 +258,7 @@ void TestCutSettingXml::leadGroupOnlyOnLines()
 
 void TestCutSettingXml::subLayerElementAttributes()
 {
-    CutSetting s = LayerSetting(2);
+    CutSetting s = samples::LayerSetting(2);
     CutSubLayer legacyType;
     legacyType.type = CutType_ScanCut;
     CutSubLayer offset;
