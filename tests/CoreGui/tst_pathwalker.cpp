@@ -424,27 +424,28 @@ void TestPathWalker::positionAndDirection()
 
 void TestPathWalker::primitiveWorldBounds()
 {
+    // An arch from (0,0) to (10,0) whose handles stand at height 8 (the
+    // curve itself rises to 6), then a line on to (15,2).
     GroupShape group;
     auto owned = std::make_unique<PathShape>();
     PathShape* path = owned.get();
-    path->verts.Append(PathVertex(Point2(10, 0)));
-    AddQuarterArc(*path, 10.0f, 0);
-    AddLines(*path, {Point2(0, 10), Point2(-5, 12)});
-    path->prims[1] = PathPrim(PrimType_Line, 1, 3);
+    path->verts.Append(PathVertex(Point2(0, 0), Point2(0, 8), Point2(0, 0)));
+    path->verts.Append(PathVertex(Point2(10, 0), Point2(10, 0), Point2(10, 8)));
+    path->prims.Append(PathPrim(PrimType_Bezier, 0, 1));
+    path->verts.Append(PathVertex(Point2(15, 2)));
+    path->prims.Append(PathPrim(PrimType_Line, 1, 2));
     path->transform = XForm::FromScale(2.0f);
     group.AddChild(owned.release(), false);
     group.transform = XForm::FromTranslation(Point2(100, 0));
 
     Rect2 box;
     QVERIFY(PathShape::PrimitiveWorldBounds(path, 1, box));
-    QCOMPARE(box, Rect2(90, 20, 10, 4));
-    // The curve's box follows its handles, reaching past the arc itself.
+    QCOMPARE(box, Rect2(120, 0, 10, 4));
+    // The curve's box follows its handles, reaching past the arch itself
+    // (which rises to 12 in the world).
     QVERIFY(PathShape::PrimitiveWorldBounds(path, 0, box));
-    QCOMPARE(box.x, 100.0f);
-    QCOMPARE(box.y, 0.0f);
-    QVERIFY(std::fabs(box.Right() - 120.0f) < 1e-4f && std::fabs(box.Top() - 20.0f) < 1e-4f);
-    const Point2 handle(100 + 2 * path->Vertex(0).outX, 2 * path->Vertex(0).outY);
-    QVERIFY(box.Contains(handle));
+    QCOMPARE(box, Rect2(100, 0, 20, 16));
+    QVERIFY(path->GetBounds().Top() < 12.01f);
 
     const Rect2 before(1, 2, 3, 4);
     box = before;
