@@ -116,16 +116,22 @@ qint32 ShapeGrid::ClampRow(qint32 row) const
     return qBound(0, row, rows - 1);
 }
 
-void ShapeGrid::AddToCell(qint32 column, qint32 row, Shape* shape)
+ShapeGrid::CellRange ShapeGrid::ClampedCells(const Rect2& box) const
 {
-    cells[size_t(row) * size_t(GridSize) + size_t(column)].insert(shape);
+    return {ClampColumn(ColumnOf(box.x)), ClampColumn(ColumnOf(box.x + box.width)), ClampRow(RowOf(box.y)),
+            ClampRow(RowOf(box.y + box.height))};
+}
+
+void ShapeGrid::AddToCell(const Point2& p, Shape* shape)
+{
+    CellAt(ClampColumn(ColumnOf(p.x)), ClampRow(RowOf(p.y))).insert(shape);
 }
 
 const QSet<Shape*>& ShapeGrid::Cell(qint32 column, qint32 row) const
 {
     if (column < 0 || column >= columns || row < 0 || row >= rows)
         return EmptySet();
-    return cells[size_t(row) * size_t(GridSize) + size_t(column)];
+    return CellAt(column, row);
 }
 
 void ShapeGrid::Insert(Shape* shape, qint32 insertMode)
@@ -146,10 +152,8 @@ void ShapeGrid::Insert(Shape* shape, qint32 insertMode)
         if (!path->FindFirstContourBreak(first, previous))
             return;
         const XForm world = shape->GetWorldTransform();
-        const Point2 a = world.Map(path->Vertex(path->Prim(first).start).Pos());
-        const Point2 b = world.Map(path->Vertex(path->Prim(previous).end).Pos());
-        AddToCell(ClampColumn(ColumnOf(a.x)), ClampRow(RowOf(a.y)), shape);
-        AddToCell(ClampColumn(ColumnOf(b.x)), ClampRow(RowOf(b.y)), shape);
+        AddToCell(world.Map(path->Vertex(path->Prim(first).start).Pos()), shape);
+        AddToCell(world.Map(path->Vertex(path->Prim(previous).end).Pos()), shape);
         break;
     }
     case ModeVertices:
@@ -159,28 +163,21 @@ void ShapeGrid::Insert(Shape* shape, qint32 insertMode)
             return;
         const XForm world = shape->GetWorldTransform();
         for (const PathVertex& v : path->verts.list)
-        {
-            const Point2 p = world.Map(v.Pos());
-            AddToCell(ClampColumn(ColumnOf(p.x)), ClampRow(RowOf(p.y)), shape);
-        }
+            AddToCell(world.Map(v.Pos()), shape);
         break;
     }
     case ModeBounds:
     {
-        const Rect2& b = shape->GetBounds();
-        const qint32 c0 = ClampColumn(ColumnOf(b.x));
-        const qint32 c1 = ClampColumn(ColumnOf(b.x + b.width));
-        const qint32 r0 = ClampRow(RowOf(b.y));
-        const qint32 r1 = ClampRow(RowOf(b.y + b.height));
-        if ((c1 - c0) * (r1 - r0) > MaxBoundsCells)
+        const CellRange range = ClampedCells(shape->GetBounds());
+        if ((range.c1 - range.c0) * (range.r1 - range.r0) > MaxBoundsCells)
         {
             overflow.insert(shape);
             return;
         }
-        for (qint32 r = r0; r <= r1; ++r)
+        for (qint32 r = range.r0; r <= range.r1; ++r)
         {
-            for (qint32 c = c0; c <= c1; ++c)
-                AddToCell(c, r, shape);
+            for (qint32 c = range.c0; c <= range.c1; ++c)
+                CellAt(c, r).insert(shape);
         }
         break;
     }
@@ -196,15 +193,11 @@ void ShapeGrid::RemoveByBounds(Shape* shape)
     overflow.remove(shape);
     if (columns <= 0 || rows <= 0)
         return;
-    const Rect2& b = shape->GetBounds();
-    const qint32 c0 = ClampColumn(ColumnOf(b.x));
-    const qint32 c1 = ClampColumn(ColumnOf(b.x + b.width));
-    const qint32 r0 = ClampRow(RowOf(b.y));
-    const qint32 r1 = ClampRow(RowOf(b.y + b.height));
-    for (qint32 r = r0; r <= r1; ++r)
+    const CellRange range = ClampedCells(shape->GetBounds());
+    for (qint32 r = range.r0; r <= range.r1; ++r)
     {
-        for (qint32 c = c0; c <= c1; ++c)
-            cells[size_t(r) * size_t(GridSize) + size_t(c)].remove(shape);
+        for (qint32 c = range.c0; c <= range.c1; ++c)
+            CellAt(c, r).remove(shape);
     }
 }
 
@@ -221,7 +214,7 @@ void ShapeGrid::CollectCells(float x0, float y0, float x1, float y1, QSet<Shape*
     {
         for (qint32 c = c0; c <= c1; ++c)
         {
-            const QSet<Shape*>& cell = cells[size_t(r) * size_t(GridSize) + size_t(c)];
+            const QSet<Shape*>& cell = CellAt(c, r);
             if (cell.isEmpty())
                 continue;
             if (result.isEmpty())

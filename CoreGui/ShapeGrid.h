@@ -79,10 +79,23 @@ public:
     QSet<Shape*> overflow;
 
 private:
+    // First and last column and row of a block of cells.
+    struct CellRange
+    {
+        qint32 c0, c1, r0, r1;
+    };
+
     void BuildCells(const QList<Shape*>& shapes, qint32 gridMode);
-    void AddToCell(qint32 column, qint32 row, Shape* shape);
+    QSet<Shape*>& CellAt(qint32 column, qint32 row) { return cells[size_t(row) * GridSize + size_t(column)]; }
+    const QSet<Shape*>& CellAt(qint32 column, qint32 row) const
+    {
+        return cells[size_t(row) * GridSize + size_t(column)];
+    }
+    void AddToCell(const Point2& p, Shape* shape);
     qint32 ClampColumn(qint32 column) const;
     qint32 ClampRow(qint32 row) const;
+    // The cells covered by a world rectangle, clamped into the grid.
+    CellRange ClampedCells(const Rect2& box) const;
     // Unites the cells from (x0, y0) to (x1, y1) that lie inside the grid.
     void CollectCells(float x0, float y0, float x1, float y1, QSet<Shape*>& result) const;
 };
