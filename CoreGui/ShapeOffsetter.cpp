@@ -5,10 +5,8 @@
 #include "CoreGui/DebugLog.h"
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/LaserEvent.h"
-#include "CoreGui/OutputPath.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/PathTree.h"
-#include "CoreGui/ShapeList.h"
 
 #include <QApplication>
 #include <QDebug>
