@@ -2,6 +2,7 @@
 #include "CoreGui/BezierMath.h"
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
+#include "PathFixtures.h"
 
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -29,24 +30,17 @@ void AddPolygon(PathShape& path, const QList<Point2>& points)
 
 PathPtr Polygon(const QList<Point2>& points)
 {
-    auto path = std::make_unique<PathShape>();
-    AddPolygon(*path, points);
-    return path;
+    return PathPtr(MakePolyline(points, true));
 }
 
 PathPtr OpenLines(const QList<Point2>& points)
 {
-    auto path = std::make_unique<PathShape>();
-    for (const Point2& p : points)
-        path->verts.Append(PathVertex(p));
-    for (qint32 i = 0; i + 1 < points.size(); ++i)
-        path->prims.Append(PathPrim(PrimType_Line, i, i + 1));
-    return path;
+    return PathPtr(MakePolyline(points, false));
 }
 
 PathPtr Square(float x0, float y0, float size)
 {
-    return Polygon({Point2(x0, y0), Point2(x0 + size, y0), Point2(x0 + size, y0 + size), Point2(x0, y0 + size)});
+    return PathPtr(MakeSquare(x0, y0, size));
 }
 
 // Closed circle of four cubics (counter-clockwise from angle a0).

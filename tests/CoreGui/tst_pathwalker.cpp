@@ -2,6 +2,7 @@
 #include "CoreGui/GroupShape.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/PathWalker.h"
+#include "PathFixtures.h"
 
 #include <QtTest>
 
@@ -23,17 +24,13 @@ void AddLines(PathShape& path, const QList<Point2>& points)
 
 std::unique_ptr<PathShape> Lines(const QList<Point2>& points)
 {
-    auto path = std::make_unique<PathShape>();
-    AddLines(*path, points);
-    return path;
+    return std::unique_ptr<PathShape>(MakePolyline(points, false));
 }
 
 // Closed square 0..10 drawn with one shared start vertex.
 std::unique_ptr<PathShape> Square()
 {
-    auto path = Lines({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)});
-    path->prims.Append(PathPrim(PrimType_Line, 3, 0));
-    return path;
+    return std::unique_ptr<PathShape>(MakeSquare(0, 0, 10));
 }
 
 // Quarter circle of radius r about the origin from (r, 0) to (0, r), one cubic.
