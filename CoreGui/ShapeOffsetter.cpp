@@ -283,7 +283,6 @@ void ShapeOffsetter::Prepare()
     bool rebuilt = false;
     if (flattened.isEmpty() || flattenTolerance != tolerance)
     {
-        layerUseCounts.clear();
         ClearFlattened();
         // Line-only copies in world coordinates, one per contour; groups
         // are entered and bitmaps skipped.
