@@ -118,11 +118,6 @@ Shape* GroupShape::Clone(CloneCallback* callback) const
     return copy;
 }
 
-void GroupShape::RefreshBounds()
-{
-    GetBounds();
-}
-
 void GroupShape::UpdateBounds()
 {
     bounds = Rect2(0, 0, 0, 0);
@@ -150,8 +145,7 @@ void GroupShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started,
 
 bool GroupShape::IntersectsRect(const Rect2& rect, bool force)
 {
-    RefreshBounds();
-    if (!bounds.Intersects(rect))
+    if (!GetBounds().Intersects(rect))
         return false;
     for (Shape* child : Children())
         if (child->GetBounds().Intersects(rect) && child->IntersectsRect(rect, force))
@@ -161,8 +155,7 @@ bool GroupShape::IntersectsRect(const Rect2& rect, bool force)
 
 bool GroupShape::HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force)
 {
-    RefreshBounds();
-    if (!bounds.Contains(pt, tolerance))
+    if (!GetBounds().Contains(pt, tolerance))
         return false;
     for (Shape* child : Children())
         if (child->GetBounds().Contains(pt, tolerance) && child->HitTest(pt, tolerance, details, force))
@@ -174,8 +167,7 @@ void GroupShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out,
 {
     if ((IsLocked() && (mask & SnapFlag_SkipLocked)) || (mask & SnapFlag_NoGroups))
         return;
-    RefreshBounds();
-    if (!controlBounds.Contains(pt, range))
+    if (!GetControlBounds().Contains(pt, range))
         return;
     for (Shape* child : Children())
         if (child->GetControlBounds().Contains(pt, range))

@@ -57,8 +57,4 @@ public:
     bool IsFillable() override;
 
     MinList children{true};
-
-private:
-    // Refreshes the cached boxes when stale.
-    void RefreshBounds();
 };
