@@ -34,7 +34,6 @@ public:
     void Regenerate(bool force);
     // One row of transforms per grid row; the first is the sources' own place.
     const QList<QList<XForm>>& GetCopyTransforms();
-    const QList<QList<XForm>>& GetCopies() { return GetCopyTransforms(); }
     // New copy shapes for every cell but the first; the caller owns them.
     QList<Shape*> BuildCopies();
     // Same base state, mirror state and layout, no sources; the caller owns it.

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(array.GetBounds(), Rect2(0, 0, 40, 4));
         QCOMPARE(array.GetControlBounds(), Rect2(0, 0, 40, 4));
         QCOMPARE(array.GetCopyTransforms().size(), 1);
-        QCOMPARE(array.GetCopies()[0].size(), 3);
+        QCOMPARE(array.GetCopyTransforms()[0].size(), 3);
 
         // A change of the source reaches the array and lays it out again.
         source->Translate(Point2(0, 6));
