@@ -340,35 +340,26 @@ private slots:
         }
     }
 
+    // Each ring is entered near where the previous one ended, preferring a
+    // point ahead in the direction of travel to a nearer one behind it.
     void ringsEnterAheadOfThePreviousEnd()
     {
-        Run run;
-        run.Input(MakeSquare(0, 0, 20));
-        run.offsetter.repeatUntilEmpty = true;
-        const QList<Shape*> rings = Children(run.Compute(-4.0f, 2)); // 4, 12 and 20 mm rings
-        QCOMPARE(rings.size(), 3);
-        for (qsizetype i = 1; i < rings.size(); ++i)
-        {
-            auto* previous = static_cast<PathShape*>(rings.at(i - 1));
-            auto* path = static_cast<PathShape*>(rings.at(i));
-            QVERIFY(path->IsClosed());
-            const PathPrim& last = previous->Prim(previous->PrimCount() - 1);
-            const Point2 end = previous->Vertex(last.end).Pos();
-            const Point2 heading = (end - previous->Vertex(last.start).Pos()).Normalized();
-            // Near, and ahead in the direction of travel rather than behind.
-            auto cost = [&](const Point2& p)
-            {
-                const Point2 v = p - end;
-                const float length = v.Length();
-                return length > 1e-5f ? length * (1.025f - (v / length).Dot(heading)) : length;
-            };
-            const float chosen = cost(path->Vertex(path->Prim(0).start).Pos());
-            for (qsizetype k = 1; k < path->PrimCount(); ++k)
-                QVERIFY(chosen <= cost(path->Vertex(path->Prim(k).start).Pos()));
-        }
-        const float sizes[3] = {4.0f, 12.0f, 20.0f};
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(std::fabs(SignedArea(rings.at(i)) - sizes[i] * sizes[i]) < 1e-3f);
+        ShapeOffsetter offsetter;
+        GroupShape rings;
+        // Ends at (0, 0) heading down: its last line runs from (0, 2).
+        PathShape* inner = MakeSquare(0, 0, 2);
+        // (-1, 1) lies nearest to that end, but behind it; (0, -1.5) lies ahead.
+        PathShape* outer =
+            MakePolyline({Point2(3, 3), Point2(-1, 3), Point2(-1, 1), Point2(0, -1.5f), Point2(3, -1)}, true);
+        rings.AddChild(outer, true);
+        rings.AddChild(inner, true);
+        offsetter.PostSort(&rings);
+
+        QCOMPARE(Children(&rings), (QList<Shape*>{inner, outer}));
+        QCOMPARE(inner->Vertex(inner->Prim(0).start).Pos(), Point2(0, 0));
+        QCOMPARE(outer->Vertex(outer->Prim(0).start).Pos(), Point2(0, -1.5f));
+        QVERIFY(outer->IsClosed());
+        QCOMPARE(outer->PrimCount(), 5);
     }
 
     void repeatWithoutShrinkingRunsOnce_data()
