@@ -43,9 +43,6 @@ void SpatialQuery::Build(const QList<Shape*>& shapes, qint32 mode)
     ReleaseCells();
     kind = mode;
 
-    QElapsedTimer timer;
-    timer.start();
-
     bool started = false;
     Rect2 box;
     for (Shape* shape : shapes)
@@ -84,9 +81,6 @@ void SpatialQuery::Build(const QList<Shape*>& shapes, qint32 mode)
     for (Shape* shape : shapes)
         if (shape)
             AddShape(shape, mode);
-
-    if (logBuild && DebugLogEnabled)
-        qDebug() << "SpatialQuery Build" << timer.elapsed();
 }
 
 void SpatialQuery::AddShape(Shape* shape, qint32 mode)
@@ -214,5 +208,9 @@ void SpatialQuery::Query(const Point2& p, float radius, SpatialQueryEntrySet& ou
 
 void BuildSpatialQuery(SpatialQuery& index, const QList<Shape*>& shapes, qint32 kind)
 {
+    QElapsedTimer timer;
+    timer.start();
     index.Build(shapes, kind);
+    if (index.logBuild && DebugLogEnabled && index.HasCells())
+        qDebug() << "SpatialQuery Build" << timer.elapsed();
 }

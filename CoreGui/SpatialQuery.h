@@ -40,8 +40,8 @@ public:
     SpatialQuery(const SpatialQuery&) = delete;
     SpatialQuery& operator=(const SpatialQuery&) = delete;
 
-    // Rebuilds the grid from the shapes. An empty list leaves no cells, and
-    // then every query finds nothing.
+    // Rebuilds the grid from the shapes, without logging. An empty list
+    // leaves no cells, and then every query finds nothing.
     void Build(const QList<Shape*>& shapes, qint32 mode);
     // Enters one shape's primitives; nothing before a build with shapes.
     void AddShape(Shape* shape, qint32 mode);
@@ -49,7 +49,6 @@ public:
     // around `p` (a superset of the segments within that distance).
     void Query(const Point2& p, float radius, SpatialQueryEntrySet& out) const;
 
-    qint32 CellsPerSide() const { return N; }
     qint32 Columns() const { return cols; }
     qint32 Rows() const { return rows; }
     bool HasCells() const { return !cells.empty(); }

@@ -1,6 +1,7 @@
 #include "CoreGui/BezierMath.h"
 #include "CoreGui/PathShape.h"
 #include "CoreGui/SpatialQuery.h"
+#include "TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -49,6 +50,7 @@ private slots:
     void badQueriesFindNothing();
     void rebuildReplacesCells();
     void transformedPathIsIndexedInWorld();
+    void onlyTheLoggingBuildLogs();
 };
 
 void TestSpatialQuery::emptyListHasNoCells()
@@ -285,6 +287,28 @@ void TestSpatialQuery::transformedPathIsIndexedInWorld()
     QVERIFY(out.contains(SpatialQueryEntry{path.get(), 0}));
     index.Query(Point2(5, 0), 0.5f, out);
     QVERIFY(!out.contains(SpatialQueryEntry{path.get(), 0}));
+}
+
+void TestSpatialQuery::onlyTheLoggingBuildLogs()
+{
+    auto path = Polyline({Point2(0, 0), Point2(10, 10)});
+    SpatialQuery index(16);
+    index.logBuild = true;
+    MessageCapture capture(true);
+    index.Build({path.get()}, SpatialQuery::KindPrimitives);
+    BuildSpatialQuery(index, {}, SpatialQuery::KindPrimitives);
+    QVERIFY(capture.DebugTexts().isEmpty());
+    BuildSpatialQuery(index, {path.get()}, SpatialQuery::KindPrimitives);
+    const QStringList lines = capture.DebugTexts();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^SpatialQuery Build \\d+$")).match(lines.first()).hasMatch(),
+             qPrintable(lines.first()));
+
+    // Off unless asked for.
+    capture.Clear();
+    index.logBuild = false;
+    BuildSpatialQuery(index, {path.get()}, SpatialQuery::KindPrimitives);
+    QVERIFY(capture.DebugTexts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSpatialQuery)
