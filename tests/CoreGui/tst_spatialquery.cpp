@@ -102,7 +102,7 @@ void TestSpatialQuery::verticalSegmentCrossingRows()
     const QList<QPoint> cells = CellsOf(index, SpatialQueryEntry{path.get(), 0});
     QCOMPARE(cells, (QList<QPoint>{QPoint(2, 0), QPoint(2, 1), QPoint(2, 2), QPoint(2, 3), QPoint(2, 4),
                                    QPoint(2, 5)}));
-    // Five rows exactly: 7..27 spans rows 1..5.
+    // y 7..24 spans rows 1..4; 6..29 spans rows 1..5.
     auto five = Polyline({Point2(12, 7), Point2(12, 24)});
     index.Build({frame.get(), five.get()}, SpatialQuery::KindPrimitives);
     QCOMPARE(CellsOf(index, SpatialQueryEntry{five.get(), 0}).size(), 4);
