@@ -22,40 +22,10 @@ namespace
 constexpr qsizetype MaxTabsPerOutline = 100000;
 
 // The tab parameters placement reads: the layer's saved copy while it is
-// valid (the settings editor is open), else its current set.
-struct PlacementParams
+// valid (the settings editor is open), else its live set.
+const CutTabParams& PlacementParams(const CutSetting& layer)
 {
-    bool useSpacing = true;
-    float spacing = 50.0f;
-    qint32 count = -1;
-    qint32 countMax = -1;
-    bool limitMax = false;
-    bool skipInner = false;
-};
-
-PlacementParams ReadPlacementParams(const CutSetting& layer)
-{
-    PlacementParams p;
-    if (layer.savedTabsValid)
-    {
-        const CutTabParams& s = layer.savedTabs;
-        p.useSpacing = s.tabsUseSpacing;
-        p.spacing = s.tabSpacing;
-        p.count = s.tabCount;
-        p.countMax = s.tabCountMax;
-        p.limitMax = s.limitMaxTabs;
-        p.skipInner = s.skipInnerTabs;
-    }
-    else
-    {
-        p.useSpacing = layer.tabsUseSpacing;
-        p.spacing = layer.tabSpacing;
-        p.count = layer.tabCount;
-        p.countMax = layer.tabCountMax;
-        p.limitMax = layer.limitMaxTabs;
-        p.skipInner = layer.skipInnerTabs;
-    }
-    return p;
+    return layer.savedTabsValid ? layer.savedTabs : static_cast<const CutTabParams&>(layer);
 }
 } // namespace
 
@@ -179,7 +149,7 @@ void Shape::AutoPlaceTabs()
     placer.layer = layer;
     if (Project* project = GetCurrentProject())
         placer.shapes = project->CollectShapesOnLayer(layer->layer);
-    placer.skipInner = layer->savedTabsValid ? layer->savedTabs.skipInnerTabs : layer->skipInnerTabs;
+    placer.skipInner = PlacementParams(*layer).skipInnerTabs;
     placer.Run();
     placer.Reset();
 }
@@ -202,13 +172,13 @@ void TabPlacer::Run()
 {
     if (!layer)
         return;
-    const PlacementParams p = ReadPlacementParams(*layer);
+    const CutTabParams& p = PlacementParams(*layer);
 
     // Emptied before the parameters are judged: parameters that allow no
     // tabs leave every shape of the layer without any.
     for (Shape* shape : shapes)
         shape->ActiveTabs().clear();
-    if (p.useSpacing ? !(p.spacing > 0.0f) : p.count < 1)
+    if (p.tabsUseSpacing ? !(p.tabSpacing > 0.0f) : p.tabCount < 1)
         return;
 
     Reset();
@@ -245,20 +215,20 @@ void TabPlacer::Run()
             // An outline of no length gets nothing, and its shape stays dirty.
             if (!(length > 0.0f))
                 continue;
-            float step = p.spacing;
+            float step = p.tabSpacing;
             float offset = 0.0f;
             qint32 n = -1; // evenly spread tabs, when a count bound applies
-            if (!p.useSpacing)
+            if (!p.tabsUseSpacing)
             {
-                n = p.count;
+                n = p.tabCount;
             }
-            else if (p.count >= 2 || p.limitMax)
+            else if (p.tabCount >= 2 || p.limitMaxTabs)
             {
-                const float byLength = std::ceil(length / p.spacing);
-                if (byLength < float(p.count))
-                    n = p.count;
-                else if (p.limitMax && byLength > float(p.countMax))
-                    n = p.countMax;
+                const float byLength = std::ceil(length / p.tabSpacing);
+                if (byLength < float(p.tabCount))
+                    n = p.tabCount;
+                else if (p.limitMaxTabs && byLength > float(p.tabCountMax))
+                    n = p.tabCountMax;
             }
             if (n > 0)
             {
