@@ -5,6 +5,7 @@
 #include "CoreGui/Rect2.h"
 #include "CoreGui/Shape.h"
 #include "CoreGui/ShapeCloner.h"
+#include "CoreGui/ShapeList.h"
 
 #include <QRandomGenerator>
 #include <QXmlStreamAttributes>
@@ -123,22 +124,7 @@ bool GridArray::ComputeCellTransforms()
         cellTransforms.append(QList<XForm>(cols, XForm::Identity));
 
     // All sources place the grid, also when only selected ones are copied.
-    Rect2 box;
-    bool started = false;
-    for (Shape* source : sources)
-    {
-        if (!source)
-            continue;
-        if (started)
-        {
-            box.Unite(source->GetBounds());
-        }
-        else
-        {
-            box = source->GetBounds();
-            started = true;
-        }
-    }
+    const Rect2 box = GetShapeListBounds(sources);
     const Point2 centre(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
 
     float cs = colSpace + (colSpaceFromCenter ? 0.0f : box.width);
