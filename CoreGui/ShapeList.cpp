@@ -160,62 +160,19 @@ bool ShapeIterator::Next(bool intoGroups)
 
 // --- flattening ---
 
-void AppendShapesUngrouped(QList<Shape*>& out, const QList<Shape*>& shapes)
-{
-    for (Shape* shape : shapes)
-    {
-        if (!shape)
-            continue;
-        if (shape->GetType() == ShapeType_Group)
-        {
-            const auto* group = static_cast<GroupShape*>(shape);
-            QList<Shape*> children;
-            for (Shape* child : group->Children())
-                children.append(child);
-            AppendShapesUngrouped(out, children);
-        }
-        else
-        {
-            out.append(shape);
-        }
-    }
-}
-
-Shape* CollectPathsWith(Shape* shape, float tolerance, const XForm& extra, OutputPathMaker makePath)
-{
-    if (!shape || !makePath)
-        return nullptr;
-    const ShapeType type = shape->GetType();
-    if (type == ShapeType_Group)
-    {
-        auto* collected = new GroupShape;
-        collected->sourceGroup = shape->parent;
-        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-            if (Shape* part = CollectPathsWith(child, tolerance, extra, makePath))
-                collected->AddChild(part, true);
-        return collected;
-    }
-    if (type == ShapeType_VirtualArray)
-    {
-        auto* array = static_cast<ArrayShape*>(shape);
-        auto* collected = new GroupShape;
-        collected->sourceGroup = array->parent;
-        // BuildCopies regenerates with force and honours selected-sources mode.
-        for (Shape* copy : array->BuildCopies())
-        {
-            if (Shape* part = CollectPathsWith(copy, tolerance, extra, makePath))
-                collected->AddChild(part, true);
-            delete copy;
-        }
-        return collected;
-    }
-    if (!shape->GetPath())
-        return nullptr;
-    return makePath(shape, tolerance, extra);
-}
-
 namespace
 {
+void AppendUngrouped(QList<Shape*>& out, Shape* shape)
+{
+    if (shape->GetType() != ShapeType_Group)
+    {
+        out.append(shape);
+        return;
+    }
+    for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+        AppendUngrouped(out, child);
+}
+
 // Whether one contour runs on from `a` into `b`.
 bool Joined(const PathShape* path, const PathPrim& a, const PathPrim& b)
 {
@@ -223,55 +180,66 @@ bool Joined(const PathShape* path, const PathPrim& a, const PathPrim& b)
 }
 } // namespace
 
-void CollectClosedSubpathsWith(Shape* shape, QList<Shape*>& out, float tolerance, const XForm& extra,
-                               OutputPathMaker makePath, SubpathSplitter split)
+void AppendShapesUngrouped(QList<Shape*>& out, const QList<Shape*>& shapes)
 {
-    if (!shape || !makePath)
-        return;
-    const ShapeType type = shape->GetType();
-    if (type == ShapeType_Group)
-    {
-        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-            CollectClosedSubpathsWith(child, out, tolerance, extra, makePath, split);
-        return;
-    }
-    // Bitmaps give nothing, nor does anything else without an outline.
-    if (type == ShapeType_Bitmap || !shape->GetPath())
-        return;
-    PathShape* copy = makePath(shape, tolerance, extra);
-    if (!copy)
-        return;
-    const qsizetype n = copy->PrimCount();
-    if (n >= 2 && split)
-    {
-        // The pair of the last and the first primitive does not count.
-        for (qsizetype i = 0; i + 1 < n; ++i)
-        {
-            if (!Joined(copy, copy->Prim(i), copy->Prim(i + 1)))
-            {
-                split(copy, out);
-                delete copy;
-                return;
-            }
-        }
-    }
-    out.append(copy);
+    for (Shape* shape : shapes)
+        if (shape)
+            AppendUngrouped(out, shape);
 }
-
-namespace
-{
-void SplitIntoContours(PathShape* path, QList<Shape*>& out)
-{
-    path->SplitSubpaths(out);
-}
-} // namespace
 
 Shape* Shape::CollectPaths(float tolerance, const XForm& extra)
 {
-    return CollectPathsWith(this, tolerance, extra, MakeOutputPath);
+    const ShapeType type = GetType();
+    if (type == ShapeType_Group)
+    {
+        auto* collected = new GroupShape;
+        collected->sourceGroup = parent;
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            if (Shape* part = child->CollectPaths(tolerance, extra))
+                collected->AddChild(part, true);
+        return collected;
+    }
+    if (type == ShapeType_VirtualArray)
+    {
+        auto* collected = new GroupShape;
+        collected->sourceGroup = parent;
+        // BuildCopies regenerates with force and honours selected-sources mode.
+        for (Shape* copy : static_cast<ArrayShape*>(this)->BuildCopies())
+        {
+            if (Shape* part = copy->CollectPaths(tolerance, extra))
+                collected->AddChild(part, true);
+            delete copy;
+        }
+        return collected;
+    }
+    return MakeOutputPath(this, tolerance, extra);
 }
 
 void Shape::CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XForm& extra)
 {
-    CollectClosedSubpathsWith(this, out, tolerance, extra, MakeOutputPath, SplitIntoContours);
+    const ShapeType type = GetType();
+    if (type == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            child->CollectClosedSubpaths(out, tolerance, extra);
+        return;
+    }
+    // Bitmaps give nothing, nor does anything else without an outline.
+    if (type == ShapeType_Bitmap)
+        return;
+    PathShape* copy = MakeOutputPath(this, tolerance, extra);
+    if (!copy)
+        return;
+    const qsizetype n = copy->PrimCount();
+    // The pair of the last and the first primitive does not count.
+    for (qsizetype i = 0; i + 1 < n; ++i)
+    {
+        if (!Joined(copy, copy->Prim(i), copy->Prim(i + 1)))
+        {
+            copy->SplitSubpaths(out);
+            delete copy;
+            return;
+        }
+    }
+    out.append(copy);
 }

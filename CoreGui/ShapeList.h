@@ -6,8 +6,6 @@
 #include <QList>
 #include <QtGlobal>
 
-class GroupShape;
-class PathShape;
 class Shape;
 
 // An ordered list of shape pointers. A non-owning list (kind 0, the
@@ -80,18 +78,3 @@ private:
 
 // Appends each shape, replacing groups by their contents, recursively.
 void AppendShapesUngrouped(QList<Shape*>& out, const QList<Shape*>& shapes);
-
-// The output-path copy of one shape with an outline, in world coordinates
-// mapped through `extra`; the caller owns it.
-using OutputPathMaker = PathShape* (*)(Shape* shape, float tolerance, const XForm& extra);
-// Appends one new path per contour of `path` to `out`.
-using SubpathSplitter = void (*)(PathShape* path, QList<Shape*>& out);
-
-// The walk of Shape::CollectPaths: groups become new groups of collected
-// children, virtual arrays a group of their collected copies, every other
-// shape the maker's copy. The caller owns the result.
-Shape* CollectPathsWith(Shape* shape, float tolerance, const XForm& extra, OutputPathMaker makePath);
-// The walk of Shape::CollectClosedSubpaths: groups are entered, bitmaps
-// skipped, and a copy with more than one contour is split.
-void CollectClosedSubpathsWith(Shape* shape, QList<Shape*>& out, float tolerance, const XForm& extra,
-                               OutputPathMaker makePath, SubpathSplitter split);

@@ -44,40 +44,6 @@ PathShape* MakeTwoRings()
     return rings;
 }
 
-// Stand-in for the output-path builder: a world-space copy with the
-// identity as its own transform, remembering the source's group.
-PathShape* WorldCopy(Shape* shape, float, const XForm& extra)
-{
-    const PathShape* src = shape->GetPath();
-    auto* copy = new PathShape;
-    const XForm m = shape->GetWorldTransform() * extra;
-    for (qsizetype i = 0; i < src->VertexCount(); ++i)
-        copy->verts.list.append(PathVertex(m.Map(src->Vertex(i).Pos())));
-    copy->prims.list = src->prims.list;
-    copy->layer = shape->layer;
-    copy->sourceGroup = shape->parent;
-    return copy;
-}
-
-int g_splits = 0;
-
-// Stand-in for the path splitter: one path per run of continuing primitives.
-void SplitByIndex(PathShape* path, QList<Shape*>& out)
-{
-    ++g_splits;
-    PathShape* piece = nullptr;
-    for (qsizetype i = 0; i < path->PrimCount(); ++i)
-    {
-        const PathPrim& prim = path->Prim(i);
-        if (!piece || path->Prim(i - 1).end != prim.start)
-        {
-            piece = new PathShape;
-            piece->verts.list = path->verts.list;
-            out.append(piece);
-        }
-        piece->prims.list.append(prim);
-    }
-}
 } // namespace
 
 class TestShapeList : public QObject
@@ -85,7 +51,6 @@ class TestShapeList : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_splits = 0; }
     void cleanup() { QCOMPARE(Shape::LiveShapeCount(), 0); }
 
     void selectionMirrorsMembership()
@@ -279,29 +244,35 @@ private slots:
         auto* group = new GroupShape;
         PathShape* closed = MakeSquare(0, 0, 1);
         PathShape* open = MakePath({Point2(0, 0), Point2(3, 0)}, false);
+        PathShape* rings = MakeTwoRings();
         group->AddChild(closed, true);
         group->AddChild(open, true);
+        group->AddChild(rings, true);
         top->AddChild(group, true);
         top->SetTransform(XForm(1, 0, 0, 1, 10, 0));
         std::unique_ptr<GroupShape> owner(top);
 
-        std::unique_ptr<Shape> result(CollectPathsWith(group, 0.05f, XForm::Identity, WorldCopy));
+        std::unique_ptr<Shape> result(group->CollectPaths(0.05f));
         QVERIFY(result);
         QCOMPARE(result->GetType(), ShapeType_Group);
         auto* collected = static_cast<GroupShape*>(result.get());
         QCOMPARE(collected->sourceGroup, top); // the source group's parent
         QCOMPARE(collected->parent, nullptr);
-        QCOMPARE(collected->ChildCount(), 2);
+        QCOMPARE(collected->ChildCount(), 3);
         auto* first = static_cast<PathShape*>(collected->FirstChild());
         QCOMPARE(first->parent, collected);
         QVERIFY(first->IsClosed());
-        QVERIFY(!static_cast<PathShape*>(collected->LastChild())->IsClosed());
+        QVERIFY(!static_cast<PathShape*>(first->next)->IsClosed());
+        // A shape's own collection keeps its contours together.
+        QCOMPARE(static_cast<PathShape*>(collected->LastChild())->PrimCount(), 6);
         // World coordinates: the outer group's move is in the vertices.
         QCOMPARE(first->Vertex(0).Pos(), Point2(10, 0));
-        QCOMPARE(collected->GetBounds(), Rect2(10, 0, 3, 1));
+        QVERIFY(first->transform.IsIdentity());
+        QCOMPARE(collected->GetBounds(), Rect2(10, 0, 6, 1));
 
-        // A plain shape gives the maker's copy; the extra transform goes on.
-        std::unique_ptr<Shape> single(CollectPathsWith(open, 0.05f, XForm(2, 0, 0, 2, 0, 0), WorldCopy));
+        // A plain shape gives its output path; the extra transform follows
+        // the world transform.
+        std::unique_ptr<Shape> single(open->CollectPaths(0.05f, XForm::FromScale(2)));
         QCOMPARE(single->GetType(), ShapeType_Path);
         QCOMPARE(static_cast<PathShape*>(single.get())->Vertex(1).Pos(), Point2(26, 0));
     }
@@ -317,7 +288,7 @@ private slots:
         std::unique_ptr<ArrayShape> owner(array);
         const qint32 before = Shape::LiveShapeCount();
 
-        std::unique_ptr<Shape> result(CollectPathsWith(array, 0.05f, XForm::Identity, WorldCopy));
+        std::unique_ptr<Shape> result(array->CollectPaths(0.05f));
         QCOMPARE(result->GetType(), ShapeType_Group);
         auto* collected = static_cast<GroupShape*>(result.get());
         QCOMPARE(collected->sourceGroup, nullptr);
@@ -340,48 +311,19 @@ private slots:
         // Consecutive primitives through two equal vertices still join.
         auto* seam = new PathShape;
         seam->verts.list = {PathVertex(Point2(0, 0)), PathVertex(Point2(1, 0)), PathVertex(Point2(1, 0)),
-                            PathVertex(Point2(2, 0))};
+                            PathVertex(Point2(2, 1))};
         seam->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 2, 3)};
-
-        auto* group = new GroupShape;
-        group->AddChild(rings, true);
-        group->AddChild(stroke, true);
-        group->AddChild(seam, true);
-        std::unique_ptr<GroupShape> owner(group);
-
-        QList<Shape*> out;
-        CollectClosedSubpathsWith(group, out, 0.05f, XForm::Identity, WorldCopy, SplitByIndex);
-        QCOMPARE(g_splits, 1);
-        QCOMPARE(out.size(), 4);
-        QCOMPARE(static_cast<PathShape*>(out[0])->PrimCount(), 3);
-        QVERIFY(static_cast<PathShape*>(out[0])->IsClosed());
-        QVERIFY(static_cast<PathShape*>(out[1])->IsClosed());
-        QCOMPARE(static_cast<PathShape*>(out[2])->PrimCount(), 2);
-        QCOMPARE(static_cast<PathShape*>(out[3])->PrimCount(), 2);
-        qDeleteAll(out);
-        out.clear();
-
-        // A single shape is appended to what the list holds.
-        PathShape* extra = MakeSquare(0, 0, 1);
-        std::unique_ptr<PathShape> ownExtra(extra);
-        out.append(nullptr);
-        CollectClosedSubpathsWith(extra, out, 0.05f, XForm::Identity, WorldCopy, SplitByIndex);
-        QCOMPARE(out.size(), 2);
-        QCOMPARE(g_splits, 1);
-        delete out[1];
-    }
-
-    void membersUseTheOutputBuilder()
-    {
-        // Two rings of lines and a quarter-circle stroke, in a moved group.
-        PathShape* rings = MakeTwoRings();
+        // A quarter-circle stroke comes out flattened into several lines.
         auto* arc = new PathShape;
         arc->verts.list = {PathVertex(Point2(10, 0), Point2(10, 5.5f), Point2(10, 0)),
                            PathVertex(Point2(0, 10), Point2(0, 10), Point2(5.5f, 10))};
         arc->prims.list = {PathPrim(PrimType_Bezier, 0, 1)};
+
         auto* top = new GroupShape;
         auto* group = new GroupShape;
         group->AddChild(rings, true);
+        group->AddChild(stroke, true);
+        group->AddChild(seam, true);
         group->AddChild(arc, true);
         top->AddChild(group, true);
         top->SetTransform(XForm(1, 0, 0, 1, 100, 0));
@@ -389,7 +331,7 @@ private slots:
 
         QList<Shape*> out;
         group->CollectClosedSubpaths(out, 0.05f);
-        QCOMPARE(out.size(), 3);
+        QCOMPARE(out.size(), 5);
         for (Shape* s : out)
         {
             QCOMPARE(s->GetType(), ShapeType_Path);
@@ -397,35 +339,26 @@ private slots:
             for (qsizetype i = 0; i < s->GetPath()->PrimCount(); ++i)
                 QVERIFY(!s->GetPath()->Prim(i).IsBezier());
         }
+        QCOMPARE(out[0]->GetPath()->PrimCount(), 3);
         QVERIFY(out[0]->IsClosed());
         QVERIFY(out[1]->IsClosed());
         QCOMPARE(out[1]->GetBounds(), Rect2(105, 0, 1, 1));
-        // The curve comes out flattened into several lines, in world space.
-        auto* flat = static_cast<PathShape*>(out[2]);
+        QCOMPARE(out[2]->GetPath()->PrimCount(), 2);
+        QCOMPARE(out[3]->GetPath()->PrimCount(), 2);
+        auto* flat = static_cast<PathShape*>(out[4]);
         QVERIFY(!flat->IsClosed());
         QVERIFY(flat->PrimCount() > 4);
         QCOMPARE(flat->Vertex(0).Pos(), Point2(110, 0));
         qDeleteAll(out);
         out.clear();
 
-        // The extra transform follows the world transform.
+        // A single shape is appended to what the list holds; the extra
+        // transform follows the world transform.
+        out.append(nullptr);
         arc->CollectClosedSubpaths(out, 0.05f, XForm(1, 0, 0, 1, 0, 7));
-        QCOMPARE(out.size(), 1);
-        QCOMPARE(static_cast<PathShape*>(out[0])->Vertex(0).Pos(), Point2(110, 7));
-        qDeleteAll(out);
-
-        std::unique_ptr<Shape> tree(group->CollectPaths(0.05f));
-        QCOMPARE(tree->GetType(), ShapeType_Group);
-        auto* collected = static_cast<GroupShape*>(tree.get());
-        QCOMPARE(collected->sourceGroup, top);
-        QCOMPARE(collected->ChildCount(), 2);
-        // A shape's own collection keeps its contours together.
-        auto* whole = static_cast<PathShape*>(collected->FirstChild());
-        QCOMPARE(whole->PrimCount(), 6);
-        QCOMPARE(whole->Vertex(0).Pos(), Point2(100, 0));
-        std::unique_ptr<Shape> single(rings->CollectPaths(0.05f, XForm::FromScale(2)));
-        QCOMPARE(single->GetType(), ShapeType_Path);
-        QCOMPARE(static_cast<PathShape*>(single.get())->Vertex(1).Pos(), Point2(202, 0));
+        QCOMPARE(out.size(), 2);
+        QCOMPARE(static_cast<PathShape*>(out[1])->Vertex(0).Pos(), Point2(110, 7));
+        delete out[1];
     }
 };
 
