@@ -40,8 +40,13 @@ qint32 Shape::LiveShapeCount()
 PathShape* Shape::PrepareOutlineForTest()
 {
     PathShape* outline = GetPath();
-    if (outline && outline != this)
-        outline->SetTransform(GetWorldTransform());
+    if (!outline || outline == this)
+        return outline;
+    // Hit tests run on every pointer move: an outline already in place keeps
+    // its boxes, and the unchanged shape does not mark its tabs as changed.
+    const XForm world = GetWorldTransform();
+    if (outline->transform != world)
+        outline->SetTransform(world);
     return outline;
 }
 

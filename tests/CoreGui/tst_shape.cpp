@@ -62,6 +62,17 @@ PathShape* MakeTriangle()
     return p;
 }
 
+// A shape that answers geometric questions through an outline it owns: the
+// line (0,0)-(1,0) under the shape's own transform, as the parametric shapes
+// keep theirs.
+class OutlinedShape : public CountingShape
+{
+public:
+    OutlinedShape() : outline(MakeTriangle()) { outline->prims.list = {PathPrim(PrimType_Line, 0, 1)}; }
+    PathShape* GetPath() override { return outline.get(); }
+    std::unique_ptr<PathShape> outline;
+};
+
 constexpr quint8 AllStale = Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale |
                             Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale;
 } // namespace
@@ -556,6 +567,36 @@ private slots:
         outer.UpdateLayerRefs(+1);
         QCOMPARE(layerA.refCount, 2);
         QCOMPARE(groupLayer.refCount, 0);
+    }
+
+    void hitTestsPlaceTheOutline()
+    {
+        CutSetting layer;
+        OutlinedShape s;
+        s.layer = &layer;
+        s.outline->layer = &layer;
+        s.transform = XForm::FromTranslation(Point2(10, 0));
+        s.outline->transform = s.transform;
+        s.outline->GetBounds();
+        s.outline->SetFlag(Shape::TabsDirty, false);
+        layer.tabsDirty = false;
+
+        // Already in place: asking changes nothing, not even the tab marks.
+        QVERIFY(s.HitTest(Point2(10.5f, 0.1f), 0.2f, nullptr, true));
+        QVERIFY(s.IntersectsRect(Rect2(10.4f, -0.1f, 0.2f, 0.2f), true));
+        QVERIFY(!s.outline->TestDirty(Shape::BoundsStale));
+        QVERIFY(!s.outline->TestFlag(Shape::TabsDirty));
+        QVERIFY(!layer.tabsDirty);
+
+        // In a group the outline follows the world transform.
+        GroupShape group;
+        group.transform = XForm::FromTranslation(Point2(0, 5));
+        auto* child = new OutlinedShape;
+        child->transform = XForm::FromTranslation(Point2(10, 0));
+        group.AddChild(child, false);
+        QVERIFY(child->HitTest(Point2(10.5f, 5.1f), 0.2f, nullptr, true));
+        QCOMPARE(child->outline->transform, child->GetWorldTransform());
+        QVERIFY(!child->HitTest(Point2(10.5f, 0.1f), 0.2f, nullptr, true));
     }
 
     void countPrimitives()
