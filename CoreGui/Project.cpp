@@ -259,19 +259,9 @@ QList<Shape*> Project::CollectShapesOnLayer(const LayerRecord* record) const
     QList<Shape*> out;
     if (!record)
         return out;
-    for (Shape* shape : MinListRange<Shape>(shapes))
-    {
-        if (shape->GetType() == ShapeType_Group)
-        {
-            for (Shape* leaf : static_cast<GroupShape*>(shape)->CollectLeafShapes())
-                if (HasOutline(leaf) && leaf->GetCutSettingRecord() == record)
-                    out.append(leaf);
-        }
-        else if (HasOutline(shape) && shape->GetCutSettingRecord() == record)
-        {
+    for (Shape* shape : CollectAllShapes(false))
+        if (HasOutline(shape) && shape->GetCutSettingRecord() == record)
             out.append(shape);
-        }
-    }
     return out;
 }
 
