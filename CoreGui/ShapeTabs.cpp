@@ -8,7 +8,6 @@
 #include "CoreGui/PathWalker.h"
 #include "CoreGui/Project.h"
 #include "CoreGui/Shape.h"
-#include "CoreGui/ShapeList.h"
 
 #include <QDebug>
 
@@ -99,12 +98,12 @@ QList<Point2> Shape::CollectTabs(bool documentList, bool force)
     const bool listB = !documentList && TestFlag(TabModeB);
     const quint8 flagBit = listB ? TabsBFlag : TabsAFlag;
 
+    // Every shape inside a group, at every depth: a child group refreshes
+    // its own contents in turn.
     if (GetType() == ShapeType_Group)
     {
-        auto* group = static_cast<GroupShape*>(this);
-        ShapeIterator it(group->FirstChild());
-        for (Shape* s = it.Current(); s; s = it.Next(true) ? it.Current() : nullptr)
-            s->CollectTabs(documentList, force);
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            child->CollectTabs(documentList, force);
     }
 
     if (layer)
