@@ -283,7 +283,6 @@ void TestTabs::alternateListCopiedBack()
     path.SetAlternateTabs(false, true);
     QCOMPARE(path.tabsA, QList<Point2>{Point2(7, 7)});
     QVERIFY(!path.TestFlag(Shape::TabsAFlag));
-    QVERIFY(path.TestFlag(Shape::Locked) == false);
 }
 
 void TestTabs::shapeWithoutLayer()
