@@ -89,16 +89,9 @@ PathVertex EmittedVertex(const Point2& p, float power)
 // exactly at p.
 void EmitLine(PathShape& out, const Point2& p, const Point2& q, float power)
 {
-    qint32 start = -1;
-    if (!out.verts.IsEmpty() && out.verts.list.constLast().Pos() == p)
-    {
-        start = qint32(out.verts.Count() - 1);
-    }
-    else
-    {
+    if (out.verts.IsEmpty() || out.verts.list.constLast().Pos() != p)
         out.verts.Append(EmittedVertex(p, power));
-        start = qint32(out.verts.Count() - 1);
-    }
+    const qint32 start = qint32(out.verts.Count() - 1);
     out.verts.Append(EmittedVertex(q, power));
     out.prims.Append(PathPrim(PrimType_Line, start, qint32(out.verts.Count() - 1)));
 }
