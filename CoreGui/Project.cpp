@@ -203,8 +203,10 @@ void Project::RemoveShape(Shape* shape, bool releaseLayerRefs)
 {
     if (!shape)
         return;
-    // A shape that is not linked here would corrupt the list.
-    const bool linkedHere = shape->prev ? shape->prev->next == shape : shapes.head == shape;
+    // A shape that is not linked here would corrupt the list. A group's
+    // child has neighbours too, but also a parent.
+    const bool linkedHere =
+        !shape->parent && (shape->prev ? shape->prev->next == shape : shapes.head == shape);
     if (!linkedHere)
     {
         qWarning("Project::RemoveShape: shape is not in the document");

@@ -119,6 +119,7 @@ private slots:
     void insertAndAppend();
     void removeShapeLayerRefs_data();
     void removeShapeLayerRefs();
+    void removeShapeNotInDocumentIsRefused_data();
     void removeShapeNotInDocumentIsRefused();
 
     void collectShapesAt();
@@ -336,17 +337,31 @@ void TestProject::removeShapeLayerRefs()
     delete shape;
 }
 
+void TestProject::removeShapeNotInDocumentIsRefused_data()
+{
+    QTest::addColumn<bool>("groupChild");
+    QTest::newRow("stray shape") << false;
+    QTest::newRow("second child of a document group") << true;
+}
+
 void TestProject::removeShapeNotInDocumentIsRefused()
 {
+    QFETCH(bool, groupChild);
     Project doc;
     Shape* kept = Box(0, 0, 1, 1);
     doc.AppendShape(kept, false);
     BoxShape stray(Rect2(0, 0, 1, 1));
+    Shape* second = Box(0, 0, 1, 1);
+    GroupShape* group = Group({Box(0, 0, 1, 1), second});
+    doc.AppendShape(group, false);
+    Shape* target = groupChild ? second : &stray;
     doc.modified = false;
     QTest::ignoreMessage(QtWarningMsg, "Project::RemoveShape: shape is not in the document");
-    doc.RemoveShape(&stray, false);
-    QCOMPARE(doc.shapes.Count(), 1);
+    doc.RemoveShape(target, false);
+    QCOMPARE(doc.shapes.Count(), 2);
     QCOMPARE(doc.FirstShape(), kept);
+    QCOMPARE(group->ChildCount(), 2);
+    QCOMPARE(group->LastChild(), second);
     QVERIFY(!doc.modified);
 }
 
