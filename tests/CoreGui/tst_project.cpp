@@ -9,6 +9,7 @@
 #include "CoreGui/Project.h"
 #include "CoreGui/ProjectOptions.h"
 #include "CoreGui/ShapeList.h"
+#include "PathFixtures.h"
 
 #include <QtTest>
 
@@ -70,17 +71,6 @@ GroupShape* Group(std::initializer_list<Shape*> children)
     for (Shape* child : children)
         group->AddChild(child, false);
     return group;
-}
-
-// An open polyline through the given points.
-PathShape* Polyline(std::initializer_list<Point2> points)
-{
-    auto* path = new PathShape;
-    for (const Point2& p : points)
-        path->verts.Append(PathVertex(p));
-    for (qint32 i = 1; i < qint32(points.size()); ++i)
-        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
-    return path;
 }
 
 // Puts preferences (and optionally a device) in place for one test.
@@ -739,8 +729,8 @@ void TestProject::geometrySharingRebuildsPools()
     Project doc;
     SetCurrentProject(&doc);
     // Same vertices, different primitives.
-    PathShape* open = Polyline({Point2(0, 0), Point2(1, 0), Point2(1, 1)});
-    PathShape* closed = Polyline({Point2(0, 0), Point2(1, 0), Point2(1, 1)});
+    PathShape* open = MakePolyline({Point2(0, 0), Point2(1, 0), Point2(1, 1)}, false);
+    PathShape* closed = MakePolyline({Point2(0, 0), Point2(1, 0), Point2(1, 1)}, false);
     closed->prims.Append(PathPrim(PrimType_Line, 2, 0));
     doc.AppendShape(open, false);
     doc.AppendShape(Group({closed}), false);
@@ -766,7 +756,7 @@ void TestProject::geometrySharingRebuildsPools()
     QVERIFY(doc.vertexPool->Contains(GeometryPool::Digest(open->verts.list)));
 
     // A path added later joins through the document's own pools.
-    PathShape* late = Polyline({Point2(7, 7), Point2(8, 8)});
+    PathShape* late = MakePolyline({Point2(7, 7), Point2(8, 8)}, false);
     doc.AppendShape(late, false);
     doc.AddToGeometryPools(late);
     QCOMPARE(late->verts.list.constData(), open->verts.list.constData());
@@ -778,10 +768,11 @@ void TestProject::closingFreesEveryShape()
     SetCurrentProject(doc.get());
     doc->SetGeometrySharing(true);
     CutSetting layer;
-    PathShape* path = Polyline({Point2(0, 0), Point2(1, 1)});
+    PathShape* path = MakePolyline({Point2(0, 0), Point2(1, 1)}, false);
     path->layer = &layer;
     doc->AppendShape(path, true);
-    doc->AppendShape(Group({Box(0, 0, 1, 1), Group({Polyline({Point2(0, 0), Point2(2, 2)})})}), true);
+    doc->AppendShape(Group({Box(0, 0, 1, 1), Group({MakePolyline({Point2(0, 0), Point2(2, 2)}, false)})}),
+                     true);
     auto* array = new ArrayShape;
     doc->AppendShape(array, false);
     doc->arrayIds.insert(array, 0);
@@ -802,8 +793,8 @@ void TestProject::pathOutlivesItsDocument()
     auto doc = std::make_unique<Project>();
     SetCurrentProject(doc.get());
     doc->SetGeometrySharing(true);
-    PathShape* inDoc = Polyline({Point2(0, 0), Point2(3, 0), Point2(3, 3)});
-    PathShape* removed = Polyline({Point2(0, 0), Point2(3, 0), Point2(3, 3)});
+    PathShape* inDoc = MakePolyline({Point2(0, 0), Point2(3, 0), Point2(3, 3)}, false);
+    PathShape* removed = MakePolyline({Point2(0, 0), Point2(3, 0), Point2(3, 3)}, false);
     doc->AppendShape(inDoc, false);
     doc->AppendShape(removed, false);
     doc->ShareAllGeometry();

@@ -4,6 +4,7 @@
 #include "CoreGui/PathShape.h"
 #include "CoreGui/Project.h"
 #include "CoreGui/ShapeList.h"
+#include "PathFixtures.h"
 
 #include <QtTest>
 
@@ -11,27 +12,6 @@
 
 namespace
 {
-// An open or closed polyline through the points, in local coordinates.
-PathShape* MakePath(const QList<Point2>& points, bool closed, CutSetting* layer = nullptr)
-{
-    auto* path = new PathShape;
-    for (const Point2& p : points)
-        path->verts.list.append(PathVertex(p));
-    const qint32 n = qint32(points.size());
-    for (qint32 i = 0; i + 1 < n; ++i)
-        path->prims.list.append(PathPrim(PrimType_Line, i, i + 1));
-    if (closed)
-        path->prims.list.append(PathPrim(PrimType_Line, n - 1, 0));
-    path->layer = layer;
-    return path;
-}
-
-PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = nullptr)
-{
-    return MakePath({Point2(x, y), Point2(x + size, y), Point2(x + size, y + size), Point2(x, y + size)},
-                    true, layer);
-}
-
 // One path holding two separate triangles, at x 0 .. 1 and 5 .. 6.
 PathShape* MakeTwoRings()
 {
@@ -243,7 +223,7 @@ private slots:
         auto* top = new GroupShape;
         auto* group = new GroupShape;
         PathShape* closed = MakeSquare(0, 0, 1);
-        PathShape* open = MakePath({Point2(0, 0), Point2(3, 0)}, false);
+        PathShape* open = MakePolyline({Point2(0, 0), Point2(3, 0)}, false);
         PathShape* rings = MakeTwoRings();
         group->AddChild(closed, true);
         group->AddChild(open, true);
@@ -307,7 +287,7 @@ private slots:
     {
         // Two separate rings in one path split; one open stroke does not.
         PathShape* rings = MakeTwoRings();
-        PathShape* stroke = MakePath({Point2(0, 0), Point2(1, 0), Point2(2, 1)}, false);
+        PathShape* stroke = MakePolyline({Point2(0, 0), Point2(1, 0), Point2(2, 1)}, false);
         // Consecutive primitives through two equal vertices still join.
         auto* seam = new PathShape;
         seam->verts.list = {PathVertex(Point2(0, 0)), PathVertex(Point2(1, 0)), PathVertex(Point2(1, 0)),
