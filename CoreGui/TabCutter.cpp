@@ -125,8 +125,17 @@ QList<WorldPrim> WorldPrims(const PathShape& path)
     return out;
 }
 
+// The outline changed: its closed tests and bounds are recomputed on read.
+void MarkOutlineChanged(PathShape& path)
+{
+    path.SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::BoundsStale |
+                  Shape::ControlBoundsStale);
+}
+
 // A new result path with the source's base state and output annotations.
 // Its geometry is in world coordinates, so its own transform is the identity.
+// The base state brings the source's bounds along; they are marked stale, as
+// the result's own geometry is still to come.
 PathShape* NewResult(const PathShape& source)
 {
     auto* r = new PathShape();
@@ -140,13 +149,8 @@ PathShape* NewResult(const PathShape& source)
     r->outputFlags = quint8(source.outputFlags & kept);
     r->scanAngle = source.scanAngle;
     r->auxIndex = source.auxIndex;
+    MarkOutlineChanged(*r);
     return r;
-}
-
-void MarkResultChanged(PathShape& r)
-{
-    r.SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::BoundsStale |
-               Shape::ControlBoundsStale);
 }
 
 // The whole path as lines, for input that cannot be perforated.
@@ -356,7 +360,6 @@ PathShape* PathShape::CutAtTabs(float tabSize, float tabCutPower, float pulseWid
         r->Append(*piece);
         delete piece;
     }
-    MarkResultChanged(*r);
     return r;
 }
 
@@ -378,7 +381,6 @@ PathShape* PathShape::CutAtTabsAndPerforate(float tabSize, float tabCutPower, fl
         }
         delete piece;
     }
-    MarkResultChanged(*r);
     return r;
 }
 
@@ -391,7 +393,6 @@ PathShape* PathShape::Perforate(float mark, float skip)
     {
         qWarning() << "Perforate: mark" << mark << "and skip" << skip << "must be above 0; path kept whole";
         EmitWhole(*r, wprims);
-        MarkResultChanged(*r);
         return r;
     }
     double total = 0.0;
@@ -402,7 +403,6 @@ PathShape* PathShape::Perforate(float mark, float skip)
         qWarning() << "Perforate: mark" << mark << "and skip" << skip << "too short for" << total
                    << "mm; path kept whole";
         EmitWhole(*r, wprims);
-        MarkResultChanged(*r);
         return r;
     }
 
@@ -441,7 +441,6 @@ PathShape* PathShape::Perforate(float mark, float skip)
                 EmitLine(*r, current, p.b, p.power);
         }
     }
-    MarkResultChanged(*r);
     return r;
 }
 
@@ -520,7 +519,6 @@ bool CutOutputPathAtTabs(PathShape* path, float pulseWidth)
     }
     path->verts = result->verts;
     path->prims = result->prims;
-    path->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::BoundsStale |
-                   Shape::ControlBoundsStale);
+    MarkOutlineChanged(*path);
     return true;
 }

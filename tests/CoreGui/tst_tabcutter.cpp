@@ -402,9 +402,14 @@ void TestTabCutter::perforate()
     QFETCH(float, skip);
     QFETCH(QString, marks);
     auto path = Line(length);
+    path->GetBounds(); // the result must not keep the source's bounds
     std::unique_ptr<PathShape> r(path->Perforate(mark, skip));
     QCOMPARE(Intervals(*r), marks);
     QCOMPARE(r->transform, XForm());
+    const Rect2 box = r->GetBounds();
+    QCOMPARE(Num(box.x) + QStringLiteral("-") + Num(box.x + box.width),
+             marks.section(' ', 0, 0).section('-', 0, 0) + QStringLiteral("-") +
+                 marks.section(' ', -1).section('-', 1));
 }
 
 void TestTabCutter::perforateAcrossCorner()
