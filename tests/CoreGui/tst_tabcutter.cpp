@@ -210,7 +210,6 @@ void TestTabCutter::split_data()
     QTest::addColumn<float>("pulseWidth");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("one tab") << QList<float>{30} << 0.0f << 0.5f << "c0-29 g c31-100";
     QTest::newRow("pulse width without power") << QList<float>{30} << 0.0f << 0.5f << "c0-29 g c31-100";
     QTest::newRow("power without pulse width") << QList<float>{30} << 50.0f << 0.0f << "c0-29 g c31-100";
     QTest::newRow("pulsed 50 %") << QList<float>{30} << 50.0f << 0.5f
@@ -285,7 +284,7 @@ void TestTabCutter::splitOpenPath()
 void TestTabCutter::negativeGapDoesNotCutBackwards()
 {
     // Two tabs snapped just beyond the corner at (25, 0), one on each side's
-    // extension: the stretch between them comes out as -1.8 mm.
+    // extension: the stretch between them comes out as -3.8 mm.
     auto path = Square();
     path->SetTabs({Point2(25.9f, 0), Point2(25, -0.9f)}, true);
     const QList<float> gaps = path->ComputeTabGaps(2.0f);
