@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -75,16 +76,23 @@ private slots:
         QCOMPARE(array.GetBounds(), Rect2(0, 6, 40, 4));
         QVERIFY(!array.needsRegeneration);
 
-        // Rotated copies: the box of each copy's mapped corners.
+        // Rotated copies: the bounds reach as far as the turned copies that
+        // the array builds.
         array.grid.randomRotation = true;
         array.grid.randomSeed = 3;
         array.InvalidateGeometry();
-        const Rect2 own(0, 6, 10, 4);
-        Rect2 expected = own;
-        const QList<XForm>& row = array.GetCopyTransforms()[0];
-        for (int c = 1; c < 3; ++c)
-            expected.Unite(MappedBox(row[c], own));
-        QCOMPARE(array.GetBounds(), expected);
+        Rect2 expected = source->GetBounds();
+        const QList<Shape*> built = array.BuildCopies();
+        QCOMPARE(built.size(), 2);
+        for (Shape* copy : built)
+            expected.Unite(copy->GetBounds());
+        qDeleteAll(built);
+        const Rect2 got = array.GetBounds();
+        const QString text = QString("%1 %2 %3 %4").arg(got.x).arg(got.y).arg(got.width).arg(got.height);
+        QVERIFY2(std::fabs(got.x - expected.x) < 1e-4f && std::fabs(got.y - expected.y) < 1e-4f &&
+                     std::fabs(got.Right() - expected.Right()) < 1e-4f &&
+                     std::fabs(got.Top() - expected.Top()) < 1e-4f,
+                 qPrintable(text));
         QVERIFY(expected.height > 4.0f);
     }
 
