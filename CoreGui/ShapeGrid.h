@@ -57,7 +57,6 @@ public:
 
     qint32 Columns() const { return columns; }
     qint32 Rows() const { return rows; }
-    qint32 Mode() const { return mode; }
     const QSet<Shape*>& Overflow() const { return overflow; }
     // The members of one cell; an empty set outside the grid.
     const QSet<Shape*>& Cell(qint32 column, qint32 row) const;
