@@ -55,7 +55,6 @@ Shape* GetUsedShape(Shape* user, Project* document, const QList<Shape*>* candida
 {
     if (!user || !user->TestFlag(Shape::UsesLink))
         return nullptr;
-    // Texts and bitmaps answer from their own path or mask pointer first.
     if (!document)
         document = GetCurrentProject();
     if (document)

@@ -9,9 +9,9 @@ class Project;
 class Shape;
 
 // The shape that `user` uses (the path a text follows, the mask of a bitmap),
-// or null. Found through the user's own link, else through the document's
-// link table (`document`, or the current one when null), else among
-// `candidates` and their group contents: the shape whose usedBy names the user.
+// or null: the shape whose usedBy names the user, found through the
+// document's link table (`document`, or the current one when null), else
+// among `candidates` and their group contents.
 Shape* GetUsedShape(Shape* user, Project* document = nullptr, const QList<Shape*>* candidates = nullptr);
 
 // Copies a set of shapes so that links between them (a text on a path, a
