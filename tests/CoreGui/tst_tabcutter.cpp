@@ -405,10 +405,11 @@ void TestTabCutter::perforate()
     std::unique_ptr<PathShape> r(path->Perforate(mark, skip));
     QCOMPARE(Intervals(*r), marks);
     QCOMPARE(r->transform, XForm());
+    // Its own extent: from the start of the first mark to the end of the last.
+    const QStringList stretches = marks.split(' ');
     const Rect2 box = r->GetBounds();
-    QCOMPARE(Num(box.x) + QStringLiteral("-") + Num(box.x + box.width),
-             marks.section(' ', 0, 0).section('-', 0, 0) + QStringLiteral("-") +
-                 marks.section(' ', -1).section('-', 1));
+    QCOMPARE(Num(box.x) + '-' + Num(box.x + box.width),
+             stretches.first().section('-', 0, 0) + '-' + stretches.last().section('-', 1));
 }
 
 void TestTabCutter::perforateAcrossCorner()
