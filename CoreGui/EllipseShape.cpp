@@ -1,6 +1,5 @@
 #include "CoreGui/EllipseShape.h"
 
-#include "CoreGui/BezierMath.h"
 #include "CoreGui/ParametricShape.h"
 
 #include <cmath>

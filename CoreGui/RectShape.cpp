@@ -1,6 +1,5 @@
 #include "CoreGui/RectShape.h"
 
-#include "CoreGui/BezierMath.h"
 #include "CoreGui/ParametricShape.h"
 
 #include <QCoreApplication>
