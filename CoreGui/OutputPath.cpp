@@ -100,11 +100,6 @@ PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra)
     return out.release();
 }
 
-PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm& extra)
-{
-    return MakeOutputPath(shape, tolerance, &extra);
-}
-
 bool PathShape::SimplifyLines(float minLength)
 {
     bool changed = false;

@@ -10,5 +10,3 @@ class Shape;
 // power factor in the x of every vertex's handles. The caller owns it; null
 // for a shape without an outline.
 PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra);
-// The same with the extra transform by reference (the collecting walks).
-PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm& extra);

@@ -212,7 +212,7 @@ Shape* Shape::CollectPaths(float tolerance, const XForm& extra)
         }
         return collected;
     }
-    return MakeOutputPath(this, tolerance, extra);
+    return MakeOutputPath(this, tolerance, &extra);
 }
 
 void Shape::CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XForm& extra)
@@ -227,7 +227,7 @@ void Shape::CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XFo
     // Bitmaps give nothing, nor does anything else without an outline.
     if (type == ShapeType_Bitmap)
         return;
-    PathShape* copy = MakeOutputPath(this, tolerance, extra);
+    PathShape* copy = MakeOutputPath(this, tolerance, &extra);
     if (!copy)
         return;
     const qsizetype n = copy->PrimCount();
