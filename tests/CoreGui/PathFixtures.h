@@ -108,3 +108,18 @@ inline PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = n
         std::reverse(pts.begin(), pts.end());
     return MakePolyline(pts, true, layer);
 }
+
+// A circle of four cubic quarters, counter-clockwise from (c.x + r, c.y).
+inline PathShape* MakeCircle(const Point2& c, float r, CutSetting* layer = nullptr)
+{
+    const float k = 0.55228475f * r;
+    auto* path = new PathShape;
+    path->layer = layer;
+    path->verts.Append(PathVertex(c + Point2(r, 0), c + Point2(r, k), c + Point2(r, -k)));
+    path->verts.Append(PathVertex(c + Point2(0, r), c + Point2(-k, r), c + Point2(k, r)));
+    path->verts.Append(PathVertex(c + Point2(-r, 0), c + Point2(-r, -k), c + Point2(-r, k)));
+    path->verts.Append(PathVertex(c + Point2(0, -r), c + Point2(k, -r), c + Point2(-k, -r)));
+    for (qint32 i = 0; i < 4; ++i)
+        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % 4));
+    return path;
+}

@@ -132,6 +132,31 @@ public:
     QList<QPair<Shape*, const Shape*>> pairs;
 };
 
+// A leaf shape of a chosen kind without an outline, for tests where only
+// the base state (layer, flags, transform, tabs) matters.
+class KindShape : public Shape
+{
+public:
+    explicit KindShape(ShapeType kind = ShapeType_Rect) : m_kind(kind) {}
+    ShapeType GetType() const override { return m_kind; }
+    PathShape* GetPath() override { return nullptr; }
+    bool IsClosed() override { return true; }
+    Shape* Clone(CloneCallback* callback = nullptr) const override
+    {
+        auto* copy = new KindShape(m_kind);
+        copy->CopyBaseFrom(*this);
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+    void UpdateBounds() override {}
+    void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
+    void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
+
+private:
+    ShapeType m_kind;
+};
+
 // A path reporting a kind that uses another shape (a text on a path, a
 // masked bitmap), or any other kind; the link itself lives in the base
 // fields and the document's link table.

@@ -12,21 +12,6 @@
 
 namespace
 {
-// A circle of four cubic quarters.
-PathShape* MakeCircle(const Point2& c, float r, CutSetting* layer)
-{
-    const float k = 0.5523f * r;
-    auto* path = new PathShape;
-    path->layer = layer;
-    path->verts.Append(PathVertex(c + Point2(r, 0), c + Point2(r, k), c + Point2(r, -k)));
-    path->verts.Append(PathVertex(c + Point2(0, r), c + Point2(-k, r), c + Point2(k, r)));
-    path->verts.Append(PathVertex(c + Point2(-r, 0), c + Point2(-r, -k), c + Point2(-r, k)));
-    path->verts.Append(PathVertex(c + Point2(0, -r), c + Point2(k, -r), c + Point2(-k, -r)));
-    for (qint32 i = 0; i < 4; ++i)
-        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % 4));
-    return path;
-}
-
 struct Scene
 {
     std::vector<std::unique_ptr<Shape>> owned;

@@ -13,19 +13,6 @@
 
 namespace
 {
-PathShape* MakeCircle(float r)
-{
-    const float k = 0.55228475f * r;
-    auto* path = new PathShape;
-    path->verts.Append(PathVertex(Point2(r, 0), Point2(r, k), Point2(r, -k)));
-    path->verts.Append(PathVertex(Point2(0, r), Point2(-k, r), Point2(k, r)));
-    path->verts.Append(PathVertex(Point2(-r, 0), Point2(-r, -k), Point2(-r, k)));
-    path->verts.Append(PathVertex(Point2(0, -r), Point2(k, -r), Point2(-k, -r)));
-    for (qint32 i = 0; i < 4; ++i)
-        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % 4));
-    return path;
-}
-
 float SignedArea(Shape* shape)
 {
     if (!shape)
@@ -230,7 +217,7 @@ private slots:
     void curvesAreFlattenedInWorldCoordinates()
     {
         Run run;
-        PathShape* circle = run.Input(MakeCircle(5));
+        PathShape* circle = run.Input(MakeCircle(Point2(0, 0), 5));
         XForm xf = XForm::FromScale(2.0f);
         xf.Translate(Point2(50, 30));
         circle->SetTransform(xf);

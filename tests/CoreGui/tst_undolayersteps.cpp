@@ -15,22 +15,6 @@
 
 namespace
 {
-// A plain shape of a chosen kind (a rectangle or a bitmap).
-class TestShape : public Shape
-{
-public:
-    explicit TestShape(ShapeType kind = ShapeType_Rect) : kind(kind) {}
-    ShapeType GetType() const override { return kind; }
-    PathShape* GetPath() override { return nullptr; }
-    bool IsClosed() override { return true; }
-    Shape* Clone(CloneCallback*) const override { return nullptr; }
-    void UpdateBounds() override {}
-    void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
-    void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
-
-    ShapeType kind;
-};
-
 // Puts the shape on a layer and counts it there, as the document does.
 template <typename T> T* OnLayer(T* shape, int index, bool image = false)
 {
@@ -117,7 +101,7 @@ private slots:
 
     void cutIndexMovesEachShapeAndUndoRestoresItsOwn()
     {
-        TestShape a, b, locked;
+        KindShape a, b, locked;
         OnLayer(&a, 1);
         OnLayer(&b, 2);
         OnLayer(&locked, 3);
@@ -125,13 +109,13 @@ private slots:
         ArrayShape array;
         OnLayer(&array, 3);
         GroupShape group;
-        auto* c1 = OnLayer(new TestShape, 6);
-        auto* c2 = OnLayer(new TestShape, 7);
+        auto* c1 = OnLayer(new KindShape, 6);
+        auto* c2 = OnLayer(new KindShape, 7);
         c2->SetFlag(Shape::Locked); // children are not skipped
         group.AddChild(c1, false);
         group.AddChild(c2, false);
         group.layer = GetCutSetting(8);
-        TestShape bitmap(ShapeType_Bitmap);
+        KindShape bitmap(ShapeType_Bitmap);
         OnLayer(&bitmap, 4, true);
 
         QList<int> handled;
@@ -178,10 +162,10 @@ private slots:
 
     void cutIndexToToolLayerSkipsBitmaps()
     {
-        TestShape a, b;
+        KindShape a, b;
         OnLayer(&a, 1);
         OnLayer(&b, 2);
-        TestShape bitmap(ShapeType_Bitmap);
+        KindShape bitmap(ShapeType_Bitmap);
         OnLayer(&bitmap, 4, true);
         auto* step = new UndoChangeCutIndex(0, 30, {&a, &bitmap, &b}, true);
         QCOMPARE(LayerOf(&a), 30);
@@ -335,7 +319,7 @@ private slots:
     {
         CutSetting* layer = GetCutSetting(2);
         layer->manualTabs = false;
-        TestShape s;
+        KindShape s;
         OnLayer(&s, 2);
         SetAutomatic(&s);
         s.tabsA = {Point2(9, 9)}; // automatic tabs, replaced on the next refresh
@@ -370,7 +354,7 @@ private slots:
     {
         CutSetting* layer = GetCutSetting(3);
         layer->SetTabsEnabled(true);
-        TestShape s;
+        KindShape s;
         OnLayer(&s, 3);
         const QList<Point2> tabs{Point2(1, 1), Point2(2, 2)};
         s.tabsA = tabs;
@@ -387,7 +371,7 @@ private slots:
 
     void removeTabRemovesExactCopies()
     {
-        TestShape s; // no layer: no side steps
+        KindShape s; // no layer: no side steps
         s.tabsA = {Point2(1, 1), Point2(2, 2), Point2(1, 1), Point2(1, 1.0000001f)};
         UndoChangeTabs step(&s, UndoChangeTabs::RemoveTab, Point2(1, 1), true);
         QCOMPARE(step.SideStepCount(), 0);
@@ -398,7 +382,7 @@ private slots:
 
     void backupTabStateRestoresRecordedList()
     {
-        TestShape s;
+        KindShape s;
         OnLayer(&s, 1);
         const QList<Point2> tabs{Point2(3, 4)};
         s.tabsA = tabs;
@@ -416,7 +400,7 @@ private slots:
     // a switch of list B to manual starts it from list A.
     void tabsWithWorkingList()
     {
-        TestShape s;
+        KindShape s;
         s.SetFlag(Shape::TabModeB);
         s.SetFlag(Shape::TabsBFlag, false);
         s.tabsA = {Point2(1, 1)};
@@ -435,7 +419,7 @@ private slots:
 
     void generatedTabsAndUnknownKind()
     {
-        TestShape s;
+        KindShape s;
         OnLayer(&s, 5);
         SetAutomatic(&s);
         const QList<Point2> generated{Point2(1, 0), Point2(0, 1)};
@@ -457,7 +441,7 @@ private slots:
     // selection gives every shape back its own mode and tabs.
     void tabTypeMixedSelection()
     {
-        TestShape manual1, automatic, manual2;
+        KindShape manual1, automatic, manual2;
         manual1.tabsA = {Point2(1, 1)};
         manual2.tabsA = {Point2(2, 2)};
         SetAutomatic(&automatic);
@@ -478,7 +462,7 @@ private slots:
         QVERIFY(!IsManual(&manual2));
 
         // The first shape already has the new mode; the others still change.
-        TestShape a, b;
+        KindShape a, b;
         SetAutomatic(&b);
         UndoChangeTabType toManual({&a, &b}, false);
         QVERIFY(IsManual(&a));
@@ -490,7 +474,7 @@ private slots:
 
     void tabTypeWithoutChange()
     {
-        TestShape a, b;
+        KindShape a, b;
         a.tabsA = {Point2(1, 1)};
         UndoChangeTabType step({&a, &b}, false);
         UndoChangeTabType empty({}, true);

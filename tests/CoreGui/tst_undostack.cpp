@@ -2,6 +2,7 @@
 #include "CoreGui/LaserEvent.h"
 #include "CoreGui/Shape.h"
 #include "CoreGui/UndoStack.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -82,20 +83,6 @@ QStringList ChildNames(const UndoGroup* group)
         names.append(static_cast<UndoNode*>(n)->GetName());
     return names;
 }
-
-// A leaf shape of a chosen type; counts its geometry invalidations.
-struct TestShape : Shape
-{
-    explicit TestShape(ShapeType shapeType = ShapeType_Rect) : type(shapeType) {}
-    ShapeType GetType() const override { return type; }
-    PathShape* GetPath() override { return nullptr; }
-    bool IsClosed() override { return true; }
-    Shape* Clone(CloneCallback*) const override { return new TestShape(type); }
-    void UpdateBounds() override {}
-    void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
-    void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
-    ShapeType type;
-};
 
 // Counts how often its geometry is invalidated (each time passes through here).
 struct CountingGroup : GroupShape
@@ -605,7 +592,7 @@ private slots:
 
     void moveShapesRoutine()
     {
-        TestShape plain, locked, boundText(ShapeType_Text), freeText(ShapeType_Text);
+        KindShape plain, locked, boundText(ShapeType_Text), freeText(ShapeType_Text);
         locked.SetFlag(Shape::Locked);
         boundText.SetFlag(Shape::UsesLink);
         const QList<Shape*> shapes{&plain, nullptr, &locked, &boundText, &freeText};
@@ -628,9 +615,9 @@ private slots:
         CountingGroup outerGroup;  // deletes the others
         CountingGroup* outer = &outerGroup;
         auto* inner = new GroupShape;
-        auto* a = new TestShape;
-        auto* b = new TestShape;
-        TestShape c;
+        auto* a = new KindShape;
+        auto* b = new KindShape;
+        KindShape c;
         inner->AddChild(a, false);
         outer->AddChild(inner, false);
         outer->AddChild(b, false);
@@ -658,9 +645,9 @@ private slots:
     {
         // group { a, sub { b } }, recorded group first, depth first
         GroupShape group;
-        auto* a = new TestShape;
+        auto* a = new KindShape;
         auto* sub = new GroupShape;
-        auto* b = new TestShape;
+        auto* b = new KindShape;
         group.cutOrder = 7;
         a->cutOrder = -3;
         sub->cutOrder = 11;
