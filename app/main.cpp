@@ -1,4 +1,4 @@
-#include "CoreGui/AppVersion.h"
+#include "CoreGui/foundation/AppVersion.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,9 @@
 # Fails when a lower layer includes a header of a higher one.
-# Layers, lowest first; a folder may include its own and lower layers only.
-set(order "CoreGui" "CoreGui/laser" "laser" "formats" "widgets" "dialogs" "camera" "app")
+# A file belongs to the layer of the longest folder below that holds it (every
+# subfolder is read); it may include its own and the lower layers only.
+set(order "CoreGui/foundation" "CoreGui/laser" "CoreGui" "laser" "formats" "widgets"
+          "dialogs" "camera" "app" "plugins")
+set(allowed_CoreGui/foundation "CoreGui/foundation/")
 set(allowed_CoreGui "CoreGui/")
 set(allowed_CoreGui/laser "CoreGui/")
 set(allowed_laser "CoreGui/;laser/")
@@ -9,19 +12,53 @@ set(allowed_widgets "CoreGui/;formats/;widgets/")
 set(allowed_dialogs "CoreGui/;laser/;formats/;widgets/;dialogs/")
 set(allowed_camera "CoreGui/;widgets/;dialogs/;camera/")
 set(allowed_app "CoreGui/;laser/;formats/;widgets/;dialogs/;camera/;app/")
+set(allowed_plugins "plugins/")
 set(ours "CoreGui/;laser/;formats/;widgets/;dialogs/;camera/;app/;plugins/")
 
+# The rest of CoreGui (planner, project files, core services) reaches the
+# drivers only through these abstract interfaces and value records, never
+# through a concrete driver or transport.
+set(laser_interfaces
+    "CoreGui/laser/Protocol.h"
+    "CoreGui/laser/ProtocolRegistry.h"
+    "CoreGui/laser/ProtocolMsgCallback.h"
+    "CoreGui/laser/JobOptions.h"
+    "CoreGui/laser/MachineLimits.h"
+    "CoreGui/laser/transport/Connection.h"
+    "CoreGui/laser/transport/ConnectionRegistry.h")
+
+function(starts_with str prefix out)
+    string(FIND "${str}" "${prefix}" pos)
+    if(pos EQUAL 0)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
 set(failures "")
+set(checked_CoreGui 0)
+set(seen "")
 foreach(layer ${order})
-    file(GLOB files "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
+    file(GLOB_RECURSE files "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
     foreach(f ${files})
+        # A file is checked once, under the first (most specific) layer listed.
+        list(FIND seen "${f}" idx)
+        if(NOT idx EQUAL -1)
+            continue()
+        endif()
+        list(APPEND seen "${f}")
+        starts_with("${layer}" "CoreGui" in_coregui)
+        if(in_coregui)
+            math(EXPR checked_CoreGui "${checked_CoreGui} + 1")
+        endif()
         file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${lines})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
             set(is_ours FALSE)
             foreach(prefix ${ours})
-                string(FIND "${inc}" "${prefix}" pos)
-                if(pos EQUAL 0)
+                starts_with("${inc}" "${prefix}" hit)
+                if(hit)
                     set(is_ours TRUE)
                 endif()
             endforeach()
@@ -30,16 +67,18 @@ foreach(layer ${order})
             endif()
             set(ok FALSE)
             foreach(prefix ${allowed_${layer}})
-                string(FIND "${inc}" "${prefix}" pos)
-                if(pos EQUAL 0)
+                starts_with("${inc}" "${prefix}" hit)
+                if(hit)
                     set(ok TRUE)
                 endif()
             endforeach()
-            # CoreGui may not reach into its laser sub-folder.
             if(layer STREQUAL "CoreGui")
-                string(FIND "${inc}" "CoreGui/laser/" pos)
-                if(pos EQUAL 0)
-                    set(ok FALSE)
+                starts_with("${inc}" "CoreGui/laser/" into_laser)
+                if(into_laser)
+                    list(FIND laser_interfaces "${inc}" iface)
+                    if(iface EQUAL -1)
+                        set(ok FALSE)
+                    endif()
                 endif()
             endif()
             if(NOT ok)
@@ -49,8 +88,15 @@ foreach(layer ${order})
     endforeach()
 endforeach()
 
-if(failures)
-    string(REPLACE ";" "\n" msg "${failures}")
-    message(FATAL_ERROR "Layering violations:\n${msg}")
+if(checked_CoreGui EQUAL 0)
+    message(FATAL_ERROR "Layering: no file found to check in ${ROOT}/CoreGui")
 endif()
-message(STATUS "Layering OK")
+if(failures)
+    # One unwrapped line per violation, then the failure.
+    foreach(v ${failures})
+        message(STATUS "Layering violation: ${v}")
+    endforeach()
+    list(LENGTH failures n)
+    message(FATAL_ERROR "${n} layering violation(s)")
+endif()
+message(STATUS "Layering OK (${checked_CoreGui} CoreGui files)")

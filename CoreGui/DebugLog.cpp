@@ -1,3 +1,0 @@
-#include "CoreGui/DebugLog.h"
-
-std::atomic<bool> DebugLogEnabled{false};

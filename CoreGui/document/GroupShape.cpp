@@ -1,0 +1,226 @@
+#include "CoreGui/document/GroupShape.h"
+
+GroupShape::GroupShape() = default;
+
+GroupShape::~GroupShape()
+{
+    // The owning list deletes the children, each unlinked first.
+    children.Clear();
+}
+
+void GroupShape::InsertChild(Shape* child, Shape* after, bool invalidate)
+{
+    if (!child)
+        return;
+    children.InsertAfter(after, child);
+    child->parent = this;
+    if (invalidate)
+        InvalidateGeometry();
+}
+
+void GroupShape::AddChild(Shape* child, bool invalidate)
+{
+    InsertChild(child, LastChild(), invalidate);
+}
+
+void GroupShape::RemoveChild(Shape* child, bool invalidate)
+{
+    if (!child)
+        return;
+    children.Remove(child);
+    child->parent = nullptr;
+    child->InvalidateGeometry();
+    if (invalidate)
+        InvalidateGeometry();
+}
+
+qint32 GroupShape::CountShapesRecursive() const
+{
+    qint32 count = 0;
+    for (Shape* child : Children())
+    {
+        ++count;
+        if (child->GetType() == ShapeType_Group)
+            count += static_cast<GroupShape*>(child)->CountShapesRecursive();
+    }
+    return count;
+}
+
+QList<Shape*> GroupShape::CollectLeafShapes() const
+{
+    QList<Shape*> leaves;
+    for (Shape* child : Children())
+    {
+        if (child->GetType() == ShapeType_Group)
+            leaves += static_cast<GroupShape*>(child)->CollectLeafShapes();
+        else
+            leaves.append(child);
+    }
+    return leaves;
+}
+
+bool GroupShape::ContainsDescendant(const Shape* shape) const
+{
+    if (!shape)
+        return false;
+    for (Shape* child : Children())
+    {
+        if (child == shape)
+            return true;
+        if (child->GetType() == ShapeType_Group && static_cast<GroupShape*>(child)->ContainsDescendant(shape))
+            return true;
+    }
+    return false;
+}
+
+void GroupShape::CollectGroupLayers(const GroupShape* group, QSet<CutSetting*>& layers)
+{
+    if (!group)
+        return;
+    for (Shape* child : group->Children())
+    {
+        if (child->GetType() == ShapeType_Group)
+            CollectGroupLayers(static_cast<GroupShape*>(child), layers);
+        else
+            layers.insert(child->layer);
+    }
+}
+
+bool GroupShape::IsClosed()
+{
+    if (!TestDirty(ClosedStale))
+        return TestDirty(ClosedValue);
+    bool closed = true;
+    for (Shape* child : Children())
+    {
+        if (!child->IsClosed())
+        {
+            closed = false;
+            break;
+        }
+    }
+    SetDirty(ClosedValue, closed);
+    SetDirty(ClosedStale, false);
+    return closed;
+}
+
+Shape* GroupShape::Clone(CloneCallback* callback) const
+{
+    auto* copy = new GroupShape;
+    copy->CopyBaseFrom(*this);
+    // One invalidation at the end leaves the same state as one per child.
+    for (Shape* child : Children())
+        copy->AddChild(child->Clone(callback), false);
+    if (copy->FirstChild())
+        copy->InvalidateGeometry();
+    if (callback)
+        callback->ShapeCloned(copy, this);
+    return copy;
+}
+
+void GroupShape::UpdateBounds()
+{
+    bounds = Rect2(0, 0, 0, 0);
+    controlBounds = Rect2(0, 0, 0, 0);
+    Shape* first = FirstChild();
+    if (!first)
+        return;
+    bounds = first->GetBounds();
+    controlBounds = first->GetControlBounds();
+    for (Shape* child : Children())
+    {
+        if (child == first)
+            continue;
+        bounds.Unite(child->GetBounds());
+        controlBounds.Unite(child->GetControlBounds());
+    }
+}
+
+void GroupShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                                  bool includeNonFrame)
+{
+    for (Shape* child : Children())
+        child->AccumulateBounds(extra, box, started, includeNonOutput, includeNonFrame);
+}
+
+bool GroupShape::IntersectsRect(const Rect2& rect, bool force)
+{
+    if (!GetBounds().Intersects(rect))
+        return false;
+    for (Shape* child : Children())
+        if (child->GetBounds().Intersects(rect) && child->IntersectsRect(rect, force))
+            return true;
+    return false;
+}
+
+bool GroupShape::HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force)
+{
+    if (!GetBounds().Contains(pt, tolerance))
+        return false;
+    for (Shape* child : Children())
+        if (child->GetBounds().Contains(pt, tolerance) && child->HitTest(pt, tolerance, details, force))
+            return true;
+    return false;
+}
+
+void GroupShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask)
+{
+    if ((IsLocked() && (mask & SnapFlag_SkipLocked)) || (mask & SnapFlag_NoGroups))
+        return;
+    if (!GetControlBounds().Contains(pt, range))
+        return;
+    for (Shape* child : Children())
+        if (child->GetControlBounds().Contains(pt, range))
+            child->CollectSnapPoints(pt, range, out, mask);
+}
+
+bool GroupShape::IsHidden() const
+{
+    for (Shape* child : Children())
+        if (!child->IsHidden())
+            return false;
+    return true;
+}
+
+bool GroupShape::IsOutput() const
+{
+    for (Shape* child : Children())
+        if (child->IsOutput())
+            return true;
+    return false;
+}
+
+void GroupShape::InvalidateChildren()
+{
+    for (Shape* child : Children())
+    {
+        child->InvalidateGeometry();
+        child->InvalidateContent();
+    }
+}
+
+void GroupShape::MarkTabsDirty()
+{
+    if (!layer)
+        return;
+    for (Shape* leaf : CollectLeafShapes())
+        if (leaf->layer == layer)
+            leaf->MarkTabsDirty();
+}
+
+void GroupShape::ClearTabsDirty()
+{
+    if (!layer)
+        return;
+    for (Shape* leaf : CollectLeafShapes())
+        if (leaf->layer == layer)
+            leaf->ClearTabsDirty();
+}
+
+bool GroupShape::IsFillable()
+{
+    for (Shape* child : Children())
+        if (!child->IsFillable())
+            return false;
+    return true;
+}

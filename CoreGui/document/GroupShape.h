@@ -1,0 +1,60 @@
+#pragma once
+
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/MinList.h"
+
+#include <QList>
+#include <QSet>
+
+// A group owns its children, in drawing order, and gives them a common
+// transform. Deleting the group deletes the children.
+class GroupShape : public Shape
+{
+public:
+    GroupShape();
+    ~GroupShape() override;
+
+    // after == nullptr inserts at the head. With invalidate, geometry
+    // invalidation of the group.
+    void InsertChild(Shape* child, Shape* after, bool invalidate);
+    void AddChild(Shape* child, bool invalidate);
+    // Unlinks without deleting; the caller owns the child afterwards.
+    void RemoveChild(Shape* child, bool invalidate);
+
+    Shape* FirstChild() const { return static_cast<Shape*>(children.head); }
+    Shape* LastChild() const { return static_cast<Shape*>(children.tail); }
+    qint32 ChildCount() const { return children.Count(); }
+    MinListRange<Shape> Children() const { return MinListRange<Shape>(children); }
+
+    // Children plus, recursively, the contents of child groups.
+    qint32 CountShapesRecursive() const;
+    // Every non-group shape inside, depth first in child order.
+    QList<Shape*> CollectLeafShapes() const;
+    bool ContainsDescendant(const Shape* shape) const;
+    // Adds the layer of every non-group descendant (null included).
+    static void CollectGroupLayers(const GroupShape* group, QSet<CutSetting*>& layers);
+    // Reorders the children nearest-first by bounds centre, starting at the
+    // corner of the group's bounds the senses point to (OutputPath.cpp).
+    void OrderChildrenByDistance(float sx, float sy);
+
+    // Shape
+    ShapeType GetType() const override { return ShapeType_Group; }
+    PathShape* GetPath() override { return nullptr; }
+    bool IsClosed() override;
+    Shape* Clone(CloneCallback* callback = nullptr) const override;
+    void UpdateBounds() override;
+    void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                          bool includeNonFrame) override;
+    bool IntersectsRect(const Rect2& rect, bool force) override;
+    bool HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force) override;
+    void CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask) override;
+    bool IsHidden() const override;
+    bool IsOutput() const override;
+    void InvalidateChildren() override;
+    void MarkTabsDirty() override;
+    void ClearTabsDirty() override;
+    bool CanHaveTabs() const override { return true; }
+    bool IsFillable() override;
+
+    MinList children{true};
+};

@@ -1,0 +1,456 @@
+#include "CoreGui/document/PathShape.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/BezierMath.h"
+#include "CoreGui/geometry/PathWalker.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace
+{
+// Hash for the vertex table of Compact: equal vertices must hash alike, so
+// -0 is folded into +0 before the bits are taken.
+struct VertexHash
+{
+    size_t operator()(const PathVertex& v) const noexcept
+    {
+        const float f[6] = {v.x + 0.0f, v.y + 0.0f, v.outX + 0.0f, v.outY + 0.0f, v.inX + 0.0f, v.inY + 0.0f};
+        size_t h = v.smooth ? 0x9e3779b9u : 0u;
+        for (float value : f)
+        {
+            quint32 bits;
+            std::memcpy(&bits, &value, 4);
+            h ^= size_t(bits) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        }
+        return h;
+    }
+};
+
+// Grows the box by the cubic a, c1, c2, b. A curve cannot leave the box of
+// its control points, so when both handles lie inside nothing is flattened.
+void IncludeCurve(Rect2& box, const Point2& a, const Point2& c1, const Point2& c2, const Point2& b,
+                  float tolerance, CurvePointList& flat)
+{
+    if (box.Contains(c1) && box.Contains(c2))
+        return;
+    flat.clear();
+    FlattenBezier(a, c1, c2, b, tolerance, flat);
+    for (const Point2& q : flat)
+        box.Include(q);
+}
+} // namespace
+
+PathShape::PathShape() = default;
+
+// Members go in reverse order: verts is released before prims.
+PathShape::~PathShape() = default;
+
+bool PathShape::IsClosed()
+{
+    if (!TestDirty(ClosedStale))
+        return TestDirty(ClosedValue);
+
+    const qsizetype n = prims.Count();
+    if (n < 2)
+    {
+        bool closed = false;
+        if (n == 1)
+        {
+            const PathPrim& p = prims.At(0);
+            const PathVertex& a = verts.At(p.start);
+            const PathVertex& b = verts.At(p.end);
+            closed = p.IsBezier() && a.x == b.x && a.y == b.y;
+        }
+        SetDirty(ClosedValue, closed);
+        SetDirty(ClosedByPositionValue, closed);
+        SetDirty(ClosedStale | ClosedByPositionStale, false);
+        return closed;
+    }
+
+    // Every contour must end at its own first vertex, by index.
+    qint32 contourStart = prims.At(0).start;
+    bool closed = true;
+    for (qsizetype i = 1; i < n; ++i)
+    {
+        const qint32 prevEnd = prims.At(i - 1).end;
+        const qint32 start = prims.At(i).start;
+        if (start == prevEnd)
+            continue;
+        if (prevEnd != contourStart)
+        {
+            closed = false;
+            break;
+        }
+        contourStart = start;
+    }
+    if (closed)
+        closed = prims.At(n - 1).end == contourStart;
+
+    SetDirty(ClosedValue, closed);
+    SetDirty(ClosedStale, false);
+    if (closed)
+    {
+        SetDirty(ClosedByPositionValue);
+        SetDirty(ClosedByPositionStale, false);
+    }
+    return closed;
+}
+
+bool PathShape::IsClosedByPosition()
+{
+    if (!TestDirty(ClosedByPositionStale))
+        return TestDirty(ClosedByPositionValue);
+
+    const qsizetype n = prims.Count();
+    if (n < 2)
+    {
+        SetDirty(ClosedStale);
+        return IsClosed();
+    }
+
+    qint32 contourStart = prims.At(0).start;
+    for (qsizetype i = 1; i < n; ++i)
+    {
+        const PathVertex& prevEnd = verts.At(prims.At(i - 1).end);
+        const qint32 start = prims.At(i).start;
+        if (prevEnd == verts.At(start))
+            continue;
+        if (prevEnd != verts.At(contourStart))
+            return false;
+        contourStart = start;
+    }
+    const PathVertex& last = verts.At(prims.At(n - 1).end);
+    const PathVertex& first = verts.At(contourStart);
+    const bool closed = last.x == first.x && last.y == first.y;
+    SetDirty(ClosedByPositionValue, closed);
+    SetDirty(ClosedByPositionStale, false);
+    return closed;
+}
+
+bool PathShape::HasContourBreaks() const
+{
+    const qsizetype n = prims.Count();
+    if (n < 2)
+        return false;
+    // The pair that wraps from the last primitive to the first never counts.
+    for (qsizetype i = 0; i + 1 < n; ++i)
+    {
+        const qint32 end = prims.At(i).end;
+        const qint32 next = prims.At(i + 1).start;
+        if (end != next && verts.At(end) != verts.At(next))
+            return true;
+    }
+    return false;
+}
+
+bool PathShape::FindFirstContourBreak(qint32& first, qint32& previous) const
+{
+    const qint32 n = qint32(prims.Count());
+    if (n < 1)
+        return false;
+    qint32 prev = n - 1;
+    qint32 cur = 0;
+    while (prims.At(prev).end == prims.At(cur).start)
+    {
+        prev = cur;
+        ++cur;
+        if (cur == n)
+            return false;
+    }
+    first = cur;
+    previous = prev;
+    return true;
+}
+
+qint32 PathShape::VertexUseCount(qint32 vertex) const
+{
+    qint32 count = 0;
+    for (const PathPrim& p : prims.list)
+    {
+        if (p.start == vertex)
+            ++count;
+        if (p.end == vertex)
+            ++count;
+    }
+    return count;
+}
+
+void PathShape::Compact()
+{
+    const qsizetype n = prims.Count();
+
+    // With fewer than two breaks the walk starts after the (only) break, which
+    // puts a single open contour first.
+    qsizetype breaks = 0;
+    qsizetype lastAfterBreak = 0;
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        const qsizetype prev = (i + n - 1) % n;
+        if (prims.At(i).start != prims.At(prev).end)
+        {
+            ++breaks;
+            lastAfterBreak = i;
+        }
+    }
+    const qsizetype walkStart = breaks < 2 ? lastAfterBreak : 0;
+
+    QList<PathVertex> newVerts;
+    QList<PathPrim> newPrims;
+    newPrims.reserve(n);
+    std::unordered_map<PathVertex, qint32, VertexHash> taken;
+    taken.reserve(size_t(verts.Count()));
+    bool startRenumbered = false;
+    const qint32 oldStart = startVertex;
+
+    auto renumber = [&](qint32 oldIndex)
+    {
+        const PathVertex& v = verts.At(oldIndex);
+        qint32 newIndex;
+        const auto it = taken.find(v);
+        if (it != taken.end())
+        {
+            newIndex = it->second;
+        }
+        else
+        {
+            newIndex = qint32(newVerts.size());
+            newVerts.append(v);
+            taken.emplace(v, newIndex);
+        }
+        if (!startRenumbered && oldIndex == oldStart)
+        {
+            startVertex = newIndex;
+            startRenumbered = true;
+        }
+        return newIndex;
+    };
+
+    for (qsizetype k = 0; k < n; ++k)
+    {
+        const PathPrim& p = prims.At((walkStart + k) % n);
+        const qint32 s = renumber(p.start);
+        const qint32 e = renumber(p.end);
+        newPrims.append(PathPrim(p.type, s, e));
+    }
+    newVerts.squeeze();
+    newPrims.squeeze();
+
+    verts.Assign(newVerts);
+    prims.Assign(newPrims);
+    verts.DetachFromPool();
+    prims.DetachFromPool();
+}
+
+void PathShape::Clear()
+{
+    verts.Release();
+    prims.Release();
+}
+
+bool PathShape::GetPrimBezier(qsizetype index, Point2 pts[4]) const
+{
+    const PathPrim& p = prims.At(index);
+    if (!p.IsBezier())
+        return false;
+    const PathVertex& a = verts.At(p.start);
+    const PathVertex& b = verts.At(p.end);
+    pts[0] = a.Pos();
+    pts[1] = a.OutHandle();
+    pts[2] = b.InHandle();
+    pts[3] = b.Pos();
+    return true;
+}
+
+Shape* PathShape::Clone(CloneCallback* callback) const
+{
+    auto* copy = new PathShape;
+    copy->CopyBaseFrom(*this);
+    copy->prims = prims;
+    copy->verts = verts;
+    copy->startVertex = startVertex;
+    copy->direction = direction;
+    copy->outputFlags = quint8(outputFlags & (ScanPath | OddDepth | Hole));
+    copy->scanAngle = scanAngle;
+    copy->auxIndex = auxIndex;
+    if (callback)
+        callback->ShapeCloned(copy, this);
+    return copy;
+}
+
+void PathShape::ShareGeometry()
+{
+    const Project* doc = GetCurrentProject();
+    if (!doc || !doc->shareGeometry)
+        return;
+    ShareGeometry(doc->vertexPool, doc->primPool);
+}
+
+void PathShape::ShareGeometry(const std::shared_ptr<GeometryPool>& vertexPool,
+                              const std::shared_ptr<GeometryPool>& primPool)
+{
+    if (vertexPool)
+        vertexPool->PutVerts(verts);
+    if (primPool)
+        primPool->PutPrims(prims);
+}
+
+// --- measurement ---
+
+void PathShape::UpdateBounds()
+{
+    const XForm w = GetWorldTransform();
+    if (verts.IsEmpty())
+    {
+        bounds = Rect2(0, 0, 0, 0);
+        controlBounds = bounds;
+        return;
+    }
+    bounds = Rect2(w.Map(verts.At(0).Pos()));
+    controlBounds = bounds;
+    const float tolerance = OutputTolerance();
+    CurvePointList flat;
+    for (const PathPrim& p : prims.list)
+    {
+        const PathVertex& va = verts.At(p.start);
+        const PathVertex& vb = verts.At(p.end);
+        const Point2 a = w.Map(va.Pos());
+        const Point2 b = w.Map(vb.Pos());
+        bounds.Include(a);
+        bounds.Include(b);
+        controlBounds.Include(a);
+        controlBounds.Include(b);
+        if (!p.IsBezier())
+            continue;
+        const Point2 c1 = w.Map(va.OutHandle());
+        const Point2 c2 = w.Map(vb.InHandle());
+        controlBounds.Include(c1);
+        controlBounds.Include(c2);
+        IncludeCurve(bounds, a, c1, c2, b, tolerance, flat);
+    }
+}
+
+void PathShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                                 bool includeNonFrame)
+{
+    AddOutlineToBounds(this, layer, extra, box, started, includeNonOutput, includeNonFrame);
+}
+
+void PathShape::AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra,
+                                   Rect2& box, bool& started, bool ignoreOutput, bool ignoreFrame)
+{
+    if (!path || !layer)
+        return;
+    if (!ignoreFrame && !layer->frame)
+        return;
+    if (!ignoreOutput && !layer->doOutput)
+        return;
+    const XForm m = path->GetWorldTransform() * extra;
+    const float tolerance = OutputTolerance();
+    CurvePointList flat;
+    for (const PathPrim& p : path->prims.list)
+    {
+        const PathVertex& va = path->verts.At(p.start);
+        const PathVertex& vb = path->verts.At(p.end);
+        const Point2 a = m.Map(va.Pos());
+        const Point2 b = m.Map(vb.Pos());
+        if (!started)
+        {
+            box = Rect2(a, b);
+            started = true;
+        }
+        else
+        {
+            box.Include(a);
+            box.Include(b);
+        }
+        if (!p.IsBezier())
+            continue;
+        IncludeCurve(box, a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b, tolerance, flat);
+    }
+}
+
+float PathShape::ComputeArea(const XForm* xf)
+{
+    const qsizetype n = prims.Count();
+    if (n < 2)
+        return 0.0f;
+    const XForm m = xf ? *xf : GetWorldTransform();
+    const float tolerance = OutputTolerance();
+    double sum = 0.0;
+    auto term = [](const Point2& a, const Point2& b) { return double(a.x) * b.y - double(b.x) * a.y; };
+    CurvePointList flat;
+    for (const PathPrim& p : prims.list)
+    {
+        const PathVertex& va = verts.At(p.start);
+        const PathVertex& vb = verts.At(p.end);
+        const Point2 a = m.Map(va.Pos());
+        const Point2 b = m.Map(vb.Pos());
+        if (!p.IsBezier())
+        {
+            sum += term(a, b);
+            continue;
+        }
+        flat.clear();
+        FlattenBezier(a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b, tolerance, flat);
+        for (qsizetype i = 1; i < flat.size(); ++i)
+            sum += term(flat[i - 1], flat[i]);
+    }
+    if (!IsClosed())
+    {
+        const Point2 last = m.Map(verts.At(prims.At(n - 1).end).Pos());
+        const Point2 first = m.Map(verts.At(prims.At(0).start).Pos());
+        sum += term(last, first);
+    }
+    return float(sum * 0.5);
+}
+
+double PathShape::ComputeLength(const XForm* xf) const
+{
+    if (prims.IsEmpty())
+        return 0.0;
+    const XForm m = xf ? *xf : GetWorldTransform();
+    double length = 0.0;
+    for (const PathPrim& p : prims.list)
+    {
+        const PathVertex& va = verts.At(p.start);
+        const PathVertex& vb = verts.At(p.end);
+        const Point2 a = m.Map(va.Pos());
+        const Point2 b = m.Map(vb.Pos());
+        if (!p.IsBezier())
+        {
+            length += (b - a).Length();
+            continue;
+        }
+        // Measured as the walker moves along curves, so that distances along
+        // a path and its length agree.
+        const Point2 curve[4] = {a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b};
+        float t = 0.0f;
+        length += PathWalker::AdvanceOnCubic(curve, t, std::numeric_limits<double>::infinity());
+    }
+    return length;
+}
+
+bool IsOutlineShapeType(qint32 type)
+{
+    switch (type)
+    {
+    case ShapeType_Path:
+    case ShapeType_Ellipse:
+    case ShapeType_Rect:
+    case ShapeType_Polygon:
+    case ShapeType_Star:
+    case ShapeType_DualStar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsOutlineShapeType(const Shape* shape)
+{
+    return shape && IsOutlineShapeType(shape->GetType());
+}

@@ -1,0 +1,528 @@
+#include "CoreGui/document/Project.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
+#include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+
+namespace
+{
+Project* g_currentProject = nullptr;
+QList<LinkRecordTable::Record> g_linkRecords;
+
+bool HasOutline(const Shape* shape)
+{
+    const ShapeType type = shape->GetType();
+    return type != ShapeType_Group && type != ShapeType_VirtualArray;
+}
+
+void CollectInto(const MinList& list, bool includeGroups, QList<Shape*>& out)
+{
+    for (Shape* shape : MinListRange<Shape>(list))
+    {
+        if (shape->GetType() == ShapeType_Group)
+        {
+            if (includeGroups)
+                out.append(shape);
+            CollectInto(static_cast<GroupShape*>(shape)->children, includeGroups, out);
+        }
+        else
+        {
+            out.append(shape);
+        }
+    }
+}
+
+// Joins a text to the path it follows or a bitmap to its mask. TextShape and
+// BitmapShape do not exist yet, so no user can be joined: only the uses-link
+// flag is restored until they hook in here.
+bool AttachUserToPartner(Shape* user, Shape* partner)
+{
+    Q_UNUSED(user);
+    Q_UNUSED(partner);
+    return false;
+}
+
+// The partner side of a joined link.
+void MarkUsedBy(Shape* partner, Shape* user)
+{
+    partner->usedBy = user;
+    partner->SetFlag(Shape::UsedByLink);
+}
+
+template <typename Match>
+void CollectGroupedInto(const MinList& list, bool insideGroup, const Match& match, QList<Shape*>& out,
+                        QList<Shape*>* nested)
+{
+    for (Shape* shape : MinListRange<Shape>(list))
+    {
+        if (shape->GetType() != ShapeType_Group)
+        {
+            if (HasOutline(shape) && match(shape))
+            {
+                out.append(shape);
+                if (insideGroup && nested)
+                    nested->append(shape);
+            }
+            continue;
+        }
+        auto* group = static_cast<GroupShape*>(shape);
+        bool anyOutline = false;
+        bool allMatch = true;
+        for (Shape* leaf : group->CollectLeafShapes())
+        {
+            if (!HasOutline(leaf))
+                continue;
+            anyOutline = true;
+            if (!match(leaf))
+            {
+                allMatch = false;
+                break;
+            }
+        }
+        if (anyOutline && allMatch)
+        {
+            out.append(group);
+            if (insideGroup && nested)
+                nested->append(group);
+        }
+        else
+        {
+            CollectGroupedInto(group->children, true, match, out, nested);
+        }
+    }
+}
+} // namespace
+
+Project* GetCurrentProject()
+{
+    return g_currentProject;
+}
+
+void SetCurrentProject(Project* project)
+{
+    g_currentProject = project;
+}
+
+// --- LinkRecordTable ---
+
+void LinkRecordTable::Clear()
+{
+    g_linkRecords.clear();
+}
+
+void LinkRecordTable::Add(Shape* shape, qint32 linkId)
+{
+    g_linkRecords.append(Record{shape, nullptr, linkId});
+}
+
+LinkRecordTable::Record* LinkRecordTable::Find(qint32 linkId)
+{
+    for (Record& record : g_linkRecords)
+        if (record.linkId == linkId)
+            return &record;
+    return nullptr;
+}
+
+const QList<LinkRecordTable::Record>& LinkRecordTable::Records()
+{
+    return g_linkRecords;
+}
+
+// --- Project ---
+
+Project::Project()
+    : vertexPool(std::make_shared<GeometryPool>()), primPool(std::make_shared<GeometryPool>()),
+      appVersion(AppVersion::VersionText())
+{
+    uiPrefs.CopyFromPreferences();
+}
+
+Project::~Project()
+{
+    // Front to back; each shape leaves the list before it is deleted.
+    shapes.Clear();
+    // Paths that outlive the document (undo, clipboard) only hold weak links
+    // to the pools, so emptying them here is safe.
+    vertexPool->Clear();
+    primPool->Clear();
+    if (g_currentProject == this)
+        g_currentProject = nullptr;
+}
+
+Shape* Project::FirstShape() const
+{
+    return static_cast<Shape*>(shapes.head);
+}
+
+Shape* Project::LastShape() const
+{
+    return static_cast<Shape*>(shapes.tail);
+}
+
+qint32 Project::CountShapes() const
+{
+    qint32 count = 0;
+    for (const Shape* shape : MinListRange<Shape>(shapes))
+    {
+        ++count;
+        if (shape->GetType() == ShapeType_Group)
+            count += static_cast<const GroupShape*>(shape)->CountShapesRecursive();
+    }
+    return count;
+}
+
+bool Project::IsEmpty() const
+{
+    return CountShapes() == 0 && !modified && filePath.isEmpty();
+}
+
+void Project::AppendShape(Shape* shape, bool takeLayerRefs)
+{
+    InsertShape(shape, takeLayerRefs, LastShape());
+}
+
+void Project::InsertShape(Shape* shape, bool takeLayerRefs, Shape* after)
+{
+    if (!shape)
+        return;
+    shapes.InsertAfter(after, shape);
+    if (takeLayerRefs)
+        shape->UpdateLayerRefs(+1);
+    modified = true;
+    if (shape->layer)
+        shape->layer->tabsDirty = true;
+}
+
+void Project::RemoveShape(Shape* shape, bool releaseLayerRefs)
+{
+    if (!shape)
+        return;
+    // A shape that is not linked here would corrupt the list. A group's
+    // child has neighbours too, but also a parent.
+    const bool linkedHere =
+        !shape->parent && (shape->prev ? shape->prev->next == shape : shapes.head == shape);
+    if (!linkedHere)
+    {
+        qWarning("Project::RemoveShape: shape is not in the document");
+        return;
+    }
+    shapes.Remove(shape);
+    if (releaseLayerRefs)
+        shape->UpdateLayerRefs(-1);
+    modified = true;
+    if (shape->layer)
+        shape->layer->tabsDirty = true;
+}
+
+bool Project::CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const
+{
+    for (Shape* shape : MinListRange<Shape>(shapes))
+    {
+        if (!includeHidden && shape->IsHidden())
+            continue;
+        if (rect.Contains(shape->GetBounds()))
+            out.Add(shape);
+    }
+    return !out.IsEmpty();
+}
+
+bool Project::CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out, bool includeHidden,
+                              bool firstOnly) const
+{
+    for (MinNode* node = shapes.tail; node; node = node->prev)
+    {
+        auto* shape = static_cast<Shape*>(node);
+        if (!includeHidden && shape->IsHidden())
+            continue;
+        if (!shape->HitTest(pt, tolerance, nullptr, false))
+            continue;
+        out.Add(shape);
+        if (firstOnly)
+            return true;
+    }
+    return !out.IsEmpty();
+}
+
+QList<Shape*> Project::CollectAllShapes(bool includeGroups) const
+{
+    QList<Shape*> out;
+    CollectInto(shapes, includeGroups, out);
+    return out;
+}
+
+QList<Shape*> Project::CollectShapesOnLayer(const LayerRecord* record) const
+{
+    QList<Shape*> out;
+    if (!record)
+        return out;
+    for (Shape* shape : CollectAllShapes(false))
+        if (HasOutline(shape) && shape->GetCutSettingRecord() == record)
+            out.append(shape);
+    return out;
+}
+
+QList<Shape*> Project::CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested) const
+{
+    QList<Shape*> out;
+    if (!record)
+        return out;
+    CollectGroupedInto(
+        shapes, false, [record](const Shape* s) { return s->GetCutSettingRecord() == record; }, out, nested);
+    return out;
+}
+
+QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting, QList<Shape*>* nested) const
+{
+    QList<Shape*> out;
+    if (!setting)
+        return out;
+    CollectGroupedInto(
+        shapes, false, [setting](const Shape* s) { return s->layer == setting; }, out, nested);
+    return out;
+}
+
+// --- links ---
+
+void Project::AddShapeLink(Shape* user, Shape* used)
+{
+    if (!user || !used)
+        return;
+    // A shape has one partner: an older pair of either side is dropped whole
+    // so that no entry points at a shape that no longer points back.
+    for (Shape* side : {user, used})
+    {
+        Shape* old = linkTable.value(side, nullptr);
+        if (old && old != user && old != used && linkTable.value(old, nullptr) == side)
+            linkTable.remove(old);
+    }
+    linkTable.insert(user, used);
+    linkTable.insert(used, user);
+}
+
+void Project::RemoveLinkPair(Shape* shape)
+{
+    Shape* partner = linkTable.value(shape, nullptr);
+    if (!partner)
+        return;
+    linkTable.remove(shape);
+    // Leave a partner that has been linked to another shape since.
+    if (linkTable.value(partner, nullptr) == shape)
+        linkTable.remove(partner);
+}
+
+void Project::RemoveShapeLinks(Shape* shape)
+{
+    if (!shape)
+        return;
+    if (shape->TestFlag(Shape::UsedByLink) && linkTable.value(shape, nullptr))
+        RemoveLinkPair(shape);
+    if (shape->GetType() == ShapeType_Group)
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            RemoveShapeLinks(child);
+}
+
+// --- geometry sharing ---
+
+void Project::SetGeometrySharing(bool on)
+{
+    shareGeometry = on;
+    if (on)
+    {
+        ShareAllGeometry();
+        return;
+    }
+    vertexPool->Clear();
+    primPool->Clear();
+}
+
+void Project::ShareAllGeometry()
+{
+    if (!shareGeometry)
+        return;
+    for (Shape* shape : CollectAllShapes(false))
+    {
+        if (shape->GetType() == ShapeType_Path)
+            AddToGeometryPools(static_cast<PathShape*>(shape));
+        // Texts drawing from their backup outline join here once TextShape
+        // exists (TextShape::ShareGeometry).
+    }
+}
+
+void Project::AddToGeometryPools(PathShape* path)
+{
+    if (!shareGeometry || !path)
+        return;
+    path->ShareGeometry(vertexPool, primPool);
+}
+
+// --- numbering and resolution ---
+
+void Project::NumberLinkedShapes()
+{
+    ClearShapeIds();
+    qint32 next = 0;
+    for (Shape* shape : CollectAllShapes(true))
+        if (shape->TestFlag(Shape::UsedByLink | Shape::UsesLink))
+            shapeIds.insert(shape, next++);
+}
+
+void Project::NumberArrayShapes()
+{
+    arrayIds.clear();
+    qint32 next = 0;
+    for (Shape* shape : CollectAllShapes(false))
+        if (shape->GetType() == ShapeType_VirtualArray)
+            arrayIds.insert(static_cast<ArrayShape*>(shape), next++);
+}
+
+void Project::ClearShapeIds()
+{
+    shapeIds.clear();
+    shapesById.clear();
+    shapeRefs.clear();
+}
+
+void Project::ClearArrayIds()
+{
+    arrayIds.clear();
+    arraySources.clear();
+}
+
+void Project::ResolveLinksById()
+{
+    for (auto it = shapeRefs.cbegin(); it != shapeRefs.cend(); ++it)
+    {
+        Shape* user = it.key();
+        user->SetFlag(Shape::UsesLink);
+        Shape* partner = shapesById.value(it.value(), nullptr);
+        if (partner && AttachUserToPartner(user, partner))
+            MarkUsedBy(partner, user);
+    }
+}
+
+void Project::ResolveLegacyLinks(const MinList& list)
+{
+    for (Shape* shape : MinListRange<Shape>(list))
+    {
+        if (shape->GetType() == ShapeType_Group)
+        {
+            ResolveLegacyLinks(static_cast<GroupShape*>(shape)->children);
+            continue;
+        }
+        const ShapeType type = shape->GetType();
+        if (type != ShapeType_Text && type != ShapeType_Bitmap)
+            continue;
+        if (!shape->TestFlag(Shape::UsesLink) || shapeIds.contains(shape))
+            continue;
+        Shape* partner = linkTable.value(shape, nullptr);
+        if (partner && AttachUserToPartner(shape, partner))
+            MarkUsedBy(partner, shape);
+    }
+}
+
+void Project::ResolveArraySources()
+{
+    for (auto it = arrayIds.cbegin(); it != arrayIds.cend(); ++it)
+    {
+        const QList<Shape*> named = arraySources.value(it.value());
+        if (named.isEmpty())
+            continue;
+        it.key()->SetSources(named);
+    }
+}
+
+void Project::FixMirroredPaths()
+{
+    if (!hasMirrorState)
+        return;
+    const AppPrefs* prefs = GetAppPrefs();
+    const bool viewX = prefs && prefs->DeviceMirrorX;
+    const bool viewY = prefs && prefs->DeviceMirrorY;
+    const float sx = mirrorX == viewX ? 1.0f : -1.0f;
+    const float sy = mirrorY == viewY ? 1.0f : -1.0f;
+    if (sx == 1.0f && sy == 1.0f)
+        return;
+    for (PathShape* path : std::as_const(mirrorFixPaths))
+    {
+        if (!path)
+            continue;
+        QList<PathVertex> verts = path->verts.list;
+        for (PathVertex& v : verts)
+        {
+            v.x *= sx;
+            v.inX *= sx;
+            v.outX *= sx;
+            v.y *= sy;
+            v.inY *= sy;
+            v.outY *= sy;
+        }
+        path->verts.Assign(verts);
+        path->InvalidateGeometry();
+    }
+}
+
+void Project::PostLoadFixups()
+{
+    if (!hasMirrorState)
+        return;
+    const AppPrefs* prefs = GetAppPrefs();
+    const bool viewX = prefs && prefs->DeviceMirrorX;
+    const bool viewY = prefs && prefs->DeviceMirrorY;
+    const bool flipX = mirrorX != viewX;
+    const bool flipY = mirrorY != viewY;
+    if (!flipX && !flipY)
+        return;
+
+    Rect2 all;
+    bool started = false;
+    for (Shape* shape : MinListRange<Shape>(shapes))
+    {
+        const Rect2& b = shape->GetBounds();
+        if (started)
+            all.Unite(b);
+        else
+            all = b;
+        started = true;
+    }
+    const Point2 c = started ? all.Center() : Point2(0.0f, 0.0f);
+    const XForm mirror = XForm::FromTranslation(Point2(-c.x, -c.y)) *
+                         XForm(flipX ? -1.0f : 1.0f, 0.0f, 0.0f, flipY ? -1.0f : 1.0f, 0.0f, 0.0f) *
+                         XForm::FromTranslation(c);
+
+    QList<ArrayShape*> arrays;
+    for (Shape* shape : MinListRange<Shape>(shapes))
+    {
+        // A text on a path follows its path, which is mirrored itself.
+        if (shape->GetType() == ShapeType_Text && shape->TestFlag(Shape::UsesLink))
+            continue;
+        if (shape->ownerArray && !arrays.contains(shape->ownerArray))
+            arrays.append(shape->ownerArray);
+        shape->SetTransform(shape->transform * mirror);
+    }
+    // The grid of a turned array runs the other way.
+    for (ArrayShape* array : std::as_const(arrays))
+    {
+        if (flipX)
+        {
+            array->grid.colReverseDir = !array->grid.colReverseDir;
+            array->grid.rowShift = -array->grid.rowShift;
+        }
+        if (flipY)
+        {
+            array->grid.rowReverseDir = !array->grid.rowReverseDir;
+            array->grid.colShift = -array->grid.colShift;
+        }
+    }
+
+    if (flipX)
+        mirrorX = !mirrorX;
+    if (flipY)
+        mirrorY = !mirrorY;
+    modified = true;
+}

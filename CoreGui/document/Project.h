@@ -1,0 +1,158 @@
+#pragma once
+
+#include "CoreGui/document/ImageStore.h"
+#include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/foundation/MinList.h"
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/projectfile/GeometryPool.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Shape;
+class PathShape;
+class GroupShape;
+class ArrayShape;
+class ShapeList;
+class CutSetting;
+struct LayerRecord;
+
+// Pairs of shapes that carry the same link number in older project files.
+// One table for the whole process: it lives for one read or write at a time.
+class LinkRecordTable
+{
+public:
+    struct Record
+    {
+        Shape* shape = nullptr;
+        Shape* partner = nullptr;
+        qint32 linkId = 0;
+    };
+
+    static void Clear();
+    static void Add(Shape* shape, qint32 linkId);
+    // The first record with the link number, or null.
+    static Record* Find(qint32 linkId);
+    static const QList<Record>& Records();
+};
+
+// The open design document. It owns its top-level shapes; links, ids and
+// pools only refer to shapes. GUI thread only.
+class Project
+{
+public:
+    Project();
+    ~Project();
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // --- shape list ---
+    Shape* FirstShape() const;
+    Shape* LastShape() const;
+    // Top-level shapes plus everything inside top-level groups.
+    qint32 CountShapes() const;
+    bool IsEmpty() const;
+
+    void AppendShape(Shape* shape, bool takeLayerRefs);
+    // after == nullptr inserts at the front.
+    void InsertShape(Shape* shape, bool takeLayerRefs, Shape* after);
+    // Unlinks without deleting; the caller owns the shape afterwards.
+    void RemoveShape(Shape* shape, bool releaseLayerRefs);
+
+    // Top-level shapes lying wholly inside rect (edges count), front to back.
+    bool CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const;
+    // Top-level shapes hit at pt, topmost first.
+    bool CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out, bool includeHidden,
+                         bool firstOnly) const;
+
+    // Every shape depth first, groups before their children; the groups
+    // themselves only with includeGroups.
+    QList<Shape*> CollectAllShapes(bool includeGroups) const;
+
+    // Shapes with an outline on the layer, in document order, groups descended.
+    QList<Shape*> CollectShapesOnLayer(const LayerRecord* record) const;
+    // As above, but a group whose outline shapes all lie on the layer comes
+    // whole; shapes and groups found inside a group also go to `nested`.
+    QList<Shape*> CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested = nullptr) const;
+    QList<Shape*> CollectCutSettingShapesGrouped(const CutSetting* setting,
+                                                 QList<Shape*>* nested = nullptr) const;
+
+    // --- links ---
+    void AddShapeLink(Shape* user, Shape* used);
+    void RemoveLinkPair(Shape* shape);
+    // The pair of a used shape, and those of every used shape inside a group.
+    void RemoveShapeLinks(Shape* shape);
+
+    // --- geometry sharing ---
+    void SetGeometrySharing(bool on);
+    void ShareAllGeometry();
+    // Puts the path's lists into this document's pools while it shares.
+    void AddToGeometryPools(PathShape* path);
+
+    // --- file numbering and resolution ---
+    void NumberLinkedShapes();
+    void NumberArrayShapes();
+    void ClearShapeIds();
+    void ClearArrayIds();
+    void ResolveLinksById();
+    void ResolveLegacyLinks(const MinList& list);
+    void ResolveArraySources();
+    void FixMirroredPaths();
+    // Turns a design read under other view mirroring to the current one.
+    void PostLoadFixups();
+
+    void SetNotes(const QString& text) { notes = text; }
+    void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }
+
+    // --- fields ---
+    qint32 formatVersion = 0;
+    QStringList loadMessages;
+    bool modified = false;
+    QString filePath;
+    QByteArray jobFileName;
+    bool hasMirrorState = false;
+    bool mirrorX = false;
+    bool mirrorY = false;
+    float materialHeight = 0.0f;
+    UIPrefsRecord uiPrefs;
+    AutoFeedPrefs autoFeed;
+    ImageStore imageStore;
+    // Shared so that paths outliving the document (undo, clipboard) keep
+    // their pool alive.
+    std::shared_ptr<GeometryPool> vertexPool;
+    std::shared_ptr<GeometryPool> primPool;
+    // The reader's lists by file id while geometry sharing is off.
+    QMap<qint32, VertList> readerVertLists;
+    QMap<qint32, PrimList> readerPrimLists;
+    // Paths the reader set aside for mirror correction; not owned.
+    QList<PathShape*> mirrorFixPaths;
+    bool shareGeometry = false;
+    MinList shapes{true};
+    QMap<Shape*, Shape*> linkTable;
+
+    // Id tables of the project reader and writer.
+    QMap<Shape*, qint32> shapeIds;
+    QMap<qint32, Shape*> shapesById;
+    QMap<Shape*, qint32> shapeRefs; // user -> id of the shape it names
+    QMap<ArrayShape*, qint32> arrayIds;
+    QMap<qint32, QList<Shape*>> arraySources;
+
+    QByteArray thumbnail;
+    QString notes;
+    QString appVersion;
+    QString deviceName;
+    qint32 showNotesOnLoad = 0;
+    bool imageSharingWasOff = false; // noted by the reader for one read
+    qint32 loadCounter = 0;
+    bool rotaryMismatch = false;
+};
+
+// The current document; null while there is none. Not owned.
+Project* GetCurrentProject();
+void SetCurrentProject(Project* project);

@@ -1,0 +1,345 @@
+#include "CoreGui/document/Shape.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <atomic>
+#include <iterator>
+
+namespace
+{
+std::atomic<qint32> g_liveShapes{0};
+
+const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
+                                 "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
+} // namespace
+
+Shape::Shape()
+{
+    ++g_liveShapes;
+}
+
+Shape::~Shape()
+{
+    // An array that outlives one of its sources must not keep it listed.
+    ArrayShape::ForgetShape(this);
+    --g_liveShapes;
+}
+
+qint32 Shape::LiveShapeCount()
+{
+    return g_liveShapes.load();
+}
+
+PathShape* Shape::PrepareOutlineForTest()
+{
+    PathShape* outline = GetPath();
+    if (!outline || outline == this)
+        return outline;
+    // Hit tests run on every pointer move: an outline already in place keeps
+    // its boxes, and the unchanged shape does not mark its tabs as changed.
+    const XForm world = GetWorldTransform();
+    if (outline->transform != world)
+        outline->SetTransform(world);
+    return outline;
+}
+
+bool Shape::IntersectsRect(const Rect2& rect, bool force)
+{
+    PathShape* outline = PrepareOutlineForTest();
+    return outline ? outline->IntersectsRect(rect, force) : false;
+}
+
+bool Shape::HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force)
+{
+    PathShape* outline = PrepareOutlineForTest();
+    return outline ? outline->HitTest(pt, tolerance, details, force) : false;
+}
+
+bool Shape::IsHidden() const
+{
+    return layer ? layer->hide : false;
+}
+
+bool Shape::IsOutput() const
+{
+    return layer ? layer->doOutput : false;
+}
+
+qint32 Shape::PropertyCount() const
+{
+    return 3;
+}
+
+bool Shape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
+{
+    if (id < PropCutOrder || id > PropLocked)
+        return false;
+    info.id = id;
+    if (id != PropLocked && layer && layer->IsTool())
+        return false;
+    switch (id)
+    {
+    case PropCutOrder:
+        info.name = QCoreApplication::translate("Shape", "Cut Order Priority");
+        info.description = QCoreApplication::translate(
+            "Shape", "Sets the priority of this shape when used with 'Order by Priority'\nin the Cut "
+                     "Optimization settings. Lower values are cut first.");
+        info.kind = PropertyKind_Int;
+        info.intMinimum = -2000000001;
+        info.intMaximum = 2000000000;
+        info.intStep = 1;
+        break;
+    case PropPowerScale:
+        info.name = QCoreApplication::translate("Shape", "Power Scale");
+        info.description = QCoreApplication::translate(
+            "Shape",
+            "Scales the power used to cut this shape by this\npercentage between Min Power and Max Power");
+        info.kind = PropertyKind_Float;
+        info.floatMinimum = -1.0f;
+        info.floatMaximum = 100.0f;
+        info.floatStep = 1.0f;
+        break;
+    default:
+        info.name = QCoreApplication::translate("Shape", "Locked");
+        info.description =
+            QCoreApplication::translate("Shape", "Prevents movement or other changes to this shape.");
+        info.kind = PropertyKind_Bool;
+        info.intMinimum = 0;
+        info.intMaximum = 1;
+        info.intStep = 1;
+        break;
+    }
+    return true;
+}
+
+bool Shape::GetFloatProperty(qint32 id, float& value)
+{
+    if (id < PropCutOrder || id > PropLocked)
+        return false;
+    if (id == PropPowerScale)
+        value = powerScale * 100.0f;
+    return true;
+}
+
+bool Shape::GetIntProperty(qint32 id, qint32& value)
+{
+    if (id < PropCutOrder || id > PropLocked)
+        return false;
+    if (id == PropCutOrder)
+        value = cutOrder;
+    else if (id == PropLocked)
+        value = IsLocked() ? 1 : 0;
+    return true;
+}
+
+bool Shape::SetFloatProperty(qint32 id, float value)
+{
+    if (id < PropCutOrder || id > PropLocked)
+        return false;
+    if (id == PropPowerScale)
+        powerScale = value / 100.0f;
+    InvalidateContent();
+    SetDirty(BoundsStale);
+    return true;
+}
+
+bool Shape::SetIntProperty(qint32 id, qint32 value)
+{
+    if (id < PropCutOrder || id > PropLocked)
+        return false;
+    if (id == PropCutOrder)
+        cutOrder = value;
+    else if (id == PropLocked)
+        SetFlag(Locked, value != 0);
+    InvalidateContent();
+    SetDirty(BoundsStale);
+    return true;
+}
+
+void Shape::InvalidateChildren() {}
+
+void Shape::SetTransform(const XForm& xf)
+{
+    transform = xf;
+    InvalidateGeometry();
+}
+
+void Shape::Translate(const Point2& offset)
+{
+    transform.Translate(offset);
+    InvalidateGeometry();
+}
+
+void Shape::MarkTabsDirty()
+{
+    SetFlag(TabsDirty);
+    if (layer)
+        layer->tabsDirty = true;
+}
+
+void Shape::ClearTabsDirty()
+{
+    SetFlag(TabsDirty, false);
+    if (layer)
+        layer->tabsDirty = false;
+}
+
+bool Shape::CanHaveTabs() const
+{
+    return true;
+}
+
+bool Shape::IsFillable()
+{
+    return false;
+}
+
+void Shape::PropagateChange()
+{
+    if (ownerArray)
+        ownerArray->InvalidateGeometry();
+    // A user that is already stale has been told; this also ends any
+    // ping-pong between two linked shapes.
+    if (TestFlag(UsedByLink) && usedBy && !usedBy->TestDirty(OutlineStale))
+    {
+        usedBy->InvalidateContent();
+        usedBy->InvalidateGeometry();
+    }
+}
+
+XForm Shape::GetWorldTransform() const
+{
+    if (!parent)
+        return transform;
+    return transform * parent->GetWorldTransform();
+}
+
+const Rect2& Shape::GetBounds()
+{
+    if (TestDirty(BoundsStale | ControlBoundsStale))
+    {
+        UpdateBounds();
+        SetDirty(BoundsStale | ControlBoundsStale, false);
+    }
+    return bounds;
+}
+
+const Rect2& Shape::GetControlBounds()
+{
+    GetBounds();
+    return controlBounds;
+}
+
+const XForm& Shape::GetInverseTransform()
+{
+    if (TestDirty(InverseStale))
+        UpdateInverseTransform();
+    return inverse;
+}
+
+void Shape::UpdateInverseTransform()
+{
+    inverse = transform.Inverted();
+    SetDirty(InverseStale, false);
+}
+
+void Shape::InvalidateGeometry()
+{
+    SetDirty(ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale);
+    MarkTabsDirty();
+    InvalidateChildren();
+    PropagateChange();
+}
+
+void Shape::InvalidateContent()
+{
+    SetDirty(ClosedStale | ClosedByPositionStale | OutlineStale);
+    MarkTabsDirty();
+    PropagateChange();
+}
+
+void Shape::CopyBaseFrom(const Shape& source)
+{
+    transform = source.transform;
+    inverse = source.inverse;
+    constexpr quint8 copiedDirty = BoundsStale | ControlBoundsStale | InverseStale;
+    dirty = quint8((dirty & ~copiedDirty) | (source.dirty & copiedDirty));
+    bounds = source.bounds;
+    controlBounds = source.controlBounds;
+
+    constexpr quint8 copiedFlags = Locked | TabsAFlag | TabsBFlag;
+    flags = quint8((flags & ~copiedFlags) | (source.flags & copiedFlags));
+
+    layer = source.layer;
+    sourceGroup = source.sourceGroup;
+    loadIndex = source.loadIndex;
+    cutOrder = source.cutOrder;
+    powerScale = source.powerScale;
+    tabsA = source.tabsA;
+    tabsB = source.tabsB;
+}
+
+void Shape::UpdateLayerRefs(qint32 delta)
+{
+    if (GetType() == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            child->UpdateLayerRefs(delta);
+        return;
+    }
+    if (!layer)
+        return;
+    layer->refCount += delta;
+    if (layer->refCount < 0 && DebugLogEnabled)
+        qDebug("Cut RefCount < 0");
+    if (delta < 0 && layer->refCount == 0)
+        layer->priority = -1;
+    if (LayerRecord* record = layer->layer)
+    {
+        record->refCount += delta;
+        if (record->refCount < 0 && DebugLogEnabled)
+            qDebug("Layer RefCount < 0");
+    }
+}
+
+LayerRecord* Shape::GetCutSettingRecord() const
+{
+    return layer ? layer->layer : nullptr;
+}
+
+qint32 Shape::GetLayerPriority() const
+{
+    return layer->priority;
+}
+
+QString Shape::GetTypeName() const
+{
+    return TypeName(GetType());
+}
+
+QString Shape::TypeName(qint32 type)
+{
+    if (type < 0 || type >= qint32(std::size(TypeNames)))
+        return QString();
+    return QString::fromLatin1(TypeNames[type]);
+}
+
+qint32 Shape::CountPrimitives()
+{
+    if (GetType() == ShapeType_Group)
+    {
+        qint32 total = 0;
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            total += child->CountPrimitives();
+        return total;
+    }
+    const PathShape* outline = GetPath();
+    return outline ? qint32(outline->PrimCount()) : 0;
+}

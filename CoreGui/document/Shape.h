@@ -1,0 +1,236 @@
+#pragma once
+
+#include "CoreGui/document/ShapeHit.h"
+#include "CoreGui/foundation/MinList.h"
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/XForm.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class CutSetting;
+struct LayerRecord;
+class PathShape;
+class GroupShape;
+class ArrayShape;
+
+// Values are stored in project files; keep them.
+enum ShapeType : qint32
+{
+    ShapeType_Path = 0,
+    ShapeType_Ellipse = 1,
+    ShapeType_Rect = 2,
+    ShapeType_Text = 3,
+    ShapeType_Polygon = 4,
+    ShapeType_Star = 5,
+    ShapeType_DualStar = 6,
+    ShapeType_Bitmap = 7,
+    ShapeType_BarCode = 8,
+    ShapeType_Model = 9,
+    ShapeType_Group = 10,
+    ShapeType_VirtualArray = 11,
+};
+
+enum PropertyKind : qint32
+{
+    PropertyKind_Bool = 0,
+    PropertyKind_Int = 1,
+    PropertyKind_Float = 2,
+    PropertyKind_Length = 3, // a float in millimetres, shown in display units
+};
+
+// Description of one editable shape property. Bool and Int use the int
+// range fields, Float and Length the float ones. A minimum one below the
+// usable range lets editors show "multi" for mixed selections.
+struct PropertyInfo
+{
+    qint32 id = -1;
+    QString name;
+    QString description;
+    PropertyKind kind = PropertyKind_Bool;
+    qint32 intMinimum = 0;
+    qint32 intMaximum = 0;
+    qint32 intStep = 0;
+    float floatMinimum = 0.0f;
+    float floatMaximum = 0.0f;
+    float floatStep = 0.0f;
+};
+
+// Told (copy, source) after every Shape::Clone, for callers that map sources
+// to their copies.
+class CloneCallback
+{
+public:
+    virtual ~CloneCallback() = default;
+    virtual void ShapeCloned(Shape* copy, const Shape* source) = 0;
+};
+
+// Abstract base of every document object. Caches (closed state, outline,
+// bounds, inverse) are filled on read and driven by the `dirty` bits, so a
+// shape is used by one thread at a time. All pointers are non-owning.
+class Shape : public MinNode
+{
+public:
+    // `dirty` bits
+    static constexpr quint8 ClosedValue = 0x01;
+    static constexpr quint8 ClosedStale = 0x02;
+    static constexpr quint8 ClosedByPositionValue = 0x04;
+    static constexpr quint8 ClosedByPositionStale = 0x08;
+    static constexpr quint8 OutlineStale = 0x10;
+    static constexpr quint8 BoundsStale = 0x20;
+    static constexpr quint8 ControlBoundsStale = 0x40;
+    static constexpr quint8 InverseStale = 0x80;
+
+    // `flags` bits
+    static constexpr quint8 Selected = 0x01;
+    static constexpr quint8 Locked = 0x02;
+    static constexpr quint8 UsedByLink = 0x04;
+    static constexpr quint8 UsesLink = 0x08;
+    static constexpr quint8 TabsAFlag = 0x10;
+    static constexpr quint8 TabsDirty = 0x20;
+    static constexpr quint8 TabModeB = 0x40;
+    static constexpr quint8 TabsBFlag = 0x80;
+
+    // Base property ids; every class numbers its own from FirstClassProperty.
+    static constexpr qint32 PropCutOrder = 0;
+    static constexpr qint32 PropPowerScale = 1;
+    static constexpr qint32 PropLocked = 2;
+    static constexpr qint32 FirstClassProperty = 3;
+
+    Shape();
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+
+    // --- virtual operations ---
+    ~Shape() override;
+    virtual ShapeType GetType() const = 0;
+    // The outline, owned by the shape; a path gives itself, containers null.
+    virtual PathShape* GetPath() = 0;
+    virtual bool IsClosed() = 0;
+    // A new shape of the same class; the caller owns it.
+    virtual Shape* Clone(CloneCallback* callback = nullptr) const = 0;
+    // Recomputes the boxes whose stale bit is set; the caller clears the bits.
+    virtual void UpdateBounds() = 0;
+    // Unites the shape's bounds, mapped through `extra`, into `box`; when
+    // `started` is false the box is replaced and `started` set.
+    virtual void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                                  bool includeNonFrame) = 0;
+    virtual bool IntersectsRect(const Rect2& rect, bool force);
+    virtual bool HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force);
+    virtual void CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask) = 0;
+    virtual bool IsHidden() const;
+    virtual bool IsOutput() const;
+    virtual qint32 PropertyCount() const;
+    virtual bool GetPropertyInfo(qint32 id, PropertyInfo& info) const;
+    virtual bool GetFloatProperty(qint32 id, float& value);
+    virtual bool GetIntProperty(qint32 id, qint32& value);
+    virtual bool SetFloatProperty(qint32 id, float value);
+    virtual bool SetIntProperty(qint32 id, qint32 value);
+    virtual void InvalidateChildren();
+    virtual void SetTransform(const XForm& xf);
+    virtual void Translate(const Point2& offset);
+    virtual void MarkTabsDirty();
+    virtual void ClearTabsDirty();
+    virtual bool CanHaveTabs() const;
+    virtual bool IsFillable();
+    virtual void PropagateChange();
+
+    // --- non-virtual ---
+    // Local transform, then each ancestor group's, up to the top.
+    XForm GetWorldTransform() const;
+    const Rect2& GetBounds();
+    const Rect2& GetControlBounds();
+    const XForm& GetInverseTransform();
+    void UpdateInverseTransform();
+    // Marks closed state, bounds and inverse stale (not the outline) and
+    // passes the change on.
+    void InvalidateGeometry();
+    // Marks closed state and outline stale and passes the change on.
+    void InvalidateContent();
+    void CopyBaseFrom(const Shape& source);
+    // Use counts of the layer and its record; groups pass it to children.
+    void UpdateLayerRefs(qint32 delta);
+    LayerRecord* GetCutSettingRecord() const;
+    // Only for shapes with a layer.
+    qint32 GetLayerPriority() const;
+    QString GetTypeName() const;
+    static QString TypeName(qint32 type);
+    qint32 CountPrimitives();
+    // The flattened world outline whose edges docking examines; a bar code
+    // stands as its bounding rectangle. The caller owns it (OutputPath.cpp).
+    static PathShape* GetEdgeOutline(Shape* shape, float tolerance);
+
+    // --- output collection (ShapeList.cpp) ---
+    // A new shape tree owned by the caller, in world coordinates followed by
+    // `extra`: groups become new groups of their collected children,
+    // virtual arrays a group of their collected copies, any other shape its
+    // output path (OutputPath.h). Null for a shape without an outline.
+    Shape* CollectPaths(float tolerance, const XForm& extra = XForm::Identity);
+    // Appends the shape's output paths to `out`, one per contour; groups are
+    // entered and bitmaps give nothing. The caller owns the paths.
+    void CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XForm& extra = XForm::Identity);
+
+    // --- tabs (ShapeTabs.cpp) ---
+    // The list and manual flag in force: B while tabModeB is set, else A.
+    QList<Point2>& ActiveTabs() { return TestFlag(TabModeB) ? tabsB : tabsA; }
+    quint8 ActiveTabsFlagBit() const { return TestFlag(TabModeB) ? TabsBFlag : TabsAFlag; }
+    bool ActiveTabsManual() const { return TestFlag(ActiveTabsFlagBit()); }
+    // Always adds to tabsA; setManual sets the active manual flag.
+    void AppendTab(const Point2& point, bool setManual);
+    // Removes every point of the active list exactly equal to `point`.
+    void RemoveTab(const Point2& point, bool setManual);
+    void ClearTabs();
+    void SetTabs(QList<Point2> tabs, bool manual);
+    void SetTabMode(bool automatic);
+    // Refits the tabs when they or the layer's tab settings changed and
+    // returns a copy of list A (documentList) or of the list in force.
+    QList<Point2> CollectTabs(bool documentList, bool force);
+    // Automatic placement for every shape on this shape's layer.
+    void AutoPlaceTabs();
+    void SetAlternateTabs(bool on, bool copy);
+
+    // Outline operations of the tab code. SnapToOutline moves the local
+    // point p onto the nearest primitive of the shape's outline closer than
+    // `tolerance` (world mm); a line also takes 7.5 % beyond each end.
+    static bool SnapToOutline(Shape* shape, Point2& p, float tolerance);
+    // Keeps the tabs of list A that still lie on the outline, snapped onto
+    // it, when they are marked as changed.
+    static void PruneTabs(Shape* shape, bool exact, float tolerance);
+
+    bool TestDirty(quint8 bits) const { return (dirty & bits) != 0; }
+    void SetDirty(quint8 bits, bool on = true) { dirty = on ? quint8(dirty | bits) : quint8(dirty & ~bits); }
+    bool TestFlag(quint8 bits) const { return (flags & bits) != 0; }
+    void SetFlag(quint8 bits, bool on = true) { flags = on ? quint8(flags | bits) : quint8(flags & ~bits); }
+    bool IsLocked() const { return TestFlag(Locked); }
+    bool IsSelected() const { return TestFlag(Selected); }
+
+    // Shapes alive in the process; zero once every document is closed.
+    static qint32 LiveShapeCount();
+
+    // --- fields ---
+    CutSetting* layer = nullptr;
+    qint32 loadIndex = -1;
+    qint32 cutOrder = 0;
+    float powerScale = 1.0f;
+    quint8 dirty =
+        ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale | InverseStale;
+    quint8 flags = TabsAFlag | TabsDirty | TabsBFlag;
+    bool hiddenSource = false;
+    QList<Point2> tabsA;
+    QList<Point2> tabsB;
+    Rect2 bounds;
+    Rect2 controlBounds;
+    XForm transform;
+    XForm inverse;
+    GroupShape* parent = nullptr;
+    GroupShape* sourceGroup = nullptr;
+    Shape* usedBy = nullptr;
+    ArrayShape* ownerArray = nullptr;
+
+protected:
+    // Shared by the classes whose outline is a separate path: hands the
+    // outline this shape's world transform first.
+    PathShape* PrepareOutlineForTest();
+};

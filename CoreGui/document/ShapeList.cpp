@@ -1,0 +1,245 @@
+#include "CoreGui/document/ShapeList.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/OutputPath.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Shape.h"
+
+// --- ShapeList ---
+
+ShapeList::ShapeList(qint32 listKind) : kind(listKind) {}
+
+ShapeList::~ShapeList()
+{
+    Clear();
+}
+
+void ShapeList::Release(Shape* shape)
+{
+    if (kind == Owning)
+        delete shape;
+    else
+        shape->SetFlag(Shape::Selected, false);
+}
+
+bool ShapeList::Contains(const Shape* shape) const
+{
+    return shape && shapes.contains(shape);
+}
+
+bool ShapeList::Add(Shape* shape)
+{
+    if (!shape || shapes.contains(shape))
+        return false;
+    shapes.append(shape);
+    if (kind == NonOwning)
+        shape->SetFlag(Shape::Selected);
+    return true;
+}
+
+bool ShapeList::InsertAt(qint32 index, Shape* shape)
+{
+    if (!shape || index < 0 || index > shapes.size())
+        return false;
+    shapes.insert(index, shape);
+    shape->SetFlag(Shape::Selected);
+    return true;
+}
+
+bool ShapeList::Remove(Shape* shape)
+{
+    const qsizetype at = shape ? shapes.indexOf(shape) : -1;
+    if (at < 0)
+        return false;
+    shapes.removeAt(at);
+    Release(shape);
+    return true;
+}
+
+bool ShapeList::RemoveAt(qint32 index)
+{
+    if (index < 0 || index >= shapes.size())
+        return false;
+    shapes.at(index)->SetFlag(Shape::Selected, false);
+    shapes.removeAt(index);
+    return true;
+}
+
+void ShapeList::Replace(Shape* oldShape, Shape* newShape)
+{
+    const qsizetype at = oldShape ? shapes.indexOf(oldShape) : -1;
+    if (at < 0 || !newShape)
+        return;
+    shapes[at] = newShape;
+    oldShape->SetFlag(Shape::Selected, false);
+    newShape->SetFlag(Shape::Selected);
+}
+
+void ShapeList::Clear()
+{
+    // Emptied first: a deleted shape must not stay reachable from the list.
+    const QList<Shape*> members = shapes;
+    shapes.clear();
+    for (Shape* shape : members)
+        Release(shape);
+}
+
+void ShapeList::Assign(const QList<Shape*>& other)
+{
+    const QList<Shape*> incoming = other; // `other` may be this list's own
+    Clear();
+    for (Shape* shape : incoming)
+    {
+        if (!shape)
+            continue;
+        shapes.append(shape);
+        if (kind == NonOwning)
+            shape->SetFlag(Shape::Selected);
+    }
+}
+
+void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const
+{
+    for (Shape* shape : shapes)
+        shape->AccumulateBounds(extra, box, started, includeNonOutput, false);
+}
+
+// --- bounds ---
+
+Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
+{
+    Rect2 box(0, 0, 0, 0);
+    bool started = false;
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        if (started)
+        {
+            box.Unite(shape->GetBounds());
+        }
+        else
+        {
+            box = shape->GetBounds();
+            started = true;
+        }
+    }
+    return box;
+}
+
+Rect2 GetShapeListBounds(const ShapeList& shapes)
+{
+    return GetShapeListBounds(shapes.Shapes());
+}
+
+// --- ShapeIterator ---
+
+bool ShapeIterator::Next(bool intoGroups)
+{
+    if (current)
+    {
+        Shape* sibling = static_cast<Shape*>(current->next);
+        if (intoGroups && current->GetType() == ShapeType_Group)
+        {
+            if (sibling)
+                pending.append(sibling);
+            current = static_cast<GroupShape*>(current)->FirstChild();
+        }
+        else
+        {
+            current = sibling;
+        }
+        if (current)
+            return true;
+    }
+    if (!pending.isEmpty())
+        current = pending.takeLast();
+    return current != nullptr;
+}
+
+// --- flattening ---
+
+namespace
+{
+void AppendUngrouped(QList<Shape*>& out, Shape* shape)
+{
+    if (shape->GetType() != ShapeType_Group)
+    {
+        out.append(shape);
+        return;
+    }
+    for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+        AppendUngrouped(out, child);
+}
+
+// Whether one contour runs on from `a` into `b`.
+bool Joined(const PathShape* path, const PathPrim& a, const PathPrim& b)
+{
+    return a.end == b.start || path->Vertex(a.end) == path->Vertex(b.start);
+}
+} // namespace
+
+void AppendShapesUngrouped(QList<Shape*>& out, const QList<Shape*>& shapes)
+{
+    for (Shape* shape : shapes)
+        if (shape)
+            AppendUngrouped(out, shape);
+}
+
+Shape* Shape::CollectPaths(float tolerance, const XForm& extra)
+{
+    const ShapeType type = GetType();
+    if (type == ShapeType_Group)
+    {
+        auto* collected = new GroupShape;
+        collected->sourceGroup = parent;
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            if (Shape* part = child->CollectPaths(tolerance, extra))
+                collected->AddChild(part, true);
+        return collected;
+    }
+    if (type == ShapeType_VirtualArray)
+    {
+        auto* collected = new GroupShape;
+        collected->sourceGroup = parent;
+        // BuildCopies regenerates with force and honours selected-sources mode.
+        for (Shape* copy : static_cast<ArrayShape*>(this)->BuildCopies())
+        {
+            if (Shape* part = copy->CollectPaths(tolerance, extra))
+                collected->AddChild(part, true);
+            delete copy;
+        }
+        return collected;
+    }
+    return MakeOutputPath(this, tolerance, &extra);
+}
+
+void Shape::CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XForm& extra)
+{
+    const ShapeType type = GetType();
+    if (type == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(this)->Children())
+            child->CollectClosedSubpaths(out, tolerance, extra);
+        return;
+    }
+    // Bitmaps give nothing, nor does anything else without an outline.
+    if (type == ShapeType_Bitmap)
+        return;
+    PathShape* copy = MakeOutputPath(this, tolerance, &extra);
+    if (!copy)
+        return;
+    const qsizetype n = copy->PrimCount();
+    // The pair of the last and the first primitive does not count.
+    for (qsizetype i = 0; i + 1 < n; ++i)
+    {
+        if (!Joined(copy, copy->Prim(i), copy->Prim(i + 1)))
+        {
+            copy->SplitSubpaths(out);
+            delete copy;
+            return;
+        }
+    }
+    out.append(copy);
+}

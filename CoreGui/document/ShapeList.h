@@ -1,0 +1,80 @@
+#pragma once
+
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/XForm.h"
+
+#include <QList>
+#include <QtGlobal>
+
+class Shape;
+
+// An ordered list of shape pointers. A non-owning list (kind 0, the
+// selection) mirrors membership in each shape's `selected` bit and must be
+// cleared while its shapes live; an owning list (kind 1) deletes the shapes
+// that leave it through Remove or Clear.
+class ShapeList
+{
+public:
+    static constexpr qint32 NonOwning = 0;
+    static constexpr qint32 Owning = 1;
+
+    explicit ShapeList(qint32 listKind = NonOwning);
+    ~ShapeList();
+    ShapeList(const ShapeList&) = delete;
+    ShapeList& operator=(const ShapeList&) = delete;
+
+    // False for null or a shape already listed.
+    bool Add(Shape* shape);
+    // False unless 0 <= index <= size; sets `selected` whatever the kind.
+    bool InsertAt(qint32 index, Shape* shape);
+    // False when absent; an owning list deletes the shape.
+    bool Remove(Shape* shape);
+    // Never deletes; clears `selected` whatever the kind.
+    bool RemoveAt(qint32 index);
+    // Puts `newShape` in `oldShape`'s place, moving the `selected` bit over.
+    void Replace(Shape* oldShape, Shape* newShape);
+    void Clear();
+    // Clear, then every non-null shape of `other`, in order.
+    void Assign(const QList<Shape*>& other);
+    void Assign(const ShapeList& other) { Assign(other.shapes); }
+    // Unites every member's contribution (include-non-frame false).
+    void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const;
+
+    qint32 Kind() const { return kind; }
+    qint32 Count() const { return qint32(shapes.size()); }
+    bool IsEmpty() const { return shapes.isEmpty(); }
+    bool Contains(const Shape* shape) const;
+    Shape* At(qint32 index) const { return shapes.at(index); }
+    const QList<Shape*>& Shapes() const { return shapes; }
+    QList<Shape*>::const_iterator begin() const { return shapes.cbegin(); }
+    QList<Shape*>::const_iterator end() const { return shapes.cend(); }
+
+private:
+    void Release(Shape* shape);
+
+    QList<Shape*> shapes;
+    qint32 kind = NonOwning;
+};
+
+// Union of the world bounds of the non-null shapes; (0, 0, 0, 0) when none.
+Rect2 GetShapeListBounds(const QList<Shape*>& shapes);
+Rect2 GetShapeListBounds(const ShapeList& shapes);
+
+// Depth-first walk over a chain of sibling shapes, groups before their
+// children when asked to step into them.
+class ShapeIterator
+{
+public:
+    explicit ShapeIterator(Shape* first) : current(first) {}
+
+    Shape* Current() const { return current; }
+    // True while there is a current shape.
+    bool Next(bool intoGroups);
+
+private:
+    Shape* current = nullptr;
+    QList<Shape*> pending; // siblings to resume after a group's children
+};
+
+// Appends each shape, replacing groups by their contents, recursively.
+void AppendShapesUngrouped(QList<Shape*>& out, const QList<Shape*>& shapes);

@@ -1,0 +1,3 @@
+#include "CoreGui/foundation/DebugLog.h"
+
+std::atomic<bool> DebugLogEnabled{false};

@@ -1,0 +1,529 @@
+#include "CoreGui/geometry/ShapeOffsetter.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+
+namespace
+{
+bool DebugLogOn()
+{
+    return DebugLogEnabled.load(std::memory_order_relaxed);
+}
+
+float TotalSignedArea(Shape* shape)
+{
+    if (!shape)
+        return 0.0f;
+    if (shape->GetType() == ShapeType_Group)
+    {
+        float sum = 0.0f;
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            sum += TotalSignedArea(child);
+        return sum;
+    }
+    PathShape* path = shape->GetPath();
+    return path ? path->ComputeArea() : 0.0f;
+}
+
+// Library coordinates are held in 32 bits; anything beyond is pinned to the
+// limit rather than wrapped.
+ClipperLib::cInt ToLibraryUnits(float value, double scale)
+{
+    double r = std::round(double(value) * scale);
+    if (!(r == r))
+        r = 0.0;
+    r = std::clamp(r, double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max()));
+    return ClipperLib::cInt(qint32(r));
+}
+
+qint32 LayerIndexOf(const CutSetting* setting)
+{
+    return setting->layer ? setting->layer->index : 0;
+}
+} // namespace
+
+ShapeOffsetter::ShapeOffsetter() = default;
+
+ShapeOffsetter::~ShapeOffsetter()
+{
+    ClearFlattened();
+}
+
+void ShapeOffsetter::ClearFlattened()
+{
+    qDeleteAll(flattened);
+    flattened.clear();
+    delete tree;
+    tree = nullptr;
+}
+
+void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
+{
+    coarse = coarseMode;
+    fitCurves = fitCurvesMode;
+    // An unknown style would leave the library types unset.
+    switch (std::clamp(cornerStyle, int(CornerRound), int(CornerMiter)))
+    {
+    case CornerRound:
+        joinType = ClipperLib::jtRound;
+        openEndType = ClipperLib::etOpenRound;
+        break;
+    case CornerSquare:
+        joinType = ClipperLib::jtSquare;
+        openEndType = ClipperLib::etOpenSquare;
+        break;
+    default:
+        joinType = ClipperLib::jtMiter;
+        openEndType = ClipperLib::etOpenButt;
+        break;
+    }
+
+    QElapsedTimer stepTimer;
+    stepTimer.start();
+    QElapsedTimer progressTimer;
+    progressTimer.start();
+    Prepare();
+    const qint64 prepMs = stepTimer.elapsed();
+    qint64 computeMs = 0;
+    qint64 buildMs = 0;
+
+    // Signed on purpose: every inward offset gets the finer tolerance.
+    const double arcTolerance = arcToleranceOverride != 0.0 ? arcToleranceOverride : (distance < 0.2f ? 0.8 : 2.0);
+    clipper.ArcTolerance = arcTolerance;
+    clipper.MiterLimit = 10.0;
+
+    const bool repeat = repeatUntilEmpty;
+    // Rings only vanish when they shrink; any other distance gets one step.
+    const bool singleStep = repeat && !(distance < 0.0f);
+    // In repeat mode the first ring is the outline itself, cleaned up by the
+    // union at distance 0.
+    int k = repeat ? 0 : 1;
+    float previousArea = inputArea;
+    QList<Shape*> pending;
+    result = nullptr;
+
+    for (;;)
+    {
+        if (progress && progressTimer.elapsed() > 200)
+        {
+            progressTimer.restart();
+            if (progressMax > progressMin)
+            {
+                const double range = double(progressMax - progressMin);
+                const double ratio = double(previousArea) / double(inputArea);
+                if (ratio >= 0.0)
+                {
+                    const double value = double(progressMin) + std::trunc(range - std::sqrt(ratio) * range);
+                    if (value >= double(progressMin) && value <= double(progressMax))
+                        progress->setValue(int(value));
+                }
+            }
+            else
+                progress->setValue(progressMin + (k % 4));
+        }
+
+        const float stepDistance = float(k) * distance;
+        const double delta = double(float(double(stepDistance) * scale));
+
+        stepTimer.restart();
+        ClipperLib::Paths solution;
+        try
+        {
+            clipper.Execute(solution, delta);
+        }
+        catch (const std::exception& e)
+        {
+            qWarning() << "Offset failed:" << e.what();
+            solution.clear();
+        }
+        catch (...)
+        {
+            qWarning() << "Offset failed";
+            solution.clear();
+        }
+        computeMs += stepTimer.elapsed();
+
+        CutSetting* layer = ResultLayer();
+        GroupShape* group = solution.size() > 1 ? new GroupShape : nullptr;
+        PathShape* single = nullptr;
+        for (const ClipperLib::Path& points : solution)
+        {
+            PathShape* path = BuildPath(points, layer);
+            if (!path)
+                continue;
+            if (group)
+                group->AddChild(path, true);
+            else
+                single = path;
+        }
+        Shape* stepResult = single;
+        if (group)
+        {
+            if (group->ChildCount() > 0)
+                stepResult = group;
+            else
+                delete group;
+        }
+        buildMs += stepTimer.elapsed();
+
+        if (!repeat)
+        {
+            result = stepResult;
+            break;
+        }
+        if (!stepResult)
+            break;
+        previousArea = TotalSignedArea(stepResult);
+        pending.append(stepResult);
+        result = nullptr;
+        ++k;
+        if (singleStep)
+            break;
+        if (progress && progress->wasCanceled())
+            break;
+    }
+
+    if (repeat && !pending.isEmpty())
+    {
+        auto* rings = new GroupShape;
+        for (qsizetype i = pending.size() - 1; i >= 0; --i)
+            rings->AddChild(pending.at(i), true);
+        PostSort(rings);
+        if (reverseOrder)
+        {
+            QList<Shape*> children;
+            for (Shape* child : rings->Children())
+                children.append(child);
+            for (qsizetype i = children.size() - 2; i >= 0; --i)
+            {
+                rings->RemoveChild(children.at(i), false);
+                rings->AddChild(children.at(i), false);
+            }
+        }
+        result = rings;
+    }
+
+    if (DebugLogOn())
+        qDebug() << "Offset prep:" << prepMs << "compute:" << computeMs << "build:" << buildMs;
+}
+
+PathShape* ShapeOffsetter::BuildPath(const ClipperLib::Path& points, CutSetting* layer) const
+{
+    if (points.empty())
+        return nullptr;
+    auto* path = new PathShape;
+    path->layer = layer;
+    QList<PathVertex>& verts = path->verts.list;
+    QList<PathPrim>& prims = path->prims.list;
+    verts.reserve(qsizetype(points.size()));
+    prims.reserve(qsizetype(points.size()));
+    for (const ClipperLib::IntPoint& pt : points)
+    {
+        PathVertex v;
+        v.x = float(double(pt.X) / scale);
+        v.y = float(double(pt.Y) / scale);
+        v.outX = 1.0f;
+        v.outY = 0.0f;
+        v.inX = 1.0f;
+        v.inY = 0.0f;
+        v.smooth = false;
+        verts.append(v);
+        const qint32 index = qint32(verts.size()) - 1;
+        if (index > 0)
+            prims.append(PathPrim(PrimType_Line, index - 1, index));
+    }
+    if (!prims.isEmpty())
+        prims.append(PathPrim(PrimType_Line, qint32(verts.size()) - 1, 0));
+    return path;
+}
+
+CutSetting* ShapeOffsetter::ResultLayer() const
+{
+    int bestCount = 0;
+    CutSetting* best = nullptr;
+    for (qsizetype i = 0; i < layerUseCounts.size() && i < layerSettings.size(); ++i)
+    {
+        if (layerUseCounts.at(i) > bestCount)
+        {
+            bestCount = layerUseCounts.at(i);
+            best = layerSettings.at(i);
+        }
+    }
+    if (best)
+        return best;
+    for (CutSetting* setting : layerSettings)
+    {
+        if (setting)
+            return setting;
+    }
+    return nullptr;
+}
+
+void ShapeOffsetter::Prepare()
+{
+    const float tolerance = coarse ? 0.125f : std::min(OutputTolerance(), 0.03125f);
+    inputArea = 0.0f;
+
+    bool rebuilt = false;
+    if (flattened.isEmpty() || flattenTolerance != tolerance)
+    {
+        ClearFlattened();
+        // Line-only copies in world coordinates, one per contour; groups
+        // are entered and bitmaps skipped.
+        QList<Shape*> contours;
+        for (Shape* input : std::as_const(inputs))
+            if (input)
+                input->CollectClosedSubpaths(contours, tolerance);
+        for (Shape* contour : std::as_const(contours))
+            flattened.append(static_cast<PathShape*>(contour));
+
+        if (!skipNesting)
+        {
+            std::unique_ptr<QProgressDialog> dialog;
+            // Widgets need a widget application; plain core runs go without.
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            {
+                QWidget* parent = qobject_cast<QWidget*>(GetEventReceiver());
+                dialog = std::make_unique<QProgressDialog>(parent);
+                dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+                dialog->setLabelText(QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."));
+                dialog->setMinimum(0);
+                dialog->setMinimumWidth(300);
+                dialog->setMaximum(1000);
+                dialog->setMinimumDuration(300);
+                dialog->setModal(true);
+                dialog->setCancelButton(nullptr);
+                dialog->setValue(0);
+            }
+
+            tree = new PathTree;
+            tree->logTiming = false;
+            tree->markInnerFlags = true;
+            tree->openContainers = false;
+            tree->vertexOnlyTest = false;
+            const QList<Shape*> list(flattened.cbegin(), flattened.cend());
+            tree->Build(list, false, false, true, dialog.get(), 0, 1000);
+
+            // Even depths end counter-clockwise (area >= 0), odd depths
+            // clockwise, whatever way they were drawn.
+            for (PathShape* copy : std::as_const(flattened))
+            {
+                const PathTreeNode* node = tree->nodeOfShape.value(copy);
+                if (!node)
+                    continue;
+                const float a = node->area;
+                const bool odd = (node->depth & 1) != 0;
+                if ((a >= 0.0f && odd) || (a < 0.0f && !odd))
+                {
+                    copy->Reverse();
+                    inputArea -= std::fabs(a);
+                }
+                else
+                    inputArea += std::fabs(a);
+            }
+            if (dialog)
+                dialog->setValue(1000);
+        }
+        flattenTolerance = tolerance;
+        rebuilt = true;
+    }
+
+    if (inputArea <= 0.01f)
+        inputArea = 0.01f;
+
+    if (!rebuilt && joinType == lastJoinType && outerOnly == lastOuterOnly)
+        return;
+
+    lastJoinType = joinType;
+    lastOuterOnly = outerOnly;
+    clipper.Clear();
+    // Counted afresh with the contours actually handed over.
+    layerUseCounts.clear();
+    layerSettings.clear();
+    for (PathShape* copy : std::as_const(flattened))
+    {
+        if (outerOnly && tree)
+        {
+            const PathTreeNode* node = tree->nodeOfShape.value(copy);
+            if (node && node->depth > 0)
+                continue;
+        }
+        AddShapeContours(copy);
+    }
+}
+
+void ShapeOffsetter::AddShapeContours(Shape* shape)
+{
+    if (!shape)
+        return;
+    if (shape->GetType() == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            AddShapeContours(child);
+        return;
+    }
+    PathShape* path = shape->GetPath();
+    if (!path)
+        return;
+
+    if (path->layer)
+    {
+        const qint32 i = LayerIndexOf(path->layer);
+        if (i >= 0)
+        {
+            while (layerUseCounts.size() <= i)
+                layerUseCounts.append(0);
+            while (layerSettings.size() <= i)
+                layerSettings.append(nullptr);
+            ++layerUseCounts[i];
+            layerSettings[i] = path->layer;
+        }
+    }
+
+    const bool closed = path->IsClosed();
+    const ClipperLib::EndType endType =
+        closed ? ClipperLib::etClosedPolygon : ClipperLib::EndType(openEndType);
+    const ClipperLib::JoinType join = ClipperLib::JoinType(joinType);
+    const XForm world = path->GetWorldTransform();
+    const bool mapped = !world.IsIdentity();
+    auto toLibrary = [&](const PathVertex& v)
+    {
+        const Point2 p = mapped ? world.Map(v.Pos()) : v.Pos();
+        return ClipperLib::IntPoint(ToLibraryUnits(p.x, scale), ToLibraryUnits(p.y, scale));
+    };
+
+    ClipperLib::Path contour;
+    qint32 previousEnd = -1;
+    for (const PathPrim& prim : path->prims.list)
+    {
+        // The copies are flattened; a curve here has nothing to offer.
+        if (prim.IsBezier())
+            continue;
+        if (contour.empty() || prim.start != previousEnd)
+        {
+            if (!contour.empty())
+                clipper.AddPath(contour, join, endType);
+            contour.clear();
+            contour.push_back(toLibrary(path->Vertex(prim.start)));
+        }
+        contour.push_back(toLibrary(path->Vertex(prim.end)));
+        previousEnd = prim.end;
+    }
+    if (!contour.empty())
+        clipper.AddPath(contour, join, endType);
+}
+
+void ShapeOffsetter::PostSort(GroupShape* group)
+{
+    if (!group)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+
+    // Top-level paths first, then the contents of nested groups breadth first.
+    QList<PathShape*> work;
+    QList<GroupShape*> queue;
+    auto detach = [&](GroupShape* parent)
+    {
+        QList<Shape*> children;
+        for (Shape* child : parent->Children())
+            children.append(child);
+        for (Shape* child : std::as_const(children))
+        {
+            parent->RemoveChild(child, false);
+            if (child->GetType() == ShapeType_Group)
+                queue.append(static_cast<GroupShape*>(child));
+            else if (child->GetType() == ShapeType_Path)
+                work.append(static_cast<PathShape*>(child));
+            else
+                delete child;
+        }
+    };
+    detach(group);
+    for (qsizetype i = 0; i < queue.size(); ++i)
+    {
+        detach(queue.at(i));
+        delete queue.at(i);
+    }
+
+    PathTree sortTree;
+    sortTree.logTiming = true;
+    sortTree.markInnerFlags = true;
+    sortTree.openContainers = true;
+    sortTree.vertexOnlyTest = true;
+    const QList<Shape*> list(work.cbegin(), work.cend());
+    sortTree.Build(list, false, false, true, progress, progressMin, progressMin + 3);
+
+    bool havePrevious = false;
+    Point2 lastPoint;
+    Point2 lastDirection;
+    while (!sortTree.nodes.isEmpty())
+    {
+        PathTreeNode* node = sortTree.nodes.first();
+        for (PathTreeNode* candidate : std::as_const(sortTree.nodes))
+        {
+            if (candidate->depth > node->depth)
+                node = candidate;
+        }
+
+        // The ring, then each enclosing ring once everything inside it is done.
+        while (node)
+        {
+            PathShape* path = node->path;
+            if (path && path->PrimCount() == 0)
+            {
+                delete path;
+            }
+            else if (path)
+            {
+                if (havePrevious)
+                {
+                    // Enter near the previous end, preferring points ahead.
+                    float bestCost = 1e26f;
+                    qsizetype bestPrim = 0;
+                    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+                    {
+                        const Point2 v = path->Vertex(path->Prim(i).start).Pos() - lastPoint;
+                        const float length = v.Length();
+                        const float cost =
+                            length > 1e-5f ? length * (1.025f - (v / length).Dot(lastDirection)) : length;
+                        if (cost < bestCost)
+                        {
+                            bestCost = cost;
+                            bestPrim = i;
+                        }
+                    }
+                    if (bestPrim != 0)
+                        path->RotatePrims(qint32(bestPrim));
+                }
+                const PathPrim& last = path->Prim(path->PrimCount() - 1);
+                lastPoint = path->Vertex(last.end).Pos();
+                lastDirection = (lastPoint - path->Vertex(last.start).Pos()).Normalized();
+                havePrevious = true;
+                group->AddChild(path, true);
+            }
+            PathTreeNode* parent = node->parent;
+            sortTree.RemoveNode(node);
+            node = (parent && parent->children.isEmpty()) ? parent : nullptr;
+        }
+    }
+
+    if (DebugLogOn())
+        qDebug() << "Offset post-sort took:" << timer.elapsed();
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QtGlobal>
+
+#include <memory>
+
+// One path vertex. Handles are absolute positions, not offsets; a vertex
+// used only by lines keeps whatever its handles hold.
+struct PathVertex
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float outX = 0.0f; // control point of the curve leaving this vertex
+    float outY = 0.0f;
+    float inX = 0.0f; // control point of the curve arriving here
+    float inY = 0.0f;
+    bool smooth = false;
+
+    constexpr PathVertex() = default;
+    // Both handles on the position.
+    constexpr explicit PathVertex(const Point2& p) : x(p.x), y(p.y), outX(p.x), outY(p.y), inX(p.x), inY(p.y)
+    {
+    }
+    constexpr PathVertex(const Point2& p, const Point2& out, const Point2& in, bool isSmooth = false)
+        : x(p.x), y(p.y), outX(out.x), outY(out.y), inX(in.x), inY(in.y), smooth(isSmooth)
+    {
+    }
+
+    Point2 Pos() const { return Point2(x, y); }
+    Point2 OutHandle() const { return Point2(outX, outY); }
+    Point2 InHandle() const { return Point2(inX, inY); }
+    void SetPos(const Point2& p)
+    {
+        x = p.x;
+        y = p.y;
+    }
+    void SetOutHandle(const Point2& p)
+    {
+        outX = p.x;
+        outY = p.y;
+    }
+    void SetInHandle(const Point2& p)
+    {
+        inX = p.x;
+        inY = p.y;
+    }
+
+    // Float comparison: -0 equals +0, NaN equals nothing.
+    bool operator==(const PathVertex& o) const
+    {
+        return x == o.x && y == o.y && outX == o.outX && outY == o.outY && inX == o.inX && inY == o.inY &&
+               smooth == o.smooth;
+    }
+    bool operator!=(const PathVertex& o) const { return !(*this == o); }
+};
+
+enum PrimType : qint32
+{
+    PrimType_Line = 0,
+    PrimType_Bezier = 1,
+};
+
+// One primitive; refers to its vertices by index. start == end is allowed.
+struct PathPrim
+{
+    qint32 type = PrimType_Line;
+    qint32 start = 0;
+    qint32 end = 0;
+
+    constexpr PathPrim() = default;
+    constexpr PathPrim(qint32 primType, qint32 startVertex, qint32 endVertex)
+        : type(primType), start(startVertex), end(endVertex)
+    {
+    }
+
+    bool IsBezier() const { return type == PrimType_Bezier; }
+    bool operator==(const PathPrim& o) const { return type == o.type && start == o.start && end == o.end; }
+    bool operator!=(const PathPrim& o) const { return !(*this == o); }
+};
+
+class GeometryPool;
+
+// A path's vertex or primitive list: implicitly shared storage plus the pool
+// it was shared through. The pool link is weak, so a record may outlive its
+// pool (undo steps, clipboard); it then just releases its storage.
+template <typename T> class GeometryList
+{
+public:
+    GeometryList() = default;
+    explicit GeometryList(const QList<T>& items) : list(items) {}
+    GeometryList(const GeometryList& other) : list(other.list), pool(other.pool) {}
+    GeometryList& operator=(const GeometryList& other)
+    {
+        if (this != &other)
+        {
+            const QList<T> keep = other.list; // other may hold our storage
+            const std::weak_ptr<GeometryPool> keepPool = other.pool;
+            Release();
+            list = keep;
+            pool = keepPool;
+        }
+        return *this;
+    }
+    ~GeometryList()
+    {
+        Release();
+        pool.reset();
+    }
+
+    // Drops the storage. When it was shared through a pool that still exists
+    // and the pool's copy is then referenced by the pool alone, the pool
+    // forgets it. The pool link stays.
+    void Release();
+    // Replaces the contents; the old contents are released as above.
+    void Assign(const QList<T>& items)
+    {
+        const QList<T> keep = items;
+        Release();
+        list = keep;
+    }
+    void DetachFromPool() { pool.reset(); }
+    std::shared_ptr<GeometryPool> Pool() const { return pool.lock(); }
+    bool HasPool() const { return !pool.expired(); }
+
+    qsizetype Count() const { return list.size(); }
+    bool IsEmpty() const { return list.isEmpty(); }
+    const T& At(qsizetype i) const { return list.at(i); }
+    const T& operator[](qsizetype i) const { return list.at(i); }
+    // Writable access unshares the storage (copy on write).
+    T& operator[](qsizetype i) { return list[i]; }
+    void Append(const T& item) { list.append(item); }
+
+    QList<T> list;
+    std::weak_ptr<GeometryPool> pool;
+};
+
+using VertList = GeometryList<PathVertex>;
+using PrimList = GeometryList<PathPrim>;
+
+// One stored copy of every distinct vertex or primitive list of a document,
+// keyed by the MD5 digest of the list's little-endian bytes. The document
+// keeps one pool for vertices and one for primitives; create them with
+// std::make_shared so that the lists put into them can link back.
+class GeometryPool : public std::enable_shared_from_this<GeometryPool>
+{
+public:
+    GeometryPool() = default;
+    GeometryPool(const GeometryPool&) = delete;
+    GeometryPool& operator=(const GeometryPool&) = delete;
+
+    // Prims: type, start, end as int32 each. Verts: six float32, then the
+    // smooth byte. An empty list gives an empty digest.
+    static QByteArray Digest(const QList<PathPrim>& prims);
+    static QByteArray Digest(const QList<PathVertex>& verts);
+
+    // Shares the record's list: it adopts the stored copy with the same
+    // digest, or the pool keeps a copy of it. The record is linked to the
+    // pool. fileNumber >= 0 (reading) also names the digest under that
+    // number. Empty lists are never stored.
+    void PutPrims(PrimList& record, qint32 fileNumber = -1);
+    void PutVerts(VertList& record, qint32 fileNumber = -1);
+    // The stored list recorded under a file number, linked to this pool, or
+    // an empty record.
+    PrimList GetPrims(qint32 fileNumber);
+    VertList GetVerts(qint32 fileNumber);
+
+    // Number of the list from the last NumberLists, or -1.
+    qint32 IdOf(const QByteArray& digest) const;
+    qint32 IdOf(const QList<PathPrim>& prims) const { return IdOf(Digest(prims)); }
+    qint32 IdOf(const QList<PathVertex>& verts) const { return IdOf(Digest(verts)); }
+    // The pool stores a list under the digest and something else holds it too.
+    bool IsShared(const QByteArray& digest) const;
+    // Numbers the stored lists 0, 1, ... in byte-wise ascending digest order.
+    void NumberLists();
+    // Empties the lists, numbers and file numbers; not the written set.
+    void Clear();
+
+    bool Contains(const QByteArray& digest) const;
+    qsizetype Count() const { return prims.size() + verts.size(); }
+
+    // Removes the entry when its stored copy is referenced by the pool alone.
+    void ReleaseIfUnused(const QByteArray& digest);
+
+    // Numbers whose list text the current save has written; the writer
+    // empties it before numbering.
+    QSet<qint32> written;
+
+private:
+    QMap<QByteArray, QList<PathPrim>> prims;
+    QMap<QByteArray, QList<PathVertex>> verts;
+    QMap<QByteArray, qint32> numbers;
+    QMap<qint32, QByteArray> digestsByNumber;
+};
+
+template <typename T> void GeometryList<T>::Release()
+{
+    if (list.isEmpty())
+    {
+        list = QList<T>();
+        return;
+    }
+    // Even a record that holds its storage alone is checked: a writable access
+    // may have unshared it without changing it, leaving the pool's copy of the
+    // same contents held by the pool alone.
+    std::shared_ptr<GeometryPool> p = pool.lock();
+    if (!p)
+    {
+        list = QList<T>();
+        return;
+    }
+    const QByteArray digest = GeometryPool::Digest(list);
+    list = QList<T>();
+    p->ReleaseIfUnused(digest);
+}

@@ -1,0 +1,161 @@
+#include "CoreGui/settings/AppPrefs.h"
+
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <atomic>
+
+namespace
+{
+// Drivers may report a failed transfer from their own threads.
+std::atomic<AppPrefs*> g_appPrefs{nullptr};
+DeviceRecord* g_currentDevice = nullptr;
+
+ThemeAppliedFn g_themeApplied = nullptr;
+ThemeNameFn g_themeName = nullptr;
+} // namespace
+
+AppPrefs* GetAppPrefs()
+{
+    return g_appPrefs.load();
+}
+
+void SetAppPrefs(AppPrefs* prefs)
+{
+    g_appPrefs.store(prefs);
+}
+
+DeviceRecord* GetCurrentDevice()
+{
+    return g_currentDevice;
+}
+
+void SetCurrentDevice(DeviceRecord* device)
+{
+    g_currentDevice = device;
+}
+
+float OutputTolerance()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    return prefs ? prefs->OutputTolerance : 0.05f;
+}
+
+float DisplayTolerance()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    return prefs ? prefs->DisplayTolerance : 1.0f;
+}
+
+void NotifyTransferFailed()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    if (prefs && !prefs->PlayFailedTransferSound)
+        return;
+    LaserEvent::Post(LaserEvent_TransferFailed);
+}
+
+void SetAppliedThemeQuery(ThemeAppliedFn isApplied, ThemeNameFn name)
+{
+    g_themeApplied = isApplied;
+    g_themeName = name;
+}
+
+QString AppPrefs::SystemThemeText()
+{
+    return QCoreApplication::translate("AppPrefs", "System Theme",
+                                       "Match Operating System color theme / palette");
+}
+
+AppPrefs::AppPrefs() = default;
+
+AppPrefs::~AppPrefs()
+{
+    ClearDevices();
+    // Nobody may reach a freed record through the global.
+    AppPrefs* self = this;
+    g_appPrefs.compare_exchange_strong(self, nullptr);
+}
+
+AppPrefs& AppPrefs::operator=(const AppPrefs& other)
+{
+    if (this == &other)
+        return *this;
+
+#define KW_PREFS_COPY(type, name, initial) name = other.name;
+    KW_PREFS_SAVED_FIELDS(KW_PREFS_COPY)
+    KW_PREFS_COPIED_RUNTIME_FIELDS(KW_PREFS_COPY)
+    if (other.SaveDragHandleStates)
+    {
+        KW_PREFS_HANDLE_FIELDS(KW_PREFS_COPY)
+    }
+#undef KW_PREFS_COPY
+
+    ClearDevices();
+    DeviceList.reserve(other.DeviceList.size());
+    for (const DeviceRecord* source : other.DeviceList)
+    {
+        if (!source)
+            continue;
+        auto* copy = new DeviceRecord;
+        *copy = *source;
+        DeviceList.append(copy);
+    }
+    return *this;
+}
+
+void AppPrefs::ClearDevices()
+{
+    for (DeviceRecord* device : std::as_const(DeviceList))
+    {
+        // The current device must not outlive its record.
+        if (device == g_currentDevice)
+            g_currentDevice = nullptr;
+        delete device;
+    }
+    DeviceList.clear();
+}
+
+void AppPrefs::AddRecentFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QString normalized = path;
+    normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    RecentFiles.removeIf([&](const QString& entry)
+                         { return entry.compare(normalized, Qt::CaseInsensitive) == 0; });
+    RecentFiles.prepend(normalized);
+    if (RecentFiles.size() > MaxRecentFiles)
+        RecentFiles.resize(MaxRecentFiles);
+}
+
+void AppPrefs::AddRecentFont(const KWFont& font)
+{
+    const bool shx = font.IsShx();
+    const bool listed =
+        std::any_of(FontRecents.cbegin(), FontRecents.cend(),
+                    [&](const KWFont& entry) { return entry.name == font.name && entry.IsShx() == shx; });
+    if (!listed)
+    {
+        KWFont entry;
+        entry.flags = font.flags;
+        entry.name = font.name;
+        FontRecents.prepend(entry);
+    }
+    if (FontRecents.size() > MaxRecentFonts)
+        FontRecents.resize(MaxRecentFonts);
+    if (qGuiApp)
+        Q_EMIT qGuiApp->fontDatabaseChanged();
+}
+
+QString AppPrefs::GetThemeDisplayName() const
+{
+    if (ThemeChangePending)
+        return ThemeName;
+    if (g_themeApplied && g_themeApplied())
+        return g_themeName ? g_themeName() : ThemeName;
+    return SystemThemeLabel;
+}

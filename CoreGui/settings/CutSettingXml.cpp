@@ -1,0 +1,511 @@
+// XML form of the layer settings: project files and material libraries keep
+// one element per layer.
+
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/CutSettingFields.h"
+#include "CoreGui/settings/LayerTables.h"
+
+#include <QMap>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+using namespace CutSettingFields;
+
+namespace
+{
+const QString kValue = QStringLiteral("Value");
+
+QString Name(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+void WriteValue(QXmlStreamWriter& xml, const QString& name, const QString& text)
+{
+    xml.writeEmptyElement(name);
+    xml.writeAttribute(kValue, text);
+}
+
+// Six significant digits as a rule; more where six would not read back as
+// the same float, so that saving never changes a value.
+QString FloatText(float value)
+{
+    QString text = QString::number(double(value), 'g', 6);
+    if (!std::isfinite(value))
+        return text;
+    for (int precision = 7; precision <= 9; ++precision)
+    {
+        if (NarrowToFloat(text.toDouble()) == value)
+            break;
+        text = QString::number(double(value), 'g', precision);
+    }
+    return text;
+}
+
+// The text of the element's first attribute when that one is "Value".
+bool ValueText(QXmlStreamReader& xml, QString& out)
+{
+    const QXmlStreamAttributes attrs = xml.attributes();
+    if (attrs.isEmpty() || attrs.first().qualifiedName() != kValue)
+        return false;
+    out = attrs.first().value().toString();
+    return true;
+}
+
+void WriteField(QXmlStreamWriter& xml, const SubField& field, const CutSubLayer& sub)
+{
+    const QString name = Name(field.key);
+    switch (field.kind)
+    {
+    case Kind::Bool:
+        WriteValue(xml, name, sub.*field.b ? QStringLiteral("1") : QStringLiteral("0"));
+        break;
+    case Kind::Int:
+        WriteValue(xml, name, QString::number(sub.*field.i));
+        break;
+    case Kind::Float:
+        WriteFloatValue(xml, name, sub.*field.f);
+        break;
+    case Kind::String:
+        WriteStringValue(xml, name, sub.*field.s);
+        break;
+    case Kind::LeadStyle:
+    case Kind::ScanOpt:
+    {
+        const QString text = SavedNameOf(field, sub);
+        if (!text.isEmpty())
+            WriteValue(xml, name, text);
+        break;
+    }
+    }
+}
+
+void ReadField(QXmlStreamReader& xml, const SubField& field, CutSubLayer& sub)
+{
+    switch (field.kind)
+    {
+    case Kind::Bool:
+        ReadBoolValue(xml, sub.*field.b);
+        break;
+    case Kind::Int:
+        ReadIntValue(xml, sub.*field.i);
+        break;
+    case Kind::Float:
+        ReadFloatValue(xml, sub.*field.f);
+        break;
+    case Kind::String:
+        ReadStringValue(xml, sub.*field.s);
+        break;
+    case Kind::LeadStyle:
+    case Kind::ScanOpt:
+    {
+        QString text;
+        if (ValueText(xml, text))
+            ReadSavedName(field, text, sub);
+        break;
+    }
+    }
+}
+
+// Reads the value element the reader stands on as the sub-layer key `name`.
+void ReadSubLayerValue(QXmlStreamReader& xml, QStringView name, CutSubLayer& sub)
+{
+    if (name == u"enableCutThrough")
+    {
+        // The legacy single flag sets both; an unreadable value clears them.
+        bool on = false;
+        if (!ReadBoolValue(xml, on))
+            on = false;
+        sub.enableCutThroughStart = on;
+        sub.enableCutThroughEnd = on;
+        return;
+    }
+    if (const SubField* field = FindSubField(name))
+        ReadField(xml, *field, sub);
+}
+
+// The keys that old combined "Scan+Cut" layers kept for their line pass.
+bool IsLegacyPostKey(QStringView key)
+{
+    static const char* const keys[] = {
+        "minPower",
+        "maxPower",
+        "defaultPower1",
+        "minPower2",
+        "maxPower2",
+        "defaultPower2",
+        "speed",
+        "defaultSpeed",
+        "kerf",
+        "zOffset",
+        "numPasses",
+        "zPerPass",
+        "anglePerPass",
+        "enableLaser1",
+        "enableLaser2",
+        "startDelay",
+        "endDelay",
+        "throughPower",
+        "throughPower2",
+        "enableCutThroughStart",
+        "enableCutThroughEnd",
+        "perforate",
+        "perfLen",
+        "perfSkip",
+        "dotMode",
+        "dotTime",
+        "dotSpacing",
+        "enableCutThrough",
+    };
+    for (const char* k : keys)
+    {
+        if (key == QLatin1StringView(k))
+            return true;
+    }
+    return false;
+}
+
+// Setting-level value elements the reader takes whatever the layer's type.
+struct SettingField
+{
+    const char* key;
+    Kind kind;
+    bool CutSetting::*b;
+    qint32 CutSetting::*i;
+    float CutSetting::*f;
+};
+
+const SettingField kSettingFields[] = {
+    {"manualTabs", Kind::Bool, &CutSetting::manualTabs, nullptr, nullptr},
+    {"tabSize", Kind::Float, nullptr, nullptr, &CutSetting::tabSize},
+    {"tabCount", Kind::Int, nullptr, &CutSetting::tabCount, nullptr},
+    {"tabCountMax", Kind::Int, nullptr, &CutSetting::tabCountMax, nullptr},
+    {"limitMaxTabs", Kind::Bool, &CutSetting::limitMaxTabs, nullptr, nullptr},
+    {"tabSpacing", Kind::Float, nullptr, nullptr, &CutSetting::tabSpacing},
+    {"skipInnerTabs", Kind::Bool, &CutSetting::skipInnerTabs, nullptr, nullptr},
+    {"tabsUseSpacing", Kind::Bool, &CutSetting::tabsUseSpacing, nullptr, nullptr},
+    {"tabCutPower", Kind::Float, nullptr, nullptr, &CutSetting::tabCutPower},
+    {"priority", Kind::Int, nullptr, &CutSetting::priority, nullptr},
+    {"frame", Kind::Bool, &CutSetting::frame, nullptr, nullptr},
+    {"doOutput", Kind::Bool, &CutSetting::doOutput, nullptr, nullptr},
+    {"hide", Kind::Bool, &CutSetting::hide, nullptr, nullptr},
+    {"globalRepeat", Kind::Int, nullptr, &CutSetting::globalRepeat, nullptr},
+    {"usePen", Kind::Bool, &CutSetting::usePen, nullptr, nullptr},
+    {"cellsPerInch", Kind::Float, nullptr, nullptr, &CutSetting::cellsPerInch},
+    {"halftoneAngle", Kind::Float, nullptr, nullptr, &CutSetting::halftoneAngle},
+    {"negative", Kind::Bool, &CutSetting::negative, nullptr, nullptr},
+    {"passThrough", Kind::Bool, &CutSetting::passThrough, nullptr, nullptr},
+    {"cleanupPass", Kind::Bool, &CutSetting::cleanupPass, nullptr, nullptr},
+    {"dpi", Kind::Float, nullptr, nullptr, &CutSetting::dpi},
+    {"linkDPItoInterval", Kind::Bool, &CutSetting::linkDPItoInterval, nullptr, nullptr},
+};
+
+bool ReadSettingField(QXmlStreamReader& xml, QStringView name, CutSetting& s)
+{
+    for (const SettingField& field : kSettingFields)
+    {
+        if (name != QLatin1StringView(field.key))
+            continue;
+        switch (field.kind)
+        {
+        case Kind::Bool:
+            ReadBoolValue(xml, s.*field.b);
+            break;
+        case Kind::Int:
+            ReadIntValue(xml, s.*field.i);
+            break;
+        case Kind::Float:
+            ReadFloatValue(xml, s.*field.f);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void WriteIntValueIfChanged(QXmlStreamWriter& xml, const QString& name, qint32 value, qint32 def)
+{
+    if (value != def)
+        WriteValue(xml, name, QString::number(value));
+}
+
+void WriteFloatValue(QXmlStreamWriter& xml, const QString& name, float value)
+{
+    WriteValue(xml, name, FloatText(value));
+}
+
+void WriteFloatValueIfChanged(QXmlStreamWriter& xml, const QString& name, float value, float def)
+{
+    // A NaN never equals the default and so is always written.
+    if (!(value == def))
+        WriteFloatValue(xml, name, value);
+}
+
+void WriteBoolValueIfChanged(QXmlStreamWriter& xml, const QString& name, bool value, bool def)
+{
+    if (value != def)
+        WriteValue(xml, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void WriteStringValue(QXmlStreamWriter& xml, const QString& name, const QString& text)
+{
+    WriteValue(xml, name, text);
+}
+
+bool ReadIntValue(QXmlStreamReader& xml, qint32& out)
+{
+    QString text;
+    if (!ValueText(xml, text))
+        return false;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ReadFloatValue(QXmlStreamReader& xml, float& out)
+{
+    QString text;
+    if (!ValueText(xml, text))
+        return false;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return false;
+    out = NarrowToFloat(value);
+    return true;
+}
+
+bool ReadBoolValue(QXmlStreamReader& xml, bool& out)
+{
+    qint32 value = 0;
+    if (!ReadIntValue(xml, value))
+        return false;
+    out = value != 0;
+    return true;
+}
+
+bool ReadStringValue(QXmlStreamReader& xml, QString& out)
+{
+    QString text;
+    if (!ValueText(xml, text))
+        return false;
+    out = text;
+    return true;
+}
+
+void CutSubLayer::WriteXml(QXmlStreamWriter& xml, int index) const
+{
+    if (index >= 0)
+    {
+        xml.writeAttribute(QStringLiteral("type"), CutTypeFileName(type));
+        xml.writeAttribute(QStringLiteral("index"), QString::number(index));
+    }
+    const CutSubLayer def;
+    for (const SubField& field : kSubFields)
+    {
+        if (FieldWritten(field, *this, def))
+            WriteField(xml, field, *this);
+    }
+}
+
+int CutSubLayer::ReadXml(QXmlStreamReader& xml)
+{
+    const QXmlStreamAttributes attrs = xml.attributes();
+    CutTypeFromSavedName(attrs.value(QStringLiteral("type")), type, false);
+    bool ok = false;
+    int index = attrs.value(QStringLiteral("index")).toInt(&ok, 10);
+    if (!ok)
+        index = 0;
+    while (xml.readNextStartElement())
+    {
+        ReadXmlField(xml);
+        xml.skipCurrentElement();
+    }
+    return index;
+}
+
+void CutSubLayer::ReadXmlField(QXmlStreamReader& xml)
+{
+    ReadSubLayerValue(xml, xml.name(), *this);
+}
+
+void CutSetting::WriteXml(QXmlStreamWriter& xml) const
+{
+    const CutSetting def;
+    const int index = layer ? layer->index : 0;
+    xml.writeAttribute(QStringLiteral("type"), GetTypeName());
+    WriteValue(xml, QStringLiteral("index"), QString::number(index));
+
+    if (IsToolLayer(*this))
+    {
+        WriteStringValue(xml, QStringLiteral("name"), ToolLayerName(index));
+        WriteBoolValueIfChanged(xml, QStringLiteral("hide"), hide, def.hide);
+        WriteBoolValueIfChanged(xml, QStringLiteral("frame"), frame, def.frame);
+        WriteIntValueIfChanged(xml, QStringLiteral("priority"), priority, -1);
+        return;
+    }
+
+    WriteStringValue(xml, QStringLiteral("name"), name);
+    if (!LinkPath.isEmpty())
+        WriteStringValue(xml, QStringLiteral("LinkPath"), LinkPath);
+    const CutSubLayer& first = subLayers.first();
+    first.WriteXml(xml, -1);
+
+    WriteIntValueIfChanged(xml, QStringLiteral("priority"), priority, -1);
+    WriteBoolValueIfChanged(xml, QStringLiteral("doOutput"), doOutput, def.doOutput);
+    WriteBoolValueIfChanged(xml, QStringLiteral("hide"), hide, def.hide);
+    WriteIntValueIfChanged(xml, QStringLiteral("globalRepeat"), globalRepeat, 1);
+    WriteBoolValueIfChanged(xml, QStringLiteral("manualTabs"), manualTabs, def.manualTabs);
+    WriteFloatValueIfChanged(xml, QStringLiteral("tabSize"), tabSize, def.tabSize);
+    WriteIntValueIfChanged(xml, QStringLiteral("tabCount"), tabCount, def.tabCount);
+    WriteIntValueIfChanged(xml, QStringLiteral("tabCountMax"), tabCountMax, def.tabCountMax);
+    WriteBoolValueIfChanged(xml, QStringLiteral("limitMaxTabs"), limitMaxTabs, def.limitMaxTabs);
+    WriteFloatValueIfChanged(xml, QStringLiteral("tabSpacing"), tabSpacing, def.tabSpacing);
+    WriteBoolValueIfChanged(xml, QStringLiteral("skipInnerTabs"), skipInnerTabs, def.skipInnerTabs);
+    WriteBoolValueIfChanged(xml, QStringLiteral("tabsUseSpacing"), tabsUseSpacing, def.tabsUseSpacing);
+    WriteFloatValueIfChanged(xml, QStringLiteral("tabCutPower"), tabCutPower, def.tabCutPower);
+    WriteBoolValueIfChanged(xml, QStringLiteral("usePen"), usePen, def.usePen);
+    WriteFloatValueIfChanged(xml, QStringLiteral("cellsPerInch"), cellsPerInch, def.cellsPerInch);
+    WriteFloatValueIfChanged(xml, QStringLiteral("halftoneAngle"), halftoneAngle, def.halftoneAngle);
+
+    if (first.type == CutType_Image)
+    {
+        WriteBoolValueIfChanged(xml, QStringLiteral("negative"), negative, def.negative);
+        WriteBoolValueIfChanged(xml, QStringLiteral("passThrough"), passThrough, def.passThrough);
+        const QString mode = DitherSavedName(ditherMode);
+        if (!mode.isEmpty())
+            WriteValue(xml, QStringLiteral("ditherMode"), mode);
+        WriteBoolValueIfChanged(xml, QStringLiteral("cleanupPass"), cleanupPass, def.cleanupPass);
+        WriteFloatValueIfChanged(xml, QStringLiteral("dpi"), dpi, def.dpi);
+        WriteBoolValueIfChanged(xml, QStringLiteral("linkDPItoInterval"), linkDPItoInterval,
+                                def.linkDPItoInterval);
+    }
+
+    for (int i = 1; i < subLayers.size(); ++i)
+    {
+        xml.writeStartElement(QStringLiteral("SubLayer"));
+        subLayers.at(i).WriteXml(xml, i);
+        xml.writeEndElement();
+    }
+}
+
+void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
+{
+    const QString typeText = xml.attributes().value(QStringLiteral("type")).toString();
+    const bool forImage = xml.name() == u"CutSetting_Img";
+
+    // Without a target, what comes before "index" (and everything of a layer
+    // the lists do not hold) goes here and is dropped.
+    CutSetting scratch;
+    CutSetting* s = target ? target : &scratch;
+    int index = -1;
+    QMap<int, CutSubLayer> further;
+    CutSubLayer legacy;
+    bool combined = false;
+
+    while (xml.readNextStartElement())
+    {
+        const QStringView name = xml.name();
+        if (name == u"SubLayer")
+        {
+            CutSubLayer sub;
+            const int subIndex = sub.ReadXml(xml);
+            if (subIndex > 0)
+                further.insert(subIndex, sub);
+            continue; // ReadXml ends on the element's end
+        }
+
+        if (name == u"index")
+        {
+            int value = -1;
+            ReadIntValue(xml, value);
+            if (value < 0)
+            {
+                if (!target)
+                {
+                    // No layer to fill: leave the lists alone and skip the
+                    // rest of the layer element, so that the caller goes on
+                    // after it.
+                    xml.skipCurrentElement();
+                    xml.skipCurrentElement();
+                    return;
+                }
+                value = 0;
+            }
+            index = FoldLayerIndex(value);
+            if (!target)
+            {
+                const QList<CutSetting*> list = CopyCutSettingList(forImage);
+                s = index < list.size() ? list.at(index) : &scratch;
+                s->ResetDefaults();
+            }
+            CutSubLayer& first = s->SubLayers().first();
+            if (index < 30)
+            {
+                if (typeText == u"Scan+Cut")
+                {
+                    first.type = CutType_Fill;
+                    combined = true;
+                }
+                else
+                {
+                    CutTypeFromSavedName(typeText, first.type, false);
+                }
+            }
+            else
+            {
+                s->name = ToolLayerName(index);
+                first.type = CutType_Tool;
+            }
+        }
+        else if (name == u"LinkPath")
+        {
+            ReadStringValue(xml, s->LinkPath);
+        }
+        else if (name == u"name")
+        {
+            ReadStringValue(xml, s->name);
+        }
+        else if (name == u"ditherMode")
+        {
+            QString text;
+            if (ValueText(xml, text))
+                DitherFromSavedName(text, s->ditherMode);
+        }
+        else if (name.startsWith(u"post_") && IsLegacyPostKey(name.mid(5)))
+        {
+            ReadSubLayerValue(xml, name.mid(5), legacy);
+        }
+        else if (!ReadSettingField(xml, name, *s))
+        {
+            s->SubLayers().first().ReadXmlField(xml);
+        }
+        // Anything nested inside a value element is ignored.
+        xml.skipCurrentElement();
+    }
+
+    AppendSubLayers(*s, further);
+
+    if (combined && s->SubLayerCount() == 1 && !legacy.DiffParams(CutSubLayer()).isEmpty())
+    {
+        legacy.type = CutType_Line;
+        s->SubLayers().append(legacy);
+    }
+
+    if (s->SubLayersConst().first().type == CutType_Tool)
+    {
+        if (index == 30 || index == 31)
+            ResetToToolLayer(*s, index, s->frame, s->hide, s->priority);
+        // A "Tool" type on a colour layer keeps its values, but tool layers
+        // are never output.
+        s->doOutput = false;
+    }
+}

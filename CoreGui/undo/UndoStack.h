@@ -1,0 +1,95 @@
+#pragma once
+
+#include "CoreGui/foundation/MinList.h"
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/XForm.h"
+#include "CoreGui/undo/UndoNode.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class Shape;
+
+// The one undo history of the process. Every document edit is a step handed
+// to Push; the stack owns it from then on. The history has no length limit.
+// GUI thread only.
+class UndoStack
+{
+public:
+    UndoStack() = default;
+    UndoStack(const UndoStack&) = delete;
+    UndoStack& operator=(const UndoStack&) = delete;
+    ~UndoStack();  // deletes every step, open groups included
+
+    void Push(UndoNode* step);
+    void AppendToLast(UndoNode* step);
+
+    void BeginGroup();
+    void EndGroup();
+    void SetGroupName(const QString& name);  // names the outermost open group
+    void MergeLastTwo();
+
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !m_undo.IsEmpty(); }
+    bool CanRedo() const { return !m_redo.IsEmpty(); }
+    QString GetUndoName() const;
+    QString GetRedoName() const;
+
+    void Clear();      // both lists; open groups are left alone
+    void ClearRedo();
+    bool DropNewestOfType(int typeId);
+
+    // Step names for the crash log: the undo list from the newest step, the
+    // redo list from the next step to redo; a group is one entry.
+    QStringList GetUndoNames() const;
+    QStringList GetRedoNames() const;
+
+    // Read-only views; the head of each list is the newest step (undo), the
+    // next step to redo (redo) and the innermost open group (groups).
+    const MinList& UndoList() const { return m_undo; }
+    const MinList& RedoList() const { return m_redo; }
+    const MinList& OpenGroups() const { return m_groups; }
+    int OpenGroupCount() const { return m_groups.Count(); }
+
+private:
+    static UndoNode* Node(MinNode* n) { return static_cast<UndoNode*>(n); }
+    static QStringList Names(const MinList& list);
+
+    MinList m_undo{true};
+    MinList m_redo{true};
+    MinList m_groups{true};
+};
+
+// The process-wide stack, created on first use.
+UndoStack* GetUndoStack();
+// Deletes the stack and every step in it; the next GetUndoStack starts empty.
+void DestroyUndoStack();
+
+// Routines shared by the shape step classes.
+
+// Translates every listed shape except null entries, locked shapes and texts
+// bound to a path (they follow their path), then sends the tool-refresh and
+// document-modified events, also for an empty list.
+void UndoMoveShapesBy(const QList<Shape*>& shapes, const Point2& delta);
+
+// Gives shape i transform i, then invalidates the geometry of each distinct
+// topmost ancestor once. Surplus entries of the longer list are ignored.
+void UndoApplyShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms);
+
+// A recorded property value: kinds 0 and 1 hold an integer, others a float.
+struct UndoPropertyValue
+{
+    qint32 kind = 0;
+    qint32 intValue = 0;
+    float floatValue = 0.0f;
+
+    bool IsInteger() const { return kind == 0 || kind == 1; }
+};
+
+// Appends the shape and its present value of the property to the two lists;
+// a group is recorded before its children, recursively.
+void UndoRecordShapeProperty(Shape* shape, qint32 propertyId, qint32 kind, QList<Shape*>& shapes,
+                             QList<UndoPropertyValue>& values);

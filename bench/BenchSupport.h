@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared frame of the benchmark programs. A program measures one thing at one
+// input size per run, so that the peak memory it reports is that run's own:
+//   bench_x --sizes   prints the sizes tools/bench.sh runs, smallest first
+//   bench_x N         runs size N and prints one row:
+//                     name <TAB> what <TAB> N <TAB> milliseconds <TAB> peak KiB
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+struct BenchSpec
+{
+    const char* name;
+    const char* what;
+    QList<long> sizes;
+    // Builds the input for size n, then runs the measured work; only the
+    // work is timed. `prepare` may be empty.
+    std::function<void(long n)> prepare;
+    std::function<void(long n)> work;
+};
+
+inline long BenchPeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // KiB on Linux
+}
+
+inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
+    {
+        for (long n : spec.sizes)
+            std::printf("%ld\n", n);
+        return 0;
+    }
+    char* end = nullptr;
+    const long n = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
+    if (argc != 2 || end == argv[1] || *end != '\0' || n <= 0)
+    {
+        std::fprintf(stderr, "usage: %s --sizes | <size>\n", argv[0]);
+        return 2;
+    }
+    if (spec.prepare)
+        spec.prepare(n);
+    QElapsedTimer timer;
+    timer.start();
+    spec.work(n);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::printf("%s\t%s\t%ld\t%.2f\t%ld\n", spec.name, spec.what, n, ms, BenchPeakKiB());
+    return 0;
+}

@@ -1,0 +1,876 @@
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+// A shape whose bounds are a fixed local box through the world transform,
+// counting how often it is asked to recompute them.
+class CountingShape : public Shape
+{
+public:
+    ShapeType GetType() const override { return ShapeType_Rect; }
+    PathShape* GetPath() override { return nullptr; }
+    bool IsClosed() override { return closed; }
+    Shape* Clone(CloneCallback* callback) const override
+    {
+        auto* copy = new CountingShape;
+        copy->CopyBaseFrom(*this);
+        copy->local = local;
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+    void UpdateBounds() override
+    {
+        ++updates;
+        bounds = MappedBox(GetWorldTransform(), local);
+        controlBounds = bounds;
+    }
+    void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
+    void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
+    bool IsFillable() override { return fillable; }
+
+    Rect2 local{0, 0, 2, 1};
+    int updates = 0;
+    bool closed = true;
+    bool fillable = true;
+};
+
+// Two lines: (0,0) -> (1,0) -> (1,1), open.
+PathShape* MakeOpenPath()
+{
+    auto* p = new PathShape;
+    p->verts.list = {PathVertex(Point2(0, 0)), PathVertex(Point2(1, 0)), PathVertex(Point2(1, 1))};
+    p->prims.list = {PathPrim(PrimType_Line, 0, 1), PathPrim(PrimType_Line, 1, 2)};
+    return p;
+}
+
+PathShape* MakeTriangle()
+{
+    auto* p = MakeOpenPath();
+    p->prims.list.append(PathPrim(PrimType_Line, 2, 0));
+    return p;
+}
+
+// A shape that answers geometric questions through an outline it owns: the
+// line (0,0)-(1,0) under the shape's own transform, as the parametric shapes
+// keep theirs.
+class OutlinedShape : public CountingShape
+{
+public:
+    OutlinedShape() : outline(MakeTriangle()) { outline->prims.list = {PathPrim(PrimType_Line, 0, 1)}; }
+    PathShape* GetPath() override { return outline.get(); }
+    std::unique_ptr<PathShape> outline;
+};
+
+constexpr quint8 AllStale = Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale |
+                            Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale;
+} // namespace
+
+class TestShape : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QCOMPARE(Shape::LiveShapeCount(), 0); }
+    void cleanup() { QCOMPARE(Shape::LiveShapeCount(), 0); }
+
+    void newShapeDefaults()
+    {
+        CountingShape s;
+        QCOMPARE(Shape::LiveShapeCount(), 1);
+        QCOMPARE(s.dirty, AllStale);
+        QCOMPARE(s.flags, quint8(Shape::TabsAFlag | Shape::TabsDirty | Shape::TabsBFlag));
+        QCOMPARE(s.loadIndex, -1);
+        QCOMPARE(s.powerScale, 1.0f);
+        QVERIFY(s.transform.IsIdentity());
+        QVERIFY(!s.hiddenSource);
+    }
+
+    void boundsAreCached()
+    {
+        CountingShape s;
+        s.transform = XForm(1, 0, 0, 1, 5, 6);
+        QCOMPARE(s.GetBounds(), Rect2(5, 6, 2, 1));
+        QCOMPARE(s.updates, 1);
+        QVERIFY(!s.TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale));
+        s.GetBounds();
+        s.GetControlBounds();
+        QCOMPARE(s.updates, 1);
+
+        // Either stale bit alone triggers one refresh that clears both.
+        s.SetDirty(Shape::ControlBoundsStale);
+        s.GetBounds();
+        QCOMPARE(s.updates, 2);
+        QVERIFY(!s.TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale));
+    }
+
+    void staleBitsOfChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected");
+        const int geometry = Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::BoundsStale |
+                             Shape::ControlBoundsStale | Shape::InverseStale;
+        const int content = Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale;
+        QTest::newRow("Translate") << "translate" << geometry;
+        QTest::newRow("SetTransform") << "setTransform" << geometry;
+        QTest::newRow("InvalidateGeometry") << "geometry" << geometry;
+        QTest::newRow("InvalidateContent") << "content" << content;
+        QTest::newRow("float property") << "floatProperty" << (content | Shape::BoundsStale);
+        QTest::newRow("int property") << "intProperty" << (content | Shape::BoundsStale);
+    }
+
+    void staleBitsOfChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        CutSetting layer;
+        CountingShape s;
+        s.layer = &layer;
+        s.GetBounds();
+        s.GetInverseTransform();
+        s.dirty = 0;
+        s.SetFlag(Shape::TabsDirty, false);
+        layer.tabsDirty = false;
+
+        if (change == "translate")
+            s.Translate(Point2(3, 4));
+        else if (change == "setTransform")
+            s.SetTransform(XForm(2, 0, 0, 2, 0, 0));
+        else if (change == "geometry")
+            s.InvalidateGeometry();
+        else if (change == "content")
+            s.InvalidateContent();
+        else if (change == "floatProperty")
+            QVERIFY(s.SetFloatProperty(Shape::PropPowerScale, 20));
+        else
+            QVERIFY(s.SetIntProperty(Shape::PropCutOrder, 4));
+
+        QCOMPARE(int(s.dirty), expected);
+        QVERIFY(s.TestFlag(Shape::TabsDirty));
+        QVERIFY(layer.tabsDirty);
+    }
+
+    void translateAndInverse()
+    {
+        CountingShape s;
+        s.SetTransform(XForm(2, 0, 0, 4, 1, 1));
+        s.Translate(Point2(3, -1));
+        QCOMPARE(s.transform, XForm(2, 0, 0, 4, 4, 0));
+        const XForm inv = s.GetInverseTransform();
+        QVERIFY(!s.TestDirty(Shape::InverseStale));
+        const Point2 back = inv.Map(s.transform.Map(Point2(1.5f, -2)));
+        QCOMPARE(back.x, 1.5f);
+        QCOMPARE(back.y, -2.0f);
+        // The cache holds until the transform changes.
+        s.transform = XForm();
+        QCOMPARE(s.GetInverseTransform(), inv);
+        s.UpdateInverseTransform();
+        QCOMPARE(s.GetInverseTransform(), XForm());
+    }
+
+    void worldTransformOrder_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QPointF>("expected");
+        // Point (1, 0): rotated a quarter turn by the shape, moved by (10, 0)
+        // by its group, scaled by 2 by the outer group.
+        QTest::newRow("top level") << 0 << QPointF(0, 1);
+        QTest::newRow("in a group") << 1 << QPointF(10, 1);
+        QTest::newRow("nested group") << 2 << QPointF(20, 2);
+    }
+
+    void worldTransformOrder()
+    {
+        QFETCH(int, depth);
+        QFETCH(QPointF, expected);
+        GroupShape outer;
+        outer.transform = XForm(2, 0, 0, 2, 0, 0);
+        auto* inner = new GroupShape;
+        inner->transform = XForm(1, 0, 0, 1, 10, 0);
+        auto* shape = new CountingShape;
+        shape->transform = XForm(0, 1, -1, 0, 0, 0);
+        if (depth >= 1)
+            inner->AddChild(shape, true);
+        if (depth >= 2)
+            outer.AddChild(inner, true);
+        const Point2 p = shape->GetWorldTransform().Map(Point2(1, 0));
+        QCOMPARE(p.x, float(expected.x()));
+        QCOMPARE(p.y, float(expected.y()));
+        if (depth < 1)
+            delete shape;
+        if (depth < 2)
+            delete inner;
+    }
+
+    void baseProperties_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("asFloat");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("readBack");
+        QTest::addColumn<float>("powerScale");
+        QTest::addColumn<int>("cutOrder");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("power scale 50") << 1 << true << 50.0 << true << 50.0 << 0.5f << 0 << false;
+        QTest::newRow("cut order -7") << 0 << false << -7.0 << true << -7.0 << 1.0f << -7 << false;
+        QTest::newRow("locked 7") << 2 << false << 7.0 << true << 1.0 << 1.0f << 0 << true;
+        QTest::newRow("locked 0") << 2 << false << 0.0 << true << 0.0 << 1.0f << 0 << false;
+        QTest::newRow("float into cut order") << 0 << true << 9.0 << true << 0.0 << 1.0f << 0 << false;
+        QTest::newRow("int into power scale") << 1 << false << 9.0 << true << 100.0 << 1.0f << 0 << false;
+        QTest::newRow("unknown id") << 3 << false << 9.0 << false << 0.0 << 1.0f << 0 << false;
+        QTest::newRow("negative id") << -1 << true << 9.0 << false << 0.0 << 1.0f << 0 << false;
+    }
+
+    void baseProperties()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, asFloat);
+        QFETCH(double, value);
+        QFETCH(bool, accepted);
+        QFETCH(double, readBack);
+        QFETCH(float, powerScale);
+        QFETCH(int, cutOrder);
+        QFETCH(bool, locked);
+
+        CountingShape s;
+        s.dirty = 0;
+        const bool ok = asFloat ? s.SetFloatProperty(id, float(value)) : s.SetIntProperty(id, qint32(value));
+        QCOMPARE(ok, accepted);
+        QCOMPARE(s.powerScale, powerScale);
+        QCOMPARE(s.cutOrder, cutOrder);
+        QCOMPARE(s.IsLocked(), locked);
+        QCOMPARE(s.dirty != 0, accepted);
+        if (!accepted)
+            return;
+
+        // Read back through the getter of the property's own kind.
+        if (id == Shape::PropPowerScale)
+        {
+            float f = -123.0f;
+            QVERIFY(s.GetFloatProperty(id, f));
+            QCOMPARE(f, float(readBack));
+            qint32 untouched = -123;
+            QVERIFY(s.GetIntProperty(id, untouched));
+            QCOMPARE(untouched, -123);
+        }
+        else
+        {
+            qint32 i = -123;
+            QVERIFY(s.GetIntProperty(id, i));
+            QCOMPARE(i, qint32(readBack));
+            float untouched = -123.0f;
+            QVERIFY(s.GetFloatProperty(id, untouched));
+            QCOMPARE(untouched, -123.0f);
+        }
+    }
+
+    void propertyInfo_data()
+    {
+        QTest::addColumn<bool>("toolLayer");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("cut order") << false << 0 << true;
+        QTest::newRow("power scale") << false << 1 << true;
+        QTest::newRow("locked") << false << 2 << true;
+        QTest::newRow("unknown") << false << 3 << false;
+        QTest::newRow("tool: cut order") << true << 0 << false;
+        QTest::newRow("tool: power scale") << true << 1 << false;
+        QTest::newRow("tool: locked") << true << 2 << true;
+    }
+
+    void propertyInfo()
+    {
+        QFETCH(bool, toolLayer);
+        QFETCH(int, id);
+        QFETCH(bool, offered);
+        CutSetting layer;
+        if (toolLayer)
+            layer.SubLayers()[0].type = CutType_Tool;
+        QCOMPARE(layer.IsTool(), toolLayer);
+        CountingShape s;
+        s.layer = &layer;
+        PropertyInfo info;
+        QCOMPARE(s.GetPropertyInfo(id, info), offered);
+        QCOMPARE(s.PropertyCount(), 3);
+        if (!offered)
+            return;
+        QCOMPARE(info.id, id);
+        switch (id)
+        {
+        case 0:
+            QCOMPARE(info.name, QStringLiteral("Cut Order Priority"));
+            QCOMPARE(info.kind, PropertyKind_Int);
+            QCOMPARE(info.intMinimum, -2000000001);
+            QCOMPARE(info.intMaximum, 2000000000);
+            QCOMPARE(info.intStep, 1);
+            QVERIFY(info.description.startsWith("Sets the priority of this shape when used with 'Order by "
+                                                "Priority'\nin the Cut Optimization settings."));
+            break;
+        case 1:
+            QCOMPARE(info.name, QStringLiteral("Power Scale"));
+            QCOMPARE(info.kind, PropertyKind_Float);
+            QCOMPARE(info.floatMinimum, -1.0f);
+            QCOMPARE(info.floatMaximum, 100.0f);
+            QCOMPARE(info.floatStep, 1.0f);
+            break;
+        default:
+            QCOMPARE(info.name, QStringLiteral("Locked"));
+            QCOMPARE(info.kind, PropertyKind_Bool);
+            QCOMPARE(info.intMinimum, 0);
+            QCOMPARE(info.intMaximum, 1);
+            QCOMPARE(info.description, QStringLiteral("Prevents movement or other changes to this shape."));
+            break;
+        }
+    }
+
+    void typeNames_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("path") << 0 << "Path";
+        QTest::newRow("dual star") << 6 << "DualStar";
+        QTest::newRow("bar code") << 8 << "BarCode";
+        QTest::newRow("group") << 10 << "Group";
+        QTest::newRow("array") << 11 << "VirtualArray";
+        QTest::newRow("too large") << 12 << "";
+        QTest::newRow("negative") << -1 << "";
+    }
+
+    void typeNames()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QCOMPARE(Shape::TypeName(type), name);
+    }
+
+    void layerFlags()
+    {
+        CutSetting layer;
+        CountingShape s;
+        QVERIFY(!s.IsHidden());
+        QVERIFY(!s.IsOutput());
+        s.layer = &layer;
+        layer.hide = true;
+        layer.doOutput = true;
+        QVERIFY(s.IsHidden());
+        QVERIFY(s.IsOutput());
+        QCOMPARE(s.GetCutSettingRecord(), layer.layer);
+
+        s.MarkTabsDirty();
+        QVERIFY(layer.tabsDirty);
+        s.ClearTabsDirty();
+        QVERIFY(!s.TestFlag(Shape::TabsDirty));
+        QVERIFY(!layer.tabsDirty);
+    }
+
+    // A path followed by a user (standing in for a text on it).
+    void changeReachesUserOnce()
+    {
+        PathShape path;
+        PathShape user;
+        path.usedBy = &user;
+        path.SetFlag(Shape::UsedByLink);
+        user.SetFlag(Shape::UsesLink);
+        user.dirty = 0;
+
+        path.Translate(Point2(1, 0));
+        QVERIFY(user.TestDirty(Shape::OutlineStale));
+        QVERIFY(user.TestDirty(Shape::BoundsStale | Shape::InverseStale));
+
+        // Still stale: the next change leaves it alone.
+        user.SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale, false);
+        path.Translate(Point2(1, 0));
+        QVERIFY(!user.TestDirty(Shape::BoundsStale | Shape::InverseStale));
+
+        // Without the link flag nothing is relayed.
+        user.dirty = 0;
+        path.SetFlag(Shape::UsedByLink, false);
+        path.Translate(Point2(1, 0));
+        QCOMPARE(user.dirty, quint8(0));
+    }
+
+    void mutualLinksTerminate()
+    {
+        PathShape a;
+        PathShape b;
+        a.usedBy = &b;
+        b.usedBy = &a;
+        a.SetFlag(Shape::UsedByLink);
+        b.SetFlag(Shape::UsedByLink);
+        a.dirty = 0;
+        b.dirty = 0;
+        a.InvalidateGeometry();
+        QVERIFY(b.TestDirty(Shape::OutlineStale));
+        QVERIFY(a.TestDirty(Shape::OutlineStale));
+    }
+
+    void changeReachesOwnerArray()
+    {
+        ArrayShape array;
+        auto source = std::make_unique<CountingShape>();
+        array.sources.append(source.get());
+        array.AttachSources();
+        QCOMPARE(source->ownerArray, &array);
+        array.GetBounds();
+        array.needsRegeneration = false;
+        array.dirty = 0;
+
+        source->Translate(Point2(1, 1));
+        QVERIFY(array.needsRegeneration);
+        QVERIFY(array.TestDirty(Shape::BoundsStale));
+
+        array.DetachSources();
+        QVERIFY(!source->ownerArray);
+    }
+
+    void copyBaseFrom_data()
+    {
+        QTest::addColumn<int>("sourceFlags");
+        QTest::addColumn<int>("sourceDirty");
+        QTest::newRow("all bits set") << 0xFF << 0xFF;
+        QTest::newRow("all bits clear") << 0x00 << 0x00;
+        QTest::newRow("mixed") << int(Shape::Selected | Shape::Locked | Shape::TabModeB)
+                               << int(Shape::ClosedValue | Shape::BoundsStale);
+    }
+
+    void copyBaseFrom()
+    {
+        QFETCH(int, sourceFlags);
+        QFETCH(int, sourceDirty);
+        CutSetting layer;
+        GroupShape group;
+        ArrayShape array;
+        CountingShape user;
+
+        CountingShape src;
+        src.flags = quint8(sourceFlags);
+        src.dirty = quint8(sourceDirty);
+        src.hiddenSource = true;
+        src.layer = &layer;
+        src.loadIndex = 12;
+        src.cutOrder = -3;
+        src.powerScale = 0.25f;
+        src.tabsA = {Point2(1, 2)};
+        src.tabsB = {Point2(3, 4), Point2(5, 6)};
+        src.bounds = Rect2(1, 2, 3, 4);
+        src.controlBounds = Rect2(0, 0, 9, 9);
+        src.transform = XForm(1, 0, 0, 1, 7, 8);
+        src.inverse = XForm(1, 0, 0, 1, -7, -8);
+        src.parent = &group;
+        src.sourceGroup = &group;
+        src.usedBy = &user;
+        src.ownerArray = &array;
+
+        CountingShape copy;
+        const quint8 ownDirty = copy.dirty;
+        const quint8 ownFlags = copy.flags;
+        copy.CopyBaseFrom(src);
+
+        const quint8 copiedDirty = Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale;
+        const quint8 copiedFlags = Shape::Locked | Shape::TabsAFlag | Shape::TabsBFlag;
+        QCOMPARE(copy.dirty, quint8((ownDirty & ~copiedDirty) | (sourceDirty & copiedDirty)));
+        QCOMPARE(copy.flags, quint8((ownFlags & ~copiedFlags) | (sourceFlags & copiedFlags)));
+        QVERIFY(!copy.IsSelected());
+        QVERIFY(!copy.TestFlag(Shape::TabModeB));
+        QVERIFY(copy.TestFlag(Shape::TabsDirty));
+        QVERIFY(!copy.hiddenSource);
+        QCOMPARE(copy.layer, &layer);
+        QCOMPARE(copy.loadIndex, 12);
+        QCOMPARE(copy.cutOrder, -3);
+        QCOMPARE(copy.powerScale, 0.25f);
+        QCOMPARE(copy.bounds, src.bounds);
+        QCOMPARE(copy.controlBounds, src.controlBounds);
+        QCOMPARE(copy.transform, src.transform);
+        QCOMPARE(copy.inverse, src.inverse);
+        QCOMPARE(copy.sourceGroup, &group);
+        QVERIFY(!copy.parent);
+        QVERIFY(!copy.usedBy);
+        QVERIFY(!copy.ownerArray);
+        QCOMPARE(copy.tabsA, src.tabsA);
+        QCOMPARE(copy.tabsB, src.tabsB);
+        // Tab lists are shared until one side changes.
+        QVERIFY(copy.tabsB.isSharedWith(src.tabsB));
+    }
+
+    void layerRefs_data()
+    {
+        QTest::addColumn<bool>("debugLog");
+        QTest::newRow("debug log on") << true;
+        QTest::newRow("debug log off") << false;
+    }
+
+    void layerRefs()
+    {
+        QFETCH(bool, debugLog);
+        CutSetting layer;
+        layer.refCount = 0;
+        layer.layer->refCount = 0;
+        layer.priority = 5;
+        CountingShape s;
+        s.layer = &layer;
+
+        QStringList messages;
+        {
+            MessageCapture capture(debugLog);
+            s.UpdateLayerRefs(+1);
+            QCOMPARE(layer.refCount, 1);
+            QCOMPARE(layer.layer->refCount, 1);
+            QCOMPARE(layer.priority, 5);
+            s.UpdateLayerRefs(-1);
+            QCOMPARE(layer.refCount, 0);
+            QCOMPARE(layer.layer->refCount, 0);
+            QCOMPARE(layer.priority, -1);
+            QVERIFY(capture.Messages().isEmpty());
+
+            layer.priority = 4;
+            s.UpdateLayerRefs(-1);
+            QCOMPARE(layer.refCount, -1);
+            QCOMPARE(layer.layer->refCount, -1);
+            QCOMPARE(layer.priority, 4);
+            messages = capture.Texts();
+        }
+        if (debugLog)
+            QCOMPARE(messages, QStringList({"Cut RefCount < 0", "Layer RefCount < 0"}));
+        else
+            QVERIFY(messages.isEmpty());
+    }
+
+    void layerRefsThroughGroups()
+    {
+        CutSetting layerA;
+        CutSetting groupLayer;
+        layerA.refCount = 0;
+        groupLayer.refCount = 0;
+        GroupShape outer;
+        outer.layer = &groupLayer;
+        auto* inner = new GroupShape;
+        auto* a = new CountingShape;
+        auto* b = new CountingShape;
+        auto* noLayer = new CountingShape;
+        a->layer = &layerA;
+        b->layer = &layerA;
+        inner->AddChild(b, false);
+        inner->AddChild(noLayer, false);
+        outer.AddChild(a, false);
+        outer.AddChild(inner, false);
+        outer.UpdateLayerRefs(+1);
+        QCOMPARE(layerA.refCount, 2);
+        QCOMPARE(groupLayer.refCount, 0);
+    }
+
+    void hitTestsPlaceTheOutline()
+    {
+        CutSetting layer;
+        OutlinedShape s;
+        s.layer = &layer;
+        s.outline->layer = &layer;
+        s.transform = XForm::FromTranslation(Point2(10, 0));
+        s.outline->transform = s.transform;
+        s.outline->GetBounds();
+        s.outline->SetFlag(Shape::TabsDirty, false);
+        layer.tabsDirty = false;
+
+        // Already in place: asking changes nothing, not even the tab marks.
+        QVERIFY(s.HitTest(Point2(10.5f, 0.1f), 0.2f, nullptr, true));
+        QVERIFY(s.IntersectsRect(Rect2(10.4f, -0.1f, 0.2f, 0.2f), true));
+        QVERIFY(!s.outline->TestDirty(Shape::BoundsStale));
+        QVERIFY(!s.outline->TestFlag(Shape::TabsDirty));
+        QVERIFY(!layer.tabsDirty);
+
+        // In a group the outline follows the world transform.
+        GroupShape group;
+        group.transform = XForm::FromTranslation(Point2(0, 5));
+        auto* child = new OutlinedShape;
+        child->transform = XForm::FromTranslation(Point2(10, 0));
+        group.AddChild(child, false);
+        QVERIFY(child->HitTest(Point2(10.5f, 5.1f), 0.2f, nullptr, true));
+        QCOMPARE(child->outline->transform, child->GetWorldTransform());
+        QVERIFY(!child->HitTest(Point2(10.5f, 0.1f), 0.2f, nullptr, true));
+    }
+
+    void countPrimitives()
+    {
+        GroupShape empty;
+        QCOMPARE(empty.CountPrimitives(), 0);
+
+        GroupShape group;
+        auto* inner = new GroupShape;
+        inner->AddChild(MakeTriangle(), false);
+        group.AddChild(MakeOpenPath(), false);
+        group.AddChild(inner, false);
+        group.AddChild(new CountingShape, false);
+        QCOMPARE(group.CountPrimitives(), 5);
+
+        CountingShape noOutline;
+        QCOMPARE(noOutline.CountPrimitives(), 0);
+    }
+
+    // --- groups ---
+
+    void groupMembership()
+    {
+        GroupShape group;
+        auto* a = new CountingShape;
+        auto* b = new CountingShape;
+        auto* c = new CountingShape;
+        group.AddChild(a, false);
+        group.AddChild(c, false);
+        group.InsertChild(b, a, false);
+        auto* head = new CountingShape;
+        group.InsertChild(head, nullptr, false);
+        QCOMPARE(group.CollectLeafShapes(), QList<Shape*>({head, a, b, c}));
+        QCOMPARE(b->parent, &group);
+
+        group.dirty = 0;
+        group.RemoveChild(b, true);
+        QVERIFY(!b->parent);
+        QVERIFY(b->TestDirty(Shape::BoundsStale));
+        QVERIFY(group.TestDirty(Shape::BoundsStale));
+        QCOMPARE(group.ChildCount(), 3);
+        delete b;
+
+        // A removed child's world transform is its own.
+        group.transform = XForm(1, 0, 0, 1, 50, 0);
+        auto* moved = new CountingShape;
+        moved->transform = XForm(1, 0, 0, 1, 1, 1);
+        group.AddChild(moved, true);
+        QCOMPARE(moved->GetWorldTransform().dx, 51.0f);
+        group.RemoveChild(moved, true);
+        QCOMPARE(moved->GetWorldTransform(), moved->transform);
+        delete moved;
+    }
+
+    void groupQueries()
+    {
+        CutSetting layer1;
+        CutSetting layer2;
+        GroupShape group;
+        auto* inner = new GroupShape;
+        auto* p1 = MakeOpenPath();
+        auto* p2 = MakeTriangle();
+        auto* noLayer = new CountingShape;
+        p1->layer = &layer1;
+        p2->layer = &layer2;
+        inner->AddChild(p2, false);
+        group.AddChild(p1, false);
+        group.AddChild(inner, false);
+        group.AddChild(noLayer, false);
+
+        QSet<CutSetting*> layers;
+        GroupShape::CollectGroupLayers(&group, layers);
+        QCOMPARE(layers, QSet<CutSetting*>({&layer1, &layer2, nullptr}));
+        QCOMPARE(group.CountShapesRecursive(), 4);
+        QCOMPARE(group.CollectLeafShapes(), QList<Shape*>({p1, p2, noLayer}));
+        QVERIFY(group.ContainsDescendant(p2));
+        QVERIFY(group.ContainsDescendant(inner));
+        QVERIFY(!group.ContainsDescendant(&group));
+        QVERIFY(!inner->ContainsDescendant(p1));
+    }
+
+    void groupStates_data()
+    {
+        QTest::addColumn<QList<bool>>("childClosed");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("empty") << QList<bool>{} << true;
+        QTest::newRow("all closed") << QList<bool>{true, true} << true;
+        QTest::newRow("one open") << QList<bool>{true, false} << false;
+    }
+
+    void groupStates()
+    {
+        QFETCH(QList<bool>, childClosed);
+        QFETCH(bool, closed);
+        GroupShape group;
+        for (bool c : childClosed)
+        {
+            auto* child = new CountingShape;
+            child->closed = c;
+            child->fillable = c;
+            group.AddChild(child, false);
+        }
+        QCOMPARE(group.IsClosed(), closed);
+        QCOMPARE(group.IsFillable(), closed);
+        QVERIFY(!group.TestDirty(Shape::ClosedStale));
+        QVERIFY(!group.GetPath());
+        if (childClosed.isEmpty())
+        {
+            QVERIFY(group.IsHidden());
+            QVERIFY(!group.IsOutput());
+        }
+    }
+
+    void groupHiddenAndOutput()
+    {
+        CutSetting shown;
+        CutSetting hidden;
+        hidden.hide = true;
+        hidden.doOutput = false;
+        GroupShape group;
+        auto* a = new CountingShape;
+        a->layer = &hidden;
+        group.AddChild(a, false);
+        QVERIFY(group.IsHidden());
+        QVERIFY(!group.IsOutput());
+        auto* b = new CountingShape;
+        b->layer = &shown;
+        group.AddChild(b, false);
+        QVERIFY(!group.IsHidden());
+        QVERIFY(group.IsOutput());
+    }
+
+    void movingGroupInvalidatesChildren()
+    {
+        GroupShape outer;
+        auto* inner = new GroupShape;
+        auto* child = new CountingShape;
+        inner->AddChild(child, false);
+        outer.AddChild(inner, false);
+        child->GetBounds();
+        child->dirty = 0;
+        outer.Translate(Point2(5, 0));
+        QVERIFY(child->TestDirty(Shape::BoundsStale));
+        QVERIFY(child->TestDirty(Shape::OutlineStale));
+        QCOMPARE(child->GetBounds(), Rect2(5, 0, 2, 1));
+    }
+
+    void groupBounds()
+    {
+        GroupShape empty;
+        empty.bounds = Rect2(1, 1, 1, 1);
+        QCOMPARE(empty.GetBounds(), Rect2(0, 0, 0, 0));
+
+        GroupShape group;
+        group.transform = XForm(1, 0, 0, 1, 10, 0);
+        auto* a = new CountingShape;
+        auto* b = new CountingShape;
+        b->transform = XForm(1, 0, 0, 1, 4, 3);
+        group.AddChild(a, true);
+        group.AddChild(b, true);
+        QCOMPARE(group.GetBounds(), Rect2(10, 0, 6, 4));
+        QCOMPARE(group.GetControlBounds(), Rect2(10, 0, 6, 4));
+        const int before = a->updates;
+        group.GetBounds();
+        QCOMPARE(a->updates, before);
+    }
+
+    void groupTabsFollowLayer()
+    {
+        CutSetting layer;
+        CutSetting other;
+        GroupShape group;
+        auto* same = new CountingShape;
+        auto* different = new CountingShape;
+        same->layer = &layer;
+        different->layer = &other;
+        group.AddChild(same, false);
+        group.AddChild(different, false);
+        same->SetFlag(Shape::TabsDirty, false);
+        different->SetFlag(Shape::TabsDirty, false);
+
+        // Without a layer of its own the group passes nothing on.
+        group.MarkTabsDirty();
+        QVERIFY(!same->TestFlag(Shape::TabsDirty));
+
+        group.layer = &layer;
+        group.MarkTabsDirty();
+        QVERIFY(same->TestFlag(Shape::TabsDirty));
+        QVERIFY(!different->TestFlag(Shape::TabsDirty));
+        group.ClearTabsDirty();
+        QVERIFY(!same->TestFlag(Shape::TabsDirty));
+    }
+
+    void groupClone()
+    {
+        GroupShape group;
+        group.SetFlag(Shape::Locked);
+        auto* inner = new GroupShape;
+        auto* a = new CountingShape;
+        auto* b = new CountingShape;
+        inner->AddChild(b, false);
+        group.AddChild(a, false);
+        group.AddChild(inner, false);
+
+        CloneRecorder callback;
+        std::unique_ptr<Shape> copy(group.Clone(&callback));
+        QCOMPARE(copy->GetType(), ShapeType_Group);
+        auto* g = static_cast<GroupShape*>(copy.get());
+        QVERIFY(g->IsLocked());
+        QCOMPARE(g->ChildCount(), 2);
+        QCOMPARE(g->FirstChild()->parent, g);
+        auto* innerCopy = static_cast<GroupShape*>(g->LastChild());
+        QCOMPARE(innerCopy->FirstChild()->parent, innerCopy);
+        QVERIFY(innerCopy->FirstChild() != b);
+        // Children are reported before the groups that hold them.
+        QCOMPARE(callback.pairs.size(), 4);
+        QCOMPARE(callback.pairs[0].second, a);
+        QCOMPARE(callback.pairs[1].second, b);
+        QCOMPARE(callback.pairs[2].second, inner);
+        QCOMPARE(callback.pairs[3].second, &group);
+        QCOMPARE(callback.pairs[3].first, copy.get());
+        QCOMPARE(Shape::LiveShapeCount(), 8);
+    }
+
+    void liveCounter()
+    {
+        {
+            GroupShape group;
+            group.AddChild(MakeTriangle(), false);
+            group.AddChild(new GroupShape, false);
+            std::unique_ptr<Shape> copy(group.Clone());
+            QCOMPARE(Shape::LiveShapeCount(), 6);
+        }
+        QCOMPARE(Shape::LiveShapeCount(), 0);
+    }
+
+    // --- virtual array, as far as it exists ---
+
+    void arrayBasics()
+    {
+        CutSetting layer;
+        ArrayShape array;
+        QVERIFY(array.IsHidden());
+        QVERIFY(!array.IsOutput());
+        QVERIFY(!array.IsFillable());
+        QVERIFY(!array.GetPath());
+        QVERIFY(!array.HitTest(Point2(0, 0), 100, nullptr, true));
+        QCOMPARE(array.GetBounds(), Rect2(0, 0, 0, 0));
+
+        CountingShape a;
+        CountingShape b;
+        a.layer = &layer;
+        b.transform = XForm(1, 0, 0, 1, 10, 10);
+        array.sources = {&a, &b};
+        array.AttachSources();
+        array.InvalidateGeometry();
+        QVERIFY(array.IsOutput());
+        QCOMPARE(array.GetBounds(), Rect2(0, 0, 12, 11));
+
+        CountingShape c;
+        QVERIFY(!array.ReplaceSource(&c, &a, true));
+        QVERIFY(array.ReplaceSource(&b, &c, true));
+        QVERIFY(!b.ownerArray);
+        QCOMPARE(c.ownerArray, &array);
+        QVERIFY(array.RemoveSource(&a, true));
+        QVERIFY(!array.RemoveSource(&c, true));
+        QVERIFY(!array.RemoveSource(&c, true));
+        a.ownerArray = nullptr;
+        c.ownerArray = nullptr;
+
+        std::unique_ptr<Shape> copy(array.Clone());
+        QCOMPARE(copy->GetType(), ShapeType_VirtualArray);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShape)
+#include "tst_shape.moc"

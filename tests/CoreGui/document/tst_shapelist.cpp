@@ -1,0 +1,346 @@
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeList.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "support/PathFixtures.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+// One path holding two separate triangles, at x 0 .. 1 and 5 .. 6.
+PathShape* MakeTwoRings()
+{
+    auto* rings = new PathShape;
+    for (const Point2& p :
+         {Point2(0, 0), Point2(1, 0), Point2(1, 1), Point2(5, 0), Point2(6, 0), Point2(6, 1)})
+        rings->verts.list.append(PathVertex(p));
+    rings->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 1, 2), PathPrim(0, 2, 0),
+                         PathPrim(0, 3, 4), PathPrim(0, 4, 5), PathPrim(0, 5, 3)};
+    return rings;
+}
+
+} // namespace
+
+class TestShapeList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCOMPARE(Shape::LiveShapeCount(), 0); }
+
+    void selectionMirrorsMembership()
+    {
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 1));
+        std::unique_ptr<PathShape> b(MakeSquare(2, 0, 1));
+        {
+            ShapeList selection;
+            QVERIFY(selection.Add(a.get()));
+            QVERIFY(a->IsSelected());
+            QVERIFY(!selection.Add(a.get()));
+            QVERIFY(!selection.Add(nullptr));
+            QCOMPARE(selection.Count(), 1);
+
+            QVERIFY(!selection.InsertAt(2, b.get()));
+            QVERIFY(!selection.InsertAt(-1, b.get()));
+            QVERIFY(selection.InsertAt(0, b.get()));
+            QCOMPARE(selection.At(0), b.get());
+            QVERIFY(b->IsSelected());
+
+            QVERIFY(selection.Remove(b.get()));
+            QVERIFY(!b->IsSelected());
+            QVERIFY(!selection.Remove(b.get()));
+
+            selection.Replace(a.get(), b.get());
+            QVERIFY(!a->IsSelected());
+            QVERIFY(b->IsSelected());
+            QCOMPARE(selection.At(0), b.get());
+            selection.Replace(a.get(), b.get()); // a is not listed: no change
+            QCOMPARE(selection.Count(), 1);
+
+            QVERIFY(!selection.RemoveAt(1));
+            QVERIFY(selection.RemoveAt(0));
+            QVERIFY(!b->IsSelected());
+
+            selection.Assign(QList<Shape*>{a.get(), nullptr, b.get()});
+            QCOMPARE(selection.Count(), 2);
+            QVERIFY(a->IsSelected() && b->IsSelected());
+            selection.Assign(selection); // assigning itself keeps the members
+            QCOMPARE(selection.Count(), 2);
+            QVERIFY(a->IsSelected() && b->IsSelected());
+        }
+        // Destroying the selection clears the bits of its members.
+        QVERIFY(!a->IsSelected());
+        QVERIFY(!b->IsSelected());
+    }
+
+    void owningListDeletes()
+    {
+        PathShape* a = MakeSquare(0, 0, 1);
+        PathShape* b = MakeSquare(0, 0, 1);
+        PathShape* c = MakeSquare(0, 0, 1);
+        std::unique_ptr<PathShape> kept;
+        {
+            ShapeList owned(ShapeList::Owning);
+            QVERIFY(owned.Add(a));
+            QVERIFY(!a->IsSelected()); // only the selection marks its members
+            owned.Add(b);
+            owned.Add(c);
+            QCOMPARE(Shape::LiveShapeCount(), 3);
+            QVERIFY(owned.Remove(a));
+            QCOMPARE(Shape::LiveShapeCount(), 2);
+            // RemoveAt hands the shape back instead.
+            QVERIFY(owned.RemoveAt(0));
+            kept.reset(b);
+            QCOMPARE(Shape::LiveShapeCount(), 2);
+        }
+        // Destruction cleared, deleting c.
+        QCOMPARE(Shape::LiveShapeCount(), 1);
+    }
+
+    void listBounds()
+    {
+        QCOMPARE(GetShapeListBounds(QList<Shape*>()), Rect2(0, 0, 0, 0));
+        QCOMPARE(GetShapeListBounds(QList<Shape*>{nullptr, nullptr}), Rect2(0, 0, 0, 0));
+
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 2));
+        std::unique_ptr<PathShape> b(MakeSquare(5, 1, 2));
+        b->Translate(Point2(0, 3));
+        QCOMPARE(GetShapeListBounds(QList<Shape*>{nullptr, a.get(), b.get()}), Rect2(0, 0, 7, 6));
+        QCOMPARE(GetShapeListBounds(QList<Shape*>{b.get()}), Rect2(5, 4, 2, 2));
+
+        ShapeList selection;
+        selection.Add(b.get());
+        selection.Add(a.get());
+        QCOMPARE(GetShapeListBounds(selection), Rect2(0, 0, 7, 6));
+    }
+
+    void accumulateBoundsFiltersLikeTheShapes()
+    {
+        CutSetting shown;
+        shown.doOutput = true;
+        CutSetting notOutput;
+        notOutput.doOutput = false;
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 2, &shown));
+        std::unique_ptr<PathShape> b(MakeSquare(10, 0, 2, &notOutput));
+        CutSetting notFramed;
+        notFramed.frame = false;
+        std::unique_ptr<PathShape> c(MakeSquare(0, 10, 2, &notFramed));
+        ShapeList list; // cleared before its shapes go
+        list.Add(a.get());
+        list.Add(b.get());
+
+        Rect2 box;
+        bool started = false;
+        list.AccumulateBounds(XForm::Identity, box, started, false);
+        QVERIFY(started);
+        QCOMPARE(box, Rect2(0, 0, 2, 2));
+
+        started = false;
+        list.AccumulateBounds(XForm::Identity, box, started, true);
+        QCOMPARE(box, Rect2(0, 0, 12, 2));
+
+        // Shapes on layers not marked for framing never count here.
+        list.Add(c.get());
+        started = false;
+        list.AccumulateBounds(XForm::Identity, box, started, true);
+        QCOMPARE(box, Rect2(0, 0, 12, 2));
+    }
+
+    void iterationVisitsGroupsBeforeChildren()
+    {
+        Project doc;
+        PathShape* first = MakeSquare(0, 0, 1);
+        auto* group = new GroupShape;
+        PathShape* childA = MakeSquare(0, 0, 1);
+        auto* inner = new GroupShape; // nested and empty
+        PathShape* childB = MakeSquare(0, 0, 1);
+        group->AddChild(childA, true);
+        group->AddChild(inner, true);
+        group->AddChild(childB, true);
+        PathShape* last = MakeSquare(0, 0, 1);
+        doc.AppendShape(first, false);
+        doc.AppendShape(group, false);
+        doc.AppendShape(last, false);
+
+        QList<Shape*> visited;
+        ShapeIterator it(doc.FirstShape());
+        visited.append(it.Current());
+        while (it.Next(true))
+            visited.append(it.Current());
+        QCOMPARE(visited, (QList<Shape*>{first, group, childA, inner, childB, last}));
+        QVERIFY(!it.Next(true));
+        QCOMPARE(it.Current(), nullptr);
+
+        QList<Shape*> top;
+        ShapeIterator flat(doc.FirstShape());
+        top.append(flat.Current());
+        while (flat.Next(false))
+            top.append(flat.Current());
+        QCOMPARE(top, (QList<Shape*>{first, group, last}));
+
+        // A walk that ends inside a group, and one over nothing.
+        auto* tail = new GroupShape;
+        PathShape* deep = MakeSquare(0, 0, 1);
+        tail->AddChild(deep, true);
+        doc.AppendShape(tail, false);
+        ShapeIterator fromLast(last);
+        QVERIFY(fromLast.Next(true));
+        QCOMPARE(fromLast.Current(), tail);
+        QVERIFY(fromLast.Next(true));
+        QCOMPARE(fromLast.Current(), deep);
+        QVERIFY(!fromLast.Next(true));
+
+        ShapeIterator none(nullptr);
+        QCOMPARE(none.Current(), nullptr);
+        QVERIFY(!none.Next(true));
+    }
+
+    void ungroupedFlattening()
+    {
+        auto* outer = new GroupShape;
+        auto* inner = new GroupShape;
+        PathShape* a = MakeSquare(0, 0, 1);
+        PathShape* b = MakeSquare(0, 0, 1);
+        PathShape* c = MakeSquare(0, 0, 1);
+        inner->AddChild(b, false);
+        outer->AddChild(a, false);
+        outer->AddChild(inner, false);
+        std::unique_ptr<GroupShape> owner(outer);
+        std::unique_ptr<PathShape> loose(c);
+
+        QList<Shape*> out{c};
+        AppendShapesUngrouped(out, {outer, nullptr, c});
+        QCOMPARE(out, (QList<Shape*>{c, a, b, c}));
+    }
+
+    void collectPathsOfAGroup()
+    {
+        auto* top = new GroupShape;
+        auto* group = new GroupShape;
+        PathShape* closed = MakeSquare(0, 0, 1);
+        PathShape* open = MakePolyline({Point2(0, 0), Point2(3, 0)}, false);
+        PathShape* rings = MakeTwoRings();
+        group->AddChild(closed, true);
+        group->AddChild(open, true);
+        group->AddChild(rings, true);
+        top->AddChild(group, true);
+        top->SetTransform(XForm(1, 0, 0, 1, 10, 0));
+        std::unique_ptr<GroupShape> owner(top);
+
+        std::unique_ptr<Shape> result(group->CollectPaths(0.05f));
+        QVERIFY(result);
+        QCOMPARE(result->GetType(), ShapeType_Group);
+        auto* collected = static_cast<GroupShape*>(result.get());
+        QCOMPARE(collected->sourceGroup, top); // the source group's parent
+        QCOMPARE(collected->parent, nullptr);
+        QCOMPARE(collected->ChildCount(), 3);
+        auto* first = static_cast<PathShape*>(collected->FirstChild());
+        QCOMPARE(first->parent, collected);
+        QVERIFY(first->IsClosed());
+        QVERIFY(!static_cast<PathShape*>(first->next)->IsClosed());
+        // A shape's own collection keeps its contours together.
+        QCOMPARE(static_cast<PathShape*>(collected->LastChild())->PrimCount(), 6);
+        // World coordinates: the outer group's move is in the vertices.
+        QCOMPARE(first->Vertex(0).Pos(), Point2(10, 0));
+        QVERIFY(first->transform.IsIdentity());
+        QCOMPARE(collected->GetBounds(), Rect2(10, 0, 6, 1));
+
+        // A plain shape gives its output path; the extra transform follows
+        // the world transform.
+        std::unique_ptr<Shape> single(open->CollectPaths(0.05f, XForm::FromScale(2)));
+        QCOMPARE(single->GetType(), ShapeType_Path);
+        QCOMPARE(static_cast<PathShape*>(single.get())->Vertex(1).Pos(), Point2(26, 0));
+    }
+
+    void collectPathsOfAnArray()
+    {
+        PathShape* source = MakeSquare(0, 0, 2);
+        auto* array = new ArrayShape;
+        std::unique_ptr<PathShape> ownSource(source);
+        array->SetSources({source});
+        array->grid.numCols = 3;
+        array->grid.colSpace = 1;
+        std::unique_ptr<ArrayShape> owner(array);
+        const qint32 before = Shape::LiveShapeCount();
+
+        std::unique_ptr<Shape> result(array->CollectPaths(0.05f));
+        QCOMPARE(result->GetType(), ShapeType_Group);
+        auto* collected = static_cast<GroupShape*>(result.get());
+        QCOMPARE(collected->sourceGroup, nullptr);
+        // The copies only; the source is collected as a shape of its own.
+        QCOMPARE(collected->ChildCount(), 2);
+        QCOMPARE(collected->GetBounds(), Rect2(3, 0, 5, 2));
+        // The built copies were deleted once collected: only the group and
+        // its two paths are new.
+        QCOMPARE(Shape::LiveShapeCount(), before + 3);
+        QVERIFY(array->grid.copies.isEmpty());
+        result.reset();
+        array->DetachSources();
+    }
+
+    void closedSubpaths()
+    {
+        // Two separate rings in one path split; one open stroke does not.
+        PathShape* rings = MakeTwoRings();
+        PathShape* stroke = MakePolyline({Point2(0, 0), Point2(1, 0), Point2(2, 1)}, false);
+        // Consecutive primitives through two equal vertices still join.
+        auto* seam = new PathShape;
+        seam->verts.list = {PathVertex(Point2(0, 0)), PathVertex(Point2(1, 0)), PathVertex(Point2(1, 0)),
+                            PathVertex(Point2(2, 1))};
+        seam->prims.list = {PathPrim(0, 0, 1), PathPrim(0, 2, 3)};
+        // A quarter-circle stroke comes out flattened into several lines.
+        auto* arc = new PathShape;
+        arc->verts.list = {PathVertex(Point2(10, 0), Point2(10, 5.5f), Point2(10, 0)),
+                           PathVertex(Point2(0, 10), Point2(0, 10), Point2(5.5f, 10))};
+        arc->prims.list = {PathPrim(PrimType_Bezier, 0, 1)};
+
+        auto* top = new GroupShape;
+        auto* group = new GroupShape;
+        group->AddChild(rings, true);
+        group->AddChild(stroke, true);
+        group->AddChild(seam, true);
+        group->AddChild(arc, true);
+        top->AddChild(group, true);
+        top->SetTransform(XForm(1, 0, 0, 1, 100, 0));
+        std::unique_ptr<GroupShape> owner(top);
+
+        QList<Shape*> out;
+        group->CollectClosedSubpaths(out, 0.05f);
+        QCOMPARE(out.size(), 5);
+        for (Shape* s : out)
+        {
+            QCOMPARE(s->GetType(), ShapeType_Path);
+            QVERIFY(s->transform.IsIdentity());
+            for (qsizetype i = 0; i < s->GetPath()->PrimCount(); ++i)
+                QVERIFY(!s->GetPath()->Prim(i).IsBezier());
+        }
+        QCOMPARE(out[0]->GetPath()->PrimCount(), 3);
+        QVERIFY(out[0]->IsClosed());
+        QVERIFY(out[1]->IsClosed());
+        QCOMPARE(out[1]->GetBounds(), Rect2(105, 0, 1, 1));
+        QCOMPARE(out[2]->GetPath()->PrimCount(), 2);
+        QCOMPARE(out[3]->GetPath()->PrimCount(), 2);
+        auto* flat = static_cast<PathShape*>(out[4]);
+        QVERIFY(!flat->IsClosed());
+        QVERIFY(flat->PrimCount() > 4);
+        QCOMPARE(flat->Vertex(0).Pos(), Point2(110, 0));
+        qDeleteAll(out);
+        out.clear();
+
+        // A single shape is appended to what the list holds; the extra
+        // transform follows the world transform.
+        out.append(nullptr);
+        arc->CollectClosedSubpaths(out, 0.05f, XForm(1, 0, 0, 1, 0, 7));
+        QCOMPARE(out.size(), 2);
+        QCOMPARE(static_cast<PathShape*>(out[1])->Vertex(0).Pos(), Point2(110, 7));
+        delete out[1];
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShapeList)
+#include "tst_shapelist.moc"

@@ -1,0 +1,366 @@
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "support/PathFixtures.h"
+
+#include <QProgressDialog>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Scene
+{
+    std::vector<std::unique_ptr<Shape>> owned;
+    QList<Shape*> list;
+    PathTree tree;
+
+    template <typename T> T* Add(T* shape)
+    {
+        owned.emplace_back(shape);
+        list.append(shape);
+        return shape;
+    }
+    void Build(bool sameLayerOnly = false, bool skipFill = false, bool allowSame = true)
+    {
+        tree.Build(list, sameLayerOnly, skipFill, allowSame);
+    }
+    PathTreeNode* Node(Shape* shape) const { return tree.nodeOfShape.value(shape); }
+    Shape* ParentOf(Shape* shape) const
+    {
+        const PathTreeNode* parent = Node(shape)->parent;
+        return parent ? parent->shape : nullptr;
+    }
+};
+
+bool HasFlag(const PathShape* path, quint8 flag)
+{
+    return (path->outputFlags & flag) != 0;
+}
+} // namespace
+
+class TestPathTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nestedAndSeparateSquares()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
+        PathShape* apart = s.Add(MakeSquare(40, 0, 10, &layer));
+        outer->outputFlags = PathShape::OddDepth | PathShape::Hole; // stale marks are cleared
+        s.Build();
+
+        QCOMPARE(s.tree.nodes.size(), 3);
+        QCOMPARE(s.ParentOf(inner), outer);
+        QCOMPARE(s.Node(inner)->depth, 1);
+        QCOMPARE(s.Node(outer)->children, QList<PathTreeNode*>{s.Node(inner)});
+        QCOMPARE(s.ParentOf(outer), nullptr);
+        QCOMPARE(s.ParentOf(apart), nullptr);
+        QVERIFY(HasFlag(inner, PathShape::OddDepth));
+        QVERIFY(HasFlag(inner, PathShape::Hole));
+        QCOMPARE(outer->outputFlags, quint8(0));
+        QCOMPARE(apart->outputFlags, quint8(0));
+        QCOMPARE(inner->auxIndex, 0);
+        QCOMPARE(outer->auxIndex, 1);
+        QCOMPARE(apart->auxIndex, 2);
+        QCOMPARE(s.Node(outer)->area, 400.0f);
+        QVERIFY(s.Node(outer)->isClosed);
+        QVERIFY(s.Node(outer)->isPolygon);
+    }
+
+    void concentricSquares()
+    {
+        CutSetting layer;
+        Scene s;
+        // Listed out of order and with mixed orientation: only sizes matter.
+        PathShape* middle = s.Add(MakeSquare(5, 5, 20, &layer));
+        PathShape* innermost = s.Add(MakeSquare(10, 10, 10, &layer));
+        PathShape* outer = s.Add(MakeSquare(0, 0, 30, &layer));
+        middle->Compact();
+        s.Build();
+
+        QCOMPARE(s.Node(outer)->depth, 0);
+        QCOMPARE(s.Node(middle)->depth, 1);
+        QCOMPARE(s.Node(innermost)->depth, 2);
+        QCOMPARE(s.ParentOf(innermost), middle);
+        QCOMPARE(s.ParentOf(middle), outer);
+        QVERIFY(HasFlag(middle, PathShape::OddDepth) && HasFlag(middle, PathShape::Hole));
+        QVERIFY(!HasFlag(innermost, PathShape::OddDepth));
+        QVERIFY(!HasFlag(innermost, PathShape::Hole));
+    }
+
+    void markingCanBeSwitchedOff()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        s.Add(MakeSquare(0, 0, 20, &layer));
+        s.tree.markInnerFlags = false;
+        s.Build();
+        QCOMPARE(s.Node(inner)->depth, 1);
+        QCOMPARE(inner->outputFlags, quint8(0));
+    }
+
+    void geometricCases_data()
+    {
+        QTest::addColumn<QList<Point2>>("outer");
+        QTest::addColumn<bool>("outerClosed");
+        QTest::addColumn<QList<Point2>>("inner");
+        QTest::addColumn<bool>("nested");
+
+        const QList<Point2> big{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20)};
+        QTest::newRow("identical squares") << big << true << big << false;
+        QTest::newRow("crossing squares")
+            << big << true << QList<Point2>{Point2(10, 10), Point2(30, 10), Point2(30, 30), Point2(10, 30)} << false;
+        QTest::newRow("touching along an edge")
+            << big << true << QList<Point2>{Point2(0, 5), Point2(10, 5), Point2(10, 15), Point2(0, 15)} << true;
+        QTest::newRow("sharing a corner")
+            << big << true << QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)} << true;
+        QTest::newRow("vertices inside, edge leaving")
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(14, 20), Point2(14, 6), Point2(6, 6),
+                             Point2(6, 20), Point2(0, 20)}
+            << true << QList<Point2>{Point2(2, 10), Point2(18, 10), Point2(18, 12), Point2(2, 12)} << false;
+        QTest::newRow("outside but within the bounds")
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(10, 5), Point2(0, 20)} << true
+            << QList<Point2>{Point2(8, 10), Point2(12, 10), Point2(12, 14), Point2(8, 14)} << false;
+        // Ends where it began, but on a vertex of its own: not closed by the
+        // closed test, so only a container while open ones may contain.
+        QTest::newRow("open container")
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)} << false
+            << QList<Point2>{Point2(5, 5), Point2(15, 5), Point2(15, 15), Point2(5, 15)} << true;
+    }
+
+    void geometricCases()
+    {
+        QFETCH(QList<Point2>, outer);
+        QFETCH(bool, outerClosed);
+        QFETCH(QList<Point2>, inner);
+        QFETCH(bool, nested);
+
+        CutSetting layer;
+        Scene s;
+        PathShape* a = s.Add(MakePolyline(outer, outerClosed, &layer));
+        PathShape* b = s.Add(MakePolyline(inner, true, &layer));
+        s.Build();
+        const bool aInB = s.ParentOf(a) == b;
+        const bool bInA = s.ParentOf(b) == a;
+        QVERIFY(!aInB);
+        QCOMPARE(bInA, nested);
+        if (nested && !outerClosed)
+        {
+            // The only ancestor is open: odd depth, yet not inside a closed outline.
+            QCOMPARE(s.Node(b)->depth, 1);
+            QVERIFY(HasFlag(b, PathShape::OddDepth));
+            QVERIFY(!HasFlag(b, PathShape::Hole));
+        }
+    }
+
+    void openShapesContainOnlyWhenAllowed()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* open =
+            s.Add(MakePolyline({Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        QVERIFY(!open->IsClosed());
+        s.tree.openContainers = false;
+        s.Build();
+        QCOMPARE(s.ParentOf(inner), nullptr);
+    }
+
+    void curvedOutlines()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* circle = s.Add(MakeCircle(Point2(0, 0), 10, &layer));
+        PathShape* inside = s.Add(MakeSquare(-3, -3, 6, &layer));
+        PathShape* corner = s.Add(MakeSquare(6, 6, 3.5f, &layer)); // in the box, outside the curve
+        PathShape* ring = s.Add(MakeCircle(Point2(0, 0), 2, &layer));
+        s.Build();
+        QCOMPARE(s.ParentOf(inside), circle);
+        QCOMPARE(s.ParentOf(corner), nullptr);
+        QCOMPARE(s.ParentOf(ring), inside);
+        QVERIFY(!s.Node(circle)->isPolygon);
+        QCOMPARE(s.Node(ring)->depth, 2);
+    }
+
+    void layerRules_data()
+    {
+        QTest::addColumn<int>("outerLayer");
+        QTest::addColumn<int>("outerSub");
+        QTest::addColumn<int>("innerLayer");
+        QTest::addColumn<int>("innerSub");
+        QTest::addColumn<bool>("sameSetting");
+        QTest::addColumn<bool>("needsNesting");
+        QTest::addColumn<bool>("sameLayerOnly");
+        QTest::addColumn<bool>("allowSame");
+        QTest::addColumn<bool>("nested");
+
+        QTest::newRow("same layer, other sub-layer") << 1 << 0 << 1 << 1 << false << true << false << true << false;
+        QTest::newRow("same layer and sub-layer") << 1 << 0 << 1 << 0 << false << true << false << true << true;
+        QTest::newRow("planner: one setting, no nesting needed")
+            << 1 << 0 << 1 << 0 << true << false << false << false << false;
+        QTest::newRow("planner: one setting, nesting needed")
+            << 1 << 0 << 1 << 0 << true << true << false << false << true;
+        QTest::newRow("planner: two layers") << 2 << 0 << 1 << 0 << false << false << false << false << true;
+        QTest::newRow("same layer only, two layers") << 2 << 0 << 1 << 0 << false << true << true << false << false;
+        QTest::newRow("same layer only, other sub-layer")
+            << 1 << 1 << 1 << 0 << false << true << true << false << false;
+        QTest::newRow("same layer only, one layer") << 1 << 0 << 1 << 0 << false << true << true << false << true;
+        QTest::newRow("same layer only ignored with allowSame")
+            << 2 << 0 << 1 << 0 << false << true << true << true << true;
+    }
+
+    void layerRules()
+    {
+        QFETCH(int, outerLayer);
+        QFETCH(int, outerSub);
+        QFETCH(int, innerLayer);
+        QFETCH(int, innerSub);
+        QFETCH(bool, sameSetting);
+        QFETCH(bool, needsNesting);
+        QFETCH(bool, sameLayerOnly);
+        QFETCH(bool, allowSame);
+        QFETCH(bool, nested);
+
+        CutSetting outerSetting;
+        CutSetting innerSetting;
+        outerSetting.layer->index = outerLayer;
+        outerSetting.subLayerIndex = outerSub;
+        outerSetting.needsNesting = needsNesting;
+        innerSetting.layer->index = innerLayer;
+        innerSetting.subLayerIndex = innerSub;
+        Scene s;
+        PathShape* outer = s.Add(MakeSquare(0, 0, 20, &outerSetting));
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, sameSetting ? &outerSetting : &innerSetting));
+        s.Build(sameLayerOnly, false, allowSame);
+        QCOMPARE(s.ParentOf(inner) == outer, nested);
+    }
+
+    void fillPathsAreNoContainersWhenSkipped_data()
+    {
+        QTest::addColumn<quint8>("flags");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("fill path skipped") << quint8(PathShape::ScanPath) << true << false;
+        QTest::newRow("offset fill skipped") << quint8(PathShape::OffsetFillPath) << true << false;
+        QTest::newRow("fill path kept") << quint8(PathShape::ScanPath) << false << true;
+        QTest::newRow("plain path") << quint8(0) << true << true;
+    }
+
+    void fillPathsAreNoContainersWhenSkipped()
+    {
+        QFETCH(quint8, flags);
+        QFETCH(bool, skip);
+        QFETCH(bool, nested);
+        CutSetting layer;
+        Scene s;
+        PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        outer->outputFlags = flags;
+        s.Build(false, skip, true);
+        QCOMPARE(s.ParentOf(inner) == outer, nested);
+    }
+
+    void otherEntriesGetEmptyRoots()
+    {
+        CutSetting layer;
+        Scene s;
+        auto* group = s.Add(new GroupShape);
+        group->AddChild(MakeSquare(1, 1, 2, &layer), true);
+        s.list.append(nullptr);
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
+        s.Build();
+
+        QCOMPARE(s.tree.nodes.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(s.tree.nodes.at(i)->index, i);
+        for (int i = 0; i < 2; ++i)
+        {
+            const PathTreeNode* empty = s.tree.nodes.at(i);
+            QCOMPARE(empty->shape, nullptr);
+            QCOMPARE(empty->path, nullptr);
+            QCOMPARE(empty->parent, nullptr);
+            QVERIFY(empty->children.isEmpty());
+        }
+        QVERIFY(!s.tree.nodeOfShape.contains(group));
+        QCOMPARE(s.ParentOf(inner), outer);
+        QCOMPARE(inner->auxIndex, 2);
+    }
+
+    void removeNodeHandsChildrenToParent()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
+        PathShape* b = s.Add(MakeSquare(10, 10, 40, &layer));
+        PathShape* c = s.Add(MakeSquare(60, 60, 30, &layer));
+        PathShape* d = s.Add(MakeSquare(20, 20, 10, &layer));
+        s.Build();
+        QCOMPARE(s.ParentOf(d), b);
+        QCOMPARE(s.Node(a)->children.size(), 2);
+
+        PathTreeNode* nodeB = s.Node(b);
+        QVERIFY(s.tree.RemoveNode(nodeB));
+        QCOMPARE(s.tree.nodes.size(), 3);
+        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QCOMPARE(s.ParentOf(d), a);
+        QCOMPARE(s.Node(a)->children, (QList<PathTreeNode*>{s.Node(c), s.Node(d)}));
+        QCOMPARE(s.Node(d)->depth, 2); // depths are left as they were
+
+        // Children of a root become roots.
+        QVERIFY(s.tree.RemoveNode(s.Node(a)));
+        QCOMPARE(s.Node(c)->parent, nullptr);
+        QCOMPARE(s.Node(d)->parent, nullptr);
+
+        PathTreeNode stranger;
+        QVERIFY(!s.tree.RemoveNode(&stranger));
+        QVERIFY(!s.tree.RemoveNode(nullptr));
+        QCOMPARE(s.tree.nodes.size(), 2);
+    }
+
+    void cancelStopsTheBuild()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
+        PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
+        inner->outputFlags = PathShape::Hole;
+        QProgressDialog dialog;
+        dialog.setMinimumDuration(100000);
+        dialog.cancel();
+        s.tree.Build(s.list, false, false, true, &dialog, 0, 100);
+
+        QCOMPARE(s.tree.nodes.size(), 2);
+        QCOMPARE(s.ParentOf(inner), nullptr);
+        QCOMPARE(s.Node(inner)->depth, 0);
+        QCOMPARE(inner->outputFlags, quint8(PathShape::Hole));
+        QCOMPARE(s.Node(outer)->area, 400.0f);
+    }
+
+    void clearEmptiesTheTree()
+    {
+        CutSetting layer;
+        Scene s;
+        s.Add(MakeSquare(5, 5, 10, &layer));
+        s.Add(MakeSquare(0, 0, 20, &layer));
+        s.Build();
+        s.tree.Clear();
+        QVERIFY(s.tree.nodes.isEmpty());
+        QVERIFY(s.tree.nodeOfShape.isEmpty());
+        s.Build(); // a cleared tree builds again
+        QCOMPARE(s.tree.nodes.size(), 2);
+        QCOMPARE(s.Node(s.list.at(0))->parent, s.Node(s.list.at(1)));
+    }
+};
+
+QTEST_MAIN(TestPathTree)
+#include "tst_pathtree.moc"

@@ -1,0 +1,2 @@
+#pragma once
+#include "CoreGui/foundation/Point2.h"

@@ -1,0 +1,125 @@
+#pragma once
+
+// Paths written as text for the path tests: building them, and writing their
+// lists back for comparisons.
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/Point2.h"
+
+#include <algorithm>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Vertices: "x,y" (handles on the point) or "x,y/outx,outy/inx,iny".
+inline QList<PathVertex> ParseVerts(const QString& text)
+{
+    QList<PathVertex> verts;
+    for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
+    {
+        const QStringList parts = item.split('/');
+        auto point = [&](int i)
+        {
+            const QStringList xy = parts[i].split(',');
+            return Point2(xy[0].toFloat(), xy[1].toFloat());
+        };
+        if (parts.size() == 3)
+            verts.append(PathVertex(point(0), point(1), point(2)));
+        else
+            verts.append(PathVertex(point(0)));
+    }
+    return verts;
+}
+
+// Primitives: "L0-1" (line) or "C1-2" (cubic).
+inline QList<PathPrim> ParsePrims(const QString& text)
+{
+    QList<PathPrim> prims;
+    for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
+    {
+        const QStringList ends = item.mid(1).split('-');
+        prims.append(
+            PathPrim(item[0] == 'C' ? PrimType_Bezier : PrimType_Line, ends[0].toInt(), ends[1].toInt()));
+    }
+    return prims;
+}
+
+// The forms ParsePrims and ParseVerts read.
+inline QString FormatPrims(const QList<PathPrim>& prims)
+{
+    QStringList items;
+    for (const PathPrim& p : prims)
+        items.append(QStringLiteral("%1%2-%3").arg(p.IsBezier() ? 'C' : 'L').arg(p.start).arg(p.end));
+    return items.join(' ');
+}
+
+inline QString FormatVerts(const QList<PathVertex>& verts)
+{
+    QStringList items;
+    for (const PathVertex& v : verts)
+    {
+        if (v.OutHandle() == v.Pos() && v.InHandle() == v.Pos())
+            items.append(QStringLiteral("%1,%2").arg(v.x).arg(v.y));
+        else
+            items.append(QStringLiteral("%1,%2/%3,%4/%5,%6")
+                             .arg(v.x)
+                             .arg(v.y)
+                             .arg(v.outX)
+                             .arg(v.outY)
+                             .arg(v.inX)
+                             .arg(v.inY));
+    }
+    return items.join(' ');
+}
+
+inline std::unique_ptr<PathShape> MakePath(const QString& verts, const QString& prims)
+{
+    auto path = std::make_unique<PathShape>();
+    path->verts.list = ParseVerts(verts);
+    path->prims.list = ParsePrims(prims);
+    return path;
+}
+
+class CutSetting;
+
+// A polyline through the points, closed back to the first when asked; the
+// caller owns it.
+inline PathShape* MakePolyline(const QList<Point2>& points, bool closed, CutSetting* layer = nullptr)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    for (const Point2& p : points)
+        path->verts.Append(PathVertex(p));
+    for (qint32 i = 1; i < qint32(points.size()); ++i)
+        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
+    if (closed && points.size() > 1)
+        path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
+    return path;
+}
+
+// An axis-aligned square, counter-clockwise (positive area) unless asked otherwise.
+inline PathShape* MakeSquare(float x, float y, float size, CutSetting* layer = nullptr, bool clockwise = false)
+{
+    QList<Point2> pts{Point2(x, y), Point2(x + size, y), Point2(x + size, y + size), Point2(x, y + size)};
+    if (clockwise)
+        std::reverse(pts.begin(), pts.end());
+    return MakePolyline(pts, true, layer);
+}
+
+// A circle of four cubic quarters, counter-clockwise from (c.x + r, c.y).
+inline PathShape* MakeCircle(const Point2& c, float r, CutSetting* layer = nullptr)
+{
+    const float k = 0.55228475f * r;
+    auto* path = new PathShape;
+    path->layer = layer;
+    path->verts.Append(PathVertex(c + Point2(r, 0), c + Point2(r, k), c + Point2(r, -k)));
+    path->verts.Append(PathVertex(c + Point2(0, r), c + Point2(-k, r), c + Point2(k, r)));
+    path->verts.Append(PathVertex(c + Point2(-r, 0), c + Point2(-r, -k), c + Point2(-r, k)));
+    path->verts.Append(PathVertex(c + Point2(0, -r), c + Point2(k, -r), c + Point2(-k, -r)));
+    for (qint32 i = 0; i < 4; ++i)
+        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % 4));
+    return path;
+}

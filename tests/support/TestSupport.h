@@ -1,0 +1,224 @@
+#pragma once
+
+// Helpers shared by the CoreGui tests: Qt message capture, recorders for
+// application events and clones, and a few small builders.
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/XForm.h"
+
+#include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cmath>
+#include <numbers>
+
+struct CapturedMessage
+{
+    QtMsgType type;
+    QString text;
+    const char* file;
+    int line;
+};
+
+// Collects every Qt message written while it lives, with the debug log
+// switched as asked; puts the previous handler and log switch back.
+class MessageCapture
+{
+public:
+    explicit MessageCapture(bool debugLog = true) : wasEnabled(DebugLogEnabled.load())
+    {
+        Store().clear();
+        previous = qInstallMessageHandler(Collect);
+        DebugLogEnabled = debugLog;
+    }
+    ~MessageCapture()
+    {
+        DebugLogEnabled = wasEnabled;
+        qInstallMessageHandler(previous);
+    }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const QList<CapturedMessage>& Messages() const { return Store(); }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const CapturedMessage& m : Store())
+            texts.append(m.text);
+        return texts;
+    }
+    QStringList DebugTexts() const
+    {
+        QStringList texts;
+        for (const CapturedMessage& m : Store())
+            if (m.type == QtDebugMsg)
+                texts.append(m.text);
+        return texts;
+    }
+    void Clear() { Store().clear(); }
+
+private:
+    // A message handler is a plain function, so the list lives outside.
+    static QList<CapturedMessage>& Store()
+    {
+        static QList<CapturedMessage> messages;
+        return messages;
+    }
+    static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        Store().append({type, text, context.file, context.line});
+    }
+
+    QtMessageHandler previous = nullptr;
+    bool wasEnabled;
+};
+
+// Stands in for the main window: records each application event (types
+// 1001 .. 1040) and the argument of argument events (0 for the others).
+class LaserEventRecorder : public QObject
+{
+public:
+    bool event(QEvent* e) override
+    {
+        const int type = int(e->type());
+        if (type < 1001 || type > 1040)
+            return QObject::event(e);
+        types.append(type);
+        auto* arg = dynamic_cast<LaserEvent_Arg*>(e);
+        args.append(arg ? arg->arg : 0);
+        return true;
+    }
+    void Clear()
+    {
+        types.clear();
+        args.clear();
+    }
+    QList<int> types;
+    QList<quint64> args;
+};
+
+// The argument an event carries for a pointer.
+inline quint64 PointerArg(const void* p)
+{
+    return quint64(reinterpret_cast<quintptr>(p));
+}
+
+// Records the (copy, source) pairs a clone reports, in order.
+class CloneRecorder : public CloneCallback
+{
+public:
+    void ShapeCloned(Shape* copy, const Shape* source) override { pairs.append({copy, source}); }
+    // The source reported for `copy`, or null.
+    const Shape* SourceOf(const Shape* copy) const
+    {
+        for (const auto& pair : pairs)
+            if (pair.first == copy)
+                return pair.second;
+        return nullptr;
+    }
+    QList<QPair<Shape*, const Shape*>> pairs;
+};
+
+// A leaf shape of a chosen kind without an outline, for tests where only
+// the base state (layer, flags, transform, tabs) matters.
+class KindShape : public Shape
+{
+public:
+    explicit KindShape(ShapeType kind = ShapeType_Rect) : m_kind(kind) {}
+    ShapeType GetType() const override { return m_kind; }
+    PathShape* GetPath() override { return nullptr; }
+    bool IsClosed() override { return true; }
+    Shape* Clone(CloneCallback* callback = nullptr) const override
+    {
+        auto* copy = new KindShape(m_kind);
+        copy->CopyBaseFrom(*this);
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+    void UpdateBounds() override {}
+    void AccumulateBounds(const XForm&, Rect2&, bool&, bool, bool) override {}
+    void CollectSnapPoints(const Point2&, float, SnapList&, qint32) override {}
+
+private:
+    ShapeType m_kind;
+};
+
+// A path reporting a kind that uses another shape (a text on a path, a
+// masked bitmap), or any other kind; the link itself lives in the base
+// fields and the document's link table.
+class LinkUser : public PathShape
+{
+public:
+    explicit LinkUser(ShapeType kind = ShapeType_Text) : m_kind(kind) {}
+    ShapeType GetType() const override { return m_kind; }
+    Shape* Clone(CloneCallback* callback = nullptr) const override
+    {
+        auto* copy = new LinkUser(m_kind);
+        copy->CopyBaseFrom(*this);
+        copy->verts = verts;
+        copy->prims = prims;
+        if (callback)
+            callback->ShapeCloned(copy, this);
+        return copy;
+    }
+
+private:
+    ShapeType m_kind;
+};
+
+// A user and the shape it uses, joined through the base link fields and
+// the document's link table, the way a text sits on its path.
+inline void LinkShapes(Project& doc, Shape* user, Shape* used)
+{
+    user->SetFlag(Shape::UsesLink);
+    used->SetFlag(Shape::UsedByLink);
+    used->usedBy = user;
+    doc.AddShapeLink(user, used);
+}
+
+// The box around the four corners of `box` mapped through `xf`.
+inline Rect2 MappedBox(const XForm& xf, const Rect2& box)
+{
+    const auto corners = box.GetCorners();
+    Rect2 mapped(xf.Map(corners[0]));
+    for (int i = 1; i < 4; ++i)
+        mapped.Include(xf.Map(corners[i]));
+    return mapped;
+}
+
+// A rotation by `degrees` followed by a move by (dx, dy).
+inline XForm Rotation(double degrees, float dx = 0, float dy = 0)
+{
+    const float c = float(std::cos(degrees * std::numbers::pi / 180.0));
+    const float s = float(std::sin(degrees * std::numbers::pi / 180.0));
+    return XForm(c, s, -s, c, dx, dy);
+}
+
+inline QString PointText(const Point2& p)
+{
+    return QString("(%1, %2)").arg(p.x, 0, 'g', 8).arg(p.y, 0, 'g', 8);
+}
+
+// The object written in `json`; a test with broken JSON stops at once.
+inline QJsonObject ParseJsonObject(const char* json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        qFatal("bad test JSON: %s", json);
+    return doc.object();
+}
