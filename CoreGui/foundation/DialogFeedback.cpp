@@ -1,0 +1,91 @@
+#include "CoreGui/foundation/DialogFeedback.h"
+
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+DialogProgress::DialogProgress(QWidget* parent) : m_dialog(new QProgressDialog(parent))
+{
+    m_dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setMinimumWidth(300);
+    m_dialog->setMinimumDuration(500);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_dialog->setValue(0);
+}
+
+DialogProgress::~DialogProgress()
+{
+    delete m_dialog.data();
+}
+
+void DialogProgress::SetRange(int minimum, int maximum)
+{
+    if (m_dialog)
+        m_dialog->setRange(minimum, maximum);
+}
+
+void DialogProgress::SetValue(int value)
+{
+    if (m_dialog)
+        m_dialog->setValue(value);
+}
+
+int DialogProgress::Value() const
+{
+    return m_dialog ? m_dialog->value() : 0;
+}
+
+void DialogProgress::SetLabel(const QString& text)
+{
+    if (m_dialog)
+        m_dialog->setLabelText(text);
+}
+
+bool DialogProgress::WasCancelled()
+{
+    return m_dialog && m_dialog->wasCanceled();
+}
+
+void DialogProgress::Close()
+{
+    if (m_dialog)
+        m_dialog->hide();
+}
+
+void DialogProgress::Reopen(int value)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->reset();
+    m_dialog->setValue(value);
+    m_dialog->show();
+}
+
+int MessageBoxPrompter::Choose(const QString& title, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_parent);
+    QList<QAbstractButton*> added;
+    for (const QString& caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::AcceptRole));
+    if (!added.isEmpty())
+        box.setEscapeButton(added.last());
+    box.exec();
+    const qsizetype index = added.indexOf(box.clickedButton());
+    // Closing the box counts as the last button (the cancelling one).
+    return index >= 0 ? int(index) : int(added.size()) - 1;
+}
+
+bool MessageBoxPrompter::AskYesNo(const QString& title, const QString& text, bool yesIsDefault)
+{
+    const QMessageBox::StandardButton answer =
+        QMessageBox::warning(m_parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                             yesIsDefault ? QMessageBox::Yes : QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void MessageBoxPrompter::ShowCritical(const QString& title, const QString& text)
+{
+    QMessageBox::critical(m_parent, title, text);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CoreGui/foundation/UserFeedback.h"
+
+#include <QPointer>
+
+class QProgressDialog;
+class QWidget;
+
+// The program's progress display: a modal progress dialog, at least 300
+// wide, without the context-help button, shown only when the operation
+// lasts longer than 500 ms.
+class DialogProgress : public ProgressSink
+{
+public:
+    explicit DialogProgress(QWidget* parent);
+    ~DialogProgress() override;
+    DialogProgress(const DialogProgress&) = delete;
+    DialogProgress& operator=(const DialogProgress&) = delete;
+
+    void SetRange(int minimum, int maximum) override;
+    void SetValue(int value) override;
+    int Value() const override;
+    void SetLabel(const QString& text) override;
+    bool WasCancelled() override;
+    void Close() override;
+    void Reopen(int value) override;
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+};
+
+// The program's questions: modal message boxes over `parent`.
+class MessageBoxPrompter : public UserPrompter
+{
+public:
+    explicit MessageBoxPrompter(QWidget* parent) : m_parent(parent) {}
+
+    int Choose(const QString& title, const QString& text, const QStringList& buttons) override;
+    bool AskYesNo(const QString& title, const QString& text, bool yesIsDefault) override;
+    void ShowCritical(const QString& title, const QString& text) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

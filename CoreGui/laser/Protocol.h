@@ -1,0 +1,370 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class Connection;
+class CutBuilder;
+class ProtocolMsgCallback;
+struct DeviceRecord;
+struct JobOptions;
+struct MachineLimits;
+
+// Records of the driver families that fill them; only their drivers and
+// dialogs need the full definitions.
+struct MachineSetting;
+struct GalvoRotarySettings;
+struct ExternalAxisSettings;
+struct Laser2Offsets;
+struct ControllerFile;
+struct ProtocolSettingRow;
+
+// A controller's parameters: display rows, and values keyed by row id.
+using MachineSettingList = QList<MachineSetting>;
+using MachineSettingValues = QMap<qint32, QVariant>;
+// USB vendor and product id pairs for port discovery.
+using UsbIdList = QList<QPair<quint32, quint32>>;
+
+// The machine position as the driver reports it; z and a only where the
+// machine has them.
+struct PositionRecord
+{
+    std::optional<float> x;
+    std::optional<float> y;
+    std::optional<float> z;
+    std::optional<float> a;
+};
+
+// Motion parameters read from a controller for the motion-model rows of the
+// device settings.
+struct SimParams
+{
+    float maxSpeedX = 0.0f;
+    float maxSpeedY = 0.0f;
+    float maxAccelX = 0.0f;
+    float maxAccelY = 0.0f;
+    float cornerSpeed = 0.0f;
+};
+
+// The device driver. Every machine family derives from it; the rest of the
+// program reaches a machine only through these operations. The base answers
+// every capability question with "unsupported" (false, 0, -1, empty), never
+// an error, so a driver overrides only what it has. The driver never owns
+// its device record, message callback or connection.
+class Protocol : public QObject
+{
+    Q_OBJECT
+
+public:
+    Protocol();
+    ~Protocol() override;
+
+    bool continuousJogActive = false;
+    DeviceRecord* device = nullptr;
+    ProtocolMsgCallback* messageCallback = nullptr;
+    Connection* connection = nullptr;
+    bool cylinderCorrectionOn = false;
+
+    // The connection's own presence test; false without a connection.
+    bool IsDevicePresent() const;
+
+    // --- Connection, identity and start
+    virtual bool GetUDPPorts(quint16& /*first*/, quint16& /*second*/) { return false; }
+    virtual bool GetTCPPort(quint16& /*port*/) { return false; }
+    virtual bool GetUSBIds(UsbIdList& /*ids*/) { return false; }
+    // Stores the connection and configures it for the driver.
+    virtual void SetConnection(Connection* link) = 0;
+    virtual void LoadSettings() {}
+    virtual void SetDevice(DeviceRecord* record) { device = record; }
+    virtual bool IsGCodeDriver() { return false; }
+    virtual void SetOutputAxes(qint32 /*firstAxis*/, bool /*invert*/) {}
+    virtual bool CanCommunicate() { return true; }
+    virtual QStringList GetModelNames() { return QStringList(); }
+    virtual bool Init() = 0;
+    // The device-type name the driver is registered under.
+    virtual QString GetName() = 0;
+    virtual bool IsGrblFlavor() { return false; }
+    virtual bool IsCustomGCode() { return false; }
+    virtual bool UsesXToolDialect() { return false; }
+    virtual qint32 GetLaserCount() { return 1; }
+    // Bit 0 laser 1, bit 1 laser 2.
+    virtual qint32 GetLaserMask() { return 1; }
+
+    // --- Controller settings, geometry and origins
+    virtual bool HasMachineSettings() { return false; }
+    virtual void GetMachineSettingsTable(MachineSettingList& /*rows*/) {}
+    virtual bool ReadMachineSettings(MachineSettingValues& /*values*/) { return false; }
+    virtual bool WriteMachineSettings(const MachineSettingValues& /*changes*/) { return false; }
+    virtual bool SupportsSimParamRead() { return false; }
+    virtual bool ReadSimParams(SimParams& /*params*/) { return false; }
+    virtual bool SupportsMachineLimits() { return false; }
+    virtual bool GetMachineLimits(MachineLimits& /*limits*/) { return false; }
+    virtual bool SupportsDTR() { return false; }
+    virtual bool SupportsControllerInfo() { return false; }
+    virtual bool GetControllerInfo(QString& /*report*/) { return false; }
+    virtual bool UsesBaudRate() { return false; }
+    virtual qint32 GetBaudRate() { return 0; }
+    virtual void SetBaudRate(qint32 /*baud*/) {}
+    virtual bool UsesPortAutoSelect() { return true; }
+    virtual bool SupportsClustering() { return false; }
+    virtual bool SupportsStartFromChoice() { return true; }
+    virtual bool SupportsControllerOrigin() { return false; }
+    virtual bool SupportsUserOrigin() { return false; }
+    virtual bool SetUserOrigin() { return false; }
+    virtual bool ClearUserOrigin() { return false; }
+    virtual bool SupportsGoToOrigin() { return false; }
+    virtual bool GetUserOrigin(float& /*x*/, float& /*y*/) { return false; }
+    virtual bool SupportsUserFinish() { return false; }
+    virtual bool SetUserFinish() { return false; }
+    virtual bool HasControllerBoundsCheck() { return false; }
+    virtual bool SupportsFrameBoundsCheck() { return false; }
+
+    // --- Z, rotary axes, heights
+    virtual bool SupportsZ() { return false; }
+    virtual bool SupportsZMove() { return SupportsZ(); }
+    virtual bool SupportsRelativeZ() { return SupportsZ(); }
+    virtual bool SupportsNegativeZ() { return true; }
+    virtual bool SupportsAutoFocus() { return SupportsZ(); }
+    virtual bool SupportsAxisA() { return false; }
+    virtual bool SupportsAxisU() { return false; }
+    virtual bool SupportsMaterialHeight() { return false; }
+    virtual bool SupportsSupportHeight() { return false; }
+    virtual bool SupportsWhiteSkip() { return false; }
+
+    // --- Console and commands
+    virtual bool HasConsole() { return false; }
+    virtual bool SendGCode(const QByteArray& /*text*/, bool /*wait*/) { return false; }
+    virtual bool CanSendGCode() { return HasConsole() == true; }
+    virtual bool IsGalvo() { return false; }
+    virtual bool UsesFinePulseWidth() { return false; }
+    virtual bool TakeExternalFrame() { return false; }
+    virtual bool TakeExternalStart() { return false; }
+    virtual bool TakeExternalStop() { return false; }
+
+    // --- Layer-setting and rasteriser capabilities
+    virtual bool SupportsConstantPower() { return false; }
+    virtual bool SupportsCutThrough() { return false; }
+    virtual bool OmitsCutThroughPauses() { return SupportsCutThrough(); }
+    virtual bool SupportsDotMode() { return false; }
+    virtual bool SupportsOverscan() { return false; }
+    virtual bool SupportsG0Overscan() { return false; }
+    virtual bool UsesMachineCoordinates() { return false; }
+    virtual bool SupportsFrame() { return false; }
+    virtual bool SupportsMinPower() { return false; }
+    virtual bool SupportsFrequencyOverride() { return false; }
+    virtual bool SupportsQPulseWidth() { return false; }
+    virtual bool SupportsMaxPower() { return true; }
+    virtual bool SupportsPPI() { return false; }
+    virtual bool SupportsAirAssistPower() { return false; }
+    virtual bool SupportsAutoAirAssist() { return false; }
+    // False: the device setting "FastPausing" is offered and applied.
+    virtual bool PausesInstantly() { return true; }
+    virtual bool SupportsDefaultSpeed() { return false; }
+    virtual bool SupportsDefaultPower() { return false; }
+    virtual bool SupportsJobStartDelay() { return false; }
+    virtual bool SupportsJobEndDelay() { return false; }
+    virtual bool SupportsNetworkTimeout() { return false; }
+    virtual bool SupportsFloodFill() { return true; }
+    virtual bool SupportsLaser2Output() { return false; }
+    virtual bool HasLaser2Output() { return false; }
+    virtual bool SupportsSScale() { return false; }
+    virtual float GetSScale() { return 1.0f; }
+    virtual void SetSScale(float /*scale*/) {}
+    virtual bool SupportsMarlinToolIndex() { return false; }
+    virtual bool SupportsMarlinM3() { return false; }
+    virtual bool SupportsMarlinInlinePower() { return false; }
+
+    // --- Test fire and accessory commands (empty: the device has none)
+    virtual bool SupportsFire() { return false; }
+    virtual bool SupportsAirAssistCommands() { return false; }
+    virtual QByteArray FireOn(float /*powerPercent*/) { return QByteArray(); }
+    virtual QByteArray FireOff() { return QByteArray(); }
+    virtual QByteArray ToolOn(float /*powerPercent*/) { return QByteArray(); }
+    virtual QByteArray ToolOff() { return QByteArray(); }
+    virtual QByteArray CoolantOff() { return QByteArray(); }
+    virtual QByteArray CoolantOn() { return QByteArray(); }
+    virtual QByteArray VacuumOff() { return QByteArray(); }
+    virtual QByteArray VacuumOn() { return QByteArray(); }
+
+    // --- Rotary, feeder, external axes and cylinder correction
+    // Axis 0 X, 1 Y, 2 Z, 3 A or U, 4 B or V.
+    virtual bool SupportsRotaryAxis(qint32 axis) { return axis >= 1 && axis <= 3; }
+    // 0 mm per rotation, 1 degrees per rotation, 2 steps per rotation.
+    virtual qint32 GetRotaryAxisUnits(qint32 axis) { return axis == 3 ? 1 : 0; }
+    virtual bool SupportsFeeder() { return false; }
+    virtual bool SupportsFeedFirst() { return false; }
+    virtual bool SupportsPauseAfterFeed() { return false; }
+    virtual bool SupportsFeedDelay() { return false; }
+    virtual bool SupportsRotarySetup() { return true; }
+    virtual bool ReadsRotaryFromController() { return false; }
+    virtual bool LoadRotarySettings(bool& /*enabled*/, qint32& /*axis*/, float& /*steps*/, float& /*diameter*/)
+    {
+        return false;
+    }
+    virtual bool SaveRotarySettings(bool /*enabled*/, qint32 /*axis*/, float /*steps*/, float /*diameter*/)
+    {
+        return false;
+    }
+    virtual bool IsRotaryEnabled(bool& /*enabled*/) { return false; }
+    virtual bool SetRotaryEnabled(bool /*enabled*/) { return false; }
+    virtual bool LoadGalvoRotarySettings(GalvoRotarySettings& /*settings*/) { return false; }
+    virtual bool SaveGalvoRotarySettings(const GalvoRotarySettings& /*settings*/) { return false; }
+    virtual bool MoveExternalAxis(qint32 /*axis*/, float /*minSpeed*/, float /*maxSpeed*/, float /*accelTime*/,
+                                  qint32 /*targetSteps*/, bool /*setZero*/)
+    {
+        return false;
+    }
+    virtual bool GetExternalAxisPosition(qint32 /*axis*/, qint32 /*timeoutMs*/, qint32& /*position*/)
+    {
+        return false;
+    }
+    virtual bool IsExternalAxisIdle() { return false; }
+    virtual bool LoadExternalAxisSettings(ExternalAxisSettings& /*settings*/, qint32 /*axis*/) { return false; }
+    virtual bool SaveExternalAxisSettings(const ExternalAxisSettings& /*settings*/, qint32 /*axis*/)
+    {
+        return false;
+    }
+    virtual bool SupportsExternalAxis() { return false; }
+    // Defaults without the device settings: axis 0, diameter 50, focus 100,
+    // convex, and the current on flag. False without a device record.
+    virtual bool LoadCylinderCorrection(bool& on, qint32& axis, float& diameter, float& focus, bool& convex);
+    virtual bool SaveCylinderCorrection(bool on, qint32 axis, float diameter, float focus, bool convex);
+    virtual bool GetCylinderCorrectionOn(bool& on);
+    virtual bool SetCylinderCorrectionOn(bool on);
+
+    // --- State and job control
+    virtual bool IsConnected() { return true; }
+    virtual bool IsResponding() { return IsConnected(); }
+    virtual bool IsBusy() { return false; }
+    virtual bool IsReady() { return IsConnected(); }
+    // Fraction done, 0 to 1; -1 when no job runs.
+    virtual float GetJobProgress() { return -1.0f; }
+    virtual float GetJobElapsed() { return -1.0f; }
+    virtual float GetJobEstimate() { return -1.0f; }
+    // The planned run time of the next job, from the motion model.
+    virtual void SetEstimatedJobTime(float /*seconds*/) {}
+    virtual bool IsPaused() { return false; }
+    virtual bool Pause() { return false; }
+    virtual bool Resume() { return false; }
+    virtual bool Stop() { return false; }
+    // Traces the closed outline (job coordinates) with the head placed as
+    // the job would be.
+    virtual bool Frame(const QList<Point2>& /*points*/, const JobOptions& /*options*/, float /*speed*/,
+                       float /*power*/, bool /*fire*/, bool /*restore*/)
+    {
+        return false;
+    }
+    virtual bool SupportsContinuousFrame() { return false; }
+    virtual bool UsesGalvoFraming() { return false; }
+    virtual void StartGalvoFrame() {}
+    virtual void SetGalvoFrameData(const QList<Point2>& /*outline*/) {}
+    virtual void StartGalvoFrameLoop() {}
+    virtual void StopGalvoFrameLoop() {}
+    virtual void SetRedLight(bool /*on*/) {}
+
+    // --- Position and motion (origin type: 0 relative, 1 machine, 2 work)
+    virtual bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) = 0;
+    virtual bool GetPositionXY(float& x, float& y);
+    // Leaves the record untouched when the query fails.
+    virtual bool GetPositionRecord(PositionRecord& record);
+    virtual bool JogXY(float x, float y, float speed, float power, qint32 originType) = 0;
+    virtual bool JogZ(float z, float speed, float power, qint32 originType) = 0;
+    virtual bool JogA(float /*a*/, float /*speed*/, float /*power*/, qint32 /*originType*/) { return false; }
+    // Z first; XY only when the Z move succeeded.
+    virtual bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType);
+    virtual bool CanJogXY() { return true; }
+    virtual bool CanJogZ() { return true; }
+    virtual bool CanJogA() { return true; }
+    virtual bool CanJog() { return CanJogXY() || CanJogZ() || CanJogA(); }
+    virtual qint32 GetAJogMode() { return 0; }
+    virtual bool SupportsContinuousJogXY() { return false; }
+    virtual bool SupportsContinuousJogZ() { return false; }
+    virtual bool SupportsContinuousJogA() { return false; }
+    virtual bool SupportsContinuousJog()
+    {
+        return SupportsContinuousJogXY() || SupportsContinuousJogZ() || SupportsContinuousJogA();
+    }
+    virtual bool StartContinuousJog(qint32 /*axisLetter*/, float /*direction*/, float /*speed*/) { return false; }
+    virtual bool StopContinuousJog() { return false; }
+    virtual bool SupportsZeroAxis(qint32 /*axis*/) { return false; }
+    virtual bool ZeroAxis(qint32 /*axis*/) { return false; }
+    virtual bool ZeroAll() { return false; }
+    virtual bool SupportsOverrides() { return false; }
+    // Steps: -2 down 10 %, -1 down 1 %, 0 back to 100 %, 1 up 1 %, 2 up 10 %.
+    virtual bool AdjustSpeedOverride(qint32 /*step*/) { return false; }
+    virtual bool AdjustPowerOverride(qint32 /*step*/) { return false; }
+
+    // --- Machine files, homing and focus
+    virtual bool SupportsMachineFile() { return true; }
+    virtual QString GetMachineFileType() = 0;
+    // Without the dot, the preferred one first.
+    virtual QStringList GetMachineFileExtensions() = 0;
+    virtual bool HomeAxis(qint32 /*axis*/, float /*speed*/) { return false; }
+    virtual bool Home(float speed) = 0;
+    virtual bool FocusZ(float /*speed*/) { return false; }
+    virtual void SetSpeedScale(float /*scale*/) {}
+
+    // --- Jobs and controller files
+    // Job send results: 0 started, 1 declined by the user, 2 not sent.
+    enum SendResult : qint32
+    {
+        Send_Started = 0,
+        Send_Declined = 1,
+        Send_Failed = 2,
+    };
+    // `scrambled`: the bytes are a machine file read from disk; `asCommand`:
+    // a command program (frame, zeroing) rather than a job.
+    virtual qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) = 0;
+    virtual bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) = 0;
+    virtual bool GenerateGalvoCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile)
+    {
+        return GenerateCuts(plan, options, out, forFile);
+    }
+    virtual bool SupportsLaser2OffsetIO() { return false; }
+    virtual bool ReadLaser2Offsets(Laser2Offsets& /*offsets*/) { return false; }
+    virtual bool WriteLaser2Offsets(const Laser2Offsets& /*offsets*/) { return false; }
+    virtual bool SupportsFileStorage() { return false; }
+    virtual bool SupportsFileTimeCalc() { return false; }
+    virtual bool ListFiles(QList<ControllerFile>& /*files*/, bool /*refresh*/) { return false; }
+    // `option`: the caller's flag (ask for a name; run after storing).
+    virtual qint32 UploadFile(const QByteArray& /*job*/, bool /*scrambled*/, bool /*option*/) { return Send_Failed; }
+    virtual bool FilesByIndex() { return false; }
+    virtual bool RunFileAt(qint32 /*index*/) { return false; }
+    virtual bool RunFileNamed(const QByteArray& /*name*/) { return false; }
+    virtual bool DeleteFileAt(qint32 /*index*/) { return false; }
+    virtual bool DeleteFileNamed(const QByteArray& /*name*/) { return false; }
+    virtual bool RemoveFileAt(qint32 /*index*/) { return false; }
+    virtual bool RemoveFileNamed(const QByteArray& /*name*/) { return false; }
+    virtual bool DeleteAllFiles() { return false; }
+
+    // --- Settings panels and the rest
+    virtual bool IsSoftLimitError(const QString& /*reply*/) { return false; }
+    virtual bool SupportsAxisCalibration() { return false; }
+    // Axis name to the number of the controller setting holding its steps
+    // per unit, for axes present in `settings`.
+    virtual void GetCalibrationAxes(QMap<QString, qint32>& /*axes*/, const MachineSettingValues& /*settings*/) {}
+    virtual bool AxisScaleIsInverse() { return false; }
+    virtual bool SupportsZFocusOffset() { return false; }
+    virtual float GetZFocusOffset() { return 0.0f; }
+    virtual void RefreshZFocusOffset() {}
+    virtual quint16 ReadInputPorts() { return 0; }
+    virtual bool TakeDoorOpen() { return false; }
+    virtual void GetCustomSettingsRows(QList<ProtocolSettingRow>& /*rows*/) {}
+
+protected:
+    // Sends `text` with `code` through the message callback, when one is set.
+    void ReportMessage(const QString& text, qint32 code) const;
+};
+
+// True for the network kinds: UDP, TCP, the bridge relay and HTTP.
+bool IsNetworkLink(const Connection* link);

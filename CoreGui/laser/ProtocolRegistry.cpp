@@ -1,0 +1,330 @@
+#include "CoreGui/laser/ProtocolRegistry.h"
+
+#include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/laser/transport/Connection.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+
+namespace
+{
+constexpr qint32 kSerial = ConnectionType_Serial;
+constexpr qint32 kCdm = ConnectionType_CDM;
+constexpr qint32 kUdp = ConnectionType_UDP;
+constexpr qint32 kTcp = ConnectionType_TCP;
+constexpr qint32 kRelay = ConnectionType_TCP_Relay;
+constexpr qint32 kLibUsb = ConnectionType_LibUSB;
+constexpr qint32 kHttp = ConnectionType_HTTP;
+constexpr qint32 kNone = ConnectionType_None;
+
+QString Describe(const char* text)
+{
+    return QCoreApplication::translate("Protocol", text);
+}
+
+// The factory of a type whose driver is not built in yet.
+ProtocolDescriptor::Factory StandIn(const QString& typeName)
+{
+    return [typeName]() -> Protocol* { return new Protocol_Placeholder(typeName); };
+}
+
+ProtocolDescriptor* Add(const char* name, const char* icon, QList<qint32> kinds)
+{
+    const QString typeName = QString::fromUtf8(name);
+    return new ProtocolDescriptor(typeName, QString::fromLatin1(icon), std::move(kinds), StandIn(typeName));
+}
+
+void AutoHome(ProtocolDescriptor* d, bool selectable, bool byDefault)
+{
+    d->autoHomeSelectable = selectable;
+    d->autoHomeDefault = byDefault;
+}
+
+void Bed(ProtocolDescriptor* d, float width, float height)
+{
+    d->defaultWidth = width;
+    d->defaultHeight = height;
+}
+
+void FixedOrigin(ProtocolDescriptor* d, bool changeable)
+{
+    d->hasFixedOrigin = true;
+    d->originChangeable = changeable;
+}
+
+// The three Corvane desktop families share their bed lock and origin.
+void CorvaneBed(ProtocolDescriptor* d, float width, float height, float finishX, float finishY)
+{
+    Bed(d, width, height);
+    d->fixedBedSize = true;
+    d->defaultFinishX = finishX;
+    d->defaultFinishY = finishY;
+    FixedOrigin(d, true);
+}
+
+void Corvane2Like(ProtocolDescriptor* d)
+{
+    CorvaneBed(d, 500, 300, 0, 300);
+    AutoHome(d, false, false);
+    d->zSelectable = true;
+    d->zDefault = true;
+}
+
+void Dsp(ProtocolDescriptor* d)
+{
+    FixedOrigin(d, true);
+    d->isDSP = true;
+}
+} // namespace
+
+ProtocolDescriptor::ProtocolDescriptor(const QString& typeName, const QString& iconPath, QList<qint32> kinds,
+                                       Factory make)
+    : name(typeName), icon(iconPath), connectionKinds(std::move(kinds)), factory(std::move(make))
+{
+    List().Append(this);
+}
+
+MinList& ProtocolDescriptor::List()
+{
+    static MinList list(true);
+    return list;
+}
+
+void ProtocolDescriptor::RegisterDeviceTypes()
+{
+    if (!List().IsEmpty())
+        return;
+
+    ProtocolDescriptor* d = new ProtocolDescriptor(
+        QStringLiteral("No Machine"), QStringLiteral(":/res/icons/ghostie.png"), {kNone},
+        []() -> Protocol* { return new Protocol_Dummy; });
+    Bed(d, 300, 200);
+    AutoHome(d, false, false);
+    d->description = Describe(QT_TRANSLATE_NOOP("Protocol",
+                                                "This is a dummy device type that only lets you work on the design."));
+
+    AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}), true, false);
+    AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp}), true, false);
+    AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}), true, true);
+
+    d = Add("GRBL", ":/res/icons/grbl_logo.png", {kSerial, kTcp});
+    AutoHome(d, true, true);
+    d->description = Describe(
+        QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1f or higher, using variable power mode (M4)"));
+
+    d = Add("GRBL-LPC", ":/res/icons/grbl_logo.png", {kSerial, kTcp});
+    Bed(d, 300, 200);
+    AutoHome(d, true, true);
+
+    d = Add("GRBL-M3 (1.1e or earlier)", ":/res/icons/grbl_logo.png", {kSerial});
+    AutoHome(d, true, true);
+    d->description = Describe(QT_TRANSLATE_NOOP(
+        "Protocol",
+        "Use this for GRBL 1.1e or earlier, using constant power mode (M3) - EleksMaker, X-Carve, Shapeoko, etc"));
+
+    AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}), false, false);
+    AutoHome(Add("Marlin", ":/res/icons/marlin_logo.png", {kSerial}), false, false);
+
+    d = Add("Smoothieware", ":/res/icons/smoothie-icon.png", {kSerial});
+    Bed(d, 300, 200);
+    AutoHome(d, true, true);
+
+    AutoHome(Add("SnapMaker", ":/res/icons/marlin_logo.png", {kSerial}), false, false);
+
+    d = Add("BSLFiber", ":/res/icons/BSL_logo.png", {kNone});
+    AutoHome(d, false, false);
+    FixedOrigin(d, false);
+    d->isGalvo = true;
+
+    d = Add("Tessivo 2", ":/res/icons/Tessivo-Logo.png", {kHttp});
+    d->models = {{QStringLiteral("Tessivo 2"), 300, 220}, {QStringLiteral("Tessivo 2 Plus"), 420, 300}};
+    FixedOrigin(d, false);
+    AutoHome(d, false, true);
+    d->zSelectable = false;
+    d->zDefault = true;
+
+    d = Add("Corvane 1 A3", ":/res/icons/vellor-logo-w.png", {kSerial});
+    CorvaneBed(d, 410, 285, 410, 285);
+    d->zSelectable = false;
+    d->zDefault = false;
+
+    d = Add("Corvane 1 A4", ":/res/icons/vellor-logo-w.png", {kSerial});
+    CorvaneBed(d, 300, 210, 300, 210);
+    d->zSelectable = false;
+    d->zDefault = false;
+
+    Corvane2Like(Add("Corvane 2 / Core", ":/res/icons/vellor-logo-w.png", {kSerial, kTcp}));
+    Corvane2Like(Add("Corvane Pro", ":/res/icons/vellor-logo-w.png", {kSerial, kTcp}));
+
+    AutoHome(Add("FabKit", ":/res/icons/fabcreator_logo_2.png", {kSerial}), true, true);
+
+    d = Add("iLaser", ":/res/icons/ilaser-icon.png", {kSerial});
+    Bed(d, 580, 380);
+    AutoHome(d, false, true);
+    FixedOrigin(d, false);
+
+    d = Add("JCZFiber", ":/res/icons/JCZ_logo.png", {kLibUsb});
+    AutoHome(d, false, false);
+    FixedOrigin(d, false);
+    d->isGalvo = true;
+
+    d = Add("Ruida", ":/res/icons/ruida_logo.png", {kUdp, kSerial, kCdm, kRelay});
+    Dsp(d);
+    d->description = Describe(QT_TRANSLATE_NOOP(
+        "Protocol",
+        "Use this device for Ruida, Carva LS, Grenwald Stellan, LightObject R5, Voccell DLS, Baisheng, etc"));
+
+    Dsp(Add("TopWisdom", ":/res/icons/topwisdom_logo.png", {kSerial, kLibUsb}));
+
+    d = Add("Trocen-AWC", ":/res/icons/trocen_logo.png", {kUdp, kLibUsb, kSerial});
+    Dsp(d);
+    d->description = Describe(QT_TRANSLATE_NOOP(
+        "Protocol", "Use this device for Trocen AWC608, AWC708c, Carva HP series, and LightObject X7 DSP"));
+
+    d = Add("xTool", ":/res/icons/XTool_logo.png", {kSerial});
+    AutoHome(d, true, true);
+    d->description = Describe(QT_TRANSLATE_NOOP("Protocol", "Use this for xTool devices"));
+}
+
+ProtocolDescriptor* ProtocolDescriptor::First()
+{
+    return static_cast<ProtocolDescriptor*>(List().head);
+}
+
+ProtocolDescriptor* ProtocolDescriptor::FindByName(const QString& typeName)
+{
+    for (ProtocolDescriptor* d = First(); d; d = d->Next())
+    {
+        if (d->name == typeName)
+            return d;
+    }
+    return nullptr;
+}
+
+Protocol* ProtocolDescriptor::CreateByName(const QString& typeName)
+{
+    const ProtocolDescriptor* d = FindByName(typeName);
+    if (!d || !d->factory)
+        return nullptr;
+    return d->factory();
+}
+
+bool ProtocolDescriptor::SetFactory(const QString& typeName, Factory make)
+{
+    ProtocolDescriptor* d = FindByName(typeName);
+    if (!d)
+        return false;
+    d->factory = std::move(make);
+    return true;
+}
+
+void ProtocolDescriptor::ApplyCreationDefaults(DeviceRecord& record) const
+{
+    if (!autoHomeSelectable)
+        record.homeOnStartup = autoHomeDefault;
+    if (!zSelectable)
+        record.SetSettingBool(QLatin1StringView("EnableZ"), zDefault);
+    if (!record.settings.contains(QLatin1StringView("UserFinishX")))
+    {
+        record.SetSettingFloat(QLatin1StringView("UserFinishX"), defaultFinishX);
+        record.SetSettingFloat(QLatin1StringView("UserFinishY"), defaultFinishY);
+    }
+}
+
+QString DeviceCategory(const ProtocolDescriptor& type)
+{
+    if (type.isDSP)
+        return QStringLiteral("DSP");
+    if (type.isGalvo)
+        return QStringLiteral("Galvo");
+    return QStringLiteral("GCode");
+}
+
+QIcon DeviceIcon(const DeviceRecord& record)
+{
+    QString stored;
+    if (record.GetSettingString(QLatin1StringView("DeviceIcon"), stored) && !stored.isEmpty())
+    {
+        // A stored image that does not load gives no icon: the type's icon
+        // stands in only for devices that never stored one.
+        QImage image;
+        if (!image.loadFromData(QByteArray::fromBase64(stored.toLatin1())))
+            return QIcon();
+        return QIcon(QPixmap::fromImage(image));
+    }
+    const ProtocolDescriptor* type = ProtocolDescriptor::FindByName(record.typeName);
+    if (!type || type->icon.isEmpty())
+        return QIcon();
+    return QIcon(type->icon);
+}
+
+const QMap<qint32, QString>& GalvoLaserTypes()
+{
+    static const QMap<qint32, QString> types = {
+        {0, QStringLiteral("CO2")},
+        {1, QStringLiteral("Fiber")},
+        {2, QStringLiteral("UV/YAG")},
+        {3, QStringLiteral("SPI")},
+    };
+    return types;
+}
+
+const QMap<qint32, QString>& GalvoFiberSources()
+{
+    static const QMap<qint32, QString> sources = {
+        {0, QStringLiteral("RAYCUS")},         {1, QStringLiteral("JPT")},
+        {2, QStringLiteral("IPG_YLP")},        {3, QStringLiteral("IPG_YLPM")},
+        {4, QStringLiteral("QUANTEL_M20HF")},  {5, QStringLiteral("QUANTEL_M20")},
+        {6, QStringLiteral("MANLIGHT_PL")},    {7, QStringLiteral("VGEN_YPFL")},
+        {8, QStringLiteral("EO")},             {9, QStringLiteral("QUANTEL_M20EG")},
+        {10, QStringLiteral("QUANTEL_M30EG")}, {11, QStringLiteral("IPG_YLP_E")},
+        {12, QStringLiteral("HFB")},           {13, QStringLiteral("Orion Laser")},
+    };
+    return sources;
+}
+
+const QStringList& GalvoConfigKeysBsl()
+{
+    static const QStringList keys = {
+        "LASERTYPE",         "LEN_WORKSIZE",         "LEN_ROTATEANGLE",
+        "OPC_ENPWMOUT",      "MINPWMFREQ",           "MAXPWMFREQ",
+        "m_bEnableIPGSetPulseWidth", "OPC_MoDelay",  "COR_FILENAME",
+        "LEN_XYFLIP",        "LEN_XINVERT",          "LEN_SCALEX",
+        "LEN_BUCKETX",       "LEN_PRRLX",            "LEN_TRAPEX",
+        "LEN_YINVERT",       "LEN_SCALEY",           "LEN_BUCKETY",
+        "LEN_PRRLY",         "LEN_TRAPEY",           "REDLIGHTSPEED",
+        "REDALWAYSSHOW",     "REDLIGHTOFFSETX",      "REDLIGHTOFFSETY",
+        "REDLIGHTSCALEX",    "REDLIGHTSCALEY",       "AFTERPOSX",
+        "AFTERPOSY",         "ENPWMTICK",            "OPC_PWMTICKPERIOD",
+        "OCP_PWMTICKPULSEWIDTH", "OPC_ENCO2FPK",     "OPC_CO2FPKSTARTPOWER",
+        "OPC_CO2FPKINCPOWER", "STARTMARKPORT",       "MarkInPortLowValid",
+        "m_nLaserReadyOutport", "m_nLaserReadyOutportLowValid", "DOORINPORT",
+        "DoorInportLowValid", "MKENDOUTPORT",        "MKENDOUTPORTLOWVAL",
+        "REDLIGHTOUTPORT",   "nRedLightOutportLowValid",
+    };
+    return keys;
+}
+
+const QStringList& GalvoConfigKeysOther()
+{
+    static const QStringList keys = {
+        "LASERTYPE",         "m_nIPGSerialNo",       "FIELDSIZE",
+        "FIELDANGLE",        "ENPWMOUT",             "MINPWMFREQ",
+        "MAXPWMFREQ",        "m_bEnableIPGSetPulseWidth", "m_nIPGOpenMoDelayTimeMs",
+        "CORFILE",           "GALVOX",               "GALVONEGATE0",
+        "GALVOASPECT0",      "GALVODISTOR0",         "GALVOHORVER0",
+        "GALVOTRAPEDISTOR0", "GALVONEGATE1",         "GALVOASPECT1",
+        "GALVODISTOR1",      "GALVOHORVER1",         "GALVOTRAPEDISTOR1",
+        "REDLIGHTSPEED",     "REDALWAYSSHOW",        "REDLIGHTOFFSETX",
+        "REDLIGHTOFFSETY",   "REDLIGHTSCALE",        "REDLIGHTSCALEY",
+        "AFTERPOSX",         "AFTERPOSY",            "ENPWMTICK",
+        "PWMTICKPERIOD",     "PWMTICKPULSEWIDTH",    "ENCO2FPK",
+        "CO2FPKSTARTPOWER",  "CO2FPKINCPOWER",       "STARTMARKPORT",
+        "m_nMarkStartPortLowValid", "m_nLaserReadyOutport", "m_nLaserReadyOutportLowValid",
+        "DOORINPORT",        "m_nDoorInportLowValid", "MARKFINISHOUTPORT",
+        "m_nMarkFinishOutportLowValid", "REDLIGHTOUTPORT", "m_nRedLightOutportLowValid",
+    };
+    return keys;
+}

@@ -1,0 +1,122 @@
+#include "CoreGui/foundation/DialogFeedback.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+// Clicks the button with `caption` in the next modal message box.
+void ClickLater(const QString& caption)
+{
+    QTimer::singleShot(0, [caption]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton* button : box->buttons())
+        {
+            if (button->text().remove('&') == caption)
+            {
+                button->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + caption));
+    });
+}
+
+QProgressDialog* FindDialog(QWidget* parent)
+{
+    return parent->findChild<QProgressDialog*>();
+}
+} // namespace
+
+class TestDialogFeedback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void progressDialogSetUp();
+    void progressReopenRestoresValue();
+    void choiceAnswersButtonIndex_data();
+    void choiceAnswersButtonIndex();
+    void yesNo_data();
+    void yesNo();
+};
+
+void TestDialogFeedback::progressDialogSetUp()
+{
+    QWidget parent;
+    DialogProgress progress(&parent);
+    QProgressDialog* dialog = FindDialog(&parent);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->minimumDuration(), 500);
+    QCOMPARE(dialog->minimumWidth(), 300);
+    QVERIFY(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+
+    progress.SetRange(0, 2 * 5000);
+    progress.SetLabel("Computing Inner/Outer shapes...");
+    progress.SetValue(5001);
+    QCOMPARE(dialog->maximum(), 10000);
+    QCOMPARE(dialog->labelText(), QString("Computing Inner/Outer shapes..."));
+    QCOMPARE(progress.Value(), 5001);
+    QVERIFY(!progress.WasCancelled());
+    dialog->cancel();
+    QVERIFY(progress.WasCancelled());
+}
+
+void TestDialogFeedback::progressReopenRestoresValue()
+{
+    QWidget parent;
+    DialogProgress progress(&parent);
+    progress.SetRange(0, 5000);
+    progress.SetValue(4000);
+    progress.Close();
+    QVERIFY(!FindDialog(&parent)->isVisible());
+    progress.Reopen(4000);
+    QCOMPARE(progress.Value(), 4000);
+    QCOMPARE(FindDialog(&parent)->maximum(), 5000);
+    QVERIFY(FindDialog(&parent)->isVisible());
+    QVERIFY(!progress.WasCancelled());
+}
+
+void TestDialogFeedback::choiceAnswersButtonIndex_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("index");
+    QTest::newRow("first") << "Continue" << 0;
+    QTest::newRow("second") << "Show me" << 1;
+    QTest::newRow("third") << "Cancel" << 2;
+}
+
+void TestDialogFeedback::choiceAnswersButtonIndex()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, index);
+    MessageBoxPrompter prompter(nullptr);
+    ClickLater(caption);
+    QCOMPARE(prompter.Choose("Duplicate shapes found", "text", {"Continue", "Show me", "Cancel"}), index);
+}
+
+void TestDialogFeedback::yesNo_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("yes") << "Yes" << true;
+    QTest::newRow("no") << "No" << false;
+}
+
+void TestDialogFeedback::yesNo()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, answer);
+    MessageBoxPrompter prompter(nullptr);
+    ClickLater(caption);
+    QCOMPARE(prompter.AskYesNo("Troubleshooting", "Do you wish to continue?", true), answer);
+}
+
+QTEST_MAIN(TestDialogFeedback)
+#include "tst_dialogfeedback.moc"
