@@ -47,6 +47,8 @@ struct SubField
     qint32 CutSubLayer::*i = nullptr;
     float CutSubLayer::*f = nullptr;
     QString CutSubLayer::*s = nullptr;
+    // The XML form leaves a few keys to the JSON form (it still reads them).
+    bool inXml = true;
 };
 
 constexpr SubField B(const char* key, bool CutSubLayer::*m, Rule rule = Rule::IfChanged)
@@ -66,6 +68,11 @@ constexpr SubField S(const char* key, QString CutSubLayer::*m)
 {
     return {key, Kind::String, Rule::IfChanged, nullptr, nullptr, nullptr, m};
 }
+constexpr SubField JsonOnly(SubField field)
+{
+    field.inXml = false;
+    return field;
+}
 
 // Every saved field of a sub-layer except "type", which both forms keep apart.
 inline constexpr SubField kSubFields[] = {
@@ -75,8 +82,8 @@ inline constexpr SubField kSubFields[] = {
     F("minPower2", &CutSubLayer::minPower2),
     F("maxPower2", &CutSubLayer::maxPower2, Rule::Always),
     F("speed", &CutSubLayer::speed, Rule::Always),
-    B("defaultPower1", &CutSubLayer::defaultPower1),
-    B("defaultPower2", &CutSubLayer::defaultPower2),
+    JsonOnly(B("defaultPower1", &CutSubLayer::defaultPower1)),
+    JsonOnly(B("defaultPower2", &CutSubLayer::defaultPower2)),
     B("defaultSpeed", &CutSubLayer::defaultSpeed),
     F("kerf", &CutSubLayer::kerf),
     F("zOffset", &CutSubLayer::zOffset),

@@ -151,8 +151,9 @@ void CutSetting::WriteJson(QJsonObject& obj, bool includeHide) const
     {
         obj.insert(Key("name"), ToolLayerName(index));
         obj.insert(Key("hide"), includeHide ? hide : false);
-        if (frame)
-            obj.insert(Key("frame"), true);
+        // A missing "frame" reads as on, so a tool layer with its frame
+        // off says so; one with it on writes it as well.
+        obj.insert(Key("frame"), frame);
         if (priority != -1)
             obj.insert(Key("priority"), priority);
         return;
@@ -257,12 +258,15 @@ void CutSetting::ReadJson(const QJsonObject& obj, CutSetting* target)
 
     if (index >= 30)
     {
-        // The writer stores "frame" only when it is on.
+        // What the reset leaves (frame on, hide off, priority 0) stands for
+        // a missing key.
+        bool frame = true;
         bool hide = false;
         qint32 priority = 0;
+        ReadBool(obj, "frame", frame);
         ReadBool(obj, "hide", hide);
         ReadInt(obj, "priority", priority);
-        ResetToToolLayer(*s, index, obj.value(Key("frame")).toBool(false), hide, priority);
+        ResetToToolLayer(*s, index, frame, hide, priority);
         return;
     }
 

@@ -9,7 +9,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <cmath>
+#include <limits>
 
 using namespace CutSettingFields;
 
@@ -28,20 +28,36 @@ void WriteValue(QXmlStreamWriter& xml, const QString& name, const QString& text)
     xml.writeAttribute(kValue, text);
 }
 
-// Six significant digits as a rule; more where six would not read back as
-// the same float, so that saving never changes a value.
+// Six significant digits, trailing zeros dropped: the files of other
+// versions carry floats this way.
 QString FloatText(float value)
 {
-    QString text = QString::number(double(value), 'g', 6);
-    if (!std::isfinite(value))
-        return text;
-    for (int precision = 7; precision <= 9; ++precision)
+    return QString::number(double(value), 'g', 6);
+}
+
+// A decimal integer within 32 bits: an optional minus sign and digits only,
+// so that " 5", "+5", "5.0" and "1e3" give no value.
+bool ParseDecimalInt(QStringView text, qint32& out)
+{
+    const qsizetype start = text.startsWith(u'-') ? 1 : 0;
+    if (text.size() == start)
+        return false;
+    qint64 value = 0;
+    for (qsizetype i = start; i < text.size(); ++i)
     {
-        if (NarrowToFloat(text.toDouble()) == value)
-            break;
-        text = QString::number(double(value), 'g', precision);
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            return false;
     }
-    return text;
+    if (start == 1)
+        value = -value;
+    if (value > std::numeric_limits<qint32>::max())
+        return false;
+    out = qint32(value);
+    return true;
 }
 
 // The text of the element's first attribute when that one is "Value".
@@ -262,12 +278,7 @@ bool ReadIntValue(QXmlStreamReader& xml, qint32& out)
     QString text;
     if (!ValueText(xml, text))
         return false;
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok)
-        return false;
-    out = value;
-    return true;
+    return ParseDecimalInt(text, out);
 }
 
 bool ReadFloatValue(QXmlStreamReader& xml, float& out)
@@ -311,7 +322,7 @@ void CutSubLayer::WriteXml(QXmlStreamWriter& xml, int index) const
     const CutSubLayer def;
     for (const SubField& field : kSubFields)
     {
-        if (FieldWritten(field, *this, def))
+        if (field.inXml && FieldWritten(field, *this, def))
             WriteField(xml, field, *this);
     }
 }
@@ -320,10 +331,8 @@ int CutSubLayer::ReadXml(QXmlStreamReader& xml)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
     CutTypeFromSavedName(attrs.value(QStringLiteral("type")), type, false);
-    bool ok = false;
-    int index = attrs.value(QStringLiteral("index")).toInt(&ok, 10);
-    if (!ok)
-        index = 0;
+    qint32 index = 0; // also for a text that does not parse
+    ParseDecimalInt(attrs.value(QStringLiteral("index")), index);
     while (xml.readNextStartElement())
     {
         ReadXmlField(xml);

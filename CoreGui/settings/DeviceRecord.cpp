@@ -1,5 +1,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "CoreGui/settings/CutSettingFields.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -31,7 +33,7 @@ bool DeviceRecord::GetSettingFloat(QLatin1StringView key, float& out) const
     const QJsonValue v = settings.value(key);
     if (!v.isDouble())
         return false;
-    out = float(v.toDouble());
+    out = CutSettingFields::NarrowToFloat(v.toDouble());
     return true;
 }
 

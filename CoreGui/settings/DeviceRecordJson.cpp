@@ -301,11 +301,13 @@ bool DeviceRecord::WriteJson(QJsonObject& obj, bool shortForm)
     if (shortForm)
         return true;
 
-    // A kind without a saved name gets no "Type"; the reader then refuses
-    // the object rather than guess a connection.
-    const QString kindKey = ConnectionKindKey(connectionKind);
-    if (!kindKey.isEmpty())
-        obj.insert(Key("Type"), kindKey);
+    // A kind without a saved name is written as no connection: the reader
+    // refuses an object without a known "Type", and the device and all its
+    // settings would be gone at the next start.
+    QString kindKey = ConnectionKindKey(connectionKind);
+    if (kindKey.isEmpty())
+        kindKey = ConnectionKindKey(Connection_None);
+    obj.insert(Key("Type"), kindKey);
     obj.insert(Key("DisplayName"), displayName);
     obj.insert(Key("Width"), FloatValue(width));
     obj.insert(Key("Height"), FloatValue(height));

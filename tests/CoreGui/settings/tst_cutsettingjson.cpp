@@ -25,6 +25,90 @@ QJsonObject Written(const CutSetting& s, bool includeHide = false)
     return obj;
 }
 
+// The saved keys, spelled out here so that a misspelt key in the code's
+// own field tables shows.
+const QSet<QString> kSubLayerKeys{
+    "suboutput",
+    "minPower",
+    "maxPower",
+    "minPower2",
+    "maxPower2",
+    "enableLaser1",
+    "enableLaser2",
+    "defaultPower1",
+    "defaultPower2",
+    "defaultSpeed",
+    "frequency",
+    "overrideFrequency",
+    "speed",
+    "kerf",
+    "zOffset",
+    "uOffset",
+    "numPasses",
+    "zPerPass",
+    "startDelay",
+    "endDelay",
+    "throughPower",
+    "throughPower2",
+    "enableCutThroughStart",
+    "enableCutThroughEnd",
+    "perforate",
+    "perfLen",
+    "perfSkip",
+    "dotMode",
+    "dotTime",
+    "dotSpacing",
+    "PPI",
+    "enablePPI",
+    "runBlower",
+    "autoBlower",
+    "blowerSpeedOverride",
+    "blowerSpeedPercent",
+    "overcut",
+    "rampLength",
+    "rampOuter",
+    "bidir",
+    "crossHatch",
+    "floodFill",
+    "autoRotate",
+    "scanOpt",
+    "interval",
+    "angle",
+    "anglePerPass",
+    "dotWidth",
+    "useDotCorrection",
+    "isCleanup",
+    "overscan",
+    "overscanPercent",
+    "dccValue",
+    "QPulseWidth",
+    "LaserOn_TC",
+    "LaserOff_TC",
+    "End_TC",
+    "Polygon_TC",
+    "JumpSpeed",
+    "MinJumpDelay",
+    "MaxJumpDelay",
+    "JumpDistLimit",
+    "wobbleStep",
+    "wobbleSize",
+    "wobbleEnable",
+    "OverrideGalvoTimings",
+    "useAltSource",
+    "tabsEnabled",
+    "subname",
+    "forceConstantPower",
+};
+const QSet<QString> kLeadKeys{"leadIn", "leadOut", "leadLength", "leadAngle", "leadStyle"};
+const QSet<QString> kSettingKeys{
+    "type",          "index",          "name",        "LinkPath",     "manualTabs",
+    "tabSize",       "tabCount",       "tabCountMax", "limitMaxTabs", "tabSpacing",
+    "skipInnerTabs", "tabsUseSpacing", "tabCutPower", "priority",     "doOutput",
+    "hide",          "globalRepeat",   "usePen",      "cellsPerInch", "halftoneAngle",
+};
+const QSet<QString> kImageKeys{"negative",    "passThrough", "ditherMode",
+                               "cleanupPass", "dpi",         "linkDPItoInterval"};
+
 // Reads into a fresh setting, which owns its own record until then.
 CutSetting ReadFresh(const QJsonObject& obj)
 {
@@ -199,6 +283,20 @@ void TestCutSettingJson::fullRoundTrip()
     QCOMPARE(samples::SettingDiffs(oneSub, def).size(), expected);
 
     const QJsonObject obj = Written(s, true);
+    // Every field changed: every key is written, under its saved name.
+    QSet<QString> expectedKeys = kSettingKeys + kSubLayerKeys + QSet<QString>{"SubLayers"};
+    if (firstType == CutType_Line)
+        expectedKeys += kLeadKeys;
+    if (firstType == CutType_Image)
+        expectedKeys += kImageKeys;
+    QCOMPARE(Keys(obj), expectedKeys);
+    const QJsonArray further = obj.value("SubLayers").toArray();
+    QCOMPARE(further.size(), 2);
+    // The line sub-layer keeps its leads, the offset fill has none.
+    const QSet<QString> placeKeys{"type", "index"};
+    QCOMPARE(Keys(further.at(0).toObject()), kSubLayerKeys + kLeadKeys + placeKeys);
+    QCOMPARE(Keys(further.at(1).toObject()), kSubLayerKeys + placeKeys);
+
     // Through text, as the settings files do.
     const QJsonObject reparsed = QJsonDocument::fromJson(QJsonDocument(obj).toJson()).object();
     CutSetting back = ReadFresh(reparsed);
@@ -334,6 +432,19 @@ void TestCutSettingJson::toolLayerShortForm()
     QVERIFY(!back.hide);
     QVERIFY(!back.doOutput);
     QCOMPARE(back.layer, GetLayerColor(31));
+
+    // A missing key keeps what the reset set: frame on, hide off,
+    // priority 0, whatever the target held before.
+    CutSetting target = *GetCutSetting(30);
+    target.frame = false;
+    target.hide = true;
+    target.priority = 5;
+    CutSetting::ReadJson(ParseJsonObject(R"({"type":"Tool","index":30})"), &target);
+    QCOMPARE(target.name, QString("T1"));
+    QVERIFY(target.frame);
+    QVERIFY(!target.hide);
+    QCOMPARE(target.priority, 0);
+    QVERIFY(!target.doOutput);
 }
 
 void TestCutSettingJson::toolLayerKeepsHideFrameAndPriority_data()
@@ -358,7 +469,9 @@ void TestCutSettingJson::toolLayerKeepsHideFrameAndPriority()
     s.hide = hide;
     s.priority = priority;
 
-    const CutSetting back = ReadFresh(Written(s, true));
+    const QJsonObject obj = Written(s, true);
+    QCOMPARE(obj.value("frame"), QJsonValue(frame)); // also when off
+    const CutSetting back = ReadFresh(obj);
     QCOMPARE(back.frame, frame);
     QCOMPARE(back.hide, hide);
     QCOMPARE(back.priority, priority);
@@ -431,7 +544,7 @@ void TestCutSettingJson::readWithoutTargetFillsGlobalList()
     CutSetting::ReadJson(ParseJsonObject(R"({"type":"Tool","index":30,"hide":true,"priority":3})"));
     QCOMPARE(GetCutSetting(30)->hide, true);
     QCOMPARE(GetCutSetting(30)->priority, 3);
-    QCOMPARE(GetCutSetting(30)->frame, false);
+    QCOMPARE(GetCutSetting(30)->frame, true); // no "frame": the reset's value
     QCOMPARE(GetCutSetting(30)->name, QString("T1"));
 }
 

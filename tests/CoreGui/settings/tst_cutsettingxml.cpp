@@ -69,6 +69,10 @@ CutSetting ReadFresh(const QString& text)
     ReadInto(text, &s);
     return s;
 }
+
+// What a fully changed setting of three sub-layers loses in the XML form.
+const QStringList kLostDefaultPowerFlags{"sub0.defaultPower1", "sub0.defaultPower2", "sub1.defaultPower1",
+                                         "sub1.defaultPower2", "sub2.defaultPower1", "sub2.defaultPower2"};
 } // namespace
 
 class TestCutSettingXml : public QObject
@@ -81,7 +85,7 @@ private slots:
 
     void defaultWritesOnlyDifferencesInOrder();
     void imageAlwaysWritesDitherMode();
-    void defaultPowerFlagsAreKept();
+    void defaultPowerFlagsAreReadNotWritten();
     void floatText_data();
     void floatText();
     void fullRoundTrip_data();
@@ -143,47 +147,57 @@ void TestCutSettingXml::imageAlwaysWritesDitherMode()
              QString("index=4 name=C04 maxPower=20 maxPower2=20 speed=100 priority=0 ditherMode=stucki"));
 }
 
-void TestCutSettingXml::defaultPowerFlagsAreKept()
+void TestCutSettingXml::defaultPowerFlagsAreReadNotWritten()
 {
-    // Projects used to lose the two flags; they are written when set.
+    // The two flags belong to the JSON form; the XML form never writes them.
     CutSetting s = samples::LayerSetting(1);
     s.SubLayers().first().defaultPower1 = true;
     s.SubLayers().first().defaultPower2 = true;
+    CutSubLayer second;
+    second.defaultPower1 = true;
+    s.SubLayers().append(second);
+    const QString text = Written(s);
     QList<Child> children;
-    ChildList(Written(s), children);
+    ChildList(text, children);
     QCOMPARE(Describe(children),
-             QString("index=1 name=C01 maxPower=20 maxPower2=20 speed=100 defaultPower1=1 "
-                     "defaultPower2=1 priority=0"));
-    const CutSetting back = ReadFresh(Written(s));
-    QVERIFY(back.SubLayersConst().first().defaultPower1);
-    QVERIFY(back.SubLayersConst().first().defaultPower2);
+             QString("index=1 name=C01 maxPower=20 maxPower2=20 speed=100 priority=0 SubLayer="));
+    QVERIFY2(!text.contains("defaultPower"), qPrintable(text));
 
-    // Any non-zero integer reads as set.
-    const CutSetting five = ReadFresh(R"(<CutSetting type="Cut"><index Value="1"/>
-        <defaultPower2 Value="5"/></CutSetting>)");
-    QVERIFY(five.SubLayersConst().first().defaultPower2);
+    // They are still read, in the layer element and in a "SubLayer"; any
+    // non-zero integer reads as set.
+    const CutSetting read = ReadFresh(R"(<CutSetting type="Cut"><index Value="1"/>
+        <defaultPower1 Value="1"/><defaultPower2 Value="5"/>
+        <SubLayer type="Cut" index="1"><defaultPower2 Value="1"/></SubLayer></CutSetting>)");
+    QVERIFY(read.SubLayersConst().first().defaultPower1);
+    QVERIFY(read.SubLayersConst().first().defaultPower2);
+    QCOMPARE(read.SubLayerCount(), 2);
+    QVERIFY(!read.SubLayersConst().at(1).defaultPower1);
+    QVERIFY(read.SubLayersConst().at(1).defaultPower2);
 }
 
 void TestCutSettingXml::floatText_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0.1") << 0.1f << "0.1";
-    // Six digits would read back as another float: more are written.
-    QTest::newRow("0.1234567") << 0.1234567f << "0.1234567";
-    QTest::newRow("1/3") << 1.0f / 3.0f << "0.33333334";
-    QTest::newRow("4000.5") << 4000.5f << "4000.5";
-    QTest::newRow("22.5") << 22.5f << "22.5";
-    QTest::newRow("1234567") << 1234567.0f << "1234567";
-    QTest::newRow("1.5e+07") << 1.5e7f << "1.5e+07";
-    QTest::newRow("1e-05") << 1e-5f << "1e-05";
-    QTest::newRow("nan") << std::numeric_limits<float>::quiet_NaN() << "nan";
+    QTest::addColumn<float>("back"); // the float nearest to the text
+    QTest::newRow("0.1") << 0.1f << "0.1" << 0.1f;
+    // Six significant digits, even where the float does not survive them.
+    QTest::newRow("0.1234567") << 0.1234567f << "0.123457" << 0.123457f;
+    QTest::newRow("1/3") << 1.0f / 3.0f << "0.333333" << 0.333333f;
+    QTest::newRow("4000.5") << 4000.5f << "4000.5" << 4000.5f;
+    QTest::newRow("22.5") << 22.5f << "22.5" << 22.5f;
+    QTest::newRow("1234567") << 1234567.0f << "1.23457e+06" << 1234570.0f;
+    QTest::newRow("1.5e+07") << 1.5e7f << "1.5e+07" << 1.5e7f;
+    QTest::newRow("1e-05") << 1e-5f << "1e-05" << 1e-5f;
+    QTest::newRow("nan") << std::numeric_limits<float>::quiet_NaN() << "nan"
+                         << std::numeric_limits<float>::quiet_NaN();
 }
 
 void TestCutSettingXml::floatText()
 {
     QFETCH(float, value);
     QFETCH(QString, text);
+    QFETCH(float, back);
     CutSetting s = samples::LayerSetting(1);
     s.SubLayers().first().zOffset = value;
     QList<Child> children;
@@ -193,11 +207,11 @@ void TestCutSettingXml::floatText()
     QVERIFY(it != children.end());
     QCOMPARE(it->value, text);
 
-    const float back = ReadFresh(Written(s)).SubLayersConst().first().zOffset;
-    if (std::isnan(value))
-        QVERIFY(std::isnan(back));
+    const float read = ReadFresh(Written(s)).SubLayersConst().first().zOffset;
+    if (std::isnan(back))
+        QVERIFY(std::isnan(read));
     else
-        QCOMPARE(back, value);
+        QCOMPARE(read, back);
 }
 
 void TestCutSettingXml::fullRoundTrip_data()
@@ -216,8 +230,9 @@ void TestCutSettingXml::fullRoundTrip()
     const CutSetting back = ReadFresh(Written(s));
     QStringList diffs = samples::SettingDiffs(s, back);
     // The image keys are read whatever the type; the writer skips them on
-    // other layers, so only an image layer keeps them.
-    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(", ")));
+    // other layers, so only an image layer keeps them. The default-power
+    // flags are left to the JSON form.
+    QCOMPARE(diffs, kLostDefaultPowerFlags);
     QVERIFY(!back.tabsEnabled);
 }
 
@@ -232,10 +247,8 @@ void TestCutSettingXml::roundTripThroughGlobalLists()
     ReadInto(Written(vector), nullptr);
     ReadInto(Written(image, "CutSetting_Img"), nullptr);
 
-    QStringList diffs = samples::SettingDiffs(vector, *GetCutSetting(11, false));
-    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(", ")));
-    diffs = samples::SettingDiffs(image, *GetCutSetting(11, true));
-    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(", ")));
+    QCOMPARE(samples::SettingDiffs(vector, *GetCutSetting(11, false)), kLostDefaultPowerFlags);
+    QCOMPARE(samples::SettingDiffs(image, *GetCutSetting(11, true)), kLostDefaultPowerFlags);
     QCOMPARE(GetCutSetting(11, true)->layer, GetLayerColor(11));
 }
 
@@ -473,6 +486,7 @@ void TestCutSettingXml::subLayersOrderedByIndex()
         <SubLayer type="Offset" index="1"><speed Value="11"/></SubLayer>
         <SubLayer type="Image" index="0"><speed Value="99"/></SubLayer>
         <SubLayer type="Image" index="x"><speed Value="98"/></SubLayer>
+        <SubLayer type="Image" index="+2"><speed Value="97"/></SubLayer>
         <SubLayer type="Scan+Cut" index="1"><speed Value="12"/></SubLayer></CutSetting>)");
     QCOMPARE(s.SubLayerCount(), 3);
     QCOMPARE(s.SubLayersConst().at(0).speed, 1.0f);
@@ -509,6 +523,14 @@ void TestCutSettingXml::valueRules_data()
     QTest::addColumn<float>("speed");
     QTest::addColumn<int>("dither");
     QTest::newRow("decimal integer") << R"(<tabCount Value="7"/>)" << 7 << 100.0f << 4;
+    QTest::newRow("negative integer") << R"(<tabCount Value="-3"/>)" << -3 << 100.0f << 4;
+    QTest::newRow("lowest integer") << R"(<tabCount Value="-2147483648"/>)" << -2147483647 - 1 << 100.0f << 4;
+    QTest::newRow("integer below 32 bits") << R"(<tabCount Value="-2147483649"/>)" << -1 << 100.0f << 4;
+    QTest::newRow("integer with plus sign") << R"(<tabCount Value="+5"/>)" << -1 << 100.0f << 4;
+    QTest::newRow("integer with leading space") << R"(<tabCount Value=" 5"/>)" << -1 << 100.0f << 4;
+    QTest::newRow("integer with trailing space") << R"(<tabCount Value="5 "/>)" << -1 << 100.0f << 4;
+    QTest::newRow("minus sign alone") << R"(<tabCount Value="-"/>)" << -1 << 100.0f << 4;
+    QTest::newRow("empty integer") << R"(<tabCount Value=""/>)" << -1 << 100.0f << 4;
     QTest::newRow("exponent integer") << R"(<tabCount Value="1e3"/>)" << -1 << 100.0f << 4;
     QTest::newRow("fraction integer") << R"(<tabCount Value="2.5"/>)" << -1 << 100.0f << 4;
     QTest::newRow("integer beyond 32 bits") << R"(<tabCount Value="4294967296"/>)" << -1 << 100.0f << 4;

@@ -29,6 +29,8 @@ private slots:
 
     void getIntConverts_data();
     void getIntConverts();
+    void getFloatNarrows_data();
+    void getFloatNarrows();
     void gettersKeepDefaultOnWrongType_data();
     void gettersKeepDefaultOnWrongType();
     void getFloatList_data();
@@ -104,6 +106,34 @@ void TestDeviceRecord::getIntConverts()
     const DeviceRecord record = RecordHolding(stored);
     int out = 12345;
     QVERIFY(record.GetSettingInt(kKey, out));
+    QCOMPARE(out, expected);
+}
+
+void TestDeviceRecord::getFloatNarrows_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<float>("expected");
+
+    constexpr float maxFloat = std::numeric_limits<float>::max();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("0.1") << 0.1 << 0.1f;
+    QTest::newRow("-2.5") << -2.5 << -2.5f;
+    QTest::newRow("largest float") << double(maxFloat) << maxFloat;
+    QTest::newRow("rounds down to the largest") << 3.4028235e38 + 1e30 << maxFloat;
+    QTest::newRow("rounds down to the lowest") << -3.4028235e38 - 1e30 << -maxFloat;
+    QTest::newRow("beyond float range") << 1e39 << inf;
+    QTest::newRow("far beyond float range") << 1e300 << inf;
+    QTest::newRow("far below float range") << -1e300 << -inf;
+}
+
+void TestDeviceRecord::getFloatNarrows()
+{
+    QFETCH(double, stored);
+    QFETCH(float, expected);
+
+    const DeviceRecord record = RecordHolding(stored);
+    float out = 12345.0f;
+    QVERIFY(record.GetSettingFloat(kKey, out));
     QCOMPARE(out, expected);
 }
 

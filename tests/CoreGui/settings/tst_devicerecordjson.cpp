@@ -14,15 +14,15 @@
 // X(kind, field): every saved scalar of a device record.
 #define KW_DEVICE_FIELDS(X)                                                                                  \
     X(String, info)                                                                                          \
-    X(String, profilePath) X(String, displayName) X(String, guid) X(Float, width) X(Float, height)           \
-        X(Bool, mirrorX) X(Bool, mirrorY) X(Bool, homeOnStartup) X(Bool, enableProcessOffset)                \
-            X(Bool, enableLaser2Offset) X(Float, processOffsetX) X(Float, processOffsetY)                    \
-                X(Float, laser2OffsetX) X(Float, laser2OffsetY) X(String, lastCamera)                        \
-                    X(String, lastCameraName) X(String, lastDevLibraryPath)                                  \
-                        X(Bool, reverseIntervalCompensation) X(String, checklist) X(Float, moveJogSpeed)     \
-                            X(Float, moveJogZSpeed) X(Float, moveJogDistance) X(Float, moveJogZDistance)     \
-                                X(Float, toolPower) X(Bool, moveJogFromOrigin) X(Bool, jogContinuous)        \
-                                    X(Bool, positionTimerEnable)
+    X(String, profilePath)                                                                                   \
+    X(String, displayName) X(String, guid) X(Float, width) X(Float, height) X(Bool, mirrorX)                 \
+        X(Bool, mirrorY) X(Bool, homeOnStartup) X(Bool, enableProcessOffset) X(Bool, enableLaser2Offset)     \
+            X(Float, processOffsetX) X(Float, processOffsetY) X(Float, laser2OffsetX)                        \
+                X(Float, laser2OffsetY) X(String, lastCamera) X(String, lastCameraName)                      \
+                    X(String, lastDevLibraryPath) X(Bool, reverseIntervalCompensation) X(String, checklist)  \
+                        X(Float, moveJogSpeed) X(Float, moveJogZSpeed) X(Float, moveJogDistance)             \
+                            X(Float, moveJogZDistance) X(Float, toolPower) X(Bool, moveJogFromOrigin)        \
+                                X(Bool, jogContinuous) X(Bool, positionTimerEnable)
 
 namespace
 {
@@ -472,18 +472,18 @@ void TestDeviceRecordJson::shortForm()
 
 void TestDeviceRecordJson::unknownConnectionKind()
 {
-    // A kind without a saved name: everything but "Type" is written, and the
-    // reader refuses the object as it names no kind.
-    DeviceRecord r;
-    r.typeName = "GRBL";
+    // A kind without a saved name is saved as no connection, so that the
+    // device and its settings survive the next start.
+    DeviceRecord r = FullyChangedRecord();
     r.connectionKind = 6;
-    const QJsonObject obj = Written(r);
-    QVERIFY(!obj.contains("Type"));
-    QCOMPARE(obj.value("Name").toString(), QString("GRBL"));
-    QVERIFY(obj.contains("Settings"));
+    const QJsonObject obj = ThroughText(r);
+    QCOMPARE(obj.value("Type"), QJsonValue("None"));
     DeviceRecord back;
-    QVERIFY(!back.ReadJson(obj));
-    QCOMPARE(back.typeName, QString("GRBL"));
+    QVERIFY(back.ReadJson(obj));
+    QCOMPARE(back.connectionKind, 10);
+    r.connectionKind = DeviceRecord::Connection_None;
+    const QStringList diffs = DeviceDiffs(r, back);
+    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(", ")));
 }
 
 void TestDeviceRecordJson::fullRoundTrip()
@@ -492,8 +492,63 @@ void TestDeviceRecordJson::fullRoundTrip()
     const QStringList changed = DeviceDiffs(r, DeviceRecord());
     QVERIFY2(changed.size() >= 28 + 2, qPrintable(changed.join(", ")));
 
+    // Every key under its saved name, spelled out here.
+    const QJsonObject obj = ThroughText(r);
+    const QStringList keys = obj.keys();
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()), (QSet<QString>{"Name",
+                                                                     "ProfilePath",
+                                                                     "Type",
+                                                                     "Info",
+                                                                     "DisplayName",
+                                                                     "GUID",
+                                                                     "Width",
+                                                                     "Height",
+                                                                     "MirrorX",
+                                                                     "MirrorY",
+                                                                     "HomeOnStartup",
+                                                                     "ProcessOffsetX",
+                                                                     "ProcessOffsetY",
+                                                                     "Laser2OffsetX",
+                                                                     "Laser2OffsetY",
+                                                                     "EnableProcessOffset",
+                                                                     "EnableLaser2Offset",
+                                                                     "MoveJogDistance",
+                                                                     "MoveJogSpeed",
+                                                                     "MoveJogZDistance",
+                                                                     "MoveJogZSpeed",
+                                                                     "ToolPower",
+                                                                     "MoveJogFromOrigin",
+                                                                     "JogContinuous",
+                                                                     "PositionTimerEnable",
+                                                                     "UserCoords",
+                                                                     "LastCamera",
+                                                                     "LastCameraName",
+                                                                     "LastDevLibraryPath",
+                                                                     "ReverseIntervalCompensation",
+                                                                     "Checklist",
+                                                                     "ReverseIntervals",
+                                                                     "ReverseIntervals2",
+                                                                     "DefaultCutList",
+                                                                     "DefaultToolCutList",
+                                                                     "CutList",
+                                                                     "Settings",
+                                                                     "Macros"}));
+    const QSet<QString> positionKeys{"Name", "XPos", "YPos", "ZPos", "IncludeZ"};
+    const QSet<QString> offsetKeys{"Speed", "LineShift", "StartAdjust"};
+    const QSet<QString> macroKeys{"Label", "Content"};
+    auto elementKeys = [&obj](const char* key, int i)
+    {
+        const QStringList k = obj.value(key).toArray().at(i).toObject().keys();
+        return QSet<QString>(k.begin(), k.end());
+    };
+    QCOMPARE(elementKeys("UserCoords", 1), positionKeys);
+    QCOMPARE(elementKeys("ReverseIntervals", 0), offsetKeys);
+    QCOMPARE(elementKeys("ReverseIntervals2", 0), offsetKeys);
+    QCOMPARE(elementKeys("Macros", 2), macroKeys);
+    QCOMPARE(obj.value("Type"), QJsonValue("LibUSB"));
+
     DeviceRecord back;
-    QVERIFY(back.ReadJson(ThroughText(r)));
+    QVERIFY(back.ReadJson(obj));
     const QStringList diffs = DeviceDiffs(r, back);
     QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(", ")));
     QCOMPARE(back.profileFirstPart, QString("Galvo"));
