@@ -146,17 +146,36 @@ void TestProject::newDocumentDefaults()
     QVERIFY(doc.vertexPool && doc.primPool);
     QVERIFY(!doc.shareGeometry);
     QVERIFY(doc.shapes.owns);
-    QCOMPARE(doc.autoFeed, AutoFeedPrefs());
+    QVERIFY(!doc.autoFeed.Feeder_Enable);
+    QVERIFY(!doc.autoFeed.Feeder_FeedFirst);
+    QVERIFY(!doc.autoFeed.Feeder_FeedPause);
+    QVERIFY(!doc.autoFeed.Feeder_FeedDelay);
+    QCOMPARE(doc.autoFeed.Feeder_DistanceType, 0); // JOB_HEIGHT
+    QCOMPARE(doc.autoFeed.Feeder_ManualDistance, 0.0f);
+    QCOMPARE(doc.autoFeed.Feeder_DistanceAdjust, 0.0f);
     QCOMPARE(doc.autoFeed.Feeder_RepeatCount, 1);
-    QCOMPARE(doc.autoFeed.Feeder_DistanceType, qint32(AutoFeedPrefs::JOB_HEIGHT));
 
     // Without preferences the job options are the preferences' defaults.
-    const AppPrefs defaults;
-    QCOMPARE(doc.uiPrefs.Optimize_ByGroup, defaults.Optimize_ByGroup);
-    QCOMPARE(doc.uiPrefs.Optimize_OverlapDist, defaults.Optimize_OverlapDist);
-    QCOMPARE(doc.uiPrefs.Optimize_AllowReverse, defaults.Optimize_AllowReverse);
-    QCOMPARE(doc.uiPrefs.GetStartFromMode(), defaults.CutOrigin);
-    QCOMPARE(doc.uiPrefs.GetAlignH(), defaults.AlignH);
+    const UIPrefsRecord& ui = doc.uiPrefs;
+    QCOMPARE(ui.Optimize_ByLayer, 0);
+    QCOMPARE(ui.Optimize_ByGroup, -1);
+    QCOMPARE(ui.Optimize_ByPriority, 1);
+    QCOMPARE(ui.Optimize_WhichDirection, 0);
+    QVERIFY(ui.Optimize_InnerToOuter);
+    QVERIFY(!ui.Optimize_ByDirection);
+    QVERIFY(ui.Optimize_ReduceTravel);
+    QVERIFY(!ui.Optimize_HideBacklash);
+    QVERIFY(!ui.Optimize_ReduceDirChanges);
+    QVERIFY(!ui.Optimize_ChooseCorners);
+    QVERIFY(ui.Optimize_AllowReverse);
+    QVERIFY(!ui.Optimize_RemoveOverlaps);
+    QVERIFY(!ui.Optimize_OptimalEntryPoint);
+    QCOMPARE(ui.Optimize_OverlapDist, 0.025f);
+    QVERIFY(!ui.Optimize_CutSelected);
+    QVERIFY(!ui.Optimize_UseSelectedOrigin);
+    QCOMPARE(ui.GetStartFromMode(), 2);
+    QCOMPARE(ui.GetAlignH(), 2);
+    QCOMPARE(ui.GetAlignV(), 0);
 }
 
 void TestProject::uiPrefsFollowPreferencesAndDevice()

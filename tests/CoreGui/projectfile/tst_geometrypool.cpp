@@ -94,16 +94,22 @@ private slots:
     void vertexDigest_data()
     {
         QTest::addColumn<QList<float>>("values"); // seven per vertex, the last is the smooth flag
-        QTest::newRow("empty") << QList<float>{};
-        QTest::newRow("one plain vertex") << QList<float>{1, 2, 1, 2, 1, 2, 0};
+        // MD5 of the 25-byte records, computed apart from Qt (Python's hashlib).
+        QTest::addColumn<QByteArray>("md5");
+        QTest::newRow("empty") << QList<float>{} << QByteArray();
+        QTest::newRow("one plain vertex")
+            << QList<float>{1, 2, 1, 2, 1, 2, 0} << QByteArray("4aeab6fed0f7e3690db1882c8ded1d4f");
         QTest::newRow("negative and fractional, smooth")
-            << QList<float>{-1.5f, 0.1f, 3.25f, -7, 1e-7f, 12345.678f, 1, 0, 0, 0, 0, 0, 0, 0};
-        QTest::newRow("negative zero") << QList<float>{-0.0f, 0, 0, 0, 0, 0, 0};
+            << QList<float>{-1.5f, 0.1f, 3.25f, -7, 1e-7f, 12345.678f, 1, 0, 0, 0, 0, 0, 0, 0}
+            << QByteArray("3d5363014003dd1820dd37ec17c037bc");
+        QTest::newRow("negative zero")
+            << QList<float>{-0.0f, 0, 0, 0, 0, 0, 0} << QByteArray("46366f79c26b144c0eb38c827a9ea63d");
     }
 
     void vertexDigest()
     {
         QFETCH(QList<float>, values);
+        QFETCH(QByteArray, md5);
         QList<PathVertex> verts;
         for (qsizetype i = 0; i + 6 < values.size(); i += 7)
         {
@@ -113,6 +119,7 @@ private slots:
         }
         const QByteArray digest = GeometryPool::Digest(verts);
         QCOMPARE(digest, ReferenceDigest(verts));
+        QCOMPARE(digest.toHex(), md5);
         QCOMPARE(digest.size(), verts.isEmpty() ? 0 : 16);
     }
 

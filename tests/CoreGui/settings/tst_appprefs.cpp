@@ -72,6 +72,26 @@ bool Same(const QList<KWFont>& a, const QList<KWFont>& b)
                       [](const KWFont& x, const KWFont& y) { return Same(x, y); });
 }
 
+QVariant AsVariant(const QList<KWFont>& fonts)
+{
+    return QVariant(Names(fonts));
+}
+template <typename T> QVariant AsVariant(const T& value)
+{
+    return QVariant::fromValue(value);
+}
+
+// Every saved field of a record by its key.
+QMap<QString, QVariant> SavedFields(const AppPrefs& p)
+{
+    QMap<QString, QVariant> fields;
+#define KW_FIELD(type, name, initial) fields.insert(QStringLiteral(#name), AsVariant(p.name));
+    KW_PREFS_SAVED_FIELDS(KW_FIELD)
+    KW_PREFS_HANDLE_FIELDS(KW_FIELD)
+#undef KW_FIELD
+    return fields;
+}
+
 bool g_fakeThemeApplied = false;
 bool FakeThemeApplied()
 {
@@ -91,6 +111,7 @@ private slots:
     void cleanup();
 
     void freshRecordDefaults();
+    void savedFieldsHaveTheFileDefaults();
     void globalsAndTolerances();
 
     void addRecentFile_data();
@@ -150,6 +171,236 @@ void TestAppPrefs::freshRecordDefaults()
     QCOMPARE(p.FontOffsetMax, 4);
     QCOMPARE(p.LastCalibrationAxis, QStringLiteral("X"));
     QVERIFY(!p.ThemeChangePending);
+}
+
+void TestAppPrefs::savedFieldsHaveTheFileDefaults()
+{
+    const QString systemTheme = QCoreApplication::translate("AppPrefs", "System Theme",
+                                                            "Match Operating System color theme / palette");
+    // Every "prefs.ini" key with the default of a fresh record, written out
+    // here; font lists show as lists of names.
+    const QList<QPair<QString, QVariant>> expected{
+        {"SimpleMode", QVariant(false)},
+        {"ShowDockWindowHelp", QVariant(true)},
+        {"NodeCursorSize", QVariant(qint32(0))},
+        {"ToolButtonSize", QVariant(qint32(2))},
+        {"ToolButtonSizeHDPI", QVariant(qint32(0))},
+        {"DisplayFontHeight", QVariant(7.0f)},
+        {"DisplayFontOffsetHDPI", QVariant(0.0f)},
+        {"Antialiasing", QVariant(true)},
+        {"FilledView", QVariant(false)},
+        {"ReduceMotion", QVariant(false)},
+        {"ShowFullSpanCursor", QVariant(false)},
+        {"DarkBackground", QVariant(false)},
+        {"ShowPaletteLabels", QVariant(true)},
+        {"InvertMouseZoom", QVariant(false)},
+        {"UseGestures", QVariant(false)},
+        {"ShowRotaryOnMain", QVariant(false)},
+        {"ShowCylinderCorrectionOnMain", QVariant(false)},
+        {"ShowLaserPosition", QVariant(false)},
+        {"ShowCenterCross", QVariant(false)},
+        {"EnableRTL", QVariant(false)},
+        {"AlwaysTextDlg", QVariant(false)},
+        {"NoStartKeyboardFocus", QVariant(true)},
+        {"Language", QVariant(QString())},
+        {"ThemeName", QVariant(systemTheme)},
+        {"ThemePath", QVariant(QStringLiteral("SYSTEM"))},
+        {"units", QVariant(qint32(0))},
+        {"AlignH", QVariant(qint32(2))},
+        {"AlignV", QVariant(qint32(0))},
+        {"AnchorH", QVariant(qint32(1))},
+        {"AnchorV", QVariant(qint32(1))},
+        {"LockAspect", QVariant(true)},
+        {"CutOrigin", QVariant(qint32(2))},
+        {"SupportHeight", QVariant(10.0f)},
+        {"GridShade", QVariant(qint32(224))},
+        {"GridSpacing", QVariant(10.0f)},
+        {"GridSnap", QVariant(1.0f)},
+        {"ObjSnap", QVariant(10.0f)},
+        {"GridSnapEnabled", QVariant(true)},
+        {"ObjSnapEnabled", QVariant(true)},
+        {"DisplayTolerance", QVariant(1.0f)},
+        {"DragSelThreshold", QVariant(2.0f)},
+        {"ClickSelTolerance", QVariant(3.0f)},
+        {"SaveDragHandleStates", QVariant(false)},
+        {"ShowScaleHandles", QVariant(true)},
+        {"ShowMoveHandles", QVariant(true)},
+        {"ShowRotateHandles", QVariant(true)},
+        {"ShowShearHandles", QVariant(true)},
+        {"RevertToSelectModeAfterShape", QVariant(false)},
+        {"ControlMoveIncrement", QVariant(1.0f)},
+        {"NormalMoveIncrement", QVariant(5.0f)},
+        {"ShiftMoveIncrement", QVariant(20.0f)},
+        {"UseDefaultCameraCapture", QVariant(false)},
+        {"UseHighestCameraRes", QVariant(true)},
+        {"ColorCameraView", QVariant(true)},
+        {"CameraRotate90", QVariant(false)},
+        {"CameraPreviewFps", QVariant(2.5f)},
+        {"CameraModeFps", QVariant(1.0f)},
+        {"UseSystemClipboard", QVariant(true)},
+        {"BypassSystemDialogs", QVariant(false)},
+        {"UseExternalFileDialog", QVariant(false)},
+        {"LooseColorMatch", QVariant(true)},
+        {"MatchToolLayerColors", QVariant(false)},
+        {"DiscardOutOfBoundsShapes", QVariant(true)},
+        {"LoadDefaultCutLayers", QVariant(true)},
+        {"GroupImportedShapes", QVariant(false)},
+        {"SelectImportedShapes", QVariant(true)},
+        {"CenterImportedShapes", QVariant(false)},
+        {"ImportHiddenAILayers", QVariant(false)},
+        {"OutputTolerance", QVariant(0.05f)},
+        {"DXFUnits", QVariant(qint32(0))},
+        {"DXFAutoDetectUnits", QVariant(true)},
+        {"DXFAutoClose", QVariant(0.01f)},
+        {"DXFExportArcs", QVariant(true)},
+        {"DxfIgnoreText", QVariant(false)},
+        {"Svg96dpi", QVariant(true)},
+        {"SvgAutoDpi", QVariant(true)},
+        {"Hpgl_1000", QVariant(false)},
+        {"DeleteAfterTrace", QVariant(false)},
+        {"SaveSelectionPrefsToProject", QVariant(false)},
+        {"SaveJobOriginPrefsToProject", QVariant(false)},
+        {"ProjectSaveVersion", QVariant(qint32(1))},
+        {"SimpleProjectSetting", QVariant(true)},
+        {"AutoSaveSeconds", QVariant(qint32(120))},
+        {"DefaultFontName", QVariant(QStringLiteral("Arial"))},
+        {"DefaultFontHeight", QVariant(25.0f)},
+        {"SHXPath", QVariant(QString())},
+        {"Fonts_ShowTTF", QVariant(true)},
+        {"Fonts_ShowSHX", QVariant(true)},
+        {"FontFavorites", QVariant(QStringList())},
+        {"FontRecents", QVariant(QStringList())},
+        {"FontsHidden", QVariant(QStringList())},
+        {"OffsetDirection", QVariant(qint32(0))},
+        {"OffsetCorners", QVariant(qint32(0))},
+        {"OffsetDistance", QVariant(5.0f)},
+        {"OffsetOuterOnly", QVariant(false)},
+        {"OffsetSelectOutput", QVariant(false)},
+        {"OffsetDeleteOriginals", QVariant(false)},
+        {"OffsetOptimizeOutput", QVariant(false)},
+        {"DockMoveAsGroup", QVariant(true)},
+        {"DockLockInner", QVariant(true)},
+        {"DockPadding", QVariant(0.0f)},
+        {"GridArray_XSpace", QVariant(5.0f)},
+        {"GridArray_YSpace", QVariant(5.0f)},
+        {"GridArray_XReverse", QVariant(false)},
+        {"GridArray_YReverse", QVariant(false)},
+        {"GridArray_BetweenCentersX", QVariant(false)},
+        {"GridArray_BetweenCentersY", QVariant(false)},
+        {"GridArray_CreateVirtual", QVariant(false)},
+        {"GridArray_XShiftByHalf", QVariant(false)},
+        {"GridArray_YShiftByHalf", QVariant(false)},
+        {"GridArray_RandomOrientation", QVariant(false)},
+        {"GridArray_RandomSeed", QVariant(qint32(0))},
+        {"GridArray_SelectResults", QVariant(true)},
+        {"GridArray_GroupResults", QVariant(true)},
+        {"RadialArral_Start", QVariant(0.0f)},
+        {"RadialArral_End", QVariant(360.0f)},
+        {"RadialArray_NumCopies", QVariant(qint32(8))},
+        {"RadialArray_RotateCopies", QVariant(true)},
+        {"RadialArray_UseLastAsCenter", QVariant(true)},
+        {"RadialArray_SelectResults", QVariant(true)},
+        {"RadialArray_GroupResults", QVariant(false)},
+        {"PreviewShowTraversals", QVariant(true)},
+        {"PreviewShadeByPower", QVariant(false)},
+        {"PreviewInverted", QVariant(false)},
+        {"PreviewRapidRate", QVariant(200.0f)},
+        {"PreviewPlaySpeed", QVariant(qint32(0))},
+        {"Frame_Mode", QVariant(qint32(1))},
+        {"Frame_Individually", QVariant(true)},
+        {"Frame_OutsideOnly", QVariant(true)},
+        {"Frame_ImageBounds", QVariant(false)},
+        {"Frame_ToolsOnly", QVariant(false)},
+        {"LastBarCode_EvalType", QVariant(qint32(0))},
+        {"LastBarCode_VarOffset", QVariant(qint32(0))},
+        {"LastBarCode_CodeType", QVariant(qint32(58))},
+        {"LastBarCode_ShowText", QVariant(true)},
+        {"LastBarCode_Opt1", QVariant(qint32(-1))},
+        {"LastBarCode_Opt2", QVariant(qint32(0))},
+        {"LastBarCode_Opt3", QVariant(qint32(0))},
+        {"LastBarCode_ProcessControlChars", QVariant(false)},
+        {"LastBarCode_InputMode", QVariant(qint32(0))},
+        {"Optimize_ByLayer", QVariant(qint32(0))},
+        {"Optimize_ByGroup", QVariant(qint32(-1))},
+        {"Optimize_ByPriority", QVariant(qint32(1))},
+        {"Optimize_WhichDirection", QVariant(qint32(0))},
+        {"Optimize_OptimizeCuts", QVariant(true)},
+        {"Optimize_InnerToOuter", QVariant(true)},
+        {"Optimize_CutPriority", QVariant(true)},
+        {"Optimize_ByDirection", QVariant(false)},
+        {"Optimize_ReduceTravel", QVariant(true)},
+        {"Optimize_HideBacklash", QVariant(false)},
+        {"Optimize_ReduceDirChanges", QVariant(false)},
+        {"Optimize_OptimalEntryPoint", QVariant(false)},
+        {"Optimize_ChooseCorners", QVariant(false)},
+        {"Optimize_AllowReverse", QVariant(true)},
+        {"Optimize_RemoveOverlaps", QVariant(false)},
+        {"Optimize_OverlapDist", QVariant(0.025f)},
+        {"Optimize_CutSelected", QVariant(false)},
+        {"Optimize_UseSelectedOrigin", QVariant(false)},
+        {"PlayFailedTransferSound", QVariant(true)},
+        {"SaveJobLog", QVariant(false)},
+        {"IgnoreStartIfMonitorOff", QVariant(false)},
+        {"AutoCheckForUpdates", QVariant(true)},
+        {"LastUpdateCheck", QVariant(qint32(0))},
+        {"ShowAlarm2Helper", QVariant(true)},
+        {"ShowConnectionLostHelper", QVariant(true)},
+        {"ShowWin32Warning", QVariant(true)},
+        {"ShowLinuxEOLWarning", QVariant(true)},
+        {"ShowLockedShapesWarning", QVariant(true)},
+        {"LastAcceptedEULA", QVariant(QString())},
+        {"CompatWarningHash", QVariant(QString())},
+        {"LastProjectPath", QVariant(QString())},
+        {"LastImportPath", QVariant(QString())},
+        {"LastLibraryPath", QVariant(QString())},
+        {"LastArtLibraryPath", QVariant(QString())},
+        {"LastCSVPath", QVariant(QString())},
+        {"LastExportPath", QVariant(QString())},
+        {"LastExportType", QVariant(QString())},
+        {"LastMachineSettingsPath", QVariant(QString())},
+        {"RecentFiles", QVariant(QStringList())},
+        {"MaterialLibraries", QVariant(QStringList())},
+        {"ArtLibraries", QVariant(QStringList())},
+        {"SerialPortExcludes", QVariant(QStringList())},
+        {"WindowState", QVariant(QByteArray())},
+        {"WindowPosX", QVariant(-1.0f)},
+        {"WindowPosY", QVariant(-1.0f)},
+        {"WindowSizeX", QVariant(-1.0f)},
+        {"WindowSizeY", QVariant(-1.0f)},
+        {"WindowIsMaximized", QVariant(false)},
+        {"WindowScreenHash", QVariant(QString())},
+        {"WindowScale", QVariant(0.0f)},
+        {"PreviewPosX", QVariant(-1.0f)},
+        {"PreviewPosY", QVariant(-1.0f)},
+        {"PreviewSizeX", QVariant(-1.0f)},
+        {"PreviewSizeY", QVariant(-1.0f)},
+        {"AdjustImgPosX", QVariant(-1.0f)},
+        {"AdjustImgPosY", QVariant(-1.0f)},
+        {"AdjustImgSizeX", QVariant(-1.0f)},
+        {"AdjustImgSizeY", QVariant(-1.0f)},
+        {"MachineSettingsPosX", QVariant(-1.0f)},
+        {"MachineSettingsPosY", QVariant(-1.0f)},
+        {"MachineSettingsSizeX", QVariant(-1.0f)},
+        {"MachineSettingsSizeY", QVariant(-1.0f)},
+        {"BoolHelpPosX", QVariant(-1.0f)},
+        {"BoolHelpPosY", QVariant(-1.0f)},
+        {"MeasurePosX", QVariant(-1.0f)},
+        {"MeasurePosY", QVariant(-1.0f)},
+        {"DefaultDevice", QVariant(qint32(-1))},
+
+    };
+    const AppPrefs p;
+    QMap<QString, QVariant> fields = SavedFields(p);
+    for (const auto& [key, value] : expected)
+    {
+        QVERIFY2(fields.contains(key), qPrintable(key + " is not a field"));
+        const QVariant actual = fields.take(key);
+        QVERIFY2(actual.metaType() == value.metaType(), qPrintable(key + ": " + actual.metaType().name() +
+                                                                   " instead of " + value.metaType().name()));
+        QVERIFY2(actual == value,
+                 qPrintable(key + ": " + actual.toString() + " instead of " + value.toString()));
+    }
+    QVERIFY2(fields.isEmpty(), qPrintable("fields without a key: " + fields.keys().join(", ")));
 }
 
 void TestAppPrefs::globalsAndTolerances()
