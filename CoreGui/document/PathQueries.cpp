@@ -127,6 +127,19 @@ public:
         }
     }
 
+    // A straight segment in world coordinates beside the path's own.
+    void AddSegment(const Point2& a, const Point2& b)
+    {
+        Prim p;
+        p.pts[0] = a;
+        p.pts[1] = b;
+        p.count = 2;
+        p.yLow = std::min(a.y, b.y);
+        p.yHigh = std::max(a.y, b.y);
+        p.poly = {a, b};
+        prims.append(p);
+    }
+
     RayCount Count(const Point2& pt)
     {
         RayCount count;
@@ -180,10 +193,39 @@ float Dist2(const Point2& a, const Point2& b)
 }
 
 // The ray test cannot close an open outline, so such an outline encloses
-// nothing.
+// nothing unless the caller closes it.
 bool EnclosesArea(PathShape* path)
 {
     return path->PrimCount() > 0 && path->IsClosedByPosition();
+}
+
+// Local segments from the end of each open contour back to its start; a
+// contour runs while each primitive starts where the one before ended.
+QList<std::pair<Point2, Point2>> ClosingSegments(const PathShape* path)
+{
+    QList<std::pair<Point2, Point2>> segs;
+    const qsizetype n = path->PrimCount();
+    if (n == 0)
+        return segs;
+    auto close = [&](qint32 end, qint32 start)
+    {
+        const PathVertex& e = path->Vertex(end);
+        const PathVertex& s = path->Vertex(start);
+        if (e.x != s.x || e.y != s.y)
+            segs.append({e.Pos(), s.Pos()});
+    };
+    qint32 contourStart = path->Prim(0).start;
+    for (qsizetype i = 1; i < n; ++i)
+    {
+        const qint32 prevEnd = path->Prim(i - 1).end;
+        const qint32 start = path->Prim(i).start;
+        if (path->Vertex(prevEnd) == path->Vertex(start))
+            continue;
+        close(prevEnd, contourStart);
+        contourStart = start;
+    }
+    close(path->Prim(n - 1).end, contourStart);
+    return segs;
 }
 } // namespace
 
@@ -210,14 +252,29 @@ bool PathShape::ContainsPoint(const Point2& pt, bool* onEdge)
     return count.Inside();
 }
 
-bool PathShape::ContainsPath(PathShape* inner)
+bool PathShape::ContainsPath(PathShape* inner, bool closeOpenOutline)
 {
     if (!inner || !GetBounds().Contains(inner->GetBounds()))
         return false;
-    if (!EnclosesArea(this))
+    if (PrimCount() == 0 || (!closeOpenOutline && !EnclosesArea(this)))
         return false;
 
     RayOutline outline(this);
+    QList<WorldPrim> closing;
+    if (closeOpenOutline && !EnclosesArea(this))
+    {
+        const XForm world = GetWorldTransform();
+        for (const auto& seg : ClosingSegments(this))
+        {
+            WorldPrim c;
+            c.pts[0] = world.Map(seg.first);
+            c.pts[1] = world.Map(seg.second);
+            c.count = 2;
+            c.box = BoxOf(c.pts, 2);
+            outline.AddSegment(c.pts[0], c.pts[1]);
+            closing.append(c);
+        }
+    }
     if (VertexCount() > 8 && inner->VertexCount() > 12)
     {
         bool all = true;
@@ -241,7 +298,7 @@ bool PathShape::ContainsPath(PathShape* inner)
     }
 
     // Crossing test over every pair whose boxes meet.
-    const QList<WorldPrim> outer = WorldPrims(this);
+    const QList<WorldPrim> outer = WorldPrims(this) + closing;
     const QList<WorldPrim> in = WorldPrims(inner);
     CurvePointList points;
     QList<float> params;
@@ -280,14 +337,16 @@ bool PathShape::ContainsPath(PathShape* inner)
     return true;
 }
 
-bool PathShape::ContainsPolygon(PathShape* inner, bool skipCrossingTest)
+bool PathShape::ContainsPolygon(PathShape* inner, bool skipCrossingTest, bool closeOpenOutline)
 {
     if (!inner || !GetBounds().Contains(inner->GetBounds()))
         return false;
-    if (!EnclosesArea(this))
+    if (PrimCount() == 0 || (!closeOpenOutline && !EnclosesArea(this)))
         return false;
 
-    const QList<std::pair<Point2, Point2>> outer = LocalSegments(this);
+    QList<std::pair<Point2, Point2>> outer = LocalSegments(this);
+    if (closeOpenOutline && !EnclosesArea(this))
+        outer += ClosingSegments(this);
     QList<Rect2> outerBoxes;
     outerBoxes.reserve(outer.size());
     for (const auto& s : outer)
@@ -569,9 +628,12 @@ bool PathShape::SplitByShape(PathShape* cutter, PathShape** insideOut, PathShape
                 k -= 1;
             }
         }
-        ts.removeIf([&](float t)
-                    { return !(t > 0.0f && t < 1.0f) || (startClass.onEdge && t < 5e-6f) ||
-                             (endClass.onEdge && t > 0.999995f); });
+        ts.removeIf(
+            [&](float t)
+            {
+                return !(t > 0.0f && t < 1.0f) || (startClass.onEdge && t < 5e-6f) ||
+                       (endClass.onEdge && t > 0.999995f);
+            });
 
         if (!ts.isEmpty())
         {
@@ -594,8 +656,8 @@ bool PathShape::SplitByShape(PathShape* cutter, PathShape** insideOut, PathShape
                 {
                     // Lines keep their vertices' handle values (the power
                     // factor of output paths lives there).
-                    const Point2 line[4] = {piece[0], verts.At(p.start).OutHandle(), verts.At(p.end).InHandle(),
-                                            piece[3]};
+                    const Point2 line[4] = {piece[0], verts.At(p.start).OutHandle(),
+                                            verts.At(p.end).InHandle(), piece[3]};
                     appendPiece(toInside ? *insideCopy : *outsideCopy, p.type, line);
                 }
                 toInside = !toInside;

@@ -116,10 +116,12 @@ public:
     // --- geometry queries (PathQueries.cpp); world coordinates unless noted ---
     // Even-odd ray test; points on the edge count as inside and set onEdge.
     bool ContainsPoint(const Point2& pt, bool* onEdge = nullptr);
-    // The inner path lies wholly inside this one (touching allowed).
-    bool ContainsPath(PathShape* inner);
+    // The inner path lies wholly inside this one (touching allowed). An open
+    // outline encloses nothing, unless closeOpenOutline asks to take each
+    // open contour as closed by a line from its end back to its start.
+    bool ContainsPath(PathShape* inner, bool closeOpenOutline = false);
     // The same for line-only paths, on local positions; handles are ignored.
-    bool ContainsPolygon(PathShape* inner, bool skipCrossingTest);
+    bool ContainsPolygon(PathShape* inner, bool skipCrossingTest, bool closeOpenOutline = false);
     bool IsAllLines() const;
     // Quick test for a convex outer path: every control point of the inner
     // path on the same side of every outer edge.
@@ -157,7 +159,8 @@ public:
     // when no tab lies on it.
     QList<PathShape*> SplitAtTabs(float tabSize, float tabCutPower, float pulseWidth);
     PathShape* CutAtTabs(float tabSize, float tabCutPower, float pulseWidth);
-    PathShape* CutAtTabsAndPerforate(float tabSize, float tabCutPower, float pulseWidth, float mark, float skip);
+    PathShape* CutAtTabsAndPerforate(float tabSize, float tabCutPower, float pulseWidth, float mark,
+                                     float skip);
     // Alternating marked and skipped stretches from start to end.
     PathShape* Perforate(float mark, float skip);
     bool IsAtLeastLength(float length) const;

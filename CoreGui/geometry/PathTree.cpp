@@ -47,8 +47,8 @@ void PathTree::Clear()
     nodeOfShape.clear();
 }
 
-void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers, bool allowSameSetting,
-                     QProgressDialog* progress, int progressMin, int progressMax)
+void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers,
+                     bool allowSameSetting, QProgressDialog* progress, int progressMin, int progressMax)
 {
     QElapsedTimer timer;
     timer.start();
@@ -158,13 +158,17 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                 continue;
             if (skipFillContainers && (c->path->outputFlags & FillPathFlags) != 0)
                 continue;
-            if (!allowSameSetting && candidateLayer && candidateLayer == nodeLayer && !candidateLayer->needsNesting)
+            if (!allowSameSetting && candidateLayer && candidateLayer == nodeLayer &&
+                !candidateLayer->needsNesting)
                 continue;
             if (best && bestArea <= candidateArea)
                 continue;
 
-            const bool contains = (c->isPolygon && node->isPolygon) ? c->path->ContainsPolygon(node->path, vertexOnlyTest)
-                                                                    : c->path->ContainsPath(node->path);
+            // An open candidate is only here with openContainers: it
+            // encloses what its closed form would.
+            const bool contains = (c->isPolygon && node->isPolygon)
+                                      ? c->path->ContainsPolygon(node->path, vertexOnlyTest, true)
+                                      : c->path->ContainsPath(node->path, true);
             if (contains)
             {
                 best = c;
@@ -186,7 +190,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         if (node->parent)
             continue;
         if (markInnerFlags && node->path)
-            node->path->outputFlags = quint8(node->path->outputFlags & ~(PathShape::OddDepth | PathShape::Hole));
+            node->path->outputFlags =
+                quint8(node->path->outputFlags & ~(PathShape::OddDepth | PathShape::Hole));
         AssignDepths(node);
     }
 

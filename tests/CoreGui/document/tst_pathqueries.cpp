@@ -409,6 +409,14 @@ void TestPathQueries::containsPathQuickAccept()
     PathPtr small = Square(-1, -1, 2);
     QVERIFY(!open->ContainsPath(small.get()));
     QVERIFY(!open->ContainsPolygon(small.get(), false));
+    // Unless asked to close it with a line from its end back to its start.
+    QVERIFY(open->ContainsPath(small.get(), true));
+    QVERIFY(open->ContainsPolygon(small.get(), false, true));
+    // Opening towards +x, the ray from the square meets only that line.
+    PathPtr towardsX = OpenLines({Point2(10, 10), Point2(-10, 10), Point2(-10, -10), Point2(10, -10)});
+    QVERIFY(!towardsX->ContainsPath(small.get()));
+    QVERIFY(towardsX->ContainsPath(small.get(), true));
+    QVERIFY(towardsX->ContainsPolygon(small.get(), false, true));
 }
 
 void TestPathQueries::containsPolygon_data()

@@ -40,6 +40,26 @@ bool HasFlag(const PathShape* path, quint8 flag)
 {
     return (path->outputFlags & flag) != 0;
 }
+
+// A square outline of `size` at (x, y) left open by a gap of 4 mm in the
+// middle of its left side.
+PathShape* MakeGappedSquare(float x, float y, float size, CutSetting* layer)
+{
+    const float gapLow = y + size / 2 - 2;
+    const float gapHigh = y + size / 2 + 2;
+    return MakePolyline({Point2(x, gapLow), Point2(x, y), Point2(x + size, y), Point2(x + size, y + size),
+                         Point2(x, y + size), Point2(x, gapHigh)},
+                        false, layer);
+}
+
+// A circle of radius r about the origin without its first quarter (the
+// quadrant of positive x and y): an open curved outline.
+PathShape* MakeThreeQuarterCircle(float r, CutSetting* layer)
+{
+    PathShape* path = MakeCircle(Point2(0, 0), r, layer);
+    path->prims.list.removeFirst();
+    return path;
+}
 } // namespace
 
 class TestPathTree : public QObject
@@ -118,23 +138,41 @@ private slots:
         const QList<Point2> big{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20)};
         QTest::newRow("identical squares") << big << true << big << false;
         QTest::newRow("crossing squares")
-            << big << true << QList<Point2>{Point2(10, 10), Point2(30, 10), Point2(30, 30), Point2(10, 30)} << false;
+            << big << true << QList<Point2>{Point2(10, 10), Point2(30, 10), Point2(30, 30), Point2(10, 30)}
+            << false;
         QTest::newRow("touching along an edge")
-            << big << true << QList<Point2>{Point2(0, 5), Point2(10, 5), Point2(10, 15), Point2(0, 15)} << true;
+            << big << true << QList<Point2>{Point2(0, 5), Point2(10, 5), Point2(10, 15), Point2(0, 15)}
+            << true;
         QTest::newRow("sharing a corner")
-            << big << true << QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)} << true;
+            << big << true << QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)}
+            << true;
         QTest::newRow("vertices inside, edge leaving")
-            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(14, 20), Point2(14, 6), Point2(6, 6),
-                             Point2(6, 20), Point2(0, 20)}
+            << QList<Point2>{Point2(0, 0),  Point2(20, 0), Point2(20, 20), Point2(14, 20),
+                             Point2(14, 6), Point2(6, 6),  Point2(6, 20),  Point2(0, 20)}
             << true << QList<Point2>{Point2(2, 10), Point2(18, 10), Point2(18, 12), Point2(2, 12)} << false;
         QTest::newRow("outside but within the bounds")
-            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(10, 5), Point2(0, 20)} << true
-            << QList<Point2>{Point2(8, 10), Point2(12, 10), Point2(12, 14), Point2(8, 14)} << false;
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(10, 5), Point2(0, 20)}
+            << true << QList<Point2>{Point2(8, 10), Point2(12, 10), Point2(12, 14), Point2(8, 14)} << false;
         // Ends where it began, but on a vertex of its own: not closed by the
         // closed test, so only a container while open ones may contain.
         QTest::newRow("open container")
-            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)} << false
-            << QList<Point2>{Point2(5, 5), Point2(15, 5), Point2(15, 15), Point2(5, 15)} << true;
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}
+            << false << QList<Point2>{Point2(5, 5), Point2(15, 5), Point2(15, 15), Point2(5, 15)} << true;
+        // Open outlines enclose what the line from their end back to their
+        // start would close.
+        QTest::newRow("square outline with a gap")
+            << QList<Point2>{Point2(0, 8),   Point2(0, 0),  Point2(40, 0),
+                             Point2(40, 40), Point2(0, 40), Point2(0, 12)}
+            << false << QList<Point2>{Point2(10, 10), Point2(15, 10), Point2(15, 15), Point2(10, 15)} << true;
+        QTest::newRow("open V, inside its closed form")
+            << QList<Point2>{Point2(0, 20), Point2(10, 0), Point2(20, 20)} << false
+            << QList<Point2>{Point2(8, 12), Point2(12, 12), Point2(12, 16), Point2(8, 16)} << true;
+        QTest::newRow("open corner, outside its closed form")
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20)} << false
+            << QList<Point2>{Point2(2, 12), Point2(6, 12), Point2(6, 16), Point2(2, 16)} << false;
+        QTest::newRow("open corner, inside its closed form")
+            << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(20, 20)} << false
+            << QList<Point2>{Point2(12, 2), Point2(16, 2), Point2(16, 6), Point2(12, 6)} << true;
     }
 
     void geometricCases()
@@ -162,12 +200,85 @@ private slots:
         }
     }
 
+    void openOutlinesContain_data()
+    {
+        QTest::addColumn<bool>("curved");
+        QTest::addColumn<bool>("openContainers");
+        QTest::newRow("gapped square") << false << true;
+        QTest::newRow("gapped square, open containers off") << false << false;
+        QTest::newRow("three-quarter circle") << true << true;
+        QTest::newRow("three-quarter circle, open containers off") << true << false;
+    }
+
+    void openOutlinesContain()
+    {
+        QFETCH(bool, curved);
+        QFETCH(bool, openContainers);
+        CutSetting layer;
+        Scene s;
+        // A 5 mm square inside the outline, and one beyond the line that
+        // would close it.
+        PathShape* open =
+            s.Add(curved ? MakeThreeQuarterCircle(20, &layer) : MakeGappedSquare(-20, -20, 40, &layer));
+        PathShape* inside = s.Add(MakeSquare(-10, -10, 5, &layer));
+        PathShape* beyond = s.Add(curved ? MakeSquare(12, 12, 2, &layer) : MakeSquare(-30, -2, 4, &layer));
+        QVERIFY(!open->IsClosed());
+        s.tree.openContainers = openContainers;
+        s.Build();
+        QCOMPARE(s.Node(open)->isPolygon, !curved);
+        QCOMPARE(s.ParentOf(beyond), nullptr);
+        if (!openContainers)
+        {
+            QCOMPARE(s.ParentOf(inside), nullptr);
+            QCOMPARE(s.Node(inside)->depth, 0);
+            return;
+        }
+        QCOMPARE(s.ParentOf(inside), open);
+        QCOMPARE(s.Node(inside)->depth, 1);
+        QVERIFY(HasFlag(inside, PathShape::OddDepth));
+        QVERIFY(!HasFlag(inside, PathShape::Hole));
+    }
+
+    void openAncestorsToggleTheInnerFlag()
+    {
+        CutSetting layer;
+        {
+            // Closed, open, closed: the innermost lies inside one closed outline.
+            Scene s;
+            PathShape* outer = s.Add(MakeSquare(0, 0, 100, &layer));
+            PathShape* gapped = s.Add(MakeGappedSquare(10, 10, 80, &layer));
+            PathShape* small = s.Add(MakeSquare(45, 20, 10, &layer));
+            s.Build();
+            QCOMPARE(s.ParentOf(gapped), outer);
+            QCOMPARE(s.ParentOf(small), gapped);
+            QCOMPARE(s.Node(small)->depth, 2);
+            QVERIFY(HasFlag(gapped, PathShape::OddDepth) && HasFlag(gapped, PathShape::Hole));
+            QVERIFY(!HasFlag(small, PathShape::OddDepth));
+            QVERIFY(HasFlag(small, PathShape::Hole));
+        }
+        {
+            // Open, closed, closed: the middle square lies inside no closed
+            // outline, the innermost inside one.
+            Scene s;
+            PathShape* gapped = s.Add(MakeGappedSquare(0, 0, 100, &layer));
+            PathShape* middle = s.Add(MakeSquare(20, 20, 60, &layer));
+            PathShape* small = s.Add(MakeSquare(45, 45, 10, &layer));
+            s.Build();
+            QCOMPARE(s.ParentOf(middle), gapped);
+            QCOMPARE(s.ParentOf(small), middle);
+            QVERIFY(HasFlag(middle, PathShape::OddDepth));
+            QVERIFY(!HasFlag(middle, PathShape::Hole));
+            QVERIFY(!HasFlag(small, PathShape::OddDepth));
+            QVERIFY(HasFlag(small, PathShape::Hole));
+        }
+    }
+
     void openShapesContainOnlyWhenAllowed()
     {
         CutSetting layer;
         Scene s;
-        PathShape* open =
-            s.Add(MakePolyline({Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
+        PathShape* open = s.Add(MakePolyline(
+            {Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         QVERIFY(!open->IsClosed());
         s.tree.openContainers = false;
@@ -203,17 +314,21 @@ private slots:
         QTest::addColumn<bool>("allowSame");
         QTest::addColumn<bool>("nested");
 
-        QTest::newRow("same layer, other sub-layer") << 1 << 0 << 1 << 1 << false << true << false << true << false;
-        QTest::newRow("same layer and sub-layer") << 1 << 0 << 1 << 0 << false << true << false << true << true;
+        QTest::newRow("same layer, other sub-layer")
+            << 1 << 0 << 1 << 1 << false << true << false << true << false;
+        QTest::newRow("same layer and sub-layer")
+            << 1 << 0 << 1 << 0 << false << true << false << true << true;
         QTest::newRow("planner: one setting, no nesting needed")
             << 1 << 0 << 1 << 0 << true << false << false << false << false;
         QTest::newRow("planner: one setting, nesting needed")
             << 1 << 0 << 1 << 0 << true << true << false << false << true;
         QTest::newRow("planner: two layers") << 2 << 0 << 1 << 0 << false << false << false << false << true;
-        QTest::newRow("same layer only, two layers") << 2 << 0 << 1 << 0 << false << true << true << false << false;
+        QTest::newRow("same layer only, two layers")
+            << 2 << 0 << 1 << 0 << false << true << true << false << false;
         QTest::newRow("same layer only, other sub-layer")
             << 1 << 1 << 1 << 0 << false << true << true << false << false;
-        QTest::newRow("same layer only, one layer") << 1 << 0 << 1 << 0 << false << true << true << false << true;
+        QTest::newRow("same layer only, one layer")
+            << 1 << 0 << 1 << 0 << false << true << true << false << true;
         QTest::newRow("same layer only ignored with allowSame")
             << 2 << 0 << 1 << 0 << false << true << true << true << true;
     }
