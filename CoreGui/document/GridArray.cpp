@@ -10,11 +10,15 @@
 #include <QRandomGenerator>
 #include <QXmlStreamAttributes>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double TwoPi = 6.2831854820251465; // 2 pi in single precision, widened
+// Spacings and shifts beyond the scale of any work area (mm) would only
+// make infinite or NaN bounds of the copies.
+constexpr float MaxSpacing = 1e6f;
 
 qint32 ClampCount(qint32 n)
 {
@@ -43,7 +47,7 @@ float ReadFloat(const QXmlStreamAttributes& attributes, const QString& key, floa
         return current;
     const float value = attributes.value(key).toFloat();
     // "nan" and "inf" parse, but no spacing or shift can use them.
-    return std::isfinite(value) ? value : 0.0f;
+    return std::isfinite(value) ? std::clamp(value, -MaxSpacing, MaxSpacing) : 0.0f;
 }
 } // namespace
 

@@ -42,8 +42,8 @@ public:
     // Hands the built copies over; the caller owns and deletes them.
     QList<Shape*> TakeCopies();
 
-    // Reads the saved keys that are present; bad numbers become 0 and the
-    // counts are held to 0..MaxCount.
+    // Reads the saved keys that are present; bad numbers become 0, the
+    // counts are held to 0..MaxCount and spacings and shifts to +-1e6 mm.
     void ReadAttributes(const QXmlStreamAttributes& attributes);
 
     // --- saved keys ---

@@ -104,13 +104,16 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
     qint64 buildMs = 0;
 
     // Signed on purpose: every inward offset gets the finer tolerance.
-    const double arcTolerance = arcToleranceOverride != 0.0 ? arcToleranceOverride : (distance < 0.2f ? 0.8 : 2.0);
+    const double arcTolerance =
+        arcToleranceOverride != 0.0 ? arcToleranceOverride : (distance < 0.2f ? 0.8 : 2.0);
     clipper.ArcTolerance = arcTolerance;
     clipper.MiterLimit = 10.0;
 
     const bool repeat = repeatUntilEmpty;
-    // Rings only vanish when they shrink; any other distance gets one step.
-    const bool singleStep = repeat && !(distance < 0.0f);
+    // Rings only vanish when they shrink, and a step below one library unit
+    // would make rings without end (each as costly as the first): any such
+    // distance gets one step.
+    const bool singleStep = repeat && !(double(distance) * scale <= -1.0);
     // In repeat mode the first ring is the outline itself, cleaned up by the
     // union at distance 0.
     int k = repeat ? 0 : 1;
@@ -195,6 +198,11 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
         ++k;
         if (singleStep)
             break;
+        if (pending.size() >= maxRepeatRings)
+        {
+            qDebug() << "Offset repeat stopped after" << pending.size() << "rings";
+            break;
+        }
         if (progress && progress->wasCanceled())
             break;
     }
@@ -302,7 +310,8 @@ void ShapeOffsetter::Prepare()
                 QWidget* parent = qobject_cast<QWidget*>(GetEventReceiver());
                 dialog = std::make_unique<QProgressDialog>(parent);
                 dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-                dialog->setLabelText(QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."));
+                dialog->setLabelText(
+                    QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."));
                 dialog->setMinimum(0);
                 dialog->setMinimumWidth(300);
                 dialog->setMaximum(1000);

@@ -45,13 +45,16 @@ public:
     void AddShapeContours(Shape* shape);
     void PostSort(GroupShape* group);
 
-    float distance = 0.0f; // mm; > 0 outward, < 0 inward, 0 union only
+    float distance = 0.0f;         // mm; > 0 outward, < 0 inward, 0 union only
     int cornerStyle = CornerRound; // outside 0..2 it is clamped
     QList<Shape*> inputs;          // not owned
     bool repeatUntilEmpty = false;
+    // Repeat mode stops after this many rings: a file can set the step (a
+    // layer's line interval) to anything.
+    int maxRepeatRings = 20000;
     float flattenTolerance = -1.0f;
-    QList<PathShape*> flattened; // owned, one per contour, world coordinates
-    Shape* result = nullptr;     // the caller's once Compute returns
+    QList<PathShape*> flattened;         // owned, one per contour, world coordinates
+    Shape* result = nullptr;             // the caller's once Compute returns
     QProgressDialog* progress = nullptr; // not owned
     int progressMin = 0;
     int progressMax = 0;
@@ -62,12 +65,12 @@ public:
     bool reverseOrder = false;
     ClipperLib::ClipperOffset clipper{2.0, 0.25};
     int openEndType = ClipperLib::etOpenRound;
-    double scale = 2048.0; // integer units per millimetre
+    double scale = 2048.0;             // integer units per millimetre
     double arcToleranceOverride = 0.0; // integer units; 0 chooses by distance
     int joinType = ClipperLib::jtRound;
     int lastJoinType = -1;
     bool lastOuterOnly = false;
-    QList<int> layerUseCounts;          // per layer index: input contours
+    QList<int> layerUseCounts; // per layer index: input contours
     float inputArea = 0.01f;
     QList<CutSetting*> layerSettings; // per layer index; not owned
     PathTree* tree = nullptr;         // owned

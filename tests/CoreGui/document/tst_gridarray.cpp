@@ -407,6 +407,19 @@ private slots:
         QTest::newRow("nan float") << "colShift"
                                    << "nan"
                                    << "0";
+        QTest::newRow("infinite float") << "colSpace"
+                                        << "-inf"
+                                        << "0";
+        // Finite, but beyond any work area: held to +-1e6 mm.
+        QTest::newRow("huge spacing") << "colSpace"
+                                      << "3.4e38"
+                                      << "1e+06";
+        QTest::newRow("huge negative shift") << "rowShift"
+                                             << "-3.4e38"
+                                             << "-1e+06";
+        QTest::newRow("largest spacing") << "colSpace"
+                                         << "1000000"
+                                         << "1e+06";
         QTest::newRow("bool non-zero") << "colXMirror"
                                        << "7"
                                        << "1";
@@ -443,6 +456,26 @@ private slots:
             {"randomRotation", QString::number(int(grid.randomRotation))},
         };
         QCOMPARE(values.value(key), expected);
+    }
+
+    void hugeSavedSpacingsGiveFiniteCells()
+    {
+        BoxShape box(Rect2(0, 0, 10, 4));
+        GridArray grid;
+        QXmlStreamAttributes attributes;
+        attributes.append("numCols", "1000");
+        attributes.append("numRows", "2");
+        for (const char* key : {"colSpace", "rowSpace", "colShift"})
+            attributes.append(key, "3.4e38");
+        attributes.append("rowShift", "-3.4e38");
+        grid.ReadAttributes(attributes);
+        grid.sources = {&box};
+        QVERIFY(grid.ComputeCellTransforms());
+        const Point2 far = Offset(grid.cellTransforms[1][999], Point2(5, 2));
+        QVERIFY2(std::isfinite(far.x) && std::isfinite(far.y),
+                 qPrintable(QStringLiteral("%1, %2").arg(far.x).arg(far.y)));
+        // 999 column steps of 1e6 + 10 mm, less the odd row's shift of 1e6.
+        QVERIFY(Near(far.x / 1e9f, (999.0f * 1000010.0f - 1e6f) / 1e9f));
     }
 
     void readAttributesLeavesAbsentKeys()

@@ -176,7 +176,8 @@ private slots:
         QTest::addColumn<float>("area");
         QTest::addColumn<bool>("onePath");
         // A hole drawn like an outer contour is turned round first.
-        QTest::newRow("union keeps a wrongly drawn hole") << 0.0f << false << false << false << 2 << 300.0f << false;
+        QTest::newRow("union keeps a wrongly drawn hole")
+            << 0.0f << false << false << false << 2 << 300.0f << false;
         QTest::newRow("outward: the hole shrinks") << 1.0f << false << false << false << 2 << 420.0f << false;
         QTest::newRow("inward: the hole grows") << -1.0f << true << false << false << 2 << 180.0f << false;
         QTest::newRow("outer contours only") << 1.0f << false << true << false << 1 << 484.0f << false;
@@ -322,7 +323,8 @@ private slots:
             const qsizetype step = reverse ? i : rings.size() - 1 - i;
             const float size = 20.0f - 2.0f * float(step);
             QCOMPARE(rings.at(i)->GetType(), ShapeType_Path);
-            QVERIFY2(std::fabs(rings.at(i)->GetBounds().width - size) < 1e-3f, qPrintable(QString::number(i)));
+            QVERIFY2(std::fabs(rings.at(i)->GetBounds().width - size) < 1e-3f,
+                     qPrintable(QString::number(i)));
             QCOMPARE(rings.at(i)->layer, &layer);
         }
     }
@@ -354,6 +356,9 @@ private slots:
         QTest::addColumn<float>("distance");
         QTest::newRow("zero") << 0.0f;
         QTest::newRow("outward") << 1.0f;
+        // Steps below one library unit (1/2048 mm) would never end.
+        QTest::newRow("below one library unit") << -0.0004f;
+        QTest::newRow("a millionth of a millimetre") << -1e-6f;
     }
 
     void repeatWithoutShrinkingRunsOnce()
@@ -367,6 +372,27 @@ private slots:
         const QList<Shape*> rings = Children(out);
         QCOMPARE(rings.size(), 1);
         QVERIFY(std::fabs(SignedArea(rings.first()) - 400.0f) < 1e-3f);
+    }
+
+    void ringCountIsCapped()
+    {
+        Run run;
+        run.Input(MakeSquare(0, 0, 20));
+        run.offsetter.repeatUntilEmpty = true;
+        run.offsetter.maxRepeatRings = 4;
+        QTest::ignoreMessage(QtDebugMsg, "Offset repeat stopped after 4 rings");
+        Shape* out = run.Compute(-1.0f, 2);
+        QVERIFY(out);
+        const QList<Shape*> rings = Children(out);
+        QCOMPARE(rings.size(), 4);
+        // The outermost four of the ten, innermost first.
+        for (qsizetype i = 0; i < rings.size(); ++i)
+        {
+            const float size = 14.0f + 2.0f * float(i);
+            QVERIFY2(std::fabs(rings.at(i)->GetBounds().width - size) < 1e-3f,
+                     qPrintable(QString::number(i)));
+        }
+        QCOMPARE(ShapeOffsetter().maxRepeatRings, 20000);
     }
 
     void cancelKeepsTheRingsMadeSoFar()
