@@ -256,6 +256,18 @@ QList<Shape*> Project::CollectAllShapes(bool includeGroups) const
     return out;
 }
 
+bool Project::UsesVariableText() const
+{
+    for (Shape* shape : CollectAllShapes(false))
+    {
+        const ShapeType type = shape->GetType();
+        if ((type == ShapeType_Text || type == ShapeType_BarCode) && shape->VariableTextMode() != 0 &&
+            shape->layer && shape->layer->doOutput)
+            return true;
+    }
+    return false;
+}
+
 QList<Shape*> Project::CollectShapesOnLayer(const LayerRecord* record) const
 {
     QList<Shape*> out;

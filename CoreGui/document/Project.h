@@ -74,6 +74,8 @@ public:
     // Every shape depth first, groups before their children; the groups
     // themselves only with includeGroups.
     QList<Shape*> CollectAllShapes(bool includeGroups) const;
+    // Some text or bar code with variable text lies on a layer that is output.
+    bool UsesVariableText() const;
 
     // Shapes with an outline on the layer, in document order, groups descended.
     QList<Shape*> CollectShapesOnLayer(const LayerRecord* record) const;

@@ -201,6 +201,11 @@ bool Shape::IsFillable()
     return false;
 }
 
+qint32 Shape::VariableTextMode() const
+{
+    return 0;
+}
+
 void Shape::PropagateChange()
 {
     if (ownerArray)

@@ -136,6 +136,9 @@ public:
     virtual bool CanHaveTabs() const;
     virtual bool IsFillable();
     virtual void PropagateChange();
+    // The variable-text mode ("Eval") of a text or bar code; 0, no variable
+    // text, for every other shape.
+    virtual qint32 VariableTextMode() const;
 
     // --- non-virtual ---
     // Local transform, then each ancestor group's, up to the top.

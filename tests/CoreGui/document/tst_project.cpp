@@ -60,6 +60,15 @@ public:
     bool hidden = false;
 };
 
+// A box standing for a text or bar code with a variable-text mode.
+class VariableBox : public BoxShape
+{
+public:
+    VariableBox(ShapeType t, qint32 m) : BoxShape(Rect2(0, 0, 10, 10), t), mode(m) {}
+    qint32 VariableTextMode() const override { return mode; }
+    qint32 mode;
+};
+
 BoxShape* Box(float x, float y, float w, float h)
 {
     return new BoxShape(Rect2(x, y, w, h));
@@ -100,6 +109,8 @@ private slots:
     }
 
     void newDocumentDefaults();
+    void usesVariableText_data();
+    void usesVariableText();
     void uiPrefsFollowPreferencesAndDevice();
     void uiPrefsSettersWriteBack();
 
@@ -176,6 +187,41 @@ void TestProject::newDocumentDefaults()
     QCOMPARE(ui.GetStartFromMode(), 2);
     QCOMPARE(ui.GetAlignH(), 2);
     QCOMPARE(ui.GetAlignV(), 0);
+}
+
+void TestProject::usesVariableText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("layer"); // 0 none, 1 output on, 2 output off
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("text, serial number, output") << int(ShapeType_Text) << 3 << 1 << false << true;
+    QTest::newRow("text, normal") << int(ShapeType_Text) << 0 << 1 << false << false;
+    QTest::newRow("text on a layer with output off") << int(ShapeType_Text) << 2 << 2 << false << false;
+    QTest::newRow("text without a layer") << int(ShapeType_Text) << 1 << 0 << false << false;
+    QTest::newRow("bar code in a group") << int(ShapeType_BarCode) << 1 << 1 << true << true;
+    QTest::newRow("bar code in a group, output off") << int(ShapeType_BarCode) << 1 << 2 << true << false;
+    QTest::newRow("neither text nor bar code") << int(ShapeType_Ellipse) << 4 << 1 << false << false;
+}
+
+void TestProject::usesVariableText()
+{
+    QFETCH(int, type);
+    QFETCH(int, mode);
+    QFETCH(int, layer);
+    QFETCH(bool, grouped);
+    QFETCH(bool, expected);
+    CutSetting output;
+    CutSetting silent;
+    silent.doOutput = false;
+    Project doc;
+    QVERIFY(!doc.UsesVariableText());
+    doc.AppendShape(Box(0, 0, 5, 5), false); // a plain shape first
+    auto* shape = new VariableBox(ShapeType(type), mode);
+    shape->layer = layer == 1 ? &output : layer == 2 ? &silent : nullptr;
+    doc.AppendShape(grouped ? static_cast<Shape*>(Group({Box(1, 1, 2, 2), shape})) : shape, false);
+    QCOMPARE(doc.UsesVariableText(), expected);
 }
 
 void TestProject::uiPrefsFollowPreferencesAndDevice()
