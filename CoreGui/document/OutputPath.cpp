@@ -81,8 +81,8 @@ PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra)
             continue;
         }
         flat.clear();
-        FlattenBezier(mapped[p.start], m.Map(src->Vertex(p.start).OutHandle()), m.Map(src->Vertex(p.end).InHandle()),
-                      mapped[p.end], tolerance, flat);
+        FlattenBezier(mapped[p.start], m.Map(src->Vertex(p.start).OutHandle()),
+                      m.Map(src->Vertex(p.end).InHandle()), mapped[p.end], tolerance, flat);
         qint32 previous = s;
         for (qsizetype k = 1; k + 1 < flat.size(); ++k)
         {
@@ -165,7 +165,8 @@ bool PathShape::SimplifyLines(float minLength)
             {
                 PathPrim& a = list[i];
                 const PathPrim& b = list[i + 1];
-                if (a.end != b.start || a.end == startVertex || a.type != PrimType_Line || b.type != PrimType_Line)
+                if (a.end != b.start || a.end == startVertex || a.type != PrimType_Line ||
+                    b.type != PrimType_Line)
                     continue;
                 const Point2 from = verts.At(a.start).Pos();
                 const Point2 to = verts.At(b.end).Pos();
@@ -221,12 +222,15 @@ void PathShape::SubdivideLines(float maxLength)
         const Point2 a = s.Pos();
         const Point2 b = verts.At(p.end).Pos();
         const float d = (b - a).Length();
-        if (d <= maxLength)
+        // A segment of no measurable length (NaN or infinite ends), or one
+        // that would need more pieces than any job can use, stays whole.
+        const double pieces = std::ceil(double(d) / double(maxLength));
+        if (d <= maxLength || !(pieces <= double(MaxSubdivisionPieces)))
         {
             newPrims.append(p);
             continue;
         }
-        const qint32 k = qint32(std::ceil(double(d) / maxLength));
+        const qint32 k = qint32(pieces);
         qint32 previous = p.start;
         for (qint32 j = 1; j < k; ++j)
         {
@@ -272,8 +276,8 @@ void PathShape::AddLeads(bool leadIn, bool leadOut, float length, float angle, q
         for (qsizetype k = 0; k + 3 < pieces.size(); k += 4)
         {
             CurvePointList part;
-            FlattenBezier(pieces[k] + offset, pieces[k + 1] + offset, pieces[k + 2] + offset, pieces[k + 3] + offset,
-                          tolerance, part);
+            FlattenBezier(pieces[k] + offset, pieces[k + 1] + offset, pieces[k + 2] + offset,
+                          pieces[k + 3] + offset, tolerance, part);
             if (!flat.isEmpty())
                 part.removeFirst();
             flat.append(part);

@@ -143,8 +143,10 @@ public:
     // --- output path operations (OutputPath.cpp) ---
     // Drops segments up to minLength and merges collinear line runs.
     bool SimplifyLines(float minLength);
-    // Splits straight segments longer than maxLength into equal lines.
+    // Splits straight segments longer than maxLength into equal lines; one
+    // that would take more than MaxSubdivisionPieces stays whole.
     void SubdivideLines(float maxLength);
+    static constexpr qint32 MaxSubdivisionPieces = 1 << 20;
     // Lead-in/-out lines or arcs (style 0 line, 1 arc) put outside a closed
     // path by a positive angle (degrees). For output paths (identity matrix).
     void AddLeads(bool leadIn, bool leadOut, float length, float angle, qint32 style);

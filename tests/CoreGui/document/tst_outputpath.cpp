@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -319,6 +320,18 @@ void TestOutputPath::subdivide()
     curve.SubdivideLines(0.0f);
     curve.SubdivideLines(-1.0f);
     QCOMPARE(curve.PrimCount(), 2);
+
+    // Ends that give no length, or a piece count beyond any job, leave the
+    // segment whole rather than convert a NaN or a huge count to an integer.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Point2& far : {Point2(nan, 0), Point2(inf, 0), Point2(4 + (1 << 20) + 1, 0), Point2(1e9f, 0)})
+    {
+        PathPtr odd = Lines({Point2(0, 0), Point2(4, 0), far}, false);
+        odd->SubdivideLines(1.0f);
+        QCOMPARE(odd->PrimCount(), 5); // the first line in four, the last whole
+        QCOMPARE(odd->Prim(4).type, qint32(PrimType_Line));
+    }
 }
 
 void TestOutputPath::leads_data()
@@ -350,11 +363,9 @@ void TestOutputPath::leads()
     const float length = 2.0f;
     // Open squares (the last side runs back to the first corner through its
     // own vertex), so both ends are free for leads.
-    const QList<Point2> corners = clockwise
-                                      ? QList<Point2>{Point2(0, 0), Point2(0, 10), Point2(10, 10), Point2(10, 0),
-                                                      Point2(0, 0)}
-                                      : QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10),
-                                                      Point2(0, 0)};
+    const QList<Point2> corners =
+        clockwise ? QList<Point2>{Point2(0, 0), Point2(0, 10), Point2(10, 10), Point2(10, 0), Point2(0, 0)}
+                  : QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10), Point2(0, 0)};
     PathPtr square = Lines({corners[0], corners[1], corners[2], corners[3]}, true);
     QCOMPARE(square->ComputeArea() < 0.0f, clockwise);
 
@@ -419,8 +430,8 @@ void TestOutputPath::leads()
         const Point2 back = a - dir * length;
         const float rad = angle * Pi / 180.0f;
         QVERIFY(std::fabs((far - a).Length() - length) < 1e-4f);
-        QVERIFY(std::fabs(std::acos(std::clamp((far - a).Dot(back - a) / (length * length), -1.0f, 1.0f)) - rad) <
-                1e-3f);
+        QVERIFY(std::fabs(std::acos(std::clamp((far - a).Dot(back - a) / (length * length), -1.0f, 1.0f)) -
+                          rad) < 1e-3f);
     }
     else
     {
