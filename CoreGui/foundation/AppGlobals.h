@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/foundation/Workspace.h"
 
@@ -9,6 +10,7 @@ struct AppGlobals
 {
     Units units;
     Workspace workspace;
+    ToolModel toolModel;
 };
 
 AppGlobals& GetAppGlobals();

@@ -1,15 +1,12 @@
 #include "CoreGui/settings/CutSetting.h"
 
+#include "CoreGui/foundation/StaticTables.h"
 #include "CoreGui/settings/CutLibraryLink.h"
 
 #include <QCoreApplication>
 
 namespace
 {
-// Saved "type" names. Entry 0 stands for every type that is never written
-// under a name of its own (the legacy combined type 3 included).
-const char* const kCutTypeFileNames[7] = {"", "Cut", "Scan", "Offset", "Scan+Cut", "Image", "Tool"};
-
 const char* const kDitherModeNames[DitherMode_Count] = {
     "Threshold", "Ordered",   "Atkinson", "Dithered",  "Stucki",   "Jarvis",   "Newsprint",
     "Halftone",  "Sketch",    "Grayscale", "3DSlice",  "Dot Mode", "Hacktone",
@@ -31,9 +28,10 @@ QString CutTypeFileName(qint32 type)
     case CutType_OffsetFill:
     case CutType_Image:
     case CutType_Tool:
-        return QString::fromLatin1(kCutTypeFileNames[type + 1]);
+        return StaticTables::CutTypeName(type);
     default:
-        return QString::fromLatin1(kCutTypeFileNames[0]);
+        // The legacy combined type 3 is never written under a name of its own.
+        return StaticTables::CutTypeName(-1);
     }
 }
 
