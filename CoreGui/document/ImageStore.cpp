@@ -4,14 +4,30 @@
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QImage>
 
 #include <algorithm>
 
-ImageStore::ImageStore() : hasher(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5)) {}
+namespace
+{
+quint64 g_nextSerial = 1;
+QHash<quint64, ImageStore*>& LiveStores()
+{
+    static QHash<quint64, ImageStore*> stores;
+    return stores;
+}
+} // namespace
+
+ImageStore::ImageStore()
+    : serial(g_nextSerial++), hasher(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5))
+{
+    LiveStores().insert(serial, this);
+}
 
 ImageStore::~ImageStore()
 {
+    LiveStores().remove(serial);
     qDeleteAll(hashToImage);
     for (auto it = detachedUses.cbegin(); it != detachedUses.cend(); ++it)
         delete it.key();
@@ -159,4 +175,9 @@ bool ImageStore::Holds(const QImage* image) const
 int32_t ImageStore::UseCount(const QString& key) const
 {
     return useCount.value(key, 0);
+}
+
+ImageStore* ImageStore::FromSerial(quint64 number)
+{
+    return number ? LiveStores().value(number, nullptr) : nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QtGlobal>
 #include <QString>
 
 #include <cstdint>
@@ -59,6 +60,12 @@ public:
     void AssignSaveIds();
 
     bool Holds(const QImage* image) const;
+
+    // Every store alive in the process has a number of its own. A holder
+    // keeps the number of the store it took a use from and finds that store
+    // again only while it lives (GUI thread only).
+    quint64 Serial() const { return serial; }
+    static ImageStore* FromSerial(quint64 serial);
     int32_t UseCount(const QString& key) const;  // 0 for unknown keys
 
     // Filled by AssignSaveIds for the writer, and by the reader.
@@ -68,6 +75,7 @@ public:
 private:
     static bool SharingEnabled();
 
+    quint64 serial = 0;
     std::unique_ptr<QCryptographicHash> hasher;
     QMap<QString, QImage*> hashToImage;
     QMap<QImage*, QString> imageToHash;

@@ -1,6 +1,7 @@
 #include "CoreGui/document/Project.h"
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
@@ -38,13 +39,16 @@ void CollectInto(const MinList& list, bool includeGroups, QList<Shape*>& out)
     }
 }
 
-// Joins a text to the path it follows or a bitmap to its mask. TextShape and
-// BitmapShape do not exist yet, so no user can be joined: only the uses-link
-// flag is restored until they hook in here.
+// Joins a text to the path it follows or a bitmap to its mask. TextShape
+// does not exist yet, so a text is not joined: only its uses-link flag is
+// restored until it hooks in here.
 bool AttachUserToPartner(Shape* user, Shape* partner)
 {
-    Q_UNUSED(user);
-    Q_UNUSED(partner);
+    if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
+    {
+        bitmap->SetMask(partner);
+        return true;
+    }
     return false;
 }
 

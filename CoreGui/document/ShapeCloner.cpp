@@ -1,5 +1,6 @@
 #include "CoreGui/document/ShapeCloner.h"
 
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -46,8 +47,10 @@ Shape* FindUsedAmong(const QList<Shape*>& shapes, const Shape* user)
 // as their mask through their own pointer; the base carries the flag.
 void AttachUser(Shape* user, Shape* used)
 {
-    Q_UNUSED(used);
-    user->SetFlag(Shape::UsesLink);
+    if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
+        bitmap->SetMask(used);
+    else
+        user->SetFlag(Shape::UsesLink);
 }
 } // namespace
 
@@ -55,6 +58,10 @@ Shape* GetUsedShape(Shape* user, Project* document, const QList<Shape*>* candida
 {
     if (!user || !user->TestFlag(Shape::UsesLink))
         return nullptr;
+    // A bitmap names its mask itself; links resolved by id leave no entry
+    // in the link table.
+    if (const auto* bitmap = dynamic_cast<const BitmapShape*>(user); bitmap && Uses(bitmap->Mask, user))
+        return bitmap->Mask;
     if (!document)
         document = GetCurrentProject();
     if (document)

@@ -9,9 +9,10 @@ class Project;
 class Shape;
 
 // The shape that `user` uses (the path a text follows, the mask of a bitmap),
-// or null: the shape whose usedBy names the user, found through the
-// document's link table (`document`, or the current one when null), else
-// among `candidates` and their group contents.
+// or null: the shape whose usedBy names the user, found through the user's
+// own pointer (a bitmap's mask), the document's link table (`document`, or
+// the current one when null), else among `candidates` and their group
+// contents.
 Shape* GetUsedShape(Shape* user, Project* document = nullptr, const QList<Shape*>* candidates = nullptr);
 
 // Copies a set of shapes so that links between them (a text on a path, a

@@ -1,0 +1,467 @@
+#include "CoreGui/document/BitmapShape.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/raster/MatConvert.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QThread>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Curves are split at most this deep, whatever the tolerance.
+constexpr int MaxSubdivisionDepth = 16;
+
+bool ToneUnchanged(const BitmapShape& b)
+{
+    return b.Brightness == b.lastBrightness && b.Contrast == b.lastContrast && b.Gamma == b.lastGamma &&
+           b.EnhanceAmount == b.lastAmount && b.EnhanceRadius == b.lastRadius &&
+           b.EnhanceDenoise == b.lastDenoise;
+}
+
+// Parameters outside their editor ranges are held to the range the fixed
+// point arithmetic is made for.
+qint32 TruncatedScaled(float value, float scale)
+{
+    const float v = value * scale;
+    if (!(v == v))
+        return 0;
+    return qint32(std::clamp(v, -scale, scale));
+}
+
+quint8 ClampByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255 : quint8(v);
+}
+} // namespace
+
+QPixmap BitmapShape::PixmapFromImage(const QImage& image)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication*>(app) || QThread::currentThread() != app->thread())
+        return QPixmap();
+    return QPixmap::fromImage(image);
+}
+
+qint32 BitmapShape::ContrastFactor(float contrast)
+{
+    const qint32 c = TruncatedScaled(contrast, 255.0f);
+    return qint32(std::trunc(float((c + 255) * 259) / float((259 - c) * 255) * 256.0f));
+}
+
+void BitmapShape::BuildToneTable(float brightness, float contrast, float gamma, quint8 table[256])
+{
+    const qint32 f = ContrastFactor(contrast);
+    const qint32 b = TruncatedScaled(brightness, 4095.0f);
+    for (int i = 0; i < 256; ++i)
+    {
+        // Contrast and brightness work on a 12-bit gamma-2.2 scale.
+        const qint32 e = qint32(std::trunc(std::pow(float(i) * 0.003921569f, 0.45454544f) * 4095.0f));
+        qint32 t = (e - 2048) * f;
+        if (t < 0)
+            t += 255;
+        t >>= 8;
+        const qint32 u = std::clamp(b + 2048 + t, 0, 4095);
+        const float v = std::pow(std::pow(float(u) / 4095.0f, 2.2f), gamma) * 255.0f;
+        table[i] = ClampByte(v);
+    }
+}
+
+void BitmapShape::ApplyLevels()
+{
+    if (ToneUnchanged(*this) || !sourceImage)
+        return;
+    quint8 table[256];
+    BuildToneTable(Brightness, Contrast, Gamma, table);
+    lastBrightness = Brightness;
+    lastContrast = Contrast;
+    lastGamma = Gamma;
+    lastAmount = -1.0f;
+
+    adjustedImage = sourceImage->copy();
+    const int w = adjustedImage.width();
+    if (adjustedImage.format() == QImage::Format_Grayscale8)
+    {
+        for (int y = 0; y < adjustedImage.height(); ++y)
+        {
+            uchar* row = adjustedImage.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                row[x] = table[row[x]];
+        }
+    }
+    else if (adjustedImage.format() == QImage::Format_ARGB32)
+    {
+        for (int y = 0; y < adjustedImage.height(); ++y)
+        {
+            uchar* px = adjustedImage.scanLine(y);
+            for (int x = 0; x < w; ++x, px += 4)
+                px[0] = px[1] = px[2] = table[px[0]];
+        }
+    }
+}
+
+void BitmapShape::ApplyEnhance()
+{
+    if (EnhanceRadius == lastRadius && EnhanceAmount == lastAmount && EnhanceDenoise == lastDenoise)
+        return;
+
+    // Without enhancement no grey copy is made (camera frames are large).
+    const QImage grey = EnhanceRadius < 1 || adjustedImage.format() == QImage::Format_Grayscale8
+                            ? adjustedImage
+                            : adjustedImage.convertToFormat(QImage::Format_Grayscale8);
+    // A blur of another size (the image was exchanged) is never read.
+    if (EnhanceRadius > 0 && (blurStale || blurredImage.size() != grey.size()))
+    {
+        cv::Mat matrix;
+        QSize size;
+        QImageToMat(adjustedImage, matrix, size, false, false);
+        cv::Mat blurred;
+        const int k = 2 * EnhanceRadius - 1;
+        cv::GaussianBlur(matrix, blurred, cv::Size(k, k), 0.0, 0.0, cv::BORDER_REFLECT_101);
+        MatToQImage(blurred, blurredImage, false);
+    }
+    blurStale = false;
+
+    if (EnhanceRadius >= 1 && blurredImage.size() == grey.size() && !grey.isNull())
+    {
+        const float threshold = float(EnhanceDenoise);
+        const QImage::Format format = adjustedImage.format();
+        const int w = grey.width();
+        for (int y = 0; y < grey.height(); ++y)
+        {
+            const uchar* g = grey.constScanLine(y);
+            const uchar* blur = blurredImage.constScanLine(y);
+            uchar* out = (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 ||
+                          format == QImage::Format_ARGB32)
+                             ? adjustedImage.scanLine(y)
+                             : nullptr;
+            if (!out)
+                break;
+            for (int x = 0; x < w; ++x)
+            {
+                const float o = float(g[x]);
+                const float d = o - float(blur[x]);
+                const float v = std::clamp(std::trunc(std::round(d * EnhanceAmount + o)), 0.0f, 255.0f);
+                const bool sharpen = std::fabs(d) > threshold;
+                if (format == QImage::Format_Grayscale8)
+                {
+                    if (EnhanceDenoise < 1 || sharpen)
+                        out[x] = quint8(v);
+                }
+                else if (sharpen)
+                {
+                    // Sharpened pixels of a colour image turn grey.
+                    uchar* px = out + 4 * x;
+                    px[0] = px[1] = px[2] = quint8(v);
+                }
+            }
+        }
+    }
+    lastRadius = EnhanceRadius;
+    lastAmount = EnhanceAmount;
+    lastDenoise = EnhanceDenoise;
+}
+
+QImage BitmapShape::GetAdjustedImage()
+{
+    if ((!adjustStale && !maskStale) || !sourceImage)
+        return finalImage;
+
+    const QImage::Format format = sourceImage->format();
+    if ((format == QImage::Format_Grayscale8 || format == QImage::Format_ARGB32) &&
+        (Brightness != 0.0f || Contrast != 0.0f || Gamma != 1.0f))
+    {
+        ApplyLevels();
+    }
+    else
+    {
+        adjustedImage = sourceImage->copy();
+        lastGamma = Gamma;
+        lastBrightness = Brightness;
+        lastContrast = Contrast;
+        lastAmount = -1.0f;
+    }
+    ApplyEnhance();
+    adjustStale = false;
+
+    if (Mask)
+    {
+        MaskedRender render;
+        render.image = adjustedImage;
+        render.shape = Mask;
+        render.dpi = 254;
+        render.owner = this;
+        finalImage = render.RenderTransformed(false);
+    }
+    else
+    {
+        finalImage = adjustedImage;
+    }
+    maskStale = false;
+    return finalImage;
+}
+
+void BitmapShape::RebuildPreviews()
+{
+    lastBrightness = lastContrast = lastGamma = 1e26f;
+    lastRadius = -1;
+    adjustStale = maskStale = blurStale = true;
+    fullPreview = PixmapFromImage(GetAdjustedImage());
+    previewsStale = false;
+
+    const int w = finalImage.width();
+    const int h = finalImage.height();
+    const QImage half = finalImage.scaled(w / 2, h / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    quarterPreview =
+        PixmapFromImage(half.scaled(w / 4, h / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    eighthPreview =
+        PixmapFromImage(finalImage.scaled(w / 8, h / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (quarterPreview.isNull())
+        quarterPreview = fullPreview;
+    if (eighthPreview.isNull())
+        eighthPreview = quarterPreview;
+}
+
+QPixmap BitmapShape::GetPreviewPixmap(float scale)
+{
+    if (previewsStale)
+        RebuildPreviews();
+    if (scale >= 0.25f)
+        return fullPreview;
+    if (scale < 0.125f)
+        return eighthPreview;
+    return quarterPreview;
+}
+
+void BitmapShape::RefreshPreviewsIfMaskChanged()
+{
+    if (maskStale)
+        RebuildPreviews();
+}
+
+// --- mask render ---
+
+void MaskedRender::CollectEntries(Shape* s)
+{
+    if (s->GetType() == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(s)->Children())
+            CollectEntries(child);
+        return;
+    }
+    entries.append(qMakePair(s, s->GetWorldTransform()));
+}
+
+void MaskedRender::Flush(QPainterPath& path)
+{
+    for (const QPointF& p : points)
+        path.lineTo(p);
+    points.clear();
+}
+
+void MaskedRender::Subdivide(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3,
+                             bool first)
+{
+    struct Step
+    {
+        static void Run(MaskedRender& r, const QPointF& a0, const QPointF& a1, const QPointF& a2,
+                        const QPointF& a3, bool first, int depth)
+        {
+            const QPointF m01 = (a0 + a1) * 0.5;
+            const QPointF m12 = (a1 + a2) * 0.5;
+            const QPointF m23 = (a2 + a3) * 0.5;
+            const QPointF m012 = (m01 + m12) * 0.5;
+            const QPointF m123 = (m12 + m23) * 0.5;
+            const QPointF m = (m012 + m123) * 0.5;
+            const QPointF c = (a0 + a3) * 0.5;
+            const QPointF dm = m - c;
+            const QPointF span = a0 - a3;
+            const double tol = r.toleranceSq;
+            const bool split = dm.x() * dm.x() + dm.y() * dm.y() > tol ||
+                               (first && span.x() * span.x() + span.y() * span.y() > 2.0 * tol);
+            if (split && depth < MaxSubdivisionDepth)
+            {
+                Run(r, a0, m01, m012, m, false, depth + 1);
+                r.points.append(m);
+                Run(r, m, m123, m23, a3, false, depth + 1);
+            }
+            else
+            {
+                r.points.append(m);
+            }
+        }
+    };
+    Step::Run(*this, p0, p1, p2, p3, first, 0);
+}
+
+void MaskedRender::AddOutline(QPainterPath& path, const PathShape& outline)
+{
+    qint32 previousEnd = -1;
+    for (qsizetype i = 0; i < outline.PrimCount(); ++i)
+    {
+        const PathPrim& prim = outline.Prim(i);
+        if (prim.start < 0 || prim.end < 0 || prim.start >= outline.VertexCount() ||
+            prim.end >= outline.VertexCount())
+            continue;
+        if (i == 0 || prim.start != previousEnd)
+        {
+            Flush(path);
+            path.moveTo(current.map(outline.Vertex(prim.start).Pos().ToQPointF()));
+        }
+        Point2 ctl[4];
+        if (outline.GetPrimBezier(i, ctl))
+        {
+            QPointF q[4];
+            for (int k = 0; k < 4; ++k)
+                q[k] = current.map(ctl[k].ToQPointF());
+            Rect2 box{Point2(q[0])};
+            for (int k = 1; k < 4; ++k)
+                box.Include(Point2(q[k]));
+            if (box.Intersects(pixelRect))
+            {
+                points.append(q[0]);
+                Subdivide(q[0], q[1], q[2], q[3], true);
+            }
+            points.append(q[3]);
+        }
+        else
+        {
+            points.append(current.map(outline.Vertex(prim.end).Pos().ToQPointF()));
+        }
+        previousEnd = prim.end;
+    }
+    Flush(path);
+}
+
+QImage MaskedRender::RenderTransformed(bool crop)
+{
+    if (!owner || !shape || image.isNull())
+        return QImage();
+    width = float(image.width());
+    height = float(image.height());
+    const float d = float(image.dotsPerMeterX()) / 1000.0f;
+
+    XForm pixel = owner->GetWorldTransform().Inverted();
+    pixel *= d;
+    pixel.Translate(Point2(width * 0.5f, height * 0.5f));
+    toPixel = pixel.ToQTransform();
+    pixelRect = Rect2(0.0f, 0.0f, width, height);
+    const float tolerance = DisplayTolerance();
+    toleranceSq = tolerance * tolerance;
+
+    QImage canvas(int(width), int(height), QImage::Format_ARGB32);
+    if (canvas.isNull())
+    {
+        if (DebugLogEnabled)
+            qDebug("Unable to create bitmap buffer");
+        return QImage();
+    }
+    canvas.fill(QColor(255, 255, 255, 0));
+    const int dpm = int(float(dpi) * 39.37008f);
+    canvas.setDotsPerMeterX(dpm);
+    canvas.setDotsPerMeterY(dpm);
+
+    CollectEntries(shape);
+    QPainterPath path;
+    for (const auto& entry : entries)
+    {
+        Shape* leaf = entry.first;
+        if (!leaf->IsClosed())
+            continue;
+        PathShape* outline = leaf->GetPath();
+        if (!outline)
+            continue;
+        current = entry.second.ToQTransform() * toPixel;
+        AddOutline(path, *outline);
+    }
+    entries.clear();
+
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(image));
+        painter.drawPath(path);
+    }
+
+    if (!crop)
+        return canvas;
+    const Rect2 world = shape->GetBounds();
+    Rect2 box{Point2(toPixel.map(QPointF(world.x, world.y)))};
+    box.Include(Point2(toPixel.map(QPointF(world.Right(), world.y))));
+    box.Include(Point2(toPixel.map(QPointF(world.x, world.Top()))));
+    box.Include(Point2(toPixel.map(QPointF(world.Right(), world.Top()))));
+    return canvas.copy(QRect(int(box.x), int(box.y), int(box.width), int(box.height)));
+}
+
+void MakeBitmapInkMask(BitmapShape* bitmap, QImage& out, qint32 threshold, bool inverted)
+{
+    if (!bitmap)
+    {
+        out = QImage();
+        return;
+    }
+    QImage image = bitmap->GetAdjustedImage();
+    // Pixels are read from their first byte: one per pixel for grey, four
+    // otherwise, so any other layout is brought to four bytes first.
+    if (image.format() != QImage::Format_Grayscale8 && image.depth() != 32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width();
+    const int h = image.height();
+    const int step = image.format() == QImage::Format_Grayscale8 ? 1 : 4;
+
+    QList<int> rowFirst(h, 0), rowLast(h, 0), colFirst(w, 0), colLast(w, 0);
+    QList<bool> rowInk(h, false), colInk(w, false);
+    for (int y = 0; y < h; ++y)
+    {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+        {
+            const int value = row[x * step];
+            const bool ink = inverted ? (255 - value) < threshold : value < threshold;
+            if (!ink)
+                continue;
+            if (!rowInk[y])
+            {
+                rowInk[y] = true;
+                rowFirst[y] = x;
+            }
+            rowLast[y] = x;
+            if (!colInk[x])
+            {
+                colInk[x] = true;
+                colFirst[x] = y;
+            }
+            colLast[x] = y;
+        }
+    }
+
+    out = QImage(w, h, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return;
+    out.fill(0);
+    for (int y = 0; y < h; ++y)
+    {
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < w; ++x)
+        {
+            // A row or column without ink has no span (not the span 0..0,
+            // which would mark the image's corner as ink).
+            const bool inRow = rowInk[y] && x >= rowFirst[y] && x <= rowLast[y];
+            const bool inColumn = colInk[x] && y >= colFirst[x] && y <= colLast[x];
+            if (!inRow || !inColumn)
+                row[x] = 255;
+        }
+    }
+}
