@@ -1,4 +1,5 @@
 #include "CoreGui/foundation/AppVersion.h"
+#include "formats/SVGTranslator.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName("Kerfwerks");
     QApplication app(argc, argv);
+    SVGTranslator::InstallBarCodeImporter();
     QApplication::setStyle("fusion");
     QApplication::setApplicationDisplayName(
         QString("Kerfwerks %1%2").arg(AppVersion::VersionText(), AppVersion::NameSuffix()));
