@@ -62,6 +62,7 @@ public:
     bool CanHaveTabs() const override { return false; }
     bool IsFillable() override { return true; }
     void PropagateChange() override;
+    qint32 VariableTextMode() const override { return VariableTextEval; }
 
     // The longest control-character name ("<NUL>" .. "<US>").
     static constexpr int MaxControlNameLength = 5;

@@ -1,5 +1,6 @@
 #include "CoreGui/document/ShapeCloner.h"
 
+#include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -222,4 +223,10 @@ void ShapeCloner::AdvanceVariableText(Shape* shape, qint32 amount)
         return;
     }
     // Texts and bar codes carry the offset; no other shape changes.
+    if (auto* code = dynamic_cast<BarCodeShape*>(shape))
+    {
+        code->VariableOffset += amount;
+        code->InvalidateContent();
+        code->InvalidateGeometry();
+    }
 }

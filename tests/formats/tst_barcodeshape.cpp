@@ -1,4 +1,6 @@
 #include "CoreGui/document/BarCodeShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/ShapeCloner.h"
 #include "formats/SVGTranslator.h"
 #include "support/TestSupport.h"
 
@@ -433,6 +435,24 @@ private slots:
         code->InvalidateContent();
         QVERIFY(code->GetPath()->PrimCount() != prims);
         QCOMPARE(clone->GetPath()->PrimCount(), prims);
+    }
+
+    void copiesAdvanceTheirOffset()
+    {
+        auto* inner = new BarCodeShape;
+        inner->VariableOffset = 2;
+        inner->SetVariableTextEval(3);
+        GroupShape group;
+        group.AddChild(inner, true);
+        BarCodeShape loose;
+        ShapeCloner cloner;
+        cloner.CloneShapes({&group, &loose}, 5);
+        auto* groupCopy = static_cast<GroupShape*>(cloner.clones[0]);
+        QCOMPARE(static_cast<BarCodeShape*>(groupCopy->FirstChild())->VariableOffset, 7);
+        QCOMPARE(static_cast<BarCodeShape*>(cloner.clones[1])->VariableOffset, 5);
+        QCOMPARE(inner->VariableOffset, 2);
+        QCOMPARE(groupCopy->FirstChild()->VariableTextMode(), 3);
+        qDeleteAll(cloner.clones);
     }
 
     void withoutReaderTheOutlineIsTheCross()
