@@ -417,25 +417,15 @@ PathShape* BarCodeShape::GetPath()
 
 void BarCodeShape::UpdateBounds()
 {
-    const XForm w = GetWorldTransform();
-    bounds = Rect2(w.Map(Point2(-halfWidth, -halfHeight)));
-    bounds.Include(w.Map(Point2(halfWidth, -halfHeight)));
-    bounds.Include(w.Map(Point2(-halfWidth, halfHeight)));
-    bounds.Include(w.Map(Point2(halfWidth, halfHeight)));
+    bounds = Parametric::CornerBounds(GetWorldTransform(), halfWidth, halfHeight);
     controlBounds = bounds;
 }
 
 void BarCodeShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                                     bool includeNonFrame)
 {
-    XForm m;
-    if (!Parametric::BeginAccumulate(*this, extra, box, started, includeNonOutput, includeNonFrame,
-                                     Point2(-halfWidth, -halfHeight), m))
-        return;
-    box.Include(m.Map(Point2(-halfWidth, -halfHeight)));
-    box.Include(m.Map(Point2(halfWidth, -halfHeight)));
-    box.Include(m.Map(Point2(-halfWidth, halfHeight)));
-    box.Include(m.Map(Point2(halfWidth, halfHeight)));
+    Parametric::AccumulateCorners(*this, extra, box, started, includeNonOutput, includeNonFrame, halfWidth,
+                                  halfHeight);
 }
 
 void BarCodeShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask)

@@ -110,24 +110,14 @@ PathShape* BitmapShape::GetPath()
 void BitmapShape::BuildOutline()
 {
     PathShape& path = Parametric::BeginOutline(*this, outline);
-    const Point2 unit(1, 0);
-    path.verts.Append(PathVertex(Point2(HalfWidth, -HalfHeight), unit, unit));
-    path.verts.Append(PathVertex(Point2(-HalfWidth, -HalfHeight), unit, unit));
-    path.verts.Append(PathVertex(Point2(-HalfWidth, HalfHeight), unit, unit));
-    path.verts.Append(PathVertex(Point2(HalfWidth, HalfHeight), unit, unit));
-    for (qint32 i = 0; i < 4; ++i)
-        path.prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 4));
+    Parametric::AppendCornerRing(path, HalfWidth, HalfHeight);
     Parametric::EndOutline(*this, path);
     Parametric::ShareBoundsWithOutline(*this, path);
 }
 
 void BitmapShape::UpdateBounds()
 {
-    const XForm w = GetWorldTransform();
-    bounds = Rect2(w.Map(Point2(-HalfWidth, -HalfHeight)));
-    bounds.Include(w.Map(Point2(HalfWidth, -HalfHeight)));
-    bounds.Include(w.Map(Point2(-HalfWidth, HalfHeight)));
-    bounds.Include(w.Map(Point2(HalfWidth, HalfHeight)));
+    bounds = Parametric::CornerBounds(GetWorldTransform(), HalfWidth, HalfHeight);
     controlBounds = bounds;
 }
 
@@ -141,13 +131,8 @@ void BitmapShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started
         Mask->AccumulateBounds(extra, box, started, true, true);
         return;
     }
-    XForm m;
-    Parametric::BeginAccumulate(*this, extra, box, started, includeNonOutput, includeNonFrame,
-                                Point2(-HalfWidth, -HalfHeight), m);
-    box.Include(m.Map(Point2(-HalfWidth, -HalfHeight)));
-    box.Include(m.Map(Point2(HalfWidth, -HalfHeight)));
-    box.Include(m.Map(Point2(-HalfWidth, HalfHeight)));
-    box.Include(m.Map(Point2(HalfWidth, HalfHeight)));
+    Parametric::AccumulateCorners(*this, extra, box, started, includeNonOutput, includeNonFrame, HalfWidth,
+                                  HalfHeight);
 }
 
 bool BitmapShape::HitTest(const Point2& pt, float tolerance, HitDetails* details, bool force)
@@ -225,92 +210,117 @@ void BitmapShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out
     }
 }
 
+namespace
+{
+// The bitmap's own property rows, ids 3 .. 8.
+struct PropertyRow
+{
+    qint32 id;
+    const char* name;
+    const char* nameComment;
+    const char* description;
+    const char* descriptionComment;
+    PropertyKind kind;
+    float minimum;
+    float maximum;
+    float step;
+    float shownScale; // shown value = field x scale (float rows)
+};
+
+const PropertyRow PropertyRows[] = {
+    // A zero exponent would turn every tone white: gamma starts above it.
+    {BitmapShape::PropGamma, "Gamma", "Gamma curve control",
+     "Adjusts the mid-tone curve for images. 1.0 is normal.\nlower values brightnen the mid tones, and "
+     "higher "
+     "values will darken them",
+     "Gamma curve control description", PropertyKind_Float, 0.05f, FLT_MAX, 0.05f, 1.0f},
+    {BitmapShape::PropContrast, "Contrast", nullptr, "Increases or decreases image contrast",
+     "Contrast control description", PropertyKind_Float, -100.0f, 100.0f, 1.0f, 100.0f},
+    {BitmapShape::PropBrightness, "Brightness", nullptr, "Increases or decreases image brightness",
+     "Brightness control description", PropertyKind_Float, -100.0f, 100.0f, 1.0f, 100.0f},
+    {BitmapShape::PropEnhanceRadius, "Enhance Radius", nullptr, "Radius of contrast enhancement - 0 is none",
+     "Enhancement radius control description", PropertyKind_Int, 0, 100, 1, 1.0f},
+    {BitmapShape::PropEnhanceAmount, "Enhance Amount", nullptr, "Increases or decreases contrast enhancement",
+     "Enhancement control description", PropertyKind_Float, 0.0f, 1500.0f, 25.0f, 100.0f},
+    {BitmapShape::PropEnhanceDenoise, "Enhance denoise", nullptr, "Use to reduce noise in smooth areas",
+     "Enhance denoise control description", PropertyKind_Int, 0, 255, 1, 1.0f},
+};
+
+const PropertyRow* FindPropertyRow(qint32 id)
+{
+    for (const PropertyRow& row : PropertyRows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
+float* BitmapShape::FloatField(qint32 id)
+{
+    switch (id)
+    {
+    case PropGamma:
+        return &Gamma;
+    case PropContrast:
+        return &Contrast;
+    case PropBrightness:
+        return &Brightness;
+    case PropEnhanceAmount:
+        return &EnhanceAmount;
+    default:
+        return nullptr;
+    }
+}
+
 bool BitmapShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
 {
     if (id < FirstClassProperty)
         return Shape::GetPropertyInfo(id, info);
+    const PropertyRow* row = FindPropertyRow(id);
+    if (!row)
+        return false;
     static const char* const context = "BitmapShape";
     info.id = id;
-    switch (id)
+    info.name = QCoreApplication::translate(context, row->name, row->nameComment);
+    info.description = QCoreApplication::translate(context, row->description, row->descriptionComment);
+    info.kind = row->kind;
+    if (row->kind == PropertyKind_Int)
     {
-    case PropGamma:
-        info.name = QCoreApplication::translate(context, "Gamma", "Gamma curve control");
-        info.description = QCoreApplication::translate(context,
-                                                       "Adjusts the mid-tone curve for images. 1.0 is "
-                                                       "normal.\nlower values brightnen the mid tones, and "
-                                                       "higher values will darken them",
-                                                       "Gamma curve control description");
-        info.kind = PropertyKind_Float;
-        // A zero exponent would turn every tone white.
-        info.floatMinimum = 0.05f;
-        info.floatMaximum = FLT_MAX;
-        info.floatStep = 0.05f;
-        return true;
-    case PropContrast:
-    case PropBrightness:
-        info.name = QCoreApplication::translate(context, id == PropContrast ? "Contrast" : "Brightness");
-        info.description =
-            id == PropContrast
-                ? QCoreApplication::translate(context, "Increases or decreases image contrast",
-                                              "Contrast control description")
-                : QCoreApplication::translate(context, "Increases or decreases image brightness",
-                                              "Brightness control description");
-        info.kind = PropertyKind_Float;
-        info.floatMinimum = -100.0f;
-        info.floatMaximum = 100.0f;
-        info.floatStep = 1.0f;
-        return true;
-    case PropEnhanceRadius:
-        info.name = QCoreApplication::translate(context, "Enhance Radius");
-        info.description = QCoreApplication::translate(context, "Radius of contrast enhancement - 0 is none",
-                                                       "Enhancement radius control description");
-        info.kind = PropertyKind_Int;
-        info.intMinimum = 0;
-        info.intMaximum = 100;
-        info.intStep = 1;
-        return true;
-    case PropEnhanceAmount:
-        info.name = QCoreApplication::translate(context, "Enhance Amount");
-        info.description = QCoreApplication::translate(context, "Increases or decreases contrast enhancement",
-                                                       "Enhancement control description");
-        info.kind = PropertyKind_Float;
-        info.floatMinimum = 0.0f;
-        info.floatMaximum = 1500.0f;
-        info.floatStep = 25.0f;
-        return true;
-    case PropEnhanceDenoise:
-        info.name = QCoreApplication::translate(context, "Enhance denoise");
-        info.description = QCoreApplication::translate(context, "Use to reduce noise in smooth areas",
-                                                       "Enhance denoise control description");
-        info.kind = PropertyKind_Int;
-        info.intMinimum = 0;
-        info.intMaximum = 255;
-        info.intStep = 1;
-        return true;
-    default:
-        return false;
+        info.intMinimum = qint32(row->minimum);
+        info.intMaximum = qint32(row->maximum);
+        info.intStep = qint32(row->step);
     }
+    else
+    {
+        info.floatMinimum = row->minimum;
+        info.floatMaximum = row->maximum;
+        info.floatStep = row->step;
+    }
+    return true;
 }
 
 bool BitmapShape::GetFloatProperty(qint32 id, float& value)
 {
-    switch (id)
-    {
-    case PropGamma:
-        value = Gamma;
-        return true;
-    case PropContrast:
-        value = Contrast * 100.0f;
-        return true;
-    case PropBrightness:
-        value = Brightness * 100.0f;
-        return true;
-    case PropEnhanceAmount:
-        value = EnhanceAmount * 100.0f;
-        return true;
-    default:
-        return id < FirstClassProperty ? Shape::GetFloatProperty(id, value) : false;
-    }
+    if (id < FirstClassProperty)
+        return Shape::GetFloatProperty(id, value);
+    const float* field = FloatField(id);
+    if (!field)
+        return false;
+    value = *field * FindPropertyRow(id)->shownScale;
+    return true;
+}
+
+bool BitmapShape::SetFloatProperty(qint32 id, float value)
+{
+    if (id < FirstClassProperty)
+        return Shape::SetFloatProperty(id, value);
+    float* field = FloatField(id);
+    if (!field)
+        return false;
+    *field = value / FindPropertyRow(id)->shownScale;
+    adjustStale = blurStale = previewsStale = true;
+    Parametric::MarkEdited(*this);
+    return true;
 }
 
 bool BitmapShape::GetIntProperty(qint32 id, qint32& value)
@@ -321,30 +331,6 @@ bool BitmapShape::GetIntProperty(qint32 id, qint32& value)
         value = EnhanceDenoise;
     else
         return id < FirstClassProperty ? Shape::GetIntProperty(id, value) : false;
-    return true;
-}
-
-bool BitmapShape::SetFloatProperty(qint32 id, float value)
-{
-    switch (id)
-    {
-    case PropGamma:
-        Gamma = value;
-        break;
-    case PropContrast:
-        Contrast = value / 100.0f;
-        break;
-    case PropBrightness:
-        Brightness = value / 100.0f;
-        break;
-    case PropEnhanceAmount:
-        EnhanceAmount = value / 100.0f;
-        break;
-    default:
-        return id < FirstClassProperty ? Shape::SetFloatProperty(id, value) : false;
-    }
-    adjustStale = blurStale = previewsStale = true;
-    Parametric::MarkEdited(*this);
     return true;
 }
 

@@ -138,6 +138,8 @@ public:
 private:
     void BuildOutline();
     void UpdateImageGeometry(bool raw);
+    // The field behind a float property, or null.
+    float* FloatField(qint32 id);
     // A null pixmap while no GUI application exists.
     static QPixmap PixmapFromImage(const QImage& image);
     // Gives back the source image: to the store that holds it, else deletes it.

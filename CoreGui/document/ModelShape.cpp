@@ -1,5 +1,6 @@
 #include "CoreGui/document/ModelShape.h"
 
+#include "CoreGui/document/ParametricShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 
 #include <QDebug>
@@ -95,12 +96,7 @@ void ModelShape::BuildOutline()
     {
         // Half the current world bounds, around the local origin.
         GetBounds();
-        path.verts.Append(PathVertex(Point2(HalfWidth, -HalfHeight), unit, unit));
-        path.verts.Append(PathVertex(Point2(-HalfWidth, -HalfHeight), unit, unit));
-        path.verts.Append(PathVertex(Point2(-HalfWidth, HalfHeight), unit, unit));
-        path.verts.Append(PathVertex(Point2(HalfWidth, HalfHeight), unit, unit));
-        for (qint32 i = 0; i < 4; ++i)
-            path.prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 4));
+        Parametric::AppendCornerRing(path, HalfWidth, HalfHeight);
     }
     else
     {

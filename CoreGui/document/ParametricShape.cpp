@@ -65,6 +65,39 @@ void RefreshOutlineBounds(PathShape& outline, const XForm& xf)
     outline.SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
 }
 
+void AppendCornerRing(PathShape& path, float hw, float hh)
+{
+    const Point2 unit(1, 0);
+    path.verts.Append(PathVertex(Point2(hw, -hh), unit, unit));
+    path.verts.Append(PathVertex(Point2(-hw, -hh), unit, unit));
+    path.verts.Append(PathVertex(Point2(-hw, hh), unit, unit));
+    path.verts.Append(PathVertex(Point2(hw, hh), unit, unit));
+    const qint32 first = qint32(path.VertexCount()) - 4;
+    for (qint32 i = 0; i < 4; ++i)
+        path.prims.Append(PathPrim(PrimType_Line, first + i, first + (i + 1) % 4));
+}
+
+Rect2 CornerBounds(const XForm& xf, float hw, float hh)
+{
+    Rect2 box(xf.Map(Point2(-hw, -hh)));
+    box.Include(xf.Map(Point2(hw, -hh)));
+    box.Include(xf.Map(Point2(-hw, hh)));
+    box.Include(xf.Map(Point2(hw, hh)));
+    return box;
+}
+
+void AccumulateCorners(const Shape& owner, const XForm& extra, Rect2& box, bool& started,
+                       bool includeNonOutput, bool includeNonFrame, float hw, float hh)
+{
+    XForm m;
+    if (!BeginAccumulate(owner, extra, box, started, includeNonOutput, includeNonFrame, Point2(-hw, -hh), m))
+        return;
+    box.Include(m.Map(Point2(-hw, -hh)));
+    box.Include(m.Map(Point2(hw, -hh)));
+    box.Include(m.Map(Point2(-hw, hh)));
+    box.Include(m.Map(Point2(hw, hh)));
+}
+
 bool LayerAddsBounds(const CutSetting* layer, bool includeNonOutput, bool includeNonFrame)
 {
     if (!layer)

@@ -58,6 +58,17 @@ void PlaceOutline(PathShape& outline, const XForm& xf);
 // Places the outline at `xf` and recomputes its boxes there.
 void RefreshOutlineBounds(PathShape& outline, const XForm& xf);
 
+// The corners (hw, -hh), (-hw, -hh), (-hw, hh), (hw, hh) joined by four
+// lines, each vertex with both handles at (1, 0): the outline of the shapes
+// that are a plain box around their origin.
+void AppendCornerRing(PathShape& path, float halfWidth, float halfHeight);
+// The box of the corners (+-hw, +-hh) mapped by `xf`.
+Rect2 CornerBounds(const XForm& xf, float halfWidth, float halfHeight);
+// AccumulateBounds of those shapes: the four corners through the world
+// transform and `extra`, filtered by the layer.
+void AccumulateCorners(const Shape& owner, const XForm& extra, Rect2& box, bool& started,
+                       bool includeNonOutput, bool includeNonFrame, float halfWidth, float halfHeight);
+
 // Whether a shape on `layer` contributes to the bounds of AccumulateBounds.
 bool LayerAddsBounds(const CutSetting* layer, bool includeNonOutput, bool includeNonFrame);
 

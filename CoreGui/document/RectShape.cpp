@@ -24,13 +24,7 @@ void RectShape::BuildOutline()
     const float hh = HalfHeight;
     if (CornerRadius == 0.0f)
     {
-        const Point2 unit(1, 0);
-        path.verts.Append(PathVertex(Point2(hw, -hh), unit, unit));
-        path.verts.Append(PathVertex(Point2(-hw, -hh), unit, unit));
-        path.verts.Append(PathVertex(Point2(-hw, hh), unit, unit));
-        path.verts.Append(PathVertex(Point2(hw, hh), unit, unit));
-        for (qint32 i = 0; i < 4; ++i)
-            path.prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 4));
+        Parametric::AppendCornerRing(path, hw, hh);
     }
     else
     {
@@ -74,25 +68,15 @@ void RectShape::UpdateBounds()
 {
     // Cheap enough to refresh both boxes on every call; the corner radius
     // never reaches past the sharp corners.
-    const XForm w = GetWorldTransform();
-    bounds = Rect2(w.Map(Point2(-HalfWidth, -HalfHeight)));
-    bounds.Include(w.Map(Point2(HalfWidth, -HalfHeight)));
-    bounds.Include(w.Map(Point2(-HalfWidth, HalfHeight)));
-    bounds.Include(w.Map(Point2(HalfWidth, HalfHeight)));
+    bounds = Parametric::CornerBounds(GetWorldTransform(), HalfWidth, HalfHeight);
     controlBounds = bounds;
 }
 
 void RectShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                                  bool includeNonFrame)
 {
-    XForm m;
-    if (!Parametric::BeginAccumulate(*this, extra, box, started, includeNonOutput, includeNonFrame,
-                                     Point2(-HalfWidth, -HalfHeight), m))
-        return;
-    box.Include(m.Map(Point2(-HalfWidth, -HalfHeight)));
-    box.Include(m.Map(Point2(HalfWidth, -HalfHeight)));
-    box.Include(m.Map(Point2(-HalfWidth, HalfHeight)));
-    box.Include(m.Map(Point2(HalfWidth, HalfHeight)));
+    Parametric::AccumulateCorners(*this, extra, box, started, includeNonOutput, includeNonFrame, HalfWidth,
+                                  HalfHeight);
 }
 
 void RectShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask)

@@ -3,6 +3,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QRandomGenerator>
@@ -15,20 +16,14 @@
 
 namespace
 {
-// No preferences and no document: the bitmap keeps its own image, and a
-// zero work area leaves it centred on the origin.
-QImage Noise(int w, int h, quint32 seed, int dotsPerMeter = 10000)
+// 10 pixels per millimetre.
+QImage Noise(int w, int h, quint32 seed)
 {
-    QImage image(w, h, QImage::Format_Grayscale8);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.scanLine(y)[x] = uchar(random.bounded(256));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    return image;
+    return GreyNoise(w, h, seed, 10000);
 }
 
+// No preferences and no document: the bitmap keeps its own image, and a
+// zero work area leaves it centred on the origin.
 std::unique_ptr<BitmapShape> MakeBitmap(const QImage& image)
 {
     auto bitmap = std::make_unique<BitmapShape>();

@@ -6,6 +6,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -55,14 +56,7 @@ QByteArray Encode(const QImage& image, const char* format)
 
 QImage Pattern(int w, int h, int dotsPerMeter, quint32 seed = 7)
 {
-    QImage image(w, h, QImage::Format_Grayscale8);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.scanLine(y)[x] = uchar(random.bounded(256));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    return image;
+    return GreyNoise(w, h, seed, dotsPerMeter);
 }
 
 void PutLe32(QByteArray& b, int at, quint32 v)
