@@ -119,7 +119,7 @@ void ReadExifResolution(const QByteArray& bytes, float& dpiX, float& dpiY)
     ExifData* data = exif_data_new();
     if (!data)
         return;
-    // Following the specification would add the mandatory entries with
+    // libexif's strict mode would add the mandatory EXIF entries with
     // their default values (72 dpi), hiding files that state none.
     exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data, reinterpret_cast<const unsigned char*>(bytes.constData()),
