@@ -105,6 +105,35 @@ public:
     // unchanged, when a vertex starts or ends more than one primitive.
     bool SortPrimsIntoChains();
 
+    // --- building (PathBuild.cpp): appending pieces to the end of a path ---
+    // A piece that starts exactly on the last vertex (position, handles and
+    // smooth flag all equal) continues the chain from it. Line vertices get
+    // the handles (1, 0).
+    void AppendLine(const Point2& p, const Point2& q);
+    void AppendCubic(const Point2& p0, const Point2& c0, const Point2& c1, const Point2& p1);
+    // A circular arc from p0 to p1 about `centre` (angles in radians) as
+    // cubic pieces of at most a quarter turn; coinciding ends add nothing.
+    void AppendArc(const Point2& p0, const Point2& p1, const Point2& centre, float radius, float startAngle,
+                   float endAngle, bool clockwise);
+    // An arc whose signed height above the chord is `bulge` (mm): positive
+    // turns counter-clockwise, 0 is a straight line.
+    void AppendBulgeArc(const Point2& p0, const Point2& p1, float bulge);
+
+    // Node editor: inserts v at `index` and renumbers the primitives.
+    void InsertVertex(const PathVertex& v, qint32 index);
+    // Whether `vertex` is the first or last vertex of an open contour; prim
+    // is the primitive at that end, or -1. Fewer than 2 primitives: true, 0.
+    bool IsOpenEnd(qint32 vertex, qint32& prim) const;
+
+    // --- curve fitting (PathFit.cpp); both rebuild the lists only when they
+    // change something, and the rebuilt lists leave their pools ---
+    // Runs of lines that follow a circle within `tolerance` become cubic
+    // arcs of at most a quarter turn each.
+    bool FitArcs(float tolerance);
+    // Straight cubics become lines, then runs of lines that stay within
+    // `tolerance` of one segment become that segment.
+    bool FitLines(float tolerance);
+
     // Grows `box` by the outline of `path` mapped through its world transform
     // and `extra`, filtered by `layer` (nothing for a null layer).
     static void AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra,

@@ -258,6 +258,9 @@ PathShape* ShapeOffsetter::BuildPath(const ClipperLib::Path& points, CutSetting*
     }
     if (!prims.isEmpty())
         prims.append(PathPrim(PrimType_Line, qint32(verts.size()) - 1, 0));
+    // The library gives polygons; arcs of the input come back as curves.
+    if (!coarse && fitCurves)
+        path->FitArcs(0.25f * OutputTolerance());
     return path;
 }
 

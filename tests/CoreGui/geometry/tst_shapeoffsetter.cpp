@@ -102,6 +102,42 @@ private slots:
         QVERIFY(std::fabs(b.x + 1.0f) < 1e-3f && std::fabs(b.width - 12.0f) < 1e-3f);
     }
 
+    // The library returns polygons; with curve fitting the round parts come
+    // back as curves, never in coarse (preview) mode.
+    void fitCurvesRestoresArcs_data()
+    {
+        QTest::addColumn<bool>("coarse");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<bool>("curves");
+        QTest::newRow("fitted") << false << true << true;
+        QTest::newRow("not asked") << false << false << false;
+        QTest::newRow("coarse never fits") << true << true << false;
+    }
+
+    void fitCurvesRestoresArcs()
+    {
+        QFETCH(bool, coarse);
+        QFETCH(bool, fit);
+        QFETCH(bool, curves);
+        Run run;
+        run.Input(MakeCircle(Point2(0, 0), 10.0f));
+        Shape* out = run.Compute(2.0f, 0, coarse, fit);
+        QVERIFY(out);
+        PathShape* path = out->GetPath();
+        QVERIFY(path);
+        qsizetype cubics = 0;
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+            cubics += path->Prim(i).IsBezier() ? 1 : 0;
+        QCOMPARE(cubics > 0, curves);
+        if (curves)
+            QVERIFY2(path->PrimCount() < 40, qPrintable(QString::number(path->PrimCount())));
+        // Fitted or not, the ring has radius 12.
+        const float area = std::fabs(path->ComputeArea());
+        QVERIFY2(std::fabs(area - float(M_PI * 144.0)) < 0.5f, qPrintable(QString::number(area)));
+        for (qsizetype i = 0; i < path->VertexCount(); ++i)
+            QVERIFY(std::fabs(path->Vertex(i).Pos().Length() - 12.0f) < (coarse ? 0.2f : 0.02f));
+    }
+
     void openPathEnds_data()
     {
         QTest::addColumn<int>("corners");
