@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -132,23 +133,106 @@ void AppPrefs::AddRecentFile(const QString& path)
         RecentFiles.resize(MaxRecentFiles);
 }
 
-void AppPrefs::AddRecentFont(const KWFont& font)
+namespace
 {
-    const bool shx = font.IsShx();
-    const bool listed =
-        std::any_of(FontRecents.cbegin(), FontRecents.cend(),
-                    [&](const KWFont& entry) { return entry.name == font.name && entry.IsShx() == shx; });
-    if (!listed)
-    {
-        KWFont entry;
-        entry.flags = font.flags;
-        entry.name = font.name;
-        FontRecents.prepend(entry);
-    }
-    if (FontRecents.size() > MaxRecentFonts)
-        FontRecents.resize(MaxRecentFonts);
+// A new list entry keeps only the flag word and the name.
+KWFont ListEntry(const KWFont& font)
+{
+    KWFont entry;
+    entry.flags = font.flags;
+    entry.basename = font.basename;
+    return entry;
+}
+
+bool Lists(const QList<KWFont>& list, const KWFont& font)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const KWFont& entry) { return entry.SameKindAndName(font); });
+}
+
+void AddSorted(QList<KWFont>& list, const KWFont& font)
+{
+    if (!Lists(list, font))
+        list.append(ListEntry(font));
+    std::stable_sort(list.begin(), list.end(), [](const KWFont& a, const KWFont& b)
+                     { return QString::compare(a.basename, b.basename, Qt::CaseInsensitive) < 0; });
+}
+
+void AnnounceFontChange()
+{
     if (qGuiApp)
         Q_EMIT qGuiApp->fontDatabaseChanged();
+}
+} // namespace
+
+void AppPrefs::AddRecentFont(const KWFont& font)
+{
+    if (!Lists(FontRecents, font))
+        FontRecents.prepend(ListEntry(font));
+    if (FontRecents.size() > MaxRecentFonts)
+        FontRecents.resize(MaxRecentFonts);
+    AnnounceFontChange();
+}
+
+void AppPrefs::AddFavoriteFont(const KWFont& font)
+{
+    AddSorted(FontFavorites, font);
+    AnnounceFontChange();
+}
+
+void AppPrefs::RemoveFavoriteFont(const KWFont& font)
+{
+    FontFavorites.removeIf([&](const KWFont& entry) { return entry.SameKindAndName(font); });
+    AnnounceFontChange();
+}
+
+void AppPrefs::AddHiddenFont(const KWFont& font)
+{
+    AddSorted(FontsHidden, font);
+    AnnounceFontChange();
+}
+
+void AppPrefs::RemoveHiddenFont(const KWFont& font)
+{
+    FontsHidden.removeIf([&](const KWFont& entry) { return entry.SameKindAndName(font); });
+    AnnounceFontChange();
+}
+
+bool AppPrefs::IsFontHidden(const KWFont& font) const
+{
+    // Binary search on the list sorted ignoring case, then the run of names
+    // equal ignoring case is scanned for the exact name and kind.
+    qsizetype lo = 0;
+    qsizetype hi = FontsHidden.size() - 1;
+    qsizetype hit = -1;
+    while (lo <= hi)
+    {
+        const qsizetype mid = (lo + hi) / 2;
+        const int c = QString::compare(FontsHidden[mid].basename, font.basename, Qt::CaseInsensitive);
+        if (c < 0)
+            lo = mid + 1;
+        else if (c > 0)
+            hi = mid - 1;
+        else
+        {
+            hit = mid;
+            break;
+        }
+    }
+    if (hit < 0)
+        return false;
+    while (hit > 0 && QString::compare(FontsHidden[hit - 1].basename, font.basename, Qt::CaseInsensitive) == 0)
+        --hit;
+    for (qsizetype k = hit; k < FontsHidden.size(); ++k)
+    {
+        const KWFont& entry = FontsHidden[k];
+        if (QString::compare(entry.basename, font.basename, Qt::CaseInsensitive) != 0)
+            return false;
+        if (entry.basename != font.basename)
+            continue;
+        if (entry.SameKindAndName(font))
+            return true;
+    }
+    return false;
 }
 
 QString AppPrefs::GetThemeDisplayName() const

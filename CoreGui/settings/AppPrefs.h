@@ -310,9 +310,17 @@ struct AppPrefs
     void ClearDevices();
     // Newest first, slashes only, one entry per path ignoring case, at most 24.
     void AddRecentFile(const QString& path);
-    // Newest first unless already listed, at most 3; always announces a
-    // font-database change so that the font lists rebuild.
+    // The font lists compare kind (SHX or not) and basename, and keep only
+    // those two of an added font. Each change announces a font-database
+    // change so that the font lists rebuild.
+    // Newest first unless already listed, at most 3.
     void AddRecentFont(const KWFont& font);
+    // Favourites and hidden fonts stay sorted by name ignoring case.
+    void AddFavoriteFont(const KWFont& font);
+    void RemoveFavoriteFont(const KWFont& font);
+    void AddHiddenFont(const KWFont& font);
+    void RemoveHiddenFont(const KWFont& font);
+    bool IsFontHidden(const KWFont& font) const;
     QString GetThemeDisplayName() const;
 
     // The translated label of the operating system's theme.

@@ -15,7 +15,7 @@ namespace
 KWFont Font(const QString& name, int flags = 0)
 {
     KWFont f;
-    f.name = name;
+    f.basename = name;
     f.flags = flags;
     return f;
 }
@@ -24,7 +24,7 @@ QStringList Names(const QList<KWFont>& fonts)
 {
     QStringList names;
     for (const KWFont& f : fonts)
-        names.append(QStringLiteral("%1/%2").arg(f.name).arg(f.flags));
+        names.append(QStringLiteral("%1/%2").arg(f.basename).arg(f.flags));
     return names;
 }
 
@@ -60,7 +60,7 @@ void Change(QList<KWFont>& v)
 
 bool Same(const KWFont& a, const KWFont& b)
 {
-    return a.flags == b.flags && a.name == b.name;
+    return a.flags == b.flags && a.basename == b.basename;
 }
 template <typename T> bool Same(const T& a, const T& b)
 {
@@ -120,6 +120,9 @@ private slots:
 
     void addRecentFont_data();
     void addRecentFont();
+    void favoriteAndHiddenLists();
+    void isFontHidden_data();
+    void isFontHidden();
 
     void copyCarriesSavedAndCopiedFields();
     void copyHandleSwitches_data();
@@ -488,7 +491,7 @@ void TestAppPrefs::addRecentFont_data()
 
     const KWFont arial = Font(QStringLiteral("Arial"));
     const KWFont times = Font(QStringLiteral("Times"));
-    const KWFont romans = Font(QStringLiteral("romans"), KWFont::Flag_Shx);
+    const KWFont romans = Font(QStringLiteral("romans"), KWFont::Shx);
 
     QTest::newRow("into empty list") << QList<KWFont>{} << arial << QStringList{"Arial/0"};
     QTest::newRow("already listed stays in place")
@@ -497,7 +500,7 @@ void TestAppPrefs::addRecentFont_data()
         << QList<KWFont>{times, arial} << Font(QStringLiteral("Arial"), 4)
         << QStringList{"Times/0", "Arial/0"};
     QTest::newRow("SHX bit makes a different entry")
-        << QList<KWFont>{arial} << Font(QStringLiteral("Arial"), KWFont::Flag_Shx)
+        << QList<KWFont>{arial} << Font(QStringLiteral("Arial"), KWFont::Shx)
         << QStringList{"Arial/2", "Arial/0"};
     QTest::newRow("name compares exactly")
         << QList<KWFont>{arial} << Font(QStringLiteral("arial")) << QStringList{"arial/0", "Arial/0"};
@@ -520,13 +523,69 @@ void TestAppPrefs::addRecentFont()
     AppPrefs p;
     p.FontRecents = before;
     font.family = QStringLiteral("family");
-    font.style = QStringLiteral("Bold");
+    font.font = QFont(QStringLiteral("Serif"), 30);
     p.AddRecentFont(font);
     QCOMPARE(Names(p.FontRecents), after);
     QCOMPARE(spy.count(), 1);
     // A new entry keeps only the flags and the name.
     for (const KWFont& entry : std::as_const(p.FontRecents))
-        QVERIFY(entry.family.isEmpty() && entry.style.isEmpty());
+        QVERIFY(entry.family.isEmpty() && entry.font == QFont());
+}
+
+void TestAppPrefs::favoriteAndHiddenLists()
+{
+    QVERIFY(qGuiApp);
+    QSignalSpy spy(qGuiApp, &QGuiApplication::fontDatabaseChanged);
+    AppPrefs p;
+    KWFont full = Font(QStringLiteral("Courier"));
+    full.family = QStringLiteral("Courier family");
+    p.AddFavoriteFont(full);
+    p.AddFavoriteFont(Font(QStringLiteral("Courier")));
+    p.AddFavoriteFont(Font(QStringLiteral("Courier"), KWFont::Shx));
+    p.AddFavoriteFont(Font(QStringLiteral("arial")));
+    p.AddFavoriteFont(Font(QStringLiteral("Bodoni")));
+    // One entry per kind and name, sorted ignoring case; entries keep only
+    // flags and name.
+    QCOMPARE(Names(p.FontFavorites), (QStringList{"arial/0", "Bodoni/0", "Courier/0", "Courier/2"}));
+    QVERIFY(p.FontFavorites[2].family.isEmpty());
+    p.RemoveFavoriteFont(Font(QStringLiteral("Courier"), KWFont::Shx | KWFont::Hidden));
+    QCOMPARE(Names(p.FontFavorites), (QStringList{"arial/0", "Bodoni/0", "Courier/0"}));
+
+    p.AddHiddenFont(Font(QStringLiteral("Zapf")));
+    p.AddHiddenFont(Font(QStringLiteral("apple")));
+    QCOMPARE(Names(p.FontsHidden), (QStringList{"apple/0", "Zapf/0"}));
+    p.RemoveHiddenFont(Font(QStringLiteral("Zapf")));
+    QCOMPARE(Names(p.FontsHidden), QStringList{"apple/0"});
+    QCOMPARE(spy.count(), 9); // every call announces
+}
+
+void TestAppPrefs::isFontHidden_data()
+{
+    QTest::addColumn<QList<KWFont>>("hidden");
+    QTest::addColumn<KWFont>("font");
+    QTest::addColumn<bool>("expected");
+    const KWFont sys = Font(QStringLiteral("Romans"));
+    const KWFont shx = Font(QStringLiteral("Romans"), KWFont::Shx);
+    QTest::newRow("empty list") << QList<KWFont>{} << sys << false;
+    QTest::newRow("only the system font hidden") << QList<KWFont>{sys} << shx << false;
+    QTest::newRow("system font itself") << QList<KWFont>{sys} << sys << true;
+    QTest::newRow("both, system first") << QList<KWFont>{sys, shx} << shx << true;
+    QTest::newRow("both, SHX first") << QList<KWFont>{shx, sys} << shx << true;
+    QTest::newRow("other case is another name") << QList<KWFont>{Font(QStringLiteral("romans"))} << sys << false;
+    QTest::newRow("among many")
+        << QList<KWFont>{Font("a"), Font("b"), Font("c"), Font("ROMANS"), shx, Font("s"), Font("t"), sys}
+        << sys << true;
+}
+
+void TestAppPrefs::isFontHidden()
+{
+    QFETCH(QList<KWFont>, hidden);
+    QFETCH(KWFont, font);
+    QFETCH(bool, expected);
+    AppPrefs p;
+    for (const KWFont& f : std::as_const(hidden))
+        p.AddHiddenFont(f);
+    QCOMPARE(p.IsFontHidden(font), expected);
 }
 
 void TestAppPrefs::copyCarriesSavedAndCopiedFields()

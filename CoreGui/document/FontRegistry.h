@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CoreGui/document/KWFont.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class ShxFontFileList;
+
+// Every usable font of both kinds, looked up by name: the SHX fonts loaded
+// from the SHX folder and the system's scalable families. One instance per
+// process (GetFontRegistry); GUI thread only.
+//
+// Keys are basenames lower-cased; a system font and an SHX font may share
+// one. Every name argument is lower-cased before use.
+class FontRegistry
+{
+public:
+    // Stores the font under its key in its kind's map (replacing an earlier
+    // one) and appends a copy to the ordered list.
+    void Insert(const KWFont& font);
+    // The system font of that name, else the SHX one, else a default font.
+    KWFont Find(const QString& name) const;
+    KWFont FindShx(const QString& name) const;
+    KWFont FindSystem(const QString& name) const;
+    bool Contains(const QString& name) const;
+    bool ContainsShx(const QString& name) const;
+    bool ContainsSystem(const QString& name) const;
+
+    // Empty one kind; the ordered list is refilled with the other kind's
+    // fonts in key order.
+    void ClearShx();
+    void ClearSystem();
+    // By basename ignoring case.
+    void Sort();
+    // Sets or clears the hidden bit of that kind's entry and of the first
+    // ordered entry of that kind with the name (ignoring case).
+    void HideFont(const QString& name, bool isShx);
+    void UnhideFont(const QString& name, bool isShx);
+
+    // Replaces the system fonts by the toolkit's public, smoothly scalable
+    // families (hidden ones marked from the preferences), then sorts.
+    void RegisterSystemFonts();
+    // Adds one SHX font per kept file of the list, in list order.
+    void RegisterShxFonts(const ShxFontFileList& files);
+
+    const QList<KWFont>& Fonts() const { return ordered; }
+    static QString Key(const QString& name) { return name.toLower(); }
+
+    QMap<QString, KWFont> shxFonts;
+    QMap<QString, KWFont> systemFonts;
+    QList<KWFont> ordered;
+
+private:
+    void SetHidden(const QString& name, bool isShx, bool hidden);
+};
+
+FontRegistry& GetFontRegistry();

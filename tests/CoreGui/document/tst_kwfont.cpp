@@ -1,0 +1,258 @@
+#include "CoreGui/document/FontRegistry.h"
+#include "CoreGui/document/KWFont.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QtTest>
+
+namespace
+{
+KWFont ShxTestFont()
+{
+    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/three.shx"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture");
+    KWFont f;
+    f.flags = KWFont::Shx;
+    f.basename = QStringLiteral("three");
+    f.family = QStringLiteral("Kerf Test Font");
+    if (!f.shx.Parse(file.readAll()))
+        qFatal("fixture does not parse");
+    return f;
+}
+
+KWFont Named(const QString& name, quint32 flags = 0)
+{
+    KWFont f;
+    f.basename = name;
+    f.flags = flags;
+    return f;
+}
+
+QStringList Names(const QList<KWFont>& fonts)
+{
+    QStringList out;
+    for (const KWFont& f : fonts)
+        out.append(QStringLiteral("%1/%2").arg(f.basename).arg(f.flags));
+    return out;
+}
+} // namespace
+
+class TestKWFont : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boldAndItalic();
+    void shxPixelSizeAndMetrics();
+    void shxWidths();
+    void systemMetricsFollowTheToolkit();
+    void singleLineFamilies_data();
+    void singleLineFamilies();
+    void registryLookups();
+    void registryClearAndHide();
+    void systemFontsRegistered();
+};
+
+void TestKWFont::boldAndItalic()
+{
+    KWFont system = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    system.SetBold(true);
+    QCOMPARE(system.font.weight(), QFont::Weight(700));
+    system.SetBold(false);
+    QCOMPARE(system.font.weight(), QFont::Weight(400));
+    system.SetItalic(true);
+    QVERIFY(system.font.italic());
+    QVERIFY(system.shx.italic);
+
+    KWFont shx = ShxTestFont();
+    const QFont before = shx.font;
+    shx.SetBold(true);
+    QCOMPARE(shx.font, before);
+    shx.SetItalic(true);
+    QVERIFY(shx.shx.italic);
+    QVERIFY(!shx.font.italic());
+    shx.SetLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+    QCOMPARE(shx.shx.letterSpacing, 2.5f);
+    QCOMPARE(shx.font.letterSpacing(), before.letterSpacing());
+}
+
+void TestKWFont::shxPixelSizeAndMetrics()
+{
+    KWFont f = ShxTestFont();
+    QCOMPARE(f.shx.above, 10.0f);
+    f.SetPixelSize(0);
+    f.SetPixelSize(-3);
+    QCOMPARE(f.shx.size, 100);
+    QCOMPARE(f.shx.scale, 1.0f);
+    f.SetPixelSize(50);
+    QCOMPARE(f.shx.scale, 5.0f);
+
+    const KWFontMetrics m(f);
+    QCOMPARE(m.Ascent(), 50);
+    QCOMPARE(m.CapHeight(), 50);
+    QCOMPARE(m.Descent(), 0);
+    QCOMPARE(m.Height(), 50);
+    QCOMPARE(m.StrikeOutPos(), 25);
+    const TextFontMetrics mf(f);
+    QCOMPARE(mf.LineSpacing(), double(1.1f * 5.0f * 10.0f));
+    QCOMPARE(mf.CapHeightF(), 50.0);
+    QCOMPARE(mf.StrikeOutPosF(), 25.0);
+
+    // The companion keeps the font as it was built.
+    f.SetPixelSize(100);
+    QCOMPARE(m.Ascent(), 50);
+
+    KWFont flat = f;
+    flat.shx.above = 0.0f;
+    flat.shx.scale = 1.0f;
+    QCOMPARE(KWFontMetrics(flat).StrikeOutPos(), 1);
+    QCOMPARE(TextFontMetrics(flat).StrikeOutPosF(), 1.0);
+}
+
+void TestKWFont::shxWidths()
+{
+    KWFont f = ShxTestFont();
+    f.SetPixelSize(10); // scale 1
+    const TextFontMetrics plain(f);
+    QCOMPARE(plain.HorizontalAdvanceF(QStringLiteral("ABX")), 26.0);
+    QCOMPARE(plain.HorizontalAdvanceF(QStringLiteral("ABX"), 2), 18.0);
+    QCOMPARE(plain.TightBoundingRect(QStringLiteral("AB")), 18.0);
+    double left = 7.0;
+    QCOMPARE(plain.TightBoundingRect(QStringLiteral("AB"), &left), 18.0);
+    QCOMPARE(left, 0.0);
+
+    f.SetLetterSpacing(QFont::AbsoluteSpacing, 2.0);
+    const TextFontMetrics spaced(f);
+    QCOMPARE(spaced.HorizontalAdvanceF(QStringLiteral("ABX")), 26.0 + 6.0);
+    QCOMPARE(spaced.HorizontalAdvanceF(QStringLiteral("AzB")), 18.0 + 4.0);
+    QCOMPARE(spaced.HorizontalAdvanceF(QChar('A')), 10.0);
+
+    f.SetPixelSize(25); // scale 2.5: widths round half away from zero
+    const KWFontMetrics m(f);
+    QCOMPARE(m.HorizontalAdvance(QStringLiteral("AB"), 0), m.HorizontalAdvance(QStringLiteral("AB")));
+    QCOMPARE(m.HorizontalAdvance(QStringLiteral("A")), 27); // 25 + 2
+    QCOMPARE(m.HorizontalAdvance(QChar('B')), 20);
+}
+
+void TestKWFont::systemMetricsFollowTheToolkit()
+{
+    KWFont f = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    QCOMPARE(f.basename, QStringLiteral("DejaVu Sans"));
+    QCOMPARE(f.family, f.basename);
+    f.SetPixelSize(100);
+    const TextFontMetrics m(f);
+    const QFontMetricsF qt(f.font);
+    QCOMPARE(m.LineSpacing(), qt.lineSpacing());
+    QCOMPARE(m.HorizontalAdvanceF(QStringLiteral("Wave"), 2), qt.horizontalAdvance(QStringLiteral("Wa")));
+    // The tight box of "j" reaches left of its origin.
+    double left = 0.0;
+    const double w = m.TightBoundingRect(QStringLiteral("j"), &left);
+    QCOMPARE(w, qt.tightBoundingRect(QStringLiteral("j")).width());
+    QVERIFY(left < 0.0);
+    QCOMPARE(m.TightBoundingRect(QStringLiteral("jam"), 1), w);
+}
+
+void TestKWFont::singleLineFamilies_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("singleLine");
+    QTest::newRow("prefix") << "SLF-OPF Engrave" << true;
+    QTest::newRow("lower case") << "slf-opf Engrave" << false;
+    QTest::newRow("other") << "DejaVu Sans" << false;
+}
+
+void TestKWFont::singleLineFamilies()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, singleLine);
+    // The flag follows the family name, whether or not it is installed.
+    const KWFont f = KWFont::FromFamily(family);
+    QCOMPARE(f.family, family);
+    QCOMPARE(f.IsSingleLine(), singleLine);
+}
+
+void TestKWFont::registryLookups()
+{
+    FontRegistry r;
+    r.Insert(Named(QStringLiteral("Romans")));
+    r.Insert(Named(QStringLiteral("romans"), KWFont::Shx));
+    r.Insert(Named(QStringLiteral("Gothic"), KWFont::Shx));
+    QCOMPARE(r.Find(QStringLiteral("ROMANS")).flags, 0u);
+    QCOMPARE(r.FindShx(QStringLiteral("ROMANS")).basename, QStringLiteral("romans"));
+    QCOMPARE(r.FindSystem(QStringLiteral("romans")).basename, QStringLiteral("Romans"));
+    QCOMPARE(r.Find(QStringLiteral("gothic")).flags, quint32(KWFont::Shx));
+    QVERIFY(r.Find(QStringLiteral("Nope")).basename.isNull());
+    QVERIFY(r.Contains(QStringLiteral("GOTHIC")) && !r.ContainsSystem(QStringLiteral("gothic")));
+    QVERIFY(r.ContainsShx(QStringLiteral("Romans")) && r.ContainsSystem(QStringLiteral("Romans")));
+    QVERIFY(!r.Contains(QStringLiteral("Nope")));
+
+    // A second font under a key replaces the map's entry; the list keeps both.
+    KWFont again = Named(QStringLiteral("GOTHIC"), KWFont::Shx);
+    again.family = QStringLiteral("later");
+    r.Insert(again);
+    QCOMPARE(r.FindShx(QStringLiteral("gothic")).family, QStringLiteral("later"));
+    QCOMPARE(r.Fonts().size(), 4);
+    r.Sort();
+    QCOMPARE(Names(r.Fonts()).mid(0, 2), (QStringList{"Gothic/2", "GOTHIC/2"}));
+}
+
+void TestKWFont::registryClearAndHide()
+{
+    FontRegistry r;
+    r.Insert(Named(QStringLiteral("Zeta")));
+    r.Insert(Named(QStringLiteral("alpha")));
+    r.Insert(Named(QStringLiteral("romans"), KWFont::Shx));
+    r.Insert(Named(QStringLiteral("Beta"), KWFont::Shx));
+
+    r.HideFont(QStringLiteral("ROMANS"), true);
+    QCOMPARE(r.FindShx(QStringLiteral("romans")).flags, quint32(KWFont::Shx | KWFont::Hidden));
+    QCOMPARE(Names(r.Fonts()), (QStringList{"Zeta/0", "alpha/0", "romans/130", "Beta/2"}));
+    r.HideFont(QStringLiteral("romans"), false); // no system font of that name
+    r.HideFont(QStringLiteral("nope"), true);
+    QCOMPARE(Names(r.Fonts()), (QStringList{"Zeta/0", "alpha/0", "romans/130", "Beta/2"}));
+    r.UnhideFont(QStringLiteral("Romans"), true);
+    QCOMPARE(r.FindShx(QStringLiteral("romans")).flags, quint32(KWFont::Shx));
+
+    // Clearing one kind refills the list with the other kind in key order.
+    r.ClearShx();
+    QCOMPARE(Names(r.Fonts()), (QStringList{"alpha/0", "Zeta/0"}));
+    QVERIFY(!r.ContainsShx(QStringLiteral("beta")));
+    r.Insert(Named(QStringLiteral("Beta"), KWFont::Shx));
+    r.ClearSystem();
+    QCOMPARE(Names(r.Fonts()), QStringList{"Beta/2"});
+}
+
+void TestKWFont::systemFontsRegistered()
+{
+    FontRegistry r;
+    r.Insert(Named(QStringLiteral("romans"), KWFont::Shx));
+    r.Insert(Named(QStringLiteral("Stale system font")));
+    r.RegisterSystemFonts();
+    QVERIFY(!r.ContainsSystem(QStringLiteral("Stale system font")));
+    QVERIFY(r.ContainsShx(QStringLiteral("romans")));
+    QVERIFY2(r.ContainsSystem(QStringLiteral("dejavu sans")), qPrintable(Names(r.Fonts()).join(", ")));
+    for (const KWFont& f : r.Fonts())
+    {
+        if (f.IsShx())
+            continue;
+        QVERIFY(!QFontDatabase::isPrivateFamily(f.family));
+        QVERIFY(QFontDatabase::isSmoothlyScalable(f.family, QString()));
+    }
+    // Sorted by name ignoring case.
+    for (qsizetype i = 1; i < r.Fonts().size(); ++i)
+        QVERIFY(QString::compare(r.Fonts()[i - 1].basename, r.Fonts()[i].basename, Qt::CaseInsensitive) <= 0);
+
+    // Hidden fonts of the preferences come marked.
+    AppPrefs prefs;
+    prefs.AddHiddenFont(Named(QStringLiteral("DejaVu Sans")));
+    SetAppPrefs(&prefs);
+    r.RegisterSystemFonts();
+    SetAppPrefs(nullptr);
+    QVERIFY(r.FindSystem(QStringLiteral("DejaVu Sans")).flags & KWFont::Hidden);
+    QVERIFY(!(r.FindSystem(QStringLiteral("DejaVu Serif")).flags & KWFont::Hidden));
+}
+
+QTEST_MAIN(TestKWFont)
+#include "tst_kwfont.moc"
