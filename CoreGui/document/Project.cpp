@@ -6,6 +6,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -39,14 +40,19 @@ void CollectInto(const MinList& list, bool includeGroups, QList<Shape*>& out)
     }
 }
 
-// Joins a text to the path it follows or a bitmap to its mask. TextShape
-// does not exist yet, so a text is not joined: only its uses-link flag is
-// restored until it hooks in here.
+// Joins a text to the path it follows or a bitmap to its mask.
 bool AttachUserToPartner(Shape* user, Shape* partner)
 {
     if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
     {
         bitmap->SetMask(partner);
+        return true;
+    }
+    auto* text = dynamic_cast<TextShape*>(user);
+    if (text && partner != user)
+    {
+        text->pathShape = partner;
+        text->InvalidateContent();
         return true;
     }
     return false;
@@ -365,8 +371,8 @@ void Project::ShareAllGeometry()
     {
         if (shape->GetType() == ShapeType_Path)
             AddToGeometryPools(static_cast<PathShape*>(shape));
-        // Texts drawing from their backup outline join here once TextShape
-        // exists (TextShape::ShareGeometry).
+        else if (auto* text = dynamic_cast<TextShape*>(shape))
+            text->ShareBackupPath();
     }
 }
 
@@ -375,6 +381,21 @@ void Project::AddToGeometryPools(PathShape* path)
     if (!shareGeometry || !path)
         return;
     path->ShareGeometry(vertexPool, primPool);
+}
+
+// --- variable text ---
+
+void Project::RefreshVariableText()
+{
+    for (Shape* shape : CollectAllShapes(false))
+    {
+        const ShapeType type = shape->GetType();
+        if ((type != ShapeType_Text && type != ShapeType_BarCode) || shape->VariableTextMode() == 0)
+            continue;
+        shape->InvalidateGeometry();
+        shape->InvalidateContent();
+        shape->GetPath();
+    }
 }
 
 // --- numbering and resolution ---

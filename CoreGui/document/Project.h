@@ -97,6 +97,10 @@ public:
     // Puts the path's lists into this document's pools while it shares.
     void AddToGeometryPools(PathShape* path);
 
+    // Rebuilds the outline of every shape showing variable text, after the
+    // evaluation switch or the record number changed.
+    void RefreshVariableText();
+
     // --- file numbering and resolution ---
     void NumberLinkedShapes();
     void NumberArrayShapes();

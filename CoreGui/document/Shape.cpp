@@ -3,6 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -29,6 +30,9 @@ Shape::~Shape()
 {
     // An array that outlives one of its sources must not keep it listed.
     ArrayShape::ForgetShape(this);
+    // Nor may a text keep following a path that is gone.
+    if (TestFlag(UsedByLink) && usedBy)
+        TextShape::ForgetPath(this, usedBy);
     --g_liveShapes;
 }
 

@@ -6,6 +6,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextShape.h"
 
 namespace
 {
@@ -52,6 +53,8 @@ void AttachUser(Shape* user, Shape* used)
         bitmap->SetMask(used);
     else
         user->SetFlag(Shape::UsesLink);
+    if (auto* text = dynamic_cast<TextShape*>(user))
+        text->pathShape = used;
 }
 } // namespace
 
@@ -229,4 +232,6 @@ void ShapeCloner::AdvanceVariableText(Shape* shape, qint32 amount)
         code->InvalidateContent();
         code->InvalidateGeometry();
     }
+    else if (auto* text = dynamic_cast<TextShape*>(shape))
+        text->VariableOffset += amount;
 }

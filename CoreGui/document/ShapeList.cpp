@@ -243,3 +243,52 @@ void Shape::CollectClosedSubpaths(QList<Shape*>& out, float tolerance, const XFo
     }
     out.append(copy);
 }
+
+namespace
+{
+bool HoldsValue(Shape* shape, qint32 id, const PropertyValue& value)
+{
+    switch (id)
+    {
+    case Shape::PropCutOrder:
+        return shape->cutOrder == value.intValue;
+    case Shape::PropPowerScale:
+        return shape->powerScale == value.floatValue / 100.0f;
+    case Shape::PropLocked:
+        return shape->IsLocked() == (value.intValue != 0);
+    default:
+        break;
+    }
+    if (shape->GetType() == ShapeType_Group || id < 0 || id >= shape->PropertyCount())
+        return false;
+    PropertyInfo info;
+    if (!shape->GetPropertyInfo(id, info) || info.kind != value.kind)
+        return false;
+    if (info.kind == PropertyKind_Float || info.kind == PropertyKind_Length)
+    {
+        float v = 0.0f;
+        return shape->GetFloatProperty(id, v) && v == value.floatValue;
+    }
+    qint32 v = 0;
+    return shape->GetIntProperty(id, v) && v == value.intValue;
+}
+
+bool HoldsValueDeep(Shape* shape, qint32 id, const PropertyValue& value)
+{
+    if (!HoldsValue(shape, id, value))
+        return false;
+    if (shape->GetType() == ShapeType_Group)
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            if (!HoldsValueDeep(child, id, value))
+                return false;
+    return true;
+}
+} // namespace
+
+bool PropertyValueIsCommon(qint32 id, const PropertyValue& value, const ShapeList& shapes)
+{
+    for (Shape* shape : shapes)
+        if (shape && !HoldsValueDeep(shape, id, value))
+            return false;
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 
@@ -55,6 +56,19 @@ private:
     QList<Shape*> shapes;
     qint32 kind = NonOwning;
 };
+
+// One value of an editable shape property, as the properties panel holds it.
+struct PropertyValue
+{
+    PropertyKind kind = PropertyKind_Int;
+    qint32 intValue = 0;    // Bool and Int
+    float floatValue = 0.0f; // Float and Length
+};
+
+// Whether every listed shape (and everything inside listed groups) holds
+// `value` for property `id`; the panel shows "multi" otherwise. Floats
+// compare exactly and a NaN never matches; groups have only the base ids.
+bool PropertyValueIsCommon(qint32 id, const PropertyValue& value, const ShapeList& shapes);
 
 // Union of the world bounds of the non-null shapes; (0, 0, 0, 0) when none.
 Rect2 GetShapeListBounds(const QList<Shape*>& shapes);

@@ -1,0 +1,594 @@
+#include "CoreGui/document/TextShape.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/ParametricShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/TextLayout.h"
+#include "CoreGui/document/VariableText.h"
+#include "CoreGui/geometry/ShapeOffsetter.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPainterPath>
+#include <QSet>
+
+#include <cfloat>
+#include <cmath>
+
+bool InteractivePreview = false;
+
+namespace
+{
+// Texts alive in the process, so that a path being destroyed can tell
+// whether the user it names is still a text without touching it.
+QSet<const Shape*>& LiveTexts()
+{
+    static QSet<const Shape*> texts;
+    return texts;
+}
+} // namespace
+
+TextShape::TextShape()
+{
+    lineCount = 0;
+    LiveTexts().insert(this);
+}
+
+void TextShape::ForgetPath(const Shape* path, Shape* user)
+{
+    if (!LiveTexts().contains(user))
+        return;
+    auto* text = static_cast<TextShape*>(user);
+    if (text->pathShape == path)
+        text->pathShape = nullptr;
+}
+
+TextShape::~TextShape()
+{
+    LiveTexts().remove(this);
+    // The path it followed must not name a text that is gone.
+    if (pathShape && pathShape->usedBy == this)
+    {
+        pathShape->usedBy = nullptr;
+        pathShape->SetFlag(UsedByLink, false);
+    }
+}
+
+float TextShape::MirrorX()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    return prefs && prefs->DeviceMirrorX ? -1.0f : 1.0f;
+}
+
+float TextShape::MirrorY()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    return prefs && prefs->DeviceMirrorY ? 1.0f : -1.0f;
+}
+
+void TextShape::SetupFont(bool letterSpacing)
+{
+    font.SetPixelSize(int(layoutSize));
+    if (letterSpacing)
+        font.SetLetterSpacing(QFont::AbsoluteSpacing, double(LS) / 100.0 * double(layoutSize));
+    font.SetBold(Bold);
+    font.SetItalic(Italic);
+}
+
+float TextShape::WorldPerPixel()
+{
+    return MaxWidthScale() * H / layoutSize;
+}
+
+// --- construction, copying, text ---
+
+void TextShape::SetText(const QString& text)
+{
+    Str = text;
+    Str.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    lineCount = 1 + qint32(Str.count(QLatin1Char('\n')));
+    // The boxes follow the new outline too.
+    SetDirty(OutlineStale | BoundsStale | ControlBoundsStale | ClosedStale | ClosedByPositionStale);
+    PropagateChange();
+}
+
+void TextShape::CopyFrom(const TextShape& other)
+{
+    CopyBaseFrom(other);
+    Str = other.Str;
+    font = other.font;
+    H = other.H;
+    LS = other.LS;
+    LnS = other.LnS;
+    lineCount = other.lineCount;
+    Ah = other.Ah;
+    Av = other.Av;
+    Eval = other.Eval;
+    Bold = other.Bold;
+    Italic = other.Italic;
+    OldWidth = other.OldWidth;
+    OldCentering = other.OldCentering;
+    Weld = other.Weld;
+    BendDistort = other.BendDistort;
+    ForceCase = other.ForceCase;
+    VariableOffset = other.VariableOffset;
+    bendHandleShown = other.bendHandleShown;
+    Bend = other.Bend;
+    BendPX = other.BendPX;
+    BendPY = other.BendPY;
+    bendActive = other.bendActive;
+    bendCentre = other.bendCentre;
+    MaxWidth = other.MaxWidth;
+    SqueezeText = other.SqueezeText;
+    IgnoreEmptyVars = other.IgnoreEmptyVars;
+    layoutSize = other.layoutSize;
+    maxWidthScale = other.maxWidthScale;
+    maxWidthScaleStale = other.maxWidthScaleStale;
+    HasBackupPath = other.HasBackupPath;
+    backupFontName = other.backupFontName;
+    backupFontFlags = other.backupFontFlags;
+    RTL = other.RTL;
+    SetDirty(OutlineStale, other.TestDirty(OutlineStale));
+    if (other.outline)
+        outline.reset(static_cast<PathShape*>(other.outline->Clone()));
+    if (other.BackupPath)
+        BackupPath.reset(static_cast<PathShape*>(other.BackupPath->Clone()));
+}
+
+Shape* TextShape::Clone(CloneCallback* callback) const
+{
+    auto* copy = new TextShape;
+    copy->CopyFrom(*this);
+    if (callback)
+        callback->ShapeCloned(copy, this);
+    return copy;
+}
+
+void TextShape::GetEvaluatedText(QString& out) const
+{
+    out = Str;
+    if (EvaluateVariableText)
+    {
+        const VariableTextSettings& vt = GetVariableTextSettings();
+        // The sum wraps like the 32-bit record number it stands for.
+        const qint32 record = qint32(quint32(vt.Current) + quint32(VariableOffset));
+        switch (Eval)
+        {
+        case VariableText::DateTime:
+            out = VariableText::ExpandDateTime(Str, QDateTime::currentDateTime());
+            break;
+        case VariableText::MergeCsv:
+            out = VariableText::ExpandCsv(Str, record, IgnoreEmptyVars);
+            break;
+        case VariableText::SerialNumber:
+            out = VariableText::ExpandSerial(Str, record);
+            break;
+        case VariableText::CutSettingValues:
+            out = VariableText::ExpandCutSetting(Str, layer);
+            break;
+        default:
+            break;
+        }
+    }
+    if (ForceCase)
+        out = out.toUpper();
+}
+
+QString TextShape::EvaluatedText() const
+{
+    QString out;
+    GetEvaluatedText(out);
+    return out;
+}
+
+void TextShape::ShareBackupPath()
+{
+    if (!GetCurrentProject() || !HasBackupPath || !BackupPath)
+        return;
+    BackupPath->ShareGeometry();
+}
+
+// --- Shape ---
+
+PathShape* TextShape::GetPath()
+{
+    if (TestDirty(OutlineStale) || !outline)
+    {
+        BuildOutline();
+        SetDirty(OutlineStale, false);
+    }
+    return outline.get();
+}
+
+void TextShape::UpdateBounds()
+{
+    PathShape* path = GetPath();
+    const XForm world = GetWorldTransform();
+    if (path->PrimCount() == 0)
+    {
+        Parametric::PlaceOutline(*path, world);
+        bounds = Rect2(Point2(world.dx, world.dy));
+        controlBounds = bounds;
+        return;
+    }
+    Parametric::RefreshOutlineBounds(*path, world);
+    bounds = path->bounds;
+    controlBounds = path->controlBounds;
+}
+
+void TextShape::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
+                                 bool includeNonFrame)
+{
+    if (!Parametric::LayerAddsBounds(layer, includeNonOutput, includeNonFrame))
+        return;
+    PathShape* path = GetPath();
+    if (path->PrimCount() == 0)
+        return;
+    Parametric::RefreshOutlineBounds(*path, GetWorldTransform());
+    PathShape::AddOutlineToBounds(path, layer, extra, box, started, includeNonOutput, includeNonFrame);
+}
+
+void TextShape::CollectSnapPoints(const Point2& pt, float range, SnapList& out, qint32 mask)
+{
+    if (IsLocked() && (mask & SnapFlag_SkipLocked))
+        return;
+    if (!outline)
+        return;
+    PathShape* path = PrepareOutlineForTest();
+    if (path)
+        path->CollectSnapPoints(pt, range, out, mask);
+}
+
+bool TextShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
+{
+    if (id < FirstClassProperty)
+        return Shape::GetPropertyInfo(id, info);
+    info.id = id;
+    switch (id)
+    {
+    case PropMaxWidth:
+        info.name = QCoreApplication::translate("TextShape", "Max Width");
+        info.description = QCoreApplication::translate(
+            "TextShape", "Text will begin scaling if the length exceeds this, use zero for no limit.");
+        info.kind = PropertyKind_Length;
+        info.floatMinimum = 0.0f;
+        info.floatMaximum = FLT_MAX;
+        info.floatStep = 1.0f;
+        return true;
+    case PropSqueeze:
+        info.name = QCoreApplication::translate("TextShape", "Squeeze");
+        info.description = QCoreApplication::translate(
+            "TextShape", "When scaling, squeeze the text (horizontal only) or scale in both directions.");
+        break;
+    case PropIgnoreEmptyVars:
+        info.name = QCoreApplication::translate("TextShape", "Ignore Empty Vars");
+        info.description = QCoreApplication::translate(
+            "TextShape", "If a variable text field is blank, remove the previous or following newline, if present.");
+        break;
+    default:
+        return false;
+    }
+    info.kind = PropertyKind_Bool;
+    info.intMinimum = 0;
+    info.intMaximum = 1;
+    info.intStep = 1;
+    return true;
+}
+
+bool TextShape::GetFloatProperty(qint32 id, float& value)
+{
+    if (id < FirstClassProperty)
+        return Shape::GetFloatProperty(id, value);
+    if (id != PropMaxWidth)
+        return false;
+    value = MaxWidth;
+    return true;
+}
+
+bool TextShape::GetIntProperty(qint32 id, qint32& value)
+{
+    if (id < FirstClassProperty)
+        return Shape::GetIntProperty(id, value);
+    if (id == PropSqueeze)
+        value = SqueezeText ? 1 : 0;
+    else if (id == PropIgnoreEmptyVars)
+        value = IgnoreEmptyVars ? 1 : 0;
+    else
+        return false;
+    return true;
+}
+
+bool TextShape::SetFloatProperty(qint32 id, float value)
+{
+    if (id < FirstClassProperty)
+        return Shape::SetFloatProperty(id, value);
+    if (id != PropMaxWidth)
+        return false;
+    MaxWidth = value;
+    InvalidateGeometry();
+    InvalidateContent();
+    return true;
+}
+
+bool TextShape::SetIntProperty(qint32 id, qint32 value)
+{
+    if (id < FirstClassProperty)
+        return Shape::SetIntProperty(id, value);
+    if (id == PropSqueeze)
+        SqueezeText = value != 0;
+    else if (id == PropIgnoreEmptyVars)
+        IgnoreEmptyVars = value != 0;
+    else
+        return false;
+    InvalidateGeometry();
+    InvalidateContent();
+    return true;
+}
+
+void TextShape::SetTransform(const XForm& xf)
+{
+    transform = xf;
+    if (pathShape)
+        transform.SetTranslation(Point2(0.0f, 0.0f));
+    if (BackupPath)
+        BackupPath->SetTransform(transform);
+    InvalidateGeometry();
+}
+
+void TextShape::Translate(const Point2& offset)
+{
+    if (pathShape)
+        return;
+    transform.Translate(offset);
+    bounds.x += offset.x;
+    bounds.y += offset.y;
+    if (BackupPath)
+        BackupPath->Translate(offset);
+    InvalidateGeometry();
+}
+
+void TextShape::PropagateChange()
+{
+    if (outline)
+        Parametric::PlaceOutline(*outline, GetWorldTransform());
+    maxWidthScaleStale = true;
+    Shape::PropagateChange();
+}
+
+// --- layout ---
+
+float TextShape::MaxWidthScale()
+{
+    if (!maxWidthScaleStale)
+        return maxWidthScale;
+    maxWidthScale = 1.0f;
+    if (MaxWidth == 0.0f || SqueezeText)
+    {
+        maxWidthScaleStale = false;
+        return 1.0f;
+    }
+    const QStringList lines = EvaluatedText().split(QLatin1Char('\n'));
+    SetupFont();
+    const TextFontMetrics m(font);
+    for (const QString& line : lines)
+    {
+        const float w = float(m.TightBoundingRect(line)) * H / layoutSize;
+        if (MaxWidth > 0.0f && w > MaxWidth)
+            maxWidthScale = std::min(maxWidthScale, MaxWidth / w);
+    }
+    maxWidthScaleStale = false;
+    return maxWidthScale;
+}
+
+Point2 TextShape::LineOrigin(const QString& line, qint32 lineIndex, qint32 charCount, float& squeeze)
+{
+    const QString measured = charCount == -1 ? line : line.left(charCount);
+    SetupFont();
+    const TextFontMetrics m(font);
+    const float lineH = (LnS / 100.0f + 1.0f) * float(m.LineSpacing());
+    float w = 0.0f;
+    float xoff = 0.0f;
+    if (!OldWidth && !font.IsShx())
+    {
+        double left = 0.0;
+        w = float(m.TightBoundingRect(measured, &left));
+        if (!OldCentering)
+            xoff = -float(left);
+    }
+    else
+    {
+        w = float(m.HorizontalAdvanceF(measured));
+    }
+    const float s = WorldPerPixel();
+    squeeze = 1.0f;
+    if (MaxWidth > 0.0f && w * s > MaxWidth)
+    {
+        squeeze = MaxWidth / (w * s);
+        w *= squeeze;
+        xoff *= squeeze;
+    }
+    float x = 0.0f;
+    if (Ah == AlignMiddle)
+        x = -w / 2.0f;
+    else if (Ah == AlignRight)
+        x = -w;
+    const float n = float(lineCount);
+    float y = 0.0f;
+    if (Av == AlignTop)
+        y = n * lineH;
+    else if (Av == AlignCentre)
+        y = n * lineH * 0.5f;
+    return Point2((xoff + x) * MirrorX() * s, (y - (n - 1.0f - float(lineIndex)) * lineH) * MirrorY() * s);
+}
+
+void TextShape::BuildOutline()
+{
+    outline.reset();
+    if (HasBackupPath && BackupPath)
+    {
+        // The stored outline stands in for a font that is not installed.
+        outline.reset(static_cast<PathShape*>(BackupPath->Clone()));
+        outline->layer = layer;
+        outline->cutOrder = cutOrder;
+        outline->powerScale = powerScale;
+        return;
+    }
+    SetupFont();
+    charFrames.clear();
+    outline = std::make_unique<PathShape>();
+    outline->layer = layer;
+
+    if (pathShape)
+    {
+        LayoutOnPath();
+    }
+    else
+    {
+        bendActive = false;
+        bendHandleShown = true;
+        if (!Bend && bounds.width > 0.0f)
+        {
+            BendPX = 0.45f * bounds.width;
+            BendPY = 0.0f;
+        }
+        if (Bend && BendPY != 0.0f)
+        {
+            const float r = (BendPX * BendPX + BendPY * BendPY) / (2.0f * BendPY);
+            if (std::fabs(r) > 0.001f && std::fabs(r) < 10000000.0f)
+            {
+                bendActive = true;
+                bendCentre = Point2(0.0f, r);
+            }
+        }
+        const float s = WorldPerPixel();
+        const Point2 scale(MirrorX() * s, MirrorY() * s);
+        const QStringList lines = EvaluatedText().split(QLatin1Char('\n'));
+        lineCount = qint32(lines.size());
+        for (qint32 i = 0; i < lineCount; ++i)
+        {
+            const QString& line = lines[i];
+            float squeeze = 1.0f;
+            const Point2 o = LineOrigin(line, i, -1, squeeze);
+            if (bendActive && !BendDistort)
+            {
+                LayoutBentCharacters(line, bendCentre, o, squeeze);
+                continue;
+            }
+            if (!font.IsShx())
+            {
+                QPainterPath glyphs;
+                glyphs.addText(0.0, 0.0, font.font, line);
+                const XForm m(squeeze, 0.0f, 0.0f, 1.0f, o.x, o.y);
+                if (bendActive)
+                    AppendBentPainterPath(glyphs, scale, m, o.y, bendCentre);
+                else
+                    AppendPainterPath(glyphs, scale, m);
+                continue;
+            }
+            std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
+            p->SetTransform(XForm(squeeze * scale.x, 0.0f, 0.0f, -scale.y, o.x, o.y));
+            p->BakeTransform(0);
+            if (bendActive)
+                AppendBentPath(*p, Point2(1.0f, 1.0f), XForm::Identity, o.y, bendCentre);
+            else
+                outline->Append(*p);
+        }
+    }
+
+    WeldOutline();
+
+    outline->cutOrder = cutOrder;
+    outline->powerScale = powerScale;
+    outline->transform = transform;
+    outline->SetDirty(OutlineStale, false);
+    outline->SetDirty(BoundsStale | ControlBoundsStale | ClosedStale | ClosedByPositionStale | InverseStale);
+    bounds = outline->GetBounds();
+
+    if (pathShape || bounds.width <= 0.0f)
+    {
+        bendHandleShown = false;
+    }
+    else
+    {
+        bendHandleShown = true;
+        if (!Bend)
+        {
+            BendPX = 0.45f * bounds.width;
+            BendPY = 0.0f;
+        }
+    }
+}
+
+void TextShape::WeldOutline()
+{
+    if (!Weld || font.IsShx() || font.IsSingleLine() || InteractivePreview)
+        return;
+    if (!(std::fabs(outline->ComputeArea()) > 0.01f))
+        return;
+    ShapeOffsetter offsetter;
+    offsetter.distance = 0.0f;
+    offsetter.cornerStyle = 2;
+    offsetter.inputs.append(outline.get());
+    offsetter.Compute(false, true);
+    std::unique_ptr<Shape> result(offsetter.result);
+    offsetter.result = nullptr;
+    if (result)
+    {
+        const Rect2 before = outline->GetBounds();
+        const Rect2 after = result->GetBounds();
+        // A union that lost much of the text is not taken.
+        if (after.width >= 0.75f * before.width && after.height >= 0.75f * before.height)
+        {
+            if (result->GetType() == ShapeType_Group)
+            {
+                auto* group = static_cast<GroupShape*>(result.get());
+                std::unique_ptr<PathShape> merged;
+                while (Shape* child = group->FirstChild())
+                {
+                    group->RemoveChild(child, merged != nullptr);
+                    std::unique_ptr<Shape> owned(child);
+                    if (!merged)
+                    {
+                        merged.reset(static_cast<PathShape*>(owned.release()));
+                        continue;
+                    }
+                    if (PathShape* path = owned->GetPath())
+                        merged->Append(*path);
+                }
+                if (merged)
+                    outline = std::move(merged);
+            }
+            else if (result->GetType() == ShapeType_Path)
+            {
+                outline.reset(static_cast<PathShape*>(result.release()));
+            }
+        }
+    }
+    outline->layer = layer;
+}
+
+void TextShape::AppendPainterPath(const QPainterPath& glyphs, const Point2& scale, const XForm& m)
+{
+    TextLayout::ContourBuilder out(*outline);
+    TextLayout::WalkPainterPath(
+        glyphs, [&](const Point2& p) { return m.Map(Point2(p.x * scale.x, p.y * scale.y)); },
+        [&](TextLayout::Segment kind, const Point2* pts)
+        {
+            switch (kind)
+            {
+            case TextLayout::Segment::Move:
+                out.Close(font.IsSingleLine());
+                out.Move(pts[0]);
+                break;
+            case TextLayout::Segment::Line:
+                out.Line(pts[0]);
+                break;
+            case TextLayout::Segment::Curve:
+                out.Curve(pts[0], pts[1], pts[2]);
+                break;
+            }
+        });
+    out.Close(font.IsSingleLine());
+}
