@@ -22,11 +22,12 @@ bool InteractivePreview = false;
 namespace
 {
 // Texts alive in the process, so that a path being destroyed can tell
-// whether the user it names is still a text without touching it.
+// whether the user it names is still a text without touching it. Never
+// freed: texts held by other static objects may outlive any static here.
 QSet<const Shape*>& LiveTexts()
 {
-    static QSet<const Shape*> texts;
-    return texts;
+    static auto* texts = new QSet<const Shape*>;
+    return *texts;
 }
 } // namespace
 

@@ -1,0 +1,783 @@
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/KWFont.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeCloner.h"
+#include "CoreGui/document/ShapeList.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/document/VariableText.h"
+#include "CoreGui/foundation/BezierMath.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "support/PathFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+Q_DECLARE_METATYPE(Point2)
+
+namespace
+{
+KWFont SystemFont(const char* family = "DejaVu Sans")
+{
+    return KWFont::FromFamily(QString::fromLatin1(family));
+}
+
+KWFont ShxFontFixture()
+{
+    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/three.shx"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture");
+    KWFont f;
+    f.flags = KWFont::Shx;
+    f.basename = QStringLiteral("three");
+    if (!f.shx.Parse(file.readAll()))
+        qFatal("fixture does not parse");
+    return f;
+}
+
+std::unique_ptr<TextShape> MakeText(const QString& text, const KWFont& font, float height = 10.0f,
+                                    qint32 ah = TextShape::AlignLeft, qint32 av = TextShape::AlignBottom)
+{
+    auto t = std::make_unique<TextShape>();
+    t->font = font;
+    t->H = height;
+    t->Ah = ah;
+    t->Av = av;
+    t->SetText(text);
+    return t;
+}
+
+// Number of contours of an outline: chains of primitives joined by index.
+int Contours(const PathShape& path)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < path.PrimCount(); ++i)
+        if (i == 0 || path.Prim(i).start != path.Prim(i - 1).end)
+            ++n;
+    return n;
+}
+
+// World per layout pixel of a text without a width limit.
+double PixelScale(const TextShape& t)
+{
+    return double(t.H) / double(t.layoutSize);
+}
+
+// The tight width of `line` in world units, measured by the toolkit alone.
+double TightWidth(const TextShape& t, const QString& line)
+{
+    QFont f = t.font.font;
+    f.setPixelSize(int(t.layoutSize));
+    return QFontMetricsF(f).tightBoundingRect(line).width() * PixelScale(t);
+}
+
+// Sets the view mirroring for as long as it lives.
+class Mirroring
+{
+public:
+    Mirroring(bool x, bool y)
+    {
+        prefs.DeviceMirrorX = x;
+        prefs.DeviceMirrorY = y;
+        SetAppPrefs(&prefs);
+    }
+    ~Mirroring() { SetAppPrefs(nullptr); }
+
+private:
+    AppPrefs prefs;
+};
+} // namespace
+
+class TestTextShape : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void textAndLines();
+    void emptyTextBoundsAtTranslation();
+    void alignmentPlacesTheOrigin_data();
+    void alignmentPlacesTheOrigin();
+    void maxWidthLimits_data();
+    void maxWidthLimits();
+    void bendRadiusAndHandle();
+    void distortedBendFollowsTheCircles();
+    void uprightBendSidesAndFlatBend();
+    void weldUnitesOverlappingGlyphs();
+    void shxTextLayout();
+    void singleLineFontsKeepStrokesOpen();
+    void transformsOnAndOffAPath();
+    void textOnPathAlignmentAndEnd();
+    void textOnPathMirrorTurnsCharacters();
+    void emptyTextOnPathHasOneFrame();
+    void linkResolutionJoinsTheText();
+    void cloningTextWithItsPath();
+    void destroyedPathReleasesTheText();
+    void backupOutlineStandsIn();
+    void properties();
+    void propertyValueIsCommon();
+    void evaluatedText();
+    void refreshVariableText();
+    void caretPositions();
+    void hitCharIndex();
+    void otherLineAndCharFrames();
+};
+
+void TestTextShape::init()
+{
+    InteractivePreview = false;
+    EvaluateVariableText = false;
+}
+
+void TestTextShape::textAndLines()
+{
+    auto t = MakeText(QStringLiteral("a\tb"), SystemFont());
+    QCOMPARE(t->Str, QStringLiteral("a b"));
+    QCOMPARE(t->lineCount, 1);
+
+    auto three = MakeText(QStringLiteral("a\n\nb"), SystemFont());
+    QCOMPARE(three->lineCount, 3);
+    three->GetPath();
+    QCOMPARE(three->lineCount, 3);
+    auto two = MakeText(QStringLiteral("a\nb"), SystemFont());
+    // The empty line still takes a line height.
+    TextFontMetrics m(three->font);
+    const double lineH = m.LineSpacing() * PixelScale(*three);
+    const double extra = three->GetBounds().height - two->GetBounds().height;
+    QVERIFY2(std::fabs(extra - lineH) < 0.01, qPrintable(QString::number(extra)));
+
+    auto empty = MakeText(QString(), SystemFont());
+    QCOMPARE(empty->lineCount, 1);
+    QCOMPARE(empty->GetPath()->PrimCount(), 0);
+    QCOMPARE(empty->lineCount, 1);
+}
+
+void TestTextShape::emptyTextBoundsAtTranslation()
+{
+    auto t = MakeText(QString(), SystemFont());
+    t->SetTransform(XForm(2, 0, 0, 2, 30, -4));
+    QCOMPARE(t->GetBounds(), Rect2(30, -4, 0, 0));
+    QCOMPARE(t->GetControlBounds(), Rect2(30, -4, 0, 0));
+}
+
+void TestTextShape::alignmentPlacesTheOrigin_data()
+{
+    QTest::addColumn<int>("ah");
+    QTest::addColumn<int>("av");
+    QTest::addColumn<Point2>("anchor"); // where the origin lies in the box, 0..1 per axis
+    QTest::newRow("left bottom") << 0 << 2 << Point2(0, 0);
+    QTest::newRow("right bottom") << 2 << 2 << Point2(1, 0);
+    QTest::newRow("middle bottom") << 1 << 2 << Point2(0.5f, 0);
+    QTest::newRow("left top") << 0 << 0 << Point2(0, 1);
+}
+
+void TestTextShape::alignmentPlacesTheOrigin()
+{
+    QFETCH(int, ah);
+    QFETCH(int, av);
+    QFETCH(Point2, anchor);
+    // "HH" sits on the baseline and reaches cap height; Top puts the line
+    // one line height below the origin, not the caps.
+    auto t = MakeText(QStringLiteral("HH"), SystemFont(), 10.0f, ah, av);
+    t->SetTransform(XForm::FromTranslation(Point2(50, 20)));
+    const Rect2 b = t->GetBounds();
+    const double width = TightWidth(*t, QStringLiteral("HH"));
+    QVERIFY(std::fabs(b.width - width) < 0.01);
+    QVERIFY2(std::fabs(b.x + anchor.x * b.width - 50.0f) < 0.01f, qPrintable(QString::number(b.x)));
+    if (av == TextShape::AlignBottom)
+        QVERIFY(std::fabs(b.y - 20.0f) < 0.01f);
+    else
+    {
+        TextFontMetrics m(t->font);
+        const double lineH = m.LineSpacing() * PixelScale(*t);
+        QVERIFY(std::fabs(b.y - (20.0 - lineH)) < 0.01);
+    }
+}
+
+void TestTextShape::maxWidthLimits_data()
+{
+    QTest::addColumn<bool>("squeeze");
+    QTest::addColumn<float>("maxWidth");
+    QTest::addColumn<double>("xScale");
+    QTest::addColumn<double>("yScale");
+    QTest::newRow("squeeze halves x") << true << 50.0f << 0.5 << 1.0;
+    QTest::newRow("scale halves both") << false << 50.0f << 0.5 << 0.5;
+    QTest::newRow("no limit") << true << 0.0f << 1.0 << 1.0;
+    QTest::newRow("negative is no limit") << false << -5.0f << 1.0 << 1.0;
+    QTest::newRow("limit above the width") << false << 120.0f << 1.0 << 1.0;
+}
+
+void TestTextShape::maxWidthLimits()
+{
+    QFETCH(bool, squeeze);
+    QFETCH(float, maxWidth);
+    QFETCH(double, xScale);
+    QFETCH(double, yScale);
+    // A height that makes the tight width of the line exactly 100.
+    auto probe = MakeText(QStringLiteral("Wide line"), SystemFont());
+    const double height = 10.0 * 100.0 / TightWidth(*probe, QStringLiteral("Wide line"));
+    auto free = MakeText(QStringLiteral("Wide line\nx"), SystemFont(), float(height));
+    auto limited = MakeText(QStringLiteral("Wide line\nx"), SystemFont(), float(height));
+    limited->SqueezeText = squeeze;
+    limited->MaxWidth = maxWidth;
+    const Rect2 a = free->GetBounds();
+    const Rect2 b = limited->GetBounds();
+    QVERIFY2(std::fabs(b.width - a.width * xScale) < 0.05, qPrintable(QString("%1 %2").arg(a.width).arg(b.width)));
+    QVERIFY2(std::fabs(b.height - a.height * yScale) < 0.05,
+             qPrintable(QString("%1 %2").arg(a.height).arg(b.height)));
+    QCOMPARE(limited->MaxWidthScale(), squeeze || maxWidth <= 0.0f || maxWidth > 100.0f ? 1.0f : 0.5f);
+}
+
+void TestTextShape::bendRadiusAndHandle()
+{
+    auto t = MakeText(QStringLiteral("IIIIII"), SystemFont());
+    t->GetPath();
+    // Without the bend the handle sits at 0.45 of the width.
+    QVERIFY(std::fabs(t->BendPX - 0.45f * t->GetBounds().width) < 1e-3f);
+    QCOMPARE(t->BendPY, 0.0f);
+    QVERIFY(t->bendHandleShown);
+
+    t->Bend = true;
+    t->BendPX = 30.0f;
+    t->BendPY = 10.0f;
+    t->BendDistort = true;
+    t->InvalidateContent();
+    t->GetPath();
+    QVERIFY(t->bendActive);
+    QCOMPARE(t->bendCentre, Point2(0, 50));
+    QCOMPARE(t->BendPX, 30.0f); // a bent text keeps its handle
+    // The baseline circle passes through the origin and the handle.
+    Point2 p;
+    BendPoint(Point2(0, 0), t->bendCentre, 50.0f, p);
+    QVERIFY(Point2::IsNear(p, Point2(0, 0), 1e-4f));
+    const float angle = BendPoint(Point2(float(50.0 * std::atan2(30.0, 40.0)), 0), t->bendCentre, 50.0f, p);
+    QVERIFY2(Point2::IsNear(p, Point2(30, 10), 1e-3f), qPrintable(PointText(p)));
+    QVERIFY(std::fabs(angle + float(std::atan2(30.0, 40.0))) < 1e-5f);
+
+    // BendPY 0 leaves the text straight.
+    t->BendPY = 0.0f;
+    t->InvalidateContent();
+    t->GetPath();
+    QVERIFY(!t->bendActive);
+}
+
+void TestTextShape::distortedBendFollowsTheCircles()
+{
+    auto t = MakeText(QStringLiteral("IIIIII"), SystemFont());
+    t->Weld = false;
+    t->Bend = true;
+    t->BendPX = 30.0f;
+    t->BendPY = 10.0f;
+    t->BendDistort = true;
+    const PathShape* path = t->GetPath();
+    QVERIFY(path->PrimCount() > 0);
+    const Point2 c(0, 50);
+    // Every straight stem edge became a curve; the feet of the I's sit on
+    // the baseline circle of radius 50 and their tops on a smaller one, and
+    // the curves between two points of one circle stay on it.
+    float far = 0.0f;
+    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+    {
+        QVERIFY(path->Prim(i).IsBezier());
+        Point2 pts[4];
+        path->GetPrimBezier(i, pts);
+        const float r0 = (pts[0] - c).Length();
+        const float r3 = (pts[3] - c).Length();
+        far = std::max({far, r0, r3});
+        if (std::fabs(r0 - r3) < 1e-3f)
+        {
+            const float rm = (BezierPoint(pts[0], pts[1], pts[2], pts[3], 0.5f) - c).Length();
+            QVERIFY2(std::fabs(rm - r0) < 2e-3f, qPrintable(QString("%1 %2").arg(rm).arg(r0)));
+        }
+    }
+    QVERIFY2(std::fabs(far - 50.0f) < 1e-3f, qPrintable(QString::number(far)));
+}
+
+void TestTextShape::uprightBendSidesAndFlatBend()
+{
+    auto straight = MakeText(QStringLiteral("Hello"), SystemFont());
+    QVERIFY(straight->GetBounds().x >= -0.5f);
+    QVERIFY(straight->GetBounds().Right() > 10.0f);
+
+    // Left-aligned upright characters run to the left of the origin.
+    auto bent = MakeText(QStringLiteral("Hello"), SystemFont());
+    bent->Bend = true;
+    bent->BendPX = 30.0f;
+    bent->BendPY = 10.0f;
+    const Rect2 b = bent->GetBounds();
+    QVERIFY(bent->bendActive);
+    QVERIFY2(b.Right() <= 0.5f && b.x < -10.0f, qPrintable(QString("%1 %2").arg(b.x).arg(b.Right())));
+
+    // RTL turns the order of upright characters, so they run the other way.
+    bent->RTL = true;
+    bent->InvalidateContent();
+    QVERIFY(bent->GetPath()->GetBounds().x > -0.5f);
+}
+
+void TestTextShape::weldUnitesOverlappingGlyphs()
+{
+    auto loose = MakeText(QStringLiteral("ll"), SystemFont());
+    loose->LS = -25.0f;
+    loose->Weld = false;
+    auto welded = MakeText(QStringLiteral("ll"), SystemFont());
+    welded->LS = -25.0f;
+    QCOMPARE(Contours(*loose->GetPath()), 2);
+    QCOMPARE(Contours(*welded->GetPath()), 1);
+    QVERIFY(std::fabs(welded->GetBounds().width - loose->GetBounds().width) < 0.02f);
+    QCOMPARE(welded->GetPath()->layer, welded->layer);
+
+    // Not while the user drags or edits.
+    InteractivePreview = true;
+    welded->InvalidateContent();
+    QCOMPARE(Contours(*welded->GetPath()), 2);
+    InteractivePreview = false;
+
+    // SHX strokes are never welded.
+    auto shx = MakeText(QStringLiteral("ABA"), ShxFontFixture());
+    auto shxLoose = MakeText(QStringLiteral("ABA"), ShxFontFixture());
+    shxLoose->Weld = false;
+    QVERIFY(shx->Weld);
+    QCOMPARE(shx->GetPath()->PrimCount(), shxLoose->GetPath()->PrimCount());
+    QCOMPARE(Contours(*shx->GetPath()), Contours(*shxLoose->GetPath()));
+    QVERIFY(!shx->IsFillable());
+    QVERIFY(welded->IsFillable());
+}
+
+void TestTextShape::shxTextLayout()
+{
+    // The fixture's capital X is 10 units tall: at height 20 every font
+    // unit is two millimetres, and "A" starts on the origin.
+    auto t = MakeText(QStringLiteral("AB"), ShxFontFixture(), 20.0f);
+    const PathShape* path = t->GetPath();
+    QVERIFY(path->PrimCount() > 0);
+    const Rect2 b = t->GetBounds();
+    QVERIFY(std::fabs(b.x) < 1e-3f && std::fabs(b.y) < 1e-3f);
+    QVERIFY2(std::fabs(b.height - 20.0f) < 1e-3f, qPrintable(QString::number(b.height)));
+    // B's bowl reaches x = 15 units.
+    QVERIFY2(std::fabs(b.Right() - 30.0f) < 1e-3f, qPrintable(QString::number(b.Right())));
+    QCOMPARE(path->Vertex(path->Prim(0).end).Pos(), Point2(8, 20)); // A's apex
+
+    t->Italic = true;
+    t->InvalidateContent();
+    const PathShape* slanted = t->GetPath();
+    // Slanted by 0.3 of the height to the right.
+    QVERIFY(Point2::IsNear(slanted->Vertex(slanted->Prim(0).end).Pos(), Point2(8 + 6, 20), 1e-3f));
+}
+
+void TestTextShape::singleLineFontsKeepStrokesOpen()
+{
+    // A single-line outline font draws each stroke there and back; the
+    // closing line the font engine adds is dropped.
+    auto t = MakeText(QStringLiteral("l"), SystemFont());
+    auto single = MakeText(QStringLiteral("l"), SystemFont());
+    single->font.flags |= KWFont::SingleLine;
+    const qsizetype closed = t->GetPath()->PrimCount();
+    QCOMPARE(single->GetPath()->PrimCount(), closed - 1);
+    qint32 prim = -1;
+    QVERIFY(single->GetPath()->IsOpenEnd(single->GetPath()->Prim(0).start, prim));
+}
+
+void TestTextShape::transformsOnAndOffAPath()
+{
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
+    auto t = MakeText(QStringLiteral("AB"), SystemFont());
+    t->pathShape = line.get();
+    t->SetTransform(XForm(0, 1, -1, 0, 12, 34));
+    QCOMPARE(t->transform, XForm(0, 1, -1, 0, 0, 0));
+    t->SetTransform(XForm::Identity);
+    const Rect2 before = t->GetBounds();
+    t->Translate(Point2(5, 5));
+    QCOMPARE(t->transform, XForm::Identity);
+    QCOMPARE(t->GetBounds(), before);
+    t->pathShape = nullptr;
+
+    auto free = MakeText(QStringLiteral("AB"), SystemFont());
+    const Rect2 b0 = free->GetBounds();
+    free->Translate(Point2(5, -2));
+    QCOMPARE(free->transform.dx, 5.0f);
+    const Rect2 b1 = free->GetBounds();
+    QVERIFY(std::fabs(b1.x - b0.x - 5.0f) < 1e-4f && std::fabs(b1.y - b0.y + 2.0f) < 1e-4f);
+}
+
+void TestTextShape::textOnPathAlignmentAndEnd()
+{
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
+    // The SHX fixture measures exactly: A advances 10 units, B 8.
+    auto t = MakeText(QStringLiteral("AB"), ShxFontFixture(), 10.0f, TextShape::AlignRight);
+    t->pathShape = line.get();
+    t->GetPath();
+    QCOMPARE(t->charFrames.size(), 2);
+    // B ends on the path's end; its axis stands at the middle of its advance.
+    const float s = 10.0f / 4096.0f;
+    QVERIFY2(std::fabs(t->charFrames[1].bottom.x - (100.0f - std::round(8 * 409.6f) * s / 2)) < 1e-3f,
+             qPrintable(PointText(t->charFrames[1].bottom)));
+    QVERIFY(std::fabs(t->charFrames[1].top.y - t->charFrames[1].bottom.y - 10.0f) < 1e-4f);
+    QVERIFY(t->GetBounds().Right() <= 100.0f + 1e-3f);
+    QVERIFY(t->GetBounds().Right() > 96.9f); // B's bowl ends 3 units short of its advance
+
+    t->Ah = TextShape::AlignMiddle;
+    t->InvalidateContent();
+    t->GetPath();
+    const Rect2 mid = t->GetBounds();
+    // Centred on the path: the advance of "AB" (18 units) around x = 50.
+    QVERIFY2(std::fabs(t->charFrames[0].bottom.x - (50.0f - 9.0f + 5.0f)) < 0.01f,
+             qPrintable(PointText(t->charFrames[0].bottom)));
+    QVERIFY(mid.x > 40.0f && mid.Right() < 60.0f);
+
+    // Characters past the end of a short path are left out: A ends at 10,
+    // B starts inside and ends past 15, the second A never fits.
+    std::unique_ptr<PathShape> shortLine(MakePolyline({Point2(0, 0), Point2(15, 0)}, false));
+    auto cut = MakeText(QStringLiteral("ABAB"), ShxFontFixture());
+    cut->pathShape = shortLine.get();
+    cut->GetPath();
+    QCOMPARE(cut->charFrames.size(), 2);
+    auto two = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    two->pathShape = shortLine.get();
+    QCOMPARE(cut->GetPath()->PrimCount(), two->GetPath()->PrimCount());
+}
+
+void TestTextShape::textOnPathMirrorTurnsCharacters()
+{
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
+    auto axis = [&](bool mx, bool my)
+    {
+        Mirroring m(mx, my);
+        auto t = MakeText(QStringLiteral("AB"), ShxFontFixture());
+        t->pathShape = line.get();
+        t->GetPath();
+        return t->charFrames[0].top - t->charFrames[0].bottom;
+    };
+    const Point2 plain = axis(false, false);
+    QVERIFY(Point2::IsNear(plain, Point2(0, 10), 1e-4f));
+    QVERIFY(Point2::IsNear(axis(true, false), -plain, 1e-4f));
+    QVERIFY(Point2::IsNear(axis(false, true), -plain, 1e-4f));
+    QVERIFY(Point2::IsNear(axis(true, true), plain, 1e-4f));
+}
+
+void TestTextShape::emptyTextOnPathHasOneFrame()
+{
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(10, 5), Point2(60, 5)}, false));
+    auto t = MakeText(QString(), SystemFont());
+    t->pathShape = line.get();
+    t->GetPath();
+    QCOMPARE(t->charFrames.size(), 1);
+    const TextCharFrame f = t->GetCharFrame(0);
+    QVERIFY(Point2::IsNear(f.bottom, Point2(10, 5), 1e-4f));
+    QVERIFY(Point2::IsNear(f.top, Point2(10, 15), 1e-4f));
+}
+
+void TestTextShape::linkResolutionJoinsTheText()
+{
+    Project doc;
+    auto* path = MakePolyline({Point2(0, 0), Point2(80, 0)}, false);
+    TextShape* text = MakeText(QStringLiteral("AB"), ShxFontFixture()).release();
+    doc.AppendShape(path, false);
+    doc.AppendShape(text, false);
+    // As the reader leaves them: the path under its id, the text naming it.
+    doc.shapesById.insert(7, path);
+    doc.shapeRefs.insert(text, 7);
+    doc.ResolveLinksById();
+    QCOMPARE(text->pathShape, path);
+    QVERIFY(text->TestFlag(Shape::UsesLink));
+    QVERIFY(path->TestFlag(Shape::UsedByLink));
+    QCOMPARE(path->usedBy, text);
+    text->GetPath();
+    QCOMPARE(text->charFrames.size(), 2);
+
+    // Editing the path lays the text out again.
+    path->verts[1].SetPos(Point2(0, 80));
+    path->InvalidateGeometry();
+    QVERIFY(text->TestDirty(Shape::OutlineStale));
+    text->GetPath();
+    QVERIFY(Point2::IsNear(text->charFrames[0].top - text->charFrames[0].bottom, Point2(-10, 0), 1e-3f));
+}
+
+void TestTextShape::cloningTextWithItsPath()
+{
+    Project doc;
+    auto* path = MakePolyline({Point2(0, 0), Point2(80, 0)}, false);
+    TextShape* text = MakeText(QStringLiteral("AB"), ShxFontFixture()).release();
+    doc.AppendShape(path, false);
+    doc.AppendShape(text, false);
+    text->pathShape = path;
+    LinkShapes(doc, text, path);
+    text->VariableOffset = 4;
+
+    ShapeCloner cloner;
+    cloner.document = &doc;
+    cloner.CloneShapes({text}, 3);
+    cloner.RelinkClones();
+    // The path came along; the copied text follows the copied path.
+    QCOMPARE(cloner.clones.size(), 2);
+    auto* copy = dynamic_cast<TextShape*>(cloner.clones[0]);
+    QVERIFY(copy);
+    QVERIFY(cloner.clones[1] != path);
+    QCOMPARE(copy->pathShape, cloner.clones[1]);
+    QCOMPARE(cloner.clones[1]->usedBy, copy);
+    QCOMPARE(copy->VariableOffset, 7);
+    QCOMPARE(text->VariableOffset, 4);
+    QCOMPARE(copy->Str, text->Str);
+    copy->GetPath();
+    QCOMPARE(copy->charFrames.size(), 2);
+    // A text copied alone does not take the path.
+    std::unique_ptr<Shape> lone(text->Clone());
+    QCOMPARE(static_cast<TextShape*>(lone.get())->pathShape, nullptr);
+    qDeleteAll(cloner.clones);
+}
+
+void TestTextShape::destroyedPathReleasesTheText()
+{
+    auto* path = MakePolyline({Point2(0, 0), Point2(80, 0)}, false);
+    auto text = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    text->pathShape = path;
+    path->SetFlag(Shape::UsedByLink);
+    path->usedBy = text.get();
+    delete path;
+    QCOMPARE(text->pathShape, nullptr);
+    text->InvalidateContent();
+    QVERIFY(text->GetPath()->PrimCount() > 0); // laid out straight again
+
+    // And the other way round.
+    std::unique_ptr<PathShape> kept(MakePolyline({Point2(0, 0), Point2(80, 0)}, false));
+    auto* user = new TextShape;
+    user->pathShape = kept.get();
+    kept->SetFlag(Shape::UsedByLink);
+    kept->usedBy = user;
+    delete user;
+    QCOMPARE(kept->usedBy, nullptr);
+    QVERIFY(!kept->TestFlag(Shape::UsedByLink));
+}
+
+void TestTextShape::backupOutlineStandsIn()
+{
+    auto t = MakeText(QStringLiteral("Hello"), SystemFont());
+    t->HasBackupPath = true;
+    t->BackupPath.reset(MakeSquare(0, 0, 7));
+    t->InvalidateContent();
+    QCOMPARE(t->GetPath()->PrimCount(), 4);
+    QCOMPARE(t->GetBounds(), Rect2(0, 0, 7, 7));
+    // A new font does not change the outline while the backup stands in.
+    t->font = SystemFont("DejaVu Serif");
+    t->InvalidateContent();
+    QCOMPARE(t->GetPath()->PrimCount(), 4);
+    t->Translate(Point2(3, 0));
+    QCOMPARE(t->BackupPath->transform.dx, 3.0f);
+    QCOMPARE(t->GetBounds(), Rect2(3, 0, 7, 7));
+    std::unique_ptr<Shape> copy(t->Clone());
+    QVERIFY(static_cast<TextShape*>(copy.get())->BackupPath);
+    QCOMPARE(copy->GetBounds(), Rect2(3, 0, 7, 7));
+    t->HasBackupPath = false;
+    t->InvalidateContent();
+    QVERIFY(t->GetPath()->PrimCount() > 4);
+}
+
+void TestTextShape::properties()
+{
+    auto t = MakeText(QStringLiteral("Hello"), SystemFont());
+    QCOMPARE(t->PropertyCount(), 6);
+    PropertyInfo info;
+    QVERIFY(t->GetPropertyInfo(TextShape::PropMaxWidth, info));
+    QCOMPARE(info.name, QStringLiteral("Max Width"));
+    QCOMPARE(info.kind, PropertyKind_Length);
+    QVERIFY(t->GetPropertyInfo(TextShape::PropSqueeze, info));
+    QCOMPARE(info.name, QStringLiteral("Squeeze"));
+    QCOMPARE(info.kind, PropertyKind_Bool);
+    QVERIFY(t->GetPropertyInfo(TextShape::PropIgnoreEmptyVars, info));
+    QCOMPARE(info.name, QStringLiteral("Ignore Empty Vars"));
+    QVERIFY(!t->GetPropertyInfo(6, info));
+
+    t->GetPath();
+    QVERIFY(t->SetFloatProperty(TextShape::PropMaxWidth, 12.5f));
+    QCOMPARE(t->MaxWidth, 12.5f);
+    QVERIFY(t->TestDirty(Shape::OutlineStale));
+    t->GetPath();
+    QVERIFY(t->SetIntProperty(TextShape::PropSqueeze, 0));
+    QVERIFY(!t->SqueezeText);
+    QVERIFY(t->TestDirty(Shape::OutlineStale | Shape::BoundsStale));
+    QVERIFY(t->SetIntProperty(TextShape::PropIgnoreEmptyVars, 5));
+    qint32 v = 0;
+    QVERIFY(t->GetIntProperty(TextShape::PropIgnoreEmptyVars, v));
+    QCOMPARE(v, 1);
+    float f = 0.0f;
+    QVERIFY(t->GetFloatProperty(TextShape::PropMaxWidth, f));
+    QCOMPARE(f, 12.5f);
+    QVERIFY(!t->GetIntProperty(TextShape::PropMaxWidth, v));
+    QVERIFY(!t->SetFloatProperty(TextShape::PropSqueeze, 1.0f));
+    QVERIFY(!t->SetIntProperty(9, 1));
+    QVERIFY(t->SetIntProperty(Shape::PropCutOrder, 4));
+    QCOMPARE(t->cutOrder, 4);
+}
+
+void TestTextShape::propertyValueIsCommon()
+{
+    auto a = MakeText(QStringLiteral("a"), SystemFont());
+    auto b = MakeText(QStringLiteral("b"), SystemFont());
+    a->MaxWidth = b->MaxWidth = 20.0f;
+    ShapeList list;
+    QVERIFY(PropertyValueIsCommon(TextShape::PropMaxWidth, PropertyValue{PropertyKind_Length, 0, 3.0f}, list));
+    list.Add(a.get());
+    list.Add(b.get());
+    const PropertyValue width{PropertyKind_Length, 0, 20.0f};
+    QVERIFY(PropertyValueIsCommon(TextShape::PropMaxWidth, width, list));
+    b->MaxWidth = 21.0f;
+    QVERIFY(!PropertyValueIsCommon(TextShape::PropMaxWidth, width, list));
+    // The kind must match the property's own.
+    QVERIFY(!PropertyValueIsCommon(TextShape::PropSqueeze, PropertyValue{PropertyKind_Int, 1, 0}, list));
+    QVERIFY(PropertyValueIsCommon(TextShape::PropSqueeze, PropertyValue{PropertyKind_Bool, 1, 0}, list));
+    QVERIFY(PropertyValueIsCommon(Shape::PropPowerScale, PropertyValue{PropertyKind_Float, 0, 100.0f}, list));
+    QVERIFY(!PropertyValueIsCommon(Shape::PropPowerScale, PropertyValue{PropertyKind_Float, 0, NAN}, list));
+    list.Clear();
+
+    // Groups: themselves and their contents for the base ids only.
+    GroupShape group;
+    auto* inner = MakeText(QStringLiteral("c"), SystemFont()).release();
+    group.AddChild(inner, false);
+    ShapeList grouped;
+    grouped.Add(&group);
+    QVERIFY(PropertyValueIsCommon(Shape::PropLocked, PropertyValue{PropertyKind_Bool, 0, 0}, grouped));
+    inner->SetFlag(Shape::Locked);
+    QVERIFY(!PropertyValueIsCommon(Shape::PropLocked, PropertyValue{PropertyKind_Bool, 0, 0}, grouped));
+    QVERIFY(!PropertyValueIsCommon(TextShape::PropSqueeze, PropertyValue{PropertyKind_Bool, 1, 0}, grouped));
+    grouped.Clear();
+}
+
+void TestTextShape::evaluatedText()
+{
+    VariableTextSettings& vt = GetVariableTextSettings();
+    vt.rows = {QStringList{"r0"}, QStringList{}, QStringList{"r2"}};
+    vt.Current = 10;
+    auto t = MakeText(QStringLiteral("dd"), SystemFont());
+    t->Eval = VariableText::SerialNumber;
+    t->VariableOffset = 2;
+    t->ForceCase = true;
+    QCOMPARE(t->EvaluatedText(), QStringLiteral("DD")); // the template while not evaluating
+    EvaluateVariableText = true;
+    QCOMPARE(t->EvaluatedText(), QStringLiteral("12"));
+    t->Str = QStringLiteral("%0");
+    t->Eval = VariableText::MergeCsv;
+    t->VariableOffset = -8;
+    QCOMPARE(t->EvaluatedText(), QStringLiteral("R2"));
+    t->Eval = 9; // unknown modes show the template
+    QCOMPARE(t->EvaluatedText(), QStringLiteral("%0"));
+    EvaluateVariableText = false;
+    vt = VariableTextSettings();
+}
+
+void TestTextShape::refreshVariableText()
+{
+    Project doc;
+    auto* variable = MakeText(QStringLiteral("ddd"), SystemFont()).release();
+    variable->Eval = VariableText::SerialNumber;
+    auto* plain = MakeText(QStringLiteral("ddd"), SystemFont()).release();
+    auto* group = new GroupShape;
+    group->AddChild(variable, false);
+    doc.AppendShape(group, false);
+    doc.AppendShape(plain, false);
+    const qsizetype templatePrims = variable->GetPath()->PrimCount();
+    plain->GetPath();
+    plain->InvalidateContent(); // left stale: a plain text is not touched
+
+    GetVariableTextSettings().Current = 1;
+    EvaluateVariableText = true;
+    doc.RefreshVariableText();
+    EvaluateVariableText = false;
+    QVERIFY(!variable->TestDirty(Shape::OutlineStale));
+    QVERIFY(plain->TestDirty(Shape::OutlineStale));
+    // "1" has far fewer curves than "ddd".
+    QVERIFY(variable->GetPath()->PrimCount() < templatePrims);
+    doc.RefreshVariableText();
+    QCOMPARE(variable->GetPath()->PrimCount(), templatePrims);
+    GetVariableTextSettings() = VariableTextSettings();
+}
+
+void TestTextShape::caretPositions()
+{
+    auto t = MakeText(QStringLiteral("ab\ncde"), SystemFont());
+    t->GetPath();
+    const Point2 end = t->CaretPosition(6, false);
+    QCOMPARE(t->CaretPosition(99, false), end);
+    // The end of the last line is the advance of "cde" from its origin.
+    float squeeze = 1.0f;
+    const Point2 o = t->LineOrigin(QStringLiteral("cde"), 1, -1, squeeze);
+    QFont f = t->font.font;
+    const double adv = QFontMetricsF(f).horizontalAdvance(QStringLiteral("cde")) * PixelScale(*t);
+    QVERIFY(std::fabs(end.x - (o.x + adv)) < 1e-3);
+    QVERIFY(t->CaretPosition(0, false).y > end.y); // the first line lies above
+    QCOMPARE(t->CaretPosition(3, false).x, o.x);
+    // In world coordinates through the local transform.
+    t->SetTransform(XForm::FromTranslation(Point2(10, 0)));
+    QVERIFY(Point2::IsNear(t->CaretPosition(6, true), end + Point2(10, 0), 1e-4f));
+
+    // Scaled to a width limit, the caret follows the shrunken glyphs.
+    auto limited = MakeText(QStringLiteral("Wide"), SystemFont());
+    const float full = limited->CaretPosition(4, false).x;
+    limited->SqueezeText = false;
+    limited->MaxWidth = float(TightWidth(*limited, QStringLiteral("Wide")) / 2.0);
+    limited->InvalidateContent();
+    QVERIFY(std::fabs(limited->CaretPosition(4, false).x - full * 0.5f) < 0.02f);
+
+    // SHX fonts: the caret before the first character is on the origin.
+    auto shx = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    QCOMPARE(shx->CaretPosition(0, false).x, 0.0f);
+    QVERIFY(std::fabs(shx->CaretPosition(1, false).x - 10.0f) < 1e-4f);
+    QVERIFY(std::fabs(shx->CharAdvance(QStringLiteral("AB"), 1) - float(std::round(8 * 409.6)) * 10.0f / 4096.0f) <
+            1e-4f);
+    QCOMPARE(shx->CharAdvance(QStringLiteral("AB"), 2), 0.0f);
+}
+
+void TestTextShape::hitCharIndex()
+{
+    auto t = MakeText(QStringLiteral("abcd\nxy"), SystemFont("DejaVu Sans Mono"));
+    t->GetPath();
+    const Point2 left = t->CaretPosition(0, true) + Point2(-0.1f, 0);
+    const Point2 right = t->CaretPosition(4, true) + Point2(0.1f, 0);
+    QCOMPARE(t->HitCharIndex(left), 0);
+    QCOMPARE(t->HitCharIndex(right), 4);
+    QCOMPARE(t->HitCharIndex(t->CaretPosition(7, true)), 7);
+    QCOMPARE(t->HitCharIndex(t->CaretPosition(6, true) + Point2(0.05f, 0)), 6);
+    t->RTL = true;
+    // The left end of a line is its last character, not past it.
+    QCOMPARE(t->HitCharIndex(left), 3);
+    QCOMPARE(t->HitCharIndex(right), 0);
+
+    // On a path the nearest character frame decides.
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
+    auto on = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    on->pathShape = line.get();
+    on->GetPath();
+    QCOMPARE(on->HitCharIndex(Point2(14, -5)), 1);
+    QCOMPARE(on->HitCharIndex(Point2(14, 5)), 2);
+    on->RTL = true;
+    on->InvalidateContent();
+    on->GetPath();
+    QCOMPARE(on->HitCharIndex(Point2(1, 5)), 1);
+}
+
+void TestTextShape::otherLineAndCharFrames()
+{
+    auto t = MakeText(QStringLiteral("abcd\nxyz"), SystemFont("DejaVu Sans Mono"));
+    t->GetPath();
+    QCOMPARE(t->CharIndexOnOtherLine(2, 1), 7);
+    QCOMPARE(t->CharIndexOnOtherLine(7, -1), 2);
+    QCOMPARE(t->CharIndexOnOtherLine(4, 1), 8); // past the shorter line's end
+    // Not on a path: no frames.
+    const TextCharFrame none = t->GetCharFrame(1);
+    QCOMPARE(none.bottom, Point2());
+    QCOMPARE(none.top, Point2());
+
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
+    auto on = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    on->pathShape = line.get();
+    on->GetPath();
+    QCOMPARE(on->GetCharFrame(-3).bottom, on->charFrames[0].bottom);
+    QCOMPARE(on->GetCharFrame(9).bottom, on->charFrames[1].bottom);
+}
+
+QTEST_MAIN(TestTextShape)
+#include "tst_textshape.moc"
