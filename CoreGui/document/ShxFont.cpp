@@ -417,14 +417,25 @@ void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth
             path->AppendBulgeArc(pen, end, chord.Length() * 0.5f * float(bulge) / 127.0f);
         pen = end;
     };
-    auto octant = [](qint8 byte, int& s, int& c, bool& clockwise)
+    // The octant byte: start octant in bits 4 to 6, count in bits 0 to 2
+    // (0 meaning 8), clockwise when negative.
+    struct Octants
+    {
+        int start;
+        int count;
+        bool clockwise;
+    };
+    auto octants = [](qint8 byte)
     {
         const quint8 bits = quint8(byte);
-        s = (bits >> 4) & 7;
-        c = bits & 7;
-        if (c == 0)
-            c = 8;
-        clockwise = byte < 0;
+        const int count = bits & 7;
+        return Octants{(bits >> 4) & 7, count == 0 ? 8 : count, byte < 0};
+    };
+    // An arc that starts at the pen, at angle a0 of its circle.
+    auto arcFromPen = [&](float r, float a0, float a1, bool clockwise)
+    {
+        const Point2 centre = pen - Point2(std::cos(a0 * DegToRad), std::sin(a0 * DegToRad)) * r;
+        arcTo(centre, r, a0, a1, clockwise);
     };
 
     bool verticalOnly = false;
@@ -507,17 +518,11 @@ void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth
         case 10:
         {
             const float r = float(u8()) * vectorScale;
-            const qint8 oct = s8();
+            const Octants o = octants(s8());
             if (!ok || skip)
                 break;
-            int s = 0;
-            int c = 0;
-            bool cw = false;
-            octant(oct, s, c, cw);
-            const float a0 = 45.0f * float(s);
-            const float a1 = a0 + (cw ? -45.0f : 45.0f) * float(c);
-            const Point2 centre = pen - Point2(std::cos(a0 * DegToRad), std::sin(a0 * DegToRad)) * r;
-            arcTo(centre, r, a0, a1, cw);
+            const float a0 = 45.0f * float(o.start);
+            arcFromPen(r, a0, a0 + (o.clockwise ? -45.0f : 45.0f) * float(o.count), o.clockwise);
             break;
         }
         case 11:
@@ -526,24 +531,19 @@ void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth
             const quint8 endOffset = u8();
             const quint8 high = u8();
             const quint8 low = u8();
-            const qint8 oct = s8();
+            const Octants o = octants(s8());
             if (!ok || skip)
                 break;
-            int s = 0;
-            int c = 0;
-            bool cw = false;
-            octant(oct, s, c, cw);
-            const int d = cw ? -1 : 1;
+            const int d = o.clockwise ? -1 : 1;
             const float r = float(high * 256 + low) * vectorScale;
-            const float a0 = 45.0f * float(s) + float(d) * (float(startOffset) * 45.0f / 256.0f);
-            const float e = float((((c * d + s) % 8) + 8) % 8) * 45.0f;
+            const float a0 = 45.0f * float(o.start) + float(d) * (float(startOffset) * 45.0f / 256.0f);
+            const float e = float((((o.count * d + o.start) % 8) + 8) % 8) * 45.0f;
             float a1 = endOffset != 0 ? e - float(d) * (45.0f - float(endOffset) * 45.0f / 256.0f) : e;
-            if (!cw && a0 > a1)
+            if (!o.clockwise && a0 > a1)
                 a1 += 360.0f;
-            else if (cw && a1 > a0)
+            else if (o.clockwise && a1 > a0)
                 a1 -= 360.0f;
-            const Point2 centre = pen - Point2(std::cos(a0 * DegToRad), std::sin(a0 * DegToRad)) * r;
-            arcTo(centre, r, a0, a1, cw);
+            arcFromPen(r, a0, a1, o.clockwise);
             break;
         }
         case 12:
@@ -582,14 +582,8 @@ void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth
     }
 }
 
-PathShape* ShxFont::TextToPath(const QString& text, qsizetype count)
+void ShxFont::DrawText(const QString& text, qsizetype count, PathShape* path)
 {
-    auto* path = new PathShape;
-    vectorScale = 1.0f;
-    positionStack.clear();
-    pen = Point2(0.0f, 0.0f);
-    penDown = true;
-    drawEnabled = true;
     const float advance = scale > 0.0f ? letterSpacing / scale : 0.0f;
     const qsizetype n = count < 0 ? text.size() : std::min(count, text.size());
     for (qsizetype k = 0; k < n; ++k)
@@ -600,6 +594,17 @@ PathShape* ShxFont::TextToPath(const QString& text, qsizetype count)
         DecodeGlyph(at.value(), path);
         pen.x += advance;
     }
+}
+
+PathShape* ShxFont::TextToPath(const QString& text, qsizetype count)
+{
+    auto* path = new PathShape;
+    vectorScale = 1.0f;
+    positionStack.clear();
+    pen = Point2(0.0f, 0.0f);
+    penDown = true;
+    drawEnabled = true;
+    DrawText(text, count, path);
     return path;
 }
 
@@ -616,16 +621,7 @@ float ShxFont::TextWidth(const QString& text, qsizetype count) const
     ShxFont work = *this;
     work.drawEnabled = true;
     const float x0 = work.pen.x;
-    const float advance = scale > 0.0f ? letterSpacing / scale : 0.0f;
-    const qsizetype n = count < 1 ? text.size() : std::min(count, text.size());
-    for (qsizetype k = 0; k < n; ++k)
-    {
-        const auto at = codeIndex.constFind(text[k].unicode());
-        if (at == codeIndex.cend())
-            continue;
-        work.DecodeGlyph(at.value(), nullptr);
-        work.pen.x += advance;
-    }
+    work.DrawText(text, count < 1 ? -1 : count, nullptr);
     return (work.pen.x - x0) * scale;
 }
 

@@ -94,4 +94,7 @@ private:
     void RunProgram(const QByteArray program, PathShape* path, qint32 depth, qint32& steps);
     // Raw glyph outline of `text` in font units (no scale, no slant).
     PathShape* TextToPath(const QString& text, qsizetype count = -1);
+    // Decodes the first `count` characters (-1: all) from the pen, letter
+    // spacing after each glyph found.
+    void DrawText(const QString& text, qsizetype count, PathShape* path);
 };

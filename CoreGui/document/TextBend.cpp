@@ -51,11 +51,10 @@ struct BendMap
 class BentContours
 {
 public:
-    BentContours(PathShape& target, const BendMap& bend) : out(target), map(bend) {}
+    BentContours(PathShape& target, const BendMap& bend) : out(target, false), map(bend) {}
 
     void Move(const Point2& p)
     {
-        out.Close(false);
         out.Move(map.Map(p));
         q = p;
     }
@@ -81,7 +80,7 @@ public:
         out.Curve(bq + map.Turn(k1 - q, map.Angle(q)), be + map.Turn(k2 - e, map.Angle(e)), be);
         q = e;
     }
-    void Finish() { out.Close(false); }
+    void Finish() { out.Finish(); }
 
 private:
     TextLayout::ContourBuilder out;
@@ -134,23 +133,7 @@ void TextShape::AppendBentPainterPath(const QPainterPath& glyphs, const Point2& 
     }
     BentContours out(*outline, map);
     TextLayout::WalkPainterPath(
-        glyphs, [&](const Point2& p) { return m.Map(Point2(p.x * scale.x, p.y * scale.y)); },
-        [&](TextLayout::Segment kind, const Point2* pts)
-        {
-            switch (kind)
-            {
-            case TextLayout::Segment::Move:
-                out.Move(pts[0]);
-                break;
-            case TextLayout::Segment::Line:
-                out.Line(pts[0]);
-                break;
-            case TextLayout::Segment::Curve:
-                out.Curve(pts[0], pts[1], pts[2]);
-                break;
-            }
-        });
-    out.Finish();
+        glyphs, [&](const Point2& p) { return m.Map(Point2(p.x * scale.x, p.y * scale.y)); }, out);
 }
 
 void TextShape::AppendBentPath(const PathShape& glyphs, const Point2& scale, const XForm& m, float baselineY,

@@ -9,17 +9,10 @@
 
 namespace TextLayout
 {
-enum class Segment
-{
-    Move, // pts[0]: the contour's first point
-    Line, // pts[0]: the end
-    Curve // pts[0], pts[1]: control points, pts[2]: the end
-};
-
-// Calls visit(kind, points) for each element of a glyph path, its points
-// passed through map. A curve needs exactly two data elements after it;
-// any other curve is passed over.
-template <typename Map, typename Visit> void WalkPainterPath(const QPainterPath& glyphs, Map&& map, Visit&& visit)
+// Feeds the elements of a glyph path to `sink` (Move, Line, Curve with its
+// two control points and end), each point passed through map. A curve
+// needs exactly two data elements after it; any other curve is passed over.
+template <typename Map, typename Sink> void WalkPainterPath(const QPainterPath& glyphs, Map&& map, Sink& sink)
 {
     const int n = glyphs.elementCount();
     bool started = false;
@@ -29,12 +22,12 @@ template <typename Map, typename Visit> void WalkPainterPath(const QPainterPath&
         const Point2 p = map(Point2(float(e.x), float(e.y)));
         if (e.type == QPainterPath::MoveToElement || (!started && e.type == QPainterPath::LineToElement))
         {
-            visit(Segment::Move, &p);
+            sink.Move(p);
             started = true;
         }
         else if (e.type == QPainterPath::LineToElement)
         {
-            visit(Segment::Line, &p);
+            sink.Line(p);
         }
         else if (e.type == QPainterPath::CurveToElement)
         {
@@ -45,19 +38,21 @@ template <typename Map, typename Visit> void WalkPainterPath(const QPainterPath&
                 continue;
             const QPainterPath::Element& c2 = glyphs.elementAt(k + 1);
             const QPainterPath::Element& end = glyphs.elementAt(k + 2);
-            const Point2 pts[3] = {p, map(Point2(float(c2.x), float(c2.y))), map(Point2(float(end.x), float(end.y)))};
-            visit(Segment::Curve, pts);
+            sink.Curve(p, map(Point2(float(c2.x), float(c2.y))), map(Point2(float(end.x), float(end.y))));
             k += 2;
         }
     }
+    sink.Finish();
 }
 
 // Appends contours to a path vertex by vertex. New vertices get the
-// handles (1, 0).
+// handles (1, 0). Each contour ends at the next Move or at Finish: a last
+// vertex exactly on the first is folded into it, and with dropClosingLine
+// (single-line fonts) a closing line is then removed, so strokes stay open.
 class ContourBuilder
 {
 public:
-    explicit ContourBuilder(PathShape& target) : path(target) {}
+    ContourBuilder(PathShape& target, bool dropClosing) : path(target), dropClosingLine(dropClosing) {}
     ~ContourBuilder()
     {
         path.SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale | Shape::ClosedStale |
@@ -68,6 +63,7 @@ public:
 
     void Move(const Point2& p)
     {
+        Finish();
         start = current = Add(p);
         primsAtStart = path.prims.Count();
     }
@@ -96,9 +92,7 @@ public:
         path.prims.Append(PathPrim(PrimType_Bezier, current, v));
         current = v;
     }
-    // Ends the contour: a last vertex exactly on the first is folded into
-    // it; single-line fonts then lose a closing line, so strokes stay open.
-    void Close(bool dropClosingLine)
+    void Finish()
     {
         const qint32 s = start;
         const qint32 c = current;
@@ -125,6 +119,7 @@ private:
     }
 
     PathShape& path;
+    bool dropClosingLine;
     qint32 start = -1;
     qint32 current = -1;
     qsizetype primsAtStart = 0;

@@ -415,13 +415,7 @@ Point2 TextShape::LineOrigin(const QString& line, qint32 lineIndex, qint32 charC
         x = -w / 2.0f;
     else if (Ah == AlignRight)
         x = -w;
-    const float n = float(lineCount);
-    float y = 0.0f;
-    if (Av == AlignTop)
-        y = n * lineH;
-    else if (Av == AlignCentre)
-        y = n * lineH * 0.5f;
-    return Point2((xoff + x) * MirrorX() * s, (y - (n - 1.0f - float(lineIndex)) * lineH) * MirrorY() * s);
+    return Point2((xoff + x) * MirrorX() * s, LineBaseY(lineIndex, lineH) * MirrorY() * s);
 }
 
 void TextShape::BuildOutline()
@@ -572,24 +566,7 @@ void TextShape::WeldOutline()
 
 void TextShape::AppendPainterPath(const QPainterPath& glyphs, const Point2& scale, const XForm& m)
 {
-    TextLayout::ContourBuilder out(*outline);
+    TextLayout::ContourBuilder out(*outline, font.IsSingleLine());
     TextLayout::WalkPainterPath(
-        glyphs, [&](const Point2& p) { return m.Map(Point2(p.x * scale.x, p.y * scale.y)); },
-        [&](TextLayout::Segment kind, const Point2* pts)
-        {
-            switch (kind)
-            {
-            case TextLayout::Segment::Move:
-                out.Close(font.IsSingleLine());
-                out.Move(pts[0]);
-                break;
-            case TextLayout::Segment::Line:
-                out.Line(pts[0]);
-                break;
-            case TextLayout::Segment::Curve:
-                out.Curve(pts[0], pts[1], pts[2]);
-                break;
-            }
-        });
-    out.Close(font.IsSingleLine());
+        glyphs, [&](const Point2& p) { return m.Map(Point2(p.x * scale.x, p.y * scale.y)); }, out);
 }

@@ -2,6 +2,7 @@
 #include "CoreGui/geometry/ShxFontFileList.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/ShxFolderScan.h"
+#include "support/ShxFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,23 +13,6 @@
 
 namespace
 {
-QByteArray Fixture(const char* name)
-{
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-void Write(const QTemporaryDir& dir, const QString& relative, const QByteArray& data)
-{
-    const QString path = dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 QStringList Relative(const QTemporaryDir& dir, const ShxFontFileList& list)
 {
     QStringList out;
@@ -59,14 +43,14 @@ void TestShxFolderScan::cleanup()
 void TestShxFolderScan::scanWalksSubfoldersInPathOrder()
 {
     QTemporaryDir dir;
-    Write(dir, QStringLiteral("sub/b.shx"), Fixture("three.shx"));
-    Write(dir, QStringLiteral("a.shx"), Fixture("three.shx"));
-    Write(dir, QStringLiteral("B.SHX"), Fixture("bigfont.shx"));
-    Write(dir, QStringLiteral("broken.shx"), Fixture("looping.shx"));
-    Write(dir, QStringLiteral("notes.txt"), Fixture("three.shx"));
+    WriteTestFile(dir, QStringLiteral("sub/b.shx"), ShxFixture("three.shx"));
+    WriteTestFile(dir, QStringLiteral("a.shx"), ShxFixture("three.shx"));
+    WriteTestFile(dir, QStringLiteral("B.SHX"), ShxFixture("bigfont.shx"));
+    WriteTestFile(dir, QStringLiteral("broken.shx"), ShxFixture("looping.shx"));
+    WriteTestFile(dir, QStringLiteral("notes.txt"), ShxFixture("three.shx"));
     QVERIFY(QFile::link(dir.filePath("a.shx"), dir.filePath("link.shx")));
     QTemporaryDir other;
-    Write(other, QStringLiteral("c.shx"), Fixture("unifont.shx"));
+    WriteTestFile(other, QStringLiteral("c.shx"), ShxFixture("unifont.shx"));
 
     ShxFontFileList list;
     ScanShxFolders(list, {dir.path(), other.path()});
@@ -81,8 +65,8 @@ void TestShxFolderScan::scanWalksSubfoldersInPathOrder()
 void TestShxFolderScan::reloadReplacesTheShxFonts()
 {
     QTemporaryDir dir;
-    Write(dir, QStringLiteral("romans.shx"), Fixture("three.shx"));
-    Write(dir, QStringLiteral("Quiet.shx"), Fixture("bigfont.shx"));
+    WriteTestFile(dir, QStringLiteral("romans.shx"), ShxFixture("three.shx"));
+    WriteTestFile(dir, QStringLiteral("Quiet.shx"), ShxFixture("bigfont.shx"));
     AppPrefs prefs;
     prefs.AddHiddenFont([] {
         KWFont f;
@@ -120,7 +104,7 @@ void TestShxFolderScan::reloadReplacesTheShxFonts()
 void TestShxFolderScan::reloadWithoutFolder()
 {
     QTemporaryDir dir;
-    Write(dir, QStringLiteral("romans.shx"), Fixture("three.shx"));
+    WriteTestFile(dir, QStringLiteral("romans.shx"), ShxFixture("three.shx"));
     QCOMPARE(ReloadShxFonts(dir.path()), ShxReload::Loaded);
     KWFont system;
     system.basename = QStringLiteral("Romans");

@@ -1,27 +1,13 @@
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "support/ShxFixtures.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QtTest>
 
 namespace
 {
-KWFont ShxTestFont()
-{
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/three.shx"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    KWFont f;
-    f.flags = KWFont::Shx;
-    f.basename = QStringLiteral("three");
-    f.family = QStringLiteral("Kerf Test Font");
-    if (!f.shx.Parse(file.readAll()))
-        qFatal("fixture does not parse");
-    return f;
-}
-
 KWFont Named(const QString& name, quint32 flags = 0)
 {
     KWFont f;

@@ -1,9 +1,9 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ShxFont.h"
 #include "CoreGui/foundation/BezierMath.h"
+#include "support/ShxFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QFile>
 #include <QtTest>
 
 #include <cmath>
@@ -11,14 +11,6 @@
 
 namespace
 {
-QByteArray Fixture(const char* name)
-{
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
 // One primitive as drawn: a line or curve, its ends and its middle point.
 struct Stroke
 {
@@ -127,7 +119,7 @@ void TestShxFont::shapeFileRendersStrokes()
 {
     ShxFont font;
     QString error;
-    QVERIFY2(font.Parse(Fixture("three.shx"), &error), qPrintable(error));
+    QVERIFY2(font.Parse(ShxFixture("three.shx"), &error), qPrintable(error));
     QCOMPARE(font.name, QStringLiteral("Kerf Test Font"));
     QCOMPARE(font.glyphs.size(), 4); // the information record and A, B, X
     QVERIFY(font.HasGlyph('A') && font.HasGlyph('B') && font.HasGlyph('X'));
@@ -151,7 +143,7 @@ void TestShxFont::shapeFileRendersStrokes()
 void TestShxFont::metricsFromCapitalX()
 {
     ShxFont font;
-    QVERIFY(font.Parse(Fixture("three.shx")));
+    QVERIFY(font.Parse(ShxFixture("three.shx")));
     QCOMPARE(font.above, 10.0f);
     QCOMPARE(font.below, 0.0f); // no j: "Xj" is as tall as "X"
     QCOMPARE(font.xWidth, 6.0f);
@@ -175,7 +167,7 @@ void TestShxFont::metricsFromCapitalX()
 void TestShxFont::italicSlantsRight()
 {
     ShxFont font;
-    QVERIFY(font.Parse(Fixture("three.shx")));
+    QVERIFY(font.Parse(ShxFixture("three.shx")));
     font.SetSize(20); // scale 2
     font.SetItalic(true);
     std::unique_ptr<PathShape> path(font.BuildTextPath(QStringLiteral("A")));
@@ -188,7 +180,7 @@ void TestShxFont::italicSlantsRight()
 void TestShxFont::widthsAndLetterSpacing()
 {
     ShxFont font;
-    QVERIFY(font.Parse(Fixture("three.shx")));
+    QVERIFY(font.Parse(ShxFixture("three.shx")));
     const float plain = font.TextWidth(QStringLiteral("ABX"));
     QCOMPARE(plain, 10.0f + 8.0f + 8.0f);
     QCOMPARE(font.TextWidth(QStringLiteral("AqB")), font.TextWidth(QStringLiteral("AB")));
@@ -212,13 +204,13 @@ void TestShxFont::bigAndUnicodeFonts()
 {
     ShxFont big;
     QString error;
-    QVERIFY2(big.Parse(Fixture("bigfont.shx"), &error), qPrintable(error));
+    QVERIFY2(big.Parse(ShxFixture("bigfont.shx"), &error), qPrintable(error));
     QCOMPARE(big.name, QStringLiteral("Kerf Big"));
     QVERIFY(big.HasGlyph('X'));
     QCOMPARE(big.above, 10.0f);
 
     ShxFont uni;
-    QVERIFY2(uni.Parse(Fixture("unifont.shx"), &error), qPrintable(error));
+    QVERIFY2(uni.Parse(ShxFixture("unifont.shx"), &error), qPrintable(error));
     QCOMPARE(uni.name, QStringLiteral("Kerf Uni"));
     QVERIFY(uni.HasGlyph(0x1E9E));
     QCOMPARE(uni.glyphs[uni.codeIndex.value(0x1E9E)].name, QStringLiteral("SS"));
@@ -233,20 +225,20 @@ void TestShxFont::refusedFiles_data()
     QTest::newRow("20 bytes") << QByteArray("AutoCAD-86 shapes 1.");
     QTest::newRow("20-byte header start") << QByteArray(20, 'A');
     QTest::newRow("unknown header") << QByteArray("AutoCAD-86 fonts 9.0\r\n\x1a zzzzzzzzzzzzzzzz");
-    QTest::newRow("shape header under 30 bytes") << Fixture("truncated-header.shx");
-    QTest::newRow("glyph body past the end") << Fixture("truncated-glyph.shx");
-    QTest::newRow("big font offset past the end") << Fixture("offset-past-end.shx");
-    QTest::newRow("big font cut in its index") << Fixture("bigfont.shx").left(40);
-    QTest::newRow("unicode font of 70000 glyphs") << Fixture("unifont-70000.shx");
-    QTest::newRow("unicode font cut short") << Fixture("unifont.shx").left(60);
-    QTest::newRow("glyph calling itself") << Fixture("looping.shx");
+    QTest::newRow("shape header under 30 bytes") << ShxFixture("truncated-header.shx");
+    QTest::newRow("glyph body past the end") << ShxFixture("truncated-glyph.shx");
+    QTest::newRow("big font offset past the end") << ShxFixture("offset-past-end.shx");
+    QTest::newRow("big font cut in its index") << ShxFixture("bigfont.shx").left(40);
+    QTest::newRow("unicode font of 70000 glyphs") << ShxFixture("unifont-70000.shx");
+    QTest::newRow("unicode font cut short") << ShxFixture("unifont.shx").left(60);
+    QTest::newRow("glyph calling itself") << ShxFixture("looping.shx");
 }
 
 void TestShxFont::refusedFiles()
 {
     QFETCH(QByteArray, data);
     ShxFont font;
-    QVERIFY(font.Parse(Fixture("three.shx")));
+    QVERIFY(font.Parse(ShxFixture("three.shx")));
     MessageCapture quiet(false);
     QString error;
     QVERIFY(!font.Parse(data, &error));
@@ -260,7 +252,7 @@ void TestShxFont::truncatedGlyphLogsCorruption()
 {
     MessageCapture log;
     ShxFont font;
-    QVERIFY(!font.Parse(Fixture("truncated-glyph.shx")));
+    QVERIFY(!font.Parse(ShxFixture("truncated-glyph.shx")));
     QCOMPARE(log.DebugTexts(), QStringList{"--Error: Font file corrupt (incomplete data at character 2)"});
 }
 

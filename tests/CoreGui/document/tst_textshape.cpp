@@ -10,9 +10,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
+#include "support/ShxFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QtTest>
 
@@ -26,19 +26,6 @@ namespace
 KWFont SystemFont(const char* family = "DejaVu Sans")
 {
     return KWFont::FromFamily(QString::fromLatin1(family));
-}
-
-KWFont ShxFontFixture()
-{
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/three.shx"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    KWFont f;
-    f.flags = KWFont::Shx;
-    f.basename = QStringLiteral("three");
-    if (!f.shx.Parse(file.readAll()))
-        qFatal("fixture does not parse");
-    return f;
 }
 
 std::unique_ptr<TextShape> MakeText(const QString& text, const KWFont& font, float height = 10.0f,
@@ -339,8 +326,8 @@ void TestTextShape::weldUnitesOverlappingGlyphs()
     InteractivePreview = false;
 
     // SHX strokes are never welded.
-    auto shx = MakeText(QStringLiteral("ABA"), ShxFontFixture());
-    auto shxLoose = MakeText(QStringLiteral("ABA"), ShxFontFixture());
+    auto shx = MakeText(QStringLiteral("ABA"), ShxTestFont());
+    auto shxLoose = MakeText(QStringLiteral("ABA"), ShxTestFont());
     shxLoose->Weld = false;
     QVERIFY(shx->Weld);
     QCOMPARE(shx->GetPath()->PrimCount(), shxLoose->GetPath()->PrimCount());
@@ -353,7 +340,7 @@ void TestTextShape::shxTextLayout()
 {
     // The fixture's capital X is 10 units tall: at height 20 every font
     // unit is two millimetres, and "A" starts on the origin.
-    auto t = MakeText(QStringLiteral("AB"), ShxFontFixture(), 20.0f);
+    auto t = MakeText(QStringLiteral("AB"), ShxTestFont(), 20.0f);
     const PathShape* path = t->GetPath();
     QVERIFY(path->PrimCount() > 0);
     const Rect2 b = t->GetBounds();
@@ -409,7 +396,7 @@ void TestTextShape::textOnPathAlignmentAndEnd()
 {
     std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
     // The SHX fixture measures exactly: A advances 10 units, B 8.
-    auto t = MakeText(QStringLiteral("AB"), ShxFontFixture(), 10.0f, TextShape::AlignRight);
+    auto t = MakeText(QStringLiteral("AB"), ShxTestFont(), 10.0f, TextShape::AlignRight);
     t->pathShape = line.get();
     t->GetPath();
     QCOMPARE(t->charFrames.size(), 2);
@@ -433,11 +420,11 @@ void TestTextShape::textOnPathAlignmentAndEnd()
     // Characters past the end of a short path are left out: A ends at 10,
     // B starts inside and ends past 15, the second A never fits.
     std::unique_ptr<PathShape> shortLine(MakePolyline({Point2(0, 0), Point2(15, 0)}, false));
-    auto cut = MakeText(QStringLiteral("ABAB"), ShxFontFixture());
+    auto cut = MakeText(QStringLiteral("ABAB"), ShxTestFont());
     cut->pathShape = shortLine.get();
     cut->GetPath();
     QCOMPARE(cut->charFrames.size(), 2);
-    auto two = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    auto two = MakeText(QStringLiteral("AB"), ShxTestFont());
     two->pathShape = shortLine.get();
     QCOMPARE(cut->GetPath()->PrimCount(), two->GetPath()->PrimCount());
 }
@@ -448,7 +435,7 @@ void TestTextShape::textOnPathMirrorTurnsCharacters()
     auto axis = [&](bool mx, bool my)
     {
         Mirroring m(mx, my);
-        auto t = MakeText(QStringLiteral("AB"), ShxFontFixture());
+        auto t = MakeText(QStringLiteral("AB"), ShxTestFont());
         t->pathShape = line.get();
         t->GetPath();
         return t->charFrames[0].top - t->charFrames[0].bottom;
@@ -476,7 +463,7 @@ void TestTextShape::linkResolutionJoinsTheText()
 {
     Project doc;
     auto* path = MakePolyline({Point2(0, 0), Point2(80, 0)}, false);
-    TextShape* text = MakeText(QStringLiteral("AB"), ShxFontFixture()).release();
+    TextShape* text = MakeText(QStringLiteral("AB"), ShxTestFont()).release();
     doc.AppendShape(path, false);
     doc.AppendShape(text, false);
     // As the reader leaves them: the path under its id, the text naming it.
@@ -502,7 +489,7 @@ void TestTextShape::cloningTextWithItsPath()
 {
     Project doc;
     auto* path = MakePolyline({Point2(0, 0), Point2(80, 0)}, false);
-    TextShape* text = MakeText(QStringLiteral("AB"), ShxFontFixture()).release();
+    TextShape* text = MakeText(QStringLiteral("AB"), ShxTestFont()).release();
     doc.AppendShape(path, false);
     doc.AppendShape(text, false);
     text->pathShape = path;
@@ -534,7 +521,7 @@ void TestTextShape::cloningTextWithItsPath()
 void TestTextShape::destroyedPathReleasesTheText()
 {
     auto* path = MakePolyline({Point2(0, 0), Point2(80, 0)}, false);
-    auto text = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    auto text = MakeText(QStringLiteral("AB"), ShxTestFont());
     text->pathShape = path;
     path->SetFlag(Shape::UsedByLink);
     path->usedBy = text.get();
@@ -723,7 +710,7 @@ void TestTextShape::caretPositions()
     QVERIFY(std::fabs(limited->CaretPosition(4, false).x - full * 0.5f) < 0.02f);
 
     // SHX fonts: the caret before the first character is on the origin.
-    auto shx = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    auto shx = MakeText(QStringLiteral("AB"), ShxTestFont());
     QCOMPARE(shx->CaretPosition(0, false).x, 0.0f);
     QVERIFY(std::fabs(shx->CaretPosition(1, false).x - 10.0f) < 1e-4f);
     QVERIFY(std::fabs(shx->CharAdvance(QStringLiteral("AB"), 1) - float(std::round(8 * 409.6)) * 10.0f / 4096.0f) <
@@ -748,7 +735,7 @@ void TestTextShape::hitCharIndex()
 
     // On a path the nearest character frame decides.
     std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
-    auto on = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    auto on = MakeText(QStringLiteral("AB"), ShxTestFont());
     on->pathShape = line.get();
     on->GetPath();
     QCOMPARE(on->HitCharIndex(Point2(14, -5)), 1);
@@ -772,7 +759,7 @@ void TestTextShape::otherLineAndCharFrames()
     QCOMPARE(none.top, Point2());
 
     std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(100, 0)}, false));
-    auto on = MakeText(QStringLiteral("AB"), ShxFontFixture());
+    auto on = MakeText(QStringLiteral("AB"), ShxTestFont());
     on->pathShape = line.get();
     on->GetPath();
     QCOMPARE(on->GetCharFrame(-3).bottom, on->charFrames[0].bottom);

@@ -1,30 +1,9 @@
 #include "CoreGui/geometry/ShxFontFileList.h"
+#include "support/ShxFixtures.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace
-{
-QByteArray Fixture(const char* name)
-{
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-QString Write(const QTemporaryDir& dir, const QString& relative, const QByteArray& data)
-{
-    const QString path = dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-} // namespace
 
 class TestShxFontFileList : public QObject
 {
@@ -40,7 +19,7 @@ private slots:
 void TestShxFontFileList::keptFileRecord()
 {
     QTemporaryDir dir;
-    const QString path = Write(dir, QStringLiteral("old.romans.shx"), Fixture("three.shx"));
+    const QString path = WriteTestFile(dir, QStringLiteral("old.romans.shx"), ShxFixture("three.shx"));
     ShxFontFileList list;
     list.LoadFile(path);
     QCOMPARE(list.files.size(), 1);
@@ -53,7 +32,7 @@ void TestShxFontFileList::keptFileRecord()
     QVERIFY(!list.index.contains(QStringLiteral("Old.romans")));
 
     // Upper-case extensions share the base name.
-    list.LoadFile(Write(dir, QStringLiteral("romans.SHX"), Fixture("three.shx")));
+    list.LoadFile(WriteTestFile(dir, QStringLiteral("romans.SHX"), ShxFixture("three.shx")));
     QCOMPARE(list.files.last()->baseName, QStringLiteral("romans"));
     list.Clear();
     QVERIFY(list.files.isEmpty() && list.index.isEmpty());
@@ -64,10 +43,10 @@ void TestShxFontFileList::refusedFiles_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<bool>("create");
     QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("20 bytes") << Fixture("three.shx").left(20) << true;
-    QTest::newRow("damaged tables") << Fixture("truncated-glyph.shx") << true;
+    QTest::newRow("20 bytes") << ShxFixture("three.shx").left(20) << true;
+    QTest::newRow("damaged tables") << ShxFixture("truncated-glyph.shx") << true;
     // The capital X renamed to Y: the font has no height.
-    QByteArray noX = Fixture("three.shx");
+    QByteArray noX = ShxFixture("three.shx");
     const qsizetype at = 30 + 3 * 4;
     QCOMPARE(quint8(noX[at]), quint8('X'));
     noX[at] = 'Y';
@@ -79,7 +58,7 @@ void TestShxFontFileList::refusedFiles()
     QFETCH(QByteArray, data);
     QFETCH(bool, create);
     QTemporaryDir dir;
-    const QString path = create ? Write(dir, QStringLiteral("bad.shx"), data) : dir.filePath("none.shx");
+    const QString path = create ? WriteTestFile(dir, QStringLiteral("bad.shx"), data) : dir.filePath("none.shx");
     ShxFontFileList list;
     list.LoadFile(path);
     QVERIFY(list.files.isEmpty());
@@ -89,8 +68,8 @@ void TestShxFontFileList::refusedFiles()
 void TestShxFontFileList::sameBaseNameTwice()
 {
     QTemporaryDir dir;
-    const QString first = Write(dir, QStringLiteral("a/romans.shx"), Fixture("three.shx"));
-    const QString second = Write(dir, QStringLiteral("b/romans.shx"), Fixture("bigfont.shx"));
+    const QString first = WriteTestFile(dir, QStringLiteral("a/romans.shx"), ShxFixture("three.shx"));
+    const QString second = WriteTestFile(dir, QStringLiteral("b/romans.shx"), ShxFixture("bigfont.shx"));
     ShxFontFileList list;
     list.LoadFile(first);
     list.LoadFile(second);
