@@ -283,17 +283,20 @@ bool ShxFont::Parse(const QByteArray& data, QString* error)
         newIndex.insert(newGlyphs[k].code, qint32(k));
     // A program that runs into the limits (one that calls itself) marks a
     // damaged file: the text would lose that glyph silently.
+    // Subshape calls could make every glyph cost the step limit: the whole
+    // check has a budget of its own.
     ShxFont probe;
     probe.glyphs = newGlyphs;
     probe.codeIndex = newIndex;
+    qint64 total = 0;
     for (qsizetype k = 0; k < newGlyphs.size(); ++k)
     {
         probe.pen = Point2();
         probe.positionStack.clear();
         probe.vectorScale = 1.0f;
         probe.limitHit = false;
-        probe.DecodeGlyph(qint32(k), nullptr);
-        if (probe.limitHit)
+        total += probe.DecodeGlyph(qint32(k), nullptr);
+        if (probe.limitHit || total > MaxCheckSteps)
         {
             if (error)
                 *error = QCoreApplication::translate("ShxFont", "The program of glyph %1 does not end.")
@@ -339,12 +342,13 @@ void ShxFont::SetSize(int px)
     scale = above > 0.0f ? float(px) / above : 1.0f;
 }
 
-void ShxFont::DecodeGlyph(qint32 index, PathShape* path)
+qint32 ShxFont::DecodeGlyph(qint32 index, PathShape* path)
 {
     if (index < 0 || index >= glyphs.size())
-        return;
+        return 0;
     qint32 steps = 0;
     RunProgram(glyphs.at(index).program, path, 0, steps);
+    return steps;
 }
 
 void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth, qint32& steps)

@@ -35,6 +35,8 @@ public:
     static constexpr qint32 MaxSteps = 1 << 17;
     static constexpr qint32 MaxDepth = 16;
     static constexpr qint32 MaxStack = 256;
+    // Reading runs every glyph once; all of them together get this many.
+    static constexpr qint64 MaxCheckSteps = qint64(1) << 25;
 
     ShxFont();
 
@@ -49,8 +51,9 @@ public:
     bool IsEmpty() const { return glyphs.isEmpty(); }
 
     // Runs glyph `index` from the current pen, drawing into `path` (may be
-    // null: only the pen moves). Uses and updates the decoder state.
-    void DecodeGlyph(qint32 index, PathShape* path);
+    // null: only the pen moves). Uses and updates the decoder state; gives
+    // the number of commands run.
+    qint32 DecodeGlyph(qint32 index, PathShape* path);
     // A new path (the caller owns it) with the glyphs of `text` in output
     // units, y up, slanted when italic. Characters without a glyph are
     // skipped without advance.

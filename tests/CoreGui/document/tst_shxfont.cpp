@@ -109,6 +109,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void truncatedGlyphLogsCorruption();
+    void heavySubshapesRefused();
     void decoderCommands_data();
     void decoderCommands();
     void hostilePrograms_data();
@@ -254,6 +255,40 @@ void TestShxFont::truncatedGlyphLogsCorruption()
     ShxFont font;
     QVERIFY(!font.Parse(ShxFixture("truncated-glyph.shx")));
     QCOMPARE(log.DebugTexts(), QStringList{"--Error: Font file corrupt (incomplete data at character 2)"});
+}
+
+void TestShxFont::heavySubshapesRefused()
+{
+    // One long but proper glyph, called once by each of `callers` small
+    // ones: every glyph stays under its own limit, the whole font may not.
+    auto font = [](quint16 callers)
+    {
+        QList<QPair<quint16, QByteArray>> entries;
+        entries.append({0, QByteArray("Heavy\0", 6) + Bytes({10, 0, 0, 0})});
+        entries.append({'Z', QByteArray("Z\0", 2) + QByteArray(65000, char(0x10))});
+        for (quint16 code = 1000; code < 1000 + callers; ++code)
+            entries.append({code, Bytes({0, 7, 'Z'})});
+        QByteArray data("AutoCAD-86 shapes 1.0\r\n\x1a", 24);
+        auto u16 = [&](quint16 v) { data.append(char(v & 0xFF)).append(char(v >> 8)); };
+        u16('Z');
+        u16(quint16(999 + callers));
+        u16(quint16(entries.size()));
+        for (const auto& e : std::as_const(entries))
+        {
+            u16(e.first);
+            u16(quint16(e.second.size()));
+        }
+        for (const auto& e : std::as_const(entries))
+            data.append(e.second);
+        return data;
+    };
+    ShxFont heavy;
+    QString error;
+    QVERIFY(!heavy.Parse(font(600), &error));
+    QVERIFY(error.contains(QStringLiteral("does not end")));
+    ShxFont light;
+    QVERIFY2(light.Parse(font(100), &error), qPrintable(error));
+    QCOMPARE(light.TextWidth(QString(QChar(1050))), 65000.0f);
 }
 
 void TestShxFont::decoderCommands_data()
