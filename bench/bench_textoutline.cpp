@@ -18,7 +18,9 @@ std::unique_ptr<TextShape> text;
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    BenchSpec spec{"bench_textoutline", "TextShape outline, welded, n characters", {16, 160, 1600},
+    BenchSpec spec{"bench_textoutline",
+                   "TextShape outline, welded, n characters",
+                   {16, 160, 1600},
                    [](long n)
                    {
                        const QString words = QStringLiteral("Kerfwerks laser ");

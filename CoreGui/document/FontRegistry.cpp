@@ -66,7 +66,8 @@ void FontRegistry::ClearSystem()
 
 void FontRegistry::Sort()
 {
-    std::stable_sort(ordered.begin(), ordered.end(), [](const KWFont& a, const KWFont& b)
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const KWFont& a, const KWFont& b)
                      { return QString::compare(a.basename, b.basename, Qt::CaseInsensitive) < 0; });
 }
 
@@ -76,7 +77,8 @@ void FontRegistry::SetHidden(const QString& name, bool isShx, bool hidden)
     const auto it = map.find(Key(name));
     if (it == map.end())
         return;
-    auto apply = [hidden](KWFont& f) { f.flags = hidden ? (f.flags | KWFont::Hidden) : (f.flags & ~KWFont::Hidden); };
+    auto apply = [hidden](KWFont& f)
+    { f.flags = hidden ? (f.flags | KWFont::Hidden) : (f.flags & ~KWFont::Hidden); };
     apply(it.value());
     for (KWFont& f : ordered)
     {

@@ -55,8 +55,8 @@ void PathShape::AppendCubic(const Point2& p0, const Point2& c0, const Point2& c1
     SetDirty(BoundsStale | ControlBoundsStale | ClosedStale | ClosedByPositionStale);
 }
 
-void PathShape::AppendArc(const Point2& p0, const Point2& p1, const Point2& centre, float radius, float startAngle,
-                          float endAngle, bool clockwise)
+void PathShape::AppendArc(const Point2& p0, const Point2& p1, const Point2& centre, float radius,
+                          float startAngle, float endAngle, bool clockwise)
 {
     if (p0 == p1)
         return;

@@ -134,8 +134,8 @@ void FoldClosingDuplicate(QList<PathVertex>& verts, QList<PathPrim>& prims)
         verts[0].SetInHandle(verts[last].InHandle());
         verts.removeLast();
     }
-    else if (tail.start == last && tail.end == 0 && prims.size() >= 2 && prims[prims.size() - 2].end == last &&
-             uses == 2)
+    else if (tail.start == last && tail.end == 0 && prims.size() >= 2 &&
+             prims[prims.size() - 2].end == last && uses == 2)
     {
         verts[0].SetInHandle(verts[last].InHandle());
         verts.removeLast();

@@ -61,7 +61,7 @@ private:
 struct PropertyValue
 {
     PropertyKind kind = PropertyKind_Int;
-    qint32 intValue = 0;    // Bool and Int
+    qint32 intValue = 0;     // Bool and Int
     float floatValue = 0.0f; // Float and Length
 };
 

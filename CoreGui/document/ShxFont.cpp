@@ -14,10 +14,10 @@ namespace
 constexpr float DegToRad = float(std::numbers::pi / 180.0);
 
 // The unit steps of the sixteen vector directions.
-const Point2 VectorDirections[16] = {Point2(1, 0),     Point2(1, 0.5f),   Point2(1, 1),   Point2(0.5f, 1),
-                                     Point2(0, 1),     Point2(-0.5f, 1),  Point2(-1, 1),  Point2(-1, 0.5f),
-                                     Point2(-1, 0),    Point2(-1, -0.5f), Point2(-1, -1), Point2(-0.5f, -1),
-                                     Point2(0, -1),    Point2(0.5f, -1),  Point2(1, -1),  Point2(1, -0.5f)};
+const Point2 VectorDirections[16] = {Point2(1, 0),  Point2(1, 0.5f),   Point2(1, 1),   Point2(0.5f, 1),
+                                     Point2(0, 1),  Point2(-0.5f, 1),  Point2(-1, 1),  Point2(-1, 0.5f),
+                                     Point2(-1, 0), Point2(-1, -0.5f), Point2(-1, -1), Point2(-0.5f, -1),
+                                     Point2(0, -1), Point2(0.5f, -1),  Point2(1, -1),  Point2(1, -0.5f)};
 
 // Reads little-endian numbers and strings from a byte array; every read is
 // checked against the end and a failed read leaves `ok` false for good.
@@ -100,7 +100,8 @@ void SplitName(ShxGlyph& glyph)
 
 QString CorruptAt(qsizetype index)
 {
-    const QString line = QStringLiteral("--Error: Font file corrupt (incomplete data at character %1)").arg(index);
+    const QString line =
+        QStringLiteral("--Error: Font file corrupt (incomplete data at character %1)").arg(index);
     qDebug().noquote() << line;
     return line;
 }

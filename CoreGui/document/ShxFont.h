@@ -74,9 +74,9 @@ public:
     QString fileName; // the file it was read from, when known
     QList<ShxGlyph> glyphs;
     QMap<quint16, qint32> codeIndex; // code -> index into glyphs
-    float above = 0.0f;  // capital height in font units
-    float below = 0.0f;  // descent in font units
-    float xWidth = 0.0f; // width of "X" in font units
+    float above = 0.0f;              // capital height in font units
+    float below = 0.0f;              // descent in font units
+    float xWidth = 0.0f;             // width of "X" in font units
 
     // --- rendering state ---
     float letterSpacing = 0.0f; // output units after each glyph

@@ -64,10 +64,12 @@ public:
         const Point2 c2 = (q * 5.0f + p * 7.0f) / 12.0f;
         const float runA = c1.x - q.x;
         const float runB = c2.x - p.x;
-        const float fA =
-            runA > 1e-6f ? std::fabs((map.Angle(q) - map.Angle(c1)) * std::fabs(c1.y - map.c.y) / runA) : 1.0f;
-        const float fB =
-            runB > 1e-6f ? std::fabs((map.Angle(p) - map.Angle(c2)) * std::fabs(c2.y - map.c.y) / runB) : 1.0f;
+        const float fA = runA > 1e-6f
+                             ? std::fabs((map.Angle(q) - map.Angle(c1)) * std::fabs(c1.y - map.c.y) / runA)
+                             : 1.0f;
+        const float fB = runB > 1e-6f
+                             ? std::fabs((map.Angle(p) - map.Angle(c2)) * std::fabs(c2.y - map.c.y) / runB)
+                             : 1.0f;
         const Point2 bq = map.Map(q);
         const Point2 bp = map.Map(p);
         out.Curve(bq + map.Turn((c1 - q) * fA, map.Angle(q)), bp + map.Turn((c2 - p) * fB, map.Angle(p)), bp);
@@ -167,7 +169,8 @@ void TextShape::AppendBentPath(const PathShape& glyphs, const Point2& scale, con
     out.Finish();
 }
 
-void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin, float squeeze)
+void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
+                                     float squeeze)
 {
     const TextFontMetrics m(font);
     const float s = WorldPerPixel();
@@ -238,7 +241,8 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
         XForm rotation;
         rotation.SetRotation(up ? -theta : theta);
         const XForm charXf = XForm::FromTranslation(Point2(-cw / 2.0f, -ay)) *
-                             XForm(gx, 0.0f, 0.0f, -gy, 0.0f, 0.0f) * rotation * XForm::FromTranslation(anchor);
+                             XForm(gx, 0.0f, 0.0f, -gy, 0.0f, 0.0f) * rotation *
+                             XForm::FromTranslation(anchor);
         if (!font.IsShx())
         {
             QPainterPath glyph;

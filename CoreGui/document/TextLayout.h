@@ -31,9 +31,10 @@ template <typename Map, typename Sink> void WalkPainterPath(const QPainterPath& 
         }
         else if (e.type == QPainterPath::CurveToElement)
         {
-            const bool twoData = k + 2 < n && glyphs.elementAt(k + 1).type == QPainterPath::CurveToDataElement &&
-                                 glyphs.elementAt(k + 2).type == QPainterPath::CurveToDataElement &&
-                                 (k + 3 >= n || glyphs.elementAt(k + 3).type != QPainterPath::CurveToDataElement);
+            const bool twoData =
+                k + 2 < n && glyphs.elementAt(k + 1).type == QPainterPath::CurveToDataElement &&
+                glyphs.elementAt(k + 2).type == QPainterPath::CurveToDataElement &&
+                (k + 3 >= n || glyphs.elementAt(k + 3).type != QPainterPath::CurveToDataElement);
             if (!twoData || !started)
                 continue;
             const QPainterPath::Element& c2 = glyphs.elementAt(k + 1);

@@ -266,7 +266,8 @@ bool TextShape::GetPropertyInfo(qint32 id, PropertyInfo& info) const
     case PropIgnoreEmptyVars:
         info.name = QCoreApplication::translate("TextShape", "Ignore Empty Vars");
         info.description = QCoreApplication::translate(
-            "TextShape", "If a variable text field is blank, remove the previous or following newline, if present.");
+            "TextShape",
+            "If a variable text field is blank, remove the previous or following newline, if present.");
         break;
     default:
         return false;

@@ -100,8 +100,8 @@ public:
     // Appends glyph outlines: points map to m(x * scale.x, y * scale.y).
     void AppendPainterPath(const QPainterPath& glyphs, const Point2& scale, const XForm& m);
     // The same onto the arc about `centre` through the line's baseline.
-    void AppendBentPainterPath(const QPainterPath& glyphs, const Point2& scale, const XForm& m, float baselineY,
-                               const Point2& centre);
+    void AppendBentPainterPath(const QPainterPath& glyphs, const Point2& scale, const XForm& m,
+                               float baselineY, const Point2& centre);
     void AppendBentPath(const PathShape& glyphs, const Point2& scale, const XForm& m, float baselineY,
                         const Point2& centre);
     // Upright characters along the arc.

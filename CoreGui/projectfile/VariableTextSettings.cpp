@@ -127,7 +127,8 @@ CsvLoadResult VariableTextSettings::LoadCsv(bool reset)
         const Project* doc = GetCurrentProject();
         if (!doc || doc->filePath.isEmpty())
             return CsvNotFound;
-        const QString beside = QFileInfo(doc->filePath).absoluteDir().filePath(QFileInfo(fileName).fileName());
+        const QString beside =
+            QFileInfo(doc->filePath).absoluteDir().filePath(QFileInfo(fileName).fileName());
         qDebug().noquote() << "Atempting to open " + beside + " instead.";
         file.setFileName(beside);
         if (!file.open(QIODevice::ReadOnly))
@@ -197,7 +198,8 @@ void VariableTextSettings::WriteXml(QXmlStreamWriter& xml) const
     WriteStringValue(xml, QStringLiteral("End"), QString::number(End));
     WriteStringValue(xml, QStringLiteral("Current"), QString::number(Current));
     WriteStringValue(xml, QStringLiteral("Increment"), QString::number(Increment));
-    WriteStringValue(xml, QStringLiteral("AutoAdvance"), AutoAdvance ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteStringValue(xml, QStringLiteral("AutoAdvance"),
+                     AutoAdvance ? QStringLiteral("1") : QStringLiteral("0"));
     if (!fileName.isEmpty())
         WriteStringValue(xml, QStringLiteral("Filename"), fileName);
 }

@@ -146,14 +146,16 @@ KWFont ListEntry(const KWFont& font)
 
 bool Lists(const QList<KWFont>& list, const KWFont& font)
 {
-    return std::any_of(list.cbegin(), list.cend(), [&](const KWFont& entry) { return entry.SameKindAndName(font); });
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&](const KWFont& entry) { return entry.SameKindAndName(font); });
 }
 
 void AddSorted(QList<KWFont>& list, const KWFont& font)
 {
     if (!Lists(list, font))
         list.append(ListEntry(font));
-    std::stable_sort(list.begin(), list.end(), [](const KWFont& a, const KWFont& b)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const KWFont& a, const KWFont& b)
                      { return QString::compare(a.basename, b.basename, Qt::CaseInsensitive) < 0; });
 }
 
@@ -220,7 +222,8 @@ bool AppPrefs::IsFontHidden(const KWFont& font) const
     }
     if (hit < 0)
         return false;
-    while (hit > 0 && QString::compare(FontsHidden[hit - 1].basename, font.basename, Qt::CaseInsensitive) == 0)
+    while (hit > 0 &&
+           QString::compare(FontsHidden[hit - 1].basename, font.basename, Qt::CaseInsensitive) == 0)
         --hit;
     for (qsizetype k = hit; k < FontsHidden.size(); ++k)
     {

@@ -68,12 +68,14 @@ void TestShxFolderScan::reloadReplacesTheShxFonts()
     WriteTestFile(dir, QStringLiteral("romans.shx"), ShxFixture("three.shx"));
     WriteTestFile(dir, QStringLiteral("Quiet.shx"), ShxFixture("bigfont.shx"));
     AppPrefs prefs;
-    prefs.AddHiddenFont([] {
-        KWFont f;
-        f.flags = KWFont::Shx;
-        f.basename = QStringLiteral("Quiet");
-        return f;
-    }());
+    prefs.AddHiddenFont(
+        []
+        {
+            KWFont f;
+            f.flags = KWFont::Shx;
+            f.basename = QStringLiteral("Quiet");
+            return f;
+        }());
     SetAppPrefs(&prefs);
 
     FontRegistry& registry = GetFontRegistry();

@@ -40,7 +40,8 @@ float DistanceToCurves(const PathShape& path, const Point2& target)
         if (!path.GetPrimBezier(i, pts))
             continue;
         for (int k = 0; k <= 1000; ++k)
-            best = std::min(best, (BezierPoint(pts[0], pts[1], pts[2], pts[3], float(k) / 1000.0f) - target).Length());
+            best = std::min(
+                best, (BezierPoint(pts[0], pts[1], pts[2], pts[3], float(k) / 1000.0f) - target).Length());
     }
     return best;
 }
@@ -151,10 +152,10 @@ void TestPathBuild::isOpenEnd_data()
     QTest::newRow("open inner") << four << "L0-1 L1-2 L2-3" << 2 << false << -1;
     QTest::newRow("closed start") << four << "L0-1 L1-2 L2-3 L3-0" << 0 << false << -1;
     QTest::newRow("closed last") << four << "L0-1 L1-2 L2-3 L3-0" << 3 << false << -1;
-    QTest::newRow("second contour end") << QStringLiteral("0,0 1,0 1,1 5,5 6,5 6,6") << "L0-1 L1-2 L2-0 L3-4 L4-5"
-                                        << 5 << true << 4;
-    QTest::newRow("second contour start") << QStringLiteral("0,0 1,0 1,1 5,5 6,5 6,6") << "L0-1 L1-2 L2-0 L3-4 L4-5"
-                                          << 3 << true << 3;
+    QTest::newRow("second contour end")
+        << QStringLiteral("0,0 1,0 1,1 5,5 6,5 6,6") << "L0-1 L1-2 L2-0 L3-4 L4-5" << 5 << true << 4;
+    QTest::newRow("second contour start")
+        << QStringLiteral("0,0 1,0 1,1 5,5 6,5 6,6") << "L0-1 L1-2 L2-0 L3-4 L4-5" << 3 << true << 3;
     QTest::newRow("single primitive") << four << "L0-1" << 3 << true << 0;
 }
 

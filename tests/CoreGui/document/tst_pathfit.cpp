@@ -28,8 +28,8 @@ float WorstRadialError(const PathShape& path, const Point2& c, float r)
     for (qsizetype i = 0; i < path.PrimCount(); ++i)
     {
         const PathPrim& p = path.Prim(i);
-        Point2 pts[4] = {path.Vertex(p.start).Pos(), path.Vertex(p.start).OutHandle(), path.Vertex(p.end).InHandle(),
-                         path.Vertex(p.end).Pos()};
+        Point2 pts[4] = {path.Vertex(p.start).Pos(), path.Vertex(p.start).OutHandle(),
+                         path.Vertex(p.end).InHandle(), path.Vertex(p.end).Pos()};
         const int steps = p.IsBezier() ? 32 : 1;
         for (int k = 0; k <= steps; ++k)
         {
@@ -102,7 +102,8 @@ void TestPathFit::arcRunBecomesQuarterTurnCurves()
     QCOMPARE(path->Vertex(path->Prim(0).start).Pos(), pts.first());
     QCOMPARE(path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos(), pts.last());
     const double arcLength = 20.0 * 80.0 * std::numbers::pi / 180.0;
-    QVERIFY2(std::fabs(path->ComputeLength() - arcLength) <= 0.05, qPrintable(QString::number(path->ComputeLength())));
+    QVERIFY2(std::fabs(path->ComputeLength() - arcLength) <= 0.05,
+             qPrintable(QString::number(path->ComputeLength())));
     QVERIFY(std::fabs(path->ComputeLength() - polylineLength) <= 0.05);
     QVERIFY(WorstRadialError(*path, c, 20.0f) < 0.02f);
     QCOMPARE(ContourBreaks(*path), 0);

@@ -131,10 +131,10 @@ void TestShxFont::shapeFileRendersStrokes()
     // octant arc, its foot a clockwise bulge; the second A starts at 18.
     const Point2 bowl(12, 7);
     const Point2 foot(10, 2);
-    const QList<Stroke> expected{Line(0, 0, 4, 10),    Line(4, 10, 8, 0),     Line(2, 5, 6, 5),
-                                 Line(10, 0, 10, 10),  Line(10, 10, 12, 10),  Arc(bowl, 3, 90, 0),
-                                 Arc(bowl, 3, 0, -90), Line(12, 4, 10, 4),    Arc(foot, 2, 90, 0),
-                                 Arc(foot, 2, 0, -90), Line(18, 0, 22, 10),   Line(22, 10, 26, 0),
+    const QList<Stroke> expected{Line(0, 0, 4, 10),    Line(4, 10, 8, 0),    Line(2, 5, 6, 5),
+                                 Line(10, 0, 10, 10),  Line(10, 10, 12, 10), Arc(bowl, 3, 90, 0),
+                                 Arc(bowl, 3, 0, -90), Line(12, 4, 10, 4),   Arc(foot, 2, 90, 0),
+                                 Arc(foot, 2, 0, -90), Line(18, 0, 22, 10),  Line(22, 10, 26, 0),
                                  Line(20, 5, 24, 5)};
     const QList<Stroke> got = Strokes(*path);
     QVERIFY2(SameStrokes(got, expected), qPrintable(Describe(got)));
@@ -302,16 +302,18 @@ void TestShxFont::decoderCommands_data()
     // Octant arcs of radius 2 from angle 0: centre (-2, 0).
     QTest::newRow("quarter counter-clockwise") << Bytes({1, 10, 2, 0x02}) << Point2(-2, 2) << "(-2, 2)";
     QTest::newRow("quarter clockwise") << Bytes({1, 10, 2, 0x82}) << Point2(-2, -2) << "(-2, -2)";
-    QTest::newRow("full circle in two halves") << Bytes({1, 10, 2, 0x00}) << Point2(0, 0)
-                                               << "(-2, 2) (-4, 0) (-2, -2) (0, 0)";
-    QTest::newRow("bulge 127 half circle") << Bytes({1, 12, 10, 0, 127}) << Point2(10, 0) << "(5, -5) (10, 0)";
+    QTest::newRow("full circle in two halves")
+        << Bytes({1, 10, 2, 0x00}) << Point2(0, 0) << "(-2, 2) (-4, 0) (-2, -2) (0, 0)";
+    QTest::newRow("bulge 127 half circle")
+        << Bytes({1, 12, 10, 0, 127}) << Point2(10, 0) << "(5, -5) (10, 0)";
     QTest::newRow("bulge 0 straight") << Bytes({1, 12, 10, 0, 0}) << Point2(10, 0) << "(10, 0)";
-    QTest::newRow("bulge list ends on 0,0") << Bytes({1, 13, 4, 0, 0, 0, 4, 0, 0, 0, 0x34})
-                                            << Point2(4, 7) << "(4, 0) (4, 4) (4, 7)";
+    QTest::newRow("bulge list ends on 0,0")
+        << Bytes({1, 13, 4, 0, 0, 0, 4, 0, 0, 0, 0x34}) << Point2(4, 7) << "(4, 0) (4, 4) (4, 7)";
     QTest::newRow("vertical-only move consumed") << Bytes({1, 14, 8, 5, 0, 0x34}) << Point2(0, 3) << "(0, 3)";
-    QTest::newRow("vertical-only list consumed") << Bytes({1, 14, 9, 1, 1, 2, 2, 0, 0, 0x14}) << Point2(0, 1)
-                                                 << "(0, 1)";
-    QTest::newRow("scale down and up") << Bytes({1, 3, 2, 0x44, 4, 4, 0x10}) << Point2(2, 2) << "(0, 2) (2, 2)";
+    QTest::newRow("vertical-only list consumed")
+        << Bytes({1, 14, 9, 1, 1, 2, 2, 0, 0, 0x14}) << Point2(0, 1) << "(0, 1)";
+    QTest::newRow("scale down and up")
+        << Bytes({1, 3, 2, 0x44, 4, 4, 0x10}) << Point2(2, 2) << "(0, 2) (2, 2)";
     QTest::newRow("push and pop") << Bytes({1, 5, 0x30, 6, 0x34}) << Point2(0, 3) << "(3, 0) (0, 3)";
     QTest::newRow("pop of an empty stack") << Bytes({1, 6, 0x10}) << Point2(1, 0) << "(1, 0)";
     QTest::newRow("fractional arc quarter") << Bytes({1, 11, 0, 0, 0, 2, 0x02}) << Point2(-2, 2) << "(-2, 2)";

@@ -215,7 +215,8 @@ void TestTextShape::maxWidthLimits()
     limited->MaxWidth = maxWidth;
     const Rect2 a = free->GetBounds();
     const Rect2 b = limited->GetBounds();
-    QVERIFY2(std::fabs(b.width - a.width * xScale) < 0.05, qPrintable(QString("%1 %2").arg(a.width).arg(b.width)));
+    QVERIFY2(std::fabs(b.width - a.width * xScale) < 0.05,
+             qPrintable(QString("%1 %2").arg(a.width).arg(b.width)));
     QVERIFY2(std::fabs(b.height - a.height * yScale) < 0.05,
              qPrintable(QString("%1 %2").arg(a.height).arg(b.height)));
     QCOMPARE(limited->MaxWidthScale(), squeeze || maxWidth <= 0.0f || maxWidth > 100.0f ? 1.0f : 0.5f);
@@ -607,7 +608,8 @@ void TestTextShape::propertyValueIsCommon()
     auto b = MakeText(QStringLiteral("b"), SystemFont());
     a->MaxWidth = b->MaxWidth = 20.0f;
     ShapeList list;
-    QVERIFY(PropertyValueIsCommon(TextShape::PropMaxWidth, PropertyValue{PropertyKind_Length, 0, 3.0f}, list));
+    QVERIFY(
+        PropertyValueIsCommon(TextShape::PropMaxWidth, PropertyValue{PropertyKind_Length, 0, 3.0f}, list));
     list.Add(a.get());
     list.Add(b.get());
     const PropertyValue width{PropertyKind_Length, 0, 20.0f};
@@ -713,8 +715,8 @@ void TestTextShape::caretPositions()
     auto shx = MakeText(QStringLiteral("AB"), ShxTestFont());
     QCOMPARE(shx->CaretPosition(0, false).x, 0.0f);
     QVERIFY(std::fabs(shx->CaretPosition(1, false).x - 10.0f) < 1e-4f);
-    QVERIFY(std::fabs(shx->CharAdvance(QStringLiteral("AB"), 1) - float(std::round(8 * 409.6)) * 10.0f / 4096.0f) <
-            1e-4f);
+    QVERIFY(std::fabs(shx->CharAdvance(QStringLiteral("AB"), 1) -
+                      float(std::round(8 * 409.6)) * 10.0f / 4096.0f) < 1e-4f);
     QCOMPARE(shx->CharAdvance(QStringLiteral("AB"), 2), 0.0f);
 }
 

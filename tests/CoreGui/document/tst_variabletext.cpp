@@ -115,9 +115,12 @@ void TestVariableText::csvIgnoreEmpty_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("three lines") << "%0\n%1\n%2" << "A\nC";
-    QTest::newRow("empty first line takes the next break") << "%1\n%0" << "A";
-    QTest::newRow("on one line nothing else goes") << "%0 %1 %2" << "A  C";
+    QTest::newRow("three lines") << "%0\n%1\n%2"
+                                 << "A\nC";
+    QTest::newRow("empty first line takes the next break") << "%1\n%0"
+                                                           << "A";
+    QTest::newRow("on one line nothing else goes") << "%0 %1 %2"
+                                                   << "A  C";
 }
 
 void TestVariableText::csvIgnoreEmpty()
@@ -193,12 +196,18 @@ void TestVariableText::cutSettingDeviceName_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("whole name") << "L" << "Big Laser";
-    QTest::newRow("first three") << "L0,3" << "Big";
-    QTest::newRow("from 4") << "L4" << "Laser";
-    QTest::newRow("start past the end") << "L20,3" << "Big";
-    QTest::newRow("length past the end") << "L4,99" << "Laser";
-    QTest::newRow("then text") << "[L0,1]" << "[B]";
+    QTest::newRow("whole name") << "L"
+                                << "Big Laser";
+    QTest::newRow("first three") << "L0,3"
+                                 << "Big";
+    QTest::newRow("from 4") << "L4"
+                            << "Laser";
+    QTest::newRow("start past the end") << "L20,3"
+                                        << "Big";
+    QTest::newRow("length past the end") << "L4,99"
+                                         << "Laser";
+    QTest::newRow("then text") << "[L0,1]"
+                               << "[B]";
 }
 
 void TestVariableText::cutSettingDeviceName()

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 class TestShxFontFileList : public QObject
 {
     Q_OBJECT
@@ -58,7 +57,8 @@ void TestShxFontFileList::refusedFiles()
     QFETCH(QByteArray, data);
     QFETCH(bool, create);
     QTemporaryDir dir;
-    const QString path = create ? WriteTestFile(dir, QStringLiteral("bad.shx"), data) : dir.filePath("none.shx");
+    const QString path =
+        create ? WriteTestFile(dir, QStringLiteral("bad.shx"), data) : dir.filePath("none.shx");
     ShxFontFileList list;
     list.LoadFile(path);
     QVERIFY(list.files.isEmpty());

@@ -266,8 +266,9 @@ void TestVariableTextSettings::xmlRoundTrip()
     xml.writeStartElement(QStringLiteral("VariableText"));
     s.WriteXml(xml);
     xml.writeEndElement();
-    QCOMPARE(text, QStringLiteral("<VariableText><Start Value=\"3\"/><End Value=\"40\"/><Current Value=\"12\"/>"
-                                  "<Increment Value=\"-2\"/><AutoAdvance Value=\"1\"/></VariableText>"));
+    QCOMPARE(text,
+             QStringLiteral("<VariableText><Start Value=\"3\"/><End Value=\"40\"/><Current Value=\"12\"/>"
+                            "<Increment Value=\"-2\"/><AutoAdvance Value=\"1\"/></VariableText>"));
 
     // Fields in any order, unknown ones skipped, a bad value keeps the field.
     QXmlStreamReader reader(QStringLiteral("<VariableText><AutoAdvance Value=\"2\"/><Other Value=\"9\"/>"

@@ -571,10 +571,11 @@ void TestAppPrefs::isFontHidden_data()
     QTest::newRow("system font itself") << QList<KWFont>{sys} << sys << true;
     QTest::newRow("both, system first") << QList<KWFont>{sys, shx} << shx << true;
     QTest::newRow("both, SHX first") << QList<KWFont>{shx, sys} << shx << true;
-    QTest::newRow("other case is another name") << QList<KWFont>{Font(QStringLiteral("romans"))} << sys << false;
-    QTest::newRow("among many")
-        << QList<KWFont>{Font("a"), Font("b"), Font("c"), Font("ROMANS"), shx, Font("s"), Font("t"), sys}
-        << sys << true;
+    QTest::newRow("other case is another name")
+        << QList<KWFont>{Font(QStringLiteral("romans"))} << sys << false;
+    QTest::newRow("among many") << QList<KWFont>{Font("a"), Font("b"), Font("c"), Font("ROMANS"),
+                                                 shx,       Font("s"), Font("t"), sys}
+                                << sys << true;
 }
 
 void TestAppPrefs::isFontHidden()
