@@ -1,3 +1,4 @@
+#include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/Project.h"
@@ -666,17 +667,24 @@ void TestTextShape::refreshVariableText()
     auto* plain = MakeText(QStringLiteral("ddd"), SystemFont()).release();
     auto* group = new GroupShape;
     group->AddChild(variable, false);
+    auto* code = new BarCodeShape;
+    code->Content = "dd";
+    code->SetSize(Point2(20, 20));
+    code->SetVariableTextEval(VariableText::SerialNumber);
     doc.AppendShape(group, false);
     doc.AppendShape(plain, false);
+    doc.AppendShape(code, false);
     const qsizetype templatePrims = variable->GetPath()->PrimCount();
     plain->GetPath();
     plain->InvalidateContent(); // left stale: a plain text is not touched
+    code->InvalidateContent();
 
     GetVariableTextSettings().Current = 1;
     EvaluateVariableText = true;
     doc.RefreshVariableText();
     EvaluateVariableText = false;
     QVERIFY(!variable->TestDirty(Shape::OutlineStale));
+    QVERIFY(!code->TestDirty(Shape::OutlineStale)); // bar codes with variable content too
     QVERIFY(plain->TestDirty(Shape::OutlineStale));
     // "1" has far fewer curves than "ddd".
     QVERIFY(variable->GetPath()->PrimCount() < templatePrims);
