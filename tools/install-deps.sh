@@ -9,9 +9,9 @@ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev qt6-svg-de
 qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
 libgl-dev libxkbcommon-dev
 libopencv-dev libopencv-contrib-dev libzint-dev libpolyclipping-dev libpotrace-dev
-zlib1g-dev libzstd-dev libzip-dev libusb-1.0-0-dev libexif-dev libmuparser-dev
+zlib1g-dev libzstd-dev libzip-dev libusb-1.0-0-dev libftdi1-dev libexif-dev libmuparser-dev
 zbar-tools dmtx-utils python3-opencv fonts-dejavu-core
-xvfb xauth libxml2-utils
+xvfb xauth libxml2-utils socat
 fontconfig fonts-dejavu-core
 "
 

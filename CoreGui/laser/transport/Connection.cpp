@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/DebugLog.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -19,6 +20,33 @@ int Connection::WriteRedacted(const char* data, int length)
     const int written = Write(data, length);
     m_redacting = false;
     return written;
+}
+
+QString Connection::WriteErrorText() const
+{
+    QMutexLocker lock(&m_errorLock);
+    return m_writeError;
+}
+
+void Connection::ClearWriteError()
+{
+    QMutexLocker lock(&m_errorLock);
+    m_writeError.clear();
+    m_writeFailed = false;
+}
+
+void Connection::SetWriteError(const QString& text)
+{
+    QMutexLocker lock(&m_errorLock);
+    if (!m_writeFailed)
+        m_writeError = text;
+    m_writeFailed = true;
+}
+
+void Connection::FailUnsentOutput(const QString& reason, qint64 unsentBytes)
+{
+    if (unsentBytes > 0)
+        SetWriteError(QCoreApplication::translate("Connection", "%1 (%2 bytes not sent)").arg(reason).arg(unsentBytes));
 }
 
 void Connection::LogBytes(const char* prefix, const char* data, int length, bool asText)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // Type ids of the connection kinds. Device records store the kind by its
 // registry key; these numbers are what drivers and dialogs compare.
 enum ConnectionType : qint32
@@ -63,6 +65,15 @@ public:
     // keys): the log shows "O: <n bytes redacted>" instead.
     int WriteRedacted(const char* data, int length);
 
+    // Output the link accepted but could not deliver (the port or socket
+    // failed with bytes pending). While it is set the kind sends nothing
+    // more, so a job never goes on with lines missing; a streaming driver
+    // turns it into an aborted job with the text. Close and a fresh Open
+    // clear it. Any thread.
+    bool HasWriteError() const { return m_writeFailed.load(); }
+    QString WriteErrorText() const;
+    void ClearWriteError();
+
     // Only ConnectionSession changes it.
     quint32 useCount = 0;
 
@@ -82,9 +93,18 @@ protected:
     // True while WriteRedacted is running; kinds that report their output
     // later (from an I/O thread) record it with the accepted bytes.
     bool WriteIsRedacted() const { return m_redacting; }
+    // Called by the kind's I/O code; the first text since the last clear
+    // is kept.
+    void SetWriteError(const QString& text);
+    // SetWriteError with "<reason> (<n> bytes not sent)" when output was
+    // still held (n > 0); nothing was lost otherwise.
+    void FailUnsentOutput(const QString& reason, qint64 unsentBytes);
 
 private:
     bool m_redacting = false;
+    std::atomic<bool> m_writeFailed{false};
+    mutable QMutex m_errorLock;
+    QString m_writeError;
 };
 
 // Output bookkeeping for kinds that accept bytes into a buffer and report

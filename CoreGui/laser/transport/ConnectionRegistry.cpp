@@ -1,6 +1,14 @@
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 
+#include "CoreGui/laser/transport/Connection_CDM.h"
+#include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
+#include "CoreGui/laser/transport/Connection_LibUSB.h"
 #include "CoreGui/laser/transport/Connection_None.h"
+#include "CoreGui/laser/transport/Connection_Serial_Async.h"
+#include "CoreGui/laser/transport/Connection_Serial_Sync.h"
+#include "CoreGui/laser/transport/Connection_TCP.h"
+#include "CoreGui/laser/transport/Connection_TCP_Relay.h"
+#include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <QCoreApplication>
@@ -13,9 +21,18 @@ QList<ConnectionKind>& KindList()
     return kinds;
 }
 
-Connection* CreateNone(bool)
+// Only the serial kind has two transports; the others ignore the flag.
+Connection* CreateSerial(bool asynchronous)
 {
-    return new Connection_None;
+    if (asynchronous)
+        return new Connection_Serial_Async;
+    return new Connection_Serial_Sync;
+}
+
+template <typename Kind>
+Connection* Create(bool)
+{
+    return new Kind;
 }
 
 struct KindRow
@@ -26,21 +43,24 @@ struct KindRow
     ConnectionKind::Factory factory;
 };
 
-// Registration order is the order of the device dialogs' choices. A kind
-// whose transport is not built in yet has no factory.
+// Registration order is the order of the device dialogs' choices.
 const KindRow kKindRows[] = {
-    {ConnectionType_CDM, QT_TRANSLATE_NOOP("Connection", "Packet/USB"), ":/res/icons/usb-off-128.png", nullptr},
-    {ConnectionType_LibUSB, QT_TRANSLATE_NOOP("Connection", "USB"), ":/res/icons/usb-off-128.png", nullptr},
+    {ConnectionType_CDM, QT_TRANSLATE_NOOP("Connection", "Packet/USB"), ":/res/icons/usb-off-128.png",
+     &Create<Connection_CDM>},
+    {ConnectionType_LibUSB, QT_TRANSLATE_NOOP("Connection", "USB"), ":/res/icons/usb-off-128.png",
+     &Create<Connection_LibUSB>},
     {ConnectionType_TCP, QT_TRANSLATE_NOOP("Connection", "Ethernet/TCP"), ":/res/icons/ethernet-off-128.png",
-     nullptr},
+     &Create<Connection_TCP>},
     {ConnectionType_UDP, QT_TRANSLATE_NOOP("Connection", "Ethernet/UDP"), ":/res/icons/ethernet-off-128.png",
-     nullptr},
-    {ConnectionType_Serial, QT_TRANSLATE_NOOP("Connection", "Serial/USB"), ":/res/icons/usb-off-128.png", nullptr},
+     &Create<Connection_UDP>},
+    {ConnectionType_Serial, QT_TRANSLATE_NOOP("Connection", "Serial/USB"), ":/res/icons/usb-off-128.png",
+     &CreateSerial},
     {ConnectionType_HTTP, QT_TRANSLATE_NOOP("Connection", "Ethernet/HTTP"), ":/res/icons/ethernet-off-128.png",
-     nullptr},
+     &Create<Connection_HTTP_Sync>},
     {ConnectionType_TCP_Relay, QT_TRANSLATE_NOOP("Connection", "Kerfwerks Bridge"), ":/res/icons/kw_bridge-128.png",
-     nullptr},
-    {ConnectionType_None, QT_TRANSLATE_NOOP("Connection", "None"), ":/res/icons/ban-128.png", &CreateNone},
+     &Create<Connection_TCP_Relay>},
+    {ConnectionType_None, QT_TRANSLATE_NOOP("Connection", "None"), ":/res/icons/ban-128.png",
+     &Create<Connection_None>},
 };
 } // namespace
 

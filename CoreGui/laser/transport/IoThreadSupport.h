@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CoreGui/laser/transport/ByteRing.h"
+#include "CoreGui/laser/transport/Connection.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+
+// Polls `done` every `stepMs` until it answers true or `timeoutMs` have
+// passed; answers the last value of `done`.
+template <typename Done>
+bool PollUntil(Done done, int timeoutMs, int stepMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done())
+    {
+        if (timer.elapsed() >= timeoutMs)
+            return done();
+        QThread::msleep(stepMs);
+    }
+    return true;
+}
+
+// Raises `flag` and gives the I/O thread 2000 ms to end; a thread that is
+// still running then is terminated.
+inline void StopIoThread(QThread& thread, std::atomic<bool>& flag)
+{
+    flag = true;
+    if (!thread.wait(2000))
+    {
+        thread.terminate();
+        thread.wait();
+    }
+}
+
+// Write of the ring kinds: takes what fits, never waits. Only the owning
+// driver's thread adds bytes, so the room can only grow before the copy;
+// the log learns of the bytes before the I/O thread can send them.
+inline int AcceptOutput(ByteRing& ring, PendingOutputLog& log, const char* data, int length, bool redacted)
+{
+    if (length < 1)
+        return 0;
+    const int accepted = qMin(length, ring.Free());
+    if (accepted == 0)
+        return 0;
+    log.Accepted(accepted, redacted);
+    return ring.Write(data, accepted);
+}
+
+// Hands every received byte to the input ring, waiting for the reader to
+// make room; gives up only when the thread is asked to stop.
+inline void PushAll(ByteRing& ring, const QByteArray& data, const std::atomic<bool>& stop)
+{
+    int pushed = 0;
+    while (pushed < data.size() && !stop)
+    {
+        pushed += ring.Write(data.constData() + pushed, int(data.size()) - pushed);
+        if (pushed < data.size())
+            QThread::msleep(1);
+    }
+}
