@@ -25,6 +25,10 @@ bool NetworkThread::Send()
 {
     if (!m_socket || m_owner->HasWriteError())
         return false;
+    // While the system's buffer is full the bytes stay in the ring, so the
+    // writer sees the back-pressure and a lost link knows what was unsent.
+    if (m_socket->bytesToWrite() > 0)
+        return m_socket->waitForBytesWritten(1);
     char buffer[256];
     const int n = m_owner->m_output.Peek(buffer, int(sizeof buffer));
     if (n == 0)

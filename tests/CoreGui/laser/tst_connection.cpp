@@ -22,6 +22,8 @@ private slots:
     void findKindOfUnusedIds_data();
     void findKindOfUnusedIds();
     void createNone();
+    void createEachKind_data();
+    void createEachKind();
     void noneNeverOpens();
     void baseAnswers();
     void isNetworkLink_data();
@@ -96,6 +98,36 @@ void TestConnection::createNone()
         QVERIFY(link->inherits("Connection"));
         QCOMPARE(link->metaObject()->className(), "Connection_None");
     }
+}
+
+void TestConnection::createEachKind_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<bool>("asynchronous");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("threaded serial") << 0 << true << "Connection_Serial_Async";
+    QTest::newRow("blocking serial") << 0 << false << "Connection_Serial_Sync";
+    QTest::newRow("packet usb") << 1 << true << "Connection_CDM";
+    QTest::newRow("udp") << 2 << true << "Connection_UDP";
+    QTest::newRow("tcp ignores the flag") << 3 << false << "Connection_TCP";
+    QTest::newRow("bridge") << 4 << false << "Connection_TCP_Relay";
+    QTest::newRow("libusb") << 5 << true << "Connection_LibUSB";
+    QTest::newRow("http") << 7 << true << "Connection_HTTP_Sync";
+}
+
+void TestConnection::createEachKind()
+{
+    QFETCH(qint32, type);
+    QFETCH(bool, asynchronous);
+    QFETCH(QString, className);
+    std::unique_ptr<Connection> link(ConnectionRegistry::CreateConnection(type, asynchronous));
+    QVERIFY(link);
+    QCOMPARE(QString::fromLatin1(link->metaObject()->className()), className);
+    QCOMPARE(link->GetType(), type);
+    // Nothing opens on creation.
+    QVERIFY(!link->IsOpen());
+    if (type == ConnectionType_Serial)
+        QVERIFY(link->inherits("Connection_Serial"));
 }
 
 void TestConnection::noneNeverOpens()
