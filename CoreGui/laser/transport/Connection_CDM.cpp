@@ -1,6 +1,7 @@
 #include "CoreGui/laser/transport/Connection_CDM.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/transport/UsbDeviceList.h"
 
 #include <QDebug>
 
@@ -23,18 +24,7 @@ void Connection_CDM::SetPortFilter(const QString& spec)
         serialNumber = spec;
         return;
     }
-    for (const QString& pair : spec.split(QLatin1Char(',')))
-    {
-        const QStringList parts = pair.split(QLatin1Char(':'));
-        if (parts.size() != 2)
-            continue;
-        bool productOk = false;
-        bool vendorOk = false;
-        const uint product = parts[0].toUInt(&productOk, 10);
-        const uint vendor = parts[1].toUInt(&vendorOk, 10);
-        if (productOk && vendorOk && product < 65536 && vendor < 65536)
-            allowedIds.append((vendor << 16) | product);
-    }
+    allowedIds = ParseUsbIdPairs(spec, false);
 }
 
 QStringList Connection_CDM::ListSerialNumbers()

@@ -1,6 +1,7 @@
 #include "CoreGui/laser/transport/Connection_Serial.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/transport/UsbDeviceList.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -9,18 +10,6 @@
 
 namespace
 {
-bool ParseId(const QString& text, quint32& value)
-{
-    bool ok = false;
-    const QString t = text.trimmed();
-    const uint v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(&ok, 16)
-                                                                         : t.toUInt(&ok, 10);
-    if (!ok || v >= 65536)
-        return false;
-    value = v;
-    return true;
-}
-
 bool Stopping(const std::atomic<bool>* flag)
 {
     return flag && flag->load();
@@ -35,14 +24,7 @@ void Connection_Serial::SetPortFilter(const QString& spec)
         targetPort = spec;
         return;
     }
-    for (const QString& pair : spec.split(QLatin1Char(',')))
-    {
-        const QStringList parts = pair.split(QLatin1Char(':'));
-        quint32 product = 0;
-        quint32 vendor = 0;
-        if (parts.size() == 2 && ParseId(parts[0], product) && ParseId(parts[1], vendor))
-            allowedIds.append((vendor << 16) | product);
-    }
+    allowedIds = ParseUsbIdPairs(spec, true);
 }
 
 bool Connection_Serial::PortMatchesId(const SerialPortInfo& port, quint32 idPair)

@@ -248,11 +248,7 @@ void Connection_Serial_Async::ResetRings()
 
 void Connection_Serial_Async::StopThread(bool drainFirst)
 {
-    if (m_thread)
-    {
-        StopIoThread(*m_thread, drainFirst ? m_thread->drainThenStop : m_thread->stop);
-        m_thread.reset();
-    }
+    EndIoThread(m_thread, drainFirst ? &SerialThread::drainThenStop : &SerialThread::stop);
     ResetRings();
 }
 
@@ -275,11 +271,7 @@ bool Connection_Serial_Async::OpenAndWait(int timeoutMs)
 
 void Connection_Serial_Async::Open()
 {
-    if (m_thread)
-        return;
-    ClearWriteError();
-    m_thread = std::make_unique<SerialThread>(this);
-    m_thread->start(QThread::HighPriority);
+    StartIoThread(m_thread, this);
 }
 
 void Connection_Serial_Async::Close()

@@ -137,32 +137,33 @@ bool Connection_Serial_Sync::CheckReadError()
     return false;
 }
 
+bool Connection_Serial_Sync::InputWaiting(int waitMs)
+{
+    if (m_port->bytesAvailable() > 0 || m_port->waitForReadyRead(waitMs))
+        return true;
+    if (ErrorOtherThanTimeout(*m_port))
+    {
+        // The device went away: the driver reopens the link.
+        LogReadError(*m_port);
+        Shutdown();
+    }
+    else
+    {
+        m_port->clearError();
+    }
+    return false;
+}
+
 bool Connection_Serial_Sync::Read(QByteArray& data)
 {
-    if (!m_port || !m_connected)
+    if (!m_port || !m_connected || !InputWaiting(1))
         return false;
-    qint64 n = m_port->bytesAvailable();
-    if (n == 0)
-    {
-        if (!m_port->waitForReadyRead(1))
-        {
-            if (m_port->error() == QSerialPort::TimeoutError)
-                m_port->clearError();
-            else if (ErrorOtherThanTimeout(*m_port))
-            {
-                // The device went away: the driver reopens the link.
-                LogReadError(*m_port);
-                Shutdown();
-            }
-            return false;
-        }
-        n = m_port->bytesAvailable();
-    }
     if (!CheckReadError())
     {
         Shutdown();
         return false;
     }
+    const qint64 n = m_port->bytesAvailable();
     if (n == 0)
         return false;
     const qsizetype before = data.size();
@@ -186,34 +187,20 @@ bool Connection_Serial_Sync::ReadOneByte(QByteArray& line)
 
 bool Connection_Serial_Sync::ReadLine(QByteArray& line)
 {
-    if (!m_port || !m_connected)
-        return false;
     // Bytes still with the system count as available.
-    if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(0))
-    {
-        if (m_port->error() == QSerialPort::TimeoutError)
-            m_port->clearError();
+    if (!m_port || !m_connected || !InputWaiting(0))
         return false;
-    }
     const qsizetype before = line.size();
+    auto unfinished = [&] { return line.size() == before || line.back() != '\n'; };
     QElapsedTimer timer;
     timer.start();
     // A line that never ends would hold the caller for as long as the link
     // stays up; past the limit the partial line is handed back as a failure.
-    while (m_connected && (line.size() == before || line.back() != '\n'))
+    while (m_connected && unfinished())
     {
-        if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(1))
-        {
-            if (ErrorOtherThanTimeout(*m_port))
-            {
-                LogReadError(*m_port);
-                Shutdown();
-                break;
-            }
-            m_port->clearError();
-        }
-        ReadOneByte(line);
-        if (timer.elapsed() >= readLineLimitMs && (line.size() == before || line.back() != '\n'))
+        if (InputWaiting(1))
+            ReadOneByte(line);
+        if (timer.elapsed() >= readLineLimitMs && unfinished())
         {
             qWarning() << "Serial ReadLine timed out after" << readLineLimitMs << "ms with"
                        << (line.size() - before) << "bytes of an unfinished line";
@@ -232,26 +219,10 @@ bool Connection_Serial_Sync::ReadLineTimed(QByteArray& line, int timeoutMs)
     line.clear();
     QElapsedTimer timer;
     timer.start();
-    bool seenData = false;
     while (m_connected && (line.isEmpty() || line.back() != '\n') && timer.elapsed() < timeoutMs)
     {
-        if (!seenData)
-        {
-            if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(1))
-            {
-                if (ErrorOtherThanTimeout(*m_port))
-                {
-                    LogReadError(*m_port);
-                    Shutdown();
-                    break;
-                }
-                m_port->clearError();
-                continue;
-            }
-            seenData = true;
-        }
-        if (!ReadOneByte(line) && m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(1))
-            m_port->clearError();
+        if (InputWaiting(1))
+            ReadOneByte(line);
     }
     LogBytes("  I:", line, textMode);
     return !line.isEmpty();

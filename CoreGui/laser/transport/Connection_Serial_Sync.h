@@ -43,6 +43,9 @@ private:
     // any other error.
     bool CheckReadError();
     bool ReadOneByte(QByteArray& line);
+    // Input is buffered or arrives within the wait; a lost device shuts
+    // the port down.
+    bool InputWaiting(int waitMs);
 
     bool m_connected = false;
     std::unique_ptr<QSerialPort> m_port;

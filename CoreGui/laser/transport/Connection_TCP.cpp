@@ -122,10 +122,7 @@ void Connection_TCP::SetAddress(const QString& host, int /*port*/)
 
 void Connection_TCP::Shutdown()
 {
-    if (!m_thread)
-        return;
-    StopIoThread(*m_thread, m_thread->stop);
-    m_thread.reset();
+    EndIoThread(m_thread);
 }
 
 bool Connection_TCP::IsOpen()
@@ -141,12 +138,7 @@ bool Connection_TCP::OpenAndWait(int timeoutMs)
 
 void Connection_TCP::Open()
 {
-    if (m_thread)
-        return;
-    ClearWriteError();
-    m_thread = std::make_unique<NetworkThread>(this);
-    m_thread->start();
-    m_thread->setPriority(QThread::HighPriority);
+    StartIoThread(m_thread, this);
 }
 
 void Connection_TCP::Close()

@@ -190,11 +190,7 @@ bool Connection_TCP_Relay::HasFailed() const
 
 void Connection_TCP_Relay::Shutdown()
 {
-    if (m_thread)
-    {
-        StopIoThread(*m_thread, m_thread->stop);
-        m_thread.reset();
-    }
+    EndIoThread(m_thread);
     {
         QMutexLocker lock(&m_inputLock);
         m_input.clear();
@@ -220,12 +216,7 @@ bool Connection_TCP_Relay::OpenAndWait(int timeoutMs)
 
 void Connection_TCP_Relay::Open()
 {
-    if (m_thread)
-        return;
-    ClearWriteError();
-    m_thread = std::make_unique<NetworkThread_R>(this);
-    m_thread->start();
-    m_thread->setPriority(QThread::HighPriority);
+    StartIoThread(m_thread, this);
 }
 
 void Connection_TCP_Relay::Close()

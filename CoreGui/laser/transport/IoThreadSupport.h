@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 // Polls `done` every `stepMs` until it answers true or `timeoutMs` have
 // passed; answers the last value of `done`.
@@ -25,16 +26,33 @@ bool PollUntil(Done done, int timeoutMs, int stepMs)
     return true;
 }
 
-// Raises `flag` and gives the I/O thread 2000 ms to end; a thread that is
-// still running then is terminated.
-inline void StopIoThread(QThread& thread, std::atomic<bool>& flag)
+// Starts the kind's I/O thread at high priority unless one exists; a fresh
+// thread starts with the write error cleared.
+template <typename Thread, typename Owner>
+void StartIoThread(std::unique_ptr<Thread>& thread, Owner* owner)
 {
-    flag = true;
-    if (!thread.wait(2000))
+    if (thread)
+        return;
+    owner->ClearWriteError();
+    thread = std::make_unique<Thread>(owner);
+    thread->start(QThread::HighPriority);
+}
+
+// Raises the thread's stop flag (or another of its flags, such as
+// drain-then-stop) and gives it 2000 ms to end; a thread still running then
+// is terminated. The thread is deleted.
+template <typename Thread>
+void EndIoThread(std::unique_ptr<Thread>& thread, std::atomic<bool> Thread::*flag = &Thread::stop)
+{
+    if (!thread)
+        return;
+    (*thread.*flag) = true;
+    if (!thread->wait(2000))
     {
-        thread.terminate();
-        thread.wait();
+        thread->terminate();
+        thread->wait();
     }
+    thread.reset();
 }
 
 // Write of the ring kinds: takes what fits, never waits. Only the owning

@@ -48,6 +48,28 @@ QByteArray FindTty(const QDir& device)
 }
 } // namespace
 
+QList<quint32> ParseUsbIdPairs(const QString& spec, bool hex)
+{
+    auto parse = [hex](const QString& text, quint32& value)
+    {
+        bool ok = false;
+        const uint v = hex && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16)
+                                                                                        : text.toUInt(&ok, 10);
+        value = v;
+        return ok && v < 65536;
+    };
+    QList<quint32> ids;
+    for (const QString& pair : spec.split(QLatin1Char(',')))
+    {
+        const QStringList parts = pair.trimmed().split(QLatin1Char(':'));
+        quint32 product = 0;
+        quint32 vendor = 0;
+        if (parts.size() == 2 && parse(parts[0].trimmed(), product) && parse(parts[1].trimmed(), vendor))
+            ids.append((vendor << 16) | product);
+    }
+    return ids;
+}
+
 bool ParseUsbInterfacePath(const QByteArray& path, quint16& vendorId, quint16& productId)
 {
     const qsizetype vid = path.indexOf("#vid_");

@@ -24,6 +24,12 @@ struct UsbDeviceInfo
 // either marker is missing.
 bool ParseUsbInterfacePath(const QByteArray& path, quint16& vendorId, quint16& productId);
 
+// The "pid:vid,pid:vid" lists of the USB and serial port filters: each
+// pair of exactly two numbers below 65536 becomes (vid << 16) | pid;
+// numbers are decimal, or hexadecimal after "0x" when `hex` is set.
+// Pairs that do not parse are skipped.
+QList<quint32> ParseUsbIdPairs(const QString& spec, bool hex);
+
 // What the system reports of one device interface before its ids are parsed.
 struct UsbInterfaceEntry
 {

@@ -74,6 +74,23 @@ void Aim(Kind& link, quint16 port)
     link.SetAddress(QStringLiteral("127.0.0.1"), port);
 }
 
+// A network transport connected to a loopback peer; declared so that the
+// transport's thread ends before the listener goes.
+template <typename Kind>
+struct Linked
+{
+    LoopbackPeer peer;
+    Kind link;
+
+    bool Open()
+    {
+        if (!peer.listening)
+            return false;
+        Aim(link, peer.Port());
+        return link.OpenAndWait(5000) && peer.Accept();
+    }
+};
+
 // The frames in a byte stream of the bridge: (kind, payload) pairs.
 QList<QPair<int, QByteArray>> Frames(const QByteArray& stream)
 {
@@ -196,12 +213,10 @@ void TestNetworkTransport::tcpCarriesBytesBothWays()
 
 void TestNetworkTransport::tcpStreamsInOrder()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listening);
-    Connection_TCP tcp;
-    Aim(tcp, peer.Port());
-    QVERIFY(tcp.OpenAndWait(5000));
-    QVERIFY(peer.Accept());
+    Linked<Connection_TCP> linked;
+    QVERIFY(linked.Open());
+    Connection_TCP& tcp = linked.link;
+    LoopbackPeer& peer = linked.peer;
 
     // Several times the output ring: the writer waits for room.
     const QByteArray job = Pattern(4 * Connection_TCP::OutputCapacity + 123);
@@ -219,12 +234,10 @@ void TestNetworkTransport::tcpStreamsInOrder()
 
 void TestNetworkTransport::tcpPeerGoneWithOutputPendingIsAnError()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listening);
-    Connection_TCP tcp;
-    Aim(tcp, peer.Port());
-    QVERIFY(tcp.OpenAndWait(5000));
-    QVERIFY(peer.Accept());
+    Linked<Connection_TCP> linked;
+    QVERIFY(linked.Open());
+    Connection_TCP& tcp = linked.link;
+    LoopbackPeer& peer = linked.peer;
 
     // A full ring takes the thread well over a hundred cycles to send.
     const QByteArray job = Pattern(Connection_TCP::OutputCapacity);
@@ -267,12 +280,10 @@ void TestNetworkTransport::tcpLogsOnlyWithDebugLog()
 
 void TestNetworkTransport::bridgeFramesEachWrite()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listening);
-    Connection_TCP_Relay bridge;
-    Aim(bridge, peer.Port());
-    QVERIFY(bridge.OpenAndWait(5000));
-    QVERIFY(peer.Accept());
+    Linked<Connection_TCP_Relay> linked;
+    QVERIFY(linked.Open());
+    Connection_TCP_Relay& bridge = linked.link;
+    LoopbackPeer& peer = linked.peer;
     QCOMPARE(bridge.Write("hello", 5), 5);
     QCOMPARE(ReadPeer(*peer.socket, 8), QByteArray::fromHex("4c0005") + "hello");
     bridge.WaitForWriteComplete(2000);
@@ -281,12 +292,10 @@ void TestNetworkTransport::bridgeFramesEachWrite()
 
 void TestNetworkTransport::bridgeSplitsLargeWrites()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listening);
-    Connection_TCP_Relay bridge;
-    Aim(bridge, peer.Port());
-    QVERIFY(bridge.OpenAndWait(5000));
-    QVERIFY(peer.Accept());
+    Linked<Connection_TCP_Relay> linked;
+    QVERIFY(linked.Open());
+    Connection_TCP_Relay& bridge = linked.link;
+    LoopbackPeer& peer = linked.peer;
 
     const QByteArray job = Pattern(5000);
     QCOMPARE(bridge.Write(job.constData(), int(job.size())), 5000);
@@ -306,12 +315,10 @@ void TestNetworkTransport::bridgeSplitsLargeWrites()
 
 void TestNetworkTransport::bridgeReassemblesSplitFrames()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listening);
-    Connection_TCP_Relay bridge;
-    Aim(bridge, peer.Port());
-    QVERIFY(bridge.OpenAndWait(5000));
-    QVERIFY(peer.Accept());
+    Linked<Connection_TCP_Relay> linked;
+    QVERIFY(linked.Open());
+    Connection_TCP_Relay& bridge = linked.link;
+    LoopbackPeer& peer = linked.peer;
 
     // Header, then the payload in two pieces; an empty frame before it is
     // no packet.
@@ -337,12 +344,10 @@ void TestNetworkTransport::bridgeReassemblesSplitFrames()
 
 void TestNetworkTransport::bridgeDrainAndCloseSendsEverything()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listening);
-    Connection_TCP_Relay bridge;
-    Aim(bridge, peer.Port());
-    QVERIFY(bridge.OpenAndWait(5000));
-    QVERIFY(peer.Accept());
+    Linked<Connection_TCP_Relay> linked;
+    QVERIFY(linked.Open());
+    Connection_TCP_Relay& bridge = linked.link;
+    LoopbackPeer& peer = linked.peer;
     const QByteArray job = Pattern(3 * 2048);
     QCOMPARE(bridge.Write(job.constData(), int(job.size())), int(job.size()));
     bridge.DrainAndClose();

@@ -46,6 +46,27 @@ SerialPortInfo MissingPort()
     return info;
 }
 
+// A transport opened on one end of a pseudo-terminal pair, a peer on the
+// other. Declared in this order so the transport's thread ends first.
+template <typename Kind>
+struct PtyLink
+{
+    PtyPair pair;
+    std::unique_ptr<PtyPeer> peer;
+    Kind serial;
+
+    // Lists the pty as the only port and opens it without the settle delay.
+    bool Open()
+    {
+        if (!pair.IsReady())
+            return false;
+        peer = std::make_unique<PtyPeer>(pair.PeerDevice());
+        UsePorts({pair.PortInfo()});
+        serial.dtrOnOpen = true;
+        return peer->IsOpen() && serial.OpenAndWait(5000);
+    }
+};
+
 // Sends bytes from the peer after a delay, on a thread of its own.
 class SendLater
 {
@@ -288,16 +309,11 @@ void TestSerialTransport::devicePresentNeedsASerialName()
 
 void TestSerialTransport::asyncCarriesBytesBothWays()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    QVERIFY(peer.IsOpen());
-    UsePorts({pair.PortInfo()});
-
-    Connection_Serial_Async serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(5000));
-    QCOMPARE(serial.LastPort(), pair.PortInfo().portName);
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    PtyPeer& peer = *link.peer;
+    QCOMPARE(serial.LastPort(), link.pair.PortInfo().portName);
     QCOMPARE(serial.Write("G0 X1\n", 6), 6);
     QVERIFY(peer.WaitForCount(6, 5000));
     QCOMPARE(peer.Received(), QByteArray("G0 X1\n"));
@@ -315,13 +331,10 @@ void TestSerialTransport::asyncCarriesBytesBothWays()
 
 void TestSerialTransport::asyncReadLineKeepsUnfinishedLines()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Async serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(5000));
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     QVERIFY(peer.Send("ok"));
     QByteArray line("stale");
@@ -344,13 +357,10 @@ void TestSerialTransport::asyncReadLineKeepsUnfinishedLines()
 
 void TestSerialTransport::asyncStreamsAMegabyteInOrder()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Async serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(5000));
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     const QByteArray job = Pattern(1 << 20);
     const int piece = 4096;
@@ -369,17 +379,14 @@ void TestSerialTransport::asyncStreamsAMegabyteInOrder()
 
 void TestSerialTransport::asyncPeerLostMidWriteIsAnError()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Async serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(5000));
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     peer.SetPaused(true);
     FillUntilBlocked(serial);
-    pair.Kill();
+    link.pair.Kill();
     QTRY_VERIFY_WITH_TIMEOUT(serial.HasWriteError(), 10000);
     QVERIFY2(serial.WriteErrorText().contains(QLatin1String("bytes not sent")),
              qPrintable(serial.WriteErrorText()));
@@ -443,13 +450,10 @@ void TestSerialTransport::asyncLogsOnlyWithDebugLog()
 
 void TestSerialTransport::asyncDrainAndCloseSendsWhatIsQueued()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Async serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(5000));
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     const QByteArray bytes = Pattern(8000);
     QCOMPARE(serial.Write(bytes.constData(), int(bytes.size())), 8000);
@@ -467,13 +471,10 @@ void TestSerialTransport::asyncWaitsAreBounded()
     idle.WaitForWriteComplete(5000);
     QVERIFY(timer.elapsed() < 100);
 
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Async serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(5000));
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    PtyPeer& peer = *link.peer;
     peer.SetPaused(true);
     FillUntilBlocked(serial);
 
@@ -615,13 +616,10 @@ void TestSerialTransport::syncWithoutPortReturnsAtOnce()
 
 void TestSerialTransport::syncCarriesBytesBothWays()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Sync serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(0));
+    PtyLink<Connection_Serial_Sync> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Sync& serial = link.serial;
+    PtyPeer& peer = *link.peer;
     QVERIFY(serial.IsOpen());
     QCOMPARE(serial.Write("G0 X1\n", 6), 6);
     QVERIFY(peer.WaitForCount(6, 5000));
@@ -644,13 +642,10 @@ void TestSerialTransport::syncCarriesBytesBothWays()
 
 void TestSerialTransport::syncReadLineWaitsForTheLineEnd()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Sync serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(0));
+    PtyLink<Connection_Serial_Sync> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Sync& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     QByteArray line;
     QElapsedTimer timer;
@@ -669,14 +664,11 @@ void TestSerialTransport::syncReadLineWaitsForTheLineEnd()
 
 void TestSerialTransport::syncReadLineGivesUpOnEndlessLine()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Sync serial;
-    serial.dtrOnOpen = true;
-    serial.readLineLimitMs = 300;
-    QVERIFY(serial.OpenAndWait(0));
+    PtyLink<Connection_Serial_Sync> link;
+    link.serial.readLineLimitMs = 300;
+    QVERIFY(link.Open());
+    Connection_Serial_Sync& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     QVERIFY(peer.Send("abc"));
     MessageCapture capture(false);
@@ -702,13 +694,10 @@ void TestSerialTransport::syncReadLineGivesUpOnEndlessLine()
 
 void TestSerialTransport::syncStreamsAMegabyteInOrder()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Sync serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(0));
+    PtyLink<Connection_Serial_Sync> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Sync& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     const QByteArray job = Pattern(1 << 20);
     const int piece = 4096;
@@ -725,20 +714,17 @@ void TestSerialTransport::syncStreamsAMegabyteInOrder()
 
 void TestSerialTransport::syncPeerLostClosesAndFails()
 {
-    PtyPair pair;
-    QVERIFY(pair.IsReady());
-    PtyPeer peer(pair.PeerDevice());
-    UsePorts({pair.PortInfo()});
-    Connection_Serial_Sync serial;
-    serial.dtrOnOpen = true;
-    QVERIFY(serial.OpenAndWait(0));
+    PtyLink<Connection_Serial_Sync> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Sync& serial = link.serial;
+    PtyPeer& peer = *link.peer;
 
     peer.SetPaused(true);
     const QByteArray piece(4096, 'y');
     // More than the terminal buffers hold; the rest stays with the port.
     for (int i = 0; i < 64; ++i)
         serial.Write(piece.constData(), int(piece.size()));
-    pair.Kill();
+    link.pair.Kill();
     QElapsedTimer failing;
     failing.start();
     while (!serial.HasWriteError() && failing.elapsed() < 10000)
