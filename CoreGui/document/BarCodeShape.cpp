@@ -1,9 +1,12 @@
 #include "CoreGui/document/BarCodeShape.h"
 
 #include "CoreGui/document/ParametricShape.h"
+#include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include <QDateTime>
 #include <QDebug>
 
 #include <opencv2/aruco/dictionary.hpp>
@@ -189,7 +192,26 @@ QString BarCodeShape::ReplaceControlNames(const QString& text) const
 
 QByteArray BarCodeShape::GetEvaluatedContent() const
 {
-    QString text = QString::fromUtf8(Content);
+    // Unlike texts, bar codes always show their evaluated symbol.
+    const QString pattern = QString::fromUtf8(Content);
+    // The sum wraps like the 32-bit record number it stands for.
+    const qint32 record = qint32(quint32(GetVariableTextSettings().Current) + quint32(VariableOffset));
+    QString text;
+    switch (VariableTextEval)
+    {
+    case VariableText::DateTime:
+        text = VariableText::ExpandDateTime(pattern, QDateTime::currentDateTime());
+        break;
+    case VariableText::MergeCsv:
+        text = VariableText::ExpandCsv(pattern, record, false);
+        break;
+    case VariableText::SerialNumber:
+        text = VariableText::ExpandSerial(pattern, record);
+        break;
+    default:
+        text = pattern;
+        break;
+    }
     if (ProcessControlChars && InputMode != 2)
         text = ReplaceControlNames(text);
     return text.toUtf8();

@@ -1,6 +1,7 @@
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/ShapeCloner.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "formats/SVGTranslator.h"
 #include "support/TestSupport.h"
 
@@ -383,6 +384,56 @@ private slots:
         QVERIFY(withText->GetPath()->PrimCount() > withoutText->GetPath()->PrimCount());
         // Same width: the text adds height below the bars.
         QVERIFY(withText->halfHeight > withoutText->halfHeight);
+    }
+
+    void variableContent_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        // Record 10 plus the offset 2.
+        QTest::newRow("serial") << 3 << QByteArray("'SN-'0dddd") << "SN-0012";
+        QTest::newRow("csv") << 2 << QByteArray("%1/%0") << "B12/A12";
+        QTest::newRow("csv past the end") << 2 << QByteArray("x%0") << "x";
+        QTest::newRow("date") << 1 << QByteArray("yyyy") << QDate::currentDate().toString("yyyy");
+        QTest::newRow("normal") << 0 << QByteArray("0ddd") << "0ddd";
+    }
+    void variableContent()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        VariableTextSettings& vt = GetVariableTextSettings();
+        const VariableTextSettings saved = vt;
+        vt.Current = 10;
+        vt.rows.clear();
+        for (int r = 0; r < 13; ++r)
+            vt.rows.append(QStringList{QString("A%1").arg(r), QString("B%1").arg(r)});
+        if (QByteArray(QTest::currentDataTag()) == "csv past the end")
+            vt.rows.resize(5);
+        BarCodeShape code;
+        code.Content = content;
+        code.VariableOffset = 2;
+        code.SetVariableTextEval(mode);
+        // Bar codes evaluate whether or not the job output switch is on.
+        const QByteArray evaluated = code.GetEvaluatedContent();
+        vt = saved;
+        QCOMPARE(QString::fromUtf8(evaluated), expected);
+    }
+
+    void serialNumberReadsBack()
+    {
+        VariableTextSettings& vt = GetVariableTextSettings();
+        const qint32 saved = vt.Current;
+        vt.Current = 41;
+        auto code = Code(58, "'SN-'0dddd");
+        code->VariableOffset = 1;
+        code->SetVariableTextEval(3);
+        PathShape* outline = code->GetPath();
+        vt.Current = saved;
+        QTemporaryDir dir;
+        const QString file = SaveImage(dir, RasteriseOutline(outline, 10.0f, 5.0f), "serial.png");
+        QCOMPARE(Run("zbarimg", {"--quiet", file}), QStringLiteral("QR-Code:SN-0042"));
     }
 
     void controlCharacters_data()
