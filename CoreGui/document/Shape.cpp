@@ -288,6 +288,9 @@ void Shape::CopyBaseFrom(const Shape& source)
 
     layer = source.layer;
     sourceGroup = source.sourceGroup;
+    fillOwner = source.fillOwner;
+    sequenceIndex = source.sequenceIndex;
+    sortKey = source.sortKey;
     loadIndex = source.loadIndex;
     cutOrder = source.cutOrder;
     powerScale = source.powerScale;

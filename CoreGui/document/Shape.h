@@ -230,6 +230,12 @@ public:
     GroupShape* parent = nullptr;
     GroupShape* sourceGroup = nullptr;
     Shape* usedBy = nullptr;
+    // Working fields of the cut planner on its output copies: the position
+    // in its output list, the ordering key of its planner passes, and the
+    // shape whose members are filled together (not owned).
+    qint32 sequenceIndex = 0;
+    qint32 sortKey = 0;
+    Shape* fillOwner = nullptr;
     ArrayShape* ownerArray = nullptr;
 
 protected:

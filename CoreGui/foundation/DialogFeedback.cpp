@@ -15,9 +15,12 @@ DialogProgress::DialogProgress(QWidget* parent) : m_dialog(new QProgressDialog(p
     m_dialog->setValue(0);
 }
 
+DialogProgress::DialogProgress(QProgressDialog* existing) : m_dialog(existing), m_owned(false) {}
+
 DialogProgress::~DialogProgress()
 {
-    delete m_dialog.data();
+    if (m_owned)
+        delete m_dialog.data();
 }
 
 void DialogProgress::SetRange(int minimum, int maximum)

@@ -14,6 +14,8 @@ class DialogProgress : public ProgressSink
 {
 public:
     explicit DialogProgress(QWidget* parent);
+    // Reports through a dialog the caller made and keeps.
+    explicit DialogProgress(QProgressDialog* existing);
     ~DialogProgress() override;
     DialogProgress(const DialogProgress&) = delete;
     DialogProgress& operator=(const DialogProgress&) = delete;
@@ -28,6 +30,7 @@ public:
 
 private:
     QPointer<QProgressDialog> m_dialog;
+    bool m_owned = true;
 };
 
 // The program's questions: modal message boxes over `parent`.

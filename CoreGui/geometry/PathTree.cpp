@@ -2,12 +2,12 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/ShapeGrid.h"
 #include "CoreGui/settings/CutSetting.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QProgressDialog>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ void PathTree::Clear()
 }
 
 void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers,
-                     bool allowSameSetting, QProgressDialog* progress, int progressMin, int progressMax)
+                     bool allowSameSetting, ProgressSink* progress, int progressMin, int progressMax)
 {
     QElapsedTimer timer;
     timer.start();
@@ -111,9 +111,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                 firstUpdate = false;
                 progressTimer.restart();
                 const double fraction = double(i) / double(n);
-                progress->setValue(progressMin + int(fraction * double(progressMax - progressMin)));
+                progress->SetValue(progressMin + int(fraction * double(progressMax - progressMin)));
             }
-            if (progress->wasCanceled())
+            if (progress->WasCancelled())
                 return;
         }
 
@@ -247,4 +247,10 @@ bool PathTree::RemoveNode(PathTreeNode* node)
         nodeOfShape.erase(it);
     delete node;
     return true;
+}
+
+bool PathTree::RemoveShape(Shape* shape)
+{
+    PathTreeNode* node = nodeOfShape.value(shape);
+    return node && RemoveNode(node);
 }

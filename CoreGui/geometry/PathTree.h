@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 class PathShape;
-class QProgressDialog;
+class ProgressSink;
 class Shape;
 
 // One listed shape in a PathTree.
@@ -35,14 +35,17 @@ public:
     PathTree& operator=(const PathTree&) = delete;
 
     // The entries should be PathShapes or bitmaps, each with a layer; other
-    // entries get an empty root node. With a dialog, a cancel stops the
-    // build at once: parents found so far stay, no depths or flags are set.
+    // entries get an empty root node. With a progress display, a cancel
+    // stops the build at once: parents found so far stay, no depths or flags
+    // are set.
     void Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers, bool allowSameSetting,
-               QProgressDialog* progress = nullptr, int progressMin = 0, int progressMax = 0);
+               ProgressSink* progress = nullptr, int progressMin = 0, int progressMax = 0);
     void Clear();
     // Takes the node out, handing its children to its parent (a root's
     // children become roots), and deletes it; false when it is not ours.
     bool RemoveNode(PathTreeNode* node);
+    // RemoveNode for the node of `shape`; false when it has none.
+    bool RemoveShape(Shape* shape);
     // Gives the children of `node` their depths and, with markInnerFlags,
     // their odd-depth and inner flags, recursively.
     void AssignDepths(PathTreeNode* node);

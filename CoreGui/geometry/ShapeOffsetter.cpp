@@ -3,6 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -330,7 +331,8 @@ void ShapeOffsetter::Prepare()
             tree->openContainers = false;
             tree->vertexOnlyTest = false;
             const QList<Shape*> list(flattened.cbegin(), flattened.cend());
-            tree->Build(list, false, false, true, dialog.get(), 0, 1000);
+            DialogProgress sink(dialog.get());
+            tree->Build(list, false, false, true, dialog ? &sink : nullptr, 0, 1000);
 
             // Even depths end counter-clockwise (area >= 0), odd depths
             // clockwise, whatever way they were drawn.
@@ -480,7 +482,8 @@ void ShapeOffsetter::PostSort(GroupShape* group)
     sortTree.openContainers = true;
     sortTree.vertexOnlyTest = true;
     const QList<Shape*> list(work.cbegin(), work.cend());
-    sortTree.Build(list, false, false, true, progress, progressMin, progressMin + 3);
+    DialogProgress sink(progress);
+    sortTree.Build(list, false, false, true, progress ? &sink : nullptr, progressMin, progressMin + 3);
 
     bool havePrevious = false;
     Point2 lastPoint;

@@ -72,7 +72,7 @@ bool Protocol::GetPositionXY(float& x, float& y)
     return GetPosition(x, y, z, a);
 }
 
-bool Protocol::GetPositionRecord(PositionRecord& record)
+bool Protocol::GetPositionRecord(AxisPosition& record)
 {
     float x = 0.0f;
     float y = 0.0f;
@@ -80,10 +80,10 @@ bool Protocol::GetPositionRecord(PositionRecord& record)
     std::optional<float> a;
     if (!GetPosition(x, y, z, a))
         return false;
-    record.x = x;
-    record.y = y;
-    record.z = z;
-    record.a = a;
+    record.X() = {x, true};
+    record.Y() = {y, true};
+    record.Z() = {z.value_or(0.0f), z.has_value()};
+    record.U() = {a.value_or(0.0f), a.has_value()};
     return true;
 }
 

@@ -35,16 +35,6 @@ using MachineSettingValues = QMap<qint32, QVariant>;
 // USB vendor and product id pairs for port discovery.
 using UsbIdList = QList<QPair<quint32, quint32>>;
 
-// The machine position as the driver reports it; z and a only where the
-// machine has them.
-struct PositionRecord
-{
-    std::optional<float> x;
-    std::optional<float> y;
-    std::optional<float> z;
-    std::optional<float> a;
-};
-
 // Motion parameters read from a controller for the motion-model rows of the
 // device settings.
 struct SimParams
@@ -275,8 +265,9 @@ public:
     // --- Position and motion (origin type: 0 relative, 1 machine, 2 work)
     virtual bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) = 0;
     virtual bool GetPositionXY(float& x, float& y);
-    // Leaves the record untouched when the query fails.
-    virtual bool GetPositionRecord(PositionRecord& record);
+    // x and y marked present, z and the fourth axis as reported; the
+    // record is left untouched when the query fails.
+    virtual bool GetPositionRecord(AxisPosition& record);
     virtual bool JogXY(float x, float y, float speed, float power, qint32 originType) = 0;
     virtual bool JogZ(float z, float speed, float power, qint32 originType) = 0;
     virtual bool JogA(float /*a*/, float /*speed*/, float /*power*/, qint32 /*originType*/) { return false; }

@@ -65,6 +65,14 @@ void SetAppliedThemeQuery(ThemeAppliedFn isApplied, ThemeNameFn name)
     g_themeName = name;
 }
 
+Point2 AppPrefs::ApplyAxisMirror(const Point2& p)
+{
+    const DeviceRecord* device = GetCurrentDevice();
+    if (!device)
+        return p;
+    return Point2(device->mirrorX ? -p.x : p.x, device->mirrorY ? -p.y : p.y);
+}
+
 QString AppPrefs::SystemThemeText()
 {
     return QCoreApplication::translate("AppPrefs", "System Theme",

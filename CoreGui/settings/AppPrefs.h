@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/Point2.h"
 
 #include <QByteArray>
 #include <QList>
@@ -325,6 +326,9 @@ struct AppPrefs
 
     // The translated label of the operating system's theme.
     static QString SystemThemeText();
+    // The point with x negated when the current device mirrors X, y when it
+    // mirrors Y; unchanged without a current device.
+    static Point2 ApplyAxisMirror(const Point2& p);
 
     static constexpr int MaxRecentFiles = 24;
     static constexpr int MaxRecentFonts = 3;

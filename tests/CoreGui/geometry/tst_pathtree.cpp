@@ -1,5 +1,6 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
@@ -452,7 +453,8 @@ private slots:
         QProgressDialog dialog;
         dialog.setMinimumDuration(100000);
         dialog.cancel();
-        s.tree.Build(s.list, false, false, true, &dialog, 0, 100);
+        DialogProgress progress(&dialog);
+        s.tree.Build(s.list, false, false, true, &progress, 0, 100);
 
         QCOMPARE(s.tree.nodes.size(), 2);
         QCOMPARE(s.ParentOf(inner), nullptr);

@@ -206,12 +206,13 @@ void TestProtocol::positionRecord()
 {
     BareDriver driver;
     driver.reportedZ = 4.0f;
-    PositionRecord record;
+    AxisPosition record;
     QVERIFY(driver.GetPositionRecord(record));
-    QCOMPARE(record.x, std::optional<float>(12.5f));
-    QCOMPARE(record.y, std::optional<float>(-3.0f));
-    QCOMPARE(record.z, std::optional<float>(4.0f));
-    QVERIFY(!record.a.has_value());
+    QVERIFY(record.X().valid && record.Y().valid && record.Z().valid);
+    QCOMPARE(record.X().value, 12.5f);
+    QCOMPARE(record.Y().value, -3.0f);
+    QCOMPARE(record.Z().value, 4.0f);
+    QVERIFY(!record.U().valid);
 
     float x = 0, y = 0;
     QVERIFY(driver.GetPositionXY(x, y));
@@ -220,13 +221,12 @@ void TestProtocol::positionRecord()
 
     // A failed query leaves the caller's record as it was.
     driver.positionKnown = false;
-    PositionRecord kept;
-    kept.x = 1.0f;
-    kept.z = 2.0f;
+    AxisPosition kept(1.0f, 5.0f, 2.0f);
+    kept.Y().valid = false;
     QVERIFY(!driver.GetPositionRecord(kept));
-    QCOMPARE(kept.x, std::optional<float>(1.0f));
-    QVERIFY(!kept.y.has_value());
-    QCOMPARE(kept.z, std::optional<float>(2.0f));
+    QVERIFY(kept.X().valid && !kept.Y().valid && kept.Z().valid);
+    QCOMPARE(kept.X().value, 1.0f);
+    QCOMPARE(kept.Z().value, 2.0f);
 }
 
 void TestProtocol::cylinderCorrection()

@@ -1,0 +1,531 @@
+#include "CoreGui/planning/CutBuilder.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/planning/OrderPlan.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+QList<Shape*> ChildrenOf(const Shape* shape)
+{
+    QList<Shape*> children;
+    for (Shape* child : static_cast<const GroupShape*>(shape)->Children())
+        children.append(child);
+    return children;
+}
+
+QString Label(const char* text)
+{
+    return QCoreApplication::translate("CutBuilder", text);
+}
+
+// "Optimize_WhichDirection": 0 from the top down, 1 from the bottom up, 2
+// from the left, 3 from the right (y up).
+Point2 DirectionOf(qint32 which)
+{
+    switch (which)
+    {
+    case 0:
+        return Point2(0.0f, 1.0f);
+    case 1:
+        return Point2(0.0f, -1.0f);
+    case 2:
+        return Point2(-1.0f, 0.0f);
+    case 3:
+        return Point2(1.0f, 0.0f);
+    default:
+        return Point2(1.0f, 0.0f);
+    }
+}
+
+} // namespace
+
+// What one run of the build needs beyond the builder's own lists.
+struct CutBuilder::RunState
+{
+    bool anyNeedsTree = false;
+    bool galvo = false;
+    std::unique_ptr<PathTree> tree;
+    QList<GroupShape*> fillGroups; // not owned: the groups are output entries
+};
+
+CutBuilder::CutBuilder() = default;
+
+CutBuilder::~CutBuilder()
+{
+    Clear();
+}
+
+ProgressSink& CutBuilder::Progress()
+{
+    return progress ? *progress : m_quiet;
+}
+
+const UIPrefsRecord& CutBuilder::Settings() const
+{
+    static const UIPrefsRecord defaults;
+    return m_settings ? *m_settings : defaults;
+}
+
+void CutBuilder::SetOption(quint32 bits, bool on)
+{
+    options = on ? (options | bits) : (options & ~bits);
+}
+
+void CutBuilder::DeleteTemporaries()
+{
+    qDeleteAll(temporaries);
+    temporaries.clear();
+}
+
+void CutBuilder::ClearLayerGroups()
+{
+    qDeleteAll(layerGroupOrder);
+    layerGroups.clear();
+    layerGroupOrder.clear();
+}
+
+void CutBuilder::Clear()
+{
+    DeleteTemporaries();
+    // An entry sits in one of the owning lists at a time.
+    for (QList<Shape*>* list : {&output, &planned, &firstOrder})
+    {
+        qDeleteAll(*list);
+        list->clear();
+    }
+    for (RepeatRecord* record : std::as_const(repeatRecords))
+    {
+        qDeleteAll(record->shapes);
+        delete record;
+    }
+    repeatRecords.clear();
+    qDeleteAll(layersUsed);
+    layersUsed.clear();
+    sourceLayers.clear();
+    notes.clear();
+    sourceOf.clear();
+    layerHasTabs.clear();
+    layerCopies.clear();
+    ClearLayerGroups();
+    graph.Clear();
+}
+
+Rect2& CutBuilder::GetOutputBounds(Rect2& out)
+{
+    out = Rect2(0, 0, 0, 0);
+    bool started = false;
+    for (Shape* entry : std::as_const(output))
+    {
+        if (!entry)
+            continue;
+        const Rect2& b = entry->GetBounds();
+        if (started)
+            out.Unite(b);
+        else
+            out = b;
+        started = true;
+    }
+    return out;
+}
+
+void CutBuilder::CompactPriorities()
+{
+    QList<qint32> values;
+    for (const CutSetting* copy : std::as_const(layersUsed))
+        values.append(copy->priority);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    for (CutSetting* copy : std::as_const(layersUsed))
+        copy->priority = qint32(std::lower_bound(values.cbegin(), values.cend(), copy->priority) - values.cbegin());
+}
+
+void CutBuilder::RescueGroupEntries()
+{
+    // After a cancel, entries held only by layer groups go back into an
+    // owning list, so that Clear frees them.
+    QSet<Shape*> owned;
+    for (const QList<Shape*>* list : {&output, &planned, &firstOrder})
+        for (Shape* entry : *list)
+            if (entry)
+                owned.insert(entry);
+    for (const LayerGroup* group : std::as_const(layerGroupOrder))
+    {
+        for (Shape* entry : group->entries)
+        {
+            if (entry && !owned.contains(entry))
+            {
+                owned.insert(entry);
+                output.append(entry);
+            }
+        }
+    }
+}
+
+void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driver, const XForm& jobTransform)
+{
+    m_driver = driver;
+    const Project* project = GetCurrentProject();
+    m_settings = project ? &project->uiPrefs : nullptr;
+    const UIPrefsRecord& settings = Settings();
+    ProgressSink& sink = Progress();
+
+    // 1. Reset.
+    DeleteTemporaries();
+    QElapsedTimer timer;
+    timer.start();
+    cancelled = false;
+    problemShapesSelected = false;
+    sourceOf.clear();
+
+    RunState state;
+    state.galvo = driver && driver->IsGalvo();
+
+    auto cancel = [&]()
+    {
+        cancelled = true;
+        RescueGroupEntries();
+        sink.Close();
+        m_settings = nullptr;
+    };
+
+    // 2. Flatten.
+    for (Shape* shape : std::as_const(shapes))
+    {
+        if (!shape)
+            continue;
+        shape->CollectTabs(true, false);
+        shape->SetFlag(Shape::TabsAFlag);
+        FlattenShapes(shape, jobTransform, shape->parent);
+    }
+
+    // 3. Check the shapes.
+    if (!CheckDuplicatesAndOpenShapes())
+    {
+        cancelled = true;
+        m_settings = nullptr;
+        return;
+    }
+
+    // 4. Mark what needs the containment tree.
+    for (CutSetting* copy : std::as_const(layersUsed))
+    {
+        if (!(state.galvo && !copy->IsImage() && settings.Optimize_ByLayer != -1))
+            copy->globalRepeat = 1;
+        QList<CutSubLayer>& subs = copy->SubLayers();
+        if (subs.size() == 1)
+            subs[0].suboutput = true;
+        copy->needsNesting = false;
+        const qsizetype lastIndex = subs.size() - 1;
+        for (qsizetype i = 0; i < subs.size(); ++i)
+        {
+            CutSubLayer& sub = subs[i];
+            if (!sub.suboutput)
+                continue;
+            const bool isLast = i == lastIndex;
+            sub.needsNesting = isLast && sub.type == CutType_Line;
+            const bool marked = sub.type == CutType_OffsetFill ||
+                                (sub.type == CutType_Fill && (sub.floodFill || sub.scanOpt != 2)) ||
+                                (sub.type == CutType_Line && (sub.kerf != 0.0f || (TestOption(InnerToOuter) && isLast)));
+            if (marked)
+            {
+                sub.needsNesting = true;
+                copy->needsNesting = true;
+                state.anyNeedsTree = true;
+            }
+        }
+    }
+
+    // 5. Trees per layer follow the "by layer" order.
+    SetOption(ByLayer, settings.Optimize_ByLayer >= 0);
+
+    // 6. First ordering.
+    {
+        OrderPlan plan;
+        plan.items = output;
+        plan.sources = &sourceOf;
+        plan.SetWeights(state.galvo);
+        if (TestOption(Optimize))
+        {
+            for (qint32 k = 0; k < 3; ++k)
+            {
+                if (settings.Optimize_ByGroup == k)
+                    plan.AddPass(ByGroup);
+                if (settings.Optimize_ByLayer == k)
+                    plan.AddPass(OrderPassKind::ByLayer);
+                if (settings.Optimize_ByPriority == k)
+                    plan.AddPass(ByPriority);
+            }
+            if (settings.Optimize_ByDirection)
+                plan.options |= OrderPlan::ByDirection;
+            if (settings.Optimize_ReduceTravel)
+                plan.options |= OrderPlan::ReduceTravel;
+            if (settings.Optimize_HideBacklash)
+                plan.options |= 0x18;
+            if (settings.Optimize_ByDirection)
+                plan.direction = DirectionOf(settings.Optimize_WhichDirection);
+        }
+        plan.position = start;
+        plan.Run();
+        output = plan.items;
+    }
+    firstOrder = output;
+    output.clear();
+
+    // 7. Runs of equal sort keys.
+    qsizetype runs = 1;
+    for (qsizetype i = 1; i < firstOrder.size(); ++i)
+        if (firstOrder.at(i)->sortKey != firstOrder.at(i - 1)->sortKey)
+            ++runs;
+
+    // 8. Progress.
+    sink.SetRange(0, int(runs * 5000));
+    sink.SetValue(0);
+    position = start;
+    lastDirection = Point2(0.0f, 0.0f);
+
+    // 9. Plan run by run.
+    qsizetype i0 = 0;
+    for (qsizetype r = 0; i0 < firstOrder.size(); ++r)
+    {
+        qsizetype i1 = i0 + 1;
+        while (i1 < firstOrder.size() && firstOrder.at(i1)->sortKey == firstOrder.at(i0)->sortKey)
+            ++i1;
+        if (!PlanRun(state, i0, i1, int(r * 5000)))
+        {
+            cancel();
+            return;
+        }
+        i0 = i1;
+    }
+
+    // 10. - 12.
+    AdjustFillPasses();
+    for (CutSetting* copy : std::as_const(layersUsed))
+    {
+        if (copy->SubLayerCount() > 1)
+            copy->SubLayers().resize(1);
+    }
+    output = planned;
+    planned.clear();
+
+    // 13. Layer settings check.
+    if (!CheckLayerSettings(driver))
+    {
+        cancelled = true;
+        sink.Close();
+        m_settings = nullptr;
+        return;
+    }
+
+    // 14. Finishing of the output paths.
+    FinishOutputPaths(driver);
+    if (cancelled)
+    {
+        cancel();
+        return;
+    }
+
+    // 15. - 16.
+    CompactPriorities();
+    sink.SetValue(int(runs * 5000));
+    DeleteTemporaries();
+    qDebug().noquote() << "CutBuilder took:" << QStringLiteral("%1ms").arg(timer.elapsed());
+    qDebug().noquote() << QStringLiteral("------------------------------");
+    sink.Close();
+    m_settings = nullptr;
+}
+
+bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
+{
+    const UIPrefsRecord& settings = Settings();
+    ProgressSink& sink = Progress();
+
+    // 1. The run's entries move into the output list.
+    output.clear();
+    for (qsizetype i = i0; i < i1; ++i)
+    {
+        output.append(firstOrder.at(i));
+        firstOrder[i] = nullptr;
+    }
+
+    // 2. - 3. Containment of the flattened entries.
+    sink.SetLabel(Label("Computing Inner/Outer shapes..."));
+    sink.SetValue(base + 1);
+    state.tree = std::make_unique<PathTree>();
+    state.fillGroups.clear();
+    if (state.anyNeedsTree)
+    {
+        state.tree->Build(output, TestOption(ByLayer), true, false, &sink, base + 1, base + 499);
+        if (sink.WasCancelled())
+            return false;
+    }
+
+    // 4. - 8.
+    if (i0 == 0)
+        TrimImageSubLayers(m_driver);
+    SplitSubLayers(*state.tree);
+    std::stable_sort(layersUsed.begin(), layersUsed.end(),
+                     [](const CutSetting* a, const CutSetting* b) { return a->priority < b->priority; });
+    if (i0 == 0)
+        FitLayersToDevice(m_driver);
+    MergeFillContours(*state.tree, state.fillGroups);
+    for (GroupShape* group : std::as_const(state.fillGroups))
+        group->OrderChildrenByDistance(-1.0f, -1.0f);
+
+    // 9. - 10. Dependencies by sub-layer: every entry of a layer copy waits
+    // for the copy of the sub-layer before it, which waits for its entries.
+    output.clear();
+    graph.Clear();
+    for (LayerGroup* group : std::as_const(layerGroupOrder))
+    {
+        CutSetting* copy = group->layer;
+        const qint32 s = copy->subLayerIndex;
+        const QMap<qint32, CutSetting*>& copies = layerCopies.value(copy->priority);
+        graph.AddNode(copy, DependencyNode::Kind_PassThrough);
+        CutSetting* previous = nullptr;
+        for (qint32 j = s - 1; j >= 0 && !previous; --j)
+            previous = copies.value(j, nullptr);
+        if (previous)
+            graph.AddEdge(copy, DependencyNode::Kind_PassThrough, previous, DependencyNode::Kind_PassThrough);
+        for (Shape* entry : std::as_const(group->entries))
+        {
+            output.append(entry);
+            QList<Shape*> cut;
+            if (entry->GetType() == ShapeType_Group)
+                cut = ChildrenOf(entry);
+            else
+                cut.append(entry);
+            for (Shape* shape : std::as_const(cut))
+            {
+                graph.AddNode(shape, DependencyNode::Kind_Shape);
+                if (previous)
+                    graph.AddEdge(shape, DependencyNode::Kind_Shape, previous, DependencyNode::Kind_PassThrough);
+                graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
+            }
+        }
+    }
+
+    // 11. Back into flattening order.
+    std::stable_sort(output.begin(), output.end(),
+                     [](const Shape* a, const Shape* b) { return a->sequenceIndex < b->sequenceIndex; });
+    for (qsizetype i = 0; i < output.size(); ++i)
+        output.at(i)->sequenceIndex = qint32(i);
+
+    // 12. Outer shapes wait for the shapes inside them.
+    if (state.anyNeedsTree)
+    {
+        sink.SetLabel(Label("Computing Inner/Outer shapes..."));
+        sink.SetValue(base + 500);
+        QList<Shape*> last;
+        for (Shape* entry : std::as_const(output))
+        {
+            const bool isGroup = entry->GetType() == ShapeType_Group;
+            const QList<Shape*> children =
+                isGroup ? ChildrenOf(entry) : QList<Shape*>();
+            const CutSetting* decides = isGroup ? (children.isEmpty() ? nullptr : children.first()->layer)
+                                                : entry->layer;
+            const LayerGroup* group = layerGroups.value(const_cast<CutSetting*>(decides), nullptr);
+            if (!group || !group->isLastSubLayer)
+                continue;
+            if (isGroup)
+                last.append(children);
+            else
+                last.append(entry);
+        }
+        state.tree->Clear();
+        state.tree->Build(last, TestOption(ByLayer), true, false, &sink, base + 500, base + 999);
+        for (const PathTreeNode* node : std::as_const(state.tree->nodes))
+        {
+            if (node->parent && node->shape && node->parent->shape)
+                graph.AddEdge(node->parent->shape, DependencyNode::Kind_Shape, node->shape,
+                              DependencyNode::Kind_Shape);
+        }
+    }
+
+    // 13. - 14. Rasterising.
+    sink.SetLabel(Label("Rasterizing vectors / images..."));
+    sink.SetValue(base + 1000);
+    if (sink.WasCancelled())
+        return false;
+    output.clear();
+    Rasterize(m_driver, state.fillGroups, *state.tree, base);
+    if (cancelled || sink.WasCancelled())
+        return false;
+
+    // 15. The run's entries, layer by layer.
+    output.clear();
+    for (const LayerGroup* group : std::as_const(layerGroupOrder))
+        for (Shape* entry : group->entries)
+            if (entry)
+                output.append(entry);
+
+    // 16. Second ordering: the score pass.
+    sink.SetLabel(Label("Optimizing cut plan..."));
+    sink.SetValue(base + 4000);
+    {
+        OrderPlan plan;
+        plan.items = output;
+        plan.graph = &graph;
+        plan.tree = state.tree.get();
+        graph.ResetReady();
+        plan.direction = Point2(1.0f, 0.0f);
+        plan.gridSize = 25.0f;
+        plan.SetWeights(state.galvo);
+        plan.AddPass(ByScore);
+        if (TestOption(Optimize))
+        {
+            quint32 o = 0;
+            if (settings.Optimize_ByDirection)
+                o |= OrderPlan::ByDirection;
+            if (settings.Optimize_InnerToOuter)
+                o |= OrderPlan::InnerToOuter;
+            if (settings.Optimize_ReduceTravel)
+                o |= OrderPlan::ReduceTravel;
+            if (settings.Optimize_HideBacklash)
+                o |= 0x1D8;
+            if (settings.Optimize_ReduceDirChanges)
+                o |= OrderPlan::ReduceDirChanges;
+            if (settings.Optimize_OptimalEntryPoint)
+                o |= OrderPlan::OptimalEntryPoint;
+            if (settings.Optimize_ChooseCorners)
+                o |= OrderPlan::ChooseCorners;
+            if (settings.Optimize_AllowReverse)
+                o |= OrderPlan::AllowReverse;
+            plan.options = o;
+            if (settings.Optimize_ByDirection)
+                plan.direction = DirectionOf(settings.Optimize_WhichDirection);
+        }
+        plan.position = position;
+        plan.lastDirection = lastDirection;
+        plan.progress = &sink;
+        plan.progressBase = base + 4000;
+        plan.progressSpan = 1000;
+        plan.Run();
+        output.clear();
+        planned.append(plan.items);
+        position = plan.position;
+        lastDirection = plan.lastDirection;
+    }
+    if (sink.WasCancelled())
+        return false;
+
+    // 17.
+    ClearLayerGroups();
+    state.fillGroups.clear();
+    state.tree.reset();
+    return true;
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/foundation/XForm.h"
+#include "CoreGui/planning/CutDependencyGraph.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QtGlobal>
+
+class CutSetting;
+class GroupShape;
+class PathTree;
+class Protocol;
+class Shape;
+struct UIPrefsRecord;
+
+// The entries of one layer copy within one planning run, in order.
+struct LayerGroup
+{
+    CutSetting* layer = nullptr;
+    QList<Shape*> entries; // not owned
+    // The copy was made for the last sub-layer of its design layer.
+    bool isLastSubLayer = false;
+    QHash<Shape*, Shape*> splitFrom; // entry -> the entry it was split from
+    QHash<Shape*, Shape*> splitInto; // that entry -> the entry made for this group
+};
+
+// Copies a raster pass repeats; the record owns them.
+struct RepeatRecord
+{
+    QList<Shape*> shapes;
+};
+
+// The job plan: turns design shapes and their layers into one ordered list
+// of output entries, each with a layer copy of its own holding exactly one
+// sub-layer, which a driver then turns into job data. It owns every entry
+// and layer copy it makes until Clear. Built on the GUI thread, then only
+// read; the design's layer settings are never changed.
+class CutBuilder
+{
+public:
+    // Bits of `options`.
+    enum Option : quint32
+    {
+        Optimize = 0x1,
+        InnerToOuter = 0x2,
+        ByLayer = 0x4,
+        ReduceTravel = 0x8,
+        ReduceDirChanges = 0x10,
+        OptimalEntryPoint = 0x20,
+        AllowReverse = 0x40,
+        RemoveOverlaps = 0x80,
+        Preview = 0x400,
+    };
+
+    CutBuilder();
+    ~CutBuilder();
+    CutBuilder(const CutBuilder&) = delete;
+    CutBuilder& operator=(const CutBuilder&) = delete;
+
+    void Clear();
+    void SetOption(quint32 bits, bool on);
+    bool TestOption(quint32 bits) const { return (options & bits) != 0; }
+
+    // Plans the job. `shapes` are design shapes; `start` is the head position
+    // the job begins at; `driver` the current driver (required);
+    // `jobTransform` is applied to every shape. The caller then reads
+    // `cancelled` and the lists. Progress and questions go through
+    // `progress` and `prompter`; without them the build shows nothing and
+    // every question takes its default.
+    void Build(QList<Shape*> shapes, const Point2& start, Protocol* driver, const XForm& jobTransform);
+
+    // Union of the world bounds of the output entries; (0, 0, 0, 0) when empty.
+    Rect2& GetOutputBounds(Rect2& out);
+    void DeleteTemporaries();
+    void ClearLayerGroups();
+    // Layer-copy priorities become 0, 1, 2, ... in their order; equal
+    // values keep equal ranks.
+    void CompactPriorities();
+
+    // Flattening (one design shape, recursively): appends output entries
+    // and makes the layer copies. `owner` is the shape whose members are
+    // filled together (the enclosing group).
+    void FlattenShapes(Shape* shape, const XForm& jobTransform, Shape* owner);
+    // Files one flattened entry, or deletes it when it is not output.
+    void AddFlattened(Shape* entry, Shape* source);
+    // One entry per enabled sub-layer, in layer groups; entries left with
+    // none are taken out of the tree and deleted.
+    void SplitSubLayers(PathTree& tree);
+    // Image layer copies keep only their first sub-layer (not 3-D slices on
+    // galvo drivers).
+    void TrimImageSubLayers(Protocol* driver);
+    // Pass counts of the layer copies after rasterising.
+    void AdjustFillPasses();
+    // Line copies of the paths among `shapes` clipped to the band
+    // [low, high) along X or Y; the caller owns them.
+    static void MakeOutputPaths(const QList<Shape*>& shapes, float low, float high, bool alongX,
+                                QList<Shape*>& out);
+    void MakeOutputPathsOfPlan(float low, float high, bool alongX, QList<Shape*>& out) const;
+
+    // Stages that check or change the plan between the ordering steps. Here
+    // they leave it as it is.
+    bool CheckDuplicatesAndOpenShapes();
+    bool CheckLayerSettings(Protocol* driver);
+    void FitLayersToDevice(Protocol* driver);
+    void MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroups);
+    void Rasterize(Protocol* driver, QList<GroupShape*>& fillGroups, PathTree& tree, int progressBase);
+    void FinishOutputPaths(Protocol* driver);
+
+    quint32 options = 0;
+    bool cancelled = false;
+    bool problemShapesSelected = false;
+    float fastPauseSeconds = 0.0f;
+    CutDependencyGraph graph;
+    QMap<CutSetting*, LayerGroup*> layerGroups; // owns the groups
+    QList<LayerGroup*> layerGroupOrder;
+    QMap<Shape*, RepeatRecord*> repeatRecords; // owns the records and their shapes
+    QList<Shape*> firstOrder;                   // owning
+    QList<Shape*> planned;                      // owning
+    QList<Shape*> output;                       // owning
+    QList<CutSetting*> layersUsed;              // owning
+    QMap<qint32, QMap<qint32, CutSetting*>> layerCopies; // priority -> sub-layer -> copy
+    QMap<CutSetting*, bool> layerHasTabs;
+    QSet<CutSetting*> sourceLayers;   // the design settings the job uses
+    QHash<const Shape*, Shape*> sourceOf; // output entry -> design shape
+    QStringList notes;
+    QList<Shape*> temporaries; // owning; deleted at the end of Build
+    Point2 position;
+    Point2 lastDirection;
+    Point2 jobStart;
+    Rect2 jobBounds;
+    float jobZ = 0.0f;
+
+    ProgressSink* progress = nullptr; // not owned
+    UserPrompter* prompter = nullptr; // not owned
+
+private:
+    struct RunState;
+    bool PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base);
+    void RescueGroupEntries();
+    ProgressSink& Progress();
+    UserPrompter& Prompter() { return prompter ? *prompter : m_defaultAnswers; }
+    const UIPrefsRecord& Settings() const;
+
+    Protocol* m_driver = nullptr;
+    const UIPrefsRecord* m_settings = nullptr;
+    SilentProgress m_quiet;
+    DefaultAnswers m_defaultAnswers;
+};
+
+// How many times the rasteriser's angle passes repeat for a total angle of
+// `totalAngle` degrees: the part of round(|t| / 360) made of the prime
+// factors 2, 3, 5 and 7; 1 when that rounds to 0.
+int AnglePassRepeats(float totalAngle);

@@ -1,0 +1,87 @@
+#include "CoreGui/planning/CutDependencyGraph.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<qint64> g_liveNodes{0};
+} // namespace
+
+CutDependencyGraph::~CutDependencyGraph()
+{
+    Clear();
+}
+
+qint64 CutDependencyGraph::LiveNodeCount()
+{
+    return g_liveNodes.load();
+}
+
+void CutDependencyGraph::Free(DependencyNode* node)
+{
+    delete node;
+    --g_liveNodes;
+}
+
+DependencyNode* CutDependencyGraph::AddNode(const void* key, qint32 kind)
+{
+    // A key stands for one node: a second node under it would be lost.
+    if (DependencyNode* existing = m_nodes.value(key))
+        return existing;
+    auto* node = new DependencyNode;
+    ++g_liveNodes;
+    node->key = key;
+    node->kind = kind;
+    m_nodes.insert(key, node);
+    return node;
+}
+
+void CutDependencyGraph::AddEdge(const void* a, qint32 kindA, const void* b, qint32 kindB)
+{
+    DependencyNode* waiting = AddNode(a, kindA);
+    DependencyNode* first = AddNode(b, kindB);
+    waiting->predecessors.insert(first);
+    first->successors.insert(waiting);
+}
+
+void CutDependencyGraph::ResetReady()
+{
+    m_ready.clear();
+    for (DependencyNode* node : std::as_const(m_nodes))
+    {
+        if (node->predecessors.isEmpty())
+            m_ready.insert(node);
+    }
+}
+
+void CutDependencyGraph::Remove(const void* key, QList<DependencyNode*>& released)
+{
+    auto it = m_nodes.find(key);
+    if (it == m_nodes.end())
+        return;
+    DependencyNode* node = it.value();
+    m_nodes.erase(it);
+    for (DependencyNode* successor : std::as_const(node->successors))
+    {
+        successor->predecessors.remove(node);
+        if (successor->predecessors.isEmpty())
+        {
+            m_ready.insert(successor);
+            released.append(successor);
+        }
+    }
+    // A node that something still waits on never counts as finished for it.
+    for (DependencyNode* predecessor : std::as_const(node->predecessors))
+        predecessor->successors.remove(node);
+    m_ready.remove(node);
+    released.removeAll(node);
+    Free(node);
+}
+
+void CutDependencyGraph::Clear()
+{
+    for (DependencyNode* node : std::as_const(m_nodes))
+        Free(node);
+    m_nodes.clear();
+    m_ready.clear();
+}

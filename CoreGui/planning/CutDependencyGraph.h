@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QtGlobal>
+
+// One entry of the wait-for graph: an output shape to be cut, or a
+// pass-through node standing for a layer copy.
+struct DependencyNode
+{
+    enum Kind : qint32
+    {
+        Kind_Shape = 0,
+        Kind_PassThrough = 1,
+    };
+
+    const void* key = nullptr; // a Shape for Kind_Shape, a CutSetting for Kind_PassThrough
+    qint32 kind = Kind_Shape;
+    QSet<DependencyNode*> predecessors; // nodes this one waits for
+    QSet<DependencyNode*> successors;   // nodes that wait for this one
+};
+
+// Which output shape of one planning run must be cut before which. The
+// graph owns its nodes.
+class CutDependencyGraph
+{
+public:
+    CutDependencyGraph() = default;
+    ~CutDependencyGraph();
+    CutDependencyGraph(const CutDependencyGraph&) = delete;
+    CutDependencyGraph& operator=(const CutDependencyGraph&) = delete;
+
+    // A new node with empty sets entered under `key`; the existing node
+    // when the key has one.
+    DependencyNode* AddNode(const void* key, qint32 kind);
+    // `a` waits for `b`; either node is made with its kind when missing.
+    // Adding an edge twice changes nothing.
+    void AddEdge(const void* a, qint32 kindA, const void* b, qint32 kindB);
+    DependencyNode* FindNode(const void* key) const { return m_nodes.value(key); }
+    // Ready := every node without predecessors.
+    void ResetReady();
+    // Takes the node of `key` out: its successors stop waiting for it, and
+    // those left waiting for nothing become ready and are added to
+    // `released`. A key without a node does nothing.
+    void Remove(const void* key, QList<DependencyNode*>& released);
+    void Clear();
+
+    const QSet<DependencyNode*>& Ready() const { return m_ready; }
+    qsizetype NodeCount() const { return m_nodes.size(); }
+
+    // Nodes alive in the process (diagnostics).
+    static qint64 LiveNodeCount();
+
+private:
+    static void Free(DependencyNode* node);
+
+    QSet<DependencyNode*> m_ready;
+    QHash<const void*, DependencyNode*> m_nodes;
+};

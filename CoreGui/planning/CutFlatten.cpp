@@ -1,0 +1,390 @@
+// Flattening design shapes into the builder's output entries, the split into
+// one entry per sub-layer, the pass adjustments around rasterising, and the
+// band-limited path copies of the slicing runners.
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/planning/CutBuilder.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// Gaps a flattened contour closes between its ends.
+constexpr float kCloseTolerance = 0.0001f;
+
+bool IsFillType(qint32 type)
+{
+    return type == CutType_Fill || type == CutType_OffsetFill;
+}
+
+PathVertex BandVertex(const Point2& p)
+{
+    // Handles carry the full power factor, as on every output path.
+    return PathVertex(p, Point2(1.0f, 0.0f), Point2(1.0f, 0.0f), false);
+}
+} // namespace
+
+int AnglePassRepeats(float totalAngle)
+{
+    // std::round takes halves away from zero.
+    long long w = std::llround(std::fabs(double(totalAngle)) / 360.0);
+    if (w <= 0)
+        return 1;
+    int g = 1;
+    while (w % 2 == 0)
+    {
+        w /= 2;
+        g *= 2;
+    }
+    for (;;)
+    {
+        if (w % 3 == 0)
+        {
+            w /= 3;
+            g *= 3;
+        }
+        else if (w % 5 == 0)
+        {
+            w /= 5;
+            g *= 5;
+        }
+        else if (w % 7 == 0)
+        {
+            w /= 7;
+            g *= 7;
+        }
+        else
+            break;
+    }
+    return g;
+}
+
+void CutBuilder::FlattenShapes(Shape* shape, const XForm& jobTransform, Shape* owner)
+{
+    switch (shape->GetType())
+    {
+    case ShapeType_Bitmap:
+    {
+        Shape* copy = shape->Clone();
+        copy->parent = nullptr;
+        copy->fillOwner = shape->parent;
+        copy->SetTransform(shape->GetWorldTransform() * jobTransform);
+        AddFlattened(copy, shape);
+        return;
+    }
+    case ShapeType_Group:
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            FlattenShapes(child, jobTransform, shape);
+        return;
+    case ShapeType_VirtualArray:
+        for (Shape* copy : static_cast<ArrayShape*>(shape)->BuildCopies())
+        {
+            // A generated copy measures itself afresh before it is flattened.
+            copy->SetDirty(Shape::ClosedStale | Shape::OutlineStale | Shape::BoundsStale |
+                           Shape::ControlBoundsStale | Shape::InverseStale);
+            copy->PropagateChange();
+            copy->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale);
+            copy->PropagateChange();
+            FlattenShapes(copy, jobTransform, owner);
+            temporaries.append(copy);
+        }
+        return;
+    default:
+        break;
+    }
+
+    Shape* collected = shape->CollectPaths(OutputTolerance(), jobTransform);
+    if (!collected)
+        return;
+    if (collected->GetType() != ShapeType_Path)
+    {
+        delete collected;
+        return;
+    }
+    auto* path = static_cast<PathShape*>(collected);
+    if (!path->HasContourBreaks())
+    {
+        path->CloseOpenEnds(kCloseTolerance, false);
+        path->fillOwner = owner;
+        AddFlattened(path, shape);
+        return;
+    }
+
+    path->CollectTabs(true, false);
+    path->SetAlternateTabs(false, false);
+    QList<Shape*> contours;
+    path->SplitSubpaths(contours);
+    Shape* contourOwner = owner;
+    if (shape->GetType() == ShapeType_Text && shape->layer)
+    {
+        // A text filled "by group" fills its letters together.
+        const CutSubLayer& sub = shape->layer->SubLayersConst().first();
+        if (sub.type != CutType_Line && sub.scanOpt == 1)
+            contourOwner = shape;
+    }
+    for (Shape* contour : std::as_const(contours))
+    {
+        auto* piece = static_cast<PathShape*>(contour);
+        piece->CloseOpenEnds(kCloseTolerance, false);
+        piece->fillOwner = contourOwner;
+        AddFlattened(piece, shape);
+    }
+    delete path;
+}
+
+void CutBuilder::AddFlattened(Shape* entry, Shape* source)
+{
+    const ShapeType type = entry->GetType();
+    if (type != ShapeType_Path && type != ShapeType_Bitmap)
+    {
+        qDebug() << "Can't add this shape type to flattened paths:" << entry->GetTypeName();
+        return;
+    }
+    CutSetting* design = entry->layer;
+    if (!design || !design->doOutput || design->SubLayersConst().first().type == CutType_Tool ||
+        entry->CountPrimitives() == 0)
+    {
+        delete entry;
+        return;
+    }
+
+    const qint32 p = design->priority;
+    sourceOf.insert(entry, source);
+    entry->sequenceIndex = qint32(output.size());
+    output.append(entry);
+
+    CutSetting* effective = design->Effective();
+    sourceLayers.insert(effective);
+
+    CutSetting* copy = layerCopies.value(p).value(effective->subLayerIndex, nullptr);
+    if (!copy)
+    {
+        copy = new CutSetting(*effective);
+        auto* record = new LayerRecord;
+        if (const LayerRecord* from = design->layer)
+        {
+            record->index = from->index;
+            record->color = from->color;
+            record->kind = from->kind;
+            record->flag2 = from->flag2;
+            record->name = from->name;
+        }
+        record->owned = true;
+        record->refCount = 1;
+        record->refCount2 = 1;
+        copy->SetLayer(record);
+        copy->priority = p;
+        copy->subLayerIndex = design->subLayerIndex;
+        copy->name = design->name;
+        copy->source = effective;
+        layerCopies[p][effective->subLayerIndex] = copy;
+        layersUsed.append(copy);
+    }
+    entry->layer = copy;
+}
+
+void CutBuilder::SplitSubLayers(PathTree& tree)
+{
+    for (qsizetype index = 0; index < output.size(); ++index)
+    {
+        Shape* entry = output.at(index);
+        if (!entry || !entry->layer)
+            continue;
+        const ShapeType type = entry->GetType();
+        if (type != ShapeType_Path && type != ShapeType_Bitmap)
+            continue;
+
+        PathShape* outline = entry->GetPath();
+        const bool closed = outline && outline->IsClosedByPosition();
+        CutSetting* copy = entry->layer;
+        const qint32 p = copy->priority;
+        const QList<CutSubLayer> subs = copy->SubLayersConst();
+        const qsizetype lastIndex = subs.size() - 1;
+        bool used = false;
+
+        // The copy holding only sub-layer s, made when missing.
+        auto copyFor = [&](qint32 s)
+        {
+            CutSetting* made = layerCopies.value(p).value(s, nullptr);
+            if (!made)
+            {
+                made = copy->CopyWithSubLayer(s);
+                layerCopies[p][s] = made;
+                layersUsed.append(made);
+            }
+            return made;
+        };
+
+        for (qint32 s = 0; s < qint32(subs.size()); ++s)
+        {
+            const CutSubLayer& sub = subs.at(s);
+            if (!sub.suboutput || sub.isCleanup)
+                continue;
+            if (!closed && IsFillType(sub.type))
+                continue;
+
+            Shape* made = nullptr;
+            if (!used)
+            {
+                made = entry;
+                // The entry keeps the flattening copy only for sub-layer 0:
+                // that copy is trimmed to its first sub-layer in the end, so
+                // an entry for a later one needs that one's copy.
+                if (s != 0)
+                    made->layer = copyFor(s);
+                used = true;
+            }
+            else
+            {
+                made = entry->Clone();
+                made->layer = copyFor(s);
+            }
+            if (made->GetType() == ShapeType_Path)
+            {
+                auto* path = static_cast<PathShape*>(made);
+                const bool fill = IsFillType(made->layer->SubLayersConst().first().type);
+                path->outputFlags = fill ? quint8(path->outputFlags | PathShape::ScanPath)
+                                         : quint8(path->outputFlags & ~PathShape::ScanPath);
+            }
+
+            LayerGroup* group = layerGroups.value(made->layer, nullptr);
+            if (!group)
+            {
+                group = new LayerGroup;
+                group->layer = made->layer;
+                group->isLastSubLayer = s == lastIndex;
+                layerGroups.insert(made->layer, group);
+                layerGroupOrder.append(group);
+            }
+            group->entries.append(made);
+            group->splitFrom.insert(made, entry);
+            group->splitInto.insert(entry, made);
+        }
+
+        if (!used)
+        {
+            tree.RemoveShape(entry);
+            delete entry;
+            output[index] = nullptr;
+        }
+    }
+}
+
+void CutBuilder::TrimImageSubLayers(Protocol* driver)
+{
+    const bool galvo = driver && driver->IsGalvo();
+    for (CutSetting* copy : std::as_const(layersUsed))
+    {
+        if (copy->SubLayersConst().first().type != CutType_Image || copy->SubLayerCount() < 2)
+            continue;
+        if (galvo && copy->ditherMode == DitherMode_3DSlice)
+            continue;
+        copy->SubLayers().resize(1);
+    }
+}
+
+void CutBuilder::AdjustFillPasses()
+{
+    for (CutSetting* copy : std::as_const(layersUsed))
+    {
+        CutSubLayer& sub = copy->SubLayers().first();
+        if (sub.type == CutType_Image && copy->ditherMode == DitherMode_3DSlice)
+        {
+            sub.numPasses = 1;
+            continue;
+        }
+        const qint32 n = sub.numPasses;
+        const float a = sub.anglePerPass;
+        if (sub.type != CutType_Fill || n <= 1 || a == 0.0f)
+            continue;
+        // m: the distinct angle passes the rasteriser made; the driver then
+        // repeats them n / m times.
+        qint32 m = n;
+        const float total = float(n) * a;
+        if (std::fmod(std::fabs(double(total)), 360.0) < 0.0001)
+            m = n / AnglePassRepeats(total);
+        // More repeats than passes (angles beyond a full turn) still make one.
+        m = std::max(m, 1);
+        sub.numPasses = n / m;
+    }
+}
+
+void CutBuilder::MakeOutputPaths(const QList<Shape*>& shapes, float low, float high, bool alongX,
+                                 QList<Shape*>& out)
+{
+    auto along = [alongX](const Point2& p) { return alongX ? p.x : p.y; };
+    for (Shape* shape : shapes)
+    {
+        if (!shape || shape->GetType() != ShapeType_Path)
+            continue;
+        auto* path = static_cast<PathShape*>(shape);
+        const Rect2& b = shape->GetBounds();
+        const float lo = alongX ? b.x : b.y;
+        const float hi = alongX ? b.Right() : b.Top();
+        if (hi < low || lo >= high)
+            continue;
+        if (lo >= low && hi < high)
+        {
+            out.append(shape->Clone());
+            continue;
+        }
+
+        const XForm world = shape->GetWorldTransform();
+        auto* piece = new PathShape;
+        piece->CopyBaseFrom(*shape);
+        // The clipped vertices are world positions.
+        piece->SetTransform(XForm::Identity);
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            const PathPrim& prim = path->Prim(i);
+            Point2 a = world.Map(path->Vertex(prim.start).Pos());
+            Point2 e = world.Map(path->Vertex(prim.end).Pos());
+            const float ta = along(a);
+            const float te = along(e);
+            if ((ta < low && te < low) || (ta >= high && te >= high))
+                continue;
+            auto clip = [&](Point2& end, float tEnd, const Point2& other, float tOther)
+            {
+                if (tEnd >= low && tEnd < high)
+                    return;
+                const float bound = tEnd < low ? low : high;
+                end = Point2::Lerp(end, other, (bound - tEnd) / (tOther - tEnd));
+            };
+            const Point2 a0 = a;
+            clip(a, ta, e, te);
+            clip(e, te, a0, ta);
+            if (Point2::IsNear(a, e, 0.0001f))
+                continue;
+            qint32 from = qint32(piece->VertexCount()) - 1;
+            if (from < 0 || !Point2::IsNear(piece->Vertex(from).Pos(), a, 0.0001f))
+            {
+                piece->verts.Append(BandVertex(a));
+                from = qint32(piece->VertexCount()) - 1;
+            }
+            piece->verts.Append(BandVertex(e));
+            piece->prims.Append(PathPrim(PrimType_Line, from, qint32(piece->VertexCount()) - 1));
+        }
+        if (piece->PrimCount() == 0)
+        {
+            delete piece;
+            continue;
+        }
+        piece->InvalidateContent();
+        piece->InvalidateGeometry();
+        out.append(piece);
+    }
+}
+
+void CutBuilder::MakeOutputPathsOfPlan(float low, float high, bool alongX, QList<Shape*>& out) const
+{
+    MakeOutputPaths(output, low, high, alongX, out);
+}

@@ -1,0 +1,769 @@
+// The score pass: among the paths whose prerequisites are cut, repeatedly
+// the one with the lowest score (travel, direction, backlash and
+// direction-change terms) is cut next, entered at its best vertex; among
+// equal scores the first in list order.
+//
+// A candidate is passed over without scoring it only when a lower bound of
+// its score (from the box of its vertices) already exceeds the best score so
+// far. The indexed search visits candidates in the order of those bounds
+// through a k-d tree over the boxes and stops once no bound can beat the
+// best; it finds the same candidate as scoring every one in list order.
+
+#include "CoreGui/planning/OrderPlan.h"
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/planning/CutDependencyGraph.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <set>
+#include <vector>
+
+namespace
+{
+constexpr float kNoScore = 1e23f;
+
+float Sign(float v)
+{
+    return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
+
+Point2 Unit(Point2 v)
+{
+    v.Normalize();
+    return v;
+}
+
+Point2 VertexAt(const PathShape* path, qint32 index)
+{
+    return path->Vertex(index).Pos();
+}
+
+// 1500 for each axis on which the travel d does not run the way `ref` says.
+float BacklashPenalty(const Point2& d, const Point2& ref)
+{
+    float penalty = 0.0f;
+    if (Sign(d.x) != ref.x)
+        penalty += 1500.0f;
+    if (Sign(d.y) != ref.y)
+        penalty += 1500.0f;
+    return penalty;
+}
+} // namespace
+
+void OrderPlan::EntryDirections(const PathShape* path, qint32 i, Point2& forward, Point2& back)
+{
+    const qint32 n = qint32(path->PrimCount());
+    forward = Point2();
+    back = Point2();
+    if (n <= 0 || i < 0 || i >= n)
+        return;
+    const Point2 p = VertexAt(path, path->Prim(i).start);
+    auto farEnough = [](const Point2& d) { return std::fabs(d.x) >= 2.0f && std::fabs(d.y) >= 2.0f; };
+
+    Point2 d;
+    qint32 j = i;
+    do
+    {
+        d = VertexAt(path, path->Prim(j).end) - p;
+        if (farEnough(d))
+            break;
+        j = (j + 1) % n;
+    } while (j != i);
+    forward = Point2(Sign(d.x), Sign(d.y));
+
+    j = (i - 1 + n) % n;
+    for (;;)
+    {
+        d = p - VertexAt(path, path->Prim(j).start);
+        if (farEnough(d) || j == i)
+            break;
+        j = (j - 1 + n) % n;
+    }
+    back = Point2(Sign(d.x), Sign(d.y));
+}
+
+float OrderPlan::DirectionBonus(const Point2& v, const Point2& w, float k) const
+{
+    float bonus = 0.0f;
+    Point2 t = v - position;
+    Point2 reference;
+    if (t.LengthSquared() > 0.01f)
+    {
+        t = Unit(t);
+        if (lastDirection.LengthSquared() > 0.01f)
+            bonus = -lastDirection.Dot(t) * k;
+        reference = t;
+    }
+    else
+        reference = lastDirection;
+    const Point2 cut = w - v;
+    if (reference.LengthSquared() > 0.01f && cut.LengthSquared() > 0.01f)
+        bonus -= reference.Dot(Unit(cut)) * k;
+    return bonus;
+}
+
+// The working state of one call of the score pass.
+class OrderPlan::ScoreSearch
+{
+public:
+    ScoreSearch(OrderPlan& plan, qsizetype first, qsizetype last);
+    void Run();
+
+private:
+    struct Evaluation
+    {
+        bool eligible = false;
+        bool takeNow = false; // options 0: the first eligible candidate is cut
+        float score = 0.0f;
+        qint32 entryPrim = 0;
+        bool reverse = false;
+    };
+
+    struct TreeNode
+    {
+        float x0, y0, x1, y1; // union of the members' vertex boxes
+        float minDirection;   // lowest direction bound of the members
+        qint32 first, count;  // members: order[first .. first + count)
+        qint32 left = -1, right = -1, parent = -1;
+        qint32 active = 0;
+    };
+
+    bool InS(const Shape* shape) const;
+    void Activate(qint32 c, bool on);
+    Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
+    bool PlainStep(Choice& choice) const;
+    bool IndexedStep(Choice& choice);
+    bool FirstEligibleStep(Choice& choice) const;
+    void BuildBoxes();
+    void BuildIndex();
+    double LowerBound(float x0, float y0, float x1, float y1, float directionBound) const;
+    double CandidateBound(qint32 c) const
+    {
+        const float* b = &boxes[size_t(c) * 4];
+        return LowerBound(b[0], b[1], b[2], b[3], directionLow[size_t(c)]);
+    }
+
+    OrderPlan& p;
+    qsizetype first;
+    qsizetype last;
+    QList<PathShape*> paths;  // per candidate; null for shapes that are not paths
+    QHash<const Shape*, qint32> candidateOf;
+    std::vector<char> inS;     // per candidate
+    std::vector<char> placed;  // per candidate
+    std::set<qint32> active;   // candidates in S, in list order
+    QSet<const Shape*> otherS; // released shapes outside this run
+    float k = 0.1f;            // direction-change weight
+
+    bool scoreless = false; // every score is 0: the first eligible candidate wins
+    bool indexed = false;
+    std::vector<float> boxes;         // 4 per candidate: x0, y0, x1, y1 of its vertices
+    std::vector<float> directionLow;  // per candidate: lowest direction term on its box
+    std::vector<qint32> order;        // candidates in tree order
+    std::vector<qint32> leafOf;       // per candidate: its tree node
+    std::vector<TreeNode> nodes;
+    QList<qint32> bare;               // active candidates without primitives
+};
+
+OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizetype lastItem)
+    : p(plan), first(firstItem), last(lastItem)
+{
+    const qsizetype n = last - first;
+    paths.reserve(n);
+    for (qsizetype i = first; i < last; ++i)
+    {
+        Shape* item = p.items.at(i);
+        candidateOf.insert(item, qint32(i - first));
+        paths.append(item->GetType() == ShapeType_Path ? static_cast<PathShape*>(item) : nullptr);
+    }
+    inS.assign(size_t(n), 0);
+    placed.assign(size_t(n), 0);
+
+    const quint32 o = p.options;
+    scoreless = (o & (ReduceTravel | ByDirection | HideBacklash | ReduceDirChanges)) == 0;
+    indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0;
+    BuildBoxes();
+    if (indexed)
+        BuildIndex();
+
+    if (p.graph)
+    {
+        // A layer copy that waits for nothing (its lower sub-layer had no
+        // entries in this run) is passed at once, or what waits for it would
+        // never be released.
+        QList<const void*> passThrough;
+        for (const DependencyNode* node : p.graph->Ready())
+            if (node->kind == DependencyNode::Kind_PassThrough)
+                passThrough.append(node->key);
+        QList<DependencyNode*> released;
+        for (const void* key : std::as_const(passThrough))
+            p.graph->Remove(key, released);
+        while (!released.isEmpty())
+        {
+            DependencyNode* r = released.takeLast();
+            if (r->kind == DependencyNode::Kind_PassThrough)
+                p.graph->Remove(r->key, released);
+        }
+        for (const DependencyNode* node : p.graph->Ready())
+        {
+            if (node->kind != DependencyNode::Kind_Shape)
+                continue;
+            const qint32 c = candidateOf.value(static_cast<const Shape*>(node->key), -1);
+            if (c >= 0)
+                Activate(c, true);
+        }
+    }
+}
+
+bool OrderPlan::ScoreSearch::InS(const Shape* shape) const
+{
+    const qint32 c = candidateOf.value(shape, -1);
+    return c >= 0 ? inS[size_t(c)] != 0 : otherS.contains(shape);
+}
+
+void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
+{
+    if ((inS[size_t(c)] != 0) == on)
+        return;
+    inS[size_t(c)] = on ? 1 : 0;
+    if (on)
+        active.insert(c);
+    else
+        active.erase(c);
+    if (!indexed || !paths.at(c))
+        return;
+    if (paths.at(c)->PrimCount() == 0)
+    {
+        if (on)
+            bare.append(c);
+        else
+            bare.removeOne(c);
+        return;
+    }
+    for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodes[size_t(n)].parent)
+        nodes[size_t(n)].active += on ? 1 : -1;
+}
+
+OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, float best, bool rejectEarly) const
+{
+    Evaluation ev;
+    PathShape* s = paths.at(c);
+    if (!s || !inS[size_t(c)])
+        return ev;
+    const quint32 o = p.options;
+    const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
+    const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(s) : nullptr;
+
+    // Inner shapes first: an outline waits while something inside is ready.
+    if ((o & InnerToOuter) && !raster && node)
+    {
+        for (const PathTreeNode* child : node->children)
+        {
+            if (child->path && InS(child->path))
+                return ev;
+        }
+    }
+    ev.eligible = true;
+
+    const qint32 n = qint32(s->PrimCount());
+    if (n == 0)
+        return ev; // score 0
+    const Point2 pos = p.position;
+    const Point2& md = p.mirroredDirection;
+    auto weighted = [this](const Point2& d) { return Point2(d.x * p.weightX, d.y * p.weightY).Length(); };
+    auto towardFar = [&](const Point2& q) { return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y; };
+
+    // Passed over when it cannot beat the best so far.
+    if (rejectEarly && o != 0 && CandidateBound(c) > double(best))
+    {
+        ev.eligible = false;
+        return ev;
+    }
+
+    Point2 e = VertexAt(s, s->Prim(0).start);
+    const qint32 v = s->startVertex;
+    const bool userStart = v != -1 && v < qint32(s->VertexCount());
+    const bool closedNode = node && node->isClosed;
+    if (userStart)
+    {
+        for (qint32 i = 0; i < n; ++i)
+        {
+            if (s->Prim(i).start == v)
+            {
+                e = VertexAt(s, v);
+                ev.entryPrim = i;
+                ev.reverse = s->direction != 0;
+                break;
+            }
+        }
+        if (node && !node->isClosed && s->Prim(n - 1).end == v)
+        {
+            e = VertexAt(s, v);
+            ev.entryPrim = 0;
+            ev.reverse = true;
+        }
+    }
+
+    if (o == 0)
+    {
+        ev.takeNow = true;
+        return ev;
+    }
+
+    const bool backlashApplies = (o & HideBacklash) && !raster && closedNode && s->IsClosed();
+    float score = 0.0f;
+    const Point2 d = e - pos;
+    if (o & ReduceTravel)
+        score = weighted(d);
+    if (backlashApplies)
+    {
+        Point2 forward, back;
+        EntryDirections(s, ev.entryPrim, forward, back);
+        score += BacklashPenalty(d, ev.reverse ? -forward : back);
+    }
+
+    if ((o & ReduceTravel) && v == -1)
+    {
+        if ((o & OptimalEntryPoint) && !raster && closedNode && s->IsClosed())
+        {
+            // Best entry search over every vertex.
+            float local = 1e26f;
+            Point2 prev = VertexAt(s, s->Prim(n - 1).start);
+            bool cornerFound = false;
+            for (qint32 i = 0; i < n; ++i)
+            {
+                const Point2 vi = VertexAt(s, s->Prim(i).start);
+                const Point2 next = VertexAt(s, s->Prim(i).end);
+                float t = weighted(vi - pos);
+                bool r = false;
+                if ((o & ChooseCorners) && t < local)
+                {
+                    const Point2 a = Unit(vi - prev);
+                    const Point2 b = Unit(next - vi);
+                    if (a.Dot(b) < 0.9f)
+                        cornerFound = true;
+                    else
+                        t += (Sign(b.x) == Sign(a.x) && Sign(b.y) == Sign(a.y)) ? 500.0f : 250.0f;
+                }
+                if (o & ReduceDirChanges)
+                    t += p.DirectionBonus(vi, next, k);
+                if ((o & HideBacklash) && t < local)
+                {
+                    if (std::fabs(vi.x - pos.x) < 2.0f || std::fabs(vi.y - pos.y) < 2.0f)
+                        t += 50.0f;
+                    Point2 forward, back;
+                    EntryDirections(s, i, forward, back);
+                    const Point2 travel = vi - pos;
+                    const float tF = t + BacklashPenalty(travel, back);
+                    const float tR = t + BacklashPenalty(travel, -forward);
+                    if (tR < tF)
+                    {
+                        t = tR;
+                        r = true;
+                    }
+                    else
+                        t = tF;
+                }
+                if (t < local)
+                {
+                    local = t;
+                    e = vi;
+                    ev.entryPrim = i;
+                    ev.reverse = r;
+                }
+                prev = vi;
+            }
+            if (!cornerFound && (o & ChooseCorners))
+                local -= 500.0f;
+            score = local;
+        }
+        else
+        {
+            // Fixed entry, or the path run the other way from its end.
+            score = weighted(e - pos);
+            if (backlashApplies)
+            {
+                Point2 forward, back;
+                EntryDirections(s, ev.entryPrim, forward, back);
+                score += BacklashPenalty(e - pos, back);
+            }
+            if ((o & (AllowReverse | HideBacklash)) && !raster)
+            {
+                const Point2 end = VertexAt(s, s->Prim(n - 1).end);
+                float t = weighted(end - pos);
+                if ((o & HideBacklash) && closedNode && s->IsClosed())
+                {
+                    Point2 forward, back;
+                    EntryDirections(s, ev.entryPrim, forward, back);
+                    t += BacklashPenalty(end - pos, -forward);
+                }
+                if (t < score)
+                {
+                    score = t;
+                    e = end;
+                    ev.entryPrim = 0;
+                    ev.reverse = true;
+                }
+            }
+        }
+    }
+
+    if ((o & ReduceDirChanges) && !(o & HideBacklash) && !raster && closedNode)
+    {
+        float bonus = p.DirectionBonus(e, VertexAt(s, s->Prim(ev.entryPrim).end), k);
+        if ((o & AllowReverse) && v != -1)
+        {
+            const Point2 before = VertexAt(s, s->Prim((ev.entryPrim - 1 + n) % n).start);
+            const float alternative = p.DirectionBonus(e, before, k);
+            if (alternative < bonus)
+            {
+                bonus = alternative;
+                ev.reverse = true;
+            }
+        }
+        score += bonus;
+    }
+    if (o & ByDirection)
+        score += towardFar(p.Snap(e));
+    ev.score = score;
+    return ev;
+}
+
+bool OrderPlan::ScoreSearch::PlainStep(Choice& choice) const
+{
+    float best = kNoScore;
+    bool found = false;
+    // Candidates outside S are never eligible.
+    for (qint32 c : active)
+    {
+        const Evaluation ev = Evaluate(c, best, true);
+        if (!ev.eligible)
+            continue;
+        if (ev.takeNow)
+        {
+            choice = {c, 0.0f, ev.entryPrim, ev.reverse};
+            return true;
+        }
+        if (ev.score < best)
+        {
+            best = ev.score;
+            choice = {c, ev.score, ev.entryPrim, ev.reverse};
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool OrderPlan::ScoreSearch::FirstEligibleStep(Choice& choice) const
+{
+    for (qint32 c : active)
+    {
+        const Evaluation ev = Evaluate(c, kNoScore, true);
+        if (ev.eligible)
+        {
+            choice = {c, 0.0f, ev.entryPrim, ev.reverse};
+            return true;
+        }
+    }
+    return false;
+}
+
+void OrderPlan::ScoreSearch::BuildBoxes()
+{
+    const qint32 n = qint32(paths.size());
+    boxes.assign(size_t(n) * 4, 0.0f);
+    directionLow.assign(size_t(n), 0.0f);
+    leafOf.assign(size_t(n), -1);
+    const Point2& md = p.mirroredDirection;
+    // Snapping moves a point by at most half a grid cell on each axis.
+    const float snapSlack = p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
+    for (qint32 c = 0; c < n; ++c)
+    {
+        const PathShape* s = paths.at(c);
+        if (!s || s->PrimCount() == 0)
+            continue;
+        float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+        float x1 = -x0, y1 = -x0;
+        for (qsizetype i = 0; i < s->VertexCount(); ++i)
+        {
+            const PathVertex& vx = s->Vertex(i);
+            x0 = std::min(x0, vx.x);
+            y0 = std::min(y0, vx.y);
+            x1 = std::max(x1, vx.x);
+            y1 = std::max(y1, vx.y);
+        }
+        float* b = &boxes[size_t(c) * 4];
+        b[0] = x0;
+        b[1] = y0;
+        b[2] = x1;
+        b[3] = y1;
+        // The direction term is linear: its lowest value on the box is at a corner.
+        float low = std::numeric_limits<float>::infinity();
+        for (const Point2& q : {Point2(x0, y0), Point2(x0, y1), Point2(x1, y0), Point2(x1, y1)})
+            low = std::min(low, (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y);
+        directionLow[size_t(c)] = low - snapSlack;
+    }
+
+}
+
+void OrderPlan::ScoreSearch::BuildIndex()
+{
+    const qint32 n = qint32(paths.size());
+    for (qint32 c = 0; c < n; ++c)
+        if (paths.at(c) && paths.at(c)->PrimCount() > 0)
+            order.push_back(c);
+
+    // Median splits on the longer side of the members' centres.
+    constexpr qint32 kLeafSize = 8;
+    struct Pending
+    {
+        qint32 node, begin, end;
+    };
+    std::vector<Pending> work;
+    auto makeNode = [&](qint32 begin, qint32 end, qint32 parent)
+    {
+        TreeNode tn{};
+        tn.x0 = tn.y0 = std::numeric_limits<float>::infinity();
+        tn.x1 = tn.y1 = -std::numeric_limits<float>::infinity();
+        tn.minDirection = std::numeric_limits<float>::infinity();
+        for (qint32 i = begin; i < end; ++i)
+        {
+            const float* b = &boxes[size_t(order[size_t(i)]) * 4];
+            tn.x0 = std::min(tn.x0, b[0]);
+            tn.y0 = std::min(tn.y0, b[1]);
+            tn.x1 = std::max(tn.x1, b[2]);
+            tn.y1 = std::max(tn.y1, b[3]);
+            tn.minDirection = std::min(tn.minDirection, directionLow[size_t(order[size_t(i)])]);
+        }
+        tn.first = begin;
+        tn.count = end - begin;
+        tn.parent = parent;
+        nodes.push_back(tn);
+        return qint32(nodes.size()) - 1;
+    };
+    if (order.empty())
+        return;
+    work.push_back({makeNode(0, qint32(order.size()), -1), 0, qint32(order.size())});
+    while (!work.empty())
+    {
+        const Pending job = work.back();
+        work.pop_back();
+        if (job.end - job.begin <= kLeafSize)
+        {
+            for (qint32 i = job.begin; i < job.end; ++i)
+                leafOf[size_t(order[size_t(i)])] = job.node;
+            continue;
+        }
+        const TreeNode& tn = nodes[size_t(job.node)];
+        const bool alongX = (tn.x1 - tn.x0) >= (tn.y1 - tn.y0);
+        const qint32 mid = (job.begin + job.end) / 2;
+        auto centre = [&](qint32 c)
+        {
+            const float* b = &boxes[size_t(c) * 4];
+            return alongX ? b[0] + b[2] : b[1] + b[3];
+        };
+        std::nth_element(order.begin() + job.begin, order.begin() + mid, order.begin() + job.end,
+                         [&](qint32 a, qint32 b) { return centre(a) < centre(b) || (centre(a) == centre(b) && a < b); });
+        const qint32 left = makeNode(job.begin, mid, job.node);
+        const qint32 right = makeNode(mid, job.end, job.node);
+        nodes[size_t(job.node)].left = left;
+        nodes[size_t(job.node)].right = right;
+        work.push_back({left, job.begin, mid});
+        work.push_back({right, mid, job.end});
+    }
+}
+
+double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1, float directionBound) const
+{
+    double bound = 0.0;
+    if (p.options & ReduceTravel)
+    {
+        const double dx = std::max({double(x0) - p.position.x, 0.0, double(p.position.x) - x1});
+        const double dy = std::max({double(y0) - p.position.y, 0.0, double(p.position.y) - y1});
+        bound += std::hypot(dx * p.weightX, dy * p.weightY);
+    }
+    if (p.options & ByDirection)
+        bound += directionBound;
+    // The terms that can lower a score below its travel and direction
+    // parts: the corner allowance and the two direction-change bonuses.
+    if (p.options & ChooseCorners)
+        bound -= 500.0;
+    if (p.options & ReduceDirChanges)
+        bound -= 4.0 * k;
+    // Room for the rounding of the single-precision score.
+    return bound - (0.01 + 1e-5 * std::fabs(bound));
+}
+
+bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
+{
+    bool found = false;
+    Evaluation winner;
+    auto consider = [&](qint32 c)
+    {
+        const Evaluation ev = Evaluate(c, kNoScore, false);
+        if (!ev.eligible)
+            return;
+        const bool better = found ? (ev.score < winner.score || (ev.score == winner.score && c < choice.candidate))
+                                  : ev.score < kNoScore;
+        if (better)
+        {
+            winner = ev;
+            choice = {c, ev.score, ev.entryPrim, ev.reverse};
+            found = true;
+        }
+    };
+
+    for (qint32 c : std::as_const(bare))
+        consider(c);
+
+    // Best first: nodes and candidates by their lower bounds.
+    struct Entry
+    {
+        double bound;
+        qint32 id;     // node index, or candidate index when `candidate`
+        bool candidate;
+        bool operator>(const Entry& o) const { return bound > o.bound; }
+    };
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    if (!nodes.empty() && nodes[0].active > 0)
+    {
+        const TreeNode& root = nodes[0];
+        queue.push({LowerBound(root.x0, root.y0, root.x1, root.y1, root.minDirection), 0, false});
+    }
+    while (!queue.empty())
+    {
+        const Entry top = queue.top();
+        queue.pop();
+        if (found && top.bound > double(winner.score))
+            break;
+        if (top.candidate)
+        {
+            consider(top.id);
+            continue;
+        }
+        const TreeNode& tn = nodes[size_t(top.id)];
+        if (tn.left < 0)
+        {
+            for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
+            {
+                const qint32 c = order[size_t(i)];
+                if (!inS[size_t(c)] || placed[size_t(c)])
+                    continue;
+                queue.push({CandidateBound(c), c, true});
+            }
+            continue;
+        }
+        for (qint32 child : {tn.left, tn.right})
+        {
+            const TreeNode& cn = nodes[size_t(child)];
+            if (cn.active > 0)
+                queue.push({LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minDirection), child, false});
+        }
+    }
+    return found;
+}
+
+void OrderPlan::ScoreSearch::Run()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer progressTimer;
+    progressTimer.start();
+    qint32 nextKey = qint32(first);
+    qsizetype remaining = last - first;
+    const quint32 o = p.options;
+
+    while (remaining != 0)
+    {
+        if (p.progress)
+        {
+            if (progressTimer.elapsed() > 250)
+            {
+                const float done = float(last - remaining) / float(p.items.size());
+                p.progress->SetValue(p.progressBase + int(done * float(p.progressSpan)));
+                progressTimer.restart();
+            }
+            if (p.progress->WasCancelled())
+                return;
+        }
+
+        Choice choice;
+        bool chosen = false;
+        if (scoreless || o == 0)
+            chosen = FirstEligibleStep(choice);
+        else if (indexed)
+            chosen = IndexedStep(choice);
+        else
+            chosen = PlainStep(choice);
+        if (!chosen)
+        {
+            qDebug() << "Nothing removed - this is bad (broken dependency graph)";
+            break;
+        }
+
+        PathShape* s = paths.at(choice.candidate);
+        if (choice.entryPrim > 0)
+            s->RotatePrims(choice.entryPrim);
+        if (choice.reverse)
+            s->Reverse();
+        const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(s) : nullptr;
+        if ((o & ReduceDirChanges) && node && node->path)
+        {
+            const Rect2& b = node->path->GetBounds();
+            k = std::min(2.0f * std::max(b.width, b.height), 200.0f);
+        }
+        if ((o & InnerToOuter) && p.tree)
+            p.tree->RemoveShape(s);
+        if (s->PrimCount() > 0)
+        {
+            const PathPrim& lastPrim = s->Prim(s->PrimCount() - 1);
+            p.position = VertexAt(s, lastPrim.end);
+            p.lastDirection = Unit(p.position - VertexAt(s, lastPrim.start));
+        }
+        s->sortKey = nextKey++;
+        Activate(choice.candidate, false);
+        placed[size_t(choice.candidate)] = 1;
+
+        if (p.graph)
+        {
+            QList<DependencyNode*> released;
+            p.graph->Remove(s, released);
+            while (!released.isEmpty())
+            {
+                DependencyNode* r = released.takeLast();
+                if (r->kind == DependencyNode::Kind_PassThrough)
+                {
+                    p.graph->Remove(r->key, released);
+                    continue;
+                }
+                const Shape* key = static_cast<const Shape*>(r->key);
+                const qint32 c = candidateOf.value(key, -1);
+                if (c >= 0)
+                {
+                    if (!placed[size_t(c)])
+                        Activate(c, true);
+                }
+                else
+                    otherS.insert(key);
+            }
+        }
+        --remaining;
+    }
+    qDebug().noquote() << "Optimize by score:" << QStringLiteral("%1ms").arg(timer.elapsed());
+}
+
+void OrderPlan::OptimizeByScore(qsizetype first, qsizetype last)
+{
+    if (first >= last)
+        return;
+    ScoreSearch search(*this, first, last);
+    search.Run();
+}

@@ -1,0 +1,148 @@
+#include "CoreGui/planning/CutDependencyGraph.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+namespace
+{
+// Keys only need to be distinct addresses.
+int a, b, c, d, layerCopy;
+
+QList<const void*> KeysOf(const QSet<DependencyNode*>& nodes)
+{
+    QList<const void*> keys;
+    for (const DependencyNode* node : nodes)
+        keys.append(node->key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+QList<const void*> KeysOf(const QList<DependencyNode*>& nodes)
+{
+    QList<const void*> keys;
+    for (const DependencyNode* node : nodes)
+        keys.append(node->key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+QList<const void*> Sorted(QList<const void*> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+} // namespace
+
+class TestCutDependencyGraph : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chainMakesOnlyTheLastReady();
+    void edgesAreSets();
+    void removeReleasesWaitingNodes();
+    void removeUnlinksFromPredecessors();
+    void removeOfUnknownKeyDoesNothing();
+    void clearFreesEveryNode();
+};
+
+void TestCutDependencyGraph::chainMakesOnlyTheLastReady()
+{
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0); // a waits for b
+    graph.AddEdge(&b, 0, &c, 0); // b waits for c
+    graph.ResetReady();
+    QCOMPARE(KeysOf(graph.Ready()), QList<const void*>{&c});
+    QCOMPARE(graph.NodeCount(), 3);
+    QCOMPARE(graph.FindNode(&a)->predecessors.size(), 1);
+    QCOMPARE(graph.FindNode(&c)->successors.size(), 1);
+}
+
+void TestCutDependencyGraph::edgesAreSets()
+{
+    CutDependencyGraph graph;
+    DependencyNode* first = graph.AddNode(&a, 0);
+    QCOMPARE(graph.AddNode(&a, 1), first); // a key has one node
+    QCOMPARE(first->kind, 0);
+    graph.AddEdge(&a, 0, &b, 1);
+    graph.AddEdge(&a, 0, &b, 1);
+    QCOMPARE(first->predecessors.size(), 1);
+    QCOMPARE(graph.FindNode(&b)->kind, 1);
+    QCOMPARE(graph.FindNode(&b)->successors.size(), 1);
+}
+
+void TestCutDependencyGraph::removeReleasesWaitingNodes()
+{
+    // d waits for the layer copy, which waits for a and b; c waits for a.
+    CutDependencyGraph graph;
+    graph.AddEdge(&layerCopy, 1, &a, 0);
+    graph.AddEdge(&layerCopy, 1, &b, 0);
+    graph.AddEdge(&d, 0, &layerCopy, 1);
+    graph.AddEdge(&c, 0, &a, 0);
+    graph.ResetReady();
+    QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &b}));
+
+    QList<DependencyNode*> released;
+    graph.Remove(&a, released);
+    QCOMPARE(KeysOf(released), QList<const void*>{&c});
+    QVERIFY(graph.FindNode(&a) == nullptr);
+    QCOMPARE(KeysOf(graph.Ready()), Sorted({&b, &c}));
+
+    released.clear();
+    graph.Remove(&b, released);
+    QCOMPARE(KeysOf(released), QList<const void*>{&layerCopy});
+    released.clear();
+    graph.Remove(&layerCopy, released);
+    QCOMPARE(KeysOf(released), QList<const void*>{&d});
+    QCOMPARE(KeysOf(graph.Ready()), Sorted({&c, &d}));
+}
+
+void TestCutDependencyGraph::removeUnlinksFromPredecessors()
+{
+    // Taking out a node that still waits must not leave it among its
+    // predecessor's successors: removing the predecessor later would touch it.
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0);
+    QList<DependencyNode*> released;
+    graph.Remove(&a, released);
+    QVERIFY(graph.FindNode(&b)->successors.isEmpty());
+    graph.Remove(&b, released);
+    QVERIFY(released.isEmpty());
+    QCOMPARE(graph.NodeCount(), 0);
+}
+
+void TestCutDependencyGraph::removeOfUnknownKeyDoesNothing()
+{
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0);
+    graph.ResetReady();
+    QList<DependencyNode*> released;
+    graph.Remove(&c, released);
+    QVERIFY(released.isEmpty());
+    QCOMPARE(graph.NodeCount(), 2);
+    QCOMPARE(graph.Ready().size(), 1);
+}
+
+void TestCutDependencyGraph::clearFreesEveryNode()
+{
+    const qint64 before = CutDependencyGraph::LiveNodeCount();
+    {
+        CutDependencyGraph graph;
+        graph.AddEdge(&a, 0, &b, 0);
+        graph.AddEdge(&b, 0, &c, 0);
+        QCOMPARE(CutDependencyGraph::LiveNodeCount(), before + 3);
+        QList<DependencyNode*> released;
+        graph.Remove(&c, released);
+        QCOMPARE(CutDependencyGraph::LiveNodeCount(), before + 2);
+        graph.ResetReady();
+        graph.Clear();
+        QCOMPARE(graph.NodeCount(), 0);
+        QVERIFY(graph.Ready().isEmpty());
+        graph.AddNode(&d, 0); // freed by the destructor
+    }
+    QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
+}
+
+QTEST_GUILESS_MAIN(TestCutDependencyGraph)
+#include "tst_cutdependencygraph.moc"

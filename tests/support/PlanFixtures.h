@@ -1,0 +1,69 @@
+#pragma once
+
+// Design layers, drivers and shapes for the cut planner tests.
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include "support/PathFixtures.h"
+
+#include <QColor>
+#include <QList>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+// A design layer with one sub-layer per listed type; its record carries the
+// priority as index and a name like "C03".
+inline std::unique_ptr<CutSetting> MakeLayer(qint32 priority, const QList<CutType>& types = {CutType_Line})
+{
+    auto layer = std::make_unique<CutSetting>();
+    layer->priority = priority;
+    layer->name = QStringLiteral("C%1").arg(priority, 2, 10, QLatin1Char('0'));
+    layer->layer->index = priority;
+    layer->layer->color = QColor(Qt::red);
+    layer->layer->name = layer->name;
+    QList<CutSubLayer>& subs = layer->SubLayers();
+    subs.clear();
+    for (CutType type : types)
+    {
+        CutSubLayer sub;
+        sub.type = type;
+        subs.append(sub);
+    }
+    return layer;
+}
+
+// A regular polygon of lines, counter-clockwise from angle 0.
+inline PathShape* MakePolygon(const Point2& centre, float radius, int sides, CutSetting* layer = nullptr)
+{
+    QList<Point2> points;
+    for (int i = 0; i < sides; ++i)
+    {
+        const double a = 2.0 * std::numbers::pi * i / sides;
+        points.append(centre + Point2(float(radius * std::cos(a)), float(radius * std::sin(a))));
+    }
+    return MakePolyline(points, true, layer);
+}
+
+// "No Machine" answering as a galvo marker.
+class GalvoDummy : public Protocol_Dummy
+{
+public:
+    bool IsGalvo() override { return true; }
+};
+
+// The points a path passes: the start of its first primitive, then the end
+// of each primitive.
+inline QList<Point2> WalkPath(const PathShape* path)
+{
+    QList<Point2> points;
+    if (path->PrimCount() == 0)
+        return points;
+    points.append(path->Vertex(path->Prim(0).start).Pos());
+    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        points.append(path->Vertex(path->Prim(i).end).Pos());
+    return points;
+}
