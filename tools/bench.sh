@@ -26,6 +26,14 @@ for b in $BENCHES; do
     done
 done
 
-printf '%-22s %-48s %10s %12s %12s\n' benchmark measures size "time ms" "peak KiB"
-awk -F '\t' '{ printf "%-22s %-48s %10s %12s %12s\n", $1, $2, $3, $4, $5 }' "$ROWS"
+# The last column compares each size with the benchmark's previous one:
+# how many times longer it took, for how many times the size.
+printf '%-22s %-48s %10s %12s %12s  %s\n' benchmark measures size "time ms" "peak KiB" "growth"
+awk -F '\t' '{
+    growth = ""
+    if ($1 == name && prevTime > 0 && prevSize > 0)
+        growth = sprintf("x%.1f for x%g", $4 / prevTime, $3 / prevSize)
+    printf "%-22s %-48s %10s %12s %12s  %s\n", $1, $2, $3, $4, $5, growth
+    name = $1; prevTime = $4; prevSize = $3
+}' "$ROWS"
 [ -s "$ROWS" ] || echo "(no benchmarks)"

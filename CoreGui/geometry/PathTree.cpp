@@ -227,11 +227,12 @@ void PathTree::AssignDepths(PathTreeNode* node)
     }
 }
 
-bool PathTree::RemoveNode(PathTreeNode* node)
+namespace
 {
-    const qsizetype at = node ? nodes.indexOf(node) : -1;
-    if (at < 0)
-        return false;
+// Takes the node out of the links: its children go to its parent (a root's
+// children become roots).
+void Unlink(PathTreeNode* node)
+{
     PathTreeNode* parent = node->parent;
     if (parent)
         parent->children.removeOne(node);
@@ -241,6 +242,17 @@ bool PathTree::RemoveNode(PathTreeNode* node)
         if (parent)
             parent->children.append(child);
     }
+    node->children.clear();
+    node->parent = nullptr;
+}
+} // namespace
+
+bool PathTree::RemoveNode(PathTreeNode* node)
+{
+    const qsizetype at = node ? nodes.indexOf(node) : -1;
+    if (at < 0 || node->detached)
+        return false;
+    Unlink(node);
     nodes.removeAt(at);
     auto it = nodeOfShape.find(node->shape);
     if (it != nodeOfShape.end() && it.value() == node)
@@ -253,4 +265,30 @@ bool PathTree::RemoveShape(Shape* shape)
 {
     PathTreeNode* node = nodeOfShape.value(shape);
     return node && RemoveNode(node);
+}
+
+bool PathTree::DetachShape(Shape* shape)
+{
+    auto it = nodeOfShape.find(shape);
+    if (it == nodeOfShape.end())
+        return false;
+    PathTreeNode* node = it.value();
+    nodeOfShape.erase(it);
+    Unlink(node);
+    node->detached = true;
+    return true;
+}
+
+void PathTree::PurgeDetached()
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+    {
+        PathTreeNode* node = nodes.at(i);
+        if (node->detached)
+            delete node;
+        else
+            nodes[kept++] = node;
+    }
+    nodes.resize(kept);
 }

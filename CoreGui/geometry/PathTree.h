@@ -19,6 +19,7 @@ struct PathTreeNode
     qint32 depth = 0;
     bool isClosed : 1 = false;
     bool isPolygon : 1 = false; // lines only, and not a bitmap
+    bool detached : 1 = false;  // out of the tree, waiting for PurgeDetached
     QList<PathTreeNode*> children;
 };
 
@@ -46,6 +47,12 @@ public:
     bool RemoveNode(PathTreeNode* node);
     // RemoveNode for the node of `shape`; false when it has none.
     bool RemoveShape(Shape* shape);
+    // RemoveShape in two steps, for callers that take many nodes out: the
+    // node leaves the links and the shape lookup at once and stays in
+    // `nodes` (unlinked, still allocated) until PurgeDetached deletes every
+    // such node in one pass. Between the two, `nodes` holds detached nodes.
+    bool DetachShape(Shape* shape);
+    void PurgeDetached();
     // Gives the children of `node` their depths and, with markInnerFlags,
     // their odd-depth and inner flags, recursively.
     void AssignDepths(PathTreeNode* node);

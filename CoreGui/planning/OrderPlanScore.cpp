@@ -131,7 +131,8 @@ private:
     struct TreeNode
     {
         float x0, y0, x1, y1; // union of the members' vertex boxes
-        float minDirection;   // lowest direction bound of the members
+        float minStatic;      // lowest position-free bound part of the members
+        float minBacklash[9]; // lowest backlash penalty of the members, per sign case
         qint32 first, count;  // members: order[first .. first + count)
         qint32 left = -1, right = -1, parent = -1;
         qint32 active = 0;
@@ -145,11 +146,24 @@ private:
     bool FirstEligibleStep(Choice& choice) const;
     void BuildBoxes();
     void BuildIndex();
-    double LowerBound(float x0, float y0, float x1, float y1, float directionBound) const;
+    double LowerBound(float x0, float y0, float x1, float y1, float staticPart, const float* backlashPart) const;
+    // EntryDirections of candidate c at primitive i, from the cache when the
+    // pass keeps one (a candidate's geometry does not change until it is cut).
+    void Directions(qint32 c, qint32 i, Point2& forward, Point2& back) const
+    {
+        if (!dirOffset.empty() && dirOffset[size_t(c)] >= 0)
+        {
+            const size_t at = size_t(dirOffset[size_t(c)] + i);
+            forward = dirForward[at];
+            back = dirBack[at];
+            return;
+        }
+        EntryDirections(paths.at(c), i, forward, back);
+    }
     double CandidateBound(qint32 c) const
     {
         const float* b = &boxes[size_t(c) * 4];
-        return LowerBound(b[0], b[1], b[2], b[3], directionLow[size_t(c)]);
+        return LowerBound(b[0], b[1], b[2], b[3], staticLow[size_t(c)], &backlashLow[size_t(c) * 9]);
     }
 
     OrderPlan& p;
@@ -166,7 +180,16 @@ private:
     bool scoreless = false; // every score is 0: the first eligible candidate wins
     bool indexed = false;
     std::vector<float> boxes;         // 4 per candidate: x0, y0, x1, y1 of its vertices
-    std::vector<float> directionLow;  // per candidate: lowest direction term on its box
+    // Per candidate, the part of its score bound that does not depend on the
+    // head: the lowest direction term on its box, less the corner allowance.
+    std::vector<float> staticLow;
+    // Per candidate, nine lowest backlash penalties: one for each way the
+    // travel to its vertices may run on the two axes (towards -, either,
+    // towards +), the one that holds for all of them where its box lies.
+    std::vector<float> backlashLow;
+    std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
+    std::vector<Point2> dirForward;
+    std::vector<Point2> dirBack;
     std::vector<qint32> order;        // candidates in tree order
     std::vector<qint32> leafOf;       // per candidate: its tree node
     std::vector<TreeNode> nodes;
@@ -326,7 +349,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
     if (backlashApplies)
     {
         Point2 forward, back;
-        EntryDirections(s, ev.entryPrim, forward, back);
+        Directions(c, ev.entryPrim, forward, back);
         score += BacklashPenalty(d, ev.reverse ? -forward : back);
     }
 
@@ -360,7 +383,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
                     if (std::fabs(vi.x - pos.x) < 2.0f || std::fabs(vi.y - pos.y) < 2.0f)
                         t += 50.0f;
                     Point2 forward, back;
-                    EntryDirections(s, i, forward, back);
+                    Directions(c, i, forward, back);
                     const Point2 travel = vi - pos;
                     const float tF = t + BacklashPenalty(travel, back);
                     const float tR = t + BacklashPenalty(travel, -forward);
@@ -392,7 +415,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
             if (backlashApplies)
             {
                 Point2 forward, back;
-                EntryDirections(s, ev.entryPrim, forward, back);
+                Directions(c, ev.entryPrim, forward, back);
                 score += BacklashPenalty(e - pos, back);
             }
             if ((o & (AllowReverse | HideBacklash)) && !raster)
@@ -402,7 +425,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
                 if ((o & HideBacklash) && closedNode && s->IsClosed())
                 {
                     Point2 forward, back;
-                    EntryDirections(s, ev.entryPrim, forward, back);
+                    Directions(c, ev.entryPrim, forward, back);
                     t += BacklashPenalty(end - pos, -forward);
                 }
                 if (t < score)
@@ -480,8 +503,13 @@ void OrderPlan::ScoreSearch::BuildBoxes()
 {
     const qint32 n = qint32(paths.size());
     boxes.assign(size_t(n) * 4, 0.0f);
-    directionLow.assign(size_t(n), 0.0f);
+    staticLow.assign(size_t(n), 0.0f);
+    backlashLow.assign(size_t(n) * 9, 0.0f);
     leafOf.assign(size_t(n), -1);
+    const quint32 o = p.options;
+    if (o & HideBacklash)
+        dirOffset.assign(size_t(n), -1);
+    const bool cornerSearch = (o & ReduceTravel) && (o & OptimalEntryPoint) && (o & ChooseCorners);
     const Point2& md = p.mirroredDirection;
     // Snapping moves a point by at most half a grid cell on each axis.
     const float snapSlack = p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
@@ -505,11 +533,63 @@ void OrderPlan::ScoreSearch::BuildBoxes()
         b[1] = y0;
         b[2] = x1;
         b[3] = y1;
-        // The direction term is linear: its lowest value on the box is at a corner.
-        float low = std::numeric_limits<float>::infinity();
-        for (const Point2& q : {Point2(x0, y0), Point2(x0, y1), Point2(x1, y0), Point2(x1, y1)})
-            low = std::min(low, (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y);
-        directionLow[size_t(c)] = low - snapSlack;
+        float low = 0.0f;
+        if (o & ByDirection)
+        {
+            // The direction term is linear: its lowest value on the box is at a corner.
+            low = std::numeric_limits<float>::infinity();
+            for (const Point2& q : {Point2(x0, y0), Point2(x0, y1), Point2(x1, y0), Point2(x1, y1)})
+                low = std::min(low, (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y);
+            low -= snapSlack;
+        }
+        if (cornerSearch)
+        {
+            // The corner search takes 500 off when it finds no corner. The
+            // first vertex is always tested, so a corner there rules that
+            // out; otherwise every vertex that can become the entry got at
+            // least 250 first, unless direction bonuses let it in without.
+            const Point2 v0 = VertexAt(s, s->Prim(0).start);
+            const Point2 a = Unit(v0 - VertexAt(s, s->Prim(s->PrimCount() - 1).start));
+            const Point2 b2 = Unit(VertexAt(s, s->Prim(0).end) - v0);
+            if (!(a.Dot(b2) < 0.9f))
+                low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
+        }
+        staticLow[size_t(c)] = low;
+
+        if (o & HideBacklash)
+        {
+            dirOffset[size_t(c)] = qint32(dirForward.size());
+            for (qint32 i = 0; i < qint32(s->PrimCount()); ++i)
+            {
+                Point2 forward, back;
+                EntryDirections(s, i, forward, back);
+                dirForward.push_back(forward);
+                dirBack.push_back(back);
+            }
+        }
+        const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(const_cast<PathShape*>(s)) : nullptr;
+        const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
+        if ((o & HideBacklash) && !raster && node && node->isClosed && const_cast<PathShape*>(s)->IsClosed())
+        {
+            // Every entry the scoring can choose pairs a vertex with the way
+            // the path arrives there or leaves it (reversed).
+            float* pen = &backlashLow[size_t(c) * 9];
+            std::fill(pen, pen + 9, std::numeric_limits<float>::infinity());
+            for (qint32 i = 0; i < qint32(s->PrimCount()); ++i)
+            {
+                const Point2& forward = dirForward[size_t(dirOffset[size_t(c)] + i)];
+                const Point2& back = dirBack[size_t(dirOffset[size_t(c)] + i)];
+                for (const Point2& ref : {back, -forward})
+                    for (int sx = -1; sx <= 1; ++sx)
+                        for (int sy = -1; sy <= 1; ++sy)
+                        {
+                            const float value = ((sx != 0 && float(sx) != ref.x) ? 1500.0f : 0.0f) +
+                                                ((sy != 0 && float(sy) != ref.y) ? 1500.0f : 0.0f);
+                            float& slot = pen[(sx + 1) * 3 + (sy + 1)];
+                            slot = std::min(slot, value);
+                        }
+            }
+        }
     }
 
 }
@@ -533,7 +613,8 @@ void OrderPlan::ScoreSearch::BuildIndex()
         TreeNode tn{};
         tn.x0 = tn.y0 = std::numeric_limits<float>::infinity();
         tn.x1 = tn.y1 = -std::numeric_limits<float>::infinity();
-        tn.minDirection = std::numeric_limits<float>::infinity();
+        tn.minStatic = std::numeric_limits<float>::infinity();
+        std::fill(tn.minBacklash, tn.minBacklash + 9, std::numeric_limits<float>::infinity());
         for (qint32 i = begin; i < end; ++i)
         {
             const float* b = &boxes[size_t(order[size_t(i)]) * 4];
@@ -541,7 +622,10 @@ void OrderPlan::ScoreSearch::BuildIndex()
             tn.y0 = std::min(tn.y0, b[1]);
             tn.x1 = std::max(tn.x1, b[2]);
             tn.y1 = std::max(tn.y1, b[3]);
-            tn.minDirection = std::min(tn.minDirection, directionLow[size_t(order[size_t(i)])]);
+            const qint32 member = order[size_t(i)];
+            tn.minStatic = std::min(tn.minStatic, staticLow[size_t(member)]);
+            for (int q = 0; q < 9; ++q)
+                tn.minBacklash[q] = std::min(tn.minBacklash[q], backlashLow[size_t(member) * 9 + size_t(q)]);
         }
         tn.first = begin;
         tn.count = end - begin;
@@ -581,23 +665,35 @@ void OrderPlan::ScoreSearch::BuildIndex()
     }
 }
 
-double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1, float directionBound) const
+double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1, float staticPart,
+                                          const float* backlashPart) const
 {
-    double bound = 0.0;
-    if (p.options & ReduceTravel)
+    const quint32 o = p.options;
+    double bound = staticPart;
+    if (o & HideBacklash)
+    {
+        // Where the box lies wholly to one side of the head, every travel to
+        // it runs that way on that axis (case 0 below, 1 either, 2 above).
+        const Point2& pos = p.position;
+        const int sx = pos.x < x0 ? 2 : (pos.x > x1 ? 0 : 1);
+        const int sy = pos.y < y0 ? 2 : (pos.y > y1 ? 0 : 1);
+        bound += backlashPart[sx * 3 + sy];
+    }
+    if (o & ReduceTravel)
     {
         const double dx = std::max({double(x0) - p.position.x, 0.0, double(p.position.x) - x1});
         const double dy = std::max({double(y0) - p.position.y, 0.0, double(p.position.y) - y1});
         bound += std::hypot(dx * p.weightX, dy * p.weightY);
     }
-    if (p.options & ByDirection)
-        bound += directionBound;
-    // The terms that can lower a score below its travel and direction
-    // parts: the corner allowance and the two direction-change bonuses.
-    if (p.options & ChooseCorners)
-        bound -= 500.0;
-    if (p.options & ReduceDirChanges)
-        bound -= 4.0 * k;
+    // Direction-change bonuses, each at least -2k: one per vertex in the
+    // entry search, one for the chosen entry without backlash hiding.
+    if (o & ReduceDirChanges)
+    {
+        if ((o & ReduceTravel) && (o & OptimalEntryPoint))
+            bound -= 2.0 * k;
+        if (!(o & HideBacklash))
+            bound -= 2.0 * k;
+    }
     // Room for the rounding of the single-precision score.
     return bound - (0.01 + 1e-5 * std::fabs(bound));
 }
@@ -636,7 +732,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     if (!nodes.empty() && nodes[0].active > 0)
     {
         const TreeNode& root = nodes[0];
-        queue.push({LowerBound(root.x0, root.y0, root.x1, root.y1, root.minDirection), 0, false});
+        queue.push({LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
     }
     while (!queue.empty())
     {
@@ -665,7 +761,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         {
             const TreeNode& cn = nodes[size_t(child)];
             if (cn.active > 0)
-                queue.push({LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minDirection), child, false});
+                queue.push({LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
         }
     }
     return found;
@@ -720,8 +816,10 @@ void OrderPlan::ScoreSearch::Run()
             const Rect2& b = node->path->GetBounds();
             k = std::min(2.0f * std::max(b.width, b.height), 200.0f);
         }
+        // Its parent no longer waits for it (the nodes leave the list once
+        // the pass ends).
         if ((o & InnerToOuter) && p.tree)
-            p.tree->RemoveShape(s);
+            p.tree->DetachShape(s);
         if (s->PrimCount() > 0)
         {
             const PathPrim& lastPrim = s->Prim(s->PrimCount() - 1);
@@ -766,4 +864,6 @@ void OrderPlan::OptimizeByScore(qsizetype first, qsizetype last)
         return;
     ScoreSearch search(*this, first, last);
     search.Run();
+    if (tree)
+        tree->PurgeDetached();
 }

@@ -443,6 +443,37 @@ private slots:
         QCOMPARE(s.tree.nodes.size(), 2);
     }
 
+    void detachedNodesLeaveAtPurge()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
+        PathShape* b = s.Add(MakeSquare(10, 10, 40, &layer));
+        PathShape* c = s.Add(MakeSquare(60, 60, 30, &layer));
+        PathShape* d = s.Add(MakeSquare(20, 20, 10, &layer));
+        s.Build();
+        PathTreeNode* nodeB = s.Node(b);
+
+        // The links change at once, as with RemoveShape ...
+        QVERIFY(s.tree.DetachShape(b));
+        QVERIFY(!s.tree.DetachShape(b));
+        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QCOMPARE(s.ParentOf(d), a);
+        QCOMPARE(s.Node(a)->children, (QList<PathTreeNode*>{s.Node(c), s.Node(d)}));
+        QVERIFY(nodeB->detached && nodeB->children.isEmpty() && !nodeB->parent);
+        // ... the list keeps the node until the purge.
+        QCOMPARE(s.tree.nodes.size(), 4);
+        QVERIFY(!s.tree.RemoveNode(nodeB));
+        QVERIFY(s.tree.DetachShape(a));
+        QCOMPARE(s.ParentOf(d), nullptr);
+
+        s.tree.PurgeDetached();
+        QCOMPARE(s.tree.nodes, (QList<PathTreeNode*>{s.Node(c), s.Node(d)}));
+        QVERIFY(!s.tree.RemoveShape(a));
+        QVERIFY(s.tree.RemoveShape(c));
+        QCOMPARE(s.tree.nodes.size(), 1);
+    }
+
     void cancelStopsTheBuild()
     {
         CutSetting layer;

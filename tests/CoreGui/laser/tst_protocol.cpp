@@ -3,6 +3,7 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/FakeConnection.h"
@@ -100,6 +101,11 @@ void TestProtocol::dummyIsNoMachine()
     QVERIFY(!dummy.CanCommunicate());
     QVERIFY(dummy.Init());
     QCOMPARE(dummy.SendJob(QByteArray("G0 X1\n"), false, false), 2);
+    CutBuilder plan;
+    JobOptions options;
+    QByteArray out;
+    QVERIFY(!dummy.GenerateCuts(plan, options, out, false));
+    QVERIFY(out.isEmpty());
     QVERIFY(!dummy.SupportsMachineFile());
     QVERIFY(dummy.GetMachineFileType().isEmpty());
     QVERIFY(dummy.GetMachineFileExtensions().isEmpty());

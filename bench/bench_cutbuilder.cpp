@@ -1,0 +1,103 @@
+// Planning a job: CutBuilder::Build over n closed shapes (rectangles and
+// circles, one in five cells a rectangle around a circle) spread over a
+// 600 x 400 bed on two line layers, listed in random order, with the
+// default optimisation settings (by layer, then priority; inner shapes
+// first; reduce travel; best direction).
+
+#include "BenchSupport.h"
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/planning/CutBuilder.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "support/PathFixtures.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+CutSetting layers[2];
+std::vector<std::unique_ptr<Shape>> owned;
+QList<Shape*> shapes;
+std::unique_ptr<Project> project;
+std::unique_ptr<CutBuilder> builder;
+
+void Keep(PathShape* shape)
+{
+    owned.emplace_back(shape);
+    shapes.append(shape);
+}
+
+void MakeDesign(long n)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        layers[i].priority = i + 1;
+        layers[i].layer->index = i + 1;
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    // Cells of equal area; a nested cell holds two shapes.
+    const long cells = std::max(1L, n * 5 / 6);
+    const double cell = std::sqrt(600.0 * 400.0 / double(cells));
+    const long columns = std::max(1L, long(600.0 / cell));
+    long made = 0;
+    for (long c = 0; made < n; ++c)
+    {
+        const float x = float((c % columns) * cell);
+        const float y = float((c / columns) * cell);
+        const float size = float(cell * (0.5 + 0.3 * unit(rng)));
+        CutSetting* layer = &layers[unit(rng) < 0.5f ? 0 : 1];
+        const bool nested = c % 5 == 0 && made + 2 <= n;
+        if (nested || unit(rng) < 0.5f)
+            Keep(MakeSquare(x, y, size, layer));
+        else
+            Keep(MakeCircle(Point2(x + size / 2, y + size / 2), size / 2, layer));
+        ++made;
+        if (nested)
+        {
+            Keep(MakeCircle(Point2(x + size / 2, y + size / 2), size / 4, layer));
+            ++made;
+        }
+    }
+    std::shuffle(shapes.begin(), shapes.end(), rng);
+
+    project = std::make_unique<Project>();
+    UIPrefsRecord& o = project->uiPrefs;
+    o = UIPrefsRecord();
+    o.Optimize_ByLayer = 0;
+    o.Optimize_ByGroup = -1;
+    o.Optimize_ByPriority = 1;
+    o.Optimize_InnerToOuter = true;
+    o.Optimize_ReduceTravel = true;
+    o.Optimize_AllowReverse = true;
+    SetCurrentProject(project.get());
+    builder = std::make_unique<CutBuilder>();
+    builder->options = CutBuilder::Optimize | CutBuilder::InnerToOuter;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    BenchSpec spec{"bench_cutbuilder", "CutBuilder::Build, closed shapes, 2 layers", {1000, 10000, 100000},
+                   MakeDesign,
+                   [](long n)
+                   {
+                       Protocol_Dummy driver;
+                       builder->Build(shapes, Point2(0, 0), &driver, XForm::Identity);
+                       if (builder->cancelled || builder->output.size() != qsizetype(n))
+                           std::abort();
+                   }};
+    const int result = BenchMain(argc, argv, spec);
+    builder.reset();
+    SetCurrentProject(nullptr);
+    return result;
+}

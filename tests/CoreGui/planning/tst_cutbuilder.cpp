@@ -1,0 +1,328 @@
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/planning/CutBuilder.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include "support/FeedbackFakes.h"
+#include "support/PlanFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// A document whose optimisation settings the test chooses, made current
+// for the build, with design shapes the test keeps.
+struct Job
+{
+    Job()
+    {
+        UIPrefsRecord& o = project.uiPrefs;
+        o = UIPrefsRecord();
+        o.Optimize_ByLayer = 0;
+        o.Optimize_ByGroup = -1;
+        o.Optimize_ByPriority = 1;
+        o.Optimize_InnerToOuter = true;
+        o.Optimize_ReduceTravel = true;
+        o.Optimize_AllowReverse = true;
+        SetCurrentProject(&project);
+        builder.progress = &progress;
+        builder.prompter = &prompter;
+    }
+    ~Job() { SetCurrentProject(nullptr); }
+
+    CutSetting* Layer(qint32 priority, const QList<CutType>& types = {CutType_Line})
+    {
+        layers.push_back(MakeLayer(priority, types));
+        return layers.back().get();
+    }
+    PathShape* Add(PathShape* shape)
+    {
+        shapes.emplace_back(shape);
+        list.append(shape);
+        return shape;
+    }
+    void Build(const Point2& start = Point2(), Protocol* driver = nullptr)
+    {
+        Protocol_Dummy dummy;
+        builder.Build(list, start, driver ? driver : &dummy, XForm::Identity);
+    }
+    // The design shapes the output entries were made from, in output order.
+    QList<Shape*> Sources() const
+    {
+        QList<Shape*> sources;
+        for (const Shape* entry : builder.output)
+            sources.append(builder.sourceOf.value(entry));
+        return sources;
+    }
+
+    Project project;
+    std::vector<std::unique_ptr<CutSetting>> layers;
+    std::vector<std::unique_ptr<PathShape>> shapes;
+    QList<Shape*> list;
+    RecordingProgress progress;
+    ScriptedPrompter prompter;
+    CutBuilder builder;
+};
+
+constexpr quint32 kOptimize = CutBuilder::Optimize;
+constexpr quint32 kInnerFirst = CutBuilder::InnerToOuter;
+} // namespace
+
+class TestCutBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nestedRectangles_data();
+    void nestedRectangles();
+    void emptyDocument();
+    void progressPerRun();
+    void nextRunStartsWhereTheLastEnded();
+    void subLayersInOrder();
+    void singleSubLayerIsAlwaysOutput();
+    void globalRepeat_data();
+    void globalRepeat();
+    void cancelLeavesAPartialPlan_data();
+    void cancelLeavesAPartialPlan();
+    void clearAndBuildAgain();
+    void compactPriorities();
+    void outputBounds();
+};
+
+void TestCutBuilder::nestedRectangles_data()
+{
+    QTest::addColumn<quint32>("options");
+    QTest::addColumn<bool>("innerFirst");
+    QTest::newRow("optimised, inner first") << (kOptimize | kInnerFirst) << true;
+    // The containment edges alone keep the inner one first.
+    QTest::newRow("not optimised, inner first") << kInnerFirst << true;
+    QTest::newRow("neither") << quint32(0) << false;
+}
+
+void TestCutBuilder::nestedRectangles()
+{
+    QFETCH(quint32, options);
+    QFETCH(bool, innerFirst);
+    Job job;
+    CutSetting* layer = job.Layer(7);
+    PathShape* outer = job.Add(MakeSquare(0, 0, 100, layer));
+    PathShape* inner = job.Add(MakeSquare(40, 40, 20, layer));
+    job.builder.options = options;
+    MessageCapture capture(true);
+    job.Build();
+
+    QVERIFY(!job.builder.cancelled);
+    QCOMPARE(job.Sources(), innerFirst ? QList<Shape*>({inner, outer}) : QList<Shape*>({outer, inner}));
+    QCOMPARE(job.builder.layersUsed.size(), 1);
+    const CutSetting* copy = job.builder.layersUsed.first();
+    QCOMPARE(copy->priority, 0);
+    QCOMPARE(copy->SubLayerCount(), 1);
+    for (const Shape* entry : job.builder.output)
+    {
+        QCOMPARE(entry->layer, copy);
+        QCOMPARE(entry->GetType(), ShapeType_Path);
+    }
+    // The plan took nothing from the design: its layer keeps its priority.
+    QCOMPARE(layer->priority, 7);
+    QCOMPARE(outer->layer, layer);
+    QVERIFY(job.builder.firstOrder.size() == 2 && !job.builder.firstOrder[0] && !job.builder.firstOrder[1]);
+    QVERIFY(job.builder.planned.isEmpty());
+    QVERIFY(job.builder.temporaries.isEmpty());
+    QVERIFY(capture.Texts().filter(QRegularExpression("^CutBuilder took: \\d+ms$")).size() == 1);
+    QVERIFY(capture.Texts().contains(QString(30, '-')));
+}
+
+void TestCutBuilder::emptyDocument()
+{
+    Job job;
+    job.builder.options = kOptimize | kInnerFirst;
+    job.Build();
+    QVERIFY(!job.builder.cancelled);
+    QVERIFY(job.builder.output.isEmpty());
+    QVERIFY(job.builder.layersUsed.isEmpty());
+    QCOMPARE(job.progress.maximum, 5000);
+    QCOMPARE(job.progress.values.last(), 5000);
+    QVERIFY(job.prompter.asked.isEmpty());
+}
+
+void TestCutBuilder::progressPerRun()
+{
+    // Ordering by layer first makes one run per layer.
+    Job job;
+    job.Add(MakeSquare(0, 0, 10, job.Layer(1)));
+    job.Add(MakeSquare(50, 0, 10, job.Layer(2)));
+    job.builder.options = kOptimize | kInnerFirst;
+    job.Build();
+    QCOMPARE(job.progress.ranges.size(), 1);
+    QCOMPARE(job.progress.ranges[0], qMakePair(0, 10000));
+    for (int value : {0, 1, 500, 1000, 4000, 5001, 5500, 6000, 9000, 10000})
+        QVERIFY2(job.progress.values.contains(value), qPrintable(QString::number(value)));
+    QCOMPARE(job.progress.values.last(), 10000);
+    QCOMPARE(job.progress.labels.mid(0, 4), QStringList({"Computing Inner/Outer shapes...",
+                                                         "Computing Inner/Outer shapes...",
+                                                         "Rasterizing vectors / images...", "Optimizing cut plan..."}));
+    QVERIFY(job.progress.closes >= 1);
+}
+
+void TestCutBuilder::nextRunStartsWhereTheLastEnded()
+{
+    Job job;
+    CutSetting* first = job.Layer(1);
+    CutSetting* second = job.Layer(2);
+    PathShape* a = job.Add(MakeSquare(0, 0, 10, first));
+    PathShape* far = job.Add(MakeSquare(300, 0, 10, second));
+    PathShape* near = job.Add(MakeSquare(30, 0, 10, second));
+    job.builder.options = kOptimize;
+    // Started at the far one; after the first run the head is at (0, 0).
+    job.Build(Point2(320, 0));
+    QCOMPARE(job.Sources(), QList<Shape*>({a, near, far}));
+    QCOMPARE(job.builder.position, Point2(300, 0));
+}
+
+void TestCutBuilder::subLayersInOrder()
+{
+    Job job;
+    CutSetting* layer = job.Layer(3, {CutType_Line, CutType_Fill, CutType_Line});
+    PathShape* square = job.Add(MakeSquare(0, 0, 10, layer));
+    job.builder.options = kOptimize | kInnerFirst;
+    job.Build();
+    QCOMPARE(job.builder.output.size(), 3);
+    QList<qint32> types;
+    for (const Shape* entry : job.builder.output)
+    {
+        QCOMPARE(entry->layer->SubLayerCount(), 1);
+        types.append(entry->layer->SubLayersConst().first().type);
+    }
+    // Each sub-layer's entries wait for the sub-layer before.
+    QCOMPARE(types, QList<qint32>({CutType_Line, CutType_Fill, CutType_Line}));
+    QCOMPARE(static_cast<PathShape*>(job.builder.output[1])->outputFlags & PathShape::ScanPath,
+             int(PathShape::ScanPath));
+    QCOMPARE(job.builder.layersUsed.size(), 3);
+    QCOMPARE(layer->SubLayerCount(), 3);
+    QCOMPARE(square->layer, layer);
+    // The copies share one design priority: all rank 0.
+    for (const CutSetting* copy : job.builder.layersUsed)
+        QCOMPARE(copy->priority, 0);
+}
+
+void TestCutBuilder::singleSubLayerIsAlwaysOutput()
+{
+    Job job;
+    CutSetting* layer = job.Layer(1);
+    layer->SubLayers()[0].suboutput = false;
+    job.Add(MakeSquare(0, 0, 10, layer));
+    job.Build();
+    QCOMPARE(job.builder.output.size(), 1);
+    QVERIFY(job.builder.layersUsed.first()->SubLayersConst().first().suboutput);
+    QVERIFY(!layer->SubLayersConst().first().suboutput);
+}
+
+void TestCutBuilder::globalRepeat_data()
+{
+    QTest::addColumn<bool>("galvo");
+    QTest::addColumn<int>("byLayer");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("perLayerTrees");
+    QTest::newRow("gantry") << false << 0 << 1 << true;
+    QTest::newRow("galvo") << true << 0 << 3 << true;
+    QTest::newRow("galvo, not by layer") << true << -1 << 1 << false;
+}
+
+void TestCutBuilder::globalRepeat()
+{
+    QFETCH(bool, galvo);
+    QFETCH(int, byLayer);
+    QFETCH(int, repeat);
+    QFETCH(bool, perLayerTrees);
+    Job job;
+    job.project.uiPrefs.Optimize_ByLayer = byLayer;
+    CutSetting* layer = job.Layer(1);
+    layer->globalRepeat = 3;
+    job.Add(MakeSquare(0, 0, 10, layer));
+    job.builder.options = kOptimize | CutBuilder::ByLayer;
+    std::unique_ptr<Protocol> driver(galvo ? new GalvoDummy : new Protocol_Dummy);
+    job.Build(Point2(), driver.get());
+    QCOMPARE(job.builder.layersUsed.first()->globalRepeat, repeat);
+    QCOMPARE(job.builder.TestOption(CutBuilder::ByLayer), perLayerTrees);
+    QCOMPARE(layer->globalRepeat, 3);
+}
+
+void TestCutBuilder::cancelLeavesAPartialPlan_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("value");
+    QTest::newRow("containment tree") << QString() << 1;
+    QTest::newRow("rasterising") << "Rasterizing vectors / images..." << -1;
+    QTest::newRow("ordering") << "Optimizing cut plan..." << -1;
+}
+
+void TestCutBuilder::cancelLeavesAPartialPlan()
+{
+    QFETCH(QString, label);
+    QFETCH(int, value);
+    Job job;
+    CutSetting* layer = job.Layer(1, {CutType_Line, CutType_Line});
+    for (int i = 0; i < 4; ++i)
+        job.Add(MakeSquare(float(i * 20), 0, 10, layer));
+    job.builder.options = kOptimize | kInnerFirst;
+    job.progress.cancelAtLabel = label;
+    job.progress.cancelAtValue = value;
+    job.Build();
+    QVERIFY(job.builder.cancelled);
+    QVERIFY(job.progress.closes >= 1);
+    // Every entry made so far is still held by the plan (the sanitiser
+    // sees Clear free them all).
+    qsizetype held = 0;
+    for (const QList<Shape*>* list : {&job.builder.output, &job.builder.planned, &job.builder.firstOrder})
+        for (const Shape* s : *list)
+            held += s ? 1 : 0;
+    QVERIFY(held >= 4);
+    job.builder.Clear();
+    QVERIFY(job.builder.output.isEmpty() && job.builder.layersUsed.isEmpty());
+}
+
+void TestCutBuilder::clearAndBuildAgain()
+{
+    Job job;
+    CutSetting* layer = job.Layer(1);
+    job.Add(MakeSquare(0, 0, 10, layer));
+    job.Add(MakeSquare(20, 0, 10, layer));
+    job.builder.options = kOptimize;
+    job.Build();
+    QCOMPARE(job.builder.output.size(), 2);
+    job.builder.Clear();
+    QVERIFY(job.builder.sourceLayers.isEmpty() && job.builder.layerCopies.isEmpty());
+    job.Build();
+    QCOMPARE(job.builder.output.size(), 2);
+    QCOMPARE(job.builder.layersUsed.size(), 1);
+}
+
+void TestCutBuilder::compactPriorities()
+{
+    CutBuilder builder;
+    for (qint32 p : {7, 3, 7, 12})
+        builder.layersUsed.append(MakeLayer(p).release());
+    builder.CompactPriorities();
+    QList<qint32> ranks;
+    for (const CutSetting* copy : builder.layersUsed)
+        ranks.append(copy->priority);
+    QCOMPARE(ranks, QList<qint32>({1, 0, 1, 2}));
+}
+
+void TestCutBuilder::outputBounds()
+{
+    CutBuilder builder;
+    Rect2 bounds(1, 2, 3, 4);
+    QCOMPARE(builder.GetOutputBounds(bounds), Rect2(0, 0, 0, 0));
+    builder.output.append(MakeSquare(10, 10, 5));
+    builder.output.append(MakeSquare(-5, 20, 5));
+    QCOMPARE(builder.GetOutputBounds(bounds), Rect2(-5, 10, 20, 15));
+}
+
+QTEST_GUILESS_MAIN(TestCutBuilder)
+#include "tst_cutbuilder.moc"
