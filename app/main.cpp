@@ -1,4 +1,6 @@
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/laser/ProtocolRegistry.h"
+#include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "formats/SVGTranslator.h"
 
 #include <QApplication>
@@ -13,6 +15,11 @@ int main(int argc, char* argv[])
     QApplication::setStyle("fusion");
     QApplication::setApplicationDisplayName(
         QString("Kerfwerks %1%2").arg(AppVersion::VersionText(), AppVersion::NameSuffix()));
+
+    // The device types exist before any window; the connection kinds come
+    // after the translations, for their labels.
+    ProtocolDescriptor::RegisterDeviceTypes();
+    ConnectionRegistry::RegisterKinds();
 
     QMainWindow window;
     window.setCentralWidget(new QLabel(QObject::tr("Kerfwerks"), &window));

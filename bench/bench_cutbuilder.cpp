@@ -12,6 +12,7 @@
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
+#include "support/PlanFixtures.h"
 
 #include <QCoreApplication>
 
@@ -70,14 +71,7 @@ void MakeDesign(long n)
     std::shuffle(shapes.begin(), shapes.end(), rng);
 
     project = std::make_unique<Project>();
-    UIPrefsRecord& o = project->uiPrefs;
-    o = UIPrefsRecord();
-    o.Optimize_ByLayer = 0;
-    o.Optimize_ByGroup = -1;
-    o.Optimize_ByPriority = 1;
-    o.Optimize_InnerToOuter = true;
-    o.Optimize_ReduceTravel = true;
-    o.Optimize_AllowReverse = true;
+    UseDefaultOptimisation(project->uiPrefs);
     SetCurrentProject(project.get());
     builder = std::make_unique<CutBuilder>();
     builder->options = CutBuilder::Optimize | CutBuilder::InnerToOuter;

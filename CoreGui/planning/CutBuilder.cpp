@@ -53,6 +53,24 @@ Point2 DirectionOf(qint32 which)
 
 } // namespace
 
+// The project settings behind the score pass's option bits. Hiding backlash
+// brings travel, best entry, corners and reversal along.
+struct ScoreOption
+{
+    bool UIPrefsRecord::*setting;
+    quint32 bits;
+};
+const ScoreOption kScoreOptions[] = {
+    {&UIPrefsRecord::Optimize_ByDirection, OrderPlan::ByDirection},
+    {&UIPrefsRecord::Optimize_InnerToOuter, OrderPlan::InnerToOuter},
+    {&UIPrefsRecord::Optimize_ReduceTravel, OrderPlan::ReduceTravel},
+    {&UIPrefsRecord::Optimize_HideBacklash, 0x1D8},
+    {&UIPrefsRecord::Optimize_ReduceDirChanges, OrderPlan::ReduceDirChanges},
+    {&UIPrefsRecord::Optimize_OptimalEntryPoint, OrderPlan::OptimalEntryPoint},
+    {&UIPrefsRecord::Optimize_ChooseCorners, OrderPlan::ChooseCorners},
+    {&UIPrefsRecord::Optimize_AllowReverse, OrderPlan::AllowReverse},
+};
+
 // What one run of the build needs beyond the builder's own lists.
 struct CutBuilder::RunState
 {
@@ -489,22 +507,9 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         if (TestOption(Optimize))
         {
             quint32 o = 0;
-            if (settings.Optimize_ByDirection)
-                o |= OrderPlan::ByDirection;
-            if (settings.Optimize_InnerToOuter)
-                o |= OrderPlan::InnerToOuter;
-            if (settings.Optimize_ReduceTravel)
-                o |= OrderPlan::ReduceTravel;
-            if (settings.Optimize_HideBacklash)
-                o |= 0x1D8;
-            if (settings.Optimize_ReduceDirChanges)
-                o |= OrderPlan::ReduceDirChanges;
-            if (settings.Optimize_OptimalEntryPoint)
-                o |= OrderPlan::OptimalEntryPoint;
-            if (settings.Optimize_ChooseCorners)
-                o |= OrderPlan::ChooseCorners;
-            if (settings.Optimize_AllowReverse)
-                o |= OrderPlan::AllowReverse;
+            for (const ScoreOption& option : kScoreOptions)
+                if (settings.*option.setting)
+                    o |= option.bits;
             plan.options = o;
             if (settings.Optimize_ByDirection)
                 plan.direction = DirectionOf(settings.Optimize_WhichDirection);

@@ -3,6 +3,7 @@
 // Design layers, drivers and shapes for the cut planner tests.
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -46,6 +47,19 @@ inline PathShape* MakePolygon(const Point2& centre, float radius, int sides, Cut
         points.append(centre + Point2(float(radius * std::cos(a)), float(radius * std::sin(a))));
     }
     return MakePolyline(points, true, layer);
+}
+
+// The program's default optimisation settings: by layer, then priority;
+// inner shapes first, reduce travel, choose the best direction.
+inline void UseDefaultOptimisation(UIPrefsRecord& o)
+{
+    o = UIPrefsRecord();
+    o.Optimize_ByLayer = 0;
+    o.Optimize_ByGroup = -1;
+    o.Optimize_ByPriority = 1;
+    o.Optimize_InnerToOuter = true;
+    o.Optimize_ReduceTravel = true;
+    o.Optimize_AllowReverse = true;
 }
 
 // "No Machine" answering as a galvo marker.

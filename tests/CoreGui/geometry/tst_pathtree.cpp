@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QtTest>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,17 @@ struct Scene
         return parent ? parent->shape : nullptr;
     }
 };
+
+// a holds b and c, b holds d; built.
+std::array<PathShape*, 4> AddTwoLevels(Scene& s, CutSetting& layer)
+{
+    PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
+    PathShape* b = s.Add(MakeSquare(10, 10, 40, &layer));
+    PathShape* c = s.Add(MakeSquare(60, 60, 30, &layer));
+    PathShape* d = s.Add(MakeSquare(20, 20, 10, &layer));
+    s.Build();
+    return {a, b, c, d};
+}
 
 bool HasFlag(const PathShape* path, quint8 flag)
 {
@@ -416,11 +428,7 @@ private slots:
     {
         CutSetting layer;
         Scene s;
-        PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
-        PathShape* b = s.Add(MakeSquare(10, 10, 40, &layer));
-        PathShape* c = s.Add(MakeSquare(60, 60, 30, &layer));
-        PathShape* d = s.Add(MakeSquare(20, 20, 10, &layer));
-        s.Build();
+        const auto [a, b, c, d] = AddTwoLevels(s, layer);
         QCOMPARE(s.ParentOf(d), b);
         QCOMPARE(s.Node(a)->children.size(), 2);
 
@@ -447,11 +455,7 @@ private slots:
     {
         CutSetting layer;
         Scene s;
-        PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
-        PathShape* b = s.Add(MakeSquare(10, 10, 40, &layer));
-        PathShape* c = s.Add(MakeSquare(60, 60, 30, &layer));
-        PathShape* d = s.Add(MakeSquare(20, 20, 10, &layer));
-        s.Build();
+        const auto [a, b, c, d] = AddTwoLevels(s, layer);
         PathTreeNode* nodeB = s.Node(b);
 
         // The links change at once, as with RemoveShape ...

@@ -21,14 +21,7 @@ struct Job
 {
     Job()
     {
-        UIPrefsRecord& o = project.uiPrefs;
-        o = UIPrefsRecord();
-        o.Optimize_ByLayer = 0;
-        o.Optimize_ByGroup = -1;
-        o.Optimize_ByPriority = 1;
-        o.Optimize_InnerToOuter = true;
-        o.Optimize_ReduceTravel = true;
-        o.Optimize_AllowReverse = true;
+        UseDefaultOptimisation(project.uiPrefs);
         SetCurrentProject(&project);
         builder.progress = &progress;
         builder.prompter = &prompter;

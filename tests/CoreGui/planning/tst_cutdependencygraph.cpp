@@ -9,16 +9,8 @@ namespace
 // Keys only need to be distinct addresses.
 int a, b, c, d, layerCopy;
 
-QList<const void*> KeysOf(const QSet<DependencyNode*>& nodes)
-{
-    QList<const void*> keys;
-    for (const DependencyNode* node : nodes)
-        keys.append(node->key);
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
-QList<const void*> KeysOf(const QList<DependencyNode*>& nodes)
+// The keys of a set or list of nodes, in address order.
+template <typename Nodes> QList<const void*> KeysOf(const Nodes& nodes)
 {
     QList<const void*> keys;
     for (const DependencyNode* node : nodes)

@@ -40,18 +40,24 @@ struct Scene
         tree.Build(Items(), false, true, false);
         graph.ResetReady();
     }
-    // Runs the score pass and answers the paths in cutting order.
-    QList<PathShape*> Score(quint32 options, const Point2& from = Point2(), bool indexed = true)
+    // A score-pass plan over the scene on a 600 x 400 work area.
+    std::unique_ptr<OrderPlan> Plan(quint32 options, const Point2& from = Point2())
     {
-        OrderPlan plan;
-        plan.workArea = Point2(600, 400);
-        plan.items = Items();
-        plan.graph = &graph;
-        plan.tree = &tree;
-        plan.options = options;
-        plan.position = from;
-        plan.indexedScoreSearch = indexed;
-        plan.AddPass(ByScore);
+        auto plan = std::make_unique<OrderPlan>();
+        plan->workArea = Point2(600, 400);
+        plan->items = Items();
+        plan->graph = &graph;
+        plan->tree = &tree;
+        plan->options = options;
+        plan->position = from;
+        plan->AddPass(ByScore);
+        return plan;
+    }
+    // Runs the score pass and answers the paths in cutting order.
+    QList<PathShape*> Score(quint32 options, const Point2& from = Point2())
+    {
+        const std::unique_ptr<OrderPlan> run = Plan(options, from);
+        OrderPlan& plan = *run;
         plan.Run();
         end = plan.position;
         QList<PathShape*> order;
@@ -482,14 +488,9 @@ void TestOrderPlan::cancelEndsThePass()
     scene.Prepare();
     RecordingProgress progress;
     progress.cancelled = true;
-    OrderPlan plan;
-    plan.items = scene.Items();
-    plan.graph = &scene.graph;
-    plan.tree = &scene.tree;
-    plan.options = OrderPlan::ReduceTravel;
-    plan.progress = &progress;
-    plan.AddPass(ByScore);
-    plan.Run();
+    const std::unique_ptr<OrderPlan> plan = scene.Plan(OrderPlan::ReduceTravel);
+    plan->progress = &progress;
+    plan->Run();
     QVERIFY(progress.polls > 0);
     // Nothing was placed: every node is still there.
     QCOMPARE(scene.graph.NodeCount(), 5);
@@ -549,20 +550,13 @@ void TestOrderPlan::indexedSearchMatchesPlain()
     FillRandom(plain, seed, 160);
     auto run = [&](Scene& scene, bool useIndex)
     {
-        OrderPlan plan;
-        plan.workArea = Point2(600, 400);
-        plan.items = scene.Items();
-        plan.graph = &scene.graph;
-        plan.tree = &scene.tree;
-        plan.options = options;
-        plan.position = Point2(30, 20);
-        plan.lastDirection = withDirection ? Point2(0, 1) : Point2();
-        plan.direction = Point2(-1, 0);
-        plan.indexedScoreSearch = useIndex;
-        plan.AddPass(ByScore);
-        plan.Run();
+        const std::unique_ptr<OrderPlan> plan = scene.Plan(options, Point2(30, 20));
+        plan->lastDirection = withDirection ? Point2(0, 1) : Point2();
+        plan->direction = Point2(-1, 0);
+        plan->indexedScoreSearch = useIndex;
+        plan->Run();
         QStringList cut;
-        for (Shape* s : std::as_const(plan.items))
+        for (Shape* s : std::as_const(plan->items))
         {
             auto* p = static_cast<PathShape*>(s);
             cut.append(QString::number(scene.IndexOf(p)) + ": " + WalkText(p));
