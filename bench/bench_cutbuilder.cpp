@@ -81,7 +81,9 @@ void MakeDesign(long n)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_cutbuilder", "CutBuilder::Build, closed shapes, 2 layers", {1000, 10000, 100000},
+    BenchSpec spec{"bench_cutbuilder",
+                   "CutBuilder::Build, closed shapes, 2 layers",
+                   {1000, 10000, 100000},
                    MakeDesign,
                    [](long n)
                    {
@@ -91,7 +93,11 @@ int main(int argc, char** argv)
                            std::abort();
                    }};
     const int result = BenchMain(argc, argv, spec);
+    // Before the statics of the document code go.
     builder.reset();
     SetCurrentProject(nullptr);
+    project.reset();
+    shapes.clear();
+    owned.clear();
     return result;
 }

@@ -29,8 +29,8 @@ struct JobOptions
     // calibration offsets), mm.
     float zStart = 0.0f;
     bool rotaryEnabled = false;
-    qint32 rotaryAxis = 1; // index into "XYZAB"
-    float rotarySteps = 360.0f; // units per rotation
+    qint32 rotaryAxis = 1;        // index into "XYZAB"
+    float rotarySteps = 360.0f;   // units per rotation
     float rotaryDiameter = 50.0f; // mm
     bool feederEnabled = false;
     bool feedFirst = false;

@@ -197,7 +197,8 @@ public:
     virtual bool SupportsFeedDelay() { return false; }
     virtual bool SupportsRotarySetup() { return true; }
     virtual bool ReadsRotaryFromController() { return false; }
-    virtual bool LoadRotarySettings(bool& /*enabled*/, qint32& /*axis*/, float& /*steps*/, float& /*diameter*/)
+    virtual bool LoadRotarySettings(bool& /*enabled*/, qint32& /*axis*/, float& /*steps*/,
+                                    float& /*diameter*/)
     {
         return false;
     }
@@ -209,8 +210,8 @@ public:
     virtual bool SetRotaryEnabled(bool /*enabled*/) { return false; }
     virtual bool LoadGalvoRotarySettings(GalvoRotarySettings& /*settings*/) { return false; }
     virtual bool SaveGalvoRotarySettings(const GalvoRotarySettings& /*settings*/) { return false; }
-    virtual bool MoveExternalAxis(qint32 /*axis*/, float /*minSpeed*/, float /*maxSpeed*/, float /*accelTime*/,
-                                  qint32 /*targetSteps*/, bool /*setZero*/)
+    virtual bool MoveExternalAxis(qint32 /*axis*/, float /*minSpeed*/, float /*maxSpeed*/,
+                                  float /*accelTime*/, qint32 /*targetSteps*/, bool /*setZero*/)
     {
         return false;
     }
@@ -219,7 +220,10 @@ public:
         return false;
     }
     virtual bool IsExternalAxisIdle() { return false; }
-    virtual bool LoadExternalAxisSettings(ExternalAxisSettings& /*settings*/, qint32 /*axis*/) { return false; }
+    virtual bool LoadExternalAxisSettings(ExternalAxisSettings& /*settings*/, qint32 /*axis*/)
+    {
+        return false;
+    }
     virtual bool SaveExternalAxisSettings(const ExternalAxisSettings& /*settings*/, qint32 /*axis*/)
     {
         return false;
@@ -272,7 +276,8 @@ public:
     virtual bool JogZ(float z, float speed, float power, qint32 originType) = 0;
     virtual bool JogA(float /*a*/, float /*speed*/, float /*power*/, qint32 /*originType*/) { return false; }
     // Z first; XY only when the Z move succeeded.
-    virtual bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType);
+    virtual bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
+                        qint32 originType);
     virtual bool CanJogXY() { return true; }
     virtual bool CanJogZ() { return true; }
     virtual bool CanJogA() { return true; }
@@ -285,7 +290,10 @@ public:
     {
         return SupportsContinuousJogXY() || SupportsContinuousJogZ() || SupportsContinuousJogA();
     }
-    virtual bool StartContinuousJog(qint32 /*axisLetter*/, float /*direction*/, float /*speed*/) { return false; }
+    virtual bool StartContinuousJog(qint32 /*axisLetter*/, float /*direction*/, float /*speed*/)
+    {
+        return false;
+    }
     virtual bool StopContinuousJog() { return false; }
     virtual bool SupportsZeroAxis(qint32 /*axis*/) { return false; }
     virtual bool ZeroAxis(qint32 /*axis*/) { return false; }
@@ -328,7 +336,10 @@ public:
     virtual bool SupportsFileTimeCalc() { return false; }
     virtual bool ListFiles(QList<ControllerFile>& /*files*/, bool /*refresh*/) { return false; }
     // `option`: the caller's flag (ask for a name; run after storing).
-    virtual qint32 UploadFile(const QByteArray& /*job*/, bool /*scrambled*/, bool /*option*/) { return Send_Failed; }
+    virtual qint32 UploadFile(const QByteArray& /*job*/, bool /*scrambled*/, bool /*option*/)
+    {
+        return Send_Failed;
+    }
     virtual bool FilesByIndex() { return false; }
     virtual bool RunFileAt(qint32 /*index*/) { return false; }
     virtual bool RunFileNamed(const QByteArray& /*name*/) { return false; }
@@ -343,7 +354,9 @@ public:
     virtual bool SupportsAxisCalibration() { return false; }
     // Axis name to the number of the controller setting holding its steps
     // per unit, for axes present in `settings`.
-    virtual void GetCalibrationAxes(QMap<QString, qint32>& /*axes*/, const MachineSettingValues& /*settings*/) {}
+    virtual void GetCalibrationAxes(QMap<QString, qint32>& /*axes*/, const MachineSettingValues& /*settings*/)
+    {
+    }
     virtual bool AxisScaleIsInverse() { return false; }
     virtual bool SupportsZFocusOffset() { return false; }
     virtual float GetZFocusOffset() { return 0.0f; }

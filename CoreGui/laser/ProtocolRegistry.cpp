@@ -97,16 +97,17 @@ void ProtocolDescriptor::RegisterDeviceTypes()
     if (!List().IsEmpty())
         return;
 
-    ProtocolDescriptor* d = new ProtocolDescriptor(
-        QStringLiteral("No Machine"), QStringLiteral(":/res/icons/ghostie.png"), {kNone},
-        []() -> Protocol* { return new Protocol_Dummy; });
+    ProtocolDescriptor* d =
+        new ProtocolDescriptor(QStringLiteral("No Machine"), QStringLiteral(":/res/icons/ghostie.png"),
+                               {kNone}, []() -> Protocol* { return new Protocol_Dummy; });
     Bed(d, 300, 200);
     AutoHome(d, false, false);
-    d->description = Describe(QT_TRANSLATE_NOOP("Protocol",
-                                                "This is a dummy device type that only lets you work on the design."));
+    d->description = Describe(
+        QT_TRANSLATE_NOOP("Protocol", "This is a dummy device type that only lets you work on the design."));
 
     AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}), true, false);
-    AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp}), true, false);
+    AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp}), true,
+             false);
     AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}), true, true);
 
     d = Add("GRBL", ":/res/icons/grbl_logo.png", {kSerial, kTcp});
@@ -120,9 +121,9 @@ void ProtocolDescriptor::RegisterDeviceTypes()
 
     d = Add("GRBL-M3 (1.1e or earlier)", ":/res/icons/grbl_logo.png", {kSerial});
     AutoHome(d, true, true);
-    d->description = Describe(QT_TRANSLATE_NOOP(
-        "Protocol",
-        "Use this for GRBL 1.1e or earlier, using constant power mode (M3) - EleksMaker, X-Carve, Shapeoko, etc"));
+    d->description =
+        Describe(QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1e or earlier, using constant power mode "
+                                               "(M3) - EleksMaker, X-Carve, Shapeoko, etc"));
 
     AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}), false, false);
     AutoHome(Add("Marlin", ":/res/icons/marlin_logo.png", {kSerial}), false, false);
@@ -274,13 +275,20 @@ const QMap<qint32, QString>& GalvoLaserTypes()
 const QMap<qint32, QString>& GalvoFiberSources()
 {
     static const QMap<qint32, QString> sources = {
-        {0, QStringLiteral("RAYCUS")},         {1, QStringLiteral("JPT")},
-        {2, QStringLiteral("IPG_YLP")},        {3, QStringLiteral("IPG_YLPM")},
-        {4, QStringLiteral("QUANTEL_M20HF")},  {5, QStringLiteral("QUANTEL_M20")},
-        {6, QStringLiteral("MANLIGHT_PL")},    {7, QStringLiteral("VGEN_YPFL")},
-        {8, QStringLiteral("EO")},             {9, QStringLiteral("QUANTEL_M20EG")},
-        {10, QStringLiteral("QUANTEL_M30EG")}, {11, QStringLiteral("IPG_YLP_E")},
-        {12, QStringLiteral("HFB")},           {13, QStringLiteral("Orion Laser")},
+        {0, QStringLiteral("RAYCUS")},
+        {1, QStringLiteral("JPT")},
+        {2, QStringLiteral("IPG_YLP")},
+        {3, QStringLiteral("IPG_YLPM")},
+        {4, QStringLiteral("QUANTEL_M20HF")},
+        {5, QStringLiteral("QUANTEL_M20")},
+        {6, QStringLiteral("MANLIGHT_PL")},
+        {7, QStringLiteral("VGEN_YPFL")},
+        {8, QStringLiteral("EO")},
+        {9, QStringLiteral("QUANTEL_M20EG")},
+        {10, QStringLiteral("QUANTEL_M30EG")},
+        {11, QStringLiteral("IPG_YLP_E")},
+        {12, QStringLiteral("HFB")},
+        {13, QStringLiteral("Orion Laser")},
     };
     return sources;
 }
@@ -288,21 +296,50 @@ const QMap<qint32, QString>& GalvoFiberSources()
 const QStringList& GalvoConfigKeysBsl()
 {
     static const QStringList keys = {
-        "LASERTYPE",         "LEN_WORKSIZE",         "LEN_ROTATEANGLE",
-        "OPC_ENPWMOUT",      "MINPWMFREQ",           "MAXPWMFREQ",
-        "m_bEnableIPGSetPulseWidth", "OPC_MoDelay",  "COR_FILENAME",
-        "LEN_XYFLIP",        "LEN_XINVERT",          "LEN_SCALEX",
-        "LEN_BUCKETX",       "LEN_PRRLX",            "LEN_TRAPEX",
-        "LEN_YINVERT",       "LEN_SCALEY",           "LEN_BUCKETY",
-        "LEN_PRRLY",         "LEN_TRAPEY",           "REDLIGHTSPEED",
-        "REDALWAYSSHOW",     "REDLIGHTOFFSETX",      "REDLIGHTOFFSETY",
-        "REDLIGHTSCALEX",    "REDLIGHTSCALEY",       "AFTERPOSX",
-        "AFTERPOSY",         "ENPWMTICK",            "OPC_PWMTICKPERIOD",
-        "OCP_PWMTICKPULSEWIDTH", "OPC_ENCO2FPK",     "OPC_CO2FPKSTARTPOWER",
-        "OPC_CO2FPKINCPOWER", "STARTMARKPORT",       "MarkInPortLowValid",
-        "m_nLaserReadyOutport", "m_nLaserReadyOutportLowValid", "DOORINPORT",
-        "DoorInportLowValid", "MKENDOUTPORT",        "MKENDOUTPORTLOWVAL",
-        "REDLIGHTOUTPORT",   "nRedLightOutportLowValid",
+        "LASERTYPE",
+        "LEN_WORKSIZE",
+        "LEN_ROTATEANGLE",
+        "OPC_ENPWMOUT",
+        "MINPWMFREQ",
+        "MAXPWMFREQ",
+        "m_bEnableIPGSetPulseWidth",
+        "OPC_MoDelay",
+        "COR_FILENAME",
+        "LEN_XYFLIP",
+        "LEN_XINVERT",
+        "LEN_SCALEX",
+        "LEN_BUCKETX",
+        "LEN_PRRLX",
+        "LEN_TRAPEX",
+        "LEN_YINVERT",
+        "LEN_SCALEY",
+        "LEN_BUCKETY",
+        "LEN_PRRLY",
+        "LEN_TRAPEY",
+        "REDLIGHTSPEED",
+        "REDALWAYSSHOW",
+        "REDLIGHTOFFSETX",
+        "REDLIGHTOFFSETY",
+        "REDLIGHTSCALEX",
+        "REDLIGHTSCALEY",
+        "AFTERPOSX",
+        "AFTERPOSY",
+        "ENPWMTICK",
+        "OPC_PWMTICKPERIOD",
+        "OCP_PWMTICKPULSEWIDTH",
+        "OPC_ENCO2FPK",
+        "OPC_CO2FPKSTARTPOWER",
+        "OPC_CO2FPKINCPOWER",
+        "STARTMARKPORT",
+        "MarkInPortLowValid",
+        "m_nLaserReadyOutport",
+        "m_nLaserReadyOutportLowValid",
+        "DOORINPORT",
+        "DoorInportLowValid",
+        "MKENDOUTPORT",
+        "MKENDOUTPORTLOWVAL",
+        "REDLIGHTOUTPORT",
+        "nRedLightOutportLowValid",
     };
     return keys;
 }
@@ -310,21 +347,51 @@ const QStringList& GalvoConfigKeysBsl()
 const QStringList& GalvoConfigKeysOther()
 {
     static const QStringList keys = {
-        "LASERTYPE",         "m_nIPGSerialNo",       "FIELDSIZE",
-        "FIELDANGLE",        "ENPWMOUT",             "MINPWMFREQ",
-        "MAXPWMFREQ",        "m_bEnableIPGSetPulseWidth", "m_nIPGOpenMoDelayTimeMs",
-        "CORFILE",           "GALVOX",               "GALVONEGATE0",
-        "GALVOASPECT0",      "GALVODISTOR0",         "GALVOHORVER0",
-        "GALVOTRAPEDISTOR0", "GALVONEGATE1",         "GALVOASPECT1",
-        "GALVODISTOR1",      "GALVOHORVER1",         "GALVOTRAPEDISTOR1",
-        "REDLIGHTSPEED",     "REDALWAYSSHOW",        "REDLIGHTOFFSETX",
-        "REDLIGHTOFFSETY",   "REDLIGHTSCALE",        "REDLIGHTSCALEY",
-        "AFTERPOSX",         "AFTERPOSY",            "ENPWMTICK",
-        "PWMTICKPERIOD",     "PWMTICKPULSEWIDTH",    "ENCO2FPK",
-        "CO2FPKSTARTPOWER",  "CO2FPKINCPOWER",       "STARTMARKPORT",
-        "m_nMarkStartPortLowValid", "m_nLaserReadyOutport", "m_nLaserReadyOutportLowValid",
-        "DOORINPORT",        "m_nDoorInportLowValid", "MARKFINISHOUTPORT",
-        "m_nMarkFinishOutportLowValid", "REDLIGHTOUTPORT", "m_nRedLightOutportLowValid",
+        "LASERTYPE",
+        "m_nIPGSerialNo",
+        "FIELDSIZE",
+        "FIELDANGLE",
+        "ENPWMOUT",
+        "MINPWMFREQ",
+        "MAXPWMFREQ",
+        "m_bEnableIPGSetPulseWidth",
+        "m_nIPGOpenMoDelayTimeMs",
+        "CORFILE",
+        "GALVOX",
+        "GALVONEGATE0",
+        "GALVOASPECT0",
+        "GALVODISTOR0",
+        "GALVOHORVER0",
+        "GALVOTRAPEDISTOR0",
+        "GALVONEGATE1",
+        "GALVOASPECT1",
+        "GALVODISTOR1",
+        "GALVOHORVER1",
+        "GALVOTRAPEDISTOR1",
+        "REDLIGHTSPEED",
+        "REDALWAYSSHOW",
+        "REDLIGHTOFFSETX",
+        "REDLIGHTOFFSETY",
+        "REDLIGHTSCALE",
+        "REDLIGHTSCALEY",
+        "AFTERPOSX",
+        "AFTERPOSY",
+        "ENPWMTICK",
+        "PWMTICKPERIOD",
+        "PWMTICKPULSEWIDTH",
+        "ENCO2FPK",
+        "CO2FPKSTARTPOWER",
+        "CO2FPKINCPOWER",
+        "STARTMARKPORT",
+        "m_nMarkStartPortLowValid",
+        "m_nLaserReadyOutport",
+        "m_nLaserReadyOutportLowValid",
+        "DOORINPORT",
+        "m_nDoorInportLowValid",
+        "MARKFINISHOUTPORT",
+        "m_nMarkFinishOutportLowValid",
+        "REDLIGHTOUTPORT",
+        "m_nRedLightOutportLowValid",
     };
     return keys;
 }

@@ -13,7 +13,8 @@ public:
     bool CanCommunicate() override { return false; }
     bool Init() override { return true; }
     QString GetName() override;
-    bool GetPosition(float& /*x*/, float& /*y*/, std::optional<float>& /*z*/, std::optional<float>& /*a*/) override
+    bool GetPosition(float& /*x*/, float& /*y*/, std::optional<float>& /*z*/,
+                     std::optional<float>& /*a*/) override
     {
         return false;
     }

@@ -168,7 +168,8 @@ void CutBuilder::CompactPriorities()
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     for (CutSetting* copy : std::as_const(layersUsed))
-        copy->priority = qint32(std::lower_bound(values.cbegin(), values.cend(), copy->priority) - values.cbegin());
+        copy->priority =
+            qint32(std::lower_bound(values.cbegin(), values.cend(), copy->priority) - values.cbegin());
 }
 
 void CutBuilder::RescueGroupEntries()
@@ -255,9 +256,10 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
                 continue;
             const bool isLast = i == lastIndex;
             sub.needsNesting = isLast && sub.type == CutType_Line;
-            const bool marked = sub.type == CutType_OffsetFill ||
-                                (sub.type == CutType_Fill && (sub.floodFill || sub.scanOpt != 2)) ||
-                                (sub.type == CutType_Line && (sub.kerf != 0.0f || (TestOption(InnerToOuter) && isLast)));
+            const bool marked =
+                sub.type == CutType_OffsetFill ||
+                (sub.type == CutType_Fill && (sub.floodFill || sub.scanOpt != 2)) ||
+                (sub.type == CutType_Line && (sub.kerf != 0.0f || (TestOption(InnerToOuter) && isLast)));
             if (marked)
             {
                 sub.needsNesting = true;
@@ -431,7 +433,8 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
             {
                 graph.AddNode(shape, DependencyNode::Kind_Shape);
                 if (previous)
-                    graph.AddEdge(shape, DependencyNode::Kind_Shape, previous, DependencyNode::Kind_PassThrough);
+                    graph.AddEdge(shape, DependencyNode::Kind_Shape, previous,
+                                  DependencyNode::Kind_PassThrough);
                 graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
             }
         }
@@ -452,10 +455,9 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         for (Shape* entry : std::as_const(output))
         {
             const bool isGroup = entry->GetType() == ShapeType_Group;
-            const QList<Shape*> children =
-                isGroup ? ChildrenOf(entry) : QList<Shape*>();
-            const CutSetting* decides = isGroup ? (children.isEmpty() ? nullptr : children.first()->layer)
-                                                : entry->layer;
+            const QList<Shape*> children = isGroup ? ChildrenOf(entry) : QList<Shape*>();
+            const CutSetting* decides =
+                isGroup ? (children.isEmpty() ? nullptr : children.first()->layer) : entry->layer;
             const LayerGroup* group = layerGroups.value(const_cast<CutSetting*>(decides), nullptr);
             if (!group || !group->isLastSubLayer)
                 continue;

@@ -120,14 +120,14 @@ public:
     CutDependencyGraph graph;
     QMap<CutSetting*, LayerGroup*> layerGroups; // owns the groups
     QList<LayerGroup*> layerGroupOrder;
-    QMap<Shape*, RepeatRecord*> repeatRecords; // owns the records and their shapes
-    QList<Shape*> firstOrder;                   // owning
-    QList<Shape*> planned;                      // owning
-    QList<Shape*> output;                       // owning
-    QList<CutSetting*> layersUsed;              // owning
+    QMap<Shape*, RepeatRecord*> repeatRecords;           // owns the records and their shapes
+    QList<Shape*> firstOrder;                            // owning
+    QList<Shape*> planned;                               // owning
+    QList<Shape*> output;                                // owning
+    QList<CutSetting*> layersUsed;                       // owning
     QMap<qint32, QMap<qint32, CutSetting*>> layerCopies; // priority -> sub-layer -> copy
     QMap<CutSetting*, bool> layerHasTabs;
-    QSet<CutSetting*> sourceLayers;   // the design settings the job uses
+    QSet<CutSetting*> sourceLayers;       // the design settings the job uses
     QHash<const Shape*, Shape*> sourceOf; // output entry -> design shape
     QStringList notes;
     QList<Shape*> temporaries; // owning; deleted at the end of Build

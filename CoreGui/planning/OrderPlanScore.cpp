@@ -146,7 +146,8 @@ private:
     bool FirstEligibleStep(Choice& choice) const;
     void BuildBoxes();
     void BuildIndex();
-    double LowerBound(float x0, float y0, float x1, float y1, float staticPart, const float* backlashPart) const;
+    double LowerBound(float x0, float y0, float x1, float y1, float staticPart,
+                      const float* backlashPart) const;
     // EntryDirections of candidate c at primitive i, from the cache when the
     // pass keeps one (a candidate's geometry does not change until it is cut).
     void Directions(qint32 c, qint32 i, Point2& forward, Point2& back) const
@@ -169,7 +170,7 @@ private:
     OrderPlan& p;
     qsizetype first;
     qsizetype last;
-    QList<PathShape*> paths;  // per candidate; null for shapes that are not paths
+    QList<PathShape*> paths; // per candidate; null for shapes that are not paths
     QHash<const Shape*, qint32> candidateOf;
     std::vector<char> inS;     // per candidate
     std::vector<char> placed;  // per candidate
@@ -179,7 +180,7 @@ private:
 
     bool scoreless = false; // every score is 0: the first eligible candidate wins
     bool indexed = false;
-    std::vector<float> boxes;         // 4 per candidate: x0, y0, x1, y1 of its vertices
+    std::vector<float> boxes; // 4 per candidate: x0, y0, x1, y1 of its vertices
     // Per candidate, the part of its score bound that does not depend on the
     // head: the lowest direction term on its box, less the corner allowance.
     std::vector<float> staticLow;
@@ -190,10 +191,10 @@ private:
     std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
-    std::vector<qint32> order;        // candidates in tree order
-    std::vector<qint32> leafOf;       // per candidate: its tree node
+    std::vector<qint32> order;  // candidates in tree order
+    std::vector<qint32> leafOf; // per candidate: its tree node
     std::vector<TreeNode> nodes;
-    QList<qint32> bare;               // active candidates without primitives
+    QList<qint32> bare; // active candidates without primitives
 };
 
 OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizetype lastItem)
@@ -275,7 +276,8 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
         nodes[size_t(n)].active += on ? 1 : -1;
 }
 
-OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, float best, bool rejectEarly) const
+OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, float best,
+                                                                    bool rejectEarly) const
 {
     Evaluation ev;
     PathShape* s = paths.at(c);
@@ -302,7 +304,8 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
     const Point2 pos = p.position;
     const Point2& md = p.mirroredDirection;
     auto weighted = [this](const Point2& d) { return Point2(d.x * p.weightX, d.y * p.weightY).Length(); };
-    auto towardFar = [&](const Point2& q) { return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y; };
+    auto towardFar = [&](const Point2& q)
+    { return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y; };
 
     // Passed over when it cannot beat the best so far.
     if (rejectEarly && o != 0 && CandidateBound(c) > double(best))
@@ -512,7 +515,8 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     const bool cornerSearch = (o & ReduceTravel) && (o & OptimalEntryPoint) && (o & ChooseCorners);
     const Point2& md = p.mirroredDirection;
     // Snapping moves a point by at most half a grid cell on each axis.
-    const float snapSlack = p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
+    const float snapSlack =
+        p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
     for (qint32 c = 0; c < n; ++c)
     {
         const PathShape* s = paths.at(c);
@@ -591,7 +595,6 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             }
         }
     }
-
 }
 
 void OrderPlan::ScoreSearch::BuildIndex()
@@ -655,7 +658,8 @@ void OrderPlan::ScoreSearch::BuildIndex()
             return alongX ? b[0] + b[2] : b[1] + b[3];
         };
         std::nth_element(order.begin() + job.begin, order.begin() + mid, order.begin() + job.end,
-                         [&](qint32 a, qint32 b) { return centre(a) < centre(b) || (centre(a) == centre(b) && a < b); });
+                         [&](qint32 a, qint32 b)
+                         { return centre(a) < centre(b) || (centre(a) == centre(b) && a < b); });
         const qint32 left = makeNode(job.begin, mid, job.node);
         const qint32 right = makeNode(mid, job.end, job.node);
         nodes[size_t(job.node)].left = left;
@@ -707,8 +711,9 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         const Evaluation ev = Evaluate(c, kNoScore, false);
         if (!ev.eligible)
             return;
-        const bool better = found ? (ev.score < winner.score || (ev.score == winner.score && c < choice.candidate))
-                                  : ev.score < kNoScore;
+        const bool better =
+            found ? (ev.score < winner.score || (ev.score == winner.score && c < choice.candidate))
+                  : ev.score < kNoScore;
         if (better)
         {
             winner = ev;
@@ -724,7 +729,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     struct Entry
     {
         double bound;
-        qint32 id;     // node index, or candidate index when `candidate`
+        qint32 id; // node index, or candidate index when `candidate`
         bool candidate;
         bool operator>(const Entry& o) const { return bound > o.bound; }
     };
@@ -732,7 +737,8 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     if (!nodes.empty() && nodes[0].active > 0)
     {
         const TreeNode& root = nodes[0];
-        queue.push({LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
+        queue.push(
+            {LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
     }
     while (!queue.empty())
     {
@@ -761,7 +767,8 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         {
             const TreeNode& cn = nodes[size_t(child)];
             if (cn.active > 0)
-                queue.push({LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
+                queue.push(
+                    {LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
         }
     }
     return found;

@@ -47,10 +47,10 @@ void MoveEnd(PathShape* path, qint32 f, bool start, float t)
 enum class Overlap
 {
     None,
-    Remove,   // f goes
+    Remove,    // f goes
     TrimStart, // f's start moves
     TrimEnd,   // f's end moves
-    Inside,   // e lies inside f: e goes
+    Inside,    // e lies inside f: e goes
 };
 
 // How segment e = (p0, p1) overlaps segment f = (q0, q1); `t` is the

@@ -65,7 +65,7 @@ public:
     void Feed(const QByteArray& bytes) { input.append(bytes); }
 
     bool present = true;
-    bool opens = true;   // whether Open succeeds
+    bool opens = true; // whether Open succeeds
     bool open = false;
     int acceptLimit = -1; // most bytes one Write takes; -1 = all
     int openCalls = 0;

@@ -12,19 +12,21 @@ namespace
 // Clicks the button with `caption` in the next modal message box.
 void ClickLater(const QString& caption)
 {
-    QTimer::singleShot(0, [caption]() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        for (QAbstractButton* button : box->buttons())
-        {
-            if (button->text().remove('&') == caption)
-            {
-                button->click();
-                return;
-            }
-        }
-        QFAIL(qPrintable("no button " + caption));
-    });
+    QTimer::singleShot(0,
+                       [caption]()
+                       {
+                           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                           QVERIFY(box);
+                           for (QAbstractButton* button : box->buttons())
+                           {
+                               if (button->text().remove('&') == caption)
+                               {
+                                   button->click();
+                                   return;
+                               }
+                           }
+                           QFAIL(qPrintable("no button " + caption));
+                       });
 }
 
 QProgressDialog* FindDialog(QWidget* parent)

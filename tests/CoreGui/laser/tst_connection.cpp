@@ -91,7 +91,8 @@ void TestConnection::createNone()
     // The flag matters only to the serial kind.
     for (bool asynchronous : {true, false})
     {
-        std::unique_ptr<Connection> link(ConnectionRegistry::CreateConnection(ConnectionType_None, asynchronous));
+        std::unique_ptr<Connection> link(
+            ConnectionRegistry::CreateConnection(ConnectionType_None, asynchronous));
         QVERIFY(link);
         QCOMPARE(link->GetType(), 10);
         QVERIFY(qobject_cast<Connection_None*>(link.get()));
@@ -240,8 +241,8 @@ void TestConnection::pendingLogRedactsBlocksHoldingSecretBytes()
     // Only the plain tail is left: a further block shows its bytes again.
     log.Accepted(1, false);
     log.Report("z", 1);
-    QCOMPARE(capture.DebugTexts(), QStringList({"O: \"6162\"", "O: <3 bytes redacted>",
-                                                "O: <4 bytes redacted>", "O: \"7a\""}));
+    QCOMPARE(capture.DebugTexts(),
+             QStringList({"O: \"6162\"", "O: <3 bytes redacted>", "O: <4 bytes redacted>", "O: \"7a\""}));
 }
 
 void TestConnection::pendingLogClearForgetsRuns()

@@ -35,12 +35,30 @@ private slots:
 void TestProtocolRegistry::typesInTableOrder()
 {
     const QStringList expected = {
-        "No Machine",   "CanCam",       "Custom GCode",     "Gerbil-STM",
-        "GRBL",         "GRBL-LPC",     "GRBL-M3 (1.1e or earlier)", "LinuxCNC",
-        "Marlin",       "Smoothieware", "SnapMaker",        "BSLFiber",
-        "Tessivo 2",    "Corvane 1 A3", "Corvane 1 A4",     "Corvane 2 / Core",
-        "Corvane Pro",  "FabKit",       "iLaser",           "JCZFiber",
-        "Ruida",        "TopWisdom",    "Trocen-AWC",       "xTool",
+        "No Machine",
+        "CanCam",
+        "Custom GCode",
+        "Gerbil-STM",
+        "GRBL",
+        "GRBL-LPC",
+        "GRBL-M3 (1.1e or earlier)",
+        "LinuxCNC",
+        "Marlin",
+        "Smoothieware",
+        "SnapMaker",
+        "BSLFiber",
+        "Tessivo 2",
+        "Corvane 1 A3",
+        "Corvane 1 A4",
+        "Corvane 2 / Core",
+        "Corvane Pro",
+        "FabKit",
+        "iLaser",
+        "JCZFiber",
+        "Ruida",
+        "TopWisdom",
+        "Trocen-AWC",
+        "xTool",
     };
     QStringList walked;
     const ProtocolDescriptor* previous = nullptr;
@@ -113,7 +131,8 @@ void TestProtocolRegistry::tableValues()
     QCOMPARE(none->defaultWidth, 300.0f);
     QCOMPARE(none->defaultHeight, 200.0f);
     QCOMPARE(none->icon, QString(":/res/icons/ghostie.png"));
-    QCOMPARE(none->description, QString("This is a dummy device type that only lets you work on the design."));
+    QCOMPARE(none->description,
+             QString("This is a dummy device type that only lets you work on the design."));
     QCOMPARE(none->listed, 1);
 
     const ProtocolDescriptor* custom = ProtocolDescriptor::FindByName("Custom GCode");
@@ -202,13 +221,20 @@ void TestProtocolRegistry::category_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("category");
-    QTest::newRow("Ruida") << "Ruida" << "DSP";
-    QTest::newRow("TopWisdom") << "TopWisdom" << "DSP";
-    QTest::newRow("Trocen") << "Trocen-AWC" << "DSP";
-    QTest::newRow("JCZ") << "JCZFiber" << "Galvo";
-    QTest::newRow("BSL") << "BSLFiber" << "Galvo";
-    QTest::newRow("GRBL") << "GRBL" << "GCode";
-    QTest::newRow("No Machine") << "No Machine" << "GCode";
+    QTest::newRow("Ruida") << "Ruida"
+                           << "DSP";
+    QTest::newRow("TopWisdom") << "TopWisdom"
+                               << "DSP";
+    QTest::newRow("Trocen") << "Trocen-AWC"
+                            << "DSP";
+    QTest::newRow("JCZ") << "JCZFiber"
+                         << "Galvo";
+    QTest::newRow("BSL") << "BSLFiber"
+                         << "Galvo";
+    QTest::newRow("GRBL") << "GRBL"
+                          << "GCode";
+    QTest::newRow("No Machine") << "No Machine"
+                                << "GCode";
 }
 
 void TestProtocolRegistry::category()

@@ -156,9 +156,9 @@ void TestCutBuilder::progressPerRun()
     for (int value : {0, 1, 500, 1000, 4000, 5001, 5500, 6000, 9000, 10000})
         QVERIFY2(job.progress.values.contains(value), qPrintable(QString::number(value)));
     QCOMPARE(job.progress.values.last(), 10000);
-    QCOMPARE(job.progress.labels.mid(0, 4), QStringList({"Computing Inner/Outer shapes...",
-                                                         "Computing Inner/Outer shapes...",
-                                                         "Rasterizing vectors / images...", "Optimizing cut plan..."}));
+    QCOMPARE(job.progress.labels.mid(0, 4),
+             QStringList({"Computing Inner/Outer shapes...", "Computing Inner/Outer shapes...",
+                          "Rasterizing vectors / images...", "Optimizing cut plan..."}));
     QVERIFY(job.progress.closes >= 1);
 }
 

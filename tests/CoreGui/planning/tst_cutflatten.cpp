@@ -69,10 +69,10 @@ void TestCutFlatten::anglePassRepeats_data()
     QTest::newRow("just below 180") << 179.9f << 1;
     QTest::newRow("zero") << 0.0f << 1;
     QTest::newRow("180 rounds up") << 180.0f << 1;
-    QTest::newRow("22 x 180") << 3960.0f << 1;  // w = 11
+    QTest::newRow("22 x 180") << 3960.0f << 1; // w = 11
     QTest::newRow("7 turns") << 2520.0f << 7;
-    QTest::newRow("24 turns") << 8640.0f << 24; // 8 x 3
-    QTest::newRow("22 turns") << 7920.0f << 2;  // 2 x 11
+    QTest::newRow("24 turns") << 8640.0f << 24;    // 8 x 3
+    QTest::newRow("22 turns") << 7920.0f << 2;     // 2 x 11
     QTest::newRow("210 turns") << 75600.0f << 210; // 2 x 3 x 5 x 7
 }
 
@@ -322,11 +322,12 @@ void TestCutFlatten::makeOutputPaths()
     std::unique_ptr<PathShape> across(MakePolyline({{5, 0}, {25, 0}}, false, layer.get()));
     std::unique_ptr<PathShape> after(MakePolyline({{20, 5}, {30, 5}}, false, layer.get()));
     std::unique_ptr<PathShape> inside(MakeCircle(Point2(15, 20), 4, layer.get()));
-    std::unique_ptr<PathShape> bent(MakePolyline({{5, 40}, {15, 40}, {15, 50}, {25, 50}}, false, layer.get()));
+    std::unique_ptr<PathShape> bent(
+        MakePolyline({{5, 40}, {15, 40}, {15, 50}, {25, 50}}, false, layer.get()));
     std::unique_ptr<PathShape> before(MakePolyline({{0, 60}, {9.5f, 60}}, false, layer.get()));
     QList<Shape*> out;
-    CutBuilder::MakeOutputPaths({across.get(), after.get(), inside.get(), bent.get(), before.get()}, 10, 20, true,
-                                out);
+    CutBuilder::MakeOutputPaths({across.get(), after.get(), inside.get(), bent.get(), before.get()}, 10, 20,
+                                true, out);
     QCOMPARE(out.size(), 3);
     std::unique_ptr<PathShape> a(static_cast<PathShape*>(out[0]));
     std::unique_ptr<PathShape> b(static_cast<PathShape*>(out[1]));
@@ -341,8 +342,9 @@ void TestCutFlatten::makeOutputPaths()
     QCOMPARE(b->PrimCount(), 4);
     QVERIFY(b->Prim(0).IsBezier());
     // Clipped pieces join where they meet.
-    QCOMPARE(Segments(c.get()), PointText({10, 40}) + "-" + PointText({15, 40}) + " " + PointText({15, 40}) + "-" +
-                                    PointText({15, 50}) + " " + PointText({15, 50}) + "-" + PointText({20, 50}));
+    QCOMPARE(Segments(c.get()), PointText({10, 40}) + "-" + PointText({15, 40}) + " " + PointText({15, 40}) +
+                                    "-" + PointText({15, 50}) + " " + PointText({15, 50}) + "-" +
+                                    PointText({20, 50}));
     QCOMPARE(c->VertexCount(), 4);
 }
 

@@ -405,8 +405,8 @@ void TestOrderPlan::userStartAndDirection()
     square->startVertex = 2; // (10, 10)
     square->direction = 1;
     scene.Prepare();
-    constexpr quint32 all = OrderPlan::ReduceTravel | OrderPlan::OptimalEntryPoint | OrderPlan::ChooseCorners |
-                            OrderPlan::AllowReverse;
+    constexpr quint32 all = OrderPlan::ReduceTravel | OrderPlan::OptimalEntryPoint |
+                            OrderPlan::ChooseCorners | OrderPlan::AllowReverse;
     // The head stands next to another corner: the user's start still wins.
     scene.Score(all, Point2(-1, -1));
     QCOMPARE(WalkPath(square), QList<Point2>({{10, 10}, {10, 0}, {0, 0}, {0, 10}, {10, 10}}));
@@ -440,8 +440,8 @@ void TestOrderPlan::passThroughReleasesAtOnce()
     PathShape* y = scene.Add(MakeSquare(0, 0, 10));
     scene.Prepare();
     int copy = 0;
-    scene.graph.AddEdge(&copy, 1, x, 0);  // the copy waits for x
-    scene.graph.AddEdge(y, 0, &copy, 1);  // y waits for the copy
+    scene.graph.AddEdge(&copy, 1, x, 0); // the copy waits for x
+    scene.graph.AddEdge(y, 0, &copy, 1); // y waits for the copy
     scene.graph.ResetReady();
     // y is nearer but waits; cutting x releases it through the copy.
     QCOMPARE(scene.Score(OrderPlan::ReduceTravel), QList<PathShape*>({x, y}));
