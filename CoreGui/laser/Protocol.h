@@ -79,6 +79,9 @@ public:
     virtual bool IsGCodeDriver() { return false; }
     virtual void SetOutputAxes(qint32 /*firstAxis*/, bool /*invert*/) {}
     virtual bool CanCommunicate() { return true; }
+    // The driver talks to a machine live (its messages and raw commands
+    // mean something).
+    virtual bool HasLiveComms() { return CanCommunicate(); }
     virtual QStringList GetModelNames() { return QStringList(); }
     virtual bool Init() = 0;
     // The device-type name the driver is registered under.
@@ -145,6 +148,8 @@ public:
     virtual bool SupportsConstantPower() { return false; }
     virtual bool SupportsCutThrough() { return false; }
     virtual bool OmitsCutThroughPauses() { return SupportsCutThrough(); }
+    // Start and end dwells of a layer.
+    virtual bool SupportsStartEndPause() { return SupportsCutThrough(); }
     virtual bool SupportsDotMode() { return false; }
     virtual bool SupportsOverscan() { return false; }
     virtual bool SupportsG0Overscan() { return false; }

@@ -1,6 +1,11 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 
+#include "CoreGui/laser/Protocol_CanCam.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/laser/Protocol_GCode_Custom.h"
+#include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/Protocol_Marlin.h"
+#include "CoreGui/laser/Protocol_Smoothie.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -30,10 +35,18 @@ ProtocolDescriptor::Factory StandIn(const QString& typeName)
     return [typeName]() -> Protocol* { return new Protocol_Placeholder(typeName); };
 }
 
-ProtocolDescriptor* Add(const char* name, const char* icon, QList<qint32> kinds)
+ProtocolDescriptor* Add(const char* name, const char* icon, QList<qint32> kinds,
+                        ProtocolDescriptor::Factory factory = nullptr)
 {
     const QString typeName = QString::fromUtf8(name);
-    return new ProtocolDescriptor(typeName, QString::fromLatin1(icon), std::move(kinds), StandIn(typeName));
+    if (!factory)
+        factory = StandIn(typeName);
+    return new ProtocolDescriptor(typeName, QString::fromLatin1(icon), std::move(kinds), std::move(factory));
+}
+
+template <typename Driver> ProtocolDescriptor::Factory Make()
+{
+    return []() -> Protocol* { return new Driver; };
 }
 
 void AutoHome(ProtocolDescriptor* d, bool selectable, bool byDefault)
@@ -105,34 +118,34 @@ void ProtocolDescriptor::RegisterDeviceTypes()
     d->description = Describe(
         QT_TRANSLATE_NOOP("Protocol", "This is a dummy device type that only lets you work on the design."));
 
-    AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}), true, false);
-    AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp}), true,
-             false);
-    AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}), true, true);
+    AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}, Make<Protocol_CanCam>()), true, false);
+    AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp},
+                 Make<Protocol_GCode_Custom>()), true, false);
+    AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}, Make<Protocol_Gerbil_STM>()), true, true);
 
-    d = Add("GRBL", ":/res/icons/grbl_logo.png", {kSerial, kTcp});
+    d = Add("GRBL", ":/res/icons/grbl_logo.png", {kSerial, kTcp}, Make<Protocol_GRBL>());
     AutoHome(d, true, true);
     d->description = Describe(
         QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1f or higher, using variable power mode (M4)"));
 
-    d = Add("GRBL-LPC", ":/res/icons/grbl_logo.png", {kSerial, kTcp});
+    d = Add("GRBL-LPC", ":/res/icons/grbl_logo.png", {kSerial, kTcp}, Make<Protocol_GRBL_LPC>());
     Bed(d, 300, 200);
     AutoHome(d, true, true);
 
-    d = Add("GRBL-M3 (1.1e or earlier)", ":/res/icons/grbl_logo.png", {kSerial});
+    d = Add("GRBL-M3 (1.1e or earlier)", ":/res/icons/grbl_logo.png", {kSerial}, Make<Protocol_GRBL_M3>());
     AutoHome(d, true, true);
     d->description =
         Describe(QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1e or earlier, using constant power mode "
                                                "(M3) - EleksMaker, X-Carve, Shapeoko, etc"));
 
-    AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}), false, false);
-    AutoHome(Add("Marlin", ":/res/icons/marlin_logo.png", {kSerial}), false, false);
+    AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}, Make<Protocol_LinuxCNC>()), false, false);
+    AutoHome(Add("Marlin", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_Marlin>()), false, false);
 
-    d = Add("Smoothieware", ":/res/icons/smoothie-icon.png", {kSerial});
+    d = Add("Smoothieware", ":/res/icons/smoothie-icon.png", {kSerial}, Make<Protocol_Smoothie>());
     Bed(d, 300, 200);
     AutoHome(d, true, true);
 
-    AutoHome(Add("SnapMaker", ":/res/icons/marlin_logo.png", {kSerial}), false, false);
+    AutoHome(Add("SnapMaker", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_SnapMaker>()), false, false);
 
     d = Add("BSLFiber", ":/res/icons/BSL_logo.png", {kNone});
     AutoHome(d, false, false);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CoreGui/laser/Protocol_GCode_Base.h"
+
+// Base of the fixed G-code dialects: the job writer (header, body, footer)
+// and the line emitters, which each dialect may word its own way. Every
+// emitter only appends and leaves out each word that did not change.
+class Protocol_GCode : public Protocol_GCode_Base
+{
+    Q_OBJECT
+
+public:
+    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
+    QByteArray ReturnToStartCommand(qint32 startFrom) override;
+
+    // The program ends with "M2".
+    virtual bool EndsWithM2() { return true; }
+    // "G4 P" takes milliseconds (else seconds).
+    virtual bool DwellInMilliseconds() { return true; }
+
+    // Opening lines: units, the start-from mode and the laser arming.
+    virtual void WriteJobHeader(qint32 startFrom, QByteArray& out);
+    // Closing lines: the return to start or finish.
+    virtual void WriteJobFooter(qint32 startFrom, QByteArray& out);
+
+    // A rapid (kind 0) or cut (kind 1) to `target` (mm); `force` writes
+    // every word.
+    virtual void EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z, bool force);
+    virtual void EmitZMove(float z, QByteArray& out);
+    // One scan-line segment, always as relative steps; `rapidWhenOff` lets
+    // a blank segment use G0.
+    virtual void EmitRaster(bool burn, const Point2& target, QByteArray& out, bool rapidWhenOff);
+    // A dot in place: power in percent, time in milliseconds.
+    virtual void EmitFire(float power, float milliseconds, QByteArray& out);
+    // State 1 switches the laser on, 0 off, where the dialect switches it.
+    virtual void EmitPower(qint32 state, QByteArray& out, bool force);
+    // One clustered scan move carrying `count` powers (percent).
+    void EmitRasterCluster(bool burn, const Point2& target, qint32 count, const float* powers, QByteArray& out,
+                           bool rapidWhenOff);
+
+protected:
+    // The letter carrying Y motion and whether it is an A axis in degrees.
+    char YWordLetter() const;
+    // Writes an axis word and returns the printed value in millimetres of
+    // the tracked axis (y: before the rotary scale).
+    double WriteX(double value, QByteArray& out);
+    double WriteY(double value, QByteArray& out);
+    // F word for a feed in mm/s.
+    void WriteFeed(float feed, QByteArray& out, const char* prefix = "F");
+    // S word for a power in percent.
+    void WriteS(float power, QByteArray& out, qint32 decimals);
+    // Feed that keeps the surface speed on an A-axis rotary.
+    float RotaryFeed(double dx, double dy) const;
+    // The dwell text of a delay in milliseconds.
+    void WriteDwell(float milliseconds, QByteArray& out);
+};

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/laser/GCodeFlavor.h"
+#include "CoreGui/laser/Protocol.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+
+class CutSetting;
+class Protocol_GCode_Thread;
+
+// The output state of the job being written, shared by the job writer and
+// the line emitters. Positions are millimetres relative to outputOrigin and
+// always the values as written, so relative output never drifts.
+struct GCodeMotionState
+{
+    Point2 jobOrigin;
+    Rect2 jobBounds;
+    bool rotaryOn = false;
+    char rotaryAxis = 'Y'; // the letter carrying the Y motion
+    float rotaryCircumference = 100.0f;
+    float rotaryScale = 1.0f; // axis units per mm of Y
+    double outputOrigin[3] = {0.0, 0.0, 0.0};
+    double lastPos[3] = {0.0, 0.0, 100.0}; // X, Y and the tracked Z
+    float lastFeed = 1.0f;   // mm/s of the last F word; -1 forces the next
+    float lastPower = -1.0f; // percent of the last S word; -1 forces the next
+    qint32 moveMode = 0;     // last motion word: 0 G0, 1 G1, -1 none yet
+    bool relativeMode = false;
+    bool relativeZ = true;
+    bool negativeZ = false;
+    float zSign = 1.0f;
+    bool enableZ = false;
+    float cutSpeed = 0.0f; // mm/s
+    float cutPower = 0.0f; // percent
+    bool constantPowerActive = false;
+    char xLetter = 'X';
+    char yLetter = 'Y';
+    float axisSign = 1.0f;
+    bool swapXY = false;
+    bool invertAxes = false;
+    qint32 coordDecimals = 3; // feeds use one less
+    qint32 powerDecimals = 1;
+};
+
+// What the driver hands its streaming thread, one request at a time: the
+// text (and the segments of a stream) first, `pending` last.
+struct GCodeRequest
+{
+    QByteArray commandText;
+    QList<QByteArray> segments;
+    std::atomic<qint64> totalBytes{0};
+    std::atomic<qint64> doneBytes{0};
+    std::atomic<bool> pending{false};
+    std::atomic<bool> stream{false};
+    // Set from the start, so that the first request never waits.
+    std::atomic<bool> complete{true};
+    std::atomic<bool> ok{false};
+};
+
+// How a serial link is to be set up for the dialect before it opens.
+struct SerialLinkSetup
+{
+    qint32 baudRate = 115200;
+    bool dtr = false;
+    bool textMode = false;
+    bool hardwareFlow = false;
+    // Port name or "product:vendor" id pairs; empty leaves the filter alone.
+    QString portFilter;
+    // Only when the link has no filter of its own yet.
+    bool filterIfUnset = false;
+};
+
+// A clustered scan move: equal steps, one power value each.
+struct PowerCluster
+{
+    static constexpr qint32 Capacity = 16;
+    float values[Capacity] = {};
+    qint32 count = 0;
+    Point2 step;
+};
+
+// Base of every G-code driver: the device's G-code settings, the answers of
+// the family, the command texts, and the request hand-over to the one
+// streaming thread that owns the conversation with the controller.
+class Protocol_GCode_Base : public Protocol
+{
+    Q_OBJECT
+
+public:
+    Protocol_GCode_Base();
+    ~Protocol_GCode_Base() override;
+
+    // --- Protocol: identity, settings and connection
+    bool GetTCPPort(quint16& port) override;
+    void SetConnection(Connection* link) override;
+    void LoadSettings() override;
+    void SetDevice(DeviceRecord* record) override;
+    bool IsGCodeDriver() override { return true; }
+    void SetOutputAxes(qint32 swap, bool negative) override;
+    bool Init() override;
+    qint32 GetBaudRate() override;
+    void SetBaudRate(qint32 baud) override;
+    bool SupportsDTR() override { return true; }
+    bool UsesBaudRate() override { return true; }
+    bool UsesPortAutoSelect() override { return false; }
+    bool SupportsUserOrigin() override { return true; }
+    bool ClearUserOrigin() override;
+    bool SupportsGoToOrigin() override { return true; }
+    bool GetUserOrigin(float& x, float& y) override;
+    bool SupportsUserFinish() override { return true; }
+    bool SupportsZ() override { return true; }
+    bool SupportsAutoFocus() override { return false; }
+    bool SupportsAxisA() override { return true; }
+    bool SupportsMaterialHeight() override { return true; }
+    bool SupportsWhiteSkip() override { return true; }
+    bool HasConsole() override { return true; }
+    bool SendGCode(const QByteArray& text, bool wait) override;
+    bool CanSendGCode() override { return true; }
+    bool HasLiveComms() override { return true; }
+    bool SupportsStartEndPause() override { return true; }
+    bool OmitsCutThroughPauses() override { return true; }
+    bool SupportsOverscan() override { return true; }
+    bool SupportsG0Overscan() override { return true; }
+    bool UsesMachineCoordinates() override { return true; }
+    bool SupportsFrame() override { return true; }
+    float GetSScale() override;
+    void SetSScale(float scale) override;
+    bool SupportsContinuousFrame() override { return true; }
+
+    // --- Protocol: rotary
+    bool LoadRotarySettings(bool& enabled, qint32& axis, float& steps, float& diameter) override;
+    bool SaveRotarySettings(bool enabled, qint32 axis, float steps, float diameter) override;
+    bool IsRotaryEnabled(bool& enabled) override;
+    bool SetRotaryEnabled(bool enabled) override;
+
+    // --- Protocol: state and job control (all read the thread)
+    bool IsConnected() override;
+    bool IsBusy() override;
+    bool IsPaused() override;
+    float GetJobProgress() override;
+    float GetJobElapsed() override;
+    float GetJobEstimate() override;
+    void SetEstimatedJobTime(float seconds) override { estimatedSeconds = seconds; }
+    bool Pause() override;
+    bool Resume() override;
+    bool Stop() override;
+    bool SupportsOverrides() override;
+    bool AdjustSpeedOverride(qint32 step) override;
+    bool AdjustPowerOverride(qint32 step) override;
+
+    // --- Protocol: position and motion
+    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
+    // The jog texts belong to the jog commands of the family; until a
+    // dialect gives them a jog is refused.
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool JogZ(float z, float speed, float power, qint32 originType) override;
+
+    // --- Protocol: machine files, homing, jobs
+    QString GetMachineFileType() override;
+    QStringList GetMachineFileExtensions() override;
+    bool Home(float speed) override;
+    bool FocusZ(float speed) override;
+    qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
+
+    // --- Command texts of the family (empty: the dialect has none)
+    virtual QByteArray HomeCommand() { return QByteArray(); }
+    virtual QByteArray AbortCommand() { return QByteArray(); }
+    virtual QByteArray ToolCommand(bool /*on*/, bool /*variable*/) { return QByteArray(); }
+    virtual QByteArray VariablePowerWord() { return QByteArrayLiteral("M4"); }
+    // `layer` matters only where a dialect words the air per layer.
+    virtual QByteArray AirAssistCommand(bool /*on*/, const CutSetting* /*layer*/ = nullptr) { return QByteArray(); }
+    virtual QByteArray ProbeZCommand() { return QByteArray(); }
+    virtual QByteArray PositionQuery() { return QByteArray(); }
+    virtual QByteArray StatusQuery() { return PositionQuery(); }
+    virtual QByteArray PauseCommand() { return QByteArray(); }
+    virtual QByteArray ResumeCommand() { return QByteArray(); }
+    // The text that ends a job by moving the head back; start-from mode
+    // 0 current position, 1 user origin, 2 absolute coordinates.
+    virtual QByteArray ReturnToStartCommand(qint32 /*startFrom*/) { return QByteArray(); }
+    virtual bool SupportsJogCommand() { return false; }
+    virtual bool UsesGrblStatusFlavor() { return false; }
+    virtual bool RequestStatusReport() { return false; }
+    // Called by the thread once the controller has answered.
+    virtual void AfterConnect() {}
+    virtual void OnConnect() {}
+    // The controller reports positions in inches ($13 read and above 0).
+    virtual bool ReportsInches();
+    // The streaming thread of the dialect; null for none.
+    virtual Protocol_GCode_Thread* CreateThread() { return nullptr; }
+    // The custom dialect's flavour; 0 elsewhere.
+    virtual qint32 CustomFlavor() const { return GCodeFlavor_Base; }
+    // Reads the link settings of the device (baud rate, DTR, settings
+    // fetch) into the driver; run by SetConnection.
+    virtual void ReadConnectionSettings() {}
+    // How a serial link is set up for the dialect; false: leave it as it is.
+    virtual bool GetSerialSetup(SerialLinkSetup& /*setup*/) { return false; }
+    // Whether SetConnection opens the link it is given.
+    virtual bool OpensLink() { return true; }
+
+    // --- Posting to the streaming thread
+    // One command; with `wait`, until it is answered or one second passes
+    // without progress. False when busy, not connected, empty or refused.
+    bool SendCommand(const QByteArray& text, bool wait);
+    // Compares the controller's reported travel (mm) with the work area and
+    // reports "Machine size mismatch" when the machine is smaller.
+    void CheckMachineSize(float xTravel, float width, float yTravel, float height, float zTravel);
+    // Offers one scan piece to the cluster; false when the cluster must be
+    // written first. Pieces too short to matter are taken and dropped.
+    static bool AddClusterSegment(PowerCluster& cluster, qint32 maxCount, const Point2& end, const Point2& start,
+                                  float value);
+
+    Protocol_GCode_Thread* Thread() const { return thread; }
+
+    // --- Settings members (device settings under their keys)
+    QString controllerName;
+    QByteArray axisLetters = QByteArrayLiteral("XYZAB");
+    qint32 powerMode = 1; // 1 variable power (M4), 0 constant (M3)
+    float sScale = 1.0f;  // S value of 100 % power
+    bool homeOnStartup = true;
+    bool enableUserFinish = true;
+    bool omitLeadingZero = false;
+    bool modalMoves = false;
+    bool skipWhite = false;
+    bool useG0ForOverscan = false;
+    bool skipWhiteAtFullSpeed = false;
+    bool clustering = false;
+    bool optimizeZ = false;
+    bool grblJogCommand = false;
+    bool snapMakerPower = false;
+    bool forceSValue = false;
+    float skipWhiteSpeed = 0.0f; // mm/s
+    Point2 userOrigin;
+    Point2 userFinish;
+    qint32 transferMode = 0; // 0 buffered, else line by line
+    qint32 baudRate = 115200;
+    bool enableDTR = false;
+    bool settingsFetch = false;
+    bool pollPosition = true;
+    qint32 bufferSize = 128;
+    qint32 maxCluster = 8;
+    bool controllerAnswered = false;
+    // A job (not a command) is streaming; overrides need it.
+    std::atomic<bool> jobRunning{false};
+    float estimatedSeconds = -1.0f;
+    // Travel the controller reported, and whether it is short of the bed.
+    float reportedTravel[3] = {0.0f, 0.0f, 0.0f};
+    bool sizeMismatch = false;
+    // What the last serial link was set up with.
+    SerialLinkSetup serialSetup;
+
+    GCodeMotionState motion;
+    GCodeRequest request;
+
+protected:
+    // Display unit factor: 1 for millimetres, 1/25.4 for inches.
+    static float LengthFactor();
+    static bool InchUnits();
+    bool OverrideByte(qint32 step, const char bytes[5]);
+    // Waits up to 10 x 100 ms for the previous request; false when it is
+    // still running (a dropped link ends the wait with true).
+    bool WaitForRequestSlot();
+
+    Protocol_GCode_Thread* thread = nullptr;
+};
+
+// Every G-code text of the family is built through these; they follow the
+// driver's leading-zero option.
+float GCodeNumber(const Protocol_GCode_Base& driver, double value, int decimals, QByteArray& out);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QTransform>
+
+class QPainter;
+class Shape;
+
+// Draws a list of shapes, fitted and centred, into an image on a white
+// background: project thumbnails, job previews, controller previews.
+// Construct, SetSize, SetShapes, RenderShapes, then read `image`. The shapes
+// are not owned and must outlive the render.
+class ShapeRenderer
+{
+public:
+    ShapeRenderer() = default;
+
+    // A new premultiplied ARGB image of that size; the drawing may fill 99 %
+    // of it.
+    void SetSize(int pixelWidth, int pixelHeight);
+    void SetShapes(const QList<Shape*>& list);
+    // World y points up unless the device preview is mirrored.
+    void RenderShapes(bool antialias, bool drawBitmapImages);
+
+    // One shape through the render transform: groups and arrays by their
+    // contents, everything else (bitmaps too, for now) as its outline in its
+    // layer's colour. Hidden shapes draw nothing.
+    void DrawShape(QPainter& painter, Shape* shape);
+    void DrawOutline(QPainter& painter, Shape* shape);
+
+    QList<Shape*> shapes;
+    int width = 0;
+    int height = 0;
+    QImage image;
+    Rect2 bounds;
+    Point2 centre;
+    float fillFactor = 0.99f;
+    bool drawBitmaps = false;
+    QColor colour;
+    QTransform spare;
+    QTransform renderTransform;
+};
