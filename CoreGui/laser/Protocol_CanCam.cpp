@@ -52,7 +52,7 @@ double Protocol_CanCam::WriteAxis(bool isX, double value, QByteArray& out)
     const char letter = YWordLetter();
     out.append(letter);
     const double sign = letter == 'A' ? 1.0 : m.axisSign;
-    const float printed =
+    const double printed =
         GCodeNumber(*this, value * m.rotaryScale * lf * sign, letter == 'A' ? 3 : m.coordDecimals, out);
     return double(printed) * sign / lf / m.rotaryScale;
 }
@@ -156,7 +156,7 @@ void Protocol_CanCam::EmitRaster(bool burn, const Point2& target, QByteArray& ou
     {
         const float lf = LengthFactor();
         out.append(YWordLetter());
-        const float printed = GCodeNumber(*this, dy * m.rotaryScale * lf * m.axisSign, m.coordDecimals, out);
+        const double printed = GCodeNumber(*this, dy * m.rotaryScale * lf * m.axisSign, m.coordDecimals, out);
         py = double(printed) * m.axisSign / lf / m.rotaryScale;
     }
 

@@ -9,6 +9,8 @@
 namespace
 {
 constexpr auto kEnableZ = QLatin1StringView("EnableZ");
+constexpr auto kRelativeZOnly = QLatin1StringView("RelativeZOnly");
+constexpr auto kNegativeZ = QLatin1StringView("NegativeZ");
 constexpr double kTol = GCodeTolerance;
 
 bool Moved(double delta)
@@ -26,7 +28,7 @@ double Protocol_GCode::WriteX(double value, QByteArray& out)
 {
     const float lf = LengthFactor();
     out.append(motion.xLetter);
-    const float printed = GCodeNumber(*this, value * lf * motion.axisSign, motion.coordDecimals, out);
+    const double printed = GCodeNumber(*this, value * lf * motion.axisSign, motion.coordDecimals, out);
     return double(printed) * motion.axisSign / lf;
 }
 
@@ -38,11 +40,11 @@ double Protocol_GCode::WriteY(double value, QByteArray& out)
     if (letter == 'A')
     {
         // Degrees (or the axis' own units): no length factor, no sign.
-        const float printed = GCodeNumber(*this, value * scale, 3, out);
+        const double printed = GCodeNumber(*this, value * scale, 3, out);
         return double(printed) / scale;
     }
     const float lf = LengthFactor();
-    const float printed = GCodeNumber(*this, value * scale * lf * motion.axisSign, motion.coordDecimals, out);
+    const double printed = GCodeNumber(*this, value * scale * lf * motion.axisSign, motion.coordDecimals, out);
     return double(printed) * motion.axisSign / lf / scale;
 }
 
@@ -286,7 +288,7 @@ void Protocol_GCode::EmitRasterCluster(bool burn, const Point2& target, qint32 c
         {
             const float lf = LengthFactor();
             out.append(m.rotaryAxis);
-            const float printed = GCodeNumber(*this, dy * m.rotaryScale * lf, m.coordDecimals, out);
+            const double printed = GCodeNumber(*this, dy * m.rotaryScale * lf, m.coordDecimals, out);
             wy = double(printed) / lf / m.rotaryScale;
         }
         else
@@ -439,6 +441,35 @@ void Protocol_GCode::WriteJobHeader(qint32 startFrom, QByteArray& out)
 void Protocol_GCode::WriteJobFooter(qint32 startFrom, QByteArray& out)
 {
     out.append(ReturnToStartCommand(startFrom));
+}
+
+void Protocol_GCode::BeginJobBody()
+{
+    GCodeMotionState& m = motion;
+    m.constantPowerActive = false;
+    m.lastPos[0] = 0.0;
+    m.lastPos[1] = 0.0;
+    m.lastPos[2] = 0.0;
+    if (device)
+    {
+        m.enableZ = false;
+        device->GetSettingBool(kEnableZ, m.enableZ);
+        device->GetSettingBool(kRelativeZOnly, m.relativeZ);
+        device->GetSettingBool(kNegativeZ, m.negativeZ);
+    }
+    if (m.relativeMode)
+        m.relativeZ = true;
+    if (!m.relativeZ)
+        m.lastPos[2] = -10000.0; // the first Z move is always written
+    m.outputOrigin[0] = m.jobOrigin.x;
+    m.outputOrigin[1] = m.jobOrigin.y;
+    m.outputOrigin[2] = 0.0;
+    m.lastFeed = -1.0f;
+    m.lastPower = -1.0f;
+    m.moveMode = -1;
+    m.zSign = m.negativeZ ? -1.0f : 1.0f;
+    const QString name = GetName();
+    partnerDevice = name == QLatin1StringView("Corvane 2 / Core") || name == QLatin1StringView("Corvane Pro");
 }
 
 bool Protocol_GCode::GenerateCuts(CutBuilder& /*plan*/, const JobOptions& /*options*/, QByteArray& /*out*/,

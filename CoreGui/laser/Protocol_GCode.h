@@ -22,6 +22,9 @@ public:
     virtual void WriteJobHeader(qint32 startFrom, QByteArray& out);
     // Closing lines: the return to start or finish.
     virtual void WriteJobFooter(qint32 startFrom, QByteArray& out);
+    // Resets the output state before the first move of a job body: nothing
+    // written yet, positions from the job origin, Z settings of the device.
+    void BeginJobBody();
 
     // A rapid (kind 0) or cut (kind 1) to `target` (mm); `force` writes
     // every word.
@@ -37,6 +40,9 @@ public:
     // One clustered scan move carrying `count` powers (percent).
     void EmitRasterCluster(bool burn, const Point2& target, qint32 count, const float* powers, QByteArray& out,
                            bool rapidWhenOff);
+
+    // The device is one of the partner's models that take their own lines.
+    bool partnerDevice = false;
 
 protected:
     // The letter carrying Y motion and whether it is an A axis in degrees.

@@ -54,9 +54,9 @@ QString Translate(const char* text)
 }
 } // namespace
 
-float GCodeNumber(const Protocol_GCode_Base& driver, double value, int decimals, QByteArray& out)
+double GCodeNumber(const Protocol_GCode_Base& driver, double value, int decimals, QByteArray& out)
 {
-    return GCodeNumberFormat(value, decimals, out, driver.omitLeadingZero);
+    return GCodeNumberFormatCustom(value, decimals, out, driver.omitLeadingZero);
 }
 
 Protocol_GCode_Base::Protocol_GCode_Base() = default;

@@ -268,6 +268,7 @@ protected:
     Protocol_GCode_Thread* thread = nullptr;
 };
 
-// Every G-code text of the family is built through these; they follow the
-// driver's leading-zero option.
-float GCodeNumber(const Protocol_GCode_Base& driver, double value, int decimals, QByteArray& out);
+// Every number of the family's texts is written through this; it follows
+// the driver's leading-zero option. The value as written comes back exact
+// (double), so tracked positions equal the sum the controller makes.
+double GCodeNumber(const Protocol_GCode_Base& driver, double value, int decimals, QByteArray& out);
