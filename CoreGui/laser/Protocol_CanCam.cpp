@@ -61,10 +61,7 @@ void Protocol_CanCam::EmitCut(qint32 kind, const Point2& target, QByteArray& out
                               bool force)
 {
     GCodeMotionState& m = motion;
-    const double tx = double(target.x) - m.outputOrigin[0];
-    const double ty = double(target.y) - m.outputOrigin[1];
-    const double dx = tx - m.lastPos[0];
-    const double dy = ty - m.lastPos[1];
+    const auto [tx, ty, dx, dy] = StepTo(target);
     const double tol = m.relativeMode ? kRelativeTol : kAbsoluteTol;
     const bool movesX = std::fabs(dx) >= tol;
     const bool movesY = std::fabs(dy) >= tol;
@@ -124,8 +121,7 @@ void Protocol_CanCam::EmitCut(qint32 kind, const Point2& target, QByteArray& out
 void Protocol_CanCam::EmitRaster(bool burn, const Point2& target, QByteArray& out, bool rapidWhenOff)
 {
     GCodeMotionState& m = motion;
-    const double dx = double(target.x) - m.outputOrigin[0] - m.lastPos[0];
-    const double dy = double(target.y) - m.outputOrigin[1] - m.lastPos[1];
+    const auto [tx, ty, dx, dy] = StepTo(target);
     const bool movesX = std::fabs(dx) >= kRelativeTol;
     const bool movesY = std::fabs(dy) >= kRelativeTol;
     if (!movesX && !movesY)

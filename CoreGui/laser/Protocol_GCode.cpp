@@ -94,11 +94,8 @@ void Protocol_GCode::EmitPower(qint32 state, QByteArray& out, bool force)
 void Protocol_GCode::EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z, bool force)
 {
     GCodeMotionState& m = motion;
-    const double tx = double(target.x) - m.outputOrigin[0];
-    const double ty = double(target.y) - m.outputOrigin[1];
+    const auto [tx, ty, dx, dy] = StepTo(target);
     const double tz = double(z) - m.outputOrigin[2];
-    const double dx = tx - m.lastPos[0];
-    const double dy = ty - m.lastPos[1];
     const double dz = tz - m.lastPos[2];
 
     if (!force && !Moved(dx) && !Moved(dy) && (!withZ || !Moved(dz)))
@@ -112,18 +109,8 @@ void Protocol_GCode::EmitCut(qint32 kind, const Point2& target, QByteArray& out,
     }
 
     EmitPower(kind, out, force);
-    if (kind == 0)
-    {
-        if (!(modalMoves && m.moveMode == 0))
-            out.append("G0 ");
-        m.moveMode = 0;
-    }
-    else if (kind == 1)
-    {
-        if (!(modalMoves && m.moveMode == 1))
-            out.append("G1 ");
-        m.moveMode = 1;
-    }
+    if (kind == 0 || kind == 1)
+        WriteMotionWord(kind, out);
 
     // Rotary feed inputs: what the controller is told to travel.
     double feedDx = 0.0;
@@ -170,7 +157,28 @@ void Protocol_GCode::EmitCut(qint32 kind, const Point2& target, QByteArray& out,
         m.lastPos[2] = newZ;
 }
 
+Protocol_GCode::Step Protocol_GCode::StepTo(const Point2& target) const
+{
+    Step s;
+    s.tx = double(target.x) - motion.outputOrigin[0];
+    s.ty = double(target.y) - motion.outputOrigin[1];
+    s.dx = s.tx - motion.lastPos[0];
+    s.dy = s.ty - motion.lastPos[1];
+    return s;
+}
+
+void Protocol_GCode::ZMoveLaserOff(QByteArray& out)
+{
+    if (powerMode == 0 && motion.moveMode != 0)
+        out.append(ToolCommand(false, true));
+}
+
 void Protocol_GCode::EmitZMove(float z, QByteArray& out)
+{
+    WriteZMove(z, out, false);
+}
+
+void Protocol_GCode::WriteZMove(float z, QByteArray& out, bool exactSkip)
 {
     GCodeMotionState& m = motion;
     if (m.rotaryAxis == 'Z')
@@ -184,11 +192,10 @@ void Protocol_GCode::EmitZMove(float z, QByteArray& out)
         if (!m.relativeMode)
             out.append("G91\n");
     }
-    else if (GCodeNearlyEqual(z, m.lastPos[2]))
+    else if (exactSkip ? double(z) == m.lastPos[2] : GCodeNearlyEqual(z, m.lastPos[2]))
         return;
 
-    if (powerMode == 0 && m.moveMode != 0)
-        out.append(ToolCommand(false, true));
+    ZMoveLaserOff(out);
     out.append("G0 Z");
     GCodeNumber(*this, (m.relativeZ ? dz : double(z)) * LengthFactor(), m.coordDecimals, out);
     out.append('\n');
@@ -203,20 +210,32 @@ void Protocol_GCode::EmitZMove(float z, QByteArray& out)
         m.lastPos[2] = z;
 }
 
+void Protocol_GCode::WriteBlankWords(bool skip, QByteArray& out)
+{
+    GCodeMotionState& m = motion;
+    if (skip && skipWhiteSpeed > m.lastFeed)
+    {
+        WriteFeed(skipWhiteSpeed, out);
+        m.lastFeed = skipWhiteSpeed;
+    }
+    if (!GCodeNearlyEqual(m.lastPower, m.cutPower))
+    {
+        out.append("S0");
+        m.lastPower = 0.0f;
+    }
+}
+
 void Protocol_GCode::EmitRaster(bool burn, const Point2& target, QByteArray& out, bool rapidWhenOff)
 {
     GCodeMotionState& m = motion;
-    const double dx = double(target.x) - m.outputOrigin[0] - m.lastPos[0];
-    const double dy = double(target.y) - m.outputOrigin[1] - m.lastPos[1];
+    const auto [tx, ty, dx, dy] = StepTo(target);
     if (!Moved(dx) && !Moved(dy))
         return;
 
     const qint32 mode = !burn && rapidWhenOff ? 0 : 1;
     if (powerMode == 0 && !modalMoves && m.moveMode != mode)
         out.append(ToolCommand(mode == 1, true));
-    if (!(modalMoves && m.moveMode == mode))
-        out.append(mode == 0 ? "G0 " : "G1 ");
-    m.moveMode = mode;
+    WriteMotionWord(mode, out);
 
     double wx = 0.0;
     double wy = 0.0;
@@ -242,18 +261,7 @@ void Protocol_GCode::EmitRaster(bool burn, const Point2& target, QByteArray& out
             m.lastPower = m.cutPower;
         }
         else
-        {
-            if (skip && skipWhiteSpeed > m.lastFeed)
-            {
-                WriteFeed(skipWhiteSpeed, out);
-                m.lastFeed = skipWhiteSpeed;
-            }
-            if (!GCodeNearlyEqual(m.lastPower, m.cutPower))
-            {
-                out.append("S0");
-                m.lastPower = 0.0f;
-            }
-        }
+            WriteBlankWords(skip, out);
     }
     out.append('\n');
     m.lastPos[0] += wx;
@@ -272,12 +280,7 @@ void Protocol_GCode::EmitRasterCluster(bool burn, const Point2& target, qint32 c
         return;
 
     if (powerMode == 1)
-    {
-        const qint32 mode = !burn && rapidWhenOff ? 0 : 1;
-        if (!(modalMoves && m.moveMode == mode))
-            out.append(mode == 0 ? "G0 " : "G1 ");
-        m.moveMode = mode;
-    }
+        WriteMotionWord(!burn && rapidWhenOff ? 0 : 1, out);
     double wx = 0.0;
     double wy = 0.0;
     if (Moved(dx))
@@ -316,18 +319,7 @@ void Protocol_GCode::EmitRasterCluster(bool burn, const Point2& target, qint32 c
             m.lastPower = powers[0];
         }
         else
-        {
-            if (skip)
-            {
-                WriteFeed(skipWhiteSpeed, out);
-                m.lastFeed = skipWhiteSpeed;
-            }
-            if (!GCodeNearlyEqual(m.lastPower, m.cutPower))
-            {
-                out.append("S0");
-                m.lastPower = 0.0f;
-            }
-        }
+            WriteBlankWords(skip, out);
     }
     out.append('\n');
     m.lastPos[0] += wx;
@@ -403,30 +395,19 @@ void Protocol_GCode::WriteJobHeader(qint32 startFrom, QByteArray& out)
     m.moveMode = 0;
     m.coordDecimals = inches ? 4 : 3;
 
-    const float lf = LengthFactor();
-    switch (startFrom)
+    QByteArray rapid;
+    if (startFrom == 1)
     {
-    case 1:
-        out.append("G90\nG0 ");
-        out.append(m.xLetter);
-        GCodeNumber(*this, double(userOrigin.x) * lf * m.axisSign, m.coordDecimals, out);
-        out.append(' ');
-        out.append(m.yLetter);
-        GCodeNumber(*this, double(userOrigin.y) * lf * m.axisSign, m.coordDecimals, out);
-        out.append("\nG91\n");
-        m.relativeMode = true;
-        break;
-    case 2:
-        out.append("G90\n");
-        m.relativeMode = false;
-        break;
-    case 0:
-        out.append("G91\n");
-        m.relativeMode = true;
-        break;
-    default:
-        break;
+        const float lf = LengthFactor();
+        rapid.append("G0 ");
+        rapid.append(m.xLetter);
+        GCodeNumber(*this, double(userOrigin.x) * lf * m.axisSign, m.coordDecimals, rapid);
+        rapid.append(' ');
+        rapid.append(m.yLetter);
+        GCodeNumber(*this, double(userOrigin.y) * lf * m.axisSign, m.coordDecimals, rapid);
+        rapid.append('\n');
     }
+    WriteStartMode(startFrom, rapid, out);
 
     if (clustering && SupportsClustering())
     {
@@ -436,6 +417,36 @@ void Protocol_GCode::WriteJobHeader(qint32 startFrom, QByteArray& out)
     }
     if (powerMode == 1)
         out.append(ToolCommand(true, true));
+}
+
+void Protocol_GCode::WriteMotionWord(qint32 mode, QByteArray& out)
+{
+    if (!(modalMoves && motion.moveMode == mode))
+        out.append(mode == 0 ? "G0 " : "G1 ");
+    motion.moveMode = mode;
+}
+
+void Protocol_GCode::WriteStartMode(qint32 startFrom, const QByteArray& originRapid, QByteArray& out)
+{
+    switch (startFrom)
+    {
+    case 1:
+        out.append("G90\n");
+        out.append(originRapid);
+        out.append("G91\n");
+        motion.relativeMode = true;
+        break;
+    case 2:
+        out.append("G90\n");
+        motion.relativeMode = false;
+        break;
+    case 0:
+        out.append("G91\n");
+        motion.relativeMode = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void Protocol_GCode::WriteJobFooter(qint32 startFrom, QByteArray& out)

@@ -45,6 +45,26 @@ public:
     bool partnerDevice = false;
 
 protected:
+    // A target in the output frame, and its distance from the last written
+    // position.
+    struct Step
+    {
+        double tx, ty, dx, dy;
+    };
+    Step StepTo(const Point2& target) const;
+    // The Z move of every dialect; with `exactSkip` only a move to exactly
+    // the tracked Z is left out. ZMoveLaserOff switches the laser first.
+    void WriteZMove(float z, QByteArray& out, bool exactSkip);
+    virtual void ZMoveLaserOff(QByteArray& out);
+    // The words of a blank scan segment: the skip speed (when `skip`) and
+    // S0 where the power changes.
+    void WriteBlankWords(bool skip, QByteArray& out);
+    // "G0 " or "G1 " (only on a change with modal moves); the mode becomes
+    // the last motion.
+    void WriteMotionWord(qint32 mode, QByteArray& out);
+    // "G90" or "G91" by start-from mode; mode 1 first goes to the user origin
+    // with the given rapid line.
+    void WriteStartMode(qint32 startFrom, const QByteArray& originRapid, QByteArray& out);
     // The letter carrying Y motion and whether it is an A axis in degrees.
     char YWordLetter() const;
     // Writes an axis word and returns the printed value in millimetres of

@@ -39,6 +39,7 @@ constexpr auto kRotaryMode = QLatin1StringView("rotaryMode");
 constexpr auto kRotaryAxis = QLatin1StringView("rotaryAxis");
 constexpr auto kRotarySteps = QLatin1StringView("rotarySteps");
 constexpr auto kRotaryDiameter = QLatin1StringView("rotaryDiameter");
+constexpr auto kAirAssistM7 = QLatin1StringView("AirAssistM7");
 
 constexpr int kReadinessChecks = 10;
 constexpr int kCheckIntervalMs = 100;
@@ -72,6 +73,16 @@ Protocol_GCode_Base::~Protocol_GCode_Base()
         thread->wait();
     }
     delete thread;
+}
+
+QByteArray Protocol_GCode_Base::CoolantAirAssist(bool on)
+{
+    if (!on)
+        return QByteArrayLiteral("M9\n");
+    bool m7 = false;
+    if (device)
+        device->GetSettingBool(kAirAssistM7, m7);
+    return m7 ? QByteArrayLiteral("M7\n") : QByteArrayLiteral("M8\n");
 }
 
 float Protocol_GCode_Base::LengthFactor()

@@ -257,6 +257,9 @@ public:
     GCodeRequest request;
 
 protected:
+    // Air assist as a coolant word: M7 when "AirAssistM7" is set, else M8;
+    // M9 off.
+    QByteArray CoolantAirAssist(bool on);
     // Display unit factor: 1 for millimetres, 1/25.4 for inches.
     static float LengthFactor();
     static bool InchUnits();

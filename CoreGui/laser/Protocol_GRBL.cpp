@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr auto kAirAssistM7 = QLatin1StringView("AirAssistM7");
 constexpr auto kBaudRate = QLatin1StringView("BaudRate");
 constexpr auto kEnableDTR = QLatin1StringView("EnableDTR");
 constexpr auto kAllowSettingsFetch = QLatin1StringView("AllowSettingsFetch");
@@ -126,12 +125,7 @@ QByteArray Protocol_GRBL::VariablePowerWord()
 
 QByteArray Protocol_GRBL::AirAssistCommand(bool on, const CutSetting* /*layer*/)
 {
-    if (!on)
-        return QByteArrayLiteral("M9\n");
-    bool m7 = false;
-    if (device)
-        device->GetSettingBool(kAirAssistM7, m7);
-    return m7 ? QByteArrayLiteral("M7\n") : QByteArrayLiteral("M8\n");
+    return CoolantAirAssist(on);
 }
 
 QByteArray Protocol_GRBL::PauseCommand()

@@ -11,7 +11,6 @@ namespace
 constexpr auto kToolIndex = QLatin1StringView("MarlinToolIndex");
 constexpr auto kUseM3 = QLatin1StringView("MarlinUseM3");
 constexpr auto kInlinePower = QLatin1StringView("MarlinUseInlinePower");
-constexpr auto kAirAssistM7 = QLatin1StringView("AirAssistM7");
 constexpr auto kBaudRate = QLatin1StringView("BaudRate");
 constexpr auto kEnableDTR = QLatin1StringView("EnableDTR");
 // Relative steps below this are not written by the Marlin writers.
@@ -80,12 +79,7 @@ QByteArray Protocol_Marlin::ToolCommand(bool on, bool /*variable*/)
 
 QByteArray Protocol_Marlin::AirAssistCommand(bool on, const CutSetting* /*layer*/)
 {
-    if (!on)
-        return QByteArrayLiteral("M9\n");
-    bool m7 = false;
-    if (device)
-        device->GetSettingBool(kAirAssistM7, m7);
-    return m7 ? QByteArrayLiteral("M7\n") : QByteArrayLiteral("M8\n");
+    return CoolantAirAssist(on);
 }
 
 Protocol_GCode_Thread* Protocol_Marlin::CreateThread()
@@ -152,30 +146,19 @@ void Protocol_Marlin::WriteJobHeader(qint32 startFrom, QByteArray& out)
     const bool inches = InchUnits();
     out.append(inches ? "G20\n" : "G21\n");
     m.coordDecimals = inches ? 4 : 3;
-    const float lf = LengthFactor();
-    switch (startFrom)
+    QByteArray rapid;
+    if (startFrom == 1)
     {
-    case 1:
-        out.append("G90\nG0 X");
-        GCodeNumber(*this, double(userOrigin.x) * lf, m.coordDecimals, out);
-        out.append(" Y");
-        GCodeNumber(*this, double(userOrigin.y) * lf, m.coordDecimals, out);
-        WriteTravelFeed(out);
-        out.append("\nG91\n");
+        const float lf = LengthFactor();
+        rapid.append("G0 X");
+        GCodeNumber(*this, double(userOrigin.x) * lf, m.coordDecimals, rapid);
+        rapid.append(" Y");
+        GCodeNumber(*this, double(userOrigin.y) * lf, m.coordDecimals, rapid);
+        WriteTravelFeed(rapid);
+        rapid.append('\n');
         m.lastFeed = skipWhiteSpeed;
-        m.relativeMode = true;
-        break;
-    case 2:
-        out.append("G90\n");
-        m.relativeMode = false;
-        break;
-    case 0:
-        out.append("G91\n");
-        m.relativeMode = true;
-        break;
-    default:
-        break;
     }
+    WriteStartMode(startFrom, rapid, out);
 }
 
 void Protocol_Marlin::WriteXY(double x, double y, bool writeX, bool writeY, QByteArray& out, double& printedX,
@@ -223,10 +206,7 @@ void Protocol_Marlin::EmitCut(qint32 kind, const Point2& target, QByteArray& out
                               bool force)
 {
     GCodeMotionState& m = motion;
-    const double tx = double(target.x) - m.outputOrigin[0];
-    const double ty = double(target.y) - m.outputOrigin[1];
-    const double dx = tx - m.lastPos[0];
-    const double dy = ty - m.lastPos[1];
+    const auto [tx, ty, dx, dy] = StepTo(target);
     if (!force && GCodeNearlyEqual(tx, m.lastPos[0]) && GCodeNearlyEqual(ty, m.lastPos[1]))
         return;
     if (!force && m.relativeMode && std::fabs(dx) < kRelativeTol && std::fabs(dy) < kRelativeTol)
@@ -234,11 +214,7 @@ void Protocol_Marlin::EmitCut(qint32 kind, const Point2& target, QByteArray& out
 
     EmitPower(kind, out, force);
     if (kind == 0 || kind == 1)
-    {
-        if (!(modalMoves && m.moveMode == kind))
-            out.append(kind == 0 ? "G0 " : "G1 ");
-        m.moveMode = kind;
-    }
+        WriteMotionWord(kind, out);
 
     const double tol = m.relativeMode ? kRelativeTol : GCodeTolerance;
     const bool writeX = force || std::fabs(dx) >= tol;
@@ -283,41 +259,18 @@ void Protocol_Marlin::EmitCut(qint32 kind, const Point2& target, QByteArray& out
 
 void Protocol_Marlin::EmitZMove(float z, QByteArray& out)
 {
-    GCodeMotionState& m = motion;
-    if (m.rotaryAxis == 'Z')
-        return;
-    double dz = 0.0;
-    if (m.relativeZ)
-    {
-        dz = std::round((double(z) - m.lastPos[2]) * 100.0) / 100.0;
-        if (dz == 0.0)
-            return;
-        if (!m.relativeMode)
-            out.append("G91\n");
-    }
-    else if (double(z) == m.lastPos[2])
-        return;
+    WriteZMove(z, out, true);
+}
 
+void Protocol_Marlin::ZMoveLaserOff(QByteArray& out)
+{
     EmitPower(0, out, false);
-    out.append("G0 Z");
-    GCodeNumber(*this, (m.relativeZ ? dz : double(z)) * LengthFactor(), m.coordDecimals, out);
-    out.append('\n');
-    m.moveMode = 0;
-    if (m.relativeZ)
-    {
-        m.lastPos[2] += dz;
-        if (!m.relativeMode)
-            out.append("G90\n");
-    }
-    else
-        m.lastPos[2] = z;
 }
 
 void Protocol_Marlin::EmitRaster(bool burn, const Point2& target, QByteArray& out, bool /*rapidWhenOff*/)
 {
     GCodeMotionState& m = motion;
-    const double dx = double(target.x) - m.outputOrigin[0] - m.lastPos[0];
-    const double dy = double(target.y) - m.outputOrigin[1] - m.lastPos[1];
+    const auto [tx, ty, dx, dy] = StepTo(target);
     if (std::fabs(dx) < GCodeTolerance && std::fabs(dy) < GCodeTolerance)
         return;
 
@@ -328,9 +281,7 @@ void Protocol_Marlin::EmitRaster(bool burn, const Point2& target, QByteArray& ou
         else if (!GCodeNearlyEqual(m.cutPower, m.lastPower))
             EmitPower(1, out, false);
     }
-    if (!(modalMoves && m.moveMode == 1))
-        out.append("G1 ");
-    m.moveMode = 1;
+    WriteMotionWord(1, out);
 
     const bool writeX = std::fabs(dx) >= kRelativeTol;
     const bool writeY = std::fabs(dy) >= kRelativeTol;

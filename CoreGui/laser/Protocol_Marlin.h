@@ -50,6 +50,7 @@ public:
     bool inlinePower = false;
 
 protected:
+    void ZMoveLaserOff(QByteArray& out) override;
     // " P<index>" parts of the switching lines; empty without an index.
     QByteArray ToolIndexWord() const;
     // The plain X and Y words of the dialect (no sign, no swap); returns the
