@@ -108,33 +108,33 @@ void Protocol_Marlin::WriteTravelFeed(QByteArray& out)
     WriteFeed(skipWhiteSpeed, out, " F");
 }
 
+void Protocol_Marlin::WriteRapidTo(double x, double y, QByteArray& out)
+{
+    const float lf = LengthFactor();
+    out.append("G0 X");
+    GCodeNumber(*this, x * lf, motion.coordDecimals, out);
+    out.append(" Y");
+    GCodeNumber(*this, y * lf, motion.coordDecimals, out);
+    WriteTravelFeed(out);
+    out.append('\n');
+    motion.lastFeed = skipWhiteSpeed;
+}
+
 QByteArray Protocol_Marlin::ReturnToStartCommand(qint32 startFrom)
 {
-    const GCodeMotionState& m = motion;
     QByteArray text = ToolCommand(false, true);
-    const float lf = LengthFactor();
     if (startFrom == 0)
     {
-        text.append("; return to starting pos\nG0 X");
-        GCodeNumber(*this, -m.lastPos[0] * lf, m.coordDecimals, text);
-        text.append(" Y");
-        GCodeNumber(*this, -m.lastPos[1] * lf, m.coordDecimals, text);
-        WriteTravelFeed(text);
-        text.append('\n');
-        motion.lastFeed = skipWhiteSpeed;
+        text.append("; return to starting pos\n");
+        WriteRapidTo(-motion.lastPos[0], -motion.lastPos[1], text);
     }
     else if (startFrom == 1 || startFrom == 2)
     {
         text.append("G90\n");
         if (enableUserFinish)
         {
-            text.append("; return to user-defined finish pos\nG0 X");
-            GCodeNumber(*this, double(userFinish.x) * lf, m.coordDecimals, text);
-            text.append(" Y");
-            GCodeNumber(*this, double(userFinish.y) * lf, m.coordDecimals, text);
-            WriteTravelFeed(text);
-            text.append('\n');
-            motion.lastFeed = skipWhiteSpeed;
+            text.append("; return to user-defined finish pos\n");
+            WriteRapidTo(userFinish.x, userFinish.y, text);
         }
     }
     return text;
@@ -142,22 +142,12 @@ QByteArray Protocol_Marlin::ReturnToStartCommand(qint32 startFrom)
 
 void Protocol_Marlin::WriteJobHeader(qint32 startFrom, QByteArray& out)
 {
-    GCodeMotionState& m = motion;
     const bool inches = InchUnits();
     out.append(inches ? "G20\n" : "G21\n");
-    m.coordDecimals = inches ? 4 : 3;
+    motion.coordDecimals = inches ? 4 : 3;
     QByteArray rapid;
     if (startFrom == 1)
-    {
-        const float lf = LengthFactor();
-        rapid.append("G0 X");
-        GCodeNumber(*this, double(userOrigin.x) * lf, m.coordDecimals, rapid);
-        rapid.append(" Y");
-        GCodeNumber(*this, double(userOrigin.y) * lf, m.coordDecimals, rapid);
-        WriteTravelFeed(rapid);
-        rapid.append('\n');
-        m.lastFeed = skipWhiteSpeed;
-    }
+        WriteRapidTo(userOrigin.x, userOrigin.y, rapid);
     WriteStartMode(startFrom, rapid, out);
 }
 

@@ -59,6 +59,8 @@ protected:
                  double& printedY);
     // The " F" travel word of the skip speed.
     void WriteTravelFeed(QByteArray& out);
+    // "G0 X.. Y.. F.." at the travel speed, plain letters, mm given.
+    void WriteRapidTo(double x, double y, QByteArray& out);
 };
 
 // LinuxCNC: file output only; the laser runs on analog output 0.
