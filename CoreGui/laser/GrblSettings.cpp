@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <cmath>
+
 namespace
 {
 bool In(qint32 n, qint32 first, qint32 last)
@@ -33,7 +35,8 @@ void ConvertGrblSettings(MachineSettingValues& values, const QMap<qint32, float>
     {
         const qint32 n = it.key();
         const float v = it.value();
-        const qint32 whole = qint32(v);
+        // A value outside 32 bits is no setting the editor knows.
+        const qint32 whole = std::isfinite(v) && std::fabs(v) < 2.0e9f ? qint32(v) : 0;
         if (n == 0 || n == 1 || n == 26)
             values.insert(n, whole);
         else if (n == 2 || n == 3 || n == 23 || n == 10)

@@ -113,7 +113,9 @@ public:
     virtual bool SupportsStartFromChoice() { return true; }
     virtual bool SupportsControllerOrigin() { return false; }
     virtual bool SupportsUserOrigin() { return false; }
-    virtual bool SetUserOrigin() { return false; }
+    // Takes the head's position in coordinate space `space` (1 machine,
+    // 2 work) as the user origin.
+    virtual bool SetUserOrigin(qint32 /*space*/) { return false; }
     virtual bool ClearUserOrigin() { return false; }
     virtual bool SupportsGoToOrigin() { return false; }
     virtual bool GetUserOrigin(float& /*x*/, float& /*y*/) { return false; }

@@ -49,11 +49,12 @@ constexpr int kStallChecks = 10;
 constexpr char kFeedOverride[5] = {char(0x92), char(0x94), char(0x90), char(0x93), char(0x91)};
 constexpr char kSpindleOverride[5] = {char(0x9B), char(0x9D), char(0x99), char(0x9C), char(0x9A)};
 
-QString Translate(const char* text)
+} // namespace
+
+QString Protocol_GCode_Base::Tr(const char* text) const
 {
     return QCoreApplication::translate("CoreGui\\laser\\protocol_gcode", text);
 }
-} // namespace
 
 double GCodeNumber(const Protocol_GCode_Base& driver, double value, int decimals, QByteArray& out)
 {
@@ -202,6 +203,65 @@ void Protocol_GCode_Base::SetBaudRate(qint32 baud)
     baudRate = baud;
     if (device)
         device->SetSettingInt(kBaudRate, baud);
+}
+
+bool Protocol_GCode_Base::QueryPosition(const QByteArray& query, qint32 space, bool readAfter, Point2& position)
+{
+    auto read = [&]()
+    {
+        const AxisPosition p = GetAppGlobals().toolModel.GetState().GetSpaceOffset(space);
+        position = Point2(p.X().valid ? p.X().value : 0.0f, p.Y().valid ? p.Y().value : 0.0f);
+    };
+    if (!readAfter)
+        read();
+    if (!SendCommand(query, true))
+        return false;
+    if (readAfter)
+        read();
+    return true;
+}
+
+bool Protocol_GCode_Base::SetUserOrigin(qint32 space)
+{
+    if (IsBusy() || !IsConnected())
+        return false;
+    Point2 at;
+    if (!QueryPosition(PositionQuery() + '\n', space, false, at))
+        return false;
+    userOrigin = at;
+    if (device)
+    {
+        device->SetSettingFloat(kUserOriginX, at.x);
+        device->SetSettingFloat(kUserOriginY, at.y);
+    }
+    return true;
+}
+
+bool Protocol_GCode_Base::SetUserFinish()
+{
+    if (IsBusy() || !IsConnected())
+        return false;
+    Point2 at;
+    if (!QueryPosition(QByteArrayLiteral("?\n"), ToolSpace_Machine, IsCustomGCode(), at))
+        return false;
+    if (device && (at.x < 0.0f || at.x > device->width || at.y < 0.0f || at.y > device->height))
+    {
+        DefaultAnswers no;
+        UserPrompter& ask = prompter ? *prompter : no;
+        const QString text = Tr("The current position (%1 x, %2 y) is outside the workspace.  Are you sure?")
+                                 .arg(QString::number(at.x, 'g', 6), QString::number(at.y, 'g', 6));
+        if (!ask.AskYesNo(Tr("Coordinate out of bounds"), text, false))
+            return false;
+    }
+    userFinish = at;
+    enableUserFinish = true;
+    if (device)
+    {
+        device->SetSettingBool(kEnableUserFinish, true);
+        device->SetSettingFloat(kUserFinishX, at.x);
+        device->SetSettingFloat(kUserFinishY, at.y);
+    }
+    return true;
 }
 
 bool Protocol_GCode_Base::ClearUserOrigin()
@@ -381,10 +441,18 @@ bool Protocol_GCode_Base::AdjustPowerOverride(qint32 step)
     return OverrideByte(step, kSpindleOverride);
 }
 
-bool Protocol_GCode_Base::GetPosition(float& /*x*/, float& /*y*/, std::optional<float>& /*z*/,
-                                      std::optional<float>& /*a*/)
+bool Protocol_GCode_Base::GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a)
 {
-    return false;
+    if (IsBusy() || !IsConnected())
+        return false;
+    if (!SendCommand(PositionQuery(), true))
+        return false;
+    const AxisPosition p = GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Machine);
+    x = p.X().valid ? p.X().value : 0.0f;
+    y = p.Y().valid ? p.Y().value : 0.0f;
+    z = p.Z().valid ? std::optional<float>(p.Z().value) : std::nullopt;
+    a = p.U().valid ? std::optional<float>(p.U().value) : std::nullopt;
+    return true;
 }
 
 bool Protocol_GCode_Base::JogXY(float, float, float, float, qint32)
@@ -516,7 +584,7 @@ void Protocol_GCode_Base::CheckMachineSize(float xTravel, float width, float yTr
         std::swap(x, y);
     sizeMismatch = x < w || y < h;
     if (sizeMismatch)
-        ReportMessage(Translate("Machine size mismatch"), -3);
+        ReportMessage(Tr("Machine size mismatch"), -3);
 }
 
 bool Protocol_GCode_Base::AddClusterSegment(PowerCluster& cluster, qint32 maxCount, const Point2& end,

@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/laser/GCodeFlavor.h"
 #include "CoreGui/laser/Protocol.h"
 
@@ -109,10 +110,12 @@ public:
     bool UsesBaudRate() override { return true; }
     bool UsesPortAutoSelect() override { return false; }
     bool SupportsUserOrigin() override { return true; }
+    bool SetUserOrigin(qint32 space) override;
     bool ClearUserOrigin() override;
     bool SupportsGoToOrigin() override { return true; }
     bool GetUserOrigin(float& x, float& y) override;
     bool SupportsUserFinish() override { return true; }
+    bool SetUserFinish() override;
     bool SupportsZ() override { return true; }
     bool SupportsAutoFocus() override { return false; }
     bool SupportsAxisA() override { return true; }
@@ -216,6 +219,10 @@ public:
 
     Protocol_GCode_Thread* Thread() const { return thread; }
 
+    // Asks whether a user finish outside the work area is meant; without one
+    // the answer is No.
+    UserPrompter* prompter = nullptr;
+
     // --- Settings members (device settings under their keys)
     QString controllerName;
     QByteArray axisLetters = QByteArrayLiteral("XYZAB");
@@ -267,6 +274,11 @@ protected:
     // Waits up to 10 x 100 ms for the previous request; false when it is
     // still running (a dropped link ends the wait with true).
     bool WaitForRequestSlot();
+    // The head position the controller last reported in `space`, read before
+    // or after sending `query` (waited for); false when the query failed.
+    bool QueryPosition(const QByteArray& query, qint32 space, bool readAfter, Point2& position);
+    // The dialect's translated texts.
+    virtual QString Tr(const char* text) const;
 
     Protocol_GCode_Thread* thread = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "CoreGui/laser/Protocol_GCode_Custom.h"
 
+#include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/laser/Protocol_GCode_Thread.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 namespace
@@ -234,6 +236,43 @@ bool Protocol_GCode_Custom::GetSerialSetup(SerialLinkSetup& setup)
     setup.textMode = textMode;
     setup.hardwareFlow = useHardwareFlow;
     setup.portFilter = targetPort;
+    return true;
+}
+
+QString Protocol_GCode_Custom::Tr(const char* text) const
+{
+    return QCoreApplication::translate("CoreGui\\laser\\protocol_gcode_custom", text);
+}
+
+bool Protocol_GCode_Custom::SetUserOrigin(qint32 space)
+{
+    if (IsBusy() || !IsConnected() || (space != ToolSpace_Machine && space != ToolSpace_Work))
+        return false;
+    Point2 at;
+    if (!QueryPosition(PositionQuery() + '\n', space, true, at))
+        return false;
+    userOrigin = at;
+    if (device)
+    {
+        device->SetSettingFloat(QLatin1StringView("UserOriginX"), at.x);
+        device->SetSettingFloat(QLatin1StringView("UserOriginY"), at.y);
+    }
+    return true;
+}
+
+bool Protocol_GCode_Custom::GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a)
+{
+    if (!Protocol_GCode_Base::GetPosition(x, y, z, a))
+        return false;
+    if (ReportsInches())
+    {
+        x *= 25.4f;
+        y *= 25.4f;
+        if (z)
+            *z *= 25.4f;
+        if (a)
+            *a *= 25.4f;
+    }
     return true;
 }
 

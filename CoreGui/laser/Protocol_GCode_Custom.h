@@ -49,6 +49,9 @@ public:
     // The job text of this dialect is written through its template blocks.
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
 
+    bool SetUserOrigin(qint32 space) override;
+    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
+
     // Reads the dialect's own keys (absent or mistyped keys keep the current
     // value) and writes the complete set back into the device settings.
     void ReadCustomSettings();
@@ -88,4 +91,7 @@ public:
     bool useAlternateTool = false;
     // The user's block texts ("GCodeBlocks"), by block name.
     QMap<QString, QString> userBlocks;
+
+protected:
+    QString Tr(const char* text) const override;
 };

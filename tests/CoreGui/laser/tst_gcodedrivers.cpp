@@ -1,3 +1,4 @@
+#include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/GrblSettings.h"
 #include "CoreGui/laser/MachineLimits.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
@@ -35,6 +36,20 @@ std::unique_ptr<Protocol_GCode_Base> Make(const QString& type)
     auto* driver = dynamic_cast<Protocol_GCode_Base*>(ProtocolDescriptor::CreateByName(type));
     return std::unique_ptr<Protocol_GCode_Base>(driver);
 }
+
+class RecordingPrompter : public UserPrompter
+{
+public:
+    int Choose(const QString&, const QString&, const QStringList&) override { return 0; }
+    bool AskYesNo(const QString& title, const QString& text, bool) override
+    {
+        asked.append(title + " | " + text);
+        return answer;
+    }
+    void ShowCritical(const QString&, const QString&) override {}
+    QStringList asked;
+    bool answer = false;
+};
 
 // Waits (bounded) until the fake thread has taken `count` requests.
 bool WaitForRequests(RecordingThread* thread, int count)
@@ -777,6 +792,79 @@ private slots:
         marlin.SetBaudRate(9600);
         QCOMPARE(device.settings.value("BaudRate").toInt(), 9600);
         QCOMPARE(marlin.GetBaudRate(), 9600);
+    }
+
+    void positionFromTheStatusModel()
+    {
+        FakeConnection link;
+        WithRecordingThread<Protocol_Marlin> marlin;
+        marlin.SetConnection(&link);
+        float x = -1.0f;
+        float y = -1.0f;
+        std::optional<float> z;
+        std::optional<float> a;
+        QVERIFY(!marlin.GetPosition(x, y, z, a)); // no thread yet
+        QVERIFY(marlin.Init());
+        ToolState& state = GetAppGlobals().toolModel.GetState();
+        AxisPosition reported;
+        reported.X() = {12.5f, true};
+        reported.Z() = {-3.0f, true};
+        state.SetSpaceOffset(reported, ToolSpace_Machine, nullptr);
+        QVERIFY(marlin.GetPosition(x, y, z, a));
+        QCOMPARE(marlin.Recorder()->Requests().constLast().text, QByteArray("M114\n"));
+        QCOMPARE(x, 12.5f);
+        QVERIFY(z.has_value());
+        QCOMPARE(*z, -3.0f);
+
+        marlin.Thread()->busy = true;
+        QVERIFY(!marlin.GetPosition(x, y, z, a));
+    }
+
+    void userOriginAndFinish()
+    {
+        FakeConnection link;
+        DeviceRecord device;
+        device.width = 400.0f;
+        device.height = 300.0f;
+        RecordingPrompter prompter;
+        WithRecordingThread<Protocol_GRBL> grbl;
+        grbl.SetDevice(&device);
+        grbl.prompter = &prompter;
+        QVERIFY(!grbl.SetUserOrigin(ToolSpace_Machine)); // not connected
+        grbl.SetConnection(&link);
+        QVERIFY(grbl.Init());
+
+        ToolState& state = GetAppGlobals().toolModel.GetState();
+        state.SetSpaceOffset(AxisPosition(25.0f, 40.0f, 0.0f, 0.0f), ToolSpace_Work, nullptr);
+        QVERIFY(grbl.SetUserOrigin(ToolSpace_Work));
+        QCOMPARE(grbl.userOrigin, Point2(25.0f, 40.0f));
+        QCOMPARE(device.settings.value("UserOriginY").toDouble(), 40.0);
+        QCOMPARE(grbl.Recorder()->Requests().constLast().text, QByteArray("?\n\n"));
+
+        // Inside the bed: no question.
+        state.SetSpaceOffset(AxisPosition(0.0f, 300.0f, 0.0f, 0.0f), ToolSpace_Machine, nullptr);
+        QVERIFY(grbl.SetUserFinish());
+        QVERIFY(prompter.asked.isEmpty());
+        QCOMPARE(grbl.userFinish, Point2(0.0f, 300.0f));
+
+        // Outside: asked, and No changes nothing.
+        state.SetSpaceOffset(AxisPosition(-1.0f, 12.25f, 0.0f, 0.0f), ToolSpace_Machine, nullptr);
+        grbl.enableUserFinish = false;
+        QVERIFY(!grbl.SetUserFinish());
+        QCOMPARE(prompter.asked, QStringList{"Coordinate out of bounds | The current position (-1 x, 12.25 y) is "
+                                             "outside the workspace.  Are you sure?"});
+        QCOMPARE(grbl.userFinish, Point2(0.0f, 300.0f));
+        QVERIFY(!grbl.enableUserFinish);
+        prompter.answer = true;
+        QVERIFY(grbl.SetUserFinish());
+        QCOMPARE(grbl.userFinish, Point2(-1.0f, 12.25f));
+        QVERIFY(grbl.enableUserFinish);
+        QCOMPARE(device.settings.value("EnableUserFinish"), QJsonValue(true));
+
+        // A failed query changes nothing.
+        grbl.Recorder()->answerOk = false;
+        QVERIFY(!grbl.SetUserOrigin(ToolSpace_Machine));
+        QCOMPARE(grbl.userOrigin, Point2(25.0f, 40.0f));
     }
 
     void userOriginClears()
