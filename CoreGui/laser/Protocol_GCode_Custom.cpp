@@ -239,6 +239,22 @@ bool Protocol_GCode_Custom::GetSerialSetup(SerialLinkSetup& setup)
     return true;
 }
 
+bool Protocol_GCode_Custom::RequestStatusReport()
+{
+    if (!IsGrblFlavor())
+        return false;
+    if (IsBusy() || !IsConnected())
+        return true;
+    if (!WaitForRequestSlot() || !IsConnected())
+        return true;
+    request.commandText = QByteArrayLiteral("?");
+    jobRunning = false;
+    request.stream = false;
+    request.complete = false;
+    request.pending = true;
+    return true;
+}
+
 QString Protocol_GCode_Custom::Tr(const char* text) const
 {
     return QCoreApplication::translate("CoreGui\\laser\\protocol_gcode_custom", text);

@@ -40,6 +40,8 @@ public:
     bool SendGCode(const QByteArray& text, bool wait) override;
     QStringList GetMachineFileExtensions() override;
     bool SupportsJogCommand() override { return IsGrblFlavor(); }
+    // GRBL-like flavours: posts "?" as a single command.
+    bool RequestStatusReport() override;
     bool UsesGrblStatusFlavor() override { return flavor >= GCodeFlavor_Grbl && flavor <= GCodeFlavor_GerbilStm; }
     qint32 CustomFlavor() const override { return flavor; }
     Protocol_GCode_Thread* CreateThread() override;

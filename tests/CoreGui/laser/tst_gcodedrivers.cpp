@@ -396,6 +396,25 @@ private slots:
         QCOMPARE(custom.flavor, qint32(GCodeFlavor_Base));
     }
 
+    void customStatusRequest()
+    {
+        FakeConnection link;
+        WithRecordingThread<Protocol_GCode_Custom> custom;
+        custom.flavorConfig.allowComms = true;
+        custom.SetConnection(&link);
+        QVERIFY(custom.Init());
+        custom.flavor = GCodeFlavor_Marlin;
+        QVERIFY(!custom.RequestStatusReport());
+        custom.flavor = GCodeFlavor_GrblHal;
+        QVERIFY(custom.RequestStatusReport());
+        QVERIFY(WaitForRequests(custom.Recorder(), 1));
+        QCOMPARE(custom.Recorder()->Requests().constFirst().text, QByteArray("?"));
+        QVERIFY(!custom.Recorder()->Requests().constFirst().stream);
+        custom.Thread()->busy = true;
+        QVERIFY(custom.RequestStatusReport()); // busy: nothing posted, not an error
+        QCOMPARE(custom.Recorder()->Requests().size(), 1);
+    }
+
     void initWithoutConnection()
     {
         Protocol_GRBL grbl;
