@@ -5,6 +5,7 @@
 #include "CoreGui/laser/GCodeNumber.h"
 #include "CoreGui/laser/Protocol_GCode_Thread.h"
 #include "CoreGui/laser/transport/Connection.h"
+#include "CoreGui/laser/transport/Connection_Serial.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -113,7 +114,19 @@ void Protocol_GCode_Base::SetConnection(Connection* link)
         return;
     SerialLinkSetup setup;
     if (link->GetType() == ConnectionType_Serial && GetSerialSetup(setup))
+    {
         serialSetup = setup;
+        if (auto* serial = qobject_cast<Connection_Serial*>(link))
+        {
+            serial->baudRate = setup.baudRate;
+            serial->dtrOnOpen = setup.dtr;
+            serial->SetTextBased(setup.textMode);
+            serial->hardwareFlow = setup.hardwareFlow;
+            const bool unset = serial->allowedIds.isEmpty() && serial->targetPort.isEmpty();
+            if (!setup.portFilter.isEmpty() && (!setup.filterIfUnset || unset))
+                serial->SetPortFilter(setup.portFilter);
+        }
+    }
     link->Open();
 }
 

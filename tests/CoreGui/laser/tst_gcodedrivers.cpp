@@ -12,6 +12,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "CoreGui/laser/transport/Connection_Serial.h"
+
 #include "support/FakeConnection.h"
 #include "support/GCodeFakes.h"
 
@@ -36,6 +38,23 @@ std::unique_ptr<Protocol_GCode_Base> Make(const QString& type)
     auto* driver = dynamic_cast<Protocol_GCode_Base*>(ProtocolDescriptor::CreateByName(type));
     return std::unique_ptr<Protocol_GCode_Base>(driver);
 }
+
+// A serial kind that never touches a port: the set-up a driver gives it
+// lands in the real serial fields.
+class IdleSerial : public Connection_Serial
+{
+public:
+    int GetType() const override { return ConnectionType_Serial; }
+    bool IsOpen() override { return false; }
+    bool OpenAndWait(int) override { return false; }
+    void Open() override { ++openCalls; }
+    void Close() override {}
+    int Write(const char*, int) override { return 0; }
+    bool Read(QByteArray&) override { return false; }
+    bool ReadLine(QByteArray&) override { return false; }
+    bool ReadLineTimed(QByteArray&, int) override { return false; }
+    int openCalls = 0;
+};
 
 class RecordingPrompter : public UserPrompter
 {
@@ -489,6 +508,23 @@ private slots:
         smoothie.SetConnection(&serial);
         QVERIFY(smoothie.serialSetup.hardwareFlow);
         QCOMPARE(smoothie.serialSetup.portFilter, QStringLiteral("24597:7504"));
+
+        // A real serial kind takes the set-up; a filter of its own stays
+        // where the dialect only fills an empty one.
+        IdleSerial port;
+        port.SetPortFilter(QStringLiteral("COM7"));
+        gerbil.SetConnection(&port);
+        QCOMPARE(port.baudRate, 230400);
+        QVERIFY(port.dtrOnOpen);
+        QVERIFY(port.textMode);
+        QCOMPARE(port.targetPort, QStringLiteral("COM7"));
+        QVERIFY(port.allowedIds.isEmpty());
+        QCOMPARE(port.openCalls, 1);
+        IdleSerial smoothiePort;
+        smoothiePort.SetPortFilter(QStringLiteral("COM7"));
+        smoothie.SetConnection(&smoothiePort);
+        QVERIFY(smoothiePort.hardwareFlow);
+        QCOMPARE(smoothiePort.allowedIds, QList<quint32>{(quint32(7504) << 16) | 24597});
 
         // A network link is opened as it is.
         FakeConnection tcp(ConnectionType_TCP);
