@@ -1,6 +1,7 @@
 #include "CoreGui/raster/ShapeRenderer.h"
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"
@@ -88,10 +89,39 @@ void ShapeRenderer::DrawShape(QPainter& painter, Shape* shape)
         }
         break;
     }
+    case ShapeType_Bitmap:
+        if (drawBitmaps)
+            DrawBitmap(painter, static_cast<BitmapShape*>(shape));
+        else
+            DrawOutline(painter, shape);
+        break;
     default:
         DrawOutline(painter, shape);
         break;
     }
+}
+
+void ShapeRenderer::DrawBitmap(QPainter& painter, BitmapShape* bitmap)
+{
+    if (bitmap->IsHidden() || !bitmap->GetPath())
+        return;
+    const QTransform combined = bitmap->GetWorldTransform().ToQTransform() * renderTransform;
+    const QTransform previous = painter.transform();
+    painter.setTransform(QTransform::fromTranslate(-bitmap->HalfWidth, -bitmap->HalfHeight) * combined);
+
+    // The preview whose resolution suits the drawing scale.
+    const QImage* image = bitmap->finalImage.isNull() ? bitmap->GetSourceImage() : &bitmap->finalImage;
+    float scale = 1.0f;
+    if (image && image->dotsPerMeterX() > 0 && image->dotsPerMeterY() > 0)
+    {
+        const double sx = std::hypot(combined.m11(), combined.m12());
+        const double sy = std::hypot(combined.m21(), combined.m22());
+        scale = float(std::min(sx * 1000.0 / image->dotsPerMeterX(), sy * 1000.0 / image->dotsPerMeterY()));
+    }
+    const QPixmap pixmap = bitmap->GetPreviewPixmap(scale);
+    if (!pixmap.isNull())
+        painter.drawPixmap(QRectF(0.0, 0.0, bitmap->Width, bitmap->Height), pixmap, QRectF(pixmap.rect()));
+    painter.setTransform(previous);
 }
 
 void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)

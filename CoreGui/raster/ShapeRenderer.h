@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTransform>
 
+class BitmapShape;
 class QPainter;
 class Shape;
 
@@ -28,10 +29,12 @@ public:
     void RenderShapes(bool antialias, bool drawBitmapImages);
 
     // One shape through the render transform: groups and arrays by their
-    // contents, everything else (bitmaps too, for now) as its outline in its
-    // layer's colour. Hidden shapes draw nothing.
+    // contents, bitmaps as their picture (as outlines without `drawBitmaps`),
+    // everything else as its outline in its layer's colour. Hidden shapes
+    // draw nothing.
     void DrawShape(QPainter& painter, Shape* shape);
     void DrawOutline(QPainter& painter, Shape* shape);
+    void DrawBitmap(QPainter& painter, BitmapShape* bitmap);
 
     QList<Shape*> shapes;
     int width = 0;

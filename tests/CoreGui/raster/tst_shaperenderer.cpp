@@ -1,3 +1,4 @@
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -7,6 +8,7 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -39,12 +41,12 @@ Ink FindInk(const QImage& image, int row = -1, int limit = 255)
     return ink;
 }
 
-QImage Render(const QList<Shape*>& shapes, int w, int h, bool antialias = true)
+QImage Render(const QList<Shape*>& shapes, int w, int h, bool antialias = true, bool bitmaps = true)
 {
     ShapeRenderer renderer;
     renderer.SetSize(w, h);
     renderer.SetShapes(shapes);
-    renderer.RenderShapes(antialias, true);
+    renderer.RenderShapes(antialias, bitmaps);
     return renderer.image;
 }
 } // namespace
@@ -133,6 +135,29 @@ private slots:
             return FindInk(part);
         }();
         QCOMPARE(corner.count, 0);
+    }
+
+    void bitmapAsPictureOrOutline()
+    {
+        // 20 x 10 mm at 1 px/mm; image rows run up the bitmap (row 0 at its
+        // bottom edge): the lower half black, the upper half white.
+        QImage picture(20, 10, QImage::Format_Grayscale8);
+        picture.fill(255);
+        for (int y = 0; y < 5; ++y)
+            std::memset(picture.scanLine(y), 0, 20);
+        picture.setDotsPerMeterX(1000);
+        picture.setDotsPerMeterY(1000);
+        BitmapShape bitmap;
+        QVERIFY(bitmap.SetImage(picture, false, false, false));
+        QCOMPARE(bitmap.Width, 20.0f);
+
+        const QImage drawn = Render({&bitmap}, 100, 100, false, true);
+        // 4.95 px per mm: the picture spans rows 25 to 75.
+        QCOMPARE(qGray(drawn.pixel(50, 65)), 0);   // lower half
+        QCOMPARE(qGray(drawn.pixel(50, 35)), 255); // upper half
+        const QImage outline = Render({&bitmap}, 100, 100, false, false);
+        QCOMPARE(qGray(outline.pixel(50, 65)), 255);
+        QVERIFY(FindInk(outline).count > 0);
     }
 
     void emptyListIsWhite()
