@@ -482,9 +482,3 @@ void Protocol_GCode::BeginJobBody()
     const QString name = GetName();
     partnerDevice = name == QLatin1StringView("Corvane 2 / Core") || name == QLatin1StringView("Corvane Pro");
 }
-
-bool Protocol_GCode::GenerateCuts(CutBuilder& /*plan*/, const JobOptions& /*options*/, QByteArray& /*out*/,
-                                  bool /*forFile*/)
-{
-    return false;
-}

@@ -2,6 +2,8 @@
 
 #include "CoreGui/laser/Protocol_GCode_Base.h"
 
+class PathShape;
+
 // Base of the fixed G-code dialects: the job writer (header, body, footer)
 // and the line emitters, which each dialect may word its own way. Every
 // emitter only appends and leaves out each word that did not change.
@@ -20,6 +22,8 @@ public:
 
     // Opening lines: units, the start-from mode and the laser arming.
     virtual void WriteJobHeader(qint32 startFrom, QByteArray& out);
+    // Every layer, pass, move, dwell, Z move and raster line of the plan.
+    virtual void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
     // Closing lines: the return to start or finish.
     virtual void WriteJobFooter(qint32 startFrom, QByteArray& out);
     // Resets the output state before the first move of a job body: nothing
@@ -79,4 +83,9 @@ protected:
     float RotaryFeed(double dx, double dy) const;
     // The dwell text of a delay in milliseconds.
     void WriteDwell(float milliseconds, QByteArray& out);
+    // A layer's start or end delay: a pierce at `piercePower` where asked
+    // and supported, else the laser off and a dwell.
+    void WriteDelay(float milliseconds, bool pierce, float piercePower, QByteArray& out);
+    // Cutting on around a closed path for `length` mm after its last pass.
+    void WriteOvercut(PathShape& path, float length, float minPower, float factor, QByteArray& out);
 };

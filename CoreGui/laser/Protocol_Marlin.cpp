@@ -115,9 +115,13 @@ void Protocol_Marlin::WriteRapidTo(double x, double y, QByteArray& out)
     GCodeNumber(*this, x * lf, motion.coordDecimals, out);
     out.append(" Y");
     GCodeNumber(*this, y * lf, motion.coordDecimals, out);
-    WriteTravelFeed(out);
+    // Without a travel speed an F word would only say F0.
+    if (skipWhiteSpeed > 0.0f)
+    {
+        WriteTravelFeed(out);
+        motion.lastFeed = skipWhiteSpeed;
+    }
     out.append('\n');
-    motion.lastFeed = skipWhiteSpeed;
 }
 
 QByteArray Protocol_Marlin::ReturnToStartCommand(qint32 startFrom)

@@ -59,7 +59,8 @@ protected:
                  double& printedY);
     // The " F" travel word of the skip speed.
     void WriteTravelFeed(QByteArray& out);
-    // "G0 X.. Y.. F.." at the travel speed, plain letters, mm given.
+    // "G0 X.. Y.." with the travel speed's F word when there is one; plain
+    // letters, mm given.
     void WriteRapidTo(double x, double y, QByteArray& out);
 };
 
