@@ -10,9 +10,9 @@ struct FlavorRow
 
 // Indexed by id.
 constexpr FlavorRow kFlavors[GCodeFlavor_Count] = {
-    {"base", "ERROR"},      {"grbl", "GRBL"},           {"grbl_m3", "GRBL M3"},  {"grblhal", "grblHAL"},
+    {"base", "ERROR"},          {"grbl", "GRBL"},         {"grbl_m3", "GRBL M3"}, {"grblhal", "grblHAL"},
     {"gerbil_stm", "GRBL-STM"}, {"smoothie", "Smoothie"}, {"marlin", "Marlin"},   {"linuxcnc", "LinuxCNC"},
-    {"uccnc", "UCCNC"},     {"rrf", "Duet / RRF"},      {"masso", "Masso"},
+    {"uccnc", "UCCNC"},         {"rrf", "Duet / RRF"},    {"masso", "Masso"},
 };
 } // namespace
 

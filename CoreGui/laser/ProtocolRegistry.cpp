@@ -118,10 +118,13 @@ void ProtocolDescriptor::RegisterDeviceTypes()
     d->description = Describe(
         QT_TRANSLATE_NOOP("Protocol", "This is a dummy device type that only lets you work on the design."));
 
-    AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}, Make<Protocol_CanCam>()), true, false);
+    AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}, Make<Protocol_CanCam>()), true,
+             false);
     AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp},
-                 Make<Protocol_GCode_Custom>()), true, false);
-    AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}, Make<Protocol_Gerbil_STM>()), true, true);
+                 Make<Protocol_GCode_Custom>()),
+             true, false);
+    AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}, Make<Protocol_Gerbil_STM>()), true,
+             true);
 
     d = Add("GRBL", ":/res/icons/grbl_logo.png", {kSerial, kTcp}, Make<Protocol_GRBL>());
     AutoHome(d, true, true);
@@ -138,14 +141,16 @@ void ProtocolDescriptor::RegisterDeviceTypes()
         Describe(QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1e or earlier, using constant power mode "
                                                "(M3) - EleksMaker, X-Carve, Shapeoko, etc"));
 
-    AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}, Make<Protocol_LinuxCNC>()), false, false);
+    AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}, Make<Protocol_LinuxCNC>()), false,
+             false);
     AutoHome(Add("Marlin", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_Marlin>()), false, false);
 
     d = Add("Smoothieware", ":/res/icons/smoothie-icon.png", {kSerial}, Make<Protocol_Smoothie>());
     Bed(d, 300, 200);
     AutoHome(d, true, true);
 
-    AutoHome(Add("SnapMaker", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_SnapMaker>()), false, false);
+    AutoHome(Add("SnapMaker", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_SnapMaker>()), false,
+             false);
 
     d = Add("BSLFiber", ":/res/icons/BSL_logo.png", {kNone});
     AutoHome(d, false, false);

@@ -20,7 +20,8 @@ public:
     void ReadConnectionSettings() override;
     bool GetSerialSetup(SerialLinkSetup& setup) override;
 
-    void EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z, bool force) override;
+    void EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z,
+                 bool force) override;
     void EmitRaster(bool burn, const Point2& target, QByteArray& out, bool rapidWhenOff) override;
 
 private:

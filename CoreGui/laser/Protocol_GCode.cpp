@@ -44,7 +44,8 @@ double Protocol_GCode::WriteY(double value, QByteArray& out)
         return double(printed) / scale;
     }
     const float lf = LengthFactor();
-    const double printed = GCodeNumber(*this, value * scale * lf * motion.axisSign, motion.coordDecimals, out);
+    const double printed =
+        GCodeNumber(*this, value * scale * lf * motion.axisSign, motion.coordDecimals, out);
     return double(printed) * motion.axisSign / lf / scale;
 }
 
@@ -91,7 +92,8 @@ void Protocol_GCode::EmitPower(qint32 state, QByteArray& out, bool force)
         out.append(ToolCommand(state == 1, true));
 }
 
-void Protocol_GCode::EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z, bool force)
+void Protocol_GCode::EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z,
+                             bool force)
 {
     GCodeMotionState& m = motion;
     const auto [tx, ty, dx, dy] = StepTo(target);
@@ -246,8 +248,8 @@ void Protocol_GCode::EmitRaster(bool burn, const Point2& target, QByteArray& out
 
     if (m.moveMode == 1)
     {
-        const bool skip = !burn && (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) && skipWhite &&
-                          skipWhiteSpeed > m.cutSpeed;
+        const bool skip =
+            !burn && (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) && skipWhite && skipWhiteSpeed > m.cutSpeed;
         const float feed = burn && m.rotaryOn && m.rotaryAxis == 'A' ? RotaryFeed(wx, wy) : m.cutSpeed;
         if (!GCodeNearlyEqual(feed, m.lastFeed) && !skip)
         {
@@ -300,8 +302,8 @@ void Protocol_GCode::EmitRasterCluster(bool burn, const Point2& target, qint32 c
 
     if (m.moveMode == 1)
     {
-        const bool skip = !burn && (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) && skipWhite &&
-                          skipWhiteSpeed > m.lastFeed;
+        const bool skip =
+            !burn && (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) && skipWhite && skipWhiteSpeed > m.lastFeed;
         if (!GCodeNearlyEqual(m.cutSpeed, m.lastFeed) && !skip)
         {
             WriteFeed(m.cutSpeed, out);

@@ -42,8 +42,8 @@ public:
     // State 1 switches the laser on, 0 off, where the dialect switches it.
     virtual void EmitPower(qint32 state, QByteArray& out, bool force);
     // One clustered scan move carrying `count` powers (percent).
-    void EmitRasterCluster(bool burn, const Point2& target, qint32 count, const float* powers, QByteArray& out,
-                           bool rapidWhenOff);
+    void EmitRasterCluster(bool burn, const Point2& target, qint32 count, const float* powers,
+                           QByteArray& out, bool rapidWhenOff);
 
     // The device is one of the partner's models that take their own lines.
     bool partnerDevice = false;

@@ -218,7 +218,8 @@ void Protocol_GCode_Base::SetBaudRate(qint32 baud)
         device->SetSettingInt(kBaudRate, baud);
 }
 
-bool Protocol_GCode_Base::QueryPosition(const QByteArray& query, qint32 space, bool readAfter, Point2& position)
+bool Protocol_GCode_Base::QueryPosition(const QByteArray& query, qint32 space, bool readAfter,
+                                        Point2& position)
 {
     auto read = [&]()
     {
@@ -580,7 +581,8 @@ bool Protocol_GCode_Base::ReportsInches()
     return it != settings.constEnd() && it.value() > 0.0f;
 }
 
-void Protocol_GCode_Base::CheckMachineSize(float xTravel, float width, float yTravel, float height, float zTravel)
+void Protocol_GCode_Base::CheckMachineSize(float xTravel, float width, float yTravel, float height,
+                                           float zTravel)
 {
     reportedTravel[0] = xTravel;
     reportedTravel[1] = yTravel;

@@ -28,9 +28,9 @@ struct GCodeMotionState
     float rotaryScale = 1.0f; // axis units per mm of Y
     double outputOrigin[3] = {0.0, 0.0, 0.0};
     double lastPos[3] = {0.0, 0.0, 100.0}; // X, Y and the tracked Z
-    float lastFeed = 1.0f;   // mm/s of the last F word; -1 forces the next
-    float lastPower = -1.0f; // percent of the last S word; -1 forces the next
-    qint32 moveMode = 0;     // last motion word: 0 G0, 1 G1, -1 none yet
+    float lastFeed = 1.0f;                 // mm/s of the last F word; -1 forces the next
+    float lastPower = -1.0f;               // percent of the last S word; -1 forces the next
+    qint32 moveMode = 0;                   // last motion word: 0 G0, 1 G1, -1 none yet
     bool relativeMode = false;
     bool relativeZ = true;
     bool negativeZ = false;
@@ -176,7 +176,10 @@ public:
     virtual QByteArray ToolCommand(bool /*on*/, bool /*variable*/) { return QByteArray(); }
     virtual QByteArray VariablePowerWord() { return QByteArrayLiteral("M4"); }
     // `layer` matters only where a dialect words the air per layer.
-    virtual QByteArray AirAssistCommand(bool /*on*/, const CutSetting* /*layer*/ = nullptr) { return QByteArray(); }
+    virtual QByteArray AirAssistCommand(bool /*on*/, const CutSetting* /*layer*/ = nullptr)
+    {
+        return QByteArray();
+    }
     virtual QByteArray ProbeZCommand() { return QByteArray(); }
     virtual QByteArray PositionQuery() { return QByteArray(); }
     virtual QByteArray StatusQuery() { return PositionQuery(); }
@@ -214,8 +217,8 @@ public:
     void CheckMachineSize(float xTravel, float width, float yTravel, float height, float zTravel);
     // Offers one scan piece to the cluster; false when the cluster must be
     // written first. Pieces too short to matter are taken and dropped.
-    static bool AddClusterSegment(PowerCluster& cluster, qint32 maxCount, const Point2& end, const Point2& start,
-                                  float value);
+    static bool AddClusterSegment(PowerCluster& cluster, qint32 maxCount, const Point2& end,
+                                  const Point2& start, float value);
 
     Protocol_GCode_Thread* Thread() const { return thread; }
 

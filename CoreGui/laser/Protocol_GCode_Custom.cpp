@@ -292,8 +292,8 @@ bool Protocol_GCode_Custom::GetPosition(float& x, float& y, std::optional<float>
     return true;
 }
 
-bool Protocol_GCode_Custom::GenerateCuts(CutBuilder& /*plan*/, const JobOptions& /*options*/, QByteArray& /*out*/,
-                                         bool /*forFile*/)
+bool Protocol_GCode_Custom::GenerateCuts(CutBuilder& /*plan*/, const JobOptions& /*options*/,
+                                         QByteArray& /*out*/, bool /*forFile*/)
 {
     return false;
 }

@@ -42,7 +42,10 @@ public:
     bool SupportsJogCommand() override { return IsGrblFlavor(); }
     // GRBL-like flavours: posts "?" as a single command.
     bool RequestStatusReport() override;
-    bool UsesGrblStatusFlavor() override { return flavor >= GCodeFlavor_Grbl && flavor <= GCodeFlavor_GerbilStm; }
+    bool UsesGrblStatusFlavor() override
+    {
+        return flavor >= GCodeFlavor_Grbl && flavor <= GCodeFlavor_GerbilStm;
+    }
     qint32 CustomFlavor() const override { return flavor; }
     Protocol_GCode_Thread* CreateThread() override;
     void ReadConnectionSettings() override;

@@ -99,7 +99,8 @@ private:
 };
 } // namespace
 
-bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool /*forFile*/)
+bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
+                                  bool /*forFile*/)
 {
     GCodeMotionState& m = motion;
     if (clustering && thread)
@@ -390,7 +391,8 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
                     if (s != previousEnd)
                     {
                         m.cutPower = minPower;
-                        const bool rapid = single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
+                        const bool rapid =
+                            single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
                         EmitRaster(false, points.At(s), out, rapid);
                     }
                     m.cutPower = power(t);
@@ -402,9 +404,9 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
             else
             {
                 // The written position (world) where the pending cluster starts.
-                auto here = [&]()
-                {
-                    return Point2(float(m.outputOrigin[0] + m.lastPos[0]), float(m.outputOrigin[1] + m.lastPos[1]));
+                auto here = [&]() {
+                    return Point2(float(m.outputOrigin[0] + m.lastPos[0]),
+                                  float(m.outputOrigin[1] + m.lastPos[1]));
                 };
                 Point2 clusterEnd = here();
                 cluster.count = 0;
@@ -470,7 +472,8 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
     m.constantPowerActive = false;
 }
 
-void Protocol_GCode::WriteOvercut(PathShape& path, float length, float minPower, float factor, QByteArray& out)
+void Protocol_GCode::WriteOvercut(PathShape& path, float length, float minPower, float factor,
+                                  QByteArray& out)
 {
     const PathPoints points(path);
     auto power = [&](qint32 v) { return minPower + factor * points.Weight(v); };

@@ -76,9 +76,10 @@ void Protocol_GCode_Thread::run()
         msleep(20);
 }
 
-Protocol_GCode_Thread_Grbl::Protocol_GCode_Thread_Grbl(Protocol_GCode_Base* owner) : Protocol_GCode_Thread(owner)
+Protocol_GCode_Thread_Grbl::Protocol_GCode_Thread_Grbl(Protocol_GCode_Base* owner)
+    : Protocol_GCode_Thread(owner)
 {
-    stateNames = {{"Idle", 1}, {"Run", 2}, {"Hold", 3}, {"Jog", 4},
+    stateNames = {{"Idle", 1}, {"Run", 2},   {"Hold", 3},  {"Jog", 4},
                   {"Home", 5}, {"Alarm", 6}, {"Check", 7}, {"Sleep", 8}};
 }
 

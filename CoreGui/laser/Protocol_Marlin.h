@@ -39,7 +39,8 @@ public:
     bool GetSerialSetup(SerialLinkSetup& setup) override;
 
     void WriteJobHeader(qint32 startFrom, QByteArray& out) override;
-    void EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z, bool force) override;
+    void EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z,
+                 bool force) override;
     void EmitZMove(float z, QByteArray& out) override;
     void EmitRaster(bool burn, const Point2& target, QByteArray& out, bool rapidWhenOff) override;
     void EmitPower(qint32 state, QByteArray& out, bool force) override;

@@ -151,7 +151,8 @@ void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
             continue;
         }
         flat.clear();
-        FlattenBezier(toImage(a.Pos()), toImage(a.OutHandle()), toImage(b.InHandle()), toImage(b.Pos()), 0.5, flat);
+        FlattenBezier(toImage(a.Pos()), toImage(a.OutHandle()), toImage(b.InHandle()), toImage(b.Pos()), 0.5,
+                      flat);
         for (qsizetype k = 1; k < flat.size(); ++k)
             painter.drawLine(flat[k - 1], flat[k]);
     }

@@ -28,10 +28,10 @@ struct GCodeMove
     bool rapid = false;
     double fromX = 0.0, fromY = 0.0;
     double x = 0.0, y = 0.0, z = 0.0, a = 0.0;
-    double feed = 0.0;      // last F word, in units per minute as written
-    QList<double> s;        // S values of the line (more than one: a cluster)
-    double sInForce = 0.0;  // spindle value in force after the line
-    int line = 0;           // 1-based
+    double feed = 0.0;     // last F word, in units per minute as written
+    QList<double> s;       // S values of the line (more than one: a cluster)
+    double sInForce = 0.0; // spindle value in force after the line
+    int line = 0;          // 1-based
 };
 
 class GCodeReader
@@ -65,7 +65,11 @@ public:
         QList<GCodeWord> words;
         QByteArray line = StripComments(raw);
         qsizetype i = 0;
-        auto skipSpace = [&]() { while (i < line.size() && std::isspace(uchar(line[i]))) ++i; };
+        auto skipSpace = [&]()
+        {
+            while (i < line.size() && std::isspace(uchar(line[i])))
+                ++i;
+        };
         while (true)
         {
             skipSpace();

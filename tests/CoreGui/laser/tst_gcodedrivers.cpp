@@ -92,12 +92,16 @@ private slots:
         QTest::addColumn<float>("sScale");
         QTest::addColumn<int>("buffer");
         QTest::addColumn<int>("baud");
-        for (const auto& [type, s, buffer, baud] :
-             {std::tuple{"GRBL", 1000.0f, 127, 115200}, {"GRBL-LPC", 1000.0f, 512, 115200},
-              {"GRBL-M3 (1.1e or earlier)", 255.0f, 127, 115200}, {"Gerbil-STM", 1000.0f, 250, 115200},
-              {"Marlin", 255.0f, 127, 250000}, {"LinuxCNC", 1.0f, 127, 250000}, {"SnapMaker", 255.0f, 127, 250000},
-              {"Smoothieware", 1.0f, 248, 115200}, {"CanCam", 1.0f, 127, 115200},
-              {"Custom GCode", 1000.0f, 128, 115200}})
+        for (const auto& [type, s, buffer, baud] : {std::tuple{"GRBL", 1000.0f, 127, 115200},
+                                                    {"GRBL-LPC", 1000.0f, 512, 115200},
+                                                    {"GRBL-M3 (1.1e or earlier)", 255.0f, 127, 115200},
+                                                    {"Gerbil-STM", 1000.0f, 250, 115200},
+                                                    {"Marlin", 255.0f, 127, 250000},
+                                                    {"LinuxCNC", 1.0f, 127, 250000},
+                                                    {"SnapMaker", 255.0f, 127, 250000},
+                                                    {"Smoothieware", 1.0f, 248, 115200},
+                                                    {"CanCam", 1.0f, 127, 115200},
+                                                    {"Custom GCode", 1000.0f, 128, 115200}})
             QTest::newRow(type) << QString::fromLatin1(type) << s << buffer << baud;
     }
 
@@ -130,8 +134,7 @@ private slots:
         QCOMPARE(Make(QStringLiteral("Smoothieware"))->motion.powerDecimals, 3);
         QVERIFY(!Make(QStringLiteral("Marlin"))->homeOnStartup);
         QVERIFY(Make(QStringLiteral("SnapMaker"))->snapMakerPower);
-        QCOMPARE(grbl->GetMachineFileExtensions(),
-                 QStringList({"gc", "g", "gcode", "txt", "nc", "ngc"}));
+        QCOMPARE(grbl->GetMachineFileExtensions(), QStringList({"gc", "g", "gcode", "txt", "nc", "ngc"}));
     }
 
     void capabilityAnswersByFlavour()
@@ -170,51 +173,111 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("expected");
 
-        QTest::newRow("GRBL fire") << "GRBL" << "{}" << "FireOn 10" << QByteArray("M3\nG1 F100 S100\n");
-        QTest::newRow("GRBL-M3 fire") << "GRBL-M3 (1.1e or earlier)" << "{}" << "FireOn 10"
-                                      << QByteArray("M3\nG1 F100 S25.5\n");
-        QTest::newRow("GRBL fire off") << "GRBL" << "{}" << "FireOff" << QByteArray("S0\nG0\nM5\n");
-        QTest::newRow("LinuxCNC fire") << "LinuxCNC" << "{}" << "FireOn 50" << QByteArray("M67 E0 Q0.5\n");
-        QTest::newRow("LinuxCNC fire off") << "LinuxCNC" << "{}" << "FireOff" << QByteArray("M67 E0 Q0\n");
-        QTest::newRow("Smoothie fire") << "Smoothieware" << "{}" << "FireOn 12.5" << QByteArray("fire 12.5\n");
-        QTest::newRow("Smoothie fire, two decimals") << "Smoothieware" << "{}" << "FireOn 12.345"
-                                                     << QByteArray("fire 12.35\n");
-        QTest::newRow("SnapMaker fire") << "SnapMaker" << "{}" << "FireOn 50" << QByteArray("M03 P50 S127.5\n");
-        QTest::newRow("Marlin tool on") << "Marlin" << "{}" << "ToolOn 50" << QByteArray("M106 S127.5\n");
-        QTest::newRow("Marlin M3 index 1") << "Marlin" << R"({"MarlinToolIndex":1,"MarlinUseM3":true})"
+        QTest::newRow("GRBL fire") << "GRBL"
+                                   << "{}"
+                                   << "FireOn 10" << QByteArray("M3\nG1 F100 S100\n");
+        QTest::newRow("GRBL-M3 fire") << "GRBL-M3 (1.1e or earlier)"
+                                      << "{}"
+                                      << "FireOn 10" << QByteArray("M3\nG1 F100 S25.5\n");
+        QTest::newRow("GRBL fire off") << "GRBL"
+                                       << "{}"
+                                       << "FireOff" << QByteArray("S0\nG0\nM5\n");
+        QTest::newRow("LinuxCNC fire") << "LinuxCNC"
+                                       << "{}"
+                                       << "FireOn 50" << QByteArray("M67 E0 Q0.5\n");
+        QTest::newRow("LinuxCNC fire off") << "LinuxCNC"
+                                           << "{}"
+                                           << "FireOff" << QByteArray("M67 E0 Q0\n");
+        QTest::newRow("Smoothie fire") << "Smoothieware"
+                                       << "{}"
+                                       << "FireOn 12.5" << QByteArray("fire 12.5\n");
+        QTest::newRow("Smoothie fire, two decimals") << "Smoothieware"
+                                                     << "{}"
+                                                     << "FireOn 12.345" << QByteArray("fire 12.35\n");
+        QTest::newRow("SnapMaker fire") << "SnapMaker"
+                                        << "{}"
+                                        << "FireOn 50" << QByteArray("M03 P50 S127.5\n");
+        QTest::newRow("Marlin tool on") << "Marlin"
+                                        << "{}"
+                                        << "ToolOn 50" << QByteArray("M106 S127.5\n");
+        QTest::newRow("Marlin M3 index 1") << "Marlin"
+                                           << R"({"MarlinToolIndex":1,"MarlinUseM3":true})"
                                            << "ToolOn 50" << QByteArray("M03 P1 S127.5\n");
-        QTest::newRow("Marlin index 10 is decimal") << "Marlin" << R"({"MarlinToolIndex":10})" << "ToolOn 100"
-                                                    << QByteArray("M106 P10 S255\n");
-        QTest::newRow("Marlin off, index 2") << "Marlin" << R"({"MarlinToolIndex":2})" << "FireOff"
-                                             << QByteArray("M106 S0 P2\n");
-        QTest::newRow("Marlin off, index 2, M3") << "Marlin" << R"({"MarlinToolIndex":2,"MarlinUseM3":true})"
+        QTest::newRow("Marlin index 10 is decimal") << "Marlin"
+                                                    << R"({"MarlinToolIndex":10})"
+                                                    << "ToolOn 100" << QByteArray("M106 P10 S255\n");
+        QTest::newRow("Marlin off, index 2") << "Marlin"
+                                             << R"({"MarlinToolIndex":2})"
+                                             << "FireOff" << QByteArray("M106 S0 P2\n");
+        QTest::newRow("Marlin off, index 2, M3") << "Marlin"
+                                                 << R"({"MarlinToolIndex":2,"MarlinUseM3":true})"
                                                  << "FireOff" << QByteArray("M05 P2\n");
-        QTest::newRow("Marlin off, inline") << "Marlin" << R"({"MarlinUseInlinePower":true})" << "FireOff"
-                                            << QByteArray("M05\n");
-        QTest::newRow("Marlin off") << "Marlin" << "{}" << "FireOff" << QByteArray("M106 S0\n");
-        QTest::newRow("SnapMaker off") << "SnapMaker" << R"({"MarlinToolIndex":3})" << "FireOff"
-                                       << QByteArray("M05\n");
-        QTest::newRow("GRBL pause") << "GRBL" << "{}" << "Pause" << QByteArray("!");
-        QTest::newRow("GRBL-M3 pause") << "GRBL-M3 (1.1e or earlier)" << "{}" << "Pause" << QByteArray();
-        QTest::newRow("GRBL resume") << "GRBL" << "{}" << "Resume" << QByteArray("~");
-        QTest::newRow("GRBL abort") << "GRBL" << "{}" << "Abort" << QByteArray(1, char(0x18));
-        QTest::newRow("Smoothie abort") << "Smoothieware" << "{}" << "Abort" << QByteArray(1, char(0x18));
-        QTest::newRow("Marlin abort") << "Marlin" << "{}" << "Abort" << QByteArray();
-        QTest::newRow("GRBL tool") << "GRBL" << "{}" << "ToolOnVariable" << QByteArray("M4\n");
-        QTest::newRow("GRBL-M3 tool") << "GRBL-M3 (1.1e or earlier)" << "{}" << "ToolOnVariable"
-                                      << QByteArray("M3\n");
-        QTest::newRow("CanCam tool") << "CanCam" << "{}" << "ToolOnVariable" << QByteArray("M03\n");
-        QTest::newRow("GRBL air, no M7 key") << "GRBL" << "{}" << "AirOn" << QByteArray("M8\n");
-        QTest::newRow("GRBL air, M7 as text") << "GRBL" << R"({"AirAssistM7":"yes"})" << "AirOn"
-                                              << QByteArray("M8\n");
-        QTest::newRow("GRBL air, M7") << "GRBL" << R"({"AirAssistM7":true})" << "AirOn" << QByteArray("M7\n");
-        QTest::newRow("SnapMaker air") << "SnapMaker" << "{}" << "AirOn" << QByteArray("M106 P0 S255\n");
-        QTest::newRow("Smoothie air off") << "Smoothieware" << "{}" << "AirOff" << QByteArray("M107\n");
-        QTest::newRow("GRBL home") << "GRBL" << "{}" << "Home" << QByteArray("$H\n");
-        QTest::newRow("Smoothie home") << "Smoothieware" << "{}" << "Home" << QByteArray("$X\nG28.2 XY\n");
-        QTest::newRow("CanCam home") << "CanCam" << "{}" << "Home" << QByteArray();
-        QTest::newRow("Marlin position") << "Marlin" << "{}" << "Position" << QByteArray("M114\n");
-        QTest::newRow("Smoothie position") << "Smoothieware" << "{}" << "Position" << QByteArray("G21\n?\n");
+        QTest::newRow("Marlin off, inline") << "Marlin"
+                                            << R"({"MarlinUseInlinePower":true})"
+                                            << "FireOff" << QByteArray("M05\n");
+        QTest::newRow("Marlin off") << "Marlin"
+                                    << "{}"
+                                    << "FireOff" << QByteArray("M106 S0\n");
+        QTest::newRow("SnapMaker off") << "SnapMaker"
+                                       << R"({"MarlinToolIndex":3})"
+                                       << "FireOff" << QByteArray("M05\n");
+        QTest::newRow("GRBL pause") << "GRBL"
+                                    << "{}"
+                                    << "Pause" << QByteArray("!");
+        QTest::newRow("GRBL-M3 pause") << "GRBL-M3 (1.1e or earlier)"
+                                       << "{}"
+                                       << "Pause" << QByteArray();
+        QTest::newRow("GRBL resume") << "GRBL"
+                                     << "{}"
+                                     << "Resume" << QByteArray("~");
+        QTest::newRow("GRBL abort") << "GRBL"
+                                    << "{}"
+                                    << "Abort" << QByteArray(1, char(0x18));
+        QTest::newRow("Smoothie abort") << "Smoothieware"
+                                        << "{}"
+                                        << "Abort" << QByteArray(1, char(0x18));
+        QTest::newRow("Marlin abort") << "Marlin"
+                                      << "{}"
+                                      << "Abort" << QByteArray();
+        QTest::newRow("GRBL tool") << "GRBL"
+                                   << "{}"
+                                   << "ToolOnVariable" << QByteArray("M4\n");
+        QTest::newRow("GRBL-M3 tool") << "GRBL-M3 (1.1e or earlier)"
+                                      << "{}"
+                                      << "ToolOnVariable" << QByteArray("M3\n");
+        QTest::newRow("CanCam tool") << "CanCam"
+                                     << "{}"
+                                     << "ToolOnVariable" << QByteArray("M03\n");
+        QTest::newRow("GRBL air, no M7 key") << "GRBL"
+                                             << "{}"
+                                             << "AirOn" << QByteArray("M8\n");
+        QTest::newRow("GRBL air, M7 as text") << "GRBL"
+                                              << R"({"AirAssistM7":"yes"})"
+                                              << "AirOn" << QByteArray("M8\n");
+        QTest::newRow("GRBL air, M7") << "GRBL"
+                                      << R"({"AirAssistM7":true})"
+                                      << "AirOn" << QByteArray("M7\n");
+        QTest::newRow("SnapMaker air") << "SnapMaker"
+                                       << "{}"
+                                       << "AirOn" << QByteArray("M106 P0 S255\n");
+        QTest::newRow("Smoothie air off") << "Smoothieware"
+                                          << "{}"
+                                          << "AirOff" << QByteArray("M107\n");
+        QTest::newRow("GRBL home") << "GRBL"
+                                   << "{}"
+                                   << "Home" << QByteArray("$H\n");
+        QTest::newRow("Smoothie home") << "Smoothieware"
+                                       << "{}"
+                                       << "Home" << QByteArray("$X\nG28.2 XY\n");
+        QTest::newRow("CanCam home") << "CanCam"
+                                     << "{}"
+                                     << "Home" << QByteArray();
+        QTest::newRow("Marlin position") << "Marlin"
+                                         << "{}"
+                                         << "Position" << QByteArray("M114\n");
+        QTest::newRow("Smoothie position") << "Smoothieware"
+                                           << "{}"
+                                           << "Position" << QByteArray("G21\n?\n");
     }
 
     void commandTexts()
@@ -317,7 +380,8 @@ private slots:
     void outputAxesNeedTheGCodeFlag()
     {
         DeviceRecord device;
-        device.settings = QJsonDocument::fromJson(R"({"SwapXYOutput":true,"NegativeWorkspace":true})").object();
+        device.settings =
+            QJsonDocument::fromJson(R"({"SwapXYOutput":true,"NegativeWorkspace":true})").object();
         SetCurrentDevice(&device);
         Protocol_GRBL grbl;
         grbl.SetDevice(&device);
@@ -358,16 +422,16 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("lastExport");
         const QStringList standard{"gc", "g", "gcode", "txt", "nc", "ngc"};
-        QTest::newRow("nc first, once") << QJsonValue("nc") << QStringList{"nc", "gc", "g", "gcode", "txt", "ngc"}
-                                        << "nc";
+        QTest::newRow("nc first, once")
+            << QJsonValue("nc") << QStringList{"nc", "gc", "g", "gcode", "txt", "ngc"} << "nc";
         QTest::newRow("new one first") << QJsonValue("tap") << (QStringList{"tap"} + standard) << "tap";
         QTest::newRow("absent") << QJsonValue() << standard << "";
         QTest::newRow("not text") << QJsonValue(5) << standard << "";
         QTest::newRow("a path") << QJsonValue("../../evil") << standard << "";
         QTest::newRow("too long") << QJsonValue("abcdefghi") << standard << "";
         QTest::newRow("dot") << QJsonValue("g.code") << standard << "";
-        QTest::newRow("eight is fine") << QJsonValue("abcdefg8") << (QStringList{"abcdefg8"} + standard)
-                                       << "abcdefg8";
+        QTest::newRow("eight is fine")
+            << QJsonValue("abcdefg8") << (QStringList{"abcdefg8"} + standard) << "abcdefg8";
     }
 
     void customExtensions()
@@ -590,7 +654,8 @@ private slots:
         QVERIFY(grbl.Init());
         QVERIFY(grbl.AdjustSpeedOverride(step));
         QVERIFY(grbl.AdjustPowerOverride(step));
-        QCOMPARE(grbl.Thread()->TakeRealtime(), QByteArray().append(char(feedByte)).append(char(spindleByte)));
+        QCOMPARE(grbl.Thread()->TakeRealtime(),
+                 QByteArray().append(char(feedByte)).append(char(spindleByte)));
     }
 
     void overridesRefused()
@@ -678,7 +743,7 @@ private slots:
         grbl.Recorder()->reportOnQuery = {{110, 6000.0f}, {111, 3000.0f}};
 
         MachineLimits limits;
-        limits.MaxSpeedX = 1.0f; // overwritten with the defaults first
+        limits.MaxSpeedX = 1.0f;                 // overwritten with the defaults first
         QVERIFY(!grbl.GetMachineLimits(limits)); // no $120 / $121
         QCOMPARE(limits.MaxSpeedX, 100.0f);
         QCOMPARE(limits.MaxSpeedY, 50.0f);
@@ -687,8 +752,8 @@ private slots:
         QCOMPARE(limits.MaxAccelX, MachineLimits().MaxAccelX);
         QCOMPARE(grbl.Recorder()->Requests().constLast().text, QByteArray("$$\n"));
 
-        grbl.Recorder()->reportOnQuery = {{110, 6000.0f}, {111, 3000.0f}, {112, 600.0f}, {120, 800.0f},
-                                          {121, 700.0f}};
+        grbl.Recorder()->reportOnQuery = {
+            {110, 6000.0f}, {111, 3000.0f}, {112, 600.0f}, {120, 800.0f}, {121, 700.0f}};
         QVERIFY(grbl.GetMachineLimits(limits));
         QCOMPARE(limits.MaxSpeedZ, 10.0f);
         QCOMPARE(limits.MaxAccelX, 800.0f);
@@ -906,8 +971,9 @@ private slots:
         state.SetSpaceOffset(AxisPosition(-1.0f, 12.25f, 0.0f, 0.0f), ToolSpace_Machine, nullptr);
         grbl.enableUserFinish = false;
         QVERIFY(!grbl.SetUserFinish());
-        QCOMPARE(prompter.asked, QStringList{"Coordinate out of bounds | The current position (-1 x, 12.25 y) is "
-                                             "outside the workspace.  Are you sure?"});
+        QCOMPARE(prompter.asked,
+                 QStringList{"Coordinate out of bounds | The current position (-1 x, 12.25 y) is "
+                             "outside the workspace.  Are you sure?"});
         QCOMPARE(grbl.userFinish, Point2(0.0f, 300.0f));
         QVERIFY(!grbl.enableUserFinish);
         prompter.answer = true;

@@ -70,7 +70,8 @@ private slots:
         QTest::newRow("Marlin") << "Marlin" << false << QByteArray("M106 S127.5\nG1 X10.5 Y20F3000\n");
         QTest::newRow("Marlin inline") << "Marlin" << true << QByteArray("G1 X10.5 Y20F3000 I S127.5\n");
         QTest::newRow("LinuxCNC") << "LinuxCNC" << false << QByteArray("M67 E0 Q0.5\nG1 X10.5 Y20F3000\n");
-        QTest::newRow("SnapMaker") << "SnapMaker" << false << QByteArray("M03 P50 S127.5\nG1 X10.5 Y20F3000\n");
+        QTest::newRow("SnapMaker") << "SnapMaker" << false
+                                   << QByteArray("M03 P50 S127.5\nG1 X10.5 Y20F3000\n");
         QTest::newRow("CanCam") << "CanCam" << false << QByteArray("M03\nG1X10.5Y20F3000\n");
         QTest::newRow("Smoothie") << "Smoothie" << false << QByteArray("G1 X10.5Y20S0.5F3000\n");
     }
@@ -190,7 +191,8 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("GRBL") << "GRBL" << QByteArray("G0 X0Y0\nG1 X5F6000S400\nG1 X3S0\n");
         QTest::newRow("Marlin") << "Marlin"
-                                << QByteArray("M106 S0 \nG0 X0 Y0\nM106 S102\nG1 X5 F6000\nM106 S0 \nG1 X3\n");
+                                << QByteArray(
+                                       "M106 S0 \nG0 X0 Y0\nM106 S102\nG1 X5 F6000\nM106 S0 \nG1 X3\n");
         QTest::newRow("CanCam") << "CanCam" << QByteArray("M05\nG0X0Y0\nM03\nG1X5F6000\nM05\nG1X3\n");
     }
 
@@ -239,7 +241,8 @@ private slots:
         QTest::newRow("GRBL-M3") << "GRBL-M3" << QByteArray("M3\nG1 F100 S76.5\nG4 P1\nG1 S0\nG0\nM5\n");
         QTest::newRow("Marlin") << "Marlin" << QByteArray("M3\nG1 F100 S76.5\nG4 P1000\nG1 S0\nG0\nM4\n");
         QTest::newRow("Smoothie") << "Smoothie"
-                                  << QByteArray("G91\nG1 Z0.01 F1.2 S0.3\nG1 Z-0.01 F1.2 S0.3\nG1 S0\nG0\nG90\n");
+                                  << QByteArray(
+                                         "G91\nG1 Z0.01 F1.2 S0.3\nG1 Z-0.01 F1.2 S0.3\nG1 S0\nG0\nG90\n");
     }
 
     void fireInPlace()
@@ -288,15 +291,18 @@ private slots:
         QTest::newRow("GRBL from here") << "GRBL" << 0 << true << false
                                         << QByteArray("G1 S0\nM5\n; return to starting pos\nG0 X-30Y-20\n");
         QTest::newRow("GRBL with Z") << "GRBL" << 0 << true << true
-                                     << QByteArray("G1 S0\nM5\nG0 Z-3\n; return to starting pos\nG0 X-30Y-20\n");
+                                     << QByteArray(
+                                            "G1 S0\nM5\nG0 Z-3\n; return to starting pos\nG0 X-30Y-20\n");
         QTest::newRow("GRBL absolute") << "GRBL" << 2 << true << true
                                        << QByteArray("G1 S0\nM5\nG90\n; return to user-defined finish pos\n"
                                                      "G0 X15Y25\n");
-        QTest::newRow("GRBL absolute, no finish") << "GRBL" << 2 << false << false << QByteArray("G1 S0\nM5\nG90\n");
-        QTest::newRow("GRBL-M3 leaves the laser word") << "GRBL-M3" << 1 << false << false
-                                                       << QByteArray("G1 S0\nG90\n");
-        QTest::newRow("Marlin from here") << "Marlin" << 0 << true << true
-                                          << QByteArray("M106 S0\n; return to starting pos\nG0 X-30 Y-20 F3000\n");
+        QTest::newRow("GRBL absolute, no finish")
+            << "GRBL" << 2 << false << false << QByteArray("G1 S0\nM5\nG90\n");
+        QTest::newRow("GRBL-M3 leaves the laser word")
+            << "GRBL-M3" << 1 << false << false << QByteArray("G1 S0\nG90\n");
+        QTest::newRow("Marlin from here")
+            << "Marlin" << 0 << true << true
+            << QByteArray("M106 S0\n; return to starting pos\nG0 X-30 Y-20 F3000\n");
         QTest::newRow("Marlin absolute") << "Marlin" << 2 << true << false
                                          << QByteArray("M106 S0\nG90\n; return to user-defined finish pos\n"
                                                        "G0 X15 Y25 F3000\n");
@@ -332,17 +338,21 @@ private slots:
         QTest::addColumn<bool>("relative");
         QTest::newRow("user origin") << "GRBL" << 1 << false
                                      << QByteArray("G00 G17 G40 G21 G54\nG90\nG0 X10 Y5\nG91\nM4\n") << true;
-        QTest::newRow("absolute") << "GRBL" << 2 << false << QByteArray("G00 G17 G40 G21 G54\nG90\nM4\n") << false;
-        QTest::newRow("from here") << "GRBL-M3" << 0 << false << QByteArray("G00 G17 G40 G21 G54\nG91\n") << true;
+        QTest::newRow("absolute") << "GRBL" << 2 << false << QByteArray("G00 G17 G40 G21 G54\nG90\nM4\n")
+                                  << false;
+        QTest::newRow("from here") << "GRBL-M3" << 0 << false << QByteArray("G00 G17 G40 G21 G54\nG91\n")
+                                   << true;
         QTest::newRow("clustering") << "GRBL" << 2 << true
-                                    << QByteArray("G00 G17 G40 G21 G54\nG90\n; GCode clustering enabled (max 8)\n"
-                                                  "G4 P1\nM4\n")
+                                    << QByteArray(
+                                           "G00 G17 G40 G21 G54\nG90\n; GCode clustering enabled (max 8)\n"
+                                           "G4 P1\nM4\n")
                                     << false;
-        QTest::newRow("no cluster note where unsupported") << "GRBL-LPC" << 2 << true
-                                                           << QByteArray("G00 G17 G40 G21 G54\nG90\nM4\n") << false;
-        QTest::newRow("unset mode") << "GRBL" << 7 << false << QByteArray("G00 G17 G40 G21 G54\nM4\n") << false;
-        QTest::newRow("Marlin user origin") << "Marlin" << 1 << false
-                                            << QByteArray("G21\nG90\nG0 X10 Y5 F3000\nG91\n") << true;
+        QTest::newRow("no cluster note where unsupported")
+            << "GRBL-LPC" << 2 << true << QByteArray("G00 G17 G40 G21 G54\nG90\nM4\n") << false;
+        QTest::newRow("unset mode") << "GRBL" << 7 << false << QByteArray("G00 G17 G40 G21 G54\nM4\n")
+                                    << false;
+        QTest::newRow("Marlin user origin")
+            << "Marlin" << 1 << false << QByteArray("G21\nG90\nG0 X10 Y5 F3000\nG91\n") << true;
         QTest::newRow("Marlin absolute") << "Marlin" << 2 << false << QByteArray("G21\nG90\n") << false;
     }
 
@@ -384,21 +394,22 @@ private slots:
         QTest::addColumn<QList<float>>("values");
         QTest::addColumn<float>("stepX");
 
-        QTest::newRow("four equal steps") << QList<float>{0.1f, 0.1f, 0.1f, 0.1f} << QList<float>{} << 8
-                                          << QList<bool>{true, true, true, true}
-                                          << QList<float>{10, 20, 30, 40} << 0.1f;
+        QTest::newRow("four equal steps")
+            << QList<float>{0.1f, 0.1f, 0.1f, 0.1f} << QList<float>{} << 8
+            << QList<bool>{true, true, true, true} << QList<float>{10, 20, 30, 40} << 0.1f;
         QTest::newRow("double step") << QList<float>{0.1f, 0.1f, 0.1f, 0.2f} << QList<float>{} << 8
                                      << QList<bool>{true, true, true, true}
                                      << QList<float>{10, 20, 30, 40, 40} << 0.1f;
-        QTest::newRow("half step subdivides") << QList<float>{0.1f, 0.1f, 0.05f} << QList<float>{} << 8
-                                              << QList<bool>{true, true, true}
-                                              << QList<float>{10, 10, 20, 20, 30} << 0.05f;
+        QTest::newRow("half step subdivides")
+            << QList<float>{0.1f, 0.1f, 0.05f} << QList<float>{} << 8 << QList<bool>{true, true, true}
+            << QList<float>{10, 10, 20, 20, 30} << 0.05f;
         QTest::newRow("two and a half steps") << QList<float>{0.1f, 0.25f} << QList<float>{} << 8
                                               << QList<bool>{true, false} << QList<float>{10} << 0.1f;
         QTest::newRow("other direction") << QList<float>{0.1f, 0.1f} << QList<float>{0.0f, 0.1f} << 8
                                          << QList<bool>{true, false} << QList<float>{10} << 0.1f;
-        QTest::newRow("full") << QList<float>{0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.2f} << QList<float>{}
-                              << 8 << QList<bool>{true, true, true, true, true, true, true, false}
+        QTest::newRow("full") << QList<float>{0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.2f}
+                              << QList<float>{} << 8
+                              << QList<bool>{true, true, true, true, true, true, true, false}
                               << QList<float>{10, 20, 30, 40, 50, 60, 70} << 0.1f;
         QTest::newRow("too short to matter") << QList<float>{0.1f, 0.0002f, 0.1f} << QList<float>{} << 8
                                              << QList<bool>{true, true, true} << QList<float>{10, 30} << 0.1f;
@@ -437,7 +448,8 @@ private slots:
         d->motion.cutSpeed = 100.0f;
         PowerCluster cluster;
         for (int i = 0; i < 4; ++i)
-            QVERIFY(Protocol_GCode_Base::AddClusterSegment(cluster, d->maxCluster, Point2(0.1f * (i + 1), 0.0f),
+            QVERIFY(Protocol_GCode_Base::AddClusterSegment(cluster, d->maxCluster,
+                                                           Point2(0.1f * (i + 1), 0.0f),
                                                            Point2(0.1f * i, 0.0f), 10.0f * (i + 1)));
         d->EmitRasterCluster(true, Point2(0.4f, 0.0f), cluster.count, cluster.values, out, false);
         QCOMPARE(out, QByteArray("G0 X0Y0\nG1 X0.4F6000S100:200:300:400\n"));

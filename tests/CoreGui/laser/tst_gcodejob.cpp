@@ -52,7 +52,8 @@ struct Plan
     }
 
     // A scan path: burning segments (pairs of vertices) along rows.
-    PathShape* Scan(const QList<QPair<Point2, Point2>>& segments, CutSetting* layer, const QList<float>& weights)
+    PathShape* Scan(const QList<QPair<Point2, Point2>>& segments, CutSetting* layer,
+                    const QList<float>& weights)
     {
         auto* path = new PathShape;
         path->layer = layer;
@@ -95,7 +96,8 @@ bool ReachesEveryVertex(const QByteArray& text, const QList<Point2>& vertices, b
     }
     qsizetype j = 0;
     for (const GCodeMove& m : reader.moves)
-        if (j < vertices.size() && std::fabs(m.x - vertices[j].x) <= kReach && std::fabs(m.y - vertices[j].y) <= kReach)
+        if (j < vertices.size() && std::fabs(m.x - vertices[j].x) <= kReach &&
+            std::fabs(m.y - vertices[j].y) <= kReach)
             ++j;
     if (j < vertices.size())
     {
@@ -133,20 +135,23 @@ private slots:
                                  "G00 G17 G40 G21 G54\n"
                                  "G90\n"
                                  "M4\n"
-                                 "; Cut @ 100 ") + speed + ", 20% power\n"
-                                 "M8\n"
-                                 "G0 X10Y10\n"
-                                 "; Layer C1\n"
-                                 "G1 X20S200F6000\n"
-                                 "M9\n"
-                                 "G1 S0\n"
-                                 "M5\n"
-                                 "G90\n"
-                                 "; return to user-defined finish pos\n"
-                                 "G0 X0Y0\n"
-                                 "M2\n");
+                                 "; Cut @ 100 ") +
+                          speed +
+                          ", 20% power\n"
+                          "M8\n"
+                          "G0 X10Y10\n"
+                          "; Layer C1\n"
+                          "G1 X20S200F6000\n"
+                          "M9\n"
+                          "G1 S0\n"
+                          "M5\n"
+                          "G90\n"
+                          "; return to user-defined finish pos\n"
+                          "G0 X0Y0\n"
+                          "M2\n");
         QString why;
-        QVERIFY2(ReachesEveryVertex(job, {Point2(10, 10), Point2(20, 10), Point2(0, 0)}, false, why), qPrintable(why));
+        QVERIFY2(ReachesEveryVertex(job, {Point2(10, 10), Point2(20, 10), Point2(0, 0)}, false, why),
+                 qPrintable(why));
     }
 
     void marlinJobHasNoProgramEnd()
@@ -194,8 +199,9 @@ private slots:
         QVERIFY(job.contains("; Bounds: X0 Y0 to X50 Y20\n"));
         QVERIFY(job.contains("; return to starting pos\nG0 X-50Y-20\n"));
         QString why;
-        QVERIFY2(ReachesEveryVertex(job, {Point2(0, 0), Point2(50, 0), Point2(50, 20), Point2(0, 0)}, true, why),
-                 qPrintable(why));
+        QVERIFY2(
+            ReachesEveryVertex(job, {Point2(0, 0), Point2(50, 0), Point2(50, 20), Point2(0, 0)}, true, why),
+            qPrintable(why));
     }
 
     void emptyPlanResetsTheBounds()
@@ -228,8 +234,11 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("none") << "" << "" << QByteArray("to X20 Y10\nG00") << QByteArray("X0Y0\nM2\n");
-        QTest::newRow("both") << "M8" << "M9\nM5" << QByteArray("to X20 Y10\n\n;USER START SCRIPT\nM8\n;USER START SCRIPT\n\nG00")
+        QTest::newRow("none") << ""
+                              << "" << QByteArray("to X20 Y10\nG00") << QByteArray("X0Y0\nM2\n");
+        QTest::newRow("both") << "M8"
+                              << "M9\nM5"
+                              << QByteArray("to X20 Y10\n\n;USER START SCRIPT\nM8\n;USER START SCRIPT\n\nG00")
                               << QByteArray("X0Y0\n\n;USER END SCRIPT\nM9\nM5\n;USER END SCRIPT\nM2\n");
     }
 
@@ -257,11 +266,13 @@ private slots:
         QTest::addColumn<bool>("pierce");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("GRBL dwell") << "GRBL" << false << QByteArray("G0 X10Y10\nG4 P1.5\n; Layer C1\n");
-        QTest::newRow("Marlin dwell") << "Marlin" << false << QByteArray("G0 X10 Y10\nG4 P1500\n; Layer C1\n");
-        QTest::newRow("GRBL pierce") << "GRBL" << true
-                                     << QByteArray("G0 X10Y10\nM3\nG1 F100 S800\nG4 P1.5\nG1 S0\nG0\nM4\n; Layer C1\n");
-        QTest::newRow("Marlin cannot pierce") << "Marlin" << true
-                                              << QByteArray("G0 X10 Y10\nG4 P1500\n; Layer C1\n");
+        QTest::newRow("Marlin dwell")
+            << "Marlin" << false << QByteArray("G0 X10 Y10\nG4 P1500\n; Layer C1\n");
+        QTest::newRow("GRBL pierce")
+            << "GRBL" << true
+            << QByteArray("G0 X10Y10\nM3\nG1 F100 S800\nG4 P1.5\nG1 S0\nG0\nM4\n; Layer C1\n");
+        QTest::newRow("Marlin cannot pierce")
+            << "Marlin" << true << QByteArray("G0 X10 Y10\nG4 P1500\n; Layer C1\n");
     }
 
     void delays()
@@ -300,12 +311,13 @@ private slots:
             QVERIFY(job.contains(QByteArray("; Layer Closed Pass ") + QByteArray::number(p) +
                                  " of 3\nG1 X30\nG1 Y10\nG1 X20Y0\n"));
         QString why;
-        QVERIFY2(ReachesEveryVertex(job,
-                                    {Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(10, 0), Point2(0, 0),
-                                     Point2(20, 0), Point2(30, 0), Point2(30, 10), Point2(20, 0), Point2(30, 0),
-                                     Point2(30, 10), Point2(20, 0), Point2(30, 0), Point2(30, 10), Point2(20, 0)},
-                                    false, why),
-                 qPrintable(why));
+        QVERIFY2(
+            ReachesEveryVertex(job,
+                               {Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(10, 0), Point2(0, 0),
+                                Point2(20, 0), Point2(30, 0), Point2(30, 10), Point2(20, 0), Point2(30, 0),
+                                Point2(30, 10), Point2(20, 0), Point2(30, 0), Point2(30, 10), Point2(20, 0)},
+                               false, why),
+            qPrintable(why));
     }
 
     void onePassAndNoPass()
@@ -335,7 +347,8 @@ private slots:
         plan.Path({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)}, true, layer);
         Protocol_GRBL grbl;
         const QByteArray job = Generate(grbl, plan);
-        QVERIFY(job.contains("G1 X10S200F6000\nG1 Y10\nG1 X0\nG1 Y0\nG1 X10\nG1 Y10\nG1 X0\nG1 Y0\nG1 X5\nM9\n"));
+        QVERIFY(
+            job.contains("G1 X10S200F6000\nG1 Y10\nG1 X0\nG1 Y0\nG1 X10\nG1 Y10\nG1 X0\nG1 Y0\nG1 X5\nM9\n"));
     }
 
     void resumePoint()
@@ -425,8 +438,9 @@ private slots:
         const QByteArray job = Generate(grbl, plan);
         QVERIFY(job.contains("G0 X0Y0\n; Layer Fill\nG91\nG1 X5F6000S400\nG1 X3S0\nG1 X2S200\nG90\n"));
         QString why;
-        QVERIFY2(ReachesEveryVertex(job, {Point2(0, 0), Point2(5, 0), Point2(8, 0), Point2(10, 0)}, false, why),
-                 qPrintable(why));
+        QVERIFY2(
+            ReachesEveryVertex(job, {Point2(0, 0), Point2(5, 0), Point2(8, 0), Point2(10, 0)}, false, why),
+            qPrintable(why));
     }
 
     void clusteredImage()

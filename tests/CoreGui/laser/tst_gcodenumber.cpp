@@ -35,8 +35,8 @@ private slots:
         QTest::newRow("omit: negative") << -0.5 << 3 << true << QByteArray("-.5") << -0.5;
         QTest::newRow("omit: whole keeps zero") << 0.0 << 3 << true << QByteArray("0") << 0.0;
         QTest::newRow("omit: above one") << 10.05 << 3 << true << QByteArray("10.05") << 10.05;
-        QTest::newRow("not finite") << std::numeric_limits<double>::quiet_NaN() << 3 << false << QByteArray("0")
-                                    << 0.0;
+        QTest::newRow("not finite") << std::numeric_limits<double>::quiet_NaN() << 3 << false
+                                    << QByteArray("0") << 0.0;
     }
 
     void text()

@@ -68,7 +68,8 @@ private slots:
         const Ink ink = FindInk(image, -1, 128);
         // 256 / 100 x 0.99 x 100 = 253.44 px wide, half that high, from
         // pixel centre to pixel centre within a pixel.
-        QVERIFY2(std::abs(ink.right - ink.left - 253.44) <= 1.0, qPrintable(QString::number(ink.right - ink.left)));
+        QVERIFY2(std::abs(ink.right - ink.left - 253.44) <= 1.0,
+                 qPrintable(QString::number(ink.right - ink.left)));
         QVERIFY(std::abs(ink.bottom - ink.top - 126.72) <= 1.0);
         QVERIFY(std::abs((ink.left + ink.right + 1) * 0.5 - 128.0) <= 1.0);
         QVERIFY(std::abs((ink.top + ink.bottom + 1) * 0.5 - 128.0) <= 1.0);
