@@ -328,12 +328,24 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
                 }
             }
             const bool backwards = passes >= 2 && !closed && (p % 2) == 1;
-            // Primitive i of this pass, from `s` to `t`.
-            auto prim = [&](qsizetype i, qint32& s, qint32& t)
+            // The primitives of the pass in order: `travel` (start vertex, it
+            // is a single point, the previous one was) where one does not
+            // start where the previous ended, then `burn` (end vertex).
+            auto walk = [&](auto&& travel, auto&& burn)
             {
-                const PathPrim& pr = path->Prim(backwards ? n - 1 - i : i);
-                s = backwards ? pr.end : pr.start;
-                t = backwards ? pr.start : pr.end;
+                bool previousSingle = false;
+                for (qsizetype i = first; i < n; ++i)
+                {
+                    const PathPrim& pr = path->Prim(backwards ? n - 1 - i : i);
+                    const qint32 s = backwards ? pr.end : pr.start;
+                    const qint32 t = backwards ? pr.start : pr.end;
+                    const bool single = s == t;
+                    if (s != previousEnd)
+                        travel(s, single, previousSingle);
+                    burn(t);
+                    previousEnd = t;
+                    previousSingle = single;
+                }
             };
 
             if (layer != passLayer || p != passIndex)
@@ -356,20 +368,17 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
 
             if (!raster)
             {
-                for (qsizetype i = first; i < n; ++i)
-                {
-                    qint32 s = 0;
-                    qint32 t = 0;
-                    prim(i, s, t);
-                    if (s != previousEnd)
+                walk(
+                    [&](qint32 v, bool, bool)
                     {
                         m.cutPower = minPower;
-                        EmitCut(0, points.At(s), out, false, 0.0f, false);
-                    }
-                    m.cutPower = power(t);
-                    EmitCut(1, points.At(t), out, false, 0.0f, false);
-                    previousEnd = t;
-                }
+                        EmitCut(0, points.At(v), out, false, 0.0f, false);
+                    },
+                    [&](qint32 v)
+                    {
+                        m.cutPower = power(v);
+                        EmitCut(1, points.At(v), out, false, 0.0f, false);
+                    });
                 if (p == passes - 1 && sub.overcut > 0.0f && closed)
                     WriteOvercut(*path, sub.overcut, minPower, range * scale, out);
                 continue;
@@ -379,27 +388,21 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
                 out.append("G91\n");
             const bool g0Overscan = useG0ForOverscan;
             const bool g0White = skipWhiteAtFullSpeed;
-            bool previousSingle = false;
             if (!clustered || !layer->IsImage() || layer->usePen)
             {
-                for (qsizetype i = first; i < n; ++i)
-                {
-                    qint32 s = 0;
-                    qint32 t = 0;
-                    prim(i, s, t);
-                    const bool single = s == t;
-                    if (s != previousEnd)
+                walk(
+                    [&](qint32 v, bool single, bool previousSingle)
                     {
                         m.cutPower = minPower;
                         const bool rapid =
                             single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
-                        EmitRaster(false, points.At(s), out, rapid);
-                    }
-                    m.cutPower = power(t);
-                    EmitRaster(true, points.At(t), out, false);
-                    previousEnd = t;
-                    previousSingle = single;
-                }
+                        EmitRaster(false, points.At(v), out, rapid);
+                    },
+                    [&](qint32 v)
+                    {
+                        m.cutPower = power(v);
+                        EmitRaster(true, points.At(v), out, false);
+                    });
             }
             else
             {
@@ -426,28 +429,21 @@ void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
                     }
                     clusterEnd = to;
                 };
-                for (qsizetype i = first; i < n; ++i)
-                {
-                    qint32 s = 0;
-                    qint32 t = 0;
-                    prim(i, s, t);
-                    const bool single = s == t;
-                    if (s != previousEnd)
+                walk(
+                    [&](qint32 v, bool single, bool previousSingle)
                     {
                         if (single || (g0Overscan && previousSingle))
                         {
+                            // Overscan points and dots break the cluster.
                             flush();
                             m.cutPower = minPower;
-                            EmitRaster(false, points.At(s), out, g0Overscan);
+                            EmitRaster(false, points.At(v), out, g0Overscan);
                             clusterEnd = here();
                         }
                         else
-                            offer(points.At(s), minPower);
-                    }
-                    offer(points.At(t), power(t));
-                    previousEnd = t;
-                    previousSingle = single;
-                }
+                            offer(points.At(v), minPower);
+                    },
+                    [&](qint32 v) { offer(points.At(v), power(v)); });
                 flush();
             }
             if (!m.relativeMode)
