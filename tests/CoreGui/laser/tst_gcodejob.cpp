@@ -51,7 +51,8 @@ struct Plan
         return path;
     }
 
-    // A scan path: burning segments (pairs of vertices) along rows.
+    // A scan path: burning segments (pairs of vertices) along rows; a
+    // segment of no length is an overscan point.
     PathShape* Scan(const QList<QPair<Point2, Point2>>& segments, CutSetting* layer,
                     const QList<float>& weights)
     {
@@ -63,6 +64,12 @@ struct Plan
             const float w = weights.value(i, 1.0f);
             const qint32 v = qint32(path->verts.Count());
             path->verts.Append(PathVertex(segments[i].first, Point2(w, 0), Point2(w, 0)));
+            // An overscan point is a primitive from a vertex to itself.
+            if (segments[i].first == segments[i].second)
+            {
+                path->prims.Append(PathPrim(PrimType_Line, v, v));
+                continue;
+            }
             path->verts.Append(PathVertex(segments[i].second, Point2(w, 0), Point2(w, 0)));
             path->prims.Append(PathPrim(PrimType_Line, v, v + 1));
         }
@@ -441,6 +448,35 @@ private slots:
         QVERIFY2(
             ReachesEveryVertex(job, {Point2(0, 0), Point2(5, 0), Point2(8, 0), Point2(10, 0)}, false, why),
             qPrintable(why));
+    }
+
+    void overscanTravel_data()
+    {
+        QTest::addColumn<bool>("g0Overscan");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("G0 around overscan points")
+            << true << QByteArray("G91\nG0 X1\nG1 X5F6000S200\nG0 X1\nG90\n");
+        QTest::newRow("blank G1 otherwise")
+            << false << QByteArray("G91\nG1 X1F6000S0\nG1 X5S200\nG1 X1S0\nG90\n");
+    }
+
+    void overscanTravel()
+    {
+        QFETCH(bool, g0Overscan);
+        QFETCH(QByteArray, expected);
+        DeviceRecord device;
+        device.settings.insert("UseG0ForOverscan", g0Overscan);
+        Protocol_GRBL grbl;
+        grbl.SetDevice(&device);
+        grbl.LoadSettings();
+        Plan plan;
+        CutSetting* layer = plan.Layer("Fill", CutType_Fill);
+        // An overscan point before and after the burning piece.
+        plan.Scan(
+            {{Point2(-1, 0), Point2(-1, 0)}, {Point2(0, 0), Point2(5, 0)}, {Point2(6, 0), Point2(6, 0)}},
+            layer, {});
+        const QByteArray job = Generate(grbl, plan);
+        QVERIFY2(job.contains(expected), job.constData());
     }
 
     void clusteredImage()
