@@ -67,6 +67,16 @@ public:
 
     // Top-level shapes lying wholly inside rect (edges count), front to back.
     bool CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const;
+    // --- membership and hit queries on the top-level list (ShapeQueries.cpp) ---
+    // The very object is a top-level shape; one inside a group is not.
+    bool ContainsShape(const Shape* shape) const;
+    // Append, in document order, the top-level shapes whose outline touches
+    // rect, or (second form) whose bounds lie wholly inside it or whose
+    // outline touches it. The list is not cleared and may get a shape twice;
+    // true when it is not empty afterwards. Outlines are always asked with
+    // hidden shapes left out.
+    bool CollectShapesTouchingRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
+    bool CollectShapesInOrTouchingRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
     // Top-level shapes hit at pt, topmost first.
     bool CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out, bool includeHidden,
                          bool firstOnly) const;

@@ -27,21 +27,6 @@ bool DebugLogOn()
     return DebugLogEnabled.load(std::memory_order_relaxed);
 }
 
-float TotalSignedArea(Shape* shape)
-{
-    if (!shape)
-        return 0.0f;
-    if (shape->GetType() == ShapeType_Group)
-    {
-        float sum = 0.0f;
-        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-            sum += TotalSignedArea(child);
-        return sum;
-    }
-    PathShape* path = shape->GetPath();
-    return path ? path->ComputeArea() : 0.0f;
-}
-
 // Library coordinates are held in 32 bits; anything beyond is pinned to the
 // limit rather than wrapped.
 ClipperLib::cInt ToLibraryUnits(float value, double scale)
@@ -58,6 +43,21 @@ qint32 LayerIndexOf(const CutSetting* setting)
     return setting->layer ? setting->layer->index : 0;
 }
 } // namespace
+
+float ShapeOffsetter::TotalSignedArea(Shape* shape)
+{
+    if (!shape)
+        return 0.0f;
+    if (shape->GetType() == ShapeType_Group)
+    {
+        float sum = 0.0f;
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            sum += TotalSignedArea(child);
+        return sum;
+    }
+    PathShape* path = shape->GetPath();
+    return path ? path->ComputeArea() : 0.0f;
+}
 
 ShapeOffsetter::ShapeOffsetter() = default;
 

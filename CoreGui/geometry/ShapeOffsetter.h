@@ -40,6 +40,10 @@ public:
     void Compute(bool coarseMode, bool fitCurvesMode);
     void ClearFlattened();
 
+    // The sum of the signed areas of the shape's outlines, in world
+    // coordinates; groups add up their children.
+    static float TotalSignedArea(Shape* shape);
+
     // Internal steps of Compute.
     void Prepare();
     void AddShapeContours(Shape* shape);

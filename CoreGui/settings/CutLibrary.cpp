@@ -1,0 +1,175 @@
+#include "CoreGui/settings/CutLibrary.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+QString CutLibraryEntry::ThicknessText(float thickness, const QString& noThicknessTitle)
+{
+    if (thickness == -1.0f && !noThicknessTitle.isEmpty())
+        return noThicknessTitle;
+    return QString::number(double(thickness), 'f', 4);
+}
+
+QString CutLibraryEntry::Key() const
+{
+    return QStringLiteral("%1/%2/%3").arg(material, ThicknessText(thickness, noThicknessTitle), description);
+}
+
+CutLibrary::~CutLibrary()
+{
+    Clear();
+}
+
+void CutLibrary::Clear()
+{
+    qDeleteAll(entriesById);
+    entriesById.clear();
+    materialCounts.clear();
+    entriesByKey.clear();
+    nextId = 1;
+    modified = false;
+}
+
+CutLibraryEntry* CutLibrary::AddEntry(const QString& material, float thickness, const QString& description,
+                                      const QString& noThicknessTitle, const CutSetting& source, bool locked)
+{
+    RetainMaterial(material);
+    auto* entry = new CutLibraryEntry;
+    entry->material = material;
+    entry->thickness = thickness;
+    entry->description = description;
+    entry->noThicknessTitle = noThicknessTitle;
+    entry->setting.CopyFrom(source, -1);
+    entry->setting.doOutput = true;
+    // The entry's setting belongs to no layer of the document.
+    auto* record = new LayerRecord;
+    record->owned = true;
+    entry->setting.SetLayer(record);
+    entry->id = quint32(nextId++);
+    entry->locked = locked;
+    const QString key = entry->Key();
+    entry->setting.LinkPath = key;
+    entriesById.insert(entry->id, entry);
+    entriesByKey.insert(key, entry);
+    modified = true;
+    return entry;
+}
+
+CutLibraryEntry* CutLibrary::FindEntry(const QString& key) const
+{
+    return entriesByKey.value(key, nullptr);
+}
+
+void CutLibrary::RetainMaterial(const QString& material)
+{
+    ++materialCounts[material];
+}
+
+void CutLibrary::ReleaseMaterial(const QString& material)
+{
+    auto it = materialCounts.find(material);
+    if (it == materialCounts.end())
+        return;
+    if (--it.value() < 1)
+        materialCounts.erase(it);
+}
+
+void CutLibrary::RebuildKeyIndex()
+{
+    entriesByKey.clear();
+    for (CutLibraryEntry* entry : std::as_const(entriesById))
+        entriesByKey.insert(entry->Key(), entry);
+}
+
+bool CutLibrary::Load(const QString& filePath)
+{
+    path = filePath;
+    displayName = QFileInfo(filePath).completeBaseName();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return ReadXml(file);
+}
+
+namespace
+{
+void ReadEntry(CutLibrary& library, QXmlStreamReader& xml, const QString& material)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    bool ok = false;
+    float thickness = a.value(QStringLiteral("Thickness")).toFloat(&ok);
+    if (!ok)
+        thickness = 0.0f;
+    const bool locked = a.value(QStringLiteral("Locked")).toInt(&ok, 10) == 1 && ok;
+    const QString description = a.value(QStringLiteral("Desc")).toString();
+    const QString title = a.value(QStringLiteral("NoThickTitle")).toString();
+    while (xml.readNextStartElement())
+    {
+        if (xml.name() != QLatin1String("CutSetting"))
+        {
+            xml.skipCurrentElement();
+            continue;
+        }
+        CutSetting setting;
+        CutSetting::ReadXml(xml, &setting);
+        setting.doOutput = true;
+        library.AddEntry(material, thickness, description, title, setting, locked);
+    }
+}
+
+void ReadMaterial(CutLibrary& library, QXmlStreamReader& xml)
+{
+    const QString material = xml.attributes().value(QStringLiteral("name")).toString();
+    while (xml.readNextStartElement())
+    {
+        if (xml.name() == QLatin1String("Entry"))
+            ReadEntry(library, xml, material);
+        else
+            xml.skipCurrentElement();
+    }
+}
+} // namespace
+
+bool CutLibrary::ReadXml(QIODevice& device)
+{
+    QXmlStreamReader xml(&device);
+    if (!xml.readNextStartElement())
+    {
+        // No element at all: an empty library. Anything else that stops the
+        // reader before the root is not a library.
+        if (xml.error() != QXmlStreamReader::NoError && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            return false;
+        modified = false;
+        return true;
+    }
+    if (xml.name() != QLatin1String("KerfwerksLibrary"))
+        return false;
+    const QXmlStreamAttributes root = xml.attributes();
+    if (root.hasAttribute(QStringLiteral("DisplayName")))
+        displayName = root.value(QStringLiteral("DisplayName")).toString();
+    while (xml.readNextStartElement())
+    {
+        if (xml.name() == QLatin1String("Material"))
+            ReadMaterial(*this, xml);
+        else
+            xml.skipCurrentElement();
+    }
+    if (xml.hasError())
+        qDebug().noquote() << xml.errorString() << "on line" << xml.lineNumber();
+    modified = false;
+    RebuildKeyIndex();
+    return true;
+}
+
+QStringList CutLibrary::Keys() const
+{
+    QStringList keys;
+    if (entriesByKey.isEmpty())
+        return keys;
+    keys.reserve(entriesByKey.size());
+    for (auto it = entriesByKey.cbegin(); it != entriesByKey.cend(); ++it)
+        keys.append(it.key());
+    return keys;
+}

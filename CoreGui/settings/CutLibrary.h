@@ -1,0 +1,70 @@
+#pragma once
+
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class QIODevice;
+
+// One ready-made laser setting of a material library, for a material, a
+// thickness and a cut description.
+class CutLibraryEntry
+{
+public:
+    // "material/thickness/description"; the thickness is written with four
+    // decimals, or as the no-thickness title when it is exactly -1 and the
+    // title is not empty. Never depends on the display units.
+    QString Key() const;
+    static QString ThicknessText(float thickness, const QString& noThicknessTitle);
+
+    QString material;
+    QString description;
+    QString noThicknessTitle; // shown in place of a thickness of -1
+    float thickness = 0.0f;   // millimetres; exactly -1: none
+    quint32 id = 0;           // unique within its library for the run
+    bool locked = false;
+    CutSetting setting;
+};
+
+// A material library in memory: entries owned in id order, with the count of
+// entries per material and an index by key (not owning, one entry per key).
+// All maps order their keys by UTF-16 code units, case-sensitive.
+class CutLibrary
+{
+public:
+    CutLibrary() = default;
+    ~CutLibrary();
+    CutLibrary(const CutLibrary&) = delete;
+    CutLibrary& operator=(const CutLibrary&) = delete;
+
+    // Destroys the entries and empties the maps; path and name stay.
+    void Clear();
+    // Always succeeds; the library owns the new entry. An entry already
+    // indexed under the same key stays in the library but leaves the index.
+    CutLibraryEntry* AddEntry(const QString& material, float thickness, const QString& description,
+                              const QString& noThicknessTitle, const CutSetting& source, bool locked);
+    CutLibraryEntry* FindEntry(const QString& key) const;
+    void RetainMaterial(const QString& material);
+    void ReleaseMaterial(const QString& material);
+    void RebuildKeyIndex();
+
+    // Reads a ".ckw" file into this (normally empty) library. False when the
+    // file cannot be opened or its root element is not a library; a damaged
+    // document keeps the entries read before the damage and still succeeds.
+    bool Load(const QString& filePath);
+    bool ReadXml(QIODevice& device);
+
+    // Every key of the index in ascending order.
+    QStringList Keys() const;
+
+    QString path;
+    QString displayName;
+    bool modified = false;
+    qint32 nextId = 1;
+    QMap<quint32, CutLibraryEntry*> entriesById; // owns the entries
+    QMap<QString, qint32> materialCounts;
+    QMap<QString, CutLibraryEntry*> entriesByKey;
+};

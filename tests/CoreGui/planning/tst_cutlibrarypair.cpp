@@ -1,0 +1,151 @@
+#include "CoreGui/planning/CutLibraryPair.h"
+#include "CoreGui/settings/CutLibrary.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+// A library file with one entry per (material, thickness, description).
+QByteArray LibraryXml(const QList<std::tuple<QString, QString, QString>>& entries, const QString& displayName = {})
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksLibrary";
+    if (!displayName.isEmpty())
+        xml += " DisplayName=\"" + displayName.toUtf8() + "\"";
+    xml += ">\n";
+    for (const auto& [material, thickness, description] : entries)
+        xml += "<Material name=\"" + material.toUtf8() + "\"><Entry Thickness=\"" + thickness.toUtf8() +
+               "\" Desc=\"" + description.toUtf8() +
+               "\"><CutSetting type=\"Cut\"><index Value=\"2\"/></CutSetting></Entry></Material>\n";
+    xml += "</KerfwerksLibrary>\n";
+    return xml;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write test file");
+    return path;
+}
+} // namespace
+
+class TestCutLibraryPair : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsBothLibraries()
+    {
+        QTemporaryDir dir;
+        const QString a = WriteFile(dir, "mine.ckw", LibraryXml({{"Birch", "3", "cut"}}));
+        const QString b = WriteFile(dir, "vendor.ckw", LibraryXml({{"Acrylic", "5", "cut"}, {"Acrylic", "5", "mark"}}));
+        CutLibraryPair pair;
+        QVERIFY(pair.Load(a, b));
+        QCOMPARE(pair.firstPath, a);
+        QCOMPARE(pair.secondPath, b);
+        QCOMPARE(pair.first->Keys(), QStringList{"Birch/3.0000/cut"});
+        QCOMPARE(pair.second->Keys(), (QStringList{"Acrylic/5.0000/cut", "Acrylic/5.0000/mark"}));
+        QVERIFY(!pair.merged);
+    }
+
+    void missingSecondFileKeepsTheFirst()
+    {
+        QTemporaryDir dir;
+        const QString a = WriteFile(dir, "mine.ckw", LibraryXml({{"Birch", "3", "cut"}}));
+        const QString b = WriteFile(dir, "vendor.ckw", LibraryXml({}));
+        CutLibraryPair pair;
+        QVERIFY(pair.Load(a, b));
+
+        const QString again = WriteFile(dir, "other.ckw", LibraryXml({{"Oak", "6", "cut"}}));
+        QVERIFY(!pair.Load(again, dir.filePath("missing.ckw")));
+        QVERIFY(pair.first);
+        QCOMPARE(pair.first->Keys(), QStringList{"Oak/6.0000/cut"});
+        QCOMPARE(pair.firstPath, again);
+        // Set only once a file loaded: still the earlier second file.
+        QCOMPARE(pair.secondPath, b);
+        QVERIFY(pair.second);
+        QCOMPARE(pair.second->Keys(), QStringList());
+    }
+
+    void missingFirstFileStopsThere()
+    {
+        QTemporaryDir dir;
+        const QString b = WriteFile(dir, "vendor.ckw", LibraryXml({{"Acrylic", "5", "cut"}}));
+        CutLibraryPair pair;
+        QVERIFY(!pair.Load(dir.filePath("missing.ckw"), b));
+        QVERIFY(pair.first);
+        QCOMPARE(pair.first->Keys(), QStringList());
+        QVERIFY(pair.firstPath.isEmpty());
+        QVERIFY(!pair.second);
+        QVERIFY(pair.secondPath.isEmpty());
+    }
+
+    void releaseFreesLibrariesAndKeepsPaths()
+    {
+        CutLibraryPair empty;
+        empty.Release();
+        QVERIFY(!empty.first && !empty.second && !empty.merged);
+        QVERIFY(empty.mergeMap.isEmpty() && empty.firstPath.isEmpty());
+
+        QTemporaryDir dir;
+        const QString a = WriteFile(dir, "a.ckw", LibraryXml({{"Birch", "3", "cut"}}));
+        CutLibraryPair pair;
+        QVERIFY(pair.Load(a, a));
+        pair.merged = std::make_unique<CutLibrary>();
+        CutSetting setting;
+        CutLibraryEntry* entry = pair.merged->AddEntry("Birch", 3.0f, "cut", QString(), setting, false);
+        pair.mergeMap.insert(entry, quint8(1));
+        pair.Release();
+        QVERIFY(!pair.first && !pair.second && !pair.merged);
+        QVERIFY(pair.mergeMap.isEmpty());
+        QCOMPARE(pair.firstPath, a);
+        QCOMPARE(pair.secondPath, a);
+    }
+
+    void keysAreSortedWhateverTheOrderAdded()
+    {
+        CutLibrary library;
+        QCOMPARE(library.Keys(), QStringList());
+        CutSetting setting;
+        library.AddEntry("Plywood", 6.0f, "engrave", QString(), setting, false);
+        library.AddEntry("Acrylic", -1.0f, "mark", "Any", setting, false);
+        library.AddEntry("Plywood", -1.0f, "cut", QString(), setting, false);
+        // Code-unit order; no thickness with a title shows the title.
+        QCOMPARE(library.Keys(), (QStringList{"Acrylic/Any/mark", "Plywood/-1.0000/cut", "Plywood/6.0000/engrave"}));
+    }
+
+    void readsTheLibraryFile()
+    {
+        QTemporaryDir dir;
+        CutLibrary empty;
+        QVERIFY(empty.Load(WriteFile(dir, "Blank Library.ckw", QByteArray())));
+        QCOMPARE(empty.displayName, QString("Blank Library"));
+        QCOMPARE(empty.Keys(), QStringList());
+
+        CutLibrary named;
+        QVERIFY(named.Load(WriteFile(dir, "file.ckw", LibraryXml({{"Birch", "3", "cut"}}, "Shop"))));
+        QCOMPARE(named.displayName, QString("Shop"));
+        QVERIFY(!named.modified);
+        const CutLibraryEntry* entry = named.FindEntry("Birch/3.0000/cut");
+        QVERIFY(entry);
+        QCOMPARE(entry->setting.LinkPath, QString("Birch/3.0000/cut"));
+        QVERIFY(entry->setting.doOutput);
+        QVERIFY(entry->setting.layer && entry->setting.layer->owned);
+
+        CutLibrary other;
+        QVERIFY(!other.Load(WriteFile(dir, "other.ckw", "<?xml version=\"1.0\"?><Library/>")));
+
+        // A truncated file keeps what came before the damage.
+        QByteArray cut = LibraryXml({{"Birch", "3", "cut"}, {"Oak", "4", "cut"}});
+        cut.truncate(cut.indexOf("<Material name=\"Oak\"") + 10);
+        CutLibrary damaged;
+        QVERIFY(damaged.Load(WriteFile(dir, "damaged.ckw", cut)));
+        QCOMPARE(damaged.Keys(), QStringList{"Birch/3.0000/cut"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCutLibraryPair)
+#include "tst_cutlibrarypair.moc"
