@@ -1,6 +1,7 @@
 #include "CoreGui/document/BitmapShape.h"
 
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/raster/MatConvert.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-// Curves are split at most this deep, whatever the tolerance.
-constexpr int MaxSubdivisionDepth = 16;
-
 bool ToneUnchanged(const BitmapShape& b)
 {
     return b.Brightness == b.lastBrightness && b.Contrast == b.lastContrast && b.Gamma == b.lastGamma &&
@@ -263,50 +261,18 @@ void MaskedRender::CollectEntries(Shape* s)
     entries.append(qMakePair(s, s->GetWorldTransform()));
 }
 
-void MaskedRender::Flush(QPainterPath& path)
+qsizetype AppendOutlineToPainterPath(QPainterPath& path, const PathShape& outline, const QTransform& toPixel,
+                                     const Rect2& pixelRect, float toleranceSq)
 {
-    for (const QPointF& p : points)
-        path.lineTo(p);
-    points.clear();
-}
-
-void MaskedRender::Subdivide(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3,
-                             bool first)
-{
-    struct Step
+    QList<QPointF> points;
+    qsizetype added = 0;
+    auto flush = [&]()
     {
-        static void Run(MaskedRender& r, const QPointF& a0, const QPointF& a1, const QPointF& a2,
-                        const QPointF& a3, bool first, int depth)
-        {
-            const QPointF m01 = (a0 + a1) * 0.5;
-            const QPointF m12 = (a1 + a2) * 0.5;
-            const QPointF m23 = (a2 + a3) * 0.5;
-            const QPointF m012 = (m01 + m12) * 0.5;
-            const QPointF m123 = (m12 + m23) * 0.5;
-            const QPointF m = (m012 + m123) * 0.5;
-            const QPointF c = (a0 + a3) * 0.5;
-            const QPointF dm = m - c;
-            const QPointF span = a0 - a3;
-            const double tol = r.toleranceSq;
-            const bool split = dm.x() * dm.x() + dm.y() * dm.y() > tol ||
-                               (first && span.x() * span.x() + span.y() * span.y() > 2.0 * tol);
-            if (split && depth < MaxSubdivisionDepth)
-            {
-                Run(r, a0, m01, m012, m, false, depth + 1);
-                r.points.append(m);
-                Run(r, m, m123, m23, a3, false, depth + 1);
-            }
-            else
-            {
-                r.points.append(m);
-            }
-        }
+        for (const QPointF& p : std::as_const(points))
+            path.lineTo(p);
+        added += points.size();
+        points.clear();
     };
-    Step::Run(*this, p0, p1, p2, p3, first, 0);
-}
-
-void MaskedRender::AddOutline(QPainterPath& path, const PathShape& outline)
-{
     qint32 previousEnd = -1;
     for (qsizetype i = 0; i < outline.PrimCount(); ++i)
     {
@@ -316,32 +282,34 @@ void MaskedRender::AddOutline(QPainterPath& path, const PathShape& outline)
             continue;
         if (i == 0 || prim.start != previousEnd)
         {
-            Flush(path);
-            path.moveTo(current.map(outline.Vertex(prim.start).Pos().ToQPointF()));
+            flush();
+            path.moveTo(toPixel.map(outline.Vertex(prim.start).Pos().ToQPointF()));
         }
         Point2 ctl[4];
         if (outline.GetPrimBezier(i, ctl))
         {
             QPointF q[4];
             for (int k = 0; k < 4; ++k)
-                q[k] = current.map(ctl[k].ToQPointF());
+                q[k] = toPixel.map(ctl[k].ToQPointF());
             Rect2 box{Point2(q[0])};
             for (int k = 1; k < 4; ++k)
                 box.Include(Point2(q[k]));
+            // A curve that cannot touch the image becomes a straight edge.
             if (box.Intersects(pixelRect))
             {
                 points.append(q[0]);
-                Subdivide(q[0], q[1], q[2], q[3], true);
+                SubdivideCurveMidpoints(q[0], q[1], q[2], q[3], toleranceSq, true, points);
             }
             points.append(q[3]);
         }
         else
         {
-            points.append(current.map(outline.Vertex(prim.end).Pos().ToQPointF()));
+            points.append(toPixel.map(outline.Vertex(prim.end).Pos().ToQPointF()));
         }
         previousEnd = prim.end;
     }
-    Flush(path);
+    flush();
+    return added;
 }
 
 QImage MaskedRender::RenderTransformed(bool crop)
@@ -383,7 +351,7 @@ QImage MaskedRender::RenderTransformed(bool crop)
         if (!outline)
             continue;
         current = entry.second.ToQTransform() * toPixel;
-        AddOutline(path, *outline);
+        AppendOutlineToPainterPath(path, *outline, current, pixelRect, toleranceSq);
     }
     entries.clear();
 

@@ -189,17 +189,21 @@ struct MaskedRender
     BitmapShape* owner = nullptr; // whose frame defines the pixel grid
     float toleranceSq = 1.0f;
     QList<QPair<Shape*, XForm>> entries;
-    QList<QPointF> points;
 
     // With crop the result is cut to the shape's world bounds.
     QImage RenderTransformed(bool crop);
 
 private:
     void CollectEntries(Shape* s);
-    void AddOutline(QPainterPath& path, const PathShape& outline);
-    void Subdivide(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, bool first);
-    void Flush(QPainterPath& path);
 };
+
+// Adds the outline's contours, mapped through toPixel, to `path`: a move to
+// each contour's start, then line steps. Curves whose control box meets
+// pixelRect are flattened to the squared tolerance (pixels); the others
+// become straight edges. Contours are left for the fill to close. Returns
+// the number of points added after the moves.
+qsizetype AppendOutlineToPainterPath(QPainterPath& path, const PathShape& outline, const QTransform& toPixel,
+                                     const Rect2& pixelRect, float toleranceSq);
 
 // The filled silhouette of a bitmap's ink (pixels below the threshold, or
 // above 255 - threshold when inverted): 0 inside both the row span and the

@@ -1002,3 +1002,39 @@ float FitCircleToPoints(const CurvePointList& pts, Point2* centre, float* radius
         *error = err;
     return fit;
 }
+
+namespace
+{
+void SubdivideMidpointsStep(const QPointF& a0, const QPointF& a1, const QPointF& a2, const QPointF& a3,
+                            double toleranceSq, bool first, int depth, QList<QPointF>& out)
+{
+    const QPointF m01 = (a0 + a1) * 0.5;
+    const QPointF m12 = (a1 + a2) * 0.5;
+    const QPointF m23 = (a2 + a3) * 0.5;
+    const QPointF m012 = (m01 + m12) * 0.5;
+    const QPointF m123 = (m12 + m23) * 0.5;
+    const QPointF m = (m012 + m123) * 0.5;
+    const QPointF dm = m - (a0 + a3) * 0.5;
+    const QPointF span = a0 - a3;
+    const bool split = dm.x() * dm.x() + dm.y() * dm.y() > toleranceSq ||
+                       (first && span.x() * span.x() + span.y() * span.y() > 2.0 * toleranceSq);
+    // A tolerance of 0 would otherwise split for ever.
+    constexpr int MaxDepth = 16;
+    if (split && depth < MaxDepth)
+    {
+        SubdivideMidpointsStep(a0, m01, m012, m, toleranceSq, false, depth + 1, out);
+        out.append(m);
+        SubdivideMidpointsStep(m, m123, m23, a3, toleranceSq, false, depth + 1, out);
+    }
+    else
+    {
+        out.append(m);
+    }
+}
+} // namespace
+
+void SubdivideCurveMidpoints(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3,
+                             double toleranceSq, bool first, QList<QPointF>& out)
+{
+    SubdivideMidpointsStep(p0, c1, c2, p3, toleranceSq, first, 0, out);
+}

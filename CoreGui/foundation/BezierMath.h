@@ -29,6 +29,13 @@ void FlattenBezier(const Point2& p0, const Point2& c1, const Point2& c2, const P
 void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tolerance,
                    QList<QPointF>& list);
 
+// Adaptive flattening for drawing: splits at the middle while the curve's
+// midpoint lies more than the tolerance (squared) from the chord's, or, on
+// the first call, while the chord is longer than twice that; appends the
+// midpoints in order, never the end points. At most 16 levels deep.
+void SubdivideCurveMidpoints(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3,
+                             double toleranceSq, bool first, QList<QPointF>& out);
+
 // Closest point and nearness.
 float BezierClosestParam(int passes, const Point2& point, float lo, float hi, int samples, const Point2* curve);
 float BezierClosestPoint(const Point2& point, const Point2* curve, float* t);
