@@ -10,7 +10,7 @@ qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
 libgl-dev libxkbcommon-dev
 libopencv-dev libopencv-contrib-dev libzint-dev libpolyclipping-dev libpotrace-dev
 zlib1g-dev libzstd-dev libzip-dev libusb-1.0-0-dev libftdi1-dev libexif-dev libmuparser-dev
-zbar-tools dmtx-utils python3-opencv fonts-dejavu-core
+zbar-tools dmtx-utils python3-opencv fonts-dejavu-core potrace
 xvfb xauth libxml2-utils socat
 fontconfig fonts-dejavu-core
 "
