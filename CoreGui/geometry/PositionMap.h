@@ -13,9 +13,9 @@ struct PositionMap
     // segment stays one line.
     static constexpr qint32 MaxPieces = 1 << 20;
 
-    qint32 axis = 0;      // 0 the x axis, anything else y
-    float period = 1.0f;  // millimetres for a full turn of the cosine
-    float centre = 0.0f;  // coordinate on the axis
+    qint32 axis = 0;     // 0 the x axis, anything else y
+    float period = 1.0f; // millimetres for a full turn of the cosine
+    float centre = 0.0f; // coordinate on the axis
     float baseStep = 1.0f;
 
     // The step at coordinate a: |cos(|centre - a| / period * 360 degrees)|

@@ -4,6 +4,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -24,6 +25,14 @@ namespace
 {
 // Groups nested deeper than this are not entered.
 constexpr int MaxGroupDepth = 256;
+
+QList<Shape*> ChildrenOf(Shape* group)
+{
+    QList<Shape*> children;
+    for (Shape* child : static_cast<GroupShape*>(group)->Children())
+        children.append(child);
+    return children;
+}
 
 // Every copy of an array but the first, which is the sources' own place.
 QList<XForm> FurtherCopies(ArrayShape* array)
@@ -48,7 +57,8 @@ QColor LayerColour(const BitmapRenderSettings& settings, const Shape* shape)
 class Renderer
 {
 public:
-    Renderer(BitmapRenderSettings& s, QPainter& p, const QList<Shape*>& list) : settings(s), painter(p), drawn(list)
+    Renderer(BitmapRenderSettings& s, QPainter& p, const QList<Shape*>& list)
+        : settings(s), painter(p), drawn(list)
     {
     }
 
@@ -56,7 +66,7 @@ public:
     void DrawShapesByLayer(const QList<Shape*>& shapes);
 
 private:
-    void DrawMember(Shape* member, const XForm& xf, int depth);
+    void DrawOne(Shape* shape, const XForm& parent, int depth);
     void DrawPathOutline(Shape* shape);
     void DrawBitmap(BitmapShape* bitmap);
     void FlattenCurveForOutline(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3);
@@ -71,63 +81,40 @@ private:
 void Renderer::DrawShapeOutlines(const QList<Shape*>& shapes, const XForm& parent, int depth)
 {
     for (Shape* shape : shapes)
-    {
-        if (!shape)
-            continue;
-        const XForm xf = shape->transform * parent;
-        switch (shape->GetType())
-        {
-        case ShapeType_Group:
-            if (depth < MaxGroupDepth)
-            {
-                QList<Shape*> children;
-                for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-                    children.append(child);
-                DrawShapeOutlines(children, xf, depth + 1);
-            }
-            break;
-        case ShapeType_VirtualArray:
-        {
-            auto* array = static_cast<ArrayShape*>(shape);
-            const QList<XForm> copies = FurtherCopies(array);
-            for (const XForm& copy : copies)
-                for (Shape* member : array->GetSources())
-                    if (member && drawn.contains(member))
-                        DrawMember(member, member->transform * parent * copy, depth);
-            break;
-        }
-        case ShapeType_Bitmap:
-            SetCurrent(xf);
-            ++BitmapRenderSettings::shapesDrawn;
-            DrawBitmap(static_cast<BitmapShape*>(shape));
-            break;
-        default:
-            SetCurrent(xf);
-            ++BitmapRenderSettings::shapesDrawn;
-            DrawPathOutline(shape);
-            break;
-        }
-    }
+        if (shape)
+            DrawOne(shape, parent, depth);
 }
 
-void Renderer::DrawMember(Shape* member, const XForm& xf, int depth)
+void Renderer::DrawOne(Shape* shape, const XForm& parent, int depth)
 {
-    if (member->GetType() == ShapeType_Group)
+    const XForm xf = shape->transform * parent;
+    switch (shape->GetType())
     {
-        if (depth >= MaxGroupDepth)
-            return;
-        QList<Shape*> children;
-        for (Shape* child : static_cast<GroupShape*>(member)->Children())
-            children.append(child);
-        DrawShapeOutlines(children, xf, depth + 1);
-        return;
+    case ShapeType_Group:
+        if (depth < MaxGroupDepth)
+            DrawShapeOutlines(ChildrenOf(shape), xf, depth + 1);
+        break;
+    case ShapeType_VirtualArray:
+    {
+        // The members that are drawn themselves, again at every further copy.
+        auto* array = static_cast<ArrayShape*>(shape);
+        for (const XForm& copy : FurtherCopies(array))
+            for (Shape* member : array->GetSources())
+                if (member && member->GetType() != ShapeType_VirtualArray && drawn.contains(member))
+                    DrawOne(member, parent * copy, depth + 1);
+        break;
     }
-    SetCurrent(xf);
-    ++BitmapRenderSettings::shapesDrawn;
-    if (member->GetType() == ShapeType_Bitmap)
-        DrawBitmap(static_cast<BitmapShape*>(member));
-    else
-        DrawPathOutline(member);
+    case ShapeType_Bitmap:
+        SetCurrent(xf);
+        ++BitmapRenderSettings::shapesDrawn;
+        DrawBitmap(static_cast<BitmapShape*>(shape));
+        break;
+    default:
+        SetCurrent(xf);
+        ++BitmapRenderSettings::shapesDrawn;
+        DrawPathOutline(shape);
+        break;
+    }
 }
 
 void Renderer::FlushPolyline()
@@ -140,7 +127,8 @@ void Renderer::FlushPolyline()
     settings.points.clear();
 }
 
-void Renderer::FlattenCurveForOutline(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
+void Renderer::FlattenCurveForOutline(const QPointF& p0, const QPointF& c1, const QPointF& c2,
+                                      const QPointF& p3)
 {
     Rect2 box{Point2(p0)};
     box.Include(Point2(c1));
@@ -206,7 +194,8 @@ void Renderer::DrawBitmap(BitmapShape* bitmap)
     if (picture.isNull())
         return;
     painter.save();
-    painter.setTransform(QTransform::fromTranslate(-bitmap->HalfWidth, -bitmap->HalfHeight) * settings.current);
+    painter.setTransform(QTransform::fromTranslate(-bitmap->HalfWidth, -bitmap->HalfHeight) *
+                         settings.current);
     painter.setOpacity(1.0);
     painter.drawPixmap(QRectF(0.0, 0.0, bitmap->Width, bitmap->Height), picture, QRectF(picture.rect()));
     painter.restore();
@@ -305,12 +294,8 @@ void CollectInto(BitmapRenderSettings& settings, const QList<Shape*>& shapes, co
         const XForm xf = shape->transform * parent;
         if (shape->GetType() == ShapeType_Group)
         {
-            if (depth >= MaxGroupDepth)
-                continue;
-            QList<Shape*> children;
-            for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-                children.append(child);
-            CollectInto(settings, children, drawn, xf, depth + 1);
+            if (depth < MaxGroupDepth)
+                CollectInto(settings, ChildrenOf(shape), drawn, xf, depth + 1);
         }
         else if (shape->GetType() == ShapeType_VirtualArray)
         {
@@ -363,20 +348,7 @@ void CollectLayerBuckets(BitmapRenderSettings& settings, const QList<Shape*>& sh
 
 QImage RenderShapesToBitmap(BitmapRenderSettings& settings, const QList<Shape*>& shapes)
 {
-    bool started = false;
-    Rect2 bounds;
-    for (Shape* shape : shapes)
-    {
-        if (!shape)
-            continue;
-        const Rect2& b = shape->GetBounds();
-        if (started)
-            bounds.Unite(b);
-        else
-            bounds = b;
-        started = true;
-    }
-    settings.bounds = bounds;
+    settings.bounds = GetShapeListBounds(shapes);
     BitmapRenderSettings::pointsDrawn = 0;
     BitmapRenderSettings::shapesDrawn = 0;
     settings.Prepare();

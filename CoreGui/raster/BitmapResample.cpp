@@ -1,6 +1,10 @@
 #include "CoreGui/raster/BitmapResample.h"
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/foundation/DebugLog.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
 
 #include <cmath>
 
@@ -82,4 +86,28 @@ BitmapShape* MakeResampledBitmap(const BitmapShape& source, QImage image, const 
     bitmap->SetImage(image, false, false, false);
     bitmap->SetTransform(XForm::FromTranslation(box.Center()));
     return bitmap;
+}
+
+BitmapShape* ResampleIntoBox(BitmapShape* bitmap, double doubleArea, const Rect2& box,
+                             const std::function<void(const QImage& source, QImage& out, float scale)>& fill)
+{
+    const QImage source = ResampleSourceImage(bitmap);
+    const qint64 sourcePixels = qint64(source.width()) * source.height();
+    const double scale = ResampleScale(sourcePixels, doubleArea);
+    if (DebugLogEnabled)
+        qDebug() << "Src area:" << sourcePixels << "Dest area:" << doubleArea << "scale:" << scale;
+    if (scale <= 0.0)
+        return nullptr;
+    QImage out = AllocateResampleOutput(scale, box);
+    if (DebugLogEnabled)
+        qDebug() << "srcSize:" << source.width() << "x" << source.height() << "dstSize:" << out.width() << "x"
+                 << out.height();
+    if (out.isNull())
+        return nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    fill(source, out, float(scale));
+    if (DebugLogEnabled)
+        qDebug() << "uSec:" << timer.nsecsElapsed() / 1000;
+    return MakeResampledBitmap(*bitmap, out, box);
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,14 +57,54 @@ struct SampleSum
     QRgb Average() const { return qRgba(int(r / n), int(g / n), int(b / n), int(a / n)); }
 };
 
-// Runs the workers: all but the first on threads of their own, the first on
-// the calling thread, and waits for every one without a time limit.
-template <typename Worker> void RunResampleWorkers(std::vector<std::unique_ptr<Worker>>& workers)
+// One band of a resampler's output: the rows firstRow, firstRow + rowStep,
+// ... Workers of one output write disjoint rows.
+class ResampleWorker : public QThread
 {
-    for (size_t k = 1; k < workers.size(); ++k)
-        workers[k]->start(QThread::InheritPriority);
-    if (!workers.empty())
-        workers[0]->run();
-    for (size_t k = 1; k < workers.size(); ++k)
-        workers[k]->wait();
+public:
+    const QImage* source = nullptr; // not owned
+    QImage* destination = nullptr;  // not owned
+    // Its pixels, taken once before the workers start: writing through
+    // QImage from several threads would detach it concurrently.
+    uchar* destinationBits = nullptr;
+    int firstRow = 0;
+    int rowStep = 1;
+};
+
+// Runs `count` workers over `out`: all but the first on threads of their
+// own, the first on the calling thread, and waits for every one without a
+// time limit. `setup` gives each worker its own fields.
+template <typename Worker, typename Setup>
+void RunResampleWorkers(const QImage& source, QImage& out, int count, Setup setup)
+{
+    if (source.isNull() || out.isNull())
+        return;
+    uchar* bits = out.bits();
+    const int n = count > 1 ? count : 1;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int k = 0; k < n; ++k)
+    {
+        auto worker = std::make_unique<Worker>();
+        worker->source = &source;
+        worker->destination = &out;
+        worker->destinationBits = bits;
+        worker->firstRow = k;
+        worker->rowStep = n;
+        setup(*worker);
+        workers.push_back(std::move(worker));
+    }
+    for (int k = 1; k < n; ++k)
+        workers[size_t(k)]->start(QThread::InheritPriority);
+    workers[0]->run();
+    for (int k = 1; k < n; ++k)
+        workers[size_t(k)]->wait();
 }
+
+// The road both resamplers share once they know the destination: the area
+// (doubled) the picture will cover and the box around it. Reads the source,
+// takes the scale that keeps its pixel count, sizes the output over the
+// box, lets `fill` draw it (in output pixels, (world - box corner) * scale),
+// and makes the new bitmap. Writes the diagnostic lines while the debug log
+// is on. Null when there is no area or the output cannot be allocated.
+BitmapShape* ResampleIntoBox(BitmapShape* bitmap, double doubleArea, const Rect2& box,
+                             const std::function<void(const QImage& source, QImage& out, float scale)>& fill);

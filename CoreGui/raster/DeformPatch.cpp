@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <vector>
 
 qint64 DeformPatch::buildNanos = 0;
 qint64 DeformPatch::deformNanos = 0;
@@ -62,7 +60,8 @@ void DeformPatch::SetRestPosition()
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            controlPoints[4 * i + j] = Point2(originX + width * float(i) / 3.0f, originY + height * float(j) / 3.0f);
+            controlPoints[4 * i + j] =
+                Point2(originX + width * float(i) / 3.0f, originY + height * float(j) / 3.0f);
 }
 
 Point2 DeformPatch::PatchCoordinates(const Point2& p) const
@@ -343,53 +342,24 @@ BitmapShape* DeformPatch::DeformBitmap(BitmapShape* bitmap)
             area2 += QuadDoubleArea(grid[i * GridPoints + j], grid[i * GridPoints + j + 1],
                                     grid[(i + 1) * GridPoints + j + 1], grid[(i + 1) * GridPoints + j]);
 
-    const QImage source = ResampleSourceImage(bitmap);
-    const qint64 sourcePixels = qint64(source.width()) * source.height();
-    const double scale = ResampleScale(sourcePixels, area2);
-    if (DebugLogEnabled)
-        qDebug() << "Src area:" << sourcePixels << "Dest area:" << area2 << "scale:" << scale;
-    if (scale <= 0.0)
-        return nullptr;
-
     Rect2 box(grid[0]);
     for (const Point2& p : std::as_const(grid))
         box.Include(p);
     const Point2 minimum(box.x, box.y);
-    for (Point2& p : grid)
-        p = (p - minimum) * float(scale);
-
-    QImage out = AllocateResampleOutput(scale, box);
-    if (DebugLogEnabled)
-        qDebug() << "srcSize:" << source.width() << "x" << source.height() << "dstSize:" << out.width() << "x"
-                 << out.height();
-    if (out.isNull())
-        return nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    ResampleGrid(source, out, grid, Workers);
-    if (DebugLogEnabled)
-        qDebug() << "uSec:" << timer.nsecsElapsed() / 1000;
-    return MakeResampledBitmap(*bitmap, out, box);
+    return ResampleIntoBox(bitmap, area2, box,
+                           [&](const QImage& source, QImage& out, float scale)
+                           {
+                               for (Point2& p : grid)
+                                   p = (p - minimum) * scale;
+                               ResampleGrid(source, out, grid, Workers);
+                           });
 }
 
 void DeformPatch::ResampleGrid(const QImage& source, QImage& out, const QList<Point2>& grid, int workers)
 {
-    if (source.isNull() || out.isNull() || grid.size() != GridPoints * GridPoints)
+    if (grid.size() != GridPoints * GridPoints)
         return;
-    uchar* bits = out.bits();
-    std::vector<std::unique_ptr<DeformMap_Worker>> band;
-    for (int k = 0; k < std::max(1, workers); ++k)
-    {
-        auto worker = std::make_unique<DeformMap_Worker>();
-        worker->source = &source;
-        worker->destination = &out;
-        worker->destinationBits = bits;
-        worker->firstRow = k;
-        worker->rowStep = std::max(1, workers);
-        worker->grid = grid;
-        band.push_back(std::move(worker));
-    }
-    RunResampleWorkers(band);
+    RunResampleWorkers<DeformMap_Worker>(source, out, workers, [&](DeformMap_Worker& w) { w.grid = grid; });
 }
 
 namespace
@@ -401,8 +371,8 @@ float Cross(const Point2& a, const Point2& b)
 
 // Position (alpha along the cell's columns, beta along its rows) of p in the
 // bilinear cell p00 p01 p10 p11; false when it has no solution.
-bool InverseBilinear(const Point2& p, const Point2& p00, const Point2& p01, const Point2& p10, const Point2& p11,
-                     float& alpha, float& beta)
+bool InverseBilinear(const Point2& p, const Point2& p00, const Point2& p01, const Point2& p10,
+                     const Point2& p11, float& alpha, float& beta)
 {
     const Point2 e = p01 - p00;
     const Point2 f = p10 - p00;

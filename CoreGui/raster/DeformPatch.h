@@ -2,10 +2,10 @@
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"
+#include "CoreGui/raster/BitmapResample.h"
 
 #include <QImage>
 #include <QList>
-#include <QThread>
 #include <QtGlobal>
 
 class BitmapShape;
@@ -67,19 +67,12 @@ private:
     void MovePath(PathShape* path) const;
 };
 
-// One band of the grid resampler: the output rows y with
-// y % rowStep == firstRow, over every cell of the grid.
-class DeformMap_Worker : public QThread
+// One band of the grid resampler: its output rows, over every cell of the
+// grid in row-major order.
+class DeformMap_Worker : public ResampleWorker
 {
 public:
     void run() override;
 
-    const QImage* source = nullptr; // not owned
-    QImage* destination = nullptr;  // not owned
-    // Its pixels, taken once before the workers start: writing through
-    // QImage from several threads would detach it concurrently.
-    uchar* destinationBits = nullptr;
-    int firstRow = 0;
-    int rowStep = 1;
     QList<Point2> grid;
 };

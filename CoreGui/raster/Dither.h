@@ -10,9 +10,9 @@
 struct DitherTables
 {
     bool ready = false;
-    qint16 gamma[256] = {};     // 11-bit intensity (0 .. 2047) of each grey level
-    qint16 bayer[64] = {};      // ordered-dither offsets, row-major 8 x 8, -1023 .. 1023
-    qint16 newsprint[64] = {};  // clustered-dot offsets, same layout
+    qint16 gamma[256] = {};    // 11-bit intensity (0 .. 2047) of each grey level
+    qint16 bayer[64] = {};     // ordered-dither offsets, row-major 8 x 8, -1023 .. 1023
+    qint16 newsprint[64] = {}; // clustered-dot offsets, same layout
 };
 
 void InitDitherTables(DitherTables& tables, float gamma);

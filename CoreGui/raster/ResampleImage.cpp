@@ -1,17 +1,10 @@
 #include "CoreGui/raster/ResampleImage.h"
 
 #include "CoreGui/document/BitmapShape.h"
-#include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/geometry/WarpQuad.h"
 #include "CoreGui/raster/BitmapResample.h"
 
-#include <QDebug>
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace
 {
@@ -30,54 +23,27 @@ BitmapShape* ResampleImage(const WarpQuad& quad, BitmapShape* bitmap)
     Point2 q[4] = {d[1], d[0], d[3], d[2]};
     const double area2 = QuadDoubleArea(q[0], q[1], q[2], q[3]);
 
-    const QImage source = ResampleSourceImage(bitmap);
-    const qint64 sourcePixels = qint64(source.width()) * source.height();
-    const double scale = ResampleScale(sourcePixels, area2);
-    if (DebugLogEnabled)
-        qDebug() << "Src area:" << sourcePixels << "Dest area:" << area2 << "scale:" << scale;
-    if (scale <= 0.0)
-        return nullptr;
-
     Rect2 box(d[0]);
     for (int k = 1; k < 4; ++k)
         box.Include(d[k]);
     const Point2 minimum(box.x, box.y);
-    for (Point2& p : q)
-        p = (p - minimum) * float(scale);
-
-    QImage out = AllocateResampleOutput(scale, box);
-    if (DebugLogEnabled)
-        qDebug() << "srcSize:" << source.width() << "x" << source.height() << "dstSize:" << out.width() << "x"
-                 << out.height();
-    if (out.isNull())
-        return nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    WarpResample(source, out, q, Workers);
-    if (DebugLogEnabled)
-        qDebug() << "uSec:" << timer.nsecsElapsed() / 1000;
-    return MakeResampledBitmap(*bitmap, out, box);
+    return ResampleIntoBox(bitmap, area2, box,
+                           [&](const QImage& source, QImage& out, float scale)
+                           {
+                               for (Point2& p : q)
+                                   p = (p - minimum) * scale;
+                               WarpResample(source, out, q, Workers);
+                           });
 }
 
 void WarpResample(const QImage& source, QImage& out, const Point2 corners[4], int workers)
 {
-    if (source.isNull() || out.isNull())
-        return;
-    uchar* bits = out.bits();
-    std::vector<std::unique_ptr<WarpMap_Worker>> band;
-    for (int k = 0; k < std::max(1, workers); ++k)
-    {
-        auto worker = std::make_unique<WarpMap_Worker>();
-        worker->source = &source;
-        worker->destination = &out;
-        worker->destinationBits = bits;
-        worker->firstRow = k;
-        worker->rowStep = std::max(1, workers);
-        for (int i = 0; i < 4; ++i)
-            worker->q[i] = corners[i];
-        band.push_back(std::move(worker));
-    }
-    RunResampleWorkers(band);
+    RunResampleWorkers<WarpMap_Worker>(source, out, workers,
+                                       [&](WarpMap_Worker& w)
+                                       {
+                                           for (int i = 0; i < 4; ++i)
+                                               w.q[i] = corners[i];
+                                       });
 }
 
 void WarpMap_Worker::run()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/raster/BitmapResample.h"
 
 #include <QImage>
-#include <QThread>
 
 class BitmapShape;
 struct WarpQuad;
@@ -20,17 +20,11 @@ BitmapShape* ResampleImage(const WarpQuad& quad, BitmapShape* bitmap);
 // y % workers.
 void WarpResample(const QImage& source, QImage& out, const Point2 corners[4], int workers);
 
-// One band of the warp: the output rows firstRow, firstRow + rowStep, ...
-class WarpMap_Worker : public QThread
+// One band of the warp: its output rows.
+class WarpMap_Worker : public ResampleWorker
 {
 public:
     void run() override;
 
-    const QImage* source = nullptr; // not owned
-    QImage* destination = nullptr;  // not owned
-    // Its pixels, taken once before the workers start.
-    uchar* destinationBits = nullptr;
-    int firstRow = 0;
-    int rowStep = 1;
-    Point2 q[4];
+    Point2 q[4]; // corners in output pixels
 };

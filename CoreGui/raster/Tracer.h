@@ -54,9 +54,9 @@ public:
     // --- settings, read by every trace ---
     qint32 threshold = 128;
     qint32 cutoff = 0;
-    qint32 turdSize = 5;            // speckles up to this area are dropped
-    float cornerSmoothing = 1.0f;   // potrace's alphamax
-    float curveTolerance = 1.0f;    // curve optimisation; off at 0 or below
+    qint32 turdSize = 5;          // speckles up to this area are dropped
+    float cornerSmoothing = 1.0f; // potrace's alphamax
+    float curveTolerance = 1.0f;  // curve optimisation; off at 0 or below
     bool sketchTrace = false;
     bool traceTransparency = false;
     CutSetting* resultLayer = nullptr; // given to every traced path; not owned

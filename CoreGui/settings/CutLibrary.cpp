@@ -139,7 +139,8 @@ bool CutLibrary::ReadXml(QIODevice& device)
     {
         // No element at all: an empty library. Anything else that stops the
         // reader before the root is not a library.
-        if (xml.error() != QXmlStreamReader::NoError && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        if (xml.error() != QXmlStreamReader::NoError &&
+            xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
             return false;
         modified = false;
         return true;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The hand-made stroke-font files in tests/data/shx (see make_fixtures.py
-// there) and small file helpers for the font tests.
+// there) for the font tests.
 
 #include "CoreGui/document/KWFont.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,15 +31,4 @@ inline KWFont ShxTestFont()
         qFatal("fixture does not parse");
     f.family = f.shx.name;
     return f;
-}
-
-// Writes `data` to `relative` below the folder, making subfolders.
-inline QString WriteTestFile(const QTemporaryDir& dir, const QString& relative, const QByteArray& data)
-{
-    const QString path = dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }

@@ -3,6 +3,7 @@
 // Helpers shared by the CoreGui tests: Qt message capture, recorders for
 // application events and clones, and a few small builders.
 
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -10,8 +11,12 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
+#include "CoreGui/settings/AppPrefs.h"
 
 #include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -20,9 +25,11 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 struct CapturedMessage
@@ -221,4 +228,37 @@ inline QJsonObject ParseJsonObject(const char* json)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         qFatal("bad test JSON: %s", json);
     return doc.object();
+}
+
+// Default preferences installed for as long as it lives.
+struct AppPrefsScope
+{
+    AppPrefsScope() { SetAppPrefs(&prefs); }
+    ~AppPrefsScope() { SetAppPrefs(nullptr); }
+    AppPrefsScope(const AppPrefsScope&) = delete;
+    AppPrefsScope& operator=(const AppPrefsScope&) = delete;
+    AppPrefs prefs;
+};
+
+// Writes the bytes to `relative` below the folder, making subfolders; a test
+// that cannot write its fixture stops at once. Returns the file's path.
+inline QString WriteTestFile(const QTemporaryDir& dir, const QString& relative, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A bitmap of the image (its own resolution, rows as given) placed by `xf`.
+inline std::unique_ptr<BitmapShape> PlacedBitmap(const QImage& image, const XForm& xf,
+                                                 CutSetting* layer = nullptr)
+{
+    auto bitmap = std::make_unique<BitmapShape>();
+    bitmap->layer = layer;
+    bitmap->SetImage(image, false, false, false);
+    bitmap->SetTransform(xf);
+    return bitmap;
 }

@@ -1,4 +1,5 @@
 #include "CoreGui/planning/CorrectionFile.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,15 +47,6 @@ QByteArray Version1File(double x, double y)
         qToLittleEndian(bits, b.data() + 536 + i * 16);
     }
     return b;
-}
-
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write test file");
-    return path;
 }
 
 // What the header reader leaves after recognising a file with tables.
@@ -106,7 +98,7 @@ private slots:
     {
         QTemporaryDir dir;
         CorrectionFile reader;
-        reader.SetFileName(WriteFile(dir, "lens.cor", Version2File(595.78, 4225)));
+        reader.SetFileName(WriteTestFile(dir, "lens.cor", Version2File(595.78, 4225)));
         reader.headerRead = reader.headerValid = true;
         reader.version = 2;
         QList<quint16> x{9}, y{9};
@@ -127,7 +119,7 @@ private slots:
         QVERIFY(!reader.GetTables(x, y)); // not there yet
         QCOMPARE(x, QList<quint16>{9});
 
-        WriteFile(dir, "lens.cor", Version2File(595.78, 4225));
+        WriteTestFile(dir, "lens.cor", Version2File(595.78, 4225));
         QVERIFY(reader.GetTables(x, y));
         QVERIFY(reader.tablesLoaded);
         // Shared copies of the reader's tables.
@@ -146,15 +138,16 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<int>("x0");
         QTest::addColumn<int>("y0");
-        QTest::newRow("v1 fractions cut towards zero") << Version1File(-0.7, -12.9) << 1 << true << 0 << 32780;
+        QTest::newRow("v1 fractions cut towards zero")
+            << Version1File(-0.7, -12.9) << 1 << true << 0 << 32780;
         QTest::newRow("v1 whole values") << Version1File(100.2, 3.0) << 1 << true << 100 << 3;
         QByteArray shortV1 = Version1File(1.0, 1.0);
         shortV1.chop(1);
         QTest::newRow("v1 not 68128 bytes") << shortV1 << 1 << false << 0 << 0;
         // Records missing at the end read as 0.
         QTest::newRow("v2 short file") << Version2File(600.0, 10) << 2 << true << 0 << 0;
-        QTest::newRow("v2 over 128 KiB") << Version2File(600.0, 4225) + QByteArray(131072, '\0') << 2 << false << 0
-                                         << 0;
+        QTest::newRow("v2 over 128 KiB")
+            << Version2File(600.0, 4225) + QByteArray(131072, '\0') << 2 << false << 0 << 0;
         QTest::newRow("unknown form") << Version2File(600.0, 4225) << -1 << false << 0 << 0;
     }
 
@@ -165,7 +158,7 @@ private slots:
         QFETCH(bool, loads);
         QTemporaryDir dir;
         CorrectionFile reader;
-        reader.SetFileName(WriteFile(dir, "lens.cor", bytes));
+        reader.SetFileName(WriteTestFile(dir, "lens.cor", bytes));
         MarkHeaderRead(reader, version);
         QList<quint16> x, y;
         QCOMPARE(reader.GetTables(x, y), loads);

@@ -1,5 +1,6 @@
 #include "CoreGui/planning/CutLibraryPair.h"
 #include "CoreGui/settings/CutLibrary.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,7 +9,8 @@
 namespace
 {
 // A library file with one entry per (material, thickness, description).
-QByteArray LibraryXml(const QList<std::tuple<QString, QString, QString>>& entries, const QString& displayName = {})
+QByteArray LibraryXml(const QList<std::tuple<QString, QString, QString>>& entries,
+                      const QString& displayName = {})
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksLibrary";
     if (!displayName.isEmpty())
@@ -22,14 +24,6 @@ QByteArray LibraryXml(const QList<std::tuple<QString, QString, QString>>& entrie
     return xml;
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write test file");
-    return path;
-}
 } // namespace
 
 class TestCutLibraryPair : public QObject
@@ -40,8 +34,9 @@ private slots:
     void loadsBothLibraries()
     {
         QTemporaryDir dir;
-        const QString a = WriteFile(dir, "mine.ckw", LibraryXml({{"Birch", "3", "cut"}}));
-        const QString b = WriteFile(dir, "vendor.ckw", LibraryXml({{"Acrylic", "5", "cut"}, {"Acrylic", "5", "mark"}}));
+        const QString a = WriteTestFile(dir, "mine.ckw", LibraryXml({{"Birch", "3", "cut"}}));
+        const QString b =
+            WriteTestFile(dir, "vendor.ckw", LibraryXml({{"Acrylic", "5", "cut"}, {"Acrylic", "5", "mark"}}));
         CutLibraryPair pair;
         QVERIFY(pair.Load(a, b));
         QCOMPARE(pair.firstPath, a);
@@ -54,12 +49,12 @@ private slots:
     void missingSecondFileKeepsTheFirst()
     {
         QTemporaryDir dir;
-        const QString a = WriteFile(dir, "mine.ckw", LibraryXml({{"Birch", "3", "cut"}}));
-        const QString b = WriteFile(dir, "vendor.ckw", LibraryXml({}));
+        const QString a = WriteTestFile(dir, "mine.ckw", LibraryXml({{"Birch", "3", "cut"}}));
+        const QString b = WriteTestFile(dir, "vendor.ckw", LibraryXml({}));
         CutLibraryPair pair;
         QVERIFY(pair.Load(a, b));
 
-        const QString again = WriteFile(dir, "other.ckw", LibraryXml({{"Oak", "6", "cut"}}));
+        const QString again = WriteTestFile(dir, "other.ckw", LibraryXml({{"Oak", "6", "cut"}}));
         QVERIFY(!pair.Load(again, dir.filePath("missing.ckw")));
         QVERIFY(pair.first);
         QCOMPARE(pair.first->Keys(), QStringList{"Oak/6.0000/cut"});
@@ -73,7 +68,7 @@ private slots:
     void missingFirstFileStopsThere()
     {
         QTemporaryDir dir;
-        const QString b = WriteFile(dir, "vendor.ckw", LibraryXml({{"Acrylic", "5", "cut"}}));
+        const QString b = WriteTestFile(dir, "vendor.ckw", LibraryXml({{"Acrylic", "5", "cut"}}));
         CutLibraryPair pair;
         QVERIFY(!pair.Load(dir.filePath("missing.ckw"), b));
         QVERIFY(pair.first);
@@ -91,7 +86,7 @@ private slots:
         QVERIFY(empty.mergeMap.isEmpty() && empty.firstPath.isEmpty());
 
         QTemporaryDir dir;
-        const QString a = WriteFile(dir, "a.ckw", LibraryXml({{"Birch", "3", "cut"}}));
+        const QString a = WriteTestFile(dir, "a.ckw", LibraryXml({{"Birch", "3", "cut"}}));
         CutLibraryPair pair;
         QVERIFY(pair.Load(a, a));
         pair.merged = std::make_unique<CutLibrary>();
@@ -114,19 +109,20 @@ private slots:
         library.AddEntry("Acrylic", -1.0f, "mark", "Any", setting, false);
         library.AddEntry("Plywood", -1.0f, "cut", QString(), setting, false);
         // Code-unit order; no thickness with a title shows the title.
-        QCOMPARE(library.Keys(), (QStringList{"Acrylic/Any/mark", "Plywood/-1.0000/cut", "Plywood/6.0000/engrave"}));
+        QCOMPARE(library.Keys(),
+                 (QStringList{"Acrylic/Any/mark", "Plywood/-1.0000/cut", "Plywood/6.0000/engrave"}));
     }
 
     void readsTheLibraryFile()
     {
         QTemporaryDir dir;
         CutLibrary empty;
-        QVERIFY(empty.Load(WriteFile(dir, "Blank Library.ckw", QByteArray())));
+        QVERIFY(empty.Load(WriteTestFile(dir, "Blank Library.ckw", QByteArray())));
         QCOMPARE(empty.displayName, QString("Blank Library"));
         QCOMPARE(empty.Keys(), QStringList());
 
         CutLibrary named;
-        QVERIFY(named.Load(WriteFile(dir, "file.ckw", LibraryXml({{"Birch", "3", "cut"}}, "Shop"))));
+        QVERIFY(named.Load(WriteTestFile(dir, "file.ckw", LibraryXml({{"Birch", "3", "cut"}}, "Shop"))));
         QCOMPARE(named.displayName, QString("Shop"));
         QVERIFY(!named.modified);
         const CutLibraryEntry* entry = named.FindEntry("Birch/3.0000/cut");
@@ -136,13 +132,13 @@ private slots:
         QVERIFY(entry->setting.layer && entry->setting.layer->owned);
 
         CutLibrary other;
-        QVERIFY(!other.Load(WriteFile(dir, "other.ckw", "<?xml version=\"1.0\"?><Library/>")));
+        QVERIFY(!other.Load(WriteTestFile(dir, "other.ckw", "<?xml version=\"1.0\"?><Library/>")));
 
         // A truncated file keeps what came before the damage.
         QByteArray cut = LibraryXml({{"Birch", "3", "cut"}, {"Oak", "4", "cut"}});
         cut.truncate(cut.indexOf("<Material name=\"Oak\"") + 10);
         CutLibrary damaged;
-        QVERIFY(damaged.Load(WriteFile(dir, "damaged.ckw", cut)));
+        QVERIFY(damaged.Load(WriteTestFile(dir, "damaged.ckw", cut)));
         QCOMPARE(damaged.Keys(), QStringList{"Birch/3.0000/cut"});
     }
 };

@@ -8,6 +8,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -31,15 +32,6 @@ class TestShapeQueries : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        SetAppPrefs(&m_prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-    }
-
     void containsOnlyTopLevelShapes()
     {
         Project doc;
@@ -90,8 +82,8 @@ private slots:
         PathShape* crossing = MakePolyline({Point2(45, -10), Point2(45, 200)}, false, &m_layer);
         PathShape* inside = MakeSquare(42, 42, 2, &m_layer);
         PathShape* far = MakeSquare(300, 300, 5, &m_layer);
-        for (Shape* s : {static_cast<Shape*>(frame), static_cast<Shape*>(crossing), static_cast<Shape*>(inside),
-                         static_cast<Shape*>(far)})
+        for (Shape* s : {static_cast<Shape*>(frame), static_cast<Shape*>(crossing),
+                         static_cast<Shape*>(inside), static_cast<Shape*>(far)})
             doc.AppendShape(s, false);
         const Rect2 query(40, 40, 10, 10);
         QCOMPARE(Taken(true, doc, query), (QList<Shape*>{crossing, inside}));
@@ -193,7 +185,7 @@ private slots:
     }
 
 private:
-    AppPrefs m_prefs;
+    AppPrefsScope m_prefs;
     CutSetting m_layer;
 };
 

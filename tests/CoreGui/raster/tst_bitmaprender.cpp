@@ -55,24 +55,15 @@ class TestBitmapRender : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        InitLayerTables();
-    }
-    void cleanupTestCase()
-    {
-        FreeLayerTables();
-    }
+    void initTestCase() { InitLayerTables(); }
+    void cleanupTestCase() { FreeLayerTables(); }
     void init()
     {
         m_prefs = AppPrefs();
         m_prefs.DisplayTolerance = 0.5f;
         SetAppPrefs(&m_prefs);
     }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-    }
+    void cleanup() { SetAppPrefs(nullptr); }
 
     void sizeFollowsTheResolution()
     {
@@ -209,7 +200,8 @@ private slots:
         hidden.hide = true;
         std::unique_ptr<PathShape> frame(MakeSquare(0, 0, 10, &hidden));
         std::unique_ptr<PathShape> loose(MakePolyline({Point2(1, 3.05f), Point2(9, 3.05f)}, false));
-        std::unique_ptr<PathShape> onLayer(MakePolyline({Point2(1, 7.05f), Point2(9, 7.05f)}, false, &layers.line));
+        std::unique_ptr<PathShape> onLayer(
+            MakePolyline({Point2(1, 7.05f), Point2(9, 7.05f)}, false, &layers.line));
         BitmapRenderSettings settings;
         const QList<Shape*> shapes{frame.get(), loose.get(), onLayer.get()};
         QImage image = RenderShapesToBitmap(settings, shapes);
@@ -314,7 +306,8 @@ private slots:
         QCOMPARE(bitmap->layer, GetCutSetting(1, true));
         QVERIFY(bitmap->StoreImageData);
         const Rect2 bounds = bitmap->GetBounds();
-        QVERIFY2(std::fabs(bounds.x - 30) < 1e-3f && std::fabs(bounds.y - 20) < 1e-3f, qPrintable(PointText(Point2(bounds.x, bounds.y))));
+        QVERIFY2(std::fabs(bounds.x - 30) < 1e-3f && std::fabs(bounds.y - 20) < 1e-3f,
+                 qPrintable(PointText(Point2(bounds.x, bounds.y))));
         QVERIFY(std::fabs(bounds.width - 10) < 0.01f && std::fabs(bounds.height - 10) < 0.01f);
         // The image is kept in the canvas orientation, the top of the design
         // in its last rows, like an image read from a file.

@@ -52,16 +52,6 @@ Point2 PatchPoint(const Point2* p, double u, double v)
     return Point2(float(x), float(y));
 }
 
-// A bitmap of the image at 10 pixels per millimetre, centred on `centre`.
-std::unique_ptr<BitmapShape> MakeBitmap(const QImage& image, const Point2& centre, CutSetting* layer)
-{
-    auto bitmap = std::make_unique<BitmapShape>();
-    bitmap->layer = layer;
-    bitmap->SetImage(image, false, false, false);
-    bitmap->SetTransform(XForm::FromTranslation(centre));
-    return bitmap;
-}
-
 QImage GreyOf(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_Grayscale8);
@@ -73,15 +63,6 @@ class TestDeformPatch : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        SetAppPrefs(&m_prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-    }
-
     void mapPointIsTheBezierPatch()
     {
         DeformPatch patch = Patch(0, 0, 100, 100);
@@ -115,7 +96,8 @@ private slots:
         QFETCH(int, cubics);
         QFETCH(int, lines);
         DeformPatch patch = Patch(0, 0, box, box);
-        std::unique_ptr<PathShape> line(MakePolyline({Point2(0, box / 2), Point2(length, box / 2)}, false, &m_layer));
+        std::unique_ptr<PathShape> line(
+            MakePolyline({Point2(0, box / 2), Point2(length, box / 2)}, false, &m_layer));
         line->cutOrder = 7;
         std::unique_ptr<Shape> copy(patch.DeformShape(line.get()));
         QCOMPARE(copy->GetType(), ShapeType_Path);
@@ -276,7 +258,7 @@ private slots:
     void bitmapAtRestKeepsPixelsAndPlace()
     {
         const QImage image = GreyNoise(64, 48, 3, 10000);
-        auto bitmap = MakeBitmap(image, Point2(30, 20), &m_layer);
+        auto bitmap = PlacedBitmap(image, XForm::FromTranslation(Point2(30, 20)), &m_layer);
         const Rect2 before = bitmap->GetBounds();
         DeformPatch patch = Patch(before.x, before.y, before.width, before.height);
         patch.inputShapes = {bitmap.get()};
@@ -301,7 +283,8 @@ private slots:
 
     void bitmapAsOutlineWithoutTheFlag()
     {
-        auto bitmap = MakeBitmap(GreyNoise(20, 10, 1, 10000), Point2(0, 0), &m_layer);
+        auto bitmap =
+            PlacedBitmap(GreyNoise(20, 10, 1, 10000), XForm::FromTranslation(Point2(0, 0)), &m_layer);
         DeformPatch patch = Patch(-1, -0.5f, 2, 1);
         std::unique_ptr<Shape> copy(patch.DeformShape(bitmap.get()));
         QCOMPARE(copy->GetType(), ShapeType_Path);
@@ -311,7 +294,8 @@ private slots:
 
     void collapsedPatchGivesNoBitmap()
     {
-        auto bitmap = MakeBitmap(GreyNoise(20, 10, 1, 10000), Point2(0, 0), &m_layer);
+        auto bitmap =
+            PlacedBitmap(GreyNoise(20, 10, 1, 10000), XForm::FromTranslation(Point2(0, 0)), &m_layer);
         DeformPatch patch = Patch(-1, -0.5f, 2, 1);
         for (Point2& p : patch.controlPoints)
             p = Point2(3, 3);
@@ -348,7 +332,7 @@ private slots:
     }
 
 private:
-    AppPrefs m_prefs;
+    AppPrefsScope m_prefs;
     CutSetting m_layer;
 };
 

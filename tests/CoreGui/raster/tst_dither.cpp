@@ -13,8 +13,8 @@ private slots:
         QVERIFY(!tables.ready);
         InitDitherTables(tables, 1.0f);
         QVERIFY(tables.ready);
-        const int levels[][2] = {{0, 0}, {1, 8}, {2, 16}, {3, 24}, {127, 1019}, {128, 1027}, {129, 1035}, {254, 2039},
-                                 {255, 2047}};
+        const int levels[][2] = {{0, 0},      {1, 8},      {2, 16},     {3, 24},    {127, 1019},
+                                 {128, 1027}, {129, 1035}, {254, 2039}, {255, 2047}};
         for (const auto& [v, expected] : levels)
             QCOMPARE(int(tables.gamma[v]), expected);
 

@@ -6,6 +6,7 @@
 #include "CoreGui/raster/PathPoint.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "support/PathFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -19,15 +20,6 @@ class TestPathUtilities : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        SetAppPrefs(&m_prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-    }
-
     void evaluateOnLinesAndCurves()
     {
         // A line and a curve whose end handle lies on its end point, moved by
@@ -170,7 +162,7 @@ private slots:
     }
 
 private:
-    AppPrefs m_prefs;
+    AppPrefsScope m_prefs;
 };
 
 QTEST_GUILESS_MAIN(TestPathUtilities)

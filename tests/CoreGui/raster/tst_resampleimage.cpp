@@ -14,16 +14,6 @@
 
 namespace
 {
-// A bitmap of the image at 10 pixels per millimetre, placed by `xf`.
-std::unique_ptr<BitmapShape> MakeBitmap(const QImage& image, const XForm& xf, CutSetting* layer)
-{
-    auto bitmap = std::make_unique<BitmapShape>();
-    bitmap->layer = layer;
-    bitmap->SetImage(image, false, false, false);
-    bitmap->SetTransform(xf);
-    return bitmap;
-}
-
 // The warp at rest over the bitmap's bounds.
 WarpQuad RestQuad(BitmapShape& bitmap)
 {
@@ -48,29 +38,23 @@ class TestResampleImage : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        SetAppPrefs(&m_prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-    }
-
     void quadAreaHandlesCrossedCorners_data()
     {
         QTest::addColumn<QList<Point2>>("q");
         QTest::addColumn<double>("area2");
-        QTest::newRow("counter-clockwise") << QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)}
-                                           << 200.0;
-        QTest::newRow("clockwise") << QList<Point2>{Point2(0, 0), Point2(0, 10), Point2(10, 10), Point2(10, 0)}
+        QTest::newRow("counter-clockwise")
+            << QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)} << 200.0;
+        QTest::newRow("clockwise") << QList<Point2>{Point2(0, 0), Point2(0, 10), Point2(10, 10),
+                                                    Point2(10, 0)}
                                    << 200.0;
         // A bow-tie is measured with its first two corners exchanged.
         QTest::newRow("bow-tie") << QList<Point2>{Point2(0, 0), Point2(10, 0), Point2(0, 10), Point2(10, 10)}
                                  << 200.0;
-        QTest::newRow("trapezoid") << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(15, 10), Point2(5, 10)}
+        QTest::newRow("trapezoid") << QList<Point2>{Point2(0, 0), Point2(20, 0), Point2(15, 10),
+                                                    Point2(5, 10)}
                                    << 300.0;
-        QTest::newRow("flat") << QList<Point2>{Point2(0, 0), Point2(5, 0), Point2(10, 0), Point2(2, 0)} << 0.0;
+        QTest::newRow("flat") << QList<Point2>{Point2(0, 0), Point2(5, 0), Point2(10, 0), Point2(2, 0)}
+                              << 0.0;
     }
 
     void quadAreaHandlesCrossedCorners()
@@ -83,7 +67,7 @@ private slots:
     void restWarpKeepsTheImage()
     {
         const QImage image = GreyNoise(64, 48, 5, 10000);
-        auto bitmap = MakeBitmap(image, XForm::FromTranslation(Point2(40, 25)), &m_layer);
+        auto bitmap = PlacedBitmap(image, XForm::FromTranslation(Point2(40, 25)), &m_layer);
         const Rect2 before = bitmap->GetBounds();
         MessageCapture log(true);
         std::unique_ptr<BitmapShape> out(ResampleImage(RestQuad(*bitmap), bitmap.get()));
@@ -107,7 +91,7 @@ private slots:
         // Turned a quarter, the image's top edge runs along y: each output
         // pixel must still find its source pixel.
         const QImage image = GreyNoise(40, 30, 8, 10000);
-        auto bitmap = MakeBitmap(image, Rotation(90, 10, 10), &m_layer);
+        auto bitmap = PlacedBitmap(image, Rotation(90, 10, 10), &m_layer);
         std::unique_ptr<BitmapShape> out(ResampleImage(RestQuad(*bitmap), bitmap.get()));
         QVERIFY(out);
         const QImage result = GreyOf(*out->GetSourceImage());
@@ -129,7 +113,7 @@ private slots:
         black.fill(0);
         black.setDotsPerMeterX(10000);
         black.setDotsPerMeterY(10000);
-        auto bitmap = MakeBitmap(black, XForm(), &m_layer);
+        auto bitmap = PlacedBitmap(black, XForm(), &m_layer);
         WarpQuad quad = RestQuad(*bitmap);
         // Pull the top right corner out: a quadrilateral with a slanted edge.
         quad.c3 += Point2(5, 5);
@@ -156,7 +140,7 @@ private slots:
     void bowTieStillWarps()
     {
         // The bottom corners exchanged: the quadrilateral's edges cross.
-        auto bitmap = MakeBitmap(GreyNoise(30, 30, 2, 10000), XForm(), &m_layer);
+        auto bitmap = PlacedBitmap(GreyNoise(30, 30, 2, 10000), XForm(), &m_layer);
         WarpQuad quad = RestQuad(*bitmap);
         std::swap(quad.c0, quad.c2);
         std::unique_ptr<BitmapShape> out(ResampleImage(quad, bitmap.get()));
@@ -195,7 +179,7 @@ private slots:
     }
 
 private:
-    AppPrefs m_prefs;
+    AppPrefsScope m_prefs;
     CutSetting m_layer;
 };
 

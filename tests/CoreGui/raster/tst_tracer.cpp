@@ -50,7 +50,8 @@ Rect2 PathBounds(PathShape* path)
 bool Within(const Rect2& r, const Rect2& expected, float tolerance)
 {
     return std::fabs(r.x - expected.x) <= tolerance && std::fabs(r.y - expected.y) <= tolerance &&
-           std::fabs(r.Right() - expected.Right()) <= tolerance && std::fabs(r.Top() - expected.Top()) <= tolerance;
+           std::fabs(r.Right() - expected.Right()) <= tolerance &&
+           std::fabs(r.Top() - expected.Top()) <= tolerance;
 }
 
 // A binary PBM (P4) of the image: ink (grey <= threshold) is a set bit,
@@ -86,15 +87,6 @@ class TestTracer : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        SetAppPrefs(&m_prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-    }
-
     void squareTracesToOneClosedPath()
     {
         Tracer tracer;
@@ -341,7 +333,7 @@ private slots:
         tracer.threshold = 64;
         tracer.SetImage(SquareImage(100, 100, 25, 25, 50));
         tracer.ImageToPotrace();
-        QVERIFY(tracer.BitmapBit(25, 50)); // the dark side of the edge
+        QVERIFY(tracer.BitmapBit(25, 50));  // the dark side of the edge
         QVERIFY(!tracer.BitmapBit(50, 50)); // flat dark inside
         QVERIFY(!tracer.BitmapBit(10, 10)); // flat light outside
         QVERIFY(!tracer.BitmapBit(24, 50)); // the light side
@@ -373,8 +365,9 @@ private slots:
             QVERIFY(pbm.open(QIODevice::WriteOnly));
             pbm.write(Pbm(ScannedLogo(300, 11), 128));
         }
-        QStringList args{QStringLiteral("-b"), QStringLiteral("svg"), QStringLiteral("-t"), QString::number(turdSize),
-                         QStringLiteral("-a"), QString::number(alpha), QStringLiteral("-z"), QStringLiteral("minority")};
+        QStringList args{QStringLiteral("-b"),      QStringLiteral("svg"),     QStringLiteral("-t"),
+                         QString::number(turdSize), QStringLiteral("-a"),      QString::number(alpha),
+                         QStringLiteral("-z"),      QStringLiteral("minority")};
         if (tolerance > 0.0f)
             args << QStringLiteral("-O") << QString::number(tolerance);
         else
@@ -416,7 +409,7 @@ private slots:
     }
 
 private:
-    AppPrefs m_prefs;
+    AppPrefsScope m_prefs;
 };
 
 QTEST_MAIN(TestTracer)
