@@ -40,24 +40,6 @@ void CollectInto(const MinList& list, bool includeGroups, QList<Shape*>& out)
     }
 }
 
-// Joins a text to the path it follows or a bitmap to its mask.
-bool AttachUserToPartner(Shape* user, Shape* partner)
-{
-    if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
-    {
-        bitmap->SetMask(partner);
-        return true;
-    }
-    auto* text = dynamic_cast<TextShape*>(user);
-    if (text && partner != user)
-    {
-        text->pathShape = partner;
-        text->InvalidateContent();
-        return true;
-    }
-    return false;
-}
-
 // The partner side of a joined link.
 void MarkUsedBy(Shape* partner, Shape* user)
 {
@@ -108,6 +90,56 @@ void CollectGroupedInto(const MinList& list, bool insideGroup, const Match& matc
     }
 }
 } // namespace
+
+bool IsLinkUserKind(const Shape* shape)
+{
+    const ShapeType type = shape->GetType();
+    return type == ShapeType_Text || type == ShapeType_Bitmap;
+}
+
+bool AttachUserToPartner(Shape* user, Shape* partner)
+{
+    if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
+    {
+        bitmap->SetMask(partner);
+        return true;
+    }
+    auto* text = dynamic_cast<TextShape*>(user);
+    if (text && partner && partner != user)
+    {
+        text->SetFlag(Shape::UsesLink);
+        text->pathShape = partner;
+        text->InvalidateContent();
+        return true;
+    }
+    return false;
+}
+
+void DetachUserFromPartner(Shape* user)
+{
+    if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
+    {
+        bitmap->ClearMask();
+        return;
+    }
+    if (auto* text = dynamic_cast<TextShape*>(user))
+    {
+        text->SetFlag(Shape::UsesLink, false);
+        text->pathShape = nullptr;
+        text->InvalidateContent();
+    }
+}
+
+Shape* PartnerUsedBy(const Shape* user)
+{
+    if (!user || !user->TestFlag(Shape::UsesLink))
+        return nullptr;
+    if (const auto* bitmap = dynamic_cast<const BitmapShape*>(user))
+        return bitmap->Mask;
+    if (const auto* text = dynamic_cast<const TextShape*>(user))
+        return text->pathShape;
+    return nullptr;
+}
 
 Project* GetCurrentProject()
 {
@@ -209,15 +241,20 @@ void Project::InsertShape(Shape* shape, bool takeLayerRefs, Shape* after)
         shape->layer->tabsDirty = true;
 }
 
+bool Project::IsLinkedAtTopLevel(const Shape* shape) const
+{
+    // A group's child has neighbours too, but also a parent.
+    if (!shape || shape->parent)
+        return false;
+    return shape->prev ? shape->prev->next == shape : shapes.head == shape;
+}
+
 void Project::RemoveShape(Shape* shape, bool releaseLayerRefs)
 {
     if (!shape)
         return;
-    // A shape that is not linked here would corrupt the list. A group's
-    // child has neighbours too, but also a parent.
-    const bool linkedHere =
-        !shape->parent && (shape->prev ? shape->prev->next == shape : shapes.head == shape);
-    if (!linkedHere)
+    // A shape that is not linked here would corrupt the list.
+    if (!IsLinkedAtTopLevel(shape))
     {
         qWarning("Project::RemoveShape: shape is not in the document");
         return;

@@ -64,6 +64,9 @@ public:
     void InsertShape(Shape* shape, bool takeLayerRefs, Shape* after);
     // Unlinks without deleting; the caller owns the shape afterwards.
     void RemoveShape(Shape* shape, bool releaseLayerRefs);
+    // In constant time, from the shape's own links: it sits in this top-level
+    // list (ContainsShape walks the list to be sure of it).
+    bool IsLinkedAtTopLevel(const Shape* shape) const;
 
     // Top-level shapes lying wholly inside rect (edges count), front to back.
     bool CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const;
@@ -168,6 +171,19 @@ public:
     qint32 loadCounter = 0;
     bool rotaryMismatch = false;
 };
+
+// Texts (on a path) and bitmaps (with a mask) are the kinds that use another
+// shape; a stray uses flag on any other shape links nothing.
+bool IsLinkUserKind(const Shape* shape);
+// The user's side of a link: a bitmap takes `partner` as its mask, a text
+// follows it as its path (uses flag set). False for any other kind; the
+// partner's side and the link table are the caller's.
+bool AttachUserToPartner(Shape* user, Shape* partner);
+// Undoes the user's side: the mask or path is dropped, the uses flag cleared.
+void DetachUserFromPartner(Shape* user);
+// The shape a user's own pointer names (a text's path, a bitmap's mask)
+// while its uses flag is set; null otherwise.
+Shape* PartnerUsedBy(const Shape* user);
 
 // The current document; null while there is none. Not owned.
 Project* GetCurrentProject();

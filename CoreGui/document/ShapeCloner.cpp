@@ -15,14 +15,6 @@ bool IsGroup(const Shape* shape)
     return shape && shape->GetType() == ShapeType_Group;
 }
 
-// Texts (on a path) and bitmaps (with a mask) are the kinds that use
-// another shape; a stray flag on any other shape links nothing.
-bool IsLinkUserKind(const Shape* shape)
-{
-    const ShapeType type = shape->GetType();
-    return type == ShapeType_Text || type == ShapeType_Bitmap;
-}
-
 bool Uses(const Shape* used, const Shape* user)
 {
     return used && used != user && used->TestFlag(Shape::UsedByLink) && used->usedBy == user;
@@ -45,17 +37,6 @@ Shape* FindUsedAmong(const QList<Shape*>& shapes, const Shape* user)
     return nullptr;
 }
 
-// Makes `user` use `used`. Texts follow it as their path and bitmaps take it
-// as their mask through their own pointer; the base carries the flag.
-void AttachUser(Shape* user, Shape* used)
-{
-    if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
-        bitmap->SetMask(used);
-    else
-        user->SetFlag(Shape::UsesLink);
-    if (auto* text = dynamic_cast<TextShape*>(user))
-        text->pathShape = used;
-}
 } // namespace
 
 Shape* GetUsedShape(Shape* user, Project* document, const QList<Shape*>* candidates)
@@ -197,7 +178,7 @@ void ShapeCloner::RelinkClones()
         Shape* target = linkTargets.at(i);
         if (!IsLinkUserKind(user))
             continue;
-        AttachUser(user, target);
+        AttachUserToPartner(user, target);
         target->SetFlag(Shape::UsedByLink);
         target->usedBy = user;
         target->InvalidateGeometry();
@@ -213,6 +194,31 @@ void ShapeCloner::LinkShapePairs()
     for (qsizetype i = 0; i < n; ++i)
         if (IsLinkUserKind(linkUsers.at(i)))
             document->AddShapeLink(linkUsers.at(i), linkTargets.at(i));
+}
+
+void ShapeCloner::UnlinkShapePairs()
+{
+    if (!document)
+        return;
+    for (Shape* user : std::as_const(linkUsers))
+        document->RemoveLinkPair(user);
+}
+
+void ShapeCloner::DeleteClones(bool removeFromDocument)
+{
+    UnlinkShapePairs();
+    linkUsers.clear();
+    linkTargets.clear();
+    flatClones.clear();
+    indexOf.clear();
+    const QList<Shape*> copies = clones;
+    clones.clear();
+    for (Shape* copy : copies)
+    {
+        if (removeFromDocument && document)
+            document->RemoveShape(copy, true);
+        delete copy;
+    }
 }
 
 void ShapeCloner::AdvanceVariableText(Shape* shape, qint32 amount)

@@ -32,6 +32,11 @@ public:
     void RelinkClones();
     // Enters the joined pairs into `document`'s link table.
     void LinkShapePairs();
+    // Takes every joined user's entry out of `document`'s link table.
+    void UnlinkShapePairs();
+    // UnlinkShapePairs, forgets the pairs, then deletes every copy, taking it
+    // out of `document` first when asked; `clones` is left empty.
+    void DeleteClones(bool removeFromDocument);
 
     // Appends to `list` the shapes that `shape` or anything inside it uses,
     // unless the list already holds them or a group holding them.

@@ -878,6 +878,63 @@ bool BezierSelfIntersections(const Point2* curve, float tol, CurvePointList& poi
     return points.size() > entry;
 }
 
+void LineAsBezier(const Point2& p, const Point2& q, Point2* out4)
+{
+    out4[0] = p;
+    out4[1] = p + (q - p) / 3.0f;
+    out4[2] = p + (q - p) * (2.0f / 3.0f);
+    out4[3] = q;
+}
+
+bool RefineCurveCrossing(const Point2* a, const Point2* b, float& ta, float& tb, Point2& point)
+{
+    struct D2
+    {
+        double x, y;
+    };
+    const auto eval = [](const Point2* c, double t, D2& p, D2& d)
+    {
+        const double u = 1.0 - t;
+        const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+        p.x = b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x;
+        p.y = b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y;
+        const double d0 = 3 * u * u, d1 = 6 * u * t, d2 = 3 * t * t;
+        d.x = d0 * (c[1].x - c[0].x) + d1 * (c[2].x - c[1].x) + d2 * (c[3].x - c[2].x);
+        d.y = d0 * (c[1].y - c[0].y) + d1 * (c[2].y - c[1].y) + d2 * (c[3].y - c[2].y);
+    };
+    double s = ta;
+    double t = tb;
+    D2 pa{}, da{}, pb{}, db{};
+    eval(a, s, pa, da);
+    eval(b, t, pb, db);
+    const double startGap = std::hypot(pa.x - pb.x, pa.y - pb.y);
+    double gap = startGap;
+    for (int step = 0; step < 12 && gap > 1e-10; ++step)
+    {
+        // Solve da * ds - db * dt = pb - pa.
+        const double det = da.x * -db.y - -db.x * da.y;
+        if (std::fabs(det) < 1e-14)
+            return false;
+        const double rx = pb.x - pa.x;
+        const double ry = pb.y - pa.y;
+        s += (rx * -db.y - -db.x * ry) / det;
+        t += (da.x * ry - da.y * rx) / det;
+        if (!(s > -0.01 && s < 1.01 && t > -0.01 && t < 1.01))
+            return false;
+        eval(a, s, pa, da);
+        eval(b, t, pb, db);
+        gap = std::hypot(pa.x - pb.x, pa.y - pb.y);
+    }
+    const Point2 refined(float((pa.x + pb.x) * 0.5), float((pa.y + pb.y) * 0.5));
+    // A step that wandered off to another crossing is no polish.
+    if (!(gap <= startGap) || (refined - point).Length() > 0.05f)
+        return false;
+    ta = float(std::clamp(s, 0.0, 1.0));
+    tb = float(std::clamp(t, 0.0, 1.0));
+    point = refined;
+    return true;
+}
+
 // ---- Arcs ----
 
 bool FitArcToBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, QPointF* centre,

@@ -76,6 +76,13 @@ bool IntersectBeziers(const Point2* curveA, const Point2* curveB, float tol, Cur
 bool IntersectBeziersStep(const Point2* curveA, const Point2* curveB, float tol, CurvePointList& points,
                           QList<float>& params, float t0, float t1, int depth);
 bool BezierSelfIntersections(const Point2* curve, float tol, CurvePointList& points, QList<float>& params);
+// Polishes an approximate crossing of two cubics (a line passes as the cubic
+// with handles at its thirds) by Newton steps in double precision: ta and tb
+// are the parameters on a and b, point the crossing. False, everything left
+// as it was, when the steps do not settle near the start.
+bool RefineCurveCrossing(const Point2* a, const Point2* b, float& ta, float& tb, Point2& point);
+// The four points of the segment p-q as a cubic of the same parametrisation.
+void LineAsBezier(const Point2& p, const Point2& q, Point2* out4);
 
 // Arcs.
 bool FitArcToBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, QPointF* centre,

@@ -1,5 +1,8 @@
 #include "CoreGui/foundation/DialogFeedback.h"
 
+#include "CoreGui/foundation/LaserEvent.h"
+
+#include <QApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -64,6 +67,23 @@ void DialogProgress::Reopen(int value)
     m_dialog->reset();
     m_dialog->setValue(value);
     m_dialog->show();
+}
+
+std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int maximum, int minimumDuration,
+                                                      bool cancelButton)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    auto progress = std::make_unique<DialogProgress>(qobject_cast<QWidget*>(GetEventReceiver()));
+    QProgressDialog* dialog = progress->Dialog();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(minimumDuration);
+    dialog->setRange(0, maximum);
+    dialog->setLabelText(label);
+    if (!cancelButton)
+        dialog->setCancelButton(nullptr);
+    dialog->setValue(0);
+    return progress;
 }
 
 int MessageBoxPrompter::Choose(const QString& title, const QString& text, const QStringList& buttons)

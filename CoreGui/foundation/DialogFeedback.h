@@ -3,6 +3,9 @@
 #include "CoreGui/foundation/UserFeedback.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <memory>
 
 class QProgressDialog;
 class QWidget;
@@ -28,10 +31,19 @@ public:
     void Close() override;
     void Reopen(int value) override;
 
+    // For callers that hand the dialog on (the containment tree's build).
+    QProgressDialog* Dialog() const { return m_dialog.data(); }
+
 private:
     QPointer<QProgressDialog> m_dialog;
     bool m_owned = true;
 };
+
+// The progress dialog of a long geometry operation: application modal over
+// the main window (the event receiver), at least 300 wide, shown once the
+// work lasts `minimumDuration` ms. Null where no widget application runs.
+std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int maximum, int minimumDuration,
+                                                      bool cancelButton);
 
 // The program's questions: modal message boxes over `parent`.
 class MessageBoxPrompter : public UserPrompter

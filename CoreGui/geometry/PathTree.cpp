@@ -292,3 +292,14 @@ void PathTree::PurgeDetached()
     }
     nodes.resize(kept);
 }
+
+bool PathTree::OrientToDepth(const PathTreeNode* node)
+{
+    if (!node || !node->path)
+        return false;
+    const bool odd = (node->depth & 1) != 0;
+    if ((node->area >= 0.0f) != odd)
+        return false;
+    node->path->Reverse();
+    return true;
+}

@@ -57,6 +57,11 @@ public:
     // their odd-depth and inner flags, recursively.
     void AssignDepths(PathTreeNode* node);
 
+    // Turns the node's path, where needed, so that an outline at even depth
+    // ends with area >= 0 and one at odd depth (a hole) with area < 0; true
+    // when it was reversed. The node's area keeps the value it was built with.
+    static bool OrientToDepth(const PathTreeNode* node);
+
     // Options, set between construction and Build.
     bool logTiming = true;      // build time to the debug log
     bool markInnerFlags = true; // write the paths' odd-depth and inner flags

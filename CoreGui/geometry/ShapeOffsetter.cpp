@@ -5,6 +5,7 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/geometry/ClipperContours.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -25,17 +26,6 @@ namespace
 bool DebugLogOn()
 {
     return DebugLogEnabled.load(std::memory_order_relaxed);
-}
-
-// Library coordinates are held in 32 bits; anything beyond is pinned to the
-// limit rather than wrapped.
-ClipperLib::cInt ToLibraryUnits(float value, double scale)
-{
-    double r = std::round(double(value) * scale);
-    if (!(r == r))
-        r = 0.0;
-    r = std::clamp(r, double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max()));
-    return ClipperLib::cInt(qint32(r));
 }
 
 qint32 LayerIndexOf(const CutSetting* setting)
@@ -341,15 +331,10 @@ void ShapeOffsetter::Prepare()
                 const PathTreeNode* node = tree->nodeOfShape.value(copy);
                 if (!node)
                     continue;
-                const float a = node->area;
-                const bool odd = (node->depth & 1) != 0;
-                if ((a >= 0.0f && odd) || (a < 0.0f && !odd))
-                {
-                    copy->Reverse();
-                    inputArea -= std::fabs(a);
-                }
+                if (PathTree::OrientToDepth(node))
+                    inputArea -= std::fabs(node->area);
                 else
-                    inputArea += std::fabs(a);
+                    inputArea += std::fabs(node->area);
             }
             if (dialog)
                 dialog->setValue(1000);
@@ -414,32 +399,8 @@ void ShapeOffsetter::AddShapeContours(Shape* shape)
     const ClipperLib::EndType endType =
         closed ? ClipperLib::etClosedPolygon : ClipperLib::EndType(openEndType);
     const ClipperLib::JoinType join = ClipperLib::JoinType(joinType);
-    const XForm world = path->GetWorldTransform();
-    const bool mapped = !world.IsIdentity();
-    auto toLibrary = [&](const PathVertex& v)
-    {
-        const Point2 p = mapped ? world.Map(v.Pos()) : v.Pos();
-        return ClipperLib::IntPoint(ToLibraryUnits(p.x, scale), ToLibraryUnits(p.y, scale));
-    };
-
-    ClipperLib::Path contour;
-    qint32 previousEnd = -1;
-    for (const PathPrim& prim : path->prims.list)
-    {
-        // The copies are flattened; a curve here has nothing to offer.
-        if (prim.IsBezier())
-            continue;
-        if (contour.empty() || prim.start != previousEnd)
-        {
-            if (!contour.empty())
-                clipper.AddPath(contour, join, endType);
-            contour.clear();
-            contour.push_back(toLibrary(path->Vertex(prim.start)));
-        }
-        contour.push_back(toLibrary(path->Vertex(prim.end)));
-        previousEnd = prim.end;
-    }
-    if (!contour.empty())
+    // The copies are flattened; a curve here has nothing to offer.
+    for (const ClipperLib::Path& contour : LineContours(*path, path->GetWorldTransform(), scale))
         clipper.AddPath(contour, join, endType);
 }
 

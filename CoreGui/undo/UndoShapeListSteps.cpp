@@ -1,0 +1,667 @@
+#include "CoreGui/undo/UndoShapeListSteps.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/undo/UndoTextSteps.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace
+{
+void SendShapeEvents(bool layersChanged)
+{
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+    if (layersChanged)
+        LaserEvent::Send(LaserEvent_LayersChanged);
+}
+
+bool IsArray(const Shape* shape)
+{
+    return shape->GetType() == ShapeType_VirtualArray;
+}
+
+bool IsTopLevelIn(const Project* doc, const Shape* shape)
+{
+    return doc && doc->IsLinkedAtTopLevel(shape);
+}
+
+// A user is told that the shape it used has gone or come back.
+void MarkUserChanged(Shape* user)
+{
+    user->InvalidateGeometry();
+    user->InvalidateContent();
+}
+} // namespace
+
+// --- delete entries ---
+
+void UndoDeleteEntry::Capture(Shape* target)
+{
+    shape = target;
+    parentGroup = target->parent;
+    user = target->TestFlag(Shape::UsedByLink) ? target->usedBy : nullptr;
+    used = PartnerUsedBy(target);
+    ownerArray = IsArray(target) ? nullptr : target->ownerArray;
+    if (IsArray(target))
+        arraySources = static_cast<ArrayShape*>(target)->GetSources();
+    wasSelected = target->IsSelected();
+}
+
+void UndoDeleteEntry::Unlink()
+{
+    Project* doc = GetCurrentProject();
+    arrayRemoved = false;
+    if (user && IsLinkUserKind(user))
+    {
+        DetachUserFromPartner(user);
+        shape->usedBy = nullptr;
+        shape->SetFlag(Shape::UsedByLink, false);
+        if (doc)
+            doc->RemoveLinkPair(shape);
+        MarkUserChanged(user);
+    }
+    if (used && IsLinkUserKind(shape))
+    {
+        DetachUserFromPartner(shape);
+        if (used->usedBy == shape)
+        {
+            used->usedBy = nullptr;
+            used->SetFlag(Shape::UsedByLink, false);
+        }
+        if (doc)
+            doc->RemoveLinkPair(shape);
+    }
+    if (ownerArray)
+    {
+        shape->ownerArray = nullptr;
+        // An array left without sources leaves with its last one, unless it
+        // is already out (deleted in the same step).
+        if (!ownerArray->RemoveSource(shape, true) && IsTopLevelIn(doc, ownerArray))
+        {
+            arrayRemoved = true;
+            arrayPreviousSibling = static_cast<Shape*>(ownerArray->prev);
+            doc->RemoveShape(ownerArray, true);
+        }
+    }
+    else if (IsArray(shape) && !arraySources.isEmpty())
+    {
+        auto* array = static_cast<ArrayShape*>(shape);
+        array->DetachSources();
+        for (Shape* source : array->GetSources())
+            array->RemoveSource(source, false);
+    }
+}
+
+void UndoDeleteEntry::Relink()
+{
+    Project* doc = GetCurrentProject();
+    if (user && IsLinkUserKind(user))
+    {
+        AttachUserToPartner(user, shape);
+        shape->usedBy = user;
+        shape->SetFlag(Shape::UsedByLink);
+        if (doc)
+            doc->AddShapeLink(user, shape);
+        MarkUserChanged(user);
+    }
+    if (used && IsLinkUserKind(shape))
+    {
+        AttachUserToPartner(shape, used);
+        used->usedBy = shape;
+        used->SetFlag(Shape::UsedByLink);
+        if (doc)
+            doc->AddShapeLink(shape, used);
+    }
+    if (ownerArray)
+    {
+        ownerArray->AddSource(shape, true, shape->hiddenSource);
+        shape->ownerArray = ownerArray;
+    }
+    else if (IsArray(shape) && !arraySources.isEmpty())
+    {
+        auto* array = static_cast<ArrayShape*>(shape);
+        array->SetSources(arraySources);
+        array->Regenerate(true);
+    }
+}
+
+// --- UndoAddNewShapes ---
+
+UndoAddNewShapes::UndoAddNewShapes(const QList<Shape*>& shapes, ArrayShape* parentArray, bool sendLayersChanged)
+    : m_sendLayersChanged(sendLayersChanged), m_shapes(shapes), m_parentArray(parentArray)
+{
+    m_shapes.removeAll(nullptr);
+    Redo();
+}
+
+UndoAddNewShapes::UndoAddNewShapes(Shape* shape, ArrayShape* parentArray, bool sendLayersChanged)
+    : UndoAddNewShapes(QList<Shape*>{shape}, parentArray, sendLayersChanged)
+{
+}
+
+UndoAddNewShapes::~UndoAddNewShapes()
+{
+    if (m_ownsShapes)
+        qDeleteAll(m_shapes);
+}
+
+QString UndoAddNewShapes::GetName() const
+{
+    return QCoreApplication::translate("UndoAddNewShapes", "Add new shapes", "undo name for 'Add new shapes'");
+}
+
+void UndoAddNewShapes::Redo()
+{
+    Project* doc = GetCurrentProject();
+    QList<ArrayShape*> arrays;
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (!m_parentArray && shape->ownerArray)
+        {
+            shape->ownerArray->AddSource(shape, false, shape->hiddenSource);
+            if (!arrays.contains(shape->ownerArray))
+                arrays.append(shape->ownerArray);
+        }
+        if (doc)
+            doc->AppendShape(shape, true);
+    }
+    if (m_parentArray)
+    {
+        m_parentArray->SetSources(m_shapes);
+        m_parentArray->AttachSources();
+    }
+    else
+    {
+        for (ArrayShape* array : std::as_const(arrays))
+            array->AttachSources();
+    }
+    m_ownsShapes = false;
+    SendEvents();
+}
+
+void UndoAddNewShapes::Undo()
+{
+    Project* doc = GetCurrentProject();
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (m_parentArray)
+        {
+            m_parentArray->RemoveSource(shape, true);
+            shape->ownerArray = nullptr;
+        }
+        else if (shape->ownerArray)
+        {
+            // The link stays, so that Redo can put it back.
+            shape->ownerArray->RemoveSource(shape, true);
+        }
+        if (doc)
+            doc->RemoveShape(shape, true);
+    }
+    m_ownsShapes = true;
+    SendEvents();
+}
+
+void UndoAddNewShapes::SendEvents() const
+{
+    SendShapeEvents(m_sendLayersChanged);
+}
+
+// --- UndoDeleteShapes ---
+
+UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool sendLayersChanged)
+    : m_cut(cut), m_sendLayersChanged(sendLayersChanged)
+{
+    QSet<Shape*> seen;
+    for (Shape* shape : shapes)
+    {
+        if (!shape || shape->IsLocked() || seen.contains(shape))
+            continue;
+        seen.insert(shape);
+        UndoDeleteEntry entry;
+        entry.Capture(shape);
+        m_entries.append(entry);
+    }
+    Redo();
+}
+
+UndoDeleteShapes::UndoDeleteShapes(Shape* shape, bool sendLayersChanged)
+    : UndoDeleteShapes(QList<Shape*>{shape}, false, sendLayersChanged)
+{
+}
+
+UndoDeleteShapes::~UndoDeleteShapes()
+{
+    if (!m_ownsShapes)
+        return;
+    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
+    {
+        // An array that left with its last source is out of the document
+        // too and belongs to the step as well.
+        if (entry.arrayRemoved)
+            delete entry.ownerArray;
+        if (entry.removed)
+            delete entry.shape;
+    }
+}
+
+QString UndoDeleteShapes::GetName() const
+{
+    return m_cut ? QStringLiteral("Cut selection") : QStringLiteral("Delete selection");
+}
+
+void UndoDeleteShapes::Redo()
+{
+    Project* doc = GetCurrentProject();
+    QList<Shape*> selection = CurrentSelection();
+    for (UndoDeleteEntry& entry : m_entries)
+    {
+        // A shape that is not (or no longer) in the document is left alone.
+        entry.removed = IsTopLevelIn(doc, entry.shape);
+        if (!entry.removed)
+            continue;
+        entry.Unlink();
+        entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
+        doc->RemoveShape(entry.shape, true);
+        if (!IsArray(entry.shape) && entry.wasSelected)
+            selection.removeAll(entry.shape);
+    }
+    m_ownsShapes = true;
+    SetCurrentSelection(selection);
+    SendEvents();
+}
+
+void UndoDeleteShapes::Undo()
+{
+    Project* doc = GetCurrentProject();
+    QList<Shape*> selection = CurrentSelection();
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
+    {
+        UndoDeleteEntry& entry = m_entries[i];
+        if (!entry.removed || !doc)
+            continue;
+        doc->InsertShape(entry.shape, true, entry.previousSibling);
+        entry.previousSibling = nullptr;
+        if (entry.arrayRemoved)
+            doc->InsertShape(entry.ownerArray, true, entry.arrayPreviousSibling);
+        entry.Relink();
+        if (!IsArray(entry.shape) && entry.wasSelected)
+            selection.append(entry.shape);
+    }
+    m_ownsShapes = false;
+    SetCurrentSelection(selection);
+    SendEvents();
+}
+
+bool UndoDeleteShapes::MergeWith(UndoNode* previous)
+{
+    if (!previous || previous->GetTypeId() != UndoType_ChangeTextString)
+        return false;
+    auto* edit = static_cast<UndoChangeTextString*>(previous);
+    if (!edit->NewString().trimmed().isEmpty())
+        return false;
+    bool holdsText = false;
+    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
+        holdsText = holdsText || entry.shape == edit->Text();
+    if (!holdsText)
+        return false;
+    // The deleted text gets back the string it had before it was emptied.
+    edit->Undo();
+    return true;
+}
+
+void UndoDeleteShapes::SendEvents() const
+{
+    SendShapeEvents(m_sendLayersChanged);
+}
+
+// --- UndoDeleteListOfShapes ---
+
+UndoDeleteListOfShapes::UndoDeleteListOfShapes(const QList<Shape*>& shapes)
+{
+    QSet<Shape*> seen;
+    for (Shape* shape : shapes)
+    {
+        if (!shape || seen.contains(shape))
+            continue;
+        seen.insert(shape);
+        UndoDeleteEntry entry;
+        entry.Capture(shape);
+        m_entries.append(entry);
+    }
+    Redo();
+}
+
+UndoDeleteListOfShapes::~UndoDeleteListOfShapes()
+{
+    if (!m_ownsShapes)
+        return;
+    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
+    {
+        if (entry.arrayRemoved)
+            delete entry.ownerArray;
+        if (entry.removed)
+            delete entry.shape;
+    }
+    // An emptied group may still hold the chain of emptied groups below it.
+    for (const UndoDeleteEntry& entry : std::as_const(m_emptiedGroups))
+        delete entry.shape;
+}
+
+void UndoDeleteListOfShapes::Redo()
+{
+    Project* doc = GetCurrentProject();
+    SelectionHolder* selection = GetSelectionHolder();
+    QList<GroupShape*> emptied;
+    for (UndoDeleteEntry& entry : m_entries)
+    {
+        // Only shapes still where they were captured: a group deleted in the
+        // same list takes its children with it.
+        entry.removed = entry.parentGroup ? entry.shape->parent == entry.parentGroup
+                                          : IsTopLevelIn(doc, entry.shape);
+        if (!entry.removed)
+            continue;
+        entry.Unlink();
+        entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
+        if (GroupShape* group = entry.parentGroup)
+        {
+            group->RemoveChild(entry.shape, true);
+            entry.shape->UpdateLayerRefs(-1);
+            if (group->ChildCount() == 0 && !emptied.contains(group))
+                emptied.append(group);
+        }
+        else
+        {
+            if (entry.wasSelected && selection)
+                selection->List().Remove(entry.shape);
+            doc->RemoveShape(entry.shape, true);
+        }
+    }
+
+    m_emptiedGroups.clear();
+    for (GroupShape* group : std::as_const(emptied))
+    {
+        // The chain of groups that held nothing but this one goes with it.
+        Shape* top = group;
+        while (top->parent && top->parent->ChildCount() == 1)
+            top = top->parent;
+        UndoDeleteEntry entry;
+        entry.shape = top;
+        entry.parentGroup = top->parent;
+        entry.previousSibling = static_cast<Shape*>(top->prev);
+        entry.wasSelected = top->IsSelected();
+        if (entry.parentGroup)
+        {
+            entry.parentGroup->RemoveChild(top, true);
+        }
+        else
+        {
+            if (!IsTopLevelIn(doc, top))
+                continue;
+            doc->RemoveShape(top, true);
+        }
+        if (entry.wasSelected && selection)
+            selection->List().Remove(top);
+        m_emptiedGroups.append(entry);
+    }
+    m_ownsShapes = true;
+    SendShapeEvents(true);
+}
+
+void UndoDeleteListOfShapes::Undo()
+{
+    Project* doc = GetCurrentProject();
+    SelectionHolder* selection = GetSelectionHolder();
+    for (qsizetype i = m_emptiedGroups.size() - 1; i >= 0; --i)
+    {
+        const UndoDeleteEntry& entry = m_emptiedGroups.at(i);
+        if (entry.parentGroup)
+            entry.parentGroup->InsertChild(entry.shape, entry.previousSibling, true);
+        else if (doc)
+            doc->InsertShape(entry.shape, true, entry.previousSibling);
+        if (entry.wasSelected && selection)
+            selection->List().Add(entry.shape);
+    }
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
+    {
+        UndoDeleteEntry& entry = m_entries[i];
+        if (!entry.removed)
+            continue;
+        if (entry.parentGroup)
+        {
+            entry.parentGroup->InsertChild(entry.shape, entry.previousSibling, true);
+            entry.shape->UpdateLayerRefs(+1);
+        }
+        else
+        {
+            if (doc)
+                doc->InsertShape(entry.shape, true, entry.previousSibling);
+            if (entry.wasSelected && selection)
+                selection->List().Add(entry.shape);
+        }
+        if (entry.arrayRemoved && doc)
+            doc->InsertShape(entry.ownerArray, true, entry.arrayPreviousSibling);
+        entry.Relink();
+    }
+    m_ownsShapes = false;
+    m_emptiedGroups.clear();
+    SendShapeEvents(true);
+}
+
+// --- UndoImportShape ---
+
+UndoImportShape::UndoImportShape(const QList<Shape*>& shapes, const QString& name, ArrayShape* parentArray)
+    : m_shapes(shapes), m_name(name), m_parentArray(parentArray)
+{
+    m_shapes.removeAll(nullptr);
+    for (Shape* shape : std::as_const(m_shapes))
+        CollectLinkPairs(shape);
+    Redo();
+}
+
+UndoImportShape::UndoImportShape(Shape* shape, const QString& name, ArrayShape* parentArray)
+    : UndoImportShape(QList<Shape*>{shape}, name, parentArray)
+{
+}
+
+UndoImportShape::~UndoImportShape()
+{
+    if (m_ownsShapes)
+        qDeleteAll(m_shapes);
+}
+
+void UndoImportShape::CollectLinkPairs(Shape* shape)
+{
+    if (shape->TestFlag(Shape::UsedByLink) && shape->usedBy)
+        m_linkPairs.append(qMakePair(shape->usedBy, shape));
+    if (shape->GetType() == ShapeType_Group)
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            CollectLinkPairs(child);
+}
+
+void UndoImportShape::Redo()
+{
+    Project* doc = GetCurrentProject();
+    if (doc)
+        for (Shape* shape : std::as_const(m_shapes))
+            doc->AppendShape(shape, true);
+    if (m_parentArray)
+    {
+        m_parentArray->SetSources(m_shapes);
+        m_parentArray->AttachSources();
+    }
+    if (doc)
+        for (const auto& pair : std::as_const(m_linkPairs))
+            doc->AddShapeLink(pair.first, pair.second);
+    m_ownsShapes = false;
+    SendShapeEvents(true);
+}
+
+void UndoImportShape::Undo()
+{
+    Project* doc = GetCurrentProject();
+    if (doc)
+        for (const auto& pair : std::as_const(m_linkPairs))
+            doc->RemoveLinkPair(pair.second);
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (m_parentArray)
+        {
+            m_parentArray->RemoveSource(shape, true);
+            shape->ownerArray = nullptr;
+        }
+        if (doc)
+            doc->RemoveShape(shape, true);
+    }
+    m_ownsShapes = true;
+    SendShapeEvents(true);
+}
+
+// --- UndoPasteShapes ---
+
+UndoPasteShapes::UndoPasteShapes(const QList<Shape*>& shapes, const Point2& offset)
+    : m_savedSelection(CurrentSelection())
+{
+    m_cloner.document = GetCurrentProject();
+    m_cloner.CloneShapes(shapes, 0);
+    for (Shape* clone : std::as_const(m_cloner.clones))
+    {
+        clone->SetFlag(Shape::Locked, false);
+        clone->Translate(offset);
+    }
+    m_cloner.RelinkClones();
+    AddClones();
+}
+
+UndoPasteShapes::~UndoPasteShapes()
+{
+    if (m_ownsShapes)
+        m_cloner.DeleteClones(false);
+}
+
+void UndoPasteShapes::AddClones()
+{
+    if (m_cloner.document)
+        for (Shape* clone : std::as_const(m_cloner.clones))
+            m_cloner.document->AppendShape(clone, true);
+    m_cloner.LinkShapePairs();
+    m_ownsShapes = false;
+    SetCurrentSelection(m_cloner.clones);
+    LaserEvent::Send(LaserEvent_LayersChanged);
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+}
+
+void UndoPasteShapes::Redo()
+{
+    AddClones();
+}
+
+void UndoPasteShapes::Undo()
+{
+    m_cloner.UnlinkShapePairs();
+    if (m_cloner.document)
+        for (Shape* clone : std::as_const(m_cloner.clones))
+            m_cloner.document->RemoveShape(clone, true);
+    m_ownsShapes = true;
+    SetCurrentSelection(m_savedSelection);
+    LaserEvent::Send(LaserEvent_LayersChanged);
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+}
+
+// --- UndoDuplicateShapes ---
+
+UndoDuplicateShapes::UndoDuplicateShapes(const QList<Shape*>& shapes) : m_duplicated(shapes)
+{
+    m_cloner.document = GetCurrentProject();
+    m_cloner.CloneShapes(shapes, 0);
+    m_cloner.RelinkClones();
+    for (Shape* clone : std::as_const(m_cloner.clones))
+        clone->SetFlag(Shape::Locked, false);
+    AddClones();
+}
+
+UndoDuplicateShapes::~UndoDuplicateShapes()
+{
+    if (m_ownsShapes)
+        m_cloner.DeleteClones(false);
+}
+
+void UndoDuplicateShapes::AddClones()
+{
+    if (m_cloner.document)
+        for (Shape* clone : std::as_const(m_cloner.clones))
+            m_cloner.document->AppendShape(clone, true);
+    m_cloner.LinkShapePairs();
+    m_ownsShapes = false;
+    SetCurrentSelection(m_cloner.clones);
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+void UndoDuplicateShapes::Redo()
+{
+    AddClones();
+}
+
+void UndoDuplicateShapes::Undo()
+{
+    m_cloner.UnlinkShapePairs();
+    if (m_cloner.document)
+        for (Shape* clone : std::as_const(m_cloner.clones))
+            m_cloner.document->RemoveShape(clone, true);
+    m_ownsShapes = true;
+    SetCurrentSelection(m_duplicated);
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+// --- UndoReplaceShapes ---
+
+UndoReplaceShapes::UndoReplaceShapes(const QList<Shape*>& oldShapes, const QList<Shape*>& newShapes,
+                                     const QString& name)
+    : m_oldShapes(oldShapes), m_newShapes(newShapes), m_name(name)
+{
+    Redo();
+}
+
+UndoReplaceShapes::~UndoReplaceShapes()
+{
+    qDeleteAll(m_replaced ? m_oldShapes : m_newShapes);
+}
+
+void UndoReplaceShapes::Swap(const QList<Shape*>& from, const QList<Shape*>& to)
+{
+    Project* doc = GetCurrentProject();
+    SelectionHolder* selection = GetSelectionHolder();
+    const qsizetype n = qMin(from.size(), to.size());
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        Shape* replaced = from.at(i);
+        Shape* replacement = to.at(i);
+        Shape* previous = static_cast<Shape*>(replaced->prev);
+        if (doc)
+        {
+            doc->RemoveShape(replaced, false);
+            doc->InsertShape(replacement, false, previous);
+        }
+        if (replaced->IsSelected() && selection)
+            selection->List().Replace(replaced, replacement);
+        if (replaced->ownerArray)
+            replaced->ownerArray->ReplaceSource(replaced, replacement, true);
+    }
+}
+
+void UndoReplaceShapes::Redo()
+{
+    Swap(m_oldShapes, m_newShapes);
+    m_replaced = true;
+}
+
+void UndoReplaceShapes::Undo()
+{
+    Swap(m_newShapes, m_oldShapes);
+    m_replaced = false;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "CoreGui/document/ShapeCloner.h"
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/undo/UndoNode.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class ArrayShape;
+class GroupShape;
+class Shape;
+
+// Steps that put whole shapes into the current document and take them out
+// again. A step owns exactly the shapes its present state keeps out of the
+// document and deletes them with itself. Links between shapes (a text on a
+// path, a masked bitmap), virtual-array sources and the selection survive a
+// delete and its undo.
+
+// New shapes appended at the front of the drawing order; with a parent array
+// they become that virtual array's sources.
+class UndoAddNewShapes : public UndoNode
+{
+public:
+    UndoAddNewShapes(const QList<Shape*>& shapes, ArrayShape* parentArray, bool sendLayersChanged);
+    UndoAddNewShapes(Shape* shape, ArrayShape* parentArray, bool sendLayersChanged);
+    ~UndoAddNewShapes() override;
+
+    QString GetName() const override;
+    void Undo() override;
+    void Redo() override;
+
+private:
+    void SendEvents() const;
+
+    bool m_ownsShapes = true;
+    bool m_sendLayersChanged;
+    QList<Shape*> m_shapes;
+    ArrayShape* m_parentArray;
+};
+
+// What a delete records of one shape to put it back with its links.
+struct UndoDeleteEntry
+{
+    GroupShape* parentGroup = nullptr; // list deletes only
+    Shape* previousSibling = nullptr;
+    Shape* shape = nullptr;
+    Shape* user = nullptr;       // the text on this path, the bitmap masked by it
+    Shape* used = nullptr;       // this text's path, this bitmap's mask
+    ArrayShape* ownerArray = nullptr;
+    bool arrayRemoved = false;   // its array had no other source and left too
+    bool wasSelected = false;
+    bool removed = false;        // taken out by the last Redo
+    Shape* arrayPreviousSibling = nullptr;
+    QList<Shape*> arraySources;  // of a virtual array being deleted
+
+    // Fills the fields read from the shape as it is now.
+    void Capture(Shape* target);
+    // Takes the shape's links and array membership apart (before it leaves).
+    void Unlink();
+    // Puts them back (after it returned).
+    void Relink();
+};
+
+// Deletes (or cuts) top-level shapes; locked ones stay. Absorbs a preceding
+// edit that emptied one of the deleted texts, so that typing a text away and
+// deleting it is one step whose undo brings the text back as it was.
+class UndoDeleteShapes : public UndoNode
+{
+public:
+    UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool sendLayersChanged);
+    UndoDeleteShapes(Shape* shape, bool sendLayersChanged);
+    ~UndoDeleteShapes() override;
+
+    QString GetName() const override;
+    void Undo() override;
+    void Redo() override;
+    int GetTypeId() const override { return UndoType_DeleteShapes; }
+    bool MergeWith(UndoNode* previous) override;
+
+    const QList<UndoDeleteEntry>& Entries() const { return m_entries; }
+
+private:
+    void SendEvents() const;
+
+    bool m_cut;
+    bool m_sendLayersChanged;
+    bool m_ownsShapes = false;
+    QList<UndoDeleteEntry> m_entries;
+};
+
+// Deletes shapes anywhere in the document, also inside groups (found
+// duplicates and similar clean-ups). Groups left empty go with them.
+class UndoDeleteListOfShapes : public UndoNode
+{
+public:
+    explicit UndoDeleteListOfShapes(const QList<Shape*>& shapes);
+    ~UndoDeleteListOfShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Delete shapes"); }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    bool m_ownsShapes = false;
+    QList<UndoDeleteEntry> m_entries;
+    QList<UndoDeleteEntry> m_emptiedGroups;
+};
+
+// Shapes brought in under a caller's name (file import, boolean results,
+// offsets, arrays); the links among them are entered in the document.
+class UndoImportShape : public UndoNode
+{
+public:
+    UndoImportShape(const QList<Shape*>& shapes, const QString& name, ArrayShape* parentArray);
+    UndoImportShape(Shape* shape, const QString& name, ArrayShape* parentArray);
+    ~UndoImportShape() override;
+
+    QString GetName() const override { return m_name; }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    void CollectLinkPairs(Shape* shape);
+
+    bool m_ownsShapes = true;
+    QList<Shape*> m_shapes;
+    QString m_name;
+    QList<QPair<Shape*, Shape*>> m_linkPairs; // (user, used shape)
+    ArrayShape* m_parentArray;
+};
+
+// Copies of clipboard shapes, moved by an offset and selected.
+class UndoPasteShapes : public UndoNode
+{
+public:
+    UndoPasteShapes(const QList<Shape*>& shapes, const Point2& offset);
+    ~UndoPasteShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Paste selection"); }
+    void Undo() override;
+    void Redo() override;
+
+    const QList<Shape*>& Clones() const { return m_cloner.clones; }
+
+private:
+    void AddClones();
+
+    bool m_ownsShapes = false;
+    ShapeCloner m_cloner;
+    QList<Shape*> m_savedSelection;
+};
+
+// Copies of the selection in place, selected instead of it.
+class UndoDuplicateShapes : public UndoNode
+{
+public:
+    explicit UndoDuplicateShapes(const QList<Shape*>& shapes);
+    ~UndoDuplicateShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Duplicate selection"); }
+    void Undo() override;
+    void Redo() override;
+
+    const QList<Shape*>& Clones() const { return m_cloner.clones; }
+
+private:
+    void AddClones();
+
+    bool m_ownsShapes = false;
+    QList<Shape*> m_duplicated;
+    ShapeCloner m_cloner;
+};
+
+// Puts new shapes in the places of old ones, one for one: drawing order,
+// selection and array membership. Sends no event; callers send their own.
+class UndoReplaceShapes : public UndoNode
+{
+public:
+    UndoReplaceShapes(const QList<Shape*>& oldShapes, const QList<Shape*>& newShapes, const QString& name);
+    ~UndoReplaceShapes() override;
+
+    QString GetName() const override { return m_name; }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    static void Swap(const QList<Shape*>& from, const QList<Shape*>& to);
+
+    QList<Shape*> m_oldShapes;
+    QList<Shape*> m_newShapes;
+    QString m_name;
+    bool m_replaced = false;
+};

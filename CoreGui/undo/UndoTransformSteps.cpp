@@ -1,0 +1,566 @@
+#include "CoreGui/undo/UndoTransformSteps.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/ModelShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "CoreGui/undo/UndoTextSteps.h"
+
+#include <QCoreApplication>
+#include <QTime>
+
+#include <cmath>
+
+namespace
+{
+UndoMoveShapes::Clock& MoveClock()
+{
+    static UndoMoveShapes::Clock clock;
+    return clock;
+}
+
+bool IsBoundText(const Shape* shape)
+{
+    return shape->GetType() == ShapeType_Text && shape->TestFlag(Shape::UsesLink);
+}
+
+// Locked shapes and texts bound to a path keep their transforms.
+bool LockRuleSkips(const Shape* shape)
+{
+    return shape->IsLocked() || IsBoundText(shape);
+}
+
+void Send(int first, int second)
+{
+    LaserEvent::Send(first);
+    LaserEvent::Send(second);
+}
+
+// The ellipse, rectangle, polygon, star and dual star keep their half sizes
+// as the doubled "Width" and "Height" properties.
+bool IsSizedShape(const Shape* shape)
+{
+    const ShapeType type = shape->GetType();
+    return type == ShapeType_Ellipse || type == ShapeType_Rect || type == ShapeType_Polygon ||
+           type == ShapeType_Star || type == ShapeType_DualStar;
+}
+
+QPair<float, float> HalfSizes(Shape* shape)
+{
+    float width = 0.0f;
+    float height = 0.0f;
+    shape->GetFloatProperty(Shape::FirstClassProperty, width);
+    shape->GetFloatProperty(Shape::FirstClassProperty + 1, height);
+    return {width * 0.5f, height * 0.5f};
+}
+
+void SetHalfSizes(Shape* shape, float halfWidth, float halfHeight)
+{
+    shape->SetFloatProperty(Shape::FirstClassProperty, halfWidth * 2.0f);
+    shape->SetFloatProperty(Shape::FirstClassProperty + 1, halfHeight * 2.0f);
+}
+
+// The shape's own sizes changed: its outline and what depends on it.
+void InvalidateOutline(Shape* shape)
+{
+    if (auto* text = dynamic_cast<TextShape*>(shape))
+        InvalidateTextShape(text);
+    else
+        shape->InvalidateContent();
+}
+
+// Within 0.1 rad of 0 or of a half turn the shape's axes stay its own.
+bool StandsUpright(float rotation)
+{
+    return std::fabs(rotation) < 0.1f || std::fabs(rotation) > 3.14f;
+}
+
+void RestoreManualTabs(Shape* shape, const QList<QList<Point2>>& tabsAfter, qsizetype i)
+{
+    if (i < tabsAfter.size() && shape->ActiveTabsManual() && !shape->CollectTabs(false, false).isEmpty())
+        shape->SetTabs(tabsAfter.at(i), true);
+}
+} // namespace
+
+// --- UndoMoveShapes ---
+
+void UndoMoveShapes::SetClock(Clock clock)
+{
+    MoveClock() = std::move(clock);
+}
+
+qint32 UndoMoveShapes::Now()
+{
+    if (MoveClock())
+        return MoveClock()();
+    const QTime now = QTime::currentTime();
+    return now.isValid() ? now.msecsSinceStartOfDay() : 0;
+}
+
+UndoMoveShapes::UndoMoveShapes(const QList<Shape*>& shapes, const Point2& delta)
+    : m_shapes(shapes), m_delta(delta), m_time(Now())
+{
+    UndoMoveShapesBy(m_shapes, m_delta);
+}
+
+UndoMoveShapes::UndoMoveShapes(Shape* shape, const Point2& delta) : UndoMoveShapes(QList<Shape*>{shape}, delta)
+{
+}
+
+UndoMoveShapes::~UndoMoveShapes() = default;
+
+void UndoMoveShapes::Undo()
+{
+    UndoMoveShapesBy(m_shapes, -m_delta);
+}
+
+void UndoMoveShapes::Redo()
+{
+    UndoMoveShapesBy(m_shapes, m_delta);
+}
+
+bool UndoMoveShapes::MergeWith(UndoNode* previous)
+{
+    if (!previous || previous->GetTypeId() != UndoType_MoveShapes)
+        return false;
+    auto* before = static_cast<UndoMoveShapes*>(previous);
+    // A signed difference: across midnight it is negative and still passes.
+    const qint32 elapsed = qint32(quint32(m_time) - quint32(before->m_time));
+    if (elapsed > 300 || m_shapes.size() != before->m_shapes.size())
+        return false;
+    for (Shape* shape : std::as_const(m_shapes))
+        if (!before->m_shapes.contains(shape))
+            return false;
+    m_delta += before->m_delta;
+    return true;
+}
+
+// --- UndoRotateShapes ---
+
+UndoRotateShapes::UndoRotateShapes(const QList<Shape*>& shapes, float angle, const Point2& centre)
+    : m_centre(centre), m_angle(angle), m_shapes(shapes)
+{
+    Redo();
+}
+
+UndoRotateShapes::~UndoRotateShapes() = default;
+
+void UndoRotateShapes::Redo()
+{
+    m_saved.clear();
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (LockRuleSkips(shape))
+            continue;
+        m_saved.append(shape->transform);
+        XForm m = shape->transform;
+        m.Translate(-m_centre);
+        m.Rotate(m_angle);
+        m.Translate(m_centre);
+        shape->SetTransform(m);
+    }
+    Send(LaserEvent_DocumentModified, LaserEvent_ToolRefresh);
+}
+
+void UndoRotateShapes::Undo()
+{
+    qsizetype i = 0;
+    for (Shape* shape : std::as_const(m_shapes))
+        if (!LockRuleSkips(shape) && i < m_saved.size())
+            shape->SetTransform(m_saved.at(i++));
+    m_saved.clear();
+    Send(LaserEvent_DocumentModified, LaserEvent_ToolRefresh);
+}
+
+// --- UndoScaleShapes ---
+
+UndoScaleShapes::UndoScaleShapes(const QList<Shape*>& shapes, const Point2& scale, const Point2& origin)
+    : m_scale(scale), m_origin(origin), m_shapes(shapes),
+      m_mirrorX(scale.x == -1.0f && std::fabs(scale.y) == 1.0f),
+      m_mirrorY(std::fabs(scale.x) == 1.0f && scale.y == -1.0f), m_mirror(m_mirrorX || m_mirrorY)
+{
+    Redo();
+}
+
+UndoScaleShapes::UndoScaleShapes(Shape* shape, const Point2& scale, const Point2& origin)
+    : UndoScaleShapes(QList<Shape*>{shape}, scale, origin)
+{
+}
+
+UndoScaleShapes::~UndoScaleShapes() = default;
+
+bool UndoScaleShapes::Uniform() const
+{
+    return !m_mirror && std::fabs(m_scale.x - m_scale.y) < 1e-6f;
+}
+
+bool UndoScaleShapes::Skips(const Shape* shape, bool uniform) const
+{
+    return shape->IsLocked() || (IsBoundText(shape) && !uniform);
+}
+
+void UndoScaleShapes::Redo()
+{
+    m_mirroredSources.clear();
+    const bool uniform = Uniform();
+    const float sx = m_scale.x;
+    const float sy = m_scale.y;
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (Skips(shape, uniform))
+            continue;
+        if (m_mirror && shape->ownerArray)
+            m_mirroredSources[shape->ownerArray].insert(shape);
+
+        const XForm m = shape->transform;
+        QPair<float, float> size(0.0f, 0.0f);
+        bool resized = false;
+        const ShapeType type = shape->GetType();
+        if (IsSizedShape(shape) || type == ShapeType_Text)
+        {
+            float rotation = 0.0f;
+            float shear = 0.0f;
+            Point2 translation;
+            Point2 factors;
+            m.Decompose(rotation, translation, factors, shear);
+            // Upright means a whole number of quarter turns, from either side.
+            const double degrees = double(rotation) * 57.29578;
+            const bool axisAligned =
+                std::fabs(shear) < 1e-5f && std::fabs(degrees - 90.0 * std::round(degrees / 90.0)) < 1e-5;
+            const bool upright = StandsUpright(rotation);
+            if (IsSizedShape(shape) && (uniform || axisAligned))
+            {
+                size = HalfSizes(shape);
+                const float fw = upright ? std::fabs(sx) : std::fabs(sy);
+                const float fh = upright ? std::fabs(sy) : std::fabs(sx);
+                SetHalfSizes(shape, size.first * fw, size.second * fh);
+                resized = true;
+            }
+            else if (auto* text = dynamic_cast<TextShape*>(shape); text && uniform && !text->HasBackupPath)
+            {
+                const float f = upright ? sy : sx;
+                size = {f, text->H};
+                text->H *= std::fabs(f);
+                if (text->Bend)
+                {
+                    text->BendPX *= f;
+                    text->BendPY *= f;
+                }
+                resized = true;
+            }
+            if (resized)
+                InvalidateOutline(shape);
+        }
+        m_saved.append(m);
+        m_savedSizes.append(size);
+        m_resized.append(resized);
+
+        XForm next = m;
+        if (!resized)
+        {
+            next.Translate(-m_origin);
+            next.Scale(sx, sy);
+            next.Translate(m_origin);
+        }
+        else
+        {
+            next.dx = (m.dx - m_origin.x) * sx + m_origin.x;
+            next.dy = (m.dy - m_origin.y) * sy + m_origin.y;
+            if (sx < 0.0f)
+            {
+                next.m11 = -next.m11;
+                next.m21 = -next.m21;
+            }
+            if (sy < 0.0f)
+            {
+                next.m12 = -next.m12;
+                next.m22 = -next.m22;
+            }
+        }
+        shape->SetTransform(next);
+        m_tabsAfter.append(shape->CollectTabs(false, false));
+    }
+    if (m_mirror)
+        FlipArrays();
+    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+void UndoScaleShapes::Undo()
+{
+    const bool uniform = Uniform();
+    qsizetype i = 0;
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (Skips(shape, uniform) || i >= m_saved.size())
+            continue;
+        if (m_resized.at(i))
+        {
+            const QPair<float, float>& size = m_savedSizes.at(i);
+            if (auto* text = dynamic_cast<TextShape*>(shape))
+            {
+                text->H = size.second;
+                if (text->Bend && size.first != 0.0f)
+                {
+                    text->BendPX /= size.first;
+                    text->BendPY /= size.first;
+                }
+            }
+            else
+            {
+                SetHalfSizes(shape, size.first, size.second);
+            }
+            InvalidateOutline(shape);
+        }
+        RestoreManualTabs(shape, m_tabsAfter, i);
+        shape->SetTransform(m_saved.at(i));
+        ++i;
+    }
+    if (m_mirror)
+        FlipArrays();
+    m_saved.clear();
+    m_savedSizes.clear();
+    m_resized.clear();
+    m_tabsAfter.clear();
+    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+void UndoScaleShapes::FlipArrays()
+{
+    for (auto it = m_mirroredSources.cbegin(); it != m_mirroredSources.cend(); ++it)
+    {
+        ArrayShape* array = it.key();
+        // Only a flip of every source mirrors the layout.
+        if (array->GetSources().size() != it.value().size())
+            continue;
+        GridArray& grid = array->grid;
+        if (m_mirrorX)
+        {
+            grid.colReverseDir = !grid.colReverseDir;
+            grid.rowShift = -grid.rowShift;
+        }
+        else
+        {
+            grid.rowReverseDir = !grid.rowReverseDir;
+            grid.colShift = -grid.colShift;
+        }
+        array->needsRegeneration = true;
+        array->InvalidateGeometry();
+    }
+}
+
+// --- UndoMirrorShapes ---
+
+UndoMirrorShapes::UndoMirrorShapes(const QList<Shape*>& shapes, const XForm& mirror)
+{
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        Shape* copy = shape->Clone(nullptr);
+        copy->SetTransform(copy->transform * mirror);
+        m_copies.append(copy);
+    }
+    Redo();
+}
+
+UndoMirrorShapes::~UndoMirrorShapes()
+{
+    if (m_copiesOut)
+        qDeleteAll(m_copies);
+}
+
+void UndoMirrorShapes::Undo()
+{
+    if (Project* doc = GetCurrentProject())
+        for (Shape* copy : std::as_const(m_copies))
+            doc->RemoveShape(copy, true);
+    m_copiesOut = true;
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+void UndoMirrorShapes::Redo()
+{
+    if (Project* doc = GetCurrentProject())
+        for (Shape* copy : std::as_const(m_copies))
+            doc->AppendShape(copy, true);
+    m_copiesOut = false;
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+// --- UndoShearShapes ---
+
+UndoShearShapes::UndoShearShapes(const QList<Shape*>& shapes, const Point2& shear, const Point2& centre)
+    : m_shear(shear), m_centre(centre), m_shapes(shapes)
+{
+    Redo();
+}
+
+UndoShearShapes::~UndoShearShapes() = default;
+
+void UndoShearShapes::Redo()
+{
+    const XForm shear(1.0f, m_shear.y, m_shear.x, 1.0f, 0.0f, 0.0f);
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (LockRuleSkips(shape))
+            continue;
+        m_saved.append(shape->transform);
+        XForm m = shape->transform;
+        m.Translate(-m_centre);
+        m = m * shear;
+        m.Translate(m_centre);
+        shape->SetTransform(m);
+        m_tabsAfter.append(shape->CollectTabs(false, false));
+    }
+    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+void UndoShearShapes::Undo()
+{
+    qsizetype i = 0;
+    for (Shape* shape : std::as_const(m_shapes))
+    {
+        if (LockRuleSkips(shape) || i >= m_saved.size())
+            continue;
+        RestoreManualTabs(shape, m_tabsAfter, i);
+        shape->SetTransform(m_saved.at(i));
+        ++i;
+    }
+    m_saved.clear();
+    m_tabsAfter.clear();
+    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+// --- UndoSetShapePositions ---
+
+UndoSetShapePositions::UndoSetShapePositions(const QList<Shape*>& shapes, const QList<Point2>& deltas)
+    : m_shapes(shapes), m_deltas(deltas)
+{
+    Apply(1.0f);
+}
+
+UndoSetShapePositions::~UndoSetShapePositions() = default;
+
+void UndoSetShapePositions::Apply(float sign)
+{
+    const qsizetype n = qMin(m_shapes.size(), m_deltas.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (m_shapes.at(i))
+            m_shapes.at(i)->Translate(m_deltas.at(i) * sign);
+    Send(LaserEvent_ToolRefresh, LaserEvent_DocumentModified);
+}
+
+// --- UndoSetShapeTransforms ---
+
+UndoSetShapeTransforms::UndoSetShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms,
+                                               const QString& name)
+    : m_shapes(shapes), m_new(transforms), m_name(name.isEmpty() ? QStringLiteral("Set shape positions") : name)
+{
+    for (Shape* shape : std::as_const(m_shapes))
+        m_old.append(shape ? shape->transform : XForm());
+    Redo();
+}
+
+UndoSetShapeTransforms::~UndoSetShapeTransforms() = default;
+
+void UndoSetShapeTransforms::Undo()
+{
+    UndoApplyShapeTransforms(m_shapes, m_old);
+    Send(LaserEvent_ToolRefresh, LaserEvent_DocumentModified);
+}
+
+void UndoSetShapeTransforms::Redo()
+{
+    UndoApplyShapeTransforms(m_shapes, m_new);
+    Send(LaserEvent_ToolRefresh, LaserEvent_DocumentModified);
+}
+
+// --- UndoBakeTransform ---
+
+UndoBakeTransform::UndoBakeTransform(PathShape* path)
+    : m_path(path), m_transform(path ? path->transform : XForm()), m_active(path && !m_transform.IsIdentity())
+{
+    if (!m_active)
+        return;
+    m_savedVerts = m_path->verts;
+    Redo();
+}
+
+UndoBakeTransform::~UndoBakeTransform() = default;
+
+QString UndoBakeTransform::GetName() const
+{
+    return QCoreApplication::translate("UndoBakeTransform", "Bake transform", "undo name for 'Bake vertex transforms'");
+}
+
+void UndoBakeTransform::Undo()
+{
+    if (!m_active)
+        return;
+    m_path->verts = m_savedVerts;
+    m_path->InvalidateContent();
+    m_path->SetTransform(m_transform);
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+void UndoBakeTransform::Redo()
+{
+    if (!m_active)
+        return;
+    m_path->BakeTransform(0);
+    LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+// --- UndoRotateModel, UndoScaleModel ---
+
+UndoModelTransform::UndoModelTransform(ModelShape* model, float x, float y, float z)
+    : m_values{x, y, z}, m_model(model)
+{
+}
+
+UndoModelTransform::~UndoModelTransform() = default;
+
+void UndoModelTransform::Redo()
+{
+    if (m_model)
+    {
+        m_saved = m_model->GetModelTransform();
+        XForm3D t = m_saved;
+        Change(t);
+        m_model->SetModelTransform(t);
+    }
+    Send(LaserEvent_DocumentModified, LaserEvent_ToolRefresh);
+}
+
+void UndoModelTransform::Undo()
+{
+    if (m_model)
+        m_model->SetModelTransform(m_saved);
+    Send(LaserEvent_DocumentModified, LaserEvent_ToolRefresh);
+}
+
+UndoRotateModel::UndoRotateModel(ModelShape* model, float ax, float ay, float az)
+    : UndoModelTransform(model, ax, ay, az)
+{
+    Redo();
+}
+
+void UndoRotateModel::Change(XForm3D& transform) const
+{
+    transform.RotateEuler(m_values[0], m_values[1], m_values[2]);
+}
+
+UndoScaleModel::UndoScaleModel(ModelShape* model, float sx, float sy, float sz)
+    : UndoModelTransform(model, sx, sy, sz)
+{
+    Redo();
+}
+
+void UndoScaleModel::Change(XForm3D& transform) const
+{
+    transform.Scale(m_values[0], m_values[1], m_values[2]);
+}

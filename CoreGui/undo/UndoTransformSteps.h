@@ -1,0 +1,242 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/XForm.h"
+#include "CoreGui/foundation/XForm3D.h"
+#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/undo/UndoNode.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class ArrayShape;
+class ModelShape;
+class PathShape;
+class Shape;
+
+// Steps that move, rotate, scale, mirror, shear and place shapes, each on the
+// shape's own transform (its place in its parent). Each makes its change in
+// its constructor. Locked shapes are left alone, and so are texts bound to a
+// path (they follow the path), except by a uniform scale.
+
+// A move. Consecutive moves of the same shapes made at most 300 ms apart
+// merge into one step, so a drag is one step however long it lasts.
+class UndoMoveShapes : public UndoNode
+{
+public:
+    // Milliseconds since the start of the local day; 0 when unknown.
+    using Clock = std::function<qint32()>;
+    // Replaces the merge clock (tests); an empty clock restores the local one.
+    static void SetClock(Clock clock);
+    static qint32 Now();
+
+    UndoMoveShapes(const QList<Shape*>& shapes, const Point2& delta);
+    UndoMoveShapes(Shape* shape, const Point2& delta);
+    ~UndoMoveShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Move selection"); }
+    void Undo() override;
+    void Redo() override;
+    int GetTypeId() const override { return UndoType_MoveShapes; }
+    bool MergeWith(UndoNode* previous) override;
+
+    const Point2& Delta() const { return m_delta; }
+    qint32 Time() const { return m_time; }
+
+private:
+    QList<Shape*> m_shapes;
+    Point2 m_delta;
+    qint32 m_time;
+};
+
+// A rotation by `angle` radians about `centre` (XForm::Rotate's sense).
+class UndoRotateShapes : public UndoNode
+{
+public:
+    UndoRotateShapes(const QList<Shape*>& shapes, float angle, const Point2& centre);
+    ~UndoRotateShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Rotate Selection"); }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    Point2 m_centre;
+    float m_angle;
+    QList<Shape*> m_shapes;
+    QList<XForm> m_saved;
+};
+
+// A scale about `origin`. Shapes described by their sizes (ellipses,
+// rectangles, polygons, stars, texts) that stay upright or are scaled
+// uniformly get new sizes instead of a scaled transform, so that corners
+// and line spacing stay true. A flip of every source of a virtual array
+// mirrors the array's layout too.
+class UndoScaleShapes : public UndoNode
+{
+public:
+    UndoScaleShapes(const QList<Shape*>& shapes, const Point2& scale, const Point2& origin);
+    UndoScaleShapes(Shape* shape, const Point2& scale, const Point2& origin);
+    ~UndoScaleShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Scale Selection"); }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    bool Skips(const Shape* shape, bool uniform) const;
+    bool Uniform() const;
+    void FlipArrays();
+
+    Point2 m_scale;
+    Point2 m_origin;
+    QList<Shape*> m_shapes;
+    QList<XForm> m_saved;
+    QList<QPair<float, float>> m_savedSizes;
+    QList<QList<Point2>> m_tabsAfter;
+    QList<bool> m_resized;
+    bool m_mirrorX;
+    bool m_mirrorY;
+    bool m_mirror;
+    QHash<ArrayShape*, QSet<Shape*>> m_mirroredSources;
+};
+
+// Mirrored copies of shapes, added to the document; the shapes stay.
+class UndoMirrorShapes : public UndoNode
+{
+public:
+    UndoMirrorShapes(const QList<Shape*>& shapes, const XForm& mirror);
+    ~UndoMirrorShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Mirror Selection"); }
+    void Undo() override;
+    void Redo() override;
+
+    const QList<Shape*>& Copies() const { return m_copies; }
+
+private:
+    QList<Shape*> m_copies;
+    bool m_copiesOut = false;
+};
+
+// A shear about `centre`: (x, y) -> (x + shx y, shy x + y).
+class UndoShearShapes : public UndoNode
+{
+public:
+    UndoShearShapes(const QList<Shape*>& shapes, const Point2& shear, const Point2& centre);
+    ~UndoShearShapes() override;
+
+    QString GetName() const override { return QStringLiteral("Shear Selection"); }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    Point2 m_shear;
+    Point2 m_centre;
+    QList<Shape*> m_shapes;
+    QList<XForm> m_saved;
+    QList<QList<Point2>> m_tabsAfter;
+};
+
+// Moves each shape by its own delta (distribute); locked shapes too.
+class UndoSetShapePositions : public UndoNode
+{
+public:
+    UndoSetShapePositions(const QList<Shape*>& shapes, const QList<Point2>& deltas);
+    ~UndoSetShapePositions() override;
+
+    QString GetName() const override { return QStringLiteral("Set selection positions"); }
+    void Undo() override { Apply(-1.0f); }
+    void Redo() override { Apply(1.0f); }
+
+private:
+    void Apply(float sign);
+
+    QList<Shape*> m_shapes;
+    QList<Point2> m_deltas;
+};
+
+// Gives each shape a new transform; an empty name becomes "Set shape positions".
+class UndoSetShapeTransforms : public UndoNode
+{
+public:
+    UndoSetShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms, const QString& name);
+    ~UndoSetShapeTransforms() override;
+
+    QString GetName() const override { return m_name; }
+    void Undo() override;
+    void Redo() override;
+
+private:
+    QList<Shape*> m_shapes;
+    QList<XForm> m_new;
+    QList<XForm> m_old;
+    QString m_name;
+};
+
+// Maps a path's vertices through its transform, which becomes the identity.
+// A path whose transform already is the identity gives an inactive step.
+class UndoBakeTransform : public UndoNode
+{
+public:
+    explicit UndoBakeTransform(PathShape* path);
+    ~UndoBakeTransform() override;
+
+    QString GetName() const override;
+    void Undo() override;
+    void Redo() override;
+
+    bool IsActive() const { return m_active; }
+
+private:
+    PathShape* m_path;
+    XForm m_transform;
+    bool m_active;
+    VertList m_savedVerts;
+};
+
+// Rotations (degrees about X, Y, Z) or factors applied to a 3-D model's own
+// transform; undo puts the transform the model had back.
+class UndoModelTransform : public UndoNode
+{
+public:
+    ~UndoModelTransform() override;
+
+    void Undo() override;
+    void Redo() override;
+
+protected:
+    UndoModelTransform(ModelShape* model, float x, float y, float z);
+    virtual void Change(XForm3D& transform) const = 0;
+
+    float m_values[3];
+
+private:
+    ModelShape* m_model;
+    XForm3D m_saved;
+};
+
+class UndoRotateModel : public UndoModelTransform
+{
+public:
+    UndoRotateModel(ModelShape* model, float ax, float ay, float az);
+    QString GetName() const override { return QStringLiteral("Rotate Model"); }
+
+protected:
+    void Change(XForm3D& transform) const override;
+};
+
+class UndoScaleModel : public UndoModelTransform
+{
+public:
+    UndoScaleModel(ModelShape* model, float sx, float sy, float sz);
+    QString GetName() const override { return QStringLiteral("Scale Model"); }
+
+protected:
+    void Change(XForm3D& transform) const override;
+};

@@ -1,0 +1,406 @@
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/undo/UndoShapeListSteps.h"
+#include "CoreGui/undo/UndoTextSteps.h"
+#include "support/DocumentFixture.h"
+#include "support/PathFixtures.h"
+
+#include <QtTest>
+
+namespace
+{
+QList<Shape*> Squares(DocumentFixture& doc, int count)
+{
+    QList<Shape*> shapes;
+    for (int i = 0; i < count; ++i)
+        shapes.append(doc.Add(MakeSquare(float(i) * 20, 0, 10)));
+    return shapes;
+}
+
+// A text set on a path, linked both ways and in the document's table.
+TextShape* TextOn(DocumentFixture& doc, PathShape* path)
+{
+    auto* text = doc.Add(new TextShape);
+    text->SetText("label");
+    text->pathShape = path;
+    LinkShapes(*doc.project, text, path);
+    return text;
+}
+
+bool LinkedInTable(const Project& project, Shape* user, Shape* used)
+{
+    return project.linkTable.value(user) == used && project.linkTable.value(used) == user;
+}
+} // namespace
+
+class TestUndoShapeList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void selectionHolderSetsFlagsAndTells();
+    void deleteKeepsLockedAndRestoresOrder_data();
+    void deleteKeepsLockedAndRestoresOrder();
+    void cutIsNamedCut();
+    void deletingAPathUnbindsItsText();
+    void deletingATextUnbindsItsPath();
+    void deletingTheOnlyArraySourceTakesTheArray();
+    void emptiedTextDeletedIsOneStep_data();
+    void emptiedTextDeletedIsOneStep();
+    void deleteListTakesEmptiedGroupChain();
+    void deleteListKeepsGroupsThatStillHoldShapes();
+    void addedShapesDieWithTheDiscardedStep();
+    void addedShapesBecomeArraySources();
+    void importRegistersLinksUnderItsName();
+    void pasteCopiesAreMovedUnlockedAndSelected();
+    void duplicateUndoSelectsTheOriginals();
+    void replaceMovesSelectionAndArraySource();
+};
+
+void TestUndoShapeList::selectionHolderSetsFlagsAndTells()
+{
+    DocumentFixture doc;
+    const QList<Shape*> shapes = Squares(doc, 3);
+    doc.selection.SetSelection({shapes[0], nullptr, shapes[2]});
+    QCOMPARE(doc.selection.Shapes(), (QList<Shape*>{shapes[0], shapes[2]}));
+    QVERIFY(shapes[0]->IsSelected() && !shapes[1]->IsSelected() && shapes[2]->IsSelected());
+    QCOMPARE(doc.events.types, QList<int>{LaserEvent_SelectionChanged});
+
+    SetCurrentSelection({shapes[1]});
+    QVERIFY(!shapes[0]->IsSelected() && shapes[1]->IsSelected() && !shapes[2]->IsSelected());
+    QCOMPARE(CurrentSelection(), QList<Shape*>{shapes[1]});
+}
+
+void TestUndoShapeList::deleteKeepsLockedAndRestoresOrder_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::newRow("given in drawing order") << false;
+    QTest::newRow("given back to front") << true;
+}
+
+void TestUndoShapeList::deleteKeepsLockedAndRestoresOrder()
+{
+    QFETCH(bool, reversed);
+    DocumentFixture doc;
+    const QList<Shape*> all = Squares(doc, 5); // X A L B Y
+    Shape* a = all[1];
+    Shape* locked = all[2];
+    Shape* b = all[3];
+    locked->SetFlag(Shape::Locked);
+    doc.selection.SetSelection({a, locked, b});
+    QList<Shape*> given{a, locked, b};
+    if (reversed)
+        std::reverse(given.begin(), given.end());
+
+    doc.events.Clear();
+    doc.Stack()->Push(new UndoDeleteShapes(given, false, true));
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{all[0], locked, all[4]}));
+    QCOMPARE(doc.selection.Shapes(), QList<Shape*>{locked});
+    QVERIFY(locked->IsSelected());
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Delete selection"));
+    QCOMPARE(doc.events.types.mid(0, 3),
+             (QList<int>{LaserEvent_SelectionChanged, LaserEvent_ShapesChanged, LaserEvent_LayersChanged}));
+
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), all);
+    QVERIFY(a->IsSelected() && b->IsSelected() && locked->IsSelected());
+    QCOMPARE(doc.selection.Shapes().size(), 3);
+
+    // Redo and undo again land in the same places.
+    doc.Stack()->Redo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{all[0], locked, all[4]}));
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), all);
+}
+
+void TestUndoShapeList::cutIsNamedCut()
+{
+    DocumentFixture doc;
+    const QList<Shape*> shapes = Squares(doc, 1);
+    doc.Stack()->Push(new UndoDeleteShapes(shapes, true, false));
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Cut selection"));
+    QVERIFY(!doc.events.types.contains(LaserEvent_LayersChanged));
+}
+
+void TestUndoShapeList::deletingAPathUnbindsItsText()
+{
+    DocumentFixture doc;
+    PathShape* path = doc.Add(MakePolyline({Point2(0, 0), Point2(50, 0)}, false));
+    TextShape* text = TextOn(doc, path);
+
+    doc.Stack()->Push(new UndoDeleteShapes(path, true));
+    QVERIFY(!doc.Contains(path));
+    QCOMPARE(text->pathShape, nullptr);
+    QVERIFY(!text->TestFlag(Shape::UsesLink));
+    QVERIFY(!path->TestFlag(Shape::UsedByLink));
+    QCOMPARE(path->usedBy, nullptr);
+    QVERIFY(doc.project->linkTable.isEmpty());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        doc.Stack()->Undo();
+        QVERIFY(doc.Contains(path));
+        QCOMPARE(text->pathShape, static_cast<Shape*>(path));
+        QVERIFY(text->TestFlag(Shape::UsesLink));
+        QCOMPARE(path->usedBy, static_cast<Shape*>(text));
+        QVERIFY(path->TestFlag(Shape::UsedByLink));
+        QVERIFY(LinkedInTable(*doc.project, text, path));
+        doc.Stack()->Redo();
+        QCOMPARE(text->pathShape, nullptr);
+        QVERIFY(doc.project->linkTable.isEmpty());
+    }
+}
+
+void TestUndoShapeList::deletingATextUnbindsItsPath()
+{
+    DocumentFixture doc;
+    PathShape* path = doc.Add(MakePolyline({Point2(0, 0), Point2(50, 0)}, false));
+    TextShape* text = TextOn(doc, path);
+    doc.Stack()->Push(new UndoDeleteShapes(text, true));
+    QVERIFY(!doc.Contains(text));
+    QCOMPARE(path->usedBy, nullptr);
+    QVERIFY(!path->TestFlag(Shape::UsedByLink));
+    QVERIFY(doc.project->linkTable.isEmpty());
+    doc.Stack()->Undo();
+    QCOMPARE(text->pathShape, static_cast<Shape*>(path));
+    QCOMPARE(path->usedBy, static_cast<Shape*>(text));
+    QVERIFY(LinkedInTable(*doc.project, text, path));
+}
+
+void TestUndoShapeList::deletingTheOnlyArraySourceTakesTheArray()
+{
+    DocumentFixture doc;
+    Shape* before = doc.Add(MakeSquare(-30, 0, 5));
+    Shape* source = doc.Add(MakeSquare(0, 0, 10));
+    auto* array = doc.Add(new ArrayShape);
+    array->SetSources({source});
+
+    doc.Stack()->Push(new UndoDeleteShapes(source, true));
+    QCOMPARE(doc.TopLevel(), QList<Shape*>{before});
+    QVERIFY(array->GetSources().isEmpty());
+    QCOMPARE(source->ownerArray, nullptr);
+
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{before, source, array}));
+    QCOMPARE(array->GetSources(), QList<Shape*>{source});
+    QCOMPARE(source->ownerArray, array);
+
+    // The step that holds the array out of the document deletes it with the
+    // shape: no shape is left over once everything is gone.
+    doc.Stack()->Redo();
+    const qint32 live = Shape::LiveShapeCount();
+    DestroyUndoStack();
+    QCOMPARE(Shape::LiveShapeCount(), live - 2);
+}
+
+void TestUndoShapeList::emptiedTextDeletedIsOneStep_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("emptied") << QString() << 1;
+    QTest::newRow("only spaces left") << QString("  \n ") << 1;
+    QTest::newRow("text left") << QString("x") << 2;
+}
+
+void TestUndoShapeList::emptiedTextDeletedIsOneStep()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, steps);
+    DocumentFixture doc;
+    auto* text = doc.Add(new TextShape);
+    text->SetText("old words");
+    doc.selection.SetSelection({text});
+
+    doc.Stack()->Push(new UndoChangeTextString(text, typed));
+    QCOMPARE(text->Str, typed);
+    doc.Stack()->Push(new UndoDeleteShapes(CurrentSelection(), false, true));
+    QCOMPARE(doc.Stack()->UndoList().Count(), steps);
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Delete selection"));
+
+    doc.Stack()->Undo();
+    QVERIFY(doc.Contains(text));
+    QCOMPARE(text->Str, steps == 1 ? QString("old words") : typed);
+    QVERIFY(text->IsSelected());
+}
+
+void TestUndoShapeList::deleteListTakesEmptiedGroupChain()
+{
+    DocumentFixture doc;
+    Shape* front = doc.Add(MakeSquare(50, 0, 5));
+    auto* outer = new GroupShape;
+    auto* inner = new GroupShape;
+    PathShape* shape = MakeSquare(0, 0, 10);
+    inner->AddChild(shape, true);
+    outer->AddChild(inner, true);
+    doc.project->InsertShape(outer, true, nullptr);
+    doc.selection.SetSelection({outer, front});
+
+    doc.Stack()->Push(new UndoDeleteListOfShapes({shape}));
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Delete shapes"));
+    QCOMPARE(doc.TopLevel(), QList<Shape*>{front});
+    QCOMPARE(inner->ChildCount(), 0);
+    QCOMPARE(doc.selection.Shapes(), QList<Shape*>{front});
+
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{outer, front}));
+    QCOMPARE(outer->FirstChild(), static_cast<Shape*>(inner));
+    QCOMPARE(inner->FirstChild(), static_cast<Shape*>(shape));
+    QCOMPARE(shape->parent, inner);
+    QVERIFY(outer->IsSelected());
+}
+
+void TestUndoShapeList::deleteListKeepsGroupsThatStillHoldShapes()
+{
+    DocumentFixture doc;
+    auto* group = new GroupShape;
+    PathShape* a = MakeSquare(0, 0, 10);
+    PathShape* b = MakeSquare(20, 0, 10);
+    PathShape* c = MakeSquare(40, 0, 10);
+    for (PathShape* p : {a, b, c})
+        group->AddChild(p, true);
+    doc.Add(group);
+    Shape* loose = doc.Add(MakeSquare(80, 0, 10));
+
+    doc.Stack()->Push(new UndoDeleteListOfShapes({b, loose}));
+    QCOMPARE(doc.TopLevel(), QList<Shape*>{group});
+    QCOMPARE(group->ChildCount(), 2);
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{group, loose}));
+    QList<Shape*> children;
+    for (Shape* child : group->Children())
+        children.append(child);
+    QCOMPARE(children, (QList<Shape*>{a, b, c}));
+}
+
+void TestUndoShapeList::addedShapesDieWithTheDiscardedStep()
+{
+    DocumentFixture doc;
+    const qint32 live = Shape::LiveShapeCount();
+    doc.Stack()->Push(new UndoAddNewShapes({MakeSquare(0, 0, 10), MakeSquare(20, 0, 10)}, nullptr, true));
+    QCOMPARE(doc.TopLevel().size(), 2);
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Add new shapes"));
+    doc.Stack()->Undo();
+    QVERIFY(doc.TopLevel().isEmpty());
+    QCOMPARE(Shape::LiveShapeCount(), live + 2);
+    doc.Stack()->Push(new UndoChangeSelection(QList<Shape*>()));
+    QCOMPARE(Shape::LiveShapeCount(), live);
+}
+
+void TestUndoShapeList::addedShapesBecomeArraySources()
+{
+    DocumentFixture doc;
+    auto* array = doc.Add(new ArrayShape);
+    PathShape* a = MakeSquare(0, 0, 10);
+    PathShape* b = MakeSquare(20, 0, 10);
+    doc.Stack()->Push(new UndoAddNewShapes({a, b}, array, false));
+    QCOMPARE(array->GetSources(), (QList<Shape*>{a, b}));
+    QCOMPARE(a->ownerArray, array);
+    doc.Stack()->Undo();
+    QVERIFY(array->GetSources().isEmpty());
+    QCOMPARE(a->ownerArray, nullptr);
+    doc.Stack()->Redo();
+    QCOMPARE(b->ownerArray, array);
+}
+
+void TestUndoShapeList::importRegistersLinksUnderItsName()
+{
+    DocumentFixture doc;
+    PathShape* path = MakePolyline({Point2(0, 0), Point2(50, 0)}, false);
+    auto* text = new TextShape;
+    text->pathShape = path;
+    text->SetFlag(Shape::UsesLink);
+    path->SetFlag(Shape::UsedByLink);
+    path->usedBy = text;
+    auto* group = new GroupShape;
+    group->AddChild(path, true);
+
+    doc.Stack()->Push(new UndoImportShape({group, text}, "Import drawing", nullptr));
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Import drawing"));
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{group, text}));
+    QVERIFY(LinkedInTable(*doc.project, text, path));
+    doc.Stack()->Undo();
+    QVERIFY(doc.TopLevel().isEmpty());
+    QVERIFY(doc.project->linkTable.isEmpty());
+}
+
+void TestUndoShapeList::pasteCopiesAreMovedUnlockedAndSelected()
+{
+    DocumentFixture doc;
+    Shape* selected = doc.Add(MakeSquare(100, 100, 5));
+    doc.selection.SetSelection({selected});
+    // The clipboard's shapes are not in the document.
+    std::unique_ptr<PathShape> clip(MakeSquare(0, 0, 10));
+    clip->SetFlag(Shape::Locked);
+
+    auto* first = new UndoPasteShapes({clip.get()}, Point2(5, 7));
+    doc.Stack()->Push(first);
+    auto* second = new UndoPasteShapes({clip.get()}, Point2(5, 7));
+    doc.Stack()->Push(second);
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Paste selection"));
+    Shape* a = first->Clones().value(0);
+    Shape* b = second->Clones().value(0);
+    QVERIFY(a && b && a != b);
+    for (Shape* copy : {a, b})
+    {
+        QVERIFY(!copy->IsLocked());
+        QCOMPARE(copy->transform.dx, 5.0f);
+        QCOMPARE(copy->transform.dy, 7.0f);
+    }
+    QCOMPARE(doc.selection.Shapes(), QList<Shape*>{b});
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{selected, a, b}));
+
+    doc.Stack()->Undo();
+    QCOMPARE(doc.selection.Shapes(), QList<Shape*>{a});
+    doc.Stack()->Undo();
+    QCOMPARE(doc.selection.Shapes(), QList<Shape*>{selected});
+    QCOMPARE(doc.TopLevel(), QList<Shape*>{selected});
+}
+
+void TestUndoShapeList::duplicateUndoSelectsTheOriginals()
+{
+    DocumentFixture doc;
+    const QList<Shape*> shapes = Squares(doc, 2);
+    doc.selection.SetSelection(shapes);
+    auto* step = new UndoDuplicateShapes(shapes);
+    doc.Stack()->Push(step);
+    QCOMPARE(step->Clones().size(), 2);
+    QCOMPARE(doc.selection.Shapes(), step->Clones());
+    QCOMPARE(doc.TopLevel().size(), 4);
+    QCOMPARE(step->Clones().at(0)->transform, shapes.at(0)->transform);
+    doc.Stack()->Undo();
+    QCOMPARE(doc.selection.Shapes(), shapes);
+    QCOMPARE(doc.TopLevel(), shapes);
+}
+
+void TestUndoShapeList::replaceMovesSelectionAndArraySource()
+{
+    DocumentFixture doc;
+    Shape* behind = doc.Add(MakeSquare(-20, 0, 5));
+    Shape* old = doc.Add(MakeSquare(0, 0, 10));
+    Shape* front = doc.Add(MakeSquare(20, 0, 5));
+    auto* array = doc.Add(new ArrayShape);
+    array->SetSources({old});
+    doc.selection.SetSelection({old});
+    PathShape* replacement = MakeSquare(0, 0, 12);
+
+    doc.events.Clear();
+    doc.Stack()->Push(new UndoReplaceShapes({old}, {replacement}, "Close Shapes"));
+    QCOMPARE(doc.Stack()->GetUndoName(), QString("Close Shapes"));
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{behind, replacement, front, array}));
+    QVERIFY(replacement->IsSelected() && !old->IsSelected());
+    QCOMPARE(doc.selection.Shapes(), QList<Shape*>{replacement});
+    QCOMPARE(array->GetSources(), QList<Shape*>{replacement});
+    QCOMPARE(replacement->ownerArray, array);
+
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{behind, old, front, array}));
+    QVERIFY(old->IsSelected() && !replacement->IsSelected());
+    QCOMPARE(array->GetSources(), QList<Shape*>{old});
+    QCOMPARE(old->ownerArray, array);
+}
+
+QTEST_MAIN(TestUndoShapeList)
+#include "tst_undoshapelist.moc"

@@ -1,0 +1,63 @@
+#pragma once
+
+// A current document with a registered selection, an event recorder as the
+// main window and an empty undo stack: what the editing steps and the
+// geometry commands work on.
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "support/TestSupport.h"
+
+#include <QList>
+
+#include <memory>
+
+class DocumentFixture
+{
+public:
+    DocumentFixture() : project(std::make_unique<Project>())
+    {
+        SetCurrentProject(project.get());
+        SetSelectionHolder(&selection);
+        SetEventReceiver(&events);
+        DestroyUndoStack();
+    }
+    ~DocumentFixture()
+    {
+        // The selection names shapes the steps may own: it goes first, then
+        // the steps with their shapes, then the document.
+        selection.Clear();
+        DestroyUndoStack();
+        SetEventReceiver(nullptr);
+        SetSelectionHolder(nullptr);
+        SetCurrentProject(nullptr);
+        project.reset();
+    }
+    DocumentFixture(const DocumentFixture&) = delete;
+    DocumentFixture& operator=(const DocumentFixture&) = delete;
+
+    template <typename T> T* Add(T* shape)
+    {
+        project->AppendShape(shape, true);
+        return shape;
+    }
+
+    // The top-level shapes, back to front.
+    QList<Shape*> TopLevel() const
+    {
+        QList<Shape*> list;
+        for (Shape* shape : MinListRange<Shape>(project->shapes))
+            list.append(shape);
+        return list;
+    }
+
+    bool Contains(const Shape* shape) const { return TopLevel().contains(const_cast<Shape*>(shape)); }
+    UndoStack* Stack() const { return GetUndoStack(); }
+
+    std::unique_ptr<Project> project;
+    SelectionHolder selection;
+    LaserEventRecorder events;
+};
