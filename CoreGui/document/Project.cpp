@@ -99,35 +99,35 @@ bool IsLinkUserKind(const Shape* shape)
 
 bool AttachUserToPartner(Shape* user, Shape* partner)
 {
+    if (!user || !partner)
+        return false;
     if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
     {
         bitmap->SetMask(partner);
         return true;
     }
-    auto* text = dynamic_cast<TextShape*>(user);
-    if (text && partner && partner != user)
-    {
-        text->SetFlag(Shape::UsesLink);
+    if (!IsLinkUserKind(user) || partner == user)
+        return false;
+    user->SetFlag(Shape::UsesLink);
+    if (auto* text = dynamic_cast<TextShape*>(user))
         text->pathShape = partner;
-        text->InvalidateContent();
-        return true;
-    }
-    return false;
+    user->InvalidateContent();
+    return true;
 }
 
 void DetachUserFromPartner(Shape* user)
 {
+    if (!user)
+        return;
     if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
     {
         bitmap->ClearMask();
         return;
     }
+    user->SetFlag(Shape::UsesLink, false);
     if (auto* text = dynamic_cast<TextShape*>(user))
-    {
-        text->SetFlag(Shape::UsesLink, false);
         text->pathShape = nullptr;
-        text->InvalidateContent();
-    }
+    user->InvalidateContent();
 }
 
 Shape* PartnerUsedBy(const Shape* user)

@@ -75,9 +75,9 @@ void FindDuplicateShapes(const QList<Shape*>& shapes, QList<Shape*>& duplicates,
             entries.append(BoundsEntry{shape->GetBounds(), shape});
     std::sort(entries.begin(), entries.end(), SortsBefore);
 
-    std::unique_ptr<DialogProgress> progress = MakeOperationProgress(
-        QCoreApplication::translate("FindDuplicateShapes", "Comparing shapes..."), int(entries.size() / 8), 200,
-        false);
+    std::unique_ptr<DialogProgress> progress =
+        MakeOperationProgress(QCoreApplication::translate("FindDuplicateShapes", "Comparing shapes..."),
+                              int(entries.size() / 8), 200, false);
 
     const float reach = 2.0f * tolerance;
     for (qsizetype i = 0; i + 1 < entries.size(); ++i)
@@ -178,13 +178,13 @@ void FindOverlappingLines(const QList<Shape*>& shapes, QList<OverlapRecord>& ove
                 {
                     if (near(p.a, q.a) && near(p.b, q.b))
                     {
-                        overlaps = p.curve == q.curve && (!p.curve || (near(p.out, q.out) && near(p.in, q.in))) &&
-                                   c.index > i;
+                        overlaps = p.curve == q.curve &&
+                                   (!p.curve || (near(p.out, q.out) && near(p.in, q.in))) && c.index > i;
                     }
                     else if (near(p.a, q.b) && near(p.b, q.a))
                     {
-                        overlaps = p.curve == q.curve && (!p.curve || (near(p.out, q.in) && near(p.in, q.out))) &&
-                                   c.index > i;
+                        overlaps = p.curve == q.curve &&
+                                   (!p.curve || (near(p.out, q.in) && near(p.in, q.out))) && c.index > i;
                     }
                     else if (!p.curve && (q.a - q.b).LengthSquared() > 0.0f)
                     {
@@ -193,8 +193,8 @@ void FindOverlappingLines(const QList<Shape*>& shapes, QList<OverlapRecord>& ove
                         float tb = 0.0f;
                         const float da = DistanceToLine(p.a, q.a, q.b, &ta);
                         const float db = DistanceToLine(p.b, q.a, q.b, &tb);
-                        overlaps = da < tolerance && db < tolerance && ta >= 0.0f && ta <= 1.0f && tb >= 0.0f &&
-                                   tb <= 1.0f;
+                        overlaps = da < tolerance && db < tolerance && ta >= 0.0f && ta <= 1.0f &&
+                                   tb >= 0.0f && tb <= 1.0f;
                     }
                     if (overlaps)
                         break;

@@ -50,13 +50,11 @@ bool FreeEnds(PathShape* path, PathEnd ends[2])
     const PathPrim& last = path->Prim(previous);
     const PathVertex& endVertex = path->Vertex(last.end);
     ends[0].point = world.Map(endVertex.Pos());
-    ends[0].reference =
-        world.Map(last.IsBezier() ? endVertex.InHandle() : path->Vertex(last.start).Pos());
+    ends[0].reference = world.Map(last.IsBezier() ? endVertex.InHandle() : path->Vertex(last.start).Pos());
     const PathPrim& head = path->Prim(first);
     const PathVertex& startVertex = path->Vertex(head.start);
     ends[1].point = world.Map(startVertex.Pos());
-    ends[1].reference =
-        world.Map(head.IsBezier() ? startVertex.OutHandle() : path->Vertex(head.end).Pos());
+    ends[1].reference = world.Map(head.IsBezier() ? startVertex.OutHandle() : path->Vertex(head.end).Pos());
     return true;
 }
 } // namespace

@@ -86,8 +86,8 @@ PathVertex CurveStart(const PathVertex& old, const Point2& p, const Point2& out)
 
 // The primitives of `path` that remain once the span between P (at startT
 // in S) and Q (at endT in E) is cut out; local coordinates.
-void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint32 endPos, float startT, float endT,
-             const Point2& P, const Point2& Q, bool closedChain, QSet<qint32>& deleted)
+void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint32 endPos, float startT,
+             float endT, const Point2& P, const Point2& Q, bool closedChain, QSet<qint32>& deleted)
 {
     const qint32 n = qint32(chain.size());
     const qint32 S = chain.at(startPos);
@@ -112,7 +112,8 @@ void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint3
                 deleted.insert(k);
     }
     for (qint32 k = 0; k < copy.PrimCount(); ++k)
-        if (k != S && k != E && Point2::IsNear(copy.Vertex(copy.Prim(k).start).Pos(), copy.Vertex(copy.Prim(k).end).Pos()))
+        if (k != S && k != E &&
+            Point2::IsNear(copy.Vertex(copy.Prim(k).start).Pos(), copy.Vertex(copy.Prim(k).end).Pos()))
             deleted.insert(k);
 
     Point2 curve[4];
@@ -163,7 +164,8 @@ void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint3
                     }
                     else
                     {
-                        SetPrimEnd(copy, E, false, CurveStart(copy.Vertex(copy.Prim(E).start), split[3], split[4]));
+                        SetPrimEnd(copy, E, false,
+                                   CurveStart(copy.Vertex(copy.Prim(E).start), split[3], split[4]));
                     }
                     copy.verts[endVertex].SetInHandle(split[5]);
                     if (adjacent)

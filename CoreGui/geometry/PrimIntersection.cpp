@@ -203,7 +203,8 @@ int IntersectPrimWithShape(const ShapeEditState& state, Shape* candidate, Shape*
         // share are that joint, not a crossing.
         if (ownShape && sharesVertex)
         {
-            const qint32 v = (searched.end == cj.start || searched.end == cj.end) ? searched.end : searched.start;
+            const qint32 v =
+                (searched.end == cj.start || searched.end == cj.end) ? searched.end : searched.start;
             sink.rejectNear = true;
             sink.shared = sw.Map(path->Vertex(v).Pos());
         }
@@ -254,8 +255,8 @@ int IntersectPrimWithShape(const ShapeEditState& state, Shape* candidate, Shape*
     return total;
 }
 
-int IntersectPrimWithLeaf(const ShapeEditState& state, Shape* leaf, Shape* reported, PathShape* path, qint32 prim,
-                          PrimIntersectionMap& out)
+int IntersectPrimWithLeaf(const ShapeEditState& state, Shape* leaf, Shape* reported, PathShape* path,
+                          qint32 prim, PrimIntersectionMap& out)
 {
     Rect2 bounds;
     if (!PathShape::PrimitiveWorldBounds(path, prim, bounds))

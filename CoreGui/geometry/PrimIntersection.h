@@ -37,5 +37,5 @@ int IntersectPrimWithShape(const ShapeEditState& state, Shape* candidate, Shape*
                            qint32 prim, const Rect2& primBounds, PrimIntersectionMap& out);
 
 // The same with the primitive's bounds worked out here.
-int IntersectPrimWithLeaf(const ShapeEditState& state, Shape* leaf, Shape* reported, PathShape* path, qint32 prim,
-                          PrimIntersectionMap& out);
+int IntersectPrimWithLeaf(const ShapeEditState& state, Shape* leaf, Shape* reported, PathShape* path,
+                          qint32 prim, PrimIntersectionMap& out);

@@ -194,7 +194,7 @@ void ShapeBoolean::Execute(int op)
         solution.clear();
     }
 
-    CutSetting* layer = GetCutSetting(ResultLayerIndex(), false);
+    CutSetting* layer = LayerTablesReady() ? GetCutSetting(ResultLayerIndex(), false) : nullptr;
     QList<PathShape*> paths;
     for (const ClipperLib::Path& points : solution)
     {

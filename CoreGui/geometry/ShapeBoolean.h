@@ -21,7 +21,7 @@ public:
     static constexpr int OpIntersection = 1;
     static constexpr int OpUnion = 2;
     static constexpr int OpExclusiveOr = 3;
-    static constexpr double Scale = 4096.0;       // library units per mm
+    static constexpr double Scale = 4096.0; // library units per mm
     static constexpr float FlattenTolerance = 0.025f;
     static constexpr float MergeDistance = 0.0125f; // output points closer than this on both axes merge
 
@@ -42,8 +42,8 @@ public:
     void AddPaths(Shape* shape, int listIndex);
     void ClearFlattened();
 
-    Shape* subject = nullptr; // not owned
-    Shape* clip = nullptr;    // not owned
+    Shape* subject = nullptr;          // not owned
+    Shape* clip = nullptr;             // not owned
     QList<PathShape*> subjectContours; // owned, world coordinates
     QList<PathShape*> clipContours;    // owned
     Shape* result = nullptr;

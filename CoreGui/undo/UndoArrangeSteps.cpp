@@ -145,7 +145,8 @@ void UndoGroupShapes::Undo()
 
 // --- UndoUngroupShapes ---
 
-UndoUngroupShapes::UndoUngroupShapes(const QList<Shape*>& groups, bool selectResult) : m_selectResult(selectResult)
+UndoUngroupShapes::UndoUngroupShapes(const QList<Shape*>& groups, bool selectResult)
+    : m_selectResult(selectResult)
 {
     for (Shape* shape : groups)
     {
@@ -157,7 +158,8 @@ UndoUngroupShapes::UndoUngroupShapes(const QList<Shape*>& groups, bool selectRes
         m_groups.append(group);
         for (Shape* child : group->Children())
             m_children.append(ChildEntry{child, child->transform, group, group->ownerArray});
-        if (group->TestFlag(Shape::UsedByLink) && group->usedBy && group->usedBy->GetType() == ShapeType_Bitmap)
+        if (group->TestFlag(Shape::UsedByLink) && group->usedBy &&
+            group->usedBy->GetType() == ShapeType_Bitmap)
             m_maskUsers.insert(group, group->usedBy);
     }
     Redo();
@@ -434,9 +436,7 @@ UndoChangeSelection::UndoChangeSelection(const QList<Shape*>& shapes)
     SetCurrentSelection(m_newSelection);
 }
 
-UndoChangeSelection::UndoChangeSelection(Shape* shape) : UndoChangeSelection(QList<Shape*>{shape})
-{
-}
+UndoChangeSelection::UndoChangeSelection(Shape* shape) : UndoChangeSelection(QList<Shape*>{shape}) {}
 
 UndoChangeSelection::~UndoChangeSelection() = default;
 

@@ -133,7 +133,8 @@ void UndoDeleteEntry::Relink()
 
 // --- UndoAddNewShapes ---
 
-UndoAddNewShapes::UndoAddNewShapes(const QList<Shape*>& shapes, ArrayShape* parentArray, bool sendLayersChanged)
+UndoAddNewShapes::UndoAddNewShapes(const QList<Shape*>& shapes, ArrayShape* parentArray,
+                                   bool sendLayersChanged)
     : m_sendLayersChanged(sendLayersChanged), m_shapes(shapes), m_parentArray(parentArray)
 {
     m_shapes.removeAll(nullptr);
@@ -153,7 +154,8 @@ UndoAddNewShapes::~UndoAddNewShapes()
 
 QString UndoAddNewShapes::GetName() const
 {
-    return QCoreApplication::translate("UndoAddNewShapes", "Add new shapes", "undo name for 'Add new shapes'");
+    return QCoreApplication::translate("UndoAddNewShapes", "Add new shapes",
+                                       "undo name for 'Add new shapes'");
 }
 
 void UndoAddNewShapes::Redo()
@@ -279,7 +281,7 @@ void UndoDeleteShapes::Redo()
 void UndoDeleteShapes::Undo()
 {
     Project* doc = GetCurrentProject();
-    QList<Shape*> selection = CurrentSelection();
+    QList<Shape*> reselected;
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
     {
         UndoDeleteEntry& entry = m_entries[i];
@@ -291,10 +293,12 @@ void UndoDeleteShapes::Undo()
             doc->InsertShape(entry.ownerArray, true, entry.arrayPreviousSibling);
         entry.Relink();
         if (!IsArray(entry.shape) && entry.wasSelected)
-            selection.append(entry.shape);
+            reselected.prepend(entry.shape);
     }
     m_ownsShapes = false;
-    SetCurrentSelection(selection);
+    // Back in the order they were selected in: commands read the first
+    // selected shape as their subject.
+    SetCurrentSelection(CurrentSelection() + reselected);
     SendEvents();
 }
 
@@ -362,8 +366,8 @@ void UndoDeleteListOfShapes::Redo()
     {
         // Only shapes still where they were captured: a group deleted in the
         // same list takes its children with it.
-        entry.removed = entry.parentGroup ? entry.shape->parent == entry.parentGroup
-                                          : IsTopLevelIn(doc, entry.shape);
+        entry.removed =
+            entry.parentGroup ? entry.shape->parent == entry.parentGroup : IsTopLevelIn(doc, entry.shape);
         if (!entry.removed)
             continue;
         entry.Unlink();

@@ -46,14 +46,14 @@ struct UndoDeleteEntry
     GroupShape* parentGroup = nullptr; // list deletes only
     Shape* previousSibling = nullptr;
     Shape* shape = nullptr;
-    Shape* user = nullptr;       // the text on this path, the bitmap masked by it
-    Shape* used = nullptr;       // this text's path, this bitmap's mask
+    Shape* user = nullptr; // the text on this path, the bitmap masked by it
+    Shape* used = nullptr; // this text's path, this bitmap's mask
     ArrayShape* ownerArray = nullptr;
-    bool arrayRemoved = false;   // its array had no other source and left too
+    bool arrayRemoved = false; // its array had no other source and left too
     bool wasSelected = false;
-    bool removed = false;        // taken out by the last Redo
+    bool removed = false; // taken out by the last Redo
     Shape* arrayPreviousSibling = nullptr;
-    QList<Shape*> arraySources;  // of a virtual array being deleted
+    QList<Shape*> arraySources; // of a virtual array being deleted
 
     // Fills the fields read from the shape as it is now.
     void Capture(Shape* target);

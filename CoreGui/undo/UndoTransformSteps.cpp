@@ -107,7 +107,8 @@ UndoMoveShapes::UndoMoveShapes(const QList<Shape*>& shapes, const Point2& delta)
     UndoMoveShapesBy(m_shapes, m_delta);
 }
 
-UndoMoveShapes::UndoMoveShapes(Shape* shape, const Point2& delta) : UndoMoveShapes(QList<Shape*>{shape}, delta)
+UndoMoveShapes::UndoMoveShapes(Shape* shape, const Point2& delta)
+    : UndoMoveShapes(QList<Shape*>{shape}, delta)
 {
 }
 
@@ -458,7 +459,8 @@ void UndoSetShapePositions::Apply(float sign)
 
 UndoSetShapeTransforms::UndoSetShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms,
                                                const QString& name)
-    : m_shapes(shapes), m_new(transforms), m_name(name.isEmpty() ? QStringLiteral("Set shape positions") : name)
+    : m_shapes(shapes), m_new(transforms),
+      m_name(name.isEmpty() ? QStringLiteral("Set shape positions") : name)
 {
     for (Shape* shape : std::as_const(m_shapes))
         m_old.append(shape ? shape->transform : XForm());
@@ -494,7 +496,8 @@ UndoBakeTransform::~UndoBakeTransform() = default;
 
 QString UndoBakeTransform::GetName() const
 {
-    return QCoreApplication::translate("UndoBakeTransform", "Bake transform", "undo name for 'Bake vertex transforms'");
+    return QCoreApplication::translate("UndoBakeTransform", "Bake transform",
+                                       "undo name for 'Bake vertex transforms'");
 }
 
 void UndoBakeTransform::Undo()

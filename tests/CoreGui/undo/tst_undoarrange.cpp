@@ -246,16 +246,23 @@ void TestUndoArrange::drawOrderMoves_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("name");
     // Shapes A..E back to front.
-    QTest::newRow("one forward") << QList<int>{1} << true << false << "ACBDE" << "Move selection forward";
-    QTest::newRow("one back") << QList<int>{2} << false << false << "ACBDE" << "Move selection back";
-    QTest::newRow("to front") << QList<int>{0, 2} << true << true << "BDEAC" << "Move selection forward";
-    QTest::newRow("to back") << QList<int>{1, 3} << false << true << "DBACE" << "Move selection back";
-    QTest::newRow("last stays last") << QList<int>{1, 4} << true << true << "ACDEB" << "Move selection forward";
-    QTest::newRow("first stays first") << QList<int>{0} << false << false << "ABCDE" << "Move selection back";
+    QTest::newRow("one forward") << QList<int>{1} << true << false << "ACBDE"
+                                 << "Move selection forward";
+    QTest::newRow("one back") << QList<int>{2} << false << false << "ACBDE"
+                              << "Move selection back";
+    QTest::newRow("to front") << QList<int>{0, 2} << true << true << "BDEAC"
+                              << "Move selection forward";
+    QTest::newRow("to back") << QList<int>{1, 3} << false << true << "DBACE"
+                             << "Move selection back";
+    QTest::newRow("last stays last") << QList<int>{1, 4} << true << true << "ACDEB"
+                                     << "Move selection forward";
+    QTest::newRow("first stays first") << QList<int>{0} << false << false << "ABCDE"
+                                       << "Move selection back";
     // Neighbours move one after the other, in the order given.
     QTest::newRow("neighbours forward") << QList<int>{2, 1} << true << false << "ADBCE"
                                         << "Move selection forward";
-    QTest::newRow("neighbours back") << QList<int>{2, 3} << false << false << "ACDBE" << "Move selection back";
+    QTest::newRow("neighbours back") << QList<int>{2, 3} << false << false << "ACDBE"
+                                     << "Move selection back";
 }
 
 void TestUndoArrange::drawOrderMoves()
