@@ -64,22 +64,16 @@ PathVertex Moved(const PathVertex& v, const Point2& p)
     return moved;
 }
 
-// The end vertex of a kept first half, ending at p with the given in-handle.
-PathVertex CurveEnd(const PathVertex& old, const Point2& p, const Point2& in)
+// A cut curve's vertex at p: a kept first half ends there (its in-handle
+// set), a kept second half starts there (its out-handle set).
+PathVertex CurveCut(const PathVertex& old, const Point2& p, const Point2& handle, bool inHandle)
 {
     PathVertex v = old;
     v.SetPos(p);
-    v.SetInHandle(in);
-    v.smooth = false;
-    return v;
-}
-
-// The start vertex of a kept second half.
-PathVertex CurveStart(const PathVertex& old, const Point2& p, const Point2& out)
-{
-    PathVertex v = old;
-    v.SetPos(p);
-    v.SetOutHandle(out);
+    if (inHandle)
+        v.SetInHandle(handle);
+    else
+        v.SetOutHandle(handle);
     v.smooth = false;
     return v;
 }
@@ -134,7 +128,7 @@ void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint3
             {
                 BezierSplit(curve, startT, split);
                 copy.verts[copy.Prim(S).start].SetOutHandle(split[1]);
-                SetPrimEnd(copy, S, true, CurveEnd(copy.Vertex(copy.Prim(S).end), P, split[2]));
+                SetPrimEnd(copy, S, true, CurveCut(copy.Vertex(copy.Prim(S).end), P, split[2], true));
             }
         }
         if (!atEnd)
@@ -165,7 +159,7 @@ void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint3
                     else
                     {
                         SetPrimEnd(copy, E, false,
-                                   CurveStart(copy.Vertex(copy.Prim(E).start), split[3], split[4]));
+                                   CurveCut(copy.Vertex(copy.Prim(E).start), split[3], split[4], false));
                     }
                     copy.verts[endVertex].SetInHandle(split[5]);
                     if (adjacent)
@@ -189,8 +183,8 @@ void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint3
         // The kept piece runs from endT to startT.
         Point2 piece[4];
         BezierSegment(curve, endT, startT, piece);
-        SetPrimEnd(copy, S, false, CurveStart(copy.Vertex(copy.Prim(S).start), Q, piece[1]));
-        SetPrimEnd(copy, S, true, CurveEnd(copy.Vertex(copy.Prim(S).end), P, piece[2]));
+        SetPrimEnd(copy, S, false, CurveCut(copy.Vertex(copy.Prim(S).start), Q, piece[1], false));
+        SetPrimEnd(copy, S, true, CurveCut(copy.Vertex(copy.Prim(S).end), P, piece[2], true));
         return;
     }
     if (atStart && atEnd)
@@ -243,13 +237,13 @@ void CutSpan(PathShape& copy, const QList<qint32>& chain, qint32 startPos, qint3
     {
         BezierSplit(curve, startT, split);
         copy.verts[copy.Prim(S).start].SetOutHandle(split[1]);
-        SetPrimEnd(copy, S, true, CurveEnd(copy.Vertex(copy.Prim(S).end), split[3], split[2]));
+        SetPrimEnd(copy, S, true, CurveCut(copy.Vertex(copy.Prim(S).end), split[3], split[2], true));
     }
     else
     {
         BezierSplit(curve, endT, split);
         copy.verts[copy.Prim(S).end].SetInHandle(split[5]);
-        SetPrimEnd(copy, S, false, CurveStart(copy.Vertex(copy.Prim(S).start), split[3], split[4]));
+        SetPrimEnd(copy, S, false, CurveCut(copy.Vertex(copy.Prim(S).start), split[3], split[4], false));
     }
 }
 

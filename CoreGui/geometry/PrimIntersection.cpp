@@ -22,6 +22,24 @@ Rect2 PointsBox(const Point2* points, int count)
     return box;
 }
 
+// A primitive as four world control points, a line with its handles at its
+// thirds; true for a curve.
+bool WorldCurve(const PathShape& path, const PathPrim& prim, const XForm& m, Point2* out)
+{
+    const PathVertex& s = path.Vertex(prim.start);
+    const PathVertex& e = path.Vertex(prim.end);
+    out[0] = m.Map(s.Pos());
+    out[3] = m.Map(e.Pos());
+    if (!prim.IsBezier())
+    {
+        LineAsBezier(out[0], out[3], out);
+        return false;
+    }
+    out[1] = m.Map(s.OutHandle());
+    out[2] = m.Map(e.InHandle());
+    return true;
+}
+
 double Cross(double ax, double ay, double bx, double by)
 {
     return ax * by - ay * bx;
@@ -63,24 +81,9 @@ int IntersectPrimWithShape(const ShapeEditState& state, Shape* candidate, Shape*
     const PathPrim& searched = path->Prim(prim);
     if (searched.type != PrimType_Line && searched.type != PrimType_Bezier)
         return 0;
-    const bool searchedCurve = searched.IsBezier();
     const XForm sw = path->GetWorldTransform();
     Point2 sc[4];
-    {
-        const PathVertex& s = path->Vertex(searched.start);
-        const PathVertex& e = path->Vertex(searched.end);
-        sc[0] = sw.Map(s.Pos());
-        sc[3] = sw.Map(e.Pos());
-        if (searchedCurve)
-        {
-            sc[1] = sw.Map(s.OutHandle());
-            sc[2] = sw.Map(e.InHandle());
-        }
-        else
-        {
-            LineAsBezier(sc[0], sc[3], sc);
-        }
-    }
+    const bool searchedCurve = WorldCurve(*path, searched, sw, sc);
     const Point2& A = sc[0];
     const Point2& B = sc[3];
     // A line of no length crosses nothing.
@@ -133,19 +136,8 @@ int IntersectPrimWithShape(const ShapeEditState& state, Shape* candidate, Shape*
         const PathVertex& ve = cpath->Vertex(cj.end);
         if (Point2::IsNear(vs.Pos(), ve.Pos()))
             continue;
-        const bool curve = cj.IsBezier();
         Point2 cc[4];
-        cc[0] = m.Map(vs.Pos());
-        cc[3] = m.Map(ve.Pos());
-        if (curve)
-        {
-            cc[1] = m.Map(vs.OutHandle());
-            cc[2] = m.Map(ve.InHandle());
-        }
-        else
-        {
-            LineAsBezier(cc[0], cc[3], cc);
-        }
+        const bool curve = WorldCurve(*cpath, cj, m, cc);
         const Rect2 box = curve ? PointsBox(cc, 4) : Rect2(cc[0], cc[3]);
         if (!box.Intersects(primBounds, BoundsMargin))
             continue;

@@ -53,6 +53,30 @@ void UndoDeleteEntry::Capture(Shape* target)
     wasSelected = target->IsSelected();
 }
 
+QList<UndoDeleteEntry> UndoDeleteEntry::CaptureAll(const QList<Shape*>& shapes, bool skipLocked)
+{
+    QList<UndoDeleteEntry> entries;
+    QSet<Shape*> seen;
+    for (Shape* shape : shapes)
+    {
+        if (!shape || (skipLocked && shape->IsLocked()) || seen.contains(shape))
+            continue;
+        seen.insert(shape);
+        UndoDeleteEntry entry;
+        entry.Capture(shape);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+void UndoDeleteEntry::DeleteTaken() const
+{
+    if (arrayRemoved)
+        delete ownerArray;
+    if (removed)
+        delete shape;
+}
+
 void UndoDeleteEntry::Unlink()
 {
     Project* doc = GetCurrentProject();
@@ -217,18 +241,8 @@ void UndoAddNewShapes::SendEvents() const
 // --- UndoDeleteShapes ---
 
 UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool sendLayersChanged)
-    : m_cut(cut), m_sendLayersChanged(sendLayersChanged)
+    : m_cut(cut), m_sendLayersChanged(sendLayersChanged), m_entries(UndoDeleteEntry::CaptureAll(shapes, true))
 {
-    QSet<Shape*> seen;
-    for (Shape* shape : shapes)
-    {
-        if (!shape || shape->IsLocked() || seen.contains(shape))
-            continue;
-        seen.insert(shape);
-        UndoDeleteEntry entry;
-        entry.Capture(shape);
-        m_entries.append(entry);
-    }
     Redo();
 }
 
@@ -239,17 +253,10 @@ UndoDeleteShapes::UndoDeleteShapes(Shape* shape, bool sendLayersChanged)
 
 UndoDeleteShapes::~UndoDeleteShapes()
 {
-    if (!m_ownsShapes)
-        return;
-    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
-    {
-        // An array that left with its last source is out of the document
-        // too and belongs to the step as well.
-        if (entry.arrayRemoved)
-            delete entry.ownerArray;
-        if (entry.removed)
-            delete entry.shape;
-    }
+    // An array that left with its last source belongs to the step as well.
+    if (m_ownsShapes)
+        for (const UndoDeleteEntry& entry : std::as_const(m_entries))
+            entry.DeleteTaken();
 }
 
 QString UndoDeleteShapes::GetName() const
@@ -327,17 +334,8 @@ void UndoDeleteShapes::SendEvents() const
 // --- UndoDeleteListOfShapes ---
 
 UndoDeleteListOfShapes::UndoDeleteListOfShapes(const QList<Shape*>& shapes)
+    : m_entries(UndoDeleteEntry::CaptureAll(shapes, false))
 {
-    QSet<Shape*> seen;
-    for (Shape* shape : shapes)
-    {
-        if (!shape || seen.contains(shape))
-            continue;
-        seen.insert(shape);
-        UndoDeleteEntry entry;
-        entry.Capture(shape);
-        m_entries.append(entry);
-    }
     Redo();
 }
 
@@ -346,12 +344,7 @@ UndoDeleteListOfShapes::~UndoDeleteListOfShapes()
     if (!m_ownsShapes)
         return;
     for (const UndoDeleteEntry& entry : std::as_const(m_entries))
-    {
-        if (entry.arrayRemoved)
-            delete entry.ownerArray;
-        if (entry.removed)
-            delete entry.shape;
-    }
+        entry.DeleteTaken();
     // An emptied group may still hold the chain of emptied groups below it.
     for (const UndoDeleteEntry& entry : std::as_const(m_emptiedGroups))
         delete entry.shape;
@@ -526,29 +519,34 @@ void UndoImportShape::Undo()
     SendShapeEvents(true);
 }
 
-// --- UndoPasteShapes ---
+// --- UndoPasteShapes, UndoDuplicateShapes ---
 
-UndoPasteShapes::UndoPasteShapes(const QList<Shape*>& shapes, const Point2& offset)
-    : m_savedSelection(CurrentSelection())
+UndoCloneShapes::UndoCloneShapes(const QList<Shape*>& undoSelection, const QList<int>& events)
+    : m_undoSelection(undoSelection), m_events(events)
 {
     m_cloner.document = GetCurrentProject();
+}
+
+UndoCloneShapes::~UndoCloneShapes()
+{
+    if (m_ownsShapes)
+        m_cloner.DeleteClones(false);
+}
+
+void UndoCloneShapes::MakeClones(const QList<Shape*>& shapes, const Point2& offset)
+{
     m_cloner.CloneShapes(shapes, 0);
     for (Shape* clone : std::as_const(m_cloner.clones))
     {
         clone->SetFlag(Shape::Locked, false);
-        clone->Translate(offset);
+        if (offset != Point2())
+            clone->Translate(offset);
     }
     m_cloner.RelinkClones();
-    AddClones();
+    Redo();
 }
 
-UndoPasteShapes::~UndoPasteShapes()
-{
-    if (m_ownsShapes)
-        m_cloner.DeleteClones(false);
-}
-
-void UndoPasteShapes::AddClones()
+void UndoCloneShapes::Redo()
 {
     if (m_cloner.document)
         for (Shape* clone : std::as_const(m_cloner.clones))
@@ -556,70 +554,36 @@ void UndoPasteShapes::AddClones()
     m_cloner.LinkShapePairs();
     m_ownsShapes = false;
     SetCurrentSelection(m_cloner.clones);
-    LaserEvent::Send(LaserEvent_LayersChanged);
-    LaserEvent::Send(LaserEvent_ShapesChanged);
+    SendEvents();
 }
 
-void UndoPasteShapes::Redo()
-{
-    AddClones();
-}
-
-void UndoPasteShapes::Undo()
+void UndoCloneShapes::Undo()
 {
     m_cloner.UnlinkShapePairs();
     if (m_cloner.document)
         for (Shape* clone : std::as_const(m_cloner.clones))
             m_cloner.document->RemoveShape(clone, true);
     m_ownsShapes = true;
-    SetCurrentSelection(m_savedSelection);
-    LaserEvent::Send(LaserEvent_LayersChanged);
-    LaserEvent::Send(LaserEvent_ShapesChanged);
+    SetCurrentSelection(m_undoSelection);
+    SendEvents();
 }
 
-// --- UndoDuplicateShapes ---
-
-UndoDuplicateShapes::UndoDuplicateShapes(const QList<Shape*>& shapes) : m_duplicated(shapes)
+void UndoCloneShapes::SendEvents() const
 {
-    m_cloner.document = GetCurrentProject();
-    m_cloner.CloneShapes(shapes, 0);
-    m_cloner.RelinkClones();
-    for (Shape* clone : std::as_const(m_cloner.clones))
-        clone->SetFlag(Shape::Locked, false);
-    AddClones();
+    for (int type : m_events)
+        LaserEvent::Send(type);
 }
 
-UndoDuplicateShapes::~UndoDuplicateShapes()
+UndoPasteShapes::UndoPasteShapes(const QList<Shape*>& shapes, const Point2& offset)
+    : UndoCloneShapes(CurrentSelection(), {LaserEvent_LayersChanged, LaserEvent_ShapesChanged})
 {
-    if (m_ownsShapes)
-        m_cloner.DeleteClones(false);
+    MakeClones(shapes, offset);
 }
 
-void UndoDuplicateShapes::AddClones()
+UndoDuplicateShapes::UndoDuplicateShapes(const QList<Shape*>& shapes)
+    : UndoCloneShapes(shapes, {LaserEvent_DocumentModified})
 {
-    if (m_cloner.document)
-        for (Shape* clone : std::as_const(m_cloner.clones))
-            m_cloner.document->AppendShape(clone, true);
-    m_cloner.LinkShapePairs();
-    m_ownsShapes = false;
-    SetCurrentSelection(m_cloner.clones);
-    LaserEvent::Send(LaserEvent_DocumentModified);
-}
-
-void UndoDuplicateShapes::Redo()
-{
-    AddClones();
-}
-
-void UndoDuplicateShapes::Undo()
-{
-    m_cloner.UnlinkShapePairs();
-    if (m_cloner.document)
-        for (Shape* clone : std::as_const(m_cloner.clones))
-            m_cloner.document->RemoveShape(clone, true);
-    m_ownsShapes = true;
-    SetCurrentSelection(m_duplicated);
-    LaserEvent::Send(LaserEvent_DocumentModified);
+    MakeClones(shapes, Point2());
 }
 
 // --- UndoReplaceShapes ---

@@ -57,6 +57,12 @@ struct UndoDeleteEntry
 
     // Fills the fields read from the shape as it is now.
     void Capture(Shape* target);
+    // One entry per listed shape, once each, nulls (and locked shapes when
+    // asked) left out.
+    static QList<UndoDeleteEntry> CaptureAll(const QList<Shape*>& shapes, bool skipLocked);
+    // Deletes what the entry took out of the document: the shape, and its
+    // array when the array left with it.
+    void DeleteTaken() const;
     // Takes the shape's links and array membership apart (before it leaves).
     void Unlink();
     // Puts them back (after it returned).
@@ -131,46 +137,48 @@ private:
     ArrayShape* m_parentArray;
 };
 
-// Copies of clipboard shapes, moved by an offset and selected.
-class UndoPasteShapes : public UndoNode
+// Copies of shapes, added at the front and selected; links among the
+// originals join the copies. Base of paste and duplicate.
+class UndoCloneShapes : public UndoNode
+{
+public:
+    ~UndoCloneShapes() override;
+
+    void Undo() override;
+    void Redo() override;
+
+    const QList<Shape*>& Clones() const { return m_cloner.clones; }
+
+protected:
+    // Undo selects `undoSelection`; each change sends the events listed.
+    UndoCloneShapes(const QList<Shape*>& undoSelection, const QList<int>& events);
+    // Copies the shapes (unlocked) and moves the copies by the offset.
+    void MakeClones(const QList<Shape*>& shapes, const Point2& offset);
+
+private:
+    void SendEvents() const;
+
+    bool m_ownsShapes = false;
+    ShapeCloner m_cloner;
+    QList<Shape*> m_undoSelection;
+    QList<int> m_events;
+};
+
+// Copies of clipboard shapes, moved by an offset; undo gives the selection
+// back as it was.
+class UndoPasteShapes : public UndoCloneShapes
 {
 public:
     UndoPasteShapes(const QList<Shape*>& shapes, const Point2& offset);
-    ~UndoPasteShapes() override;
-
     QString GetName() const override { return QStringLiteral("Paste selection"); }
-    void Undo() override;
-    void Redo() override;
-
-    const QList<Shape*>& Clones() const { return m_cloner.clones; }
-
-private:
-    void AddClones();
-
-    bool m_ownsShapes = false;
-    ShapeCloner m_cloner;
-    QList<Shape*> m_savedSelection;
 };
 
-// Copies of the selection in place, selected instead of it.
-class UndoDuplicateShapes : public UndoNode
+// Copies of the selection in place; undo selects the originals.
+class UndoDuplicateShapes : public UndoCloneShapes
 {
 public:
     explicit UndoDuplicateShapes(const QList<Shape*>& shapes);
-    ~UndoDuplicateShapes() override;
-
     QString GetName() const override { return QStringLiteral("Duplicate selection"); }
-    void Undo() override;
-    void Redo() override;
-
-    const QList<Shape*>& Clones() const { return m_cloner.clones; }
-
-private:
-    void AddClones();
-
-    bool m_ownsShapes = false;
-    QList<Shape*> m_duplicated;
-    ShapeCloner m_cloner;
 };
 
 // Puts new shapes in the places of old ones, one for one: drawing order,

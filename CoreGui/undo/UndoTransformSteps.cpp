@@ -79,6 +79,22 @@ bool StandsUpright(float rotation)
     return std::fabs(rotation) < 0.1f || std::fabs(rotation) > 3.14f;
 }
 
+// m, then `change` about `centre`: T(-centre), change, T(centre).
+XForm ChangedAbout(XForm m, const XForm& change, const Point2& centre)
+{
+    m.Translate(-centre);
+    m = m * change;
+    m.Translate(centre);
+    return m;
+}
+
+XForm RotationBy(float radians)
+{
+    XForm r;
+    r.Rotate(radians);
+    return r;
+}
+
 void RestoreManualTabs(Shape* shape, const QList<QList<Point2>>& tabsAfter, qsizetype i)
 {
     if (i < tabsAfter.size() && shape->ActiveTabsManual() && !shape->CollectTabs(false, false).isEmpty())
@@ -140,41 +156,59 @@ bool UndoMoveShapes::MergeWith(UndoNode* previous)
     return true;
 }
 
-// --- UndoRotateShapes ---
+// --- UndoRotateShapes, UndoShearShapes ---
 
-UndoRotateShapes::UndoRotateShapes(const QList<Shape*>& shapes, float angle, const Point2& centre)
-    : m_centre(centre), m_angle(angle), m_shapes(shapes)
+UndoChangeAboutCentre::UndoChangeAboutCentre(const QList<Shape*>& shapes, const XForm& change,
+                                             const Point2& centre, bool keepTabs, int firstEvent)
+    : m_change(change), m_centre(centre), m_shapes(shapes), m_keepTabs(keepTabs), m_firstEvent(firstEvent)
 {
-    Redo();
 }
 
-UndoRotateShapes::~UndoRotateShapes() = default;
+UndoChangeAboutCentre::~UndoChangeAboutCentre() = default;
 
-void UndoRotateShapes::Redo()
+void UndoChangeAboutCentre::Redo()
 {
     m_saved.clear();
+    m_tabsAfter.clear();
     for (Shape* shape : std::as_const(m_shapes))
     {
         if (LockRuleSkips(shape))
             continue;
         m_saved.append(shape->transform);
-        XForm m = shape->transform;
-        m.Translate(-m_centre);
-        m.Rotate(m_angle);
-        m.Translate(m_centre);
-        shape->SetTransform(m);
+        shape->SetTransform(ChangedAbout(shape->transform, m_change, m_centre));
+        if (m_keepTabs)
+            m_tabsAfter.append(shape->CollectTabs(false, false));
     }
-    Send(LaserEvent_DocumentModified, LaserEvent_ToolRefresh);
+    Send(m_firstEvent, LaserEvent_ToolRefresh);
 }
 
-void UndoRotateShapes::Undo()
+void UndoChangeAboutCentre::Undo()
 {
     qsizetype i = 0;
     for (Shape* shape : std::as_const(m_shapes))
-        if (!LockRuleSkips(shape) && i < m_saved.size())
-            shape->SetTransform(m_saved.at(i++));
+    {
+        if (LockRuleSkips(shape) || i >= m_saved.size())
+            continue;
+        if (m_keepTabs)
+            RestoreManualTabs(shape, m_tabsAfter, i);
+        shape->SetTransform(m_saved.at(i++));
+    }
     m_saved.clear();
-    Send(LaserEvent_DocumentModified, LaserEvent_ToolRefresh);
+    m_tabsAfter.clear();
+    Send(m_firstEvent, LaserEvent_ToolRefresh);
+}
+
+UndoRotateShapes::UndoRotateShapes(const QList<Shape*>& shapes, float angle, const Point2& centre)
+    : UndoChangeAboutCentre(shapes, RotationBy(angle), centre, false, LaserEvent_DocumentModified)
+{
+    Redo();
+}
+
+UndoShearShapes::UndoShearShapes(const QList<Shape*>& shapes, const Point2& shear, const Point2& centre)
+    : UndoChangeAboutCentre(shapes, XForm(1.0f, shear.y, shear.x, 1.0f, 0.0f, 0.0f), centre, true,
+                            LaserEvent_SelectionEdited)
+{
+    Redo();
 }
 
 // --- UndoScaleShapes ---
@@ -263,9 +297,7 @@ void UndoScaleShapes::Redo()
         XForm next = m;
         if (!resized)
         {
-            next.Translate(-m_origin);
-            next.Scale(sx, sy);
-            next.Translate(m_origin);
+            next = ChangedAbout(m, XForm(sx, 0.0f, 0.0f, sy, 0.0f, 0.0f), m_origin);
         }
         else
         {
@@ -390,50 +422,6 @@ void UndoMirrorShapes::Redo()
             doc->AppendShape(copy, true);
     m_copiesOut = false;
     LaserEvent::Send(LaserEvent_DocumentModified);
-}
-
-// --- UndoShearShapes ---
-
-UndoShearShapes::UndoShearShapes(const QList<Shape*>& shapes, const Point2& shear, const Point2& centre)
-    : m_shear(shear), m_centre(centre), m_shapes(shapes)
-{
-    Redo();
-}
-
-UndoShearShapes::~UndoShearShapes() = default;
-
-void UndoShearShapes::Redo()
-{
-    const XForm shear(1.0f, m_shear.y, m_shear.x, 1.0f, 0.0f, 0.0f);
-    for (Shape* shape : std::as_const(m_shapes))
-    {
-        if (LockRuleSkips(shape))
-            continue;
-        m_saved.append(shape->transform);
-        XForm m = shape->transform;
-        m.Translate(-m_centre);
-        m = m * shear;
-        m.Translate(m_centre);
-        shape->SetTransform(m);
-        m_tabsAfter.append(shape->CollectTabs(false, false));
-    }
-    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
-}
-
-void UndoShearShapes::Undo()
-{
-    qsizetype i = 0;
-    for (Shape* shape : std::as_const(m_shapes))
-    {
-        if (LockRuleSkips(shape) || i >= m_saved.size())
-            continue;
-        RestoreManualTabs(shape, m_tabsAfter, i);
-        shape->SetTransform(m_saved.at(i));
-        ++i;
-    }
-    m_saved.clear();
-    m_tabsAfter.clear();
-    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
 }
 
 // --- UndoSetShapePositions ---

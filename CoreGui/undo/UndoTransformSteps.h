@@ -54,22 +54,37 @@ private:
     qint32 m_time;
 };
 
-// A rotation by `angle` radians about `centre` (XForm::Rotate's sense).
-class UndoRotateShapes : public UndoNode
+// A change of each shape's transform about a centre, applied after the
+// transform; the base of rotation and shear.
+class UndoChangeAboutCentre : public UndoNode
 {
 public:
-    UndoRotateShapes(const QList<Shape*>& shapes, float angle, const Point2& centre);
-    ~UndoRotateShapes() override;
+    ~UndoChangeAboutCentre() override;
 
-    QString GetName() const override { return QStringLiteral("Rotate Selection"); }
     void Undo() override;
     void Redo() override;
 
+protected:
+    // keepTabs: manual tabs stay as the change left them when undone.
+    UndoChangeAboutCentre(const QList<Shape*>& shapes, const XForm& change, const Point2& centre,
+                          bool keepTabs, int firstEvent);
+
 private:
+    XForm m_change;
     Point2 m_centre;
-    float m_angle;
     QList<Shape*> m_shapes;
     QList<XForm> m_saved;
+    bool m_keepTabs;
+    QList<QList<Point2>> m_tabsAfter;
+    int m_firstEvent;
+};
+
+// A rotation by `angle` radians about `centre` (XForm::Rotate's sense).
+class UndoRotateShapes : public UndoChangeAboutCentre
+{
+public:
+    UndoRotateShapes(const QList<Shape*>& shapes, float angle, const Point2& centre);
+    QString GetName() const override { return QStringLiteral("Rotate Selection"); }
 };
 
 // A scale about `origin`. Shapes described by their sizes (ellipses,
@@ -125,22 +140,11 @@ private:
 };
 
 // A shear about `centre`: (x, y) -> (x + shx y, shy x + y).
-class UndoShearShapes : public UndoNode
+class UndoShearShapes : public UndoChangeAboutCentre
 {
 public:
     UndoShearShapes(const QList<Shape*>& shapes, const Point2& shear, const Point2& centre);
-    ~UndoShearShapes() override;
-
     QString GetName() const override { return QStringLiteral("Shear Selection"); }
-    void Undo() override;
-    void Redo() override;
-
-private:
-    Point2 m_shear;
-    Point2 m_centre;
-    QList<Shape*> m_shapes;
-    QList<XForm> m_saved;
-    QList<QList<Point2>> m_tabsAfter;
 };
 
 // Moves each shape by its own delta (distribute); locked shapes too.

@@ -9,6 +9,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "support/PathFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QList>
@@ -43,6 +44,15 @@ public:
     {
         project->AppendShape(shape, true);
         return shape;
+    }
+
+    // Squares of 10 mm side, 20 mm apart along x, appended in order.
+    QList<Shape*> AddSquares(int count)
+    {
+        QList<Shape*> shapes;
+        for (int i = 0; i < count; ++i)
+            shapes.append(Add(MakeSquare(float(i) * 20, 0, 10)));
+        return shapes;
     }
 
     // The top-level shapes, back to front.

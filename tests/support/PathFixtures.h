@@ -123,3 +123,15 @@ inline PathShape* MakeCircle(const Point2& c, float r, CutSetting* layer = nullp
         path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % 4));
     return path;
 }
+
+// The world positions along a path's primitives: each start, then the last end.
+inline QList<Point2> WorldContour(const PathShape* path)
+{
+    QList<Point2> points;
+    const XForm w = path->GetWorldTransform();
+    for (qsizetype k = 0; k < path->PrimCount(); ++k)
+        points.append(w.Map(path->Vertex(path->Prim(k).start).Pos()));
+    if (path->PrimCount() > 0)
+        points.append(w.Map(path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos()));
+    return points;
+}

@@ -27,18 +27,6 @@ private:
     int m_at;
 };
 
-// The world positions of a path's vertices, in contour order.
-QList<Point2> Points(const PathShape* path)
-{
-    QList<Point2> points;
-    const XForm w = path->GetWorldTransform();
-    for (qsizetype k = 0; k < path->PrimCount(); ++k)
-        points.append(w.Map(path->Vertex(path->Prim(k).start).Pos()));
-    if (path->PrimCount() > 0)
-        points.append(w.Map(path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos()));
-    return points;
-}
-
 QList<Shape*> SquareSides(DocumentFixture& doc)
 {
     const QList<Point2> c{Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)};
@@ -93,7 +81,7 @@ void TestJoinShapes::straightestContinuationWins()
         if (s != c)
             joined = static_cast<PathShape*>(s);
     QCOMPARE(joined->PrimCount(), 2);
-    QCOMPARE(Points(joined), (QList<Point2>{Point2(-10, 0), Point2(0, 0), Point2(10, 0)}));
+    QCOMPARE(WorldContour(joined), (QList<Point2>{Point2(-10, 0), Point2(0, 0), Point2(10, 0)}));
     QCOMPARE(QSet<Shape*>(doc.selection.Shapes().cbegin(), doc.selection.Shapes().cend()),
              (QSet<Shape*>{joined, c}));
 

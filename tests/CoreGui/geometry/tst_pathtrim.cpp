@@ -19,18 +19,6 @@ PathShape* Line(const Point2& a, const Point2& b)
     return MakePolyline({a, b}, false);
 }
 
-// The world points of an open or closed path, along its primitives.
-QList<Point2> ContourPoints(const PathShape* path)
-{
-    QList<Point2> points;
-    const XForm w = path->GetWorldTransform();
-    for (qsizetype k = 0; k < path->PrimCount(); ++k)
-        points.append(w.Map(path->Vertex(path->Prim(k).start).Pos()));
-    if (path->PrimCount() > 0)
-        points.append(w.Map(path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos()));
-    return points;
-}
-
 bool Near(const Point2& a, const Point2& b, float tolerance)
 {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
@@ -52,7 +40,7 @@ QList<QPair<float, float>> Ranges(const QList<PathShape*>& pieces)
     QList<QPair<float, float>> ranges;
     for (PathShape* piece : pieces)
     {
-        const QList<Point2> pts = ContourPoints(piece);
+        const QList<Point2> pts = WorldContour(piece);
         ranges.append({std::min(pts.first().x, pts.last().x), std::max(pts.first().x, pts.last().x)});
     }
     std::sort(ranges.begin(), ranges.end());
@@ -67,8 +55,8 @@ class TestPathTrim : public QObject
 private slots:
     void lineBetweenTwoCrossings_data();
     void lineBetweenTwoCrossings();
-    void cutEndsJoinTheLinesTheyEndOn();
-    void withoutJoinThePiecesStaySeparate();
+    void cutEndsJoinThePostsTheyEndOn_data();
+    void cutEndsJoinThePostsTheyEndOn();
     void circleCutThroughItsCentre();
     void rectangleCutAcrossLeavesAU();
     void oneCrossingOnAClosedContourIsNoSpan();
@@ -125,8 +113,16 @@ void TestPathTrim::lineBetweenTwoCrossings()
     QVERIFY(line->IsSelected());
 }
 
-void TestPathTrim::cutEndsJoinTheLinesTheyEndOn()
+void TestPathTrim::cutEndsJoinThePostsTheyEndOn_data()
 {
+    QTest::addColumn<bool>("join");
+    QTest::newRow("joined") << true;
+    QTest::newRow("with Ctrl: separate") << false;
+}
+
+void TestPathTrim::cutEndsJoinThePostsTheyEndOn()
+{
+    QFETCH(bool, join);
     DocumentFixture doc;
     PathShape* line = doc.Add(Line(Point2(0, 0), Point2(30, 0)));
     // Two posts standing on the line.
@@ -134,36 +130,25 @@ void TestPathTrim::cutEndsJoinTheLinesTheyEndOn()
     PathShape* right = doc.Add(Line(Point2(20, 0), Point2(20, 10)));
     ShapeEditState state;
     QVERIFY(state.FindTrimSpan(line, 0, 0.5f));
-    TrimPath(state, true);
+    TrimPath(state, join);
 
     const QList<Shape*> now = doc.TopLevel();
-    QCOMPARE(now.size(), 2);
-    QVERIFY(!now.contains(left) && !now.contains(right));
-    QList<QList<Point2>> shapes;
-    for (Shape* s : now)
-        shapes.append(ContourPoints(static_cast<PathShape*>(s)));
-    for (const QList<Point2>& pts : shapes)
+    QCOMPARE(now.size(), join ? 2 : 4);
+    QCOMPARE(now.contains(left), !join);
+    QCOMPARE(now.contains(right), !join);
+    if (join)
     {
-        QCOMPARE(pts.size(), 3);
-        QVERIFY(Near(pts[1], Point2(10, 0), 1e-4f) || Near(pts[1], Point2(20, 0), 1e-4f));
+        for (Shape* s : now)
+        {
+            const QList<Point2> pts = WorldContour(static_cast<PathShape*>(s));
+            QCOMPARE(pts.size(), 3);
+            QVERIFY(Near(pts[1], Point2(10, 0), 1e-4f) || Near(pts[1], Point2(20, 0), 1e-4f));
+        }
     }
     QCOMPARE(doc.Stack()->UndoList().Count(), 1);
     doc.Stack()->Undo();
     QCOMPARE(doc.TopLevel(), (QList<Shape*>{line, left, right}));
     QCOMPARE(line->PrimCount(), 1);
-}
-
-void TestPathTrim::withoutJoinThePiecesStaySeparate()
-{
-    DocumentFixture doc;
-    PathShape* line = doc.Add(Line(Point2(0, 0), Point2(30, 0)));
-    PathShape* left = doc.Add(Line(Point2(10, 0), Point2(10, 10)));
-    PathShape* right = doc.Add(Line(Point2(20, 0), Point2(20, 10)));
-    ShapeEditState state;
-    QVERIFY(state.FindTrimSpan(line, 0, 0.5f));
-    TrimPath(state, false);
-    QCOMPARE(doc.TopLevel().size(), 4);
-    QVERIFY(doc.Contains(left) && doc.Contains(right));
 }
 
 void TestPathTrim::circleCutThroughItsCentre()
@@ -181,7 +166,7 @@ void TestPathTrim::circleCutThroughItsCentre()
     QCOMPARE(pieces.size(), 1);
     PathShape* arc = pieces.first();
     QVERIFY(!arc->IsClosed());
-    const QList<Point2> pts = ContourPoints(arc);
+    const QList<Point2> pts = WorldContour(arc);
     const Point2 a = pts.first();
     const Point2 b = pts.last();
     QVERIFY2((Near(a, Point2(-10, 0), 1e-3f) && Near(b, Point2(10, 0), 1e-3f)) ||
@@ -227,7 +212,7 @@ void TestPathTrim::rectangleCutAcrossLeavesAU()
     QVERIFY(!u->IsClosed());
     QVERIFY(!u->HasContourBreaks());
     QCOMPARE(u->PrimCount(), 3);
-    const QList<Point2> pts = ContourPoints(u);
+    const QList<Point2> pts = WorldContour(u);
     QVERIFY(Near(pts.first(), Point2(60, 50), 1e-4f) || Near(pts.first(), Point2(40, 50), 1e-4f));
     QVERIFY(Near(pts.last(), Point2(60, 50), 1e-4f) || Near(pts.last(), Point2(40, 50), 1e-4f));
     for (const Point2& p : pts)
@@ -263,7 +248,7 @@ void TestPathTrim::crossingAtAVertexRemovesTheFollowingPrimitive()
     const QList<Shape*> now = doc.TopLevel();
     QCOMPARE(now.size(), 2);
     auto* piece = static_cast<PathShape*>(now.last());
-    QCOMPARE(ContourPoints(piece), (QList<Point2>{Point2(0, 0), Point2(10, 0)}));
+    QCOMPARE(WorldContour(piece), (QList<Point2>{Point2(0, 0), Point2(10, 0)}));
 }
 
 void TestPathTrim::curveTrimmedInsideOnePrimitive()
@@ -294,7 +279,7 @@ void TestPathTrim::curveTrimmedInsideOnePrimitive()
             float along = 0;
             QVERIFY(BezierClosestPoint(p, original, &along) < 1e-3f);
         }
-        const QList<Point2> pts = ContourPoints(leg);
+        const QList<Point2> pts = WorldContour(leg);
         QVERIFY(std::fabs(pts.first().y) < 1e-4f || std::fabs(pts.last().y) < 1e-4f);
         QVERIFY(std::fabs(pts.first().y - 5) < 1e-3f || std::fabs(pts.last().y - 5) < 1e-3f);
     }

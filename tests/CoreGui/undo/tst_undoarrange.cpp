@@ -11,14 +11,6 @@
 
 namespace
 {
-QList<Shape*> Squares(DocumentFixture& doc, int count)
-{
-    QList<Shape*> shapes;
-    for (int i = 0; i < count; ++i)
-        shapes.append(doc.Add(MakeSquare(float(i) * 20, 0, 10)));
-    return shapes;
-}
-
 QList<Shape*> ChildrenOf(const GroupShape* group)
 {
     QList<Shape*> list;
@@ -99,7 +91,7 @@ void TestUndoArrange::groupingATextOnAPathTakesThePathFirst()
 void TestUndoArrange::groupingLeavesLockedShapes()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 2);
+    const QList<Shape*> shapes = doc.AddSquares(2);
     shapes[1]->SetFlag(Shape::Locked);
     auto* step = new UndoGroupShapes(shapes);
     doc.Stack()->Push(step);
@@ -110,7 +102,7 @@ void TestUndoArrange::groupingLeavesLockedShapes()
 void TestUndoArrange::groupingArraySourcesMakesTheGroupTheSource()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 2);
+    const QList<Shape*> shapes = doc.AddSquares(2);
     auto* array = doc.Add(new ArrayShape);
     array->SetSources(shapes);
 
@@ -131,7 +123,7 @@ void TestUndoArrange::groupingArraySourcesMakesTheGroupTheSource()
 void TestUndoArrange::groupLandsInFrontAndUndoRestoresPlaces()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 5);
+    const QList<Shape*> shapes = doc.AddSquares(5);
     shapes[1]->transform = XForm(1, 0, 0, 1, 3, 4);
     auto* step = new UndoGroupShapes({shapes[3], shapes[1]});
     doc.Stack()->Push(step);
@@ -273,7 +265,7 @@ void TestUndoArrange::drawOrderMoves()
     QFETCH(QString, after);
     QFETCH(QString, name);
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 5);
+    const QList<Shape*> shapes = doc.AddSquares(5);
     QList<Shape*> given;
     for (int i : moved)
         given.append(shapes[i]);
@@ -291,7 +283,7 @@ void TestUndoArrange::drawOrderMoves()
 void TestUndoArrange::singleShapeToFrontAndBack()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 4);
+    const QList<Shape*> shapes = doc.AddSquares(4);
     auto* step = new UndoChangeDrawOrder({shapes[1]}, true, true);
     doc.Stack()->Push(step);
     QCOMPARE(doc.TopLevel().last(), shapes[1]);
@@ -320,7 +312,7 @@ void TestUndoArrange::changeSelectionNames()
     QFETCH(int, count);
     QFETCH(QString, name);
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 3);
+    const QList<Shape*> shapes = doc.AddSquares(3);
     doc.selection.SetSelection({shapes[2]});
     doc.events.Clear();
     auto* step = new UndoChangeSelection(shapes.mid(0, count));

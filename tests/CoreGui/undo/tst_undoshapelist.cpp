@@ -12,14 +12,6 @@
 
 namespace
 {
-QList<Shape*> Squares(DocumentFixture& doc, int count)
-{
-    QList<Shape*> shapes;
-    for (int i = 0; i < count; ++i)
-        shapes.append(doc.Add(MakeSquare(float(i) * 20, 0, 10)));
-    return shapes;
-}
-
 // A text set on a path, linked both ways and in the document's table.
 TextShape* TextOn(DocumentFixture& doc, PathShape* path)
 {
@@ -63,7 +55,7 @@ private slots:
 void TestUndoShapeList::selectionHolderSetsFlagsAndTells()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 3);
+    const QList<Shape*> shapes = doc.AddSquares(3);
     doc.selection.SetSelection({shapes[0], nullptr, shapes[2]});
     QCOMPARE(doc.selection.Shapes(), (QList<Shape*>{shapes[0], shapes[2]}));
     QVERIFY(shapes[0]->IsSelected() && !shapes[1]->IsSelected() && shapes[2]->IsSelected());
@@ -85,7 +77,7 @@ void TestUndoShapeList::deleteKeepsLockedAndRestoresOrder()
 {
     QFETCH(bool, reversed);
     DocumentFixture doc;
-    const QList<Shape*> all = Squares(doc, 5); // X A L B Y
+    const QList<Shape*> all = doc.AddSquares(5); // X A L B Y
     Shape* a = all[1];
     Shape* locked = all[2];
     Shape* b = all[3];
@@ -119,7 +111,7 @@ void TestUndoShapeList::deleteKeepsLockedAndRestoresOrder()
 void TestUndoShapeList::cutIsNamedCut()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 1);
+    const QList<Shape*> shapes = doc.AddSquares(1);
     doc.Stack()->Push(new UndoDeleteShapes(shapes, true, false));
     QCOMPARE(doc.Stack()->GetUndoName(), QString("Cut selection"));
     QVERIFY(!doc.events.types.contains(LaserEvent_LayersChanged));
@@ -362,7 +354,7 @@ void TestUndoShapeList::pasteCopiesAreMovedUnlockedAndSelected()
 void TestUndoShapeList::duplicateUndoSelectsTheOriginals()
 {
     DocumentFixture doc;
-    const QList<Shape*> shapes = Squares(doc, 2);
+    const QList<Shape*> shapes = doc.AddSquares(2);
     doc.selection.SetSelection(shapes);
     auto* step = new UndoDuplicateShapes(shapes);
     doc.Stack()->Push(step);
