@@ -31,7 +31,6 @@ public:
     void Close() override;
     void Reopen(int value) override;
 
-    // For callers that hand the dialog on (the containment tree's build).
     QProgressDialog* Dialog() const { return m_dialog.data(); }
 
 private:

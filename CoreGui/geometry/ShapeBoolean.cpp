@@ -15,7 +15,6 @@
 #include "CoreGui/undo/UndoStack.h"
 
 #include <QDebug>
-#include <QProgressDialog>
 
 #include <cmath>
 #include <exception>
@@ -71,7 +70,6 @@ void ShapeBoolean::LoadShapes()
 
     const int total = int(subjects.size() + clips.size());
     std::unique_ptr<DialogProgress> progress = MakeOperationProgress(QString(), total, 300, false);
-    QProgressDialog* dialog = progress ? progress->Dialog() : nullptr;
 
     const QList<Shape*>* lists[2] = {&subjects, &clips};
     int base = 0;
@@ -83,7 +81,7 @@ void ShapeBoolean::LoadShapes()
             // Outer rings end counter-clockwise and holes clockwise, however
             // they were drawn, so that even-odd filling sees what the user sees.
             PathTree tree;
-            tree.Build(list, false, false, true, dialog, base, end);
+            tree.Build(list, false, false, true, progress.get(), base, end);
             for (const PathTreeNode* node : std::as_const(tree.nodes))
                 PathTree::OrientToDepth(node);
         }

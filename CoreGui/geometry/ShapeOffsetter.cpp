@@ -10,7 +10,6 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -297,23 +296,9 @@ void ShapeOffsetter::Prepare()
 
         if (!skipNesting)
         {
-            std::unique_ptr<QProgressDialog> dialog;
             // Widgets need a widget application; plain core runs go without.
-            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            {
-                QWidget* parent = qobject_cast<QWidget*>(GetEventReceiver());
-                dialog = std::make_unique<QProgressDialog>(parent);
-                dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-                dialog->setLabelText(
-                    QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."));
-                dialog->setMinimum(0);
-                dialog->setMinimumWidth(300);
-                dialog->setMaximum(1000);
-                dialog->setMinimumDuration(300);
-                dialog->setModal(true);
-                dialog->setCancelButton(nullptr);
-                dialog->setValue(0);
-            }
+            const std::unique_ptr<DialogProgress> progressSink = MakeOperationProgress(
+                QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."), 1000, 300, false);
 
             tree = new PathTree;
             tree->logTiming = false;
@@ -321,8 +306,7 @@ void ShapeOffsetter::Prepare()
             tree->openContainers = false;
             tree->vertexOnlyTest = false;
             const QList<Shape*> list(flattened.cbegin(), flattened.cend());
-            DialogProgress sink(dialog.get());
-            tree->Build(list, false, false, true, dialog ? &sink : nullptr, 0, 1000);
+            tree->Build(list, false, false, true, progressSink.get(), 0, 1000);
 
             // Even depths end counter-clockwise (area >= 0), odd depths
             // clockwise, whatever way they were drawn.
@@ -336,8 +320,8 @@ void ShapeOffsetter::Prepare()
                 else
                     inputArea += std::fabs(node->area);
             }
-            if (dialog)
-                dialog->setValue(1000);
+            if (progressSink)
+                progressSink->SetValue(1000);
         }
         flattenTolerance = tolerance;
         rebuilt = true;
