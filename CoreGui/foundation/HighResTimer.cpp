@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
+
 namespace
 {
 QMutex g_lock;
@@ -22,4 +24,19 @@ int HighResTimerRequests()
 {
     QMutexLocker lock(&g_lock);
     return g_requests;
+}
+
+namespace
+{
+std::atomic<bool> g_sleepAllowed{true};
+} // namespace
+
+void AllowSystemSleep(bool allow)
+{
+    g_sleepAllowed = allow;
+}
+
+bool SystemSleepAllowed()
+{
+    return g_sleepAllowed.load();
 }

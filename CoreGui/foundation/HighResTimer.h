@@ -7,3 +7,9 @@
 void RequestHighResTimer(bool on);
 // Live requests (a release without a request is ignored).
 int HighResTimerRequests();
+
+// False keeps the system awake while a job runs; true lets it sleep again.
+// Linux needs no request for either, so only the state is kept. No lock:
+// the job threads call it at job start and end.
+void AllowSystemSleep(bool allow);
+bool SystemSleepAllowed();

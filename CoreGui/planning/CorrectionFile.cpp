@@ -90,6 +90,73 @@ qint64 TruncateToInteger(double value)
 }
 } // namespace
 
+bool CorrectionFile::IsValid()
+{
+    if (path.isEmpty())
+        return false;
+    if (!headerRead)
+        ReadHeader();
+    return headerValid;
+}
+
+void CorrectionFile::ReadHeader()
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = file.read(HeaderBytes);
+    file.close();
+
+    // Both forms need their header whole: a shorter file would be read
+    // past its end.
+    constexpr qsizetype Version2Header = 36;
+    constexpr qsizetype Version1Header = 384;
+    if (head.startsWith("JCZ_COR_2_1"))
+    {
+        if (head.size() < Version2Header)
+            return;
+        headerRead = true;
+        version = 2;
+        scale = ReadDouble(head, 28);
+        if (std::isfinite(scale) && scale >= 5.0)
+        {
+            fieldSize = 65536.0 / scale;
+            headerValid = true;
+            hasTables = true;
+            tablesLoaded = false;
+        }
+        else
+        {
+            scale = -1.0;
+        }
+        return;
+    }
+
+    static const QByteArray version1Name = [] {
+        QByteArray name;
+        for (char c : QByteArrayView("LMC1COR_1.0"))
+        {
+            name.append(c);
+            name.append('\0');
+        }
+        return name;
+    }();
+    if (!head.startsWith(version1Name) || head.size() < Version1Header)
+        return;
+    headerRead = true;
+    version = 1;
+    for (int i = 0; i < 6; ++i)
+        headerFactors[i] = ReadDouble(head, 40 + 8 * i);
+    headerValid = true;
+    if (ReadInt32(head, 360) != 0 || ReadInt32(head, 364) != 0)
+    {
+        hasTables = true;
+        tablesLoaded = false;
+    }
+    scale = ReadDouble(head, 368);
+    fieldSize = ReadDouble(head, 376);
+}
+
 bool CorrectionFile::LoadTables()
 {
     QFile file(path);

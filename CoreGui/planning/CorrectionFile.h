@@ -15,6 +15,8 @@ public:
     static constexpr qint64 MaxFileSize = 131072;
     // A version-1 file that carries tables has exactly this size.
     static constexpr qint64 Version1FileSize = 68128;
+    // The header reader sees at most this much of a file.
+    static constexpr qint64 HeaderBytes = 1024;
 
     CorrectionFile();
 
@@ -23,6 +25,15 @@ public:
     void Reset();
     // Reset, then remember the path; nothing is read yet.
     void SetFileName(const QString& file);
+    // False for an empty path without touching the disk. Otherwise reads
+    // the header unless a header form was recognised already.
+    bool IsValid();
+    // Meaningful once the header was read.
+    bool HasTableData() const { return hasTables; }
+    // Recognises the two header forms in the file's first 1024 bytes and
+    // takes their values. An unreadable file, an unknown form or a header
+    // cut short changes nothing, so a later question reads again.
+    void ReadHeader();
     // False when the file carries no tables. Otherwise loads them unless
     // they are loaded (a failed load is tried again on the next call) and,
     // once loaded, hands out shared copies; the outputs stay as they were

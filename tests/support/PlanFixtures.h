@@ -37,6 +37,22 @@ inline std::unique_ptr<CutSetting> MakeLayer(qint32 priority, const QList<CutTyp
     return layer;
 }
 
+// A path of lines through `points` whose vertices carry the power factor
+// `factor` in their handles, as the planner's output paths do.
+inline PathShape* MakePowerPolyline(const QList<Point2>& points, float factor, CutSetting* layer = nullptr,
+                                    bool closed = false)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    for (const Point2& p : points)
+        path->verts.Append(PathVertex(p, Point2(factor, 0), Point2(factor, 0)));
+    for (qint32 i = 1; i < qint32(points.size()); ++i)
+        path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
+    if (closed && points.size() > 1)
+        path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
+    return path;
+}
+
 // A regular polygon of lines, counter-clockwise from angle 0.
 inline PathShape* MakePolygon(const Point2& centre, float radius, int sides, CutSetting* layer = nullptr)
 {

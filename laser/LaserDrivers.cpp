@@ -1,0 +1,8 @@
+#include "laser/LaserDrivers.h"
+
+#include "laser/Protocol_JCZFiber.h"
+
+void RegisterLaserDrivers()
+{
+    JCZFiberDescriptor::Register();
+}
