@@ -157,14 +157,15 @@ void Protocol_JCZFiber_Thread::FlashCard()
             Post(error, ProtocolMsgCallback::Code_Error);
         return;
     }
-    Post(QCoreApplication::translate("gcode_thread", "Flashing card driver..."), ProtocolMsgCallback::Code_Info);
+    Post(QCoreApplication::translate("gcode_thread", "Flashing card driver..."),
+         ProtocolMsgCallback::Code_Info);
     // Failed transfers are logged by the connection; the reconnect shows
     // whether the board came up.
     char hold = 0x01;
     usb->ControlTransfer(RequestTypeVendorOut, RequestFirmwareLoad, CpuResetAddress, 0, &hold, 1);
     for (JczFirmwareRecord& record : records)
-        usb->ControlTransfer(RequestTypeVendorOut, RequestFirmwareLoad, record.address, 0, record.bytes.data(),
-                             quint16(record.bytes.size()));
+        usb->ControlTransfer(RequestTypeVendorOut, RequestFirmwareLoad, record.address, 0,
+                             record.bytes.data(), quint16(record.bytes.size()));
     char run = 0x00;
     usb->ControlTransfer(RequestTypeVendorOut, RequestFirmwareLoad, CpuResetAddress, 0, &run, 1);
 }

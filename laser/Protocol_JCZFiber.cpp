@@ -21,8 +21,7 @@ constexpr quint32 UsbId(quint16 vendor, quint16 product)
 }
 
 // Polls `done` every millisecond until it answers true or `timeoutMs` pass.
-template <typename Done>
-bool PollFor(qint32 timeoutMs, Done done)
+template <typename Done> bool PollFor(qint32 timeoutMs, Done done)
 {
     QElapsedTimer timer;
     timer.start();
@@ -79,7 +78,8 @@ void Protocol_JCZFiber::SetConnection(Connection* link)
     {
         usb->outEndpoint = Jcz::EndpointOut;
         usb->inEndpoint = Jcz::EndpointIn;
-        usb->allowedIds = {UsbId(Jcz::VendorId, Jcz::ProductReady), UsbId(Jcz::VendorId, Jcz::ProductNeedsFirmware)};
+        usb->allowedIds = {UsbId(Jcz::VendorId, Jcz::ProductReady),
+                           UsbId(Jcz::VendorId, Jcz::ProductNeedsFirmware)};
     }
 }
 
@@ -181,24 +181,24 @@ void Protocol_JCZFiber::ReadDeviceSettings()
     Read(d, "Laser_CO2FPKEnable", s.co2FpkEnable);
     Read(d, "Laser_CO2FPKStart", s.co2FpkStart);
     Read(d, "Laser_CO2FPKIncrement", s.co2FpkIncrement);
-    Read(d, "ReadyPortBit", s.readyPortBit);
-    Read(d, "BusyPortBit", s.busyPortBit);
-    Read(d, "RedLightPortBit", s.redLightPortBit);
-    Read(d, "StartFramePortBit", s.startFramePortBit);
-    Read(d, "StartMarkPortBit", s.startMarkPortBit);
-    Read(d, "StopMarkPortBit", s.stopMarkPortBit);
-    Read(d, "DoorProtectPortBit", s.doorProtectPortBit);
-    Read(d, "DoneMarkPortBit", s.doneMarkPortBit);
-    Read(d, "ChooseLaser2PortBit", s.chooseLaser2PortBit);
-    Read(d, "ReadyBitHigh", s.readyBitHigh);
-    Read(d, "BusyBitHigh", s.busyBitHigh);
-    Read(d, "RedLightBitHigh", s.redLightBitHigh);
-    Read(d, "StartFrameBitHigh", s.startFrameBitHigh);
-    Read(d, "StartMarkBitHigh", s.startMarkBitHigh);
-    Read(d, "StopMarkBitHigh", s.stopMarkBitHigh);
-    Read(d, "DoorProtectBitHigh", s.doorProtectBitHigh);
-    Read(d, "DoneMarkBitHigh", s.doneMarkBitHigh);
-    Read(d, "ChooseLaser2BitHigh", s.chooseLaser2BitHigh);
+    Read(d, "ReadyPortBit", s.readyBit);
+    Read(d, "BusyPortBit", s.busyBit);
+    Read(d, "RedLightPortBit", s.redLightBit);
+    Read(d, "StartFramePortBit", s.startFrameBit);
+    Read(d, "StartMarkPortBit", s.startMarkBit);
+    Read(d, "StopMarkPortBit", s.stopMarkBit);
+    Read(d, "DoorProtectPortBit", s.doorBit);
+    Read(d, "DoneMarkPortBit", s.doneBit);
+    Read(d, "ChooseLaser2PortBit", s.laser2Bit);
+    Read(d, "ReadyBitHigh", s.readyHigh);
+    Read(d, "BusyBitHigh", s.busyHigh);
+    Read(d, "RedLightBitHigh", s.redLightHigh);
+    Read(d, "StartFrameBitHigh", s.startFrameHigh);
+    Read(d, "StartMarkBitHigh", s.startMarkHigh);
+    Read(d, "StopMarkBitHigh", s.stopMarkHigh);
+    Read(d, "DoorProtectBitHigh", s.doorHigh);
+    Read(d, "DoneMarkBitHigh", s.doneHigh);
+    Read(d, "ChooseLaser2BitHigh", s.laser2High);
     Read(d, "StartMarkPulseMode", s.startMarkPulseMode);
     Read(d, "DoneMarkDuration", s.doneMarkDuration);
     Read(d, "RedLightAlways", s.redLightAlways);
@@ -217,24 +217,7 @@ void Protocol_JCZFiber::ReadDeviceSettings()
 void Protocol_JCZFiber::FillThreadSettings(JczThreadSettings& t) const
 {
     const JczSettings& s = m_settings;
-    t.readyBit = s.readyPortBit;
-    t.busyBit = s.busyPortBit;
-    t.redLightBit = s.redLightPortBit;
-    t.startFrameBit = s.startFramePortBit;
-    t.startMarkBit = s.startMarkPortBit;
-    t.stopMarkBit = s.stopMarkPortBit;
-    t.doorBit = s.doorProtectPortBit;
-    t.doneBit = s.doneMarkPortBit;
-    t.laser2Bit = s.chooseLaser2PortBit;
-    t.readyHigh = s.readyBitHigh;
-    t.busyHigh = s.busyBitHigh;
-    t.redLightHigh = s.redLightBitHigh;
-    t.startFrameHigh = s.startFrameBitHigh;
-    t.startMarkHigh = s.startMarkBitHigh;
-    t.stopMarkHigh = s.stopMarkBitHigh;
-    t.doorHigh = s.doorProtectBitHigh;
-    t.doneHigh = s.doneMarkBitHigh;
-    t.laser2High = s.chooseLaser2BitHigh;
+    static_cast<JczPortBits&>(t) = s;
     t.startMarkPulseMode = s.startMarkPulseMode;
     t.doneMarkDurationMs = s.doneMarkDuration;
     t.redLightAlways = s.redLightAlways;
@@ -274,7 +257,8 @@ void Protocol_JCZFiber::PushThreadSettings()
     FillThreadSettings(t);
     m_thread->SetSettings(t);
     // A jump before the first job or frame has its delay rule too.
-    m_thread->SetJumpDelayParams(m_settings.minJumpDelay, m_settings.maxJumpDelay, m_settings.maxJumpDistance);
+    m_thread->SetJumpDelayParams(m_settings.minJumpDelay, m_settings.maxJumpDelay,
+                                 m_settings.maxJumpDistance);
 }
 
 void Protocol_JCZFiber::LoadSettings()
@@ -328,7 +312,8 @@ void Protocol_JCZFiber::BuildCorrectionTables()
             const double bulge1 = s.galvo1Bulge, bulge2 = s.galvo2Bulge;
             const double skew1 = s.galvo1Skew, skew2 = s.galvo2Skew;
             const double trap1 = s.galvo1Trapezoid, trap2 = s.galvo2Trapezoid;
-            auto entry = [](double value) {
+            auto entry = [](double value)
+            {
                 const qint64 magnitude = Jcz::RoundClamped(std::fabs(value), 0, 4095);
                 return quint16(magnitude + (value < 0.0 && magnitude > 0 ? 0x8000 : 0));
             };
@@ -340,14 +325,14 @@ void Protocol_JCZFiber::BuildCorrectionTables()
                 for (int c = 0; c < Jcz::TableSide; ++c)
                 {
                     const double u = (c - 32) / 32.0;
-                    const double x = std::round(
-                        u * ((std::cos(std::fabs(v) * a) - c0) * k * (bulge1 - 1.0) * 8.0 +
-                             (trap1 - 1.0) * 4.0 * 8191.0 * v) +
-                        (skew1 - 1.0) * 4.0 * 4095.0 * v);
-                    const double y = std::round(
-                        v * ((std::cos(std::fabs(u) * a) - c0) * k * (bulge2 - 1.0) * 8.0 +
-                             (trap2 - 1.0) * 4.0 * 8191.0 * u) +
-                        (skew2 - 1.0) * 4.0 * 4095.0 * u);
+                    const double x =
+                        std::round(u * ((std::cos(std::fabs(v) * a) - c0) * k * (bulge1 - 1.0) * 8.0 +
+                                        (trap1 - 1.0) * 4.0 * 8191.0 * v) +
+                                   (skew1 - 1.0) * 4.0 * 4095.0 * v);
+                    const double y =
+                        std::round(v * ((std::cos(std::fabs(u) * a) - c0) * k * (bulge2 - 1.0) * 8.0 +
+                                        (trap2 - 1.0) * 4.0 * 8191.0 * u) +
+                                   (skew2 - 1.0) * 4.0 * 4095.0 * u);
                     m_tableX[r * Jcz::TableSide + c] = entry(x);
                     m_tableY[r * Jcz::TableSide + c] = entry(y);
                 }
@@ -436,7 +421,7 @@ bool Protocol_JCZFiber::TakeExternalStop()
 
 bool Protocol_JCZFiber::TakeDoorOpen()
 {
-    return m_thread && m_settings.doorProtectPortBit >= 0 && m_thread->doorLatch.Take();
+    return m_thread && m_settings.doorBit >= 0 && m_thread->doorLatch.Take();
 }
 
 quint16 Protocol_JCZFiber::GetInputWord() const
@@ -454,8 +439,9 @@ bool Protocol_JCZFiber::IsBusy()
     if (!m_thread || m_thread->linkState == Protocol_JCZFiber_Thread::Link_Disconnected)
         return false;
     const quint8 bits = m_thread->status;
-    return (bits & (Jcz::Status_Busy | Jcz::Status_Paused)) || m_thread->request != 0 || m_thread->startupPending != 0 ||
-           m_thread->linkState != Protocol_JCZFiber_Thread::Link_Ready || !m_thread->requestDone;
+    return (bits & (Jcz::Status_Busy | Jcz::Status_Paused)) || m_thread->request != 0 ||
+           m_thread->startupPending != 0 || m_thread->linkState != Protocol_JCZFiber_Thread::Link_Ready ||
+           !m_thread->requestDone;
 }
 
 float Protocol_JCZFiber::GetJobProgress()
@@ -557,9 +543,11 @@ bool Protocol_JCZFiber::ReadExternalAxisPosition(qint32 axis, qint32 timeoutMs, 
     m_thread->requestDone = false;
     m_thread->SetRequest(Protocol_JCZFiber_Thread::Request_AxisRead);
     Protocol_JCZFiber_Thread* t = m_thread;
-    const bool answered = PollFor(timeoutMs, [t]() {
-        return t->requestDone && t->request == 0 && t->axisPosition != Protocol_JCZFiber_Thread::AxisUnread;
-    });
+    const bool answered = PollFor(timeoutMs,
+                                  [t]() {
+                                      return t->requestDone && t->request == 0 &&
+                                             t->axisPosition != Protocol_JCZFiber_Thread::AxisUnread;
+                                  });
     if (answered)
         position = m_thread->axisPosition;
     return answered;

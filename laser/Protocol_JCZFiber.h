@@ -3,18 +3,16 @@
 #include "CoreGui/foundation/XForm.h"
 #include "laser/InputLatch.h"
 #include "laser/Protocol_Galvo.h"
+#include "laser/Protocol_JCZFiber_Thread.h"
 
 #include <QList>
 #include <QString>
 
 #include <atomic>
 
-class Protocol_JCZFiber_Thread;
-struct JczThreadSettings;
-
 // Device settings of a JCZ board device; the initialisers are the values a
 // device without the key gets.
-struct JczSettings
+struct JczSettings : JczPortBits
 {
     float frameSpeed = 4000.0f; // mm/s
     float maxSpeed = 7000.0f;
@@ -59,24 +57,6 @@ struct JczSettings
     bool co2FpkEnable = false;
     float co2FpkStart = 10.0f; // % of the pulse period
     float co2FpkIncrement = 10.0f;
-    qint32 readyPortBit = -1;
-    qint32 busyPortBit = -1;
-    qint32 redLightPortBit = -1;
-    qint32 startFramePortBit = -1;
-    qint32 startMarkPortBit = -1;
-    qint32 stopMarkPortBit = -1;
-    qint32 doorProtectPortBit = -1;
-    qint32 doneMarkPortBit = -1;
-    qint32 chooseLaser2PortBit = -1;
-    bool readyBitHigh = true;
-    bool busyBitHigh = true;
-    bool redLightBitHigh = true;
-    bool startFrameBitHigh = true;
-    bool startMarkBitHigh = true;
-    bool stopMarkBitHigh = true;
-    bool doorProtectBitHigh = true;
-    bool doneMarkBitHigh = true;
-    bool chooseLaser2BitHigh = true;
     bool startMarkPulseMode = true;
     qint32 doneMarkDuration = 50; // ms
     bool redLightAlways = false;
@@ -160,7 +140,7 @@ public:
     void SetRedLightAlways(bool on);
     void ResetGalvoSettings();
     void FinishJobOutputs();
-    bool SupportsSecondLaser() const { return m_settings.chooseLaser2PortBit >= 0; }
+    bool SupportsSecondLaser() const { return m_settings.laser2Bit >= 0; }
     bool IsDualSource() const;
     qint32 GetBoardType() const;
 

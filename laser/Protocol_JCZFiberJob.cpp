@@ -111,7 +111,8 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
     JobState js;
     js.oscillatorOpen = !st.oscillatorOnDemand;
 
-    auto settingsBlock = [&](const CutSetting* layer, bool pointMode, float firstFactor) {
+    auto settingsBlock = [&](const CutSetting* layer, bool pointMode, float firstFactor)
+    {
         const CutSubLayer& sub = js.sub;
         js.timing = TimingOf(sub, st);
         const double frequency = qMax(1, sub.frequency); // Hz; 0 would divide by zero
@@ -154,10 +155,11 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
             if (t->ListPeriodChanged(q, ns))
                 t->AppendListCommand(Jcz::List_PulsePeriod, quint16(q));
             const double period = t->CachedPeriodNs();
-            t->AppendListCommand(Jcz::List_FirstPulseKiller,
-                                 quint16(Jcz::RoundClamped(period * st.co2FpkStart / 100.0 / 50.0, 0, 65535)),
-                                 quint16(Jcz::RoundClamped(period * st.co2FpkIncrement / 100.0 / 50.0, 0, 65535)),
-                                 0, st.co2FpkEnable ? 1 : 0);
+            t->AppendListCommand(
+                Jcz::List_FirstPulseKiller,
+                quint16(Jcz::RoundClamped(period * st.co2FpkStart / 100.0 / 50.0, 0, 65535)),
+                quint16(Jcz::RoundClamped(period * st.co2FpkIncrement / 100.0 / 50.0, 0, 65535)), 0,
+                st.co2FpkEnable ? 1 : 0);
         }
         else if (st.laserType == Jcz::Laser_SPI)
         {
@@ -180,7 +182,7 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
         t->ListLaserOffDelay(js.timing.laserOff);
         t->ListPolygonDelay(js.timing.polygon / 10);
         t->SetJumpDelayParams(js.timing.minJumpDelay, js.timing.maxJumpDelay, js.timing.jumpLimit);
-        if (st.chooseLaser2PortBit == 16)
+        if (st.laser2Bit == 16)
             t->AppendListCommand(Jcz::List_SourceSelect, sub.useAltSource ? 1 : 0);
         js.previous = layer;
     };
@@ -294,7 +296,8 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
                             lastFactor = factor;
                         }
                         const qint64 dwell = Jcz::TruncClamped((t1 - t0) * factor + t0, -1e12, 1e12) / 10;
-                        t->AppendListCommand(Jcz::List_FireInPlace, quint16(qBound(qint64(0), dwell, qint64(32767))));
+                        t->AppendListCommand(Jcz::List_FireInPlace,
+                                             quint16(qBound(qint64(0), dwell, qint64(32767))));
                     }
                     t->AppendListCommand(Jcz::List_PointMode, 0);
                     t->ListJumpSpeed(sub.JumpSpeed);
@@ -455,8 +458,9 @@ bool Protocol_JCZFiber::Frame(const QList<Point2>& points, const JobOptions& /*o
         {
             for (const Point2& p : points)
             {
-                const QPointF g = m_fieldTransform.Map(QPointF((p.x + offset.x - half) * m_settings.redDotScaleX,
-                                                               (p.y + offset.y - half) * m_settings.redDotScaleY));
+                const QPointF g =
+                    m_fieldTransform.Map(QPointF((p.x + offset.x - half) * m_settings.redDotScaleX,
+                                                 (p.y + offset.y - half) * m_settings.redDotScaleY));
                 m_thread->ListJumpTo(g.x(), g.y(), false);
             }
         }
@@ -501,7 +505,8 @@ void Protocol_JCZFiber::SetFramePoints(const QList<Point2>& points, const Point2
     m_framePoints = points;
     m_frameResume = 0;
     const float half = float(m_fieldSize / 2.0);
-    m_frameOrigin = Point2(m_settings.redDotOffsetX + offset.x - half, m_settings.redDotOffsetY + offset.y - half);
+    m_frameOrigin =
+        Point2(m_settings.redDotOffsetX + offset.x - half, m_settings.redDotOffsetY + offset.y - half);
 }
 
 void Protocol_JCZFiber::StartGalvoFrameLoop()
@@ -516,10 +521,10 @@ void Protocol_JCZFiber::StartGalvoFrameLoop()
         StartRedLightList();
         m_frameLoopRunning = true;
     }
-    const bool blanking = s.redLightBlanking && s.redLightPortBit >= 0 && s.redLightPortBit <= 15;
-    const quint16 bit = blanking ? quint16(1u << s.redLightPortBit) : 0;
-    const quint16 dark = s.redLightBitHigh ? 0 : bit;
-    const quint16 lit = s.redLightBitHigh ? bit : 0;
+    const bool blanking = s.redLightBlanking && s.redLightBit >= 0 && s.redLightBit <= 15;
+    const quint16 bit = blanking ? quint16(1u << s.redLightBit) : 0;
+    const quint16 dark = s.redLightHigh ? 0 : bit;
+    const quint16 lit = s.redLightHigh ? bit : 0;
     while (QueuedCount(t) < 4)
     {
         // Points that all repeat the last target add nothing: stop there.
@@ -532,8 +537,8 @@ void Protocol_JCZFiber::StartGalvoFrameLoop()
             const Point2& p = m_framePoints[m_frameResume];
             if (p.x >= 0.0f)
             {
-                const QPointF g = m_fieldTransform.Map(
-                    QPointF((p.x + m_frameOrigin.x) * s.redDotScaleX, (p.y + m_frameOrigin.y) * s.redDotScaleY));
+                const QPointF g = m_fieldTransform.Map(QPointF((p.x + m_frameOrigin.x) * s.redDotScaleX,
+                                                               (p.y + m_frameOrigin.y) * s.redDotScaleY));
                 t->ListJumpTo(g.x(), g.y(), true);
                 continue;
             }

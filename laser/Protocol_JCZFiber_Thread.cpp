@@ -82,7 +82,8 @@ bool Protocol_JCZFiber_Thread::PostRequest(Request r)
 
 // --- Board primitives
 
-bool Protocol_JCZFiber_Thread::SendCommand(quint16 op, quint16 p1, quint16 p2, quint16 p3, quint16 p4, quint16 p5)
+bool Protocol_JCZFiber_Thread::SendCommand(quint16 op, quint16 p1, quint16 p2, quint16 p3, quint16 p4,
+                                           quint16 p5)
 {
     if (linkError)
         return false;
@@ -106,7 +107,8 @@ void Protocol_JCZFiber_Thread::WriteDirectPacket(const QByteArray& packet)
     if (linkError)
         return;
     const int size = int(packet.size());
-    if (m_link && (m_link->Write(packet.constData(), size) == size || m_link->Write(packet.constData(), size) == size))
+    if (m_link &&
+        (m_link->Write(packet.constData(), size) == size || m_link->Write(packet.constData(), size) == size))
         return;
     linkError = true;
 }
@@ -145,7 +147,8 @@ bool Protocol_JCZFiber_Thread::SendCommandWithReply(QByteArray& reply, quint16 o
     return reply.size() >= Jcz::ReplySize;
 }
 
-bool Protocol_JCZFiber_Thread::Exchange(quint16 op, quint16 p1, quint16 p2, quint16 p3, quint16 p4, quint16 p5)
+bool Protocol_JCZFiber_Thread::Exchange(quint16 op, quint16 p1, quint16 p2, quint16 p3, quint16 p4,
+                                        quint16 p5)
 {
     QByteArray reply;
     return SendCommandWithReply(reply, op, p1, p2, p3, p4, p5);
@@ -192,8 +195,8 @@ void Protocol_JCZFiber_Thread::SetTickle(double frequencyKHz, double pulseNs, bo
 
 // --- List packets
 
-void Protocol_JCZFiber_Thread::EncodeListCommand(QByteArray& packet, quint16 op, quint16 p1, quint16 p2, quint16 p3,
-                                                 quint16 p4, quint16 p5)
+void Protocol_JCZFiber_Thread::EncodeListCommand(QByteArray& packet, quint16 op, quint16 p1, quint16 p2,
+                                                 quint16 p3, quint16 p4, quint16 p5)
 {
     const qsizetype at = packet.size();
     packet.resize(at + Jcz::CommandSize);
@@ -406,9 +409,10 @@ void Protocol_JCZFiber_Thread::ListJumpTo(double x, double y, bool updateDelay)
     if (updateDelay)
     {
         const double span = m_jumpDelayMax - m_jumpDelayMin;
-        const double delay = (m_jumpDelayLimit > 0.0 && d < m_jumpDelayLimit)
-                                 ? double(Jcz::RoundClamped(d * span / m_jumpDelayLimit + m_jumpDelayMin, -1e9, 1e9))
-                                 : m_jumpDelayMax;
+        const double delay =
+            (m_jumpDelayLimit > 0.0 && d < m_jumpDelayLimit)
+                ? double(Jcz::RoundClamped(d * span / m_jumpDelayLimit + m_jumpDelayMin, -1e9, 1e9))
+                : m_jumpDelayMax;
         ListJumpDelay(qint32(Jcz::TruncClamped(delay, -1e9, 1e9) / 10));
     }
     AppendListCommand(Jcz::List_Jump, wx, wy, 0, quint16(Jcz::TruncClamped(d, 0, 65535)), 0);
@@ -506,10 +510,10 @@ bool Protocol_JCZFiber_Thread::DetectBoard()
         int type;
     };
     static constexpr Signature kSignatures[] = {
-        {0x08, 0x84, Jcz::Board_LMC2Lite},   {0x20, 0x8C, Jcz::Board_LMC2LiteDigital},
-        {0x21, 0x84, Jcz::Board_USBLite},    {0x20, 0x94, Jcz::Board_USBLite},
-        {0x02, 0x84, Jcz::Board_USBLite},    {0x01, 0x23, Jcz::Board_LMCDynamic},
-        {0x02, 0x4C, Jcz::Board_LMC4},       {0x02, 0x23, Jcz::Board_LMC4},
+        {0x08, 0x84, Jcz::Board_LMC2Lite},    {0x20, 0x8C, Jcz::Board_LMC2LiteDigital},
+        {0x21, 0x84, Jcz::Board_USBLite},     {0x20, 0x94, Jcz::Board_USBLite},
+        {0x02, 0x84, Jcz::Board_USBLite},     {0x01, 0x23, Jcz::Board_LMCDynamic},
+        {0x02, 0x4C, Jcz::Board_LMC4},        {0x02, 0x23, Jcz::Board_LMC4},
         {0x23, 0xA4, Jcz::Board_USBLiteDual},
     };
     int type = Jcz::Board_None;
@@ -526,7 +530,8 @@ bool Protocol_JCZFiber_Thread::DetectBoard()
                 break;
             }
         }
-        if (type == Jcz::Board_LMC4 && low == 0x02 && high == 0x4C && info.size() > 4 && quint8(info[4]) == 0x0C)
+        if (type == Jcz::Board_LMC4 && low == 0x02 && high == 0x4C && info.size() > 4 &&
+            quint8(info[4]) == 0x0C)
             type = Jcz::Board_LMC4Digital;
         if (type == Jcz::Board_None && m_owner && m_owner->messageCallback)
         {
@@ -717,7 +722,8 @@ void Protocol_JCZFiber_Thread::SendStartupParamsShared()
     }
     if (s.laserType == Jcz::Laser_SPI)
     {
-        Exchange(Jcz::Op_SpiSimmer, quint16(Jcz::RoundClamped(s.spiSimmer * 4095.0, 0, 4095)), s.spiSimmerOn ? 1 : 0);
+        Exchange(Jcz::Op_SpiSimmer, quint16(Jcz::RoundClamped(s.spiSimmer * 4095.0, 0, 4095)),
+                 s.spiSimmerOn ? 1 : 0);
         Exchange(Jcz::Op_SourceSetting, 0);
     }
     const bool jptOrYlpm = s.fiberType == Jcz::Fiber_JPT || s.fiberType == Jcz::Fiber_IPG_YLPM;

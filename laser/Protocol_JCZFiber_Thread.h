@@ -16,11 +16,10 @@
 class Connection;
 class Protocol_JCZFiber;
 
-// The driver's settings as the job thread uses them; the driver hands over
-// a fresh copy whenever it reloads its settings.
-struct JczThreadSettings
+// The optional port bits of a board (-1 unset; output bits the board
+// drives, input bits it reads) and the level at which each is active.
+struct JczPortBits
 {
-    // Output and input port bits (-1 unset) and their active levels.
     qint32 readyBit = -1;
     qint32 busyBit = -1;
     qint32 redLightBit = -1;
@@ -39,6 +38,12 @@ struct JczThreadSettings
     bool doorHigh = true;
     bool doneHigh = true;
     bool laser2High = true;
+};
+
+// The driver's settings as the job thread uses them; the driver hands over
+// a fresh copy whenever it reloads its settings.
+struct JczThreadSettings : JczPortBits
+{
     bool startMarkPulseMode = true;
     qint32 doneMarkDurationMs = 50;
     bool redLightAlways = false;
@@ -50,7 +55,7 @@ struct JczThreadSettings
     double galvo2Scale = 1.0;
     bool galvo1IsX = true;
     double speedFactor = 65535.0 / 100.0 * 1.278 / 1000.0; // board speed per mm/s
-    double defaultJumpSpeed = 4000.0;                        // mm/s
+    double defaultJumpSpeed = 4000.0;                      // mm/s
 
     qint32 laserType = Jcz::Laser_Fiber;
     qint32 fiberType = 0;
@@ -131,7 +136,8 @@ public:
     void SetRequest(Request r) { request = r; }
 
     // --- Board primitives (job thread). All do nothing once a link error is set.
-    bool SendCommand(quint16 op, quint16 p1 = 0, quint16 p2 = 0, quint16 p3 = 0, quint16 p4 = 0, quint16 p5 = 0);
+    bool SendCommand(quint16 op, quint16 p1 = 0, quint16 p2 = 0, quint16 p3 = 0, quint16 p4 = 0,
+                     quint16 p5 = 0);
     bool ReadReply(QByteArray& buffer, int count);
     bool SendCommandWithReply(QByteArray& reply, quint16 op, quint16 p1 = 0, quint16 p2 = 0, quint16 p3 = 0,
                               quint16 p4 = 0, quint16 p5 = 0);
@@ -143,8 +149,8 @@ public:
     void SetTickle(double frequencyKHz, double pulseNs, bool enable);
 
     // --- List packets (any thread; under the queue mutex)
-    static void EncodeListCommand(QByteArray& packet, quint16 op, quint16 p1 = 0, quint16 p2 = 0, quint16 p3 = 0,
-                                  quint16 p4 = 0, quint16 p5 = 0);
+    static void EncodeListCommand(QByteArray& packet, quint16 op, quint16 p1 = 0, quint16 p2 = 0,
+                                  quint16 p3 = 0, quint16 p4 = 0, quint16 p5 = 0);
     void AppendListCommand(quint16 op, quint16 p1 = 0, quint16 p2 = 0, quint16 p3 = 0, quint16 p4 = 0,
                            quint16 p5 = 0);
     void FlushListPacket(bool last);
@@ -283,6 +289,9 @@ private:
     // Door and stop inputs during a laser job: true when a request was set.
     bool TakeJobInputs();
     void WaitWhileBusy();
+    // Reads the galvo position and moves one unit off it, as the board
+    // wants before a list starts; answers the words moved to.
+    void StepOffPosition(quint16& x, quint16& y);
     void WriteOutputWord() { Exchange(Jcz::Op_WriteOutput, m_outputWord); }
     void SetPortBit(qint32 bit, bool level);
     void WriteDirectPacket(const QByteArray& packet);

@@ -36,7 +36,8 @@ void Protocol_JCZFiber_Thread::run()
         usb->readTimeoutMs = Jcz::LinkTimeoutMs;
         usb->writeTimeoutMs = Jcz::LinkTimeoutMs;
     }
-    Post(QCoreApplication::translate("gcode_thread", "Waiting for connection..."), ProtocolMsgCallback::Code_Info);
+    Post(QCoreApplication::translate("gcode_thread", "Waiting for connection..."),
+         ProtocolMsgCallback::Code_Info);
 
     int round = 0;
     while (!stopFlag && m_link)
@@ -202,6 +203,17 @@ void Protocol_JCZFiber_Thread::StepReady(int& round)
     msleep(1);
 }
 
+void Protocol_JCZFiber_Thread::StepOffPosition(quint16& x, quint16& y)
+{
+    // Unread, the galvos count as centred.
+    quint16 px = 0x8000, py = 0x8000;
+    GetPositionXY(px, py);
+    x = quint16(qMin(px + 1, 0xFFFF));
+    y = quint16(qMin(py + 1, 0xFFFF));
+    Exchange(Jcz::Op_MoveTo, x, y);
+    RememberGalvoWords(x, y);
+}
+
 void Protocol_JCZFiber_Thread::StartJobExecution()
 {
     {
@@ -239,12 +251,8 @@ void Protocol_JCZFiber_Thread::StartJobExecution()
         QueryStatus();
     }
     Exchange(Jcz::Op_ResetList);
-    quint16 x = 0x8000, y = 0x8000;
-    GetPositionXY(x, y);
-    const quint16 nx = quint16(qMin(x + 1, 0xFFFF));
-    const quint16 ny = quint16(qMin(y + 1, 0xFFFF));
-    Exchange(Jcz::Op_MoveTo, nx, ny);
-    RememberGalvoWords(nx, ny);
+    quint16 nx, ny;
+    StepOffPosition(nx, ny);
     if (laserJob && s.laserType == Jcz::Laser_Fiber)
     {
         if (!s.oscillatorOnDemand)
@@ -401,12 +409,8 @@ void Protocol_JCZFiber_Thread::TerminateJob()
     QueryStatus();
     Exchange(Jcz::Op_ResetList);
 
-    quint16 x = 0x8000, y = 0x8000;
-    GetPositionXY(x, y);
-    const quint16 nx = quint16(qMin(x + 1, 0xFFFF));
-    const quint16 ny = quint16(qMin(y + 1, 0xFFFF));
-    Exchange(Jcz::Op_MoveTo, nx, ny);
-    RememberGalvoWords(nx, ny);
+    quint16 nx, ny;
+    StepOffPosition(nx, ny);
     const double cx = double(nx) - 32768.0;
     const double cy = double(ny) - 32768.0;
     SetListPosition(cx, cy);
@@ -414,8 +418,9 @@ void Protocol_JCZFiber_Thread::TerminateJob()
     quint16 jumpSpeed;
     {
         QMutexLocker lock(&m_queueLock);
-        jumpSpeed = quint16(m_cache.jumpSpeed ? *m_cache.jumpSpeed
-                                              : Jcz::RoundClamped(s.defaultJumpSpeed * s.speedFactor, 0, 65535));
+        jumpSpeed =
+            quint16(m_cache.jumpSpeed ? *m_cache.jumpSpeed
+                                      : Jcz::RoundClamped(s.defaultJumpSpeed * s.speedFactor, 0, 65535));
     }
     QByteArray packet;
     EncodeListCommand(packet, Jcz::List_Start);
@@ -508,8 +513,8 @@ void Protocol_JCZFiber_Thread::ReadAxisPosition()
     SendCommandWithReply(reply, Jcz::Op_AxisPosition);
     if (reply.size() >= Jcz::ReplySize)
     {
-        const qint32 magnitude = qint32(quint8(reply[2])) + 256 * qint32(quint8(reply[3])) +
-                                 65536 * qint32(quint8(reply[4]));
+        const qint32 magnitude =
+            qint32(quint8(reply[2])) + 256 * qint32(quint8(reply[3])) + 65536 * qint32(quint8(reply[4]));
         axisPosition = (quint8(reply[5]) & 0x80) ? -magnitude : magnitude;
     }
     else

@@ -132,7 +132,8 @@ void CorrectionFile::ReadHeader()
         return;
     }
 
-    static const QByteArray version1Name = [] {
+    static const QByteArray version1Name = []
+    {
         QByteArray name;
         for (char c : QByteArrayView("LMC1COR_1.0"))
         {

@@ -1,4 +1,6 @@
+#include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "laser/LaserDrivers.h"
 #include "laser/Protocol_JCZFiber.h"
 #include "laser/Protocol_JCZFiber_Thread.h"
 
@@ -65,26 +67,23 @@ private slots:
         QTest::newRow("1 mm on X") << 100.0f << QJsonObject{} << Point2(1, 0) << 33423 << 32768;
         QTest::newRow("200 mm field") << 200.0f << QJsonObject{} << Point2(1, 0) << 33096 << 32768;
         QTest::newRow("signs and scales")
-            << 100.0f
-            << QJsonObject{{"Galvo_1_Sign", -1.0}, {"Galvo_1_Scale", 0.5}, {"Galvo_2_Scale", 2.0}}
+            << 100.0f << QJsonObject{{"Galvo_1_Sign", -1.0}, {"Galvo_1_Scale", 0.5}, {"Galvo_2_Scale", 2.0}}
             << Point2(1, 2) << 32768 - 328 << 32768 + 2621;
-        QTest::newRow("galvo 1 drives Y")
-            << 100.0f
-            << QJsonObject{{"Galvo_1_is_X", false},
-                           {"Galvo_1_Sign", -1.0},
-                           {"Galvo_1_Scale", 0.5},
-                           {"Galvo_2_Scale", 2.0}}
-            << Point2(1, 2) << 32768 - 655 << 32768 + 1311;
-        QTest::newRow("offsets keep their own scales")
-            << 100.0f
-            << QJsonObject{{"Galvo_1_is_X", false},
-                           {"Galvo_1_Scale", 0.5},
-                           {"Galvo_2_Scale", 2.0},
-                           {"FieldOffsetX", 1.0},
-                           {"FieldOffsetY", 1.0}}
-            << Point2(0, 0) << 32768 + 1311 << 32768 + 328;
-        QTest::newRow("turned 90 degrees") << 100.0f << QJsonObject{{"FieldAngle", 90.0}} << Point2(1, 0) << 32768
-                                           << 32768 - 655;
+        QTest::newRow("galvo 1 drives Y") << 100.0f
+                                          << QJsonObject{{"Galvo_1_is_X", false},
+                                                         {"Galvo_1_Sign", -1.0},
+                                                         {"Galvo_1_Scale", 0.5},
+                                                         {"Galvo_2_Scale", 2.0}}
+                                          << Point2(1, 2) << 32768 - 655 << 32768 + 1311;
+        QTest::newRow("offsets keep their own scales") << 100.0f
+                                                       << QJsonObject{{"Galvo_1_is_X", false},
+                                                                      {"Galvo_1_Scale", 0.5},
+                                                                      {"Galvo_2_Scale", 2.0},
+                                                                      {"FieldOffsetX", 1.0},
+                                                                      {"FieldOffsetY", 1.0}}
+                                                       << Point2(0, 0) << 32768 + 1311 << 32768 + 328;
+        QTest::newRow("turned 90 degrees")
+            << 100.0f << QJsonObject{{"FieldAngle", 90.0}} << Point2(1, 0) << 32768 << 32768 - 655;
         QTest::newRow("clamped at the edge") << 100.0f << QJsonObject{} << Point2(60, -60) << 65535 << 1;
     }
     void fieldTransform()
@@ -105,8 +104,8 @@ private slots:
         QTest::addColumn<int>("word");
         QTest::newRow("100 mm") << 100.0f << QJsonObject{} << 3350;
         QTest::newRow("200 mm") << 200.0f << QJsonObject{} << 1675;
-        QTest::newRow("galvo 1 scale") << 100.0f << QJsonObject{{"Galvo_1_Scale", 2.0}, {"Galvo_2_Scale", 3.0}}
-                                       << 6700;
+        QTest::newRow("galvo 1 scale")
+            << 100.0f << QJsonObject{{"Galvo_1_Scale", 2.0}, {"Galvo_2_Scale", 3.0}} << 6700;
         QTest::newRow("galvo 2 scale when swapped")
             << 100.0f << QJsonObject{{"Galvo_1_is_X", false}, {"Galvo_1_Scale", 2.0}, {"Galvo_2_Scale", 3.0}}
             << 10050;
@@ -132,8 +131,8 @@ private slots:
         QTest::newRow("trapezoid 2") << QJsonObject{{"Galvo_2_Trapezoid", 1.01}} << QList<int>{64, 64, 0}
                                      << QList<int>{64, 64, 328, 64, 0, 0x8000 + 328, 0, 64, 0x8000 + 328};
         // 0.001 x 4 x 4095 = 16.38 on the top and bottom rows.
-        QTest::newRow("skew 1") << QJsonObject{{"Galvo_1_Skew", 1.001}} << QList<int>{0, 10, 0x8000 + 16, 64, 3, 16}
-                                << QList<int>{0, 0, 0};
+        QTest::newRow("skew 1") << QJsonObject{{"Galvo_1_Skew", 1.001}}
+                                << QList<int>{0, 10, 0x8000 + 16, 64, 3, 16} << QList<int>{0, 0, 0};
         QTest::newRow("bulge held at 4095") << QJsonObject{{"Galvo_1_Bulge", 3.0}}
                                             << QList<int>{32, 64, 0x0FFF, 32, 0, 0x8FFF} << QList<int>{};
     }
@@ -178,9 +177,8 @@ private slots:
         QFETCH(int, x);
         QTemporaryDir dir;
         const QString path = CorrectionFixtures::WriteFile(
-            dir, "lens.cor", CorrectionFixtures::Version2File(595.78, 4225, [](int i, bool isY) {
-                return isY ? -i : i;
-            }));
+            dir, "lens.cor",
+            CorrectionFixtures::Version2File(595.78, 4225, [](int i, bool isY) { return isY ? -i : i; }));
         Field f(100.0f, 100.0f,
                 QJsonObject{{"CorrectionFile", path},
                             {"Galvo_1_Scale", 2.0},
@@ -199,8 +197,10 @@ private slots:
 
     void resetGivesRawGalvoUnits()
     {
-        Field f(300.0f, 300.0f,
-                QJsonObject{{"Galvo_1_Scale", 2.0}, {"FieldAngle", 30.0}, {"FieldOffsetX", 5.0}, {"Galvo_1_Bulge", 1.2}});
+        Field f(
+            300.0f, 300.0f,
+            QJsonObject{
+                {"Galvo_1_Scale", 2.0}, {"FieldAngle", 30.0}, {"FieldOffsetX", 5.0}, {"Galvo_1_Bulge", 1.2}});
         f.driver.ResetGalvoSettings();
         QCOMPARE(f.Words(Point2(1, 0)), qMakePair(33423, 32768));
         QCOMPARE(f.JumpSpeedWord(4000.0), 3350);
@@ -232,6 +232,17 @@ private slots:
                             {"Laser_FiberType", fiberType},
                             {"Laser_QPulseWidthEnabled", enabled}});
         QCOMPARE(f.driver.SupportsQPulseWidth(), supported);
+    }
+
+    void registeredForItsDeviceType()
+    {
+        ProtocolDescriptor::RegisterDeviceTypes();
+        RegisterLaserDrivers();
+        const ProtocolDescriptor* type = ProtocolDescriptor::FindByName("JCZFiber");
+        QVERIFY(type);
+        QCOMPARE(type->connectionKinds.value(0), 5); // libusb
+        std::unique_ptr<Protocol> driver(ProtocolDescriptor::CreateByName("JCZFiber"));
+        QVERIFY(dynamic_cast<Protocol_JCZFiber*>(driver.get()));
     }
 
     void noBoardWithoutAConnection()

@@ -136,8 +136,9 @@ private slots:
         QCOMPARE(packets.first().bytes.size(), 3072);
         // Default jump speed 4000 mm/s; the delay 400 us, then the rule's
         // 200 us for a jump of no length.
-        QCOMPARE(job.mid(0, 5), (QList<JczCommandRecord>{Cmd(0x8051), Cmd(0x8006, 3350), Cmd(0x800D, 40),
-                                                          Cmd(0x800D, 20), Cmd(0x8001, 0x8000, 0x8000, 0, 0, 0)}));
+        QCOMPARE(job.mid(0, 5),
+                 (QList<JczCommandRecord>{Cmd(0x8051), Cmd(0x8006, 3350), Cmd(0x800D, 40), Cmd(0x800D, 20),
+                                          Cmd(0x8001, 0x8000, 0x8000, 0, 0, 0)}));
         QCOMPARE(Without(job.mid(5), 0x8002), QList<JczCommandRecord>{});
         QCOMPARE(int(w.thread->request), int(Protocol_JCZFiber_Thread::Request_JobQueued));
         QVERIFY(w.thread->laserJob && !w.thread->redLightJob);
@@ -160,15 +161,14 @@ private slots:
         QTest::addColumn<QList<JczCommandRecord>>("expected");
         // 20 % at factor 1, 100 mm/s, delays 100 us, polygon 100 us.
         // Then the first jump's delay.
-        const QList<JczCommandRecord> tail{Cmd(0x8006, 3350),    Cmd(0x800C, 84),  Cmd(0x8007, 100, 0),
+        const QList<JczCommandRecord> tail{Cmd(0x8006, 3350),   Cmd(0x800C, 84), Cmd(0x8007, 100, 0),
                                            Cmd(0x8008, 100, 0), Cmd(0x800F, 10), Cmd(0x800D, 40)};
-        QTest::newRow("fiber") << 1 << 20000
-                               << (QList<JczCommandRecord>{Cmd(0x8004, 800), Cmd(0x801B, 1000), Cmd(0x8012, 819)} +
-                                   tail);
-        QTest::newRow("fiber at 0 Hz") << 1 << 0
-                                       << (QList<JczCommandRecord>{Cmd(0x8004, 800), Cmd(0x801B, 65535),
-                                                                   Cmd(0x8012, 819)} +
-                                           tail);
+        QTest::newRow("fiber")
+            << 1 << 20000
+            << (QList<JczCommandRecord>{Cmd(0x8004, 800), Cmd(0x801B, 1000), Cmd(0x8012, 819)} + tail);
+        QTest::newRow("fiber at 0 Hz")
+            << 1 << 0
+            << (QList<JczCommandRecord>{Cmd(0x8004, 800), Cmd(0x801B, 65535), Cmd(0x8012, 819)} + tail);
         QTest::newRow("CO2") << 0 << 20000
                              << (QList<JczCommandRecord>{Cmd(0x800A, 500), Cmd(0x801E, 100, 100, 0, 0),
                                                          Cmd(0x800B, 200)} +
@@ -177,9 +177,9 @@ private slots:
                             << (QList<JczCommandRecord>{Cmd(0x800A, 500), Cmd(0x801E, 100, 100, 0, 0),
                                                         Cmd(0x800B, 400)} +
                                 tail);
-        QTest::newRow("SPI") << 3 << 20000
-                             << (QList<JczCommandRecord>{Cmd(0x800A, 500), Cmd(0x800B, 500), Cmd(0x8012, 819)} +
-                                 tail);
+        QTest::newRow("SPI")
+            << 3 << 20000
+            << (QList<JczCommandRecord>{Cmd(0x800A, 500), Cmd(0x800B, 500), Cmd(0x8012, 819)} + tail);
     }
     void settingsBlockFollowsTheLaserType()
     {
@@ -216,9 +216,10 @@ private slots:
         // The oscillator closes around each change and the open delay runs
         // after it; no separate open delay follows.
         const qsizetype at = job.indexOf(Cmd(0x8026, 0, 100));
-        QCOMPARE(job.mid(at - 1, 7), (QList<JczCommandRecord>{Cmd(0x8021, 0), Cmd(0x8026, 0, 100), Cmd(0x8004, 10000),
-                                                               Cmd(0x8021, 1), Cmd(0x8004, 800), Cmd(0x801B, 1000),
-                                                               Cmd(0x8012, 819)}));
+        QCOMPARE(
+            job.mid(at - 1, 7),
+            (QList<JczCommandRecord>{Cmd(0x8021, 0), Cmd(0x8026, 0, 100), Cmd(0x8004, 10000), Cmd(0x8021, 1),
+                                     Cmd(0x8004, 800), Cmd(0x801B, 1000), Cmd(0x8012, 819)}));
     }
 
     void wobbleCirclesHaveTheirPoints_data()

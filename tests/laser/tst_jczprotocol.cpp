@@ -65,7 +65,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("centre") << 0.0f << 0.0f << QByteArray::fromHex("0d0000800080000000000000");
         // 1 mm of a 100 mm field is 655.35 units: 32768 + 655 = 0x828f.
-        QTest::newRow("1 mm right, 1 mm down") << 1.0f << -1.0f << QByteArray::fromHex("0d008f82717d000000000000");
+        QTest::newRow("1 mm right, 1 mm down")
+            << 1.0f << -1.0f << QByteArray::fromHex("0d008f82717d000000000000");
     }
     void gotoRestWritesTheRestPoint()
     {
@@ -86,10 +87,12 @@ private slots:
     {
         QTest::addColumn<double>("microseconds");
         QTest::addColumn<QList<JczCommandRecord>>("expected");
-        QTest::newRow("1.3 s") << 1300000.0 << QList<JczCommandRecord>{Cmd(0x8004, 65000), Cmd(0x8004, 65000)};
+        QTest::newRow("1.3 s") << 1300000.0
+                               << QList<JczCommandRecord>{Cmd(0x8004, 65000), Cmd(0x8004, 65000)};
         QTest::newRow("5 us") << 5.0 << QList<JczCommandRecord>{};
         QTest::newRow("10 us") << 10.0 << QList<JczCommandRecord>{Cmd(0x8004, 1)};
-        QTest::newRow("one unit over") << 650010.0 << QList<JczCommandRecord>{Cmd(0x8004, 65000), Cmd(0x8004, 1)};
+        QTest::newRow("one unit over")
+            << 650010.0 << QList<JczCommandRecord>{Cmd(0x8004, 65000), Cmd(0x8004, 1)};
         QTest::newRow("negative") << -500.0 << QList<JczCommandRecord>{};
     }
     void listDelaySplitsIntoCommands()
@@ -121,7 +124,7 @@ private slots:
         b.thread->ListJumpTo(distance, 0, true);
         const quint16 x = quint16(32768 + qRound(distance));
         QCOMPARE(b.Pending(), (QList<JczCommandRecord>{Cmd(0x800D, quint16(delayWord)),
-                                                        Cmd(0x8001, x, 0x8000, 0, quint16(distance), 0)}));
+                                                       Cmd(0x8001, x, 0x8000, 0, quint16(distance), 0)}));
     }
 
     void jumpToTheCurrentTargetAppendsNothing()
@@ -143,10 +146,10 @@ private slots:
     {
         Bench b;
         b.thread->SetListPosition(0, 0);
-        b.thread->ListMarkTo(100, 0);   // first: no corner
-        b.thread->ListMarkTo(100, 100); // right angle
-        b.thread->ListMarkTo(100, 200); // straight on
-        b.thread->ListMarkTo(100, 100); // turned back: held at 90 degrees
+        b.thread->ListMarkTo(100, 0);     // first: no corner
+        b.thread->ListMarkTo(100, 100);   // right angle
+        b.thread->ListMarkTo(100, 200);   // straight on
+        b.thread->ListMarkTo(100, 100);   // turned back: held at 90 degrees
         b.thread->ListMarkTo(100.4, 100); // under one unit: no direction
         QCOMPARE(b.Pending(), (QList<JczCommandRecord>{
                                   Cmd(0x8005, 32868, 32768, 0, 100, 0),
@@ -214,12 +217,13 @@ private slots:
         QTest::addColumn<bool>("callback");
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("LMC4 Digital, CO2") << 0x02 << 0x4C << 0x0C << 0 << true << 5
-                                           << QStringList{"Found LMC4 Digital"};
+        QTest::newRow("LMC4 Digital, CO2")
+            << 0x02 << 0x4C << 0x0C << 0 << true << 5 << QStringList{"Found LMC4 Digital"};
         QTest::newRow("LMC4 Digital, fiber") << 0x02 << 0x4C << 0x0C << 1 << true << 5
                                              << QStringList{"Found LMC4 Digital - Wrong laser type chosen"};
         QTest::newRow("LMC4") << 0x02 << 0x4C << 0x0B << 1 << true << 4 << QStringList{"Found LMC4"};
-        QTest::newRow("LMC2-Lite") << 0x08 << 0x84 << 0x0C << 1 << true << 1 << QStringList{"Found LMC2-Lite"};
+        QTest::newRow("LMC2-Lite") << 0x08 << 0x84 << 0x0C << 1 << true << 1
+                                   << QStringList{"Found LMC2-Lite"};
         QTest::newRow("dual source") << 0x23 << 0xA4 << 0 << 1 << true << 7
                                      << QStringList{"Found USB-Lite dual-source"};
         // The version reply: bytes 2-3 the signature, 6 the status (ready).
@@ -259,27 +263,47 @@ private slots:
         QTest::addColumn<int>("laserType");
         QTest::addColumn<int>("fiberType");
         QTest::addColumn<QList<JczCommandRecord>>("expected");
-        QTest::newRow("LMC4, JPT fiber")
-            << 4 << 1 << 1
-            << QList<JczCommandRecord>{Cmd(0x0015, 0), Cmd(0x0004),          Cmd(0x0016, 0),
-                                       Cmd(0x001B, 1), Cmd(0x0017, 1),       Cmd(0x001C, 1),
-                                       Cmd(0x001D, 2000, 20, 1),             Cmd(0x001A, 200),
-                                       Cmd(0x001E, 125), Cmd(0x0006, 125),   Cmd(0x002F, 1),
-                                       Cmd(0x0030, 0), Cmd(0x0033, 1),       Cmd(0x002E, 4091, 1, 409, 100, 0),
-                                       Cmd(0x0032, 0, 164, 1000, 24, 0)};
-        QTest::newRow("LMC2-Lite-Digital, CO2")
-            << 2 << 0 << 0
-            << QList<JczCommandRecord>{Cmd(0x0015, 0), Cmd(0x0004),        Cmd(0x0016, 0),
-                                       Cmd(0x001B, 0), Cmd(0x0017, 1),     Cmd(0x001C, 1),
-                                       Cmd(0x001D, 2000, 20, 1),           Cmd(0x001A, 200),
-                                       Cmd(0x001E, 125), Cmd(0x0006, 125), Cmd(0x002E, 4091, 1, 409, 100, 0),
-                                       Cmd(0x0032, 0, 164, 1000, 24, 0)};
-        QTest::newRow("USB-Lite, SPI")
-            << 3 << 3 << 0
-            << QList<JczCommandRecord>{Cmd(0x0015, 0),           Cmd(0x0004),      Cmd(0x0016, 0),
-                                       Cmd(0x001B, 1),           Cmd(0x0017, 1),   Cmd(0x001C, 1),
-                                       Cmd(0x001D, 2000, 20, 1), Cmd(0x001A, 200), Cmd(0x003C, 2048, 1),
-                                       Cmd(0x0023, 0),           Cmd(0x0032, 0, 164, 1000, 24, 0)};
+        QTest::newRow("LMC4, JPT fiber") << 4 << 1 << 1
+                                         << QList<JczCommandRecord>{Cmd(0x0015, 0),
+                                                                    Cmd(0x0004),
+                                                                    Cmd(0x0016, 0),
+                                                                    Cmd(0x001B, 1),
+                                                                    Cmd(0x0017, 1),
+                                                                    Cmd(0x001C, 1),
+                                                                    Cmd(0x001D, 2000, 20, 1),
+                                                                    Cmd(0x001A, 200),
+                                                                    Cmd(0x001E, 125),
+                                                                    Cmd(0x0006, 125),
+                                                                    Cmd(0x002F, 1),
+                                                                    Cmd(0x0030, 0),
+                                                                    Cmd(0x0033, 1),
+                                                                    Cmd(0x002E, 4091, 1, 409, 100, 0),
+                                                                    Cmd(0x0032, 0, 164, 1000, 24, 0)};
+        QTest::newRow("LMC2-Lite-Digital, CO2") << 2 << 0 << 0
+                                                << QList<JczCommandRecord>{Cmd(0x0015, 0),
+                                                                           Cmd(0x0004),
+                                                                           Cmd(0x0016, 0),
+                                                                           Cmd(0x001B, 0),
+                                                                           Cmd(0x0017, 1),
+                                                                           Cmd(0x001C, 1),
+                                                                           Cmd(0x001D, 2000, 20, 1),
+                                                                           Cmd(0x001A, 200),
+                                                                           Cmd(0x001E, 125),
+                                                                           Cmd(0x0006, 125),
+                                                                           Cmd(0x002E, 4091, 1, 409, 100, 0),
+                                                                           Cmd(0x0032, 0, 164, 1000, 24, 0)};
+        QTest::newRow("USB-Lite, SPI") << 3 << 3 << 0
+                                       << QList<JczCommandRecord>{Cmd(0x0015, 0),
+                                                                  Cmd(0x0004),
+                                                                  Cmd(0x0016, 0),
+                                                                  Cmd(0x001B, 1),
+                                                                  Cmd(0x0017, 1),
+                                                                  Cmd(0x001C, 1),
+                                                                  Cmd(0x001D, 2000, 20, 1),
+                                                                  Cmd(0x001A, 200),
+                                                                  Cmd(0x003C, 2048, 1),
+                                                                  Cmd(0x0023, 0),
+                                                                  Cmd(0x0032, 0, 164, 1000, 24, 0)};
     }
     void sharedStartupParameters()
     {
@@ -339,8 +363,8 @@ private slots:
                                    << QList<JczCommandRecord>{Cmd(0x0021, 0x0020), Cmd(0x001D, 2000, 20, 0),
                                                               Cmd(0x0033, 0), Cmd(0x0021, 0)};
         QTest::newRow("LMC4") << 4
-                              << QList<JczCommandRecord>{Cmd(0x0021, 0), Cmd(0x001D, 2000, 20, 0), Cmd(0x0033, 0),
-                                                         Cmd(0x0022, 409)};
+                              << QList<JczCommandRecord>{Cmd(0x0021, 0), Cmd(0x001D, 2000, 20, 0),
+                                                         Cmd(0x0033, 0), Cmd(0x0022, 409)};
         QTest::newRow("LMC2-Lite-Digital") << 2 << QList<JczCommandRecord>{};
     }
     void shutdownSequence()
@@ -351,15 +375,16 @@ private slots:
         b.thread->boardType = board;
         b.board->ClearRecords();
         b.thread->SendShutdownSequence();
-        QList<JczCommandRecord> expected{Cmd(0x0012),         Cmd(0x000C),    Cmd(0x000D, 0x8001, 0x8001),
-                                         Cmd(0x0019, 1),      Cmd(0x0005),    Cmd(0x0016, 1)};
+        QList<JczCommandRecord> expected{Cmd(0x0012),    Cmd(0x000C), Cmd(0x000D, 0x8001, 0x8001),
+                                         Cmd(0x0019, 1), Cmd(0x0005), Cmd(0x0016, 1)};
         expected += tail;
         QCOMPARE(b.board->CommandsWithoutPolls(), expected);
         QCOMPARE(b.board->Packets().size(), 1);
         const QList<JczCommandRecord> packet = DecodeCommands(b.board->Packets().first());
         QCOMPARE(packet.size(), 256);
-        QCOMPARE(packet.mid(0, 5), (QList<JczCommandRecord>{Cmd(0x8051), Cmd(0x8004, 800), Cmd(0x8006, 664),
-                                                             Cmd(0x800D, 15), Cmd(0x8001, 0x8000, 0x8000, 0, 1, 0)}));
+        QCOMPARE(packet.mid(0, 5),
+                 (QList<JczCommandRecord>{Cmd(0x8051), Cmd(0x8004, 800), Cmd(0x8006, 664), Cmd(0x800D, 15),
+                                          Cmd(0x8001, 0x8000, 0x8000, 0, 1, 0)}));
         for (qsizetype i = 5; i < packet.size(); ++i)
             QCOMPARE(packet[i], Cmd(0x8002));
     }

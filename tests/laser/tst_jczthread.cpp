@@ -59,7 +59,8 @@ struct Rig
         auto clockOffset = offset;
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();
-        driver = std::make_unique<Protocol_JCZFiber>([timer, clockOffset]() { return timer->elapsed() + *clockOffset; });
+        driver = std::make_unique<Protocol_JCZFiber>([timer, clockOffset]()
+                                                     { return timer->elapsed() + *clockOffset; });
         driver->device = &device;
         driver->messageCallback = &lines;
         driver->SetConnection(&link);
@@ -126,8 +127,8 @@ private slots:
         // The upload the settings asked for went out with the start-up.
         QCOMPARE(rig.board->Count(0x0004), 1);
         QVERIFY(!rig.driver->correctionPending);
-        QVERIFY(!rig.driver->Stop());  // nothing to stop
-        QVERIFY(rig.driver->Pause());  // nothing to pause: no request either
+        QVERIFY(!rig.driver->Stop()); // nothing to stop
+        QVERIFY(rig.driver->Pause()); // nothing to pause: no request either
         QCOMPARE(int(rig.Thread()->request), 0);
         QCOMPARE(rig.driver->GetJobProgress(), -1.0f);
     }
@@ -147,13 +148,12 @@ private slots:
         QVERIFY(rig.Start());
         rig.board->ClearRecords();
         rig.SendJob(items);
-        const int queued = rig.Thread()->packetsQueued;
-        QVERIFY(queued >= (items ? 3 : 1));
         QTRY_VERIFY_WITH_TIMEOUT(rig.lines.Texts().last().startsWith("Job completed in"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(rig.Idle(), kWaitMs);
         QCOMPARE(rig.board->ExecutesAfterPackets(), QList<int>{executeAfter});
-        QCOMPARE(rig.board->Packets().size(), queued);
-        QCOMPARE(rig.board->Count(0x0019), queued);
+        const qsizetype packets = rig.board->Packets().size();
+        QVERIFY(items ? packets >= 3 : packets == 1);
+        QCOMPARE(rig.board->Count(0x0019), packets);
         QCOMPARE(rig.lines.Texts().last(), QStringLiteral("Job completed in 0:00"));
         QVERIFY(SystemSleepAllowed());
         // The last packet carries the end marker.
@@ -182,10 +182,12 @@ private slots:
         Rig rig;
         QVERIFY(rig.Start());
         auto offset = rig.offset;
-        rig.board->SetCommandHook([offset, seconds](const JczCommandRecord& c) {
-            if (c.op == 0x0016 && c.P1() == 1)
-                *offset += qint64(seconds) * 1000;
-        });
+        rig.board->SetCommandHook(
+            [offset, seconds](const JczCommandRecord& c)
+            {
+                if (c.op == 0x0016 && c.P1() == 1)
+                    *offset += qint64(seconds) * 1000;
+            });
         rig.SendJob(1);
         QTRY_VERIFY_WITH_TIMEOUT(rig.lines.Texts().contains(text), kWaitMs);
     }
@@ -275,13 +277,15 @@ private slots:
         // The thread waits inside the upload while the test acts.
         auto inUpload = std::make_shared<QSemaphore>();
         auto carryOn = std::make_shared<QSemaphore>();
-        rig.board->SetCommandHook([inUpload, carryOn](const JczCommandRecord& c) {
-            if (c.op == 0x0015)
+        rig.board->SetCommandHook(
+            [inUpload, carryOn](const JczCommandRecord& c)
             {
-                inUpload->release();
-                carryOn->tryAcquire(1, kWaitMs);
-            }
-        });
+                if (c.op == 0x0015)
+                {
+                    inUpload->release();
+                    carryOn->tryAcquire(1, kWaitMs);
+                }
+            });
         rig.device.SetSettingFloat(QLatin1StringView("Galvo_1_Bulge"), 1.05f);
         rig.driver->LoadSettings();
         QVERIFY(inUpload->tryAcquire(1, kWaitMs));
@@ -303,15 +307,16 @@ private slots:
     void firmwareIsLoadedFromTheUsersFile()
     {
         QTemporaryDir dir;
-        Rig rig(QJsonObject{{"FirmwareFile", WriteFirmware(dir)}, {"FirmwareSHA256", QString(kFirmwareSha).toUpper()}});
+        Rig rig(QJsonObject{{"FirmwareFile", WriteFirmware(dir)},
+                            {"FirmwareSHA256", QString(kFirmwareSha).toUpper()}});
         rig.board->SetProductId(0x9980);
         QVERIFY(rig.Start());
         QVERIFY(rig.lines.Texts().contains("Flashing card driver..."));
         const QList<QPair<quint16, QByteArray>> writes = rig.board->ControlWrites();
         QCOMPARE(writes, (QList<QPair<quint16, QByteArray>>{{0xE600, QByteArray::fromHex("01")},
-                                                           {0x0000, QByteArray::fromHex("020006")},
-                                                           {0x0100, QByteArray::fromHex("aa55")},
-                                                           {0xE600, QByteArray::fromHex("00")}}));
+                                                            {0x0000, QByteArray::fromHex("020006")},
+                                                            {0x0100, QByteArray::fromHex("aa55")},
+                                                            {0xE600, QByteArray::fromHex("00")}}));
         // Closed after the download and found again under the other id.
         QVERIFY(rig.board->Opens() >= 2);
         QCOMPARE(rig.link.ProductId(), quint16(0x9899));
@@ -323,7 +328,8 @@ private slots:
         QTest::addColumn<QString>("sha");
         QTest::addColumn<QString>("message");
         QTest::newRow("no file") << false << QString(kFirmwareSha) << "needs its firmware image";
-        QTest::newRow("wrong hash") << true << QString(kFirmwareSha).replace('6', '7') << "does not match the SHA-256";
+        QTest::newRow("wrong hash") << true << QString(kFirmwareSha).replace('6', '7')
+                                    << "does not match the SHA-256";
         QTest::newRow("no hash") << true << QString() << "no valid SHA-256";
     }
     void firmwareIsRefused()
@@ -332,7 +338,8 @@ private slots:
         QFETCH(QString, sha);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        Rig rig(QJsonObject{{"FirmwareFile", withFile ? WriteFirmware(dir) : QString()}, {"FirmwareSHA256", sha}});
+        Rig rig(QJsonObject{{"FirmwareFile", withFile ? WriteFirmware(dir) : QString()},
+                            {"FirmwareSHA256", sha}});
         rig.board->SetProductId(0x9980);
         QVERIFY(rig.driver->Init());
         QTRY_VERIFY_WITH_TIMEOUT(rig.board->Opens() >= 3, kWaitMs);
@@ -341,6 +348,69 @@ private slots:
         QVERIFY(!texts.contains("Flashing card driver..."));
         QVERIFY(rig.board->ControlWrites().isEmpty());
         QVERIFY(!rig.driver->IsConnected());
+    }
+
+    void externalAxis()
+    {
+        Rig rig;
+        QVERIFY(rig.Start());
+        rig.board->ClearRecords();
+        QVERIFY(rig.driver->MoveExternalAxis(0, 100, 2000, 50, -70000, true));
+        QVERIFY(rig.driver->IsBusy());
+        QVERIFY(!rig.driver->MoveExternalAxis(0, 100, 2000, 50, 10, true)); // one at a time
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Idle(), kWaitMs);
+        const QList<JczCommandRecord> sent = rig.board->CommandsWithoutPolls();
+        QCOMPARE(sent.first(), Cmd(0x0003));
+        // 70000 = 0x1_1170: low word, then the high bits with the sign.
+        // The fiber's master oscillator closes before the axis moves.
+        QCOMPARE(sent.mid(sent.size() - 4),
+                 (QList<JczCommandRecord>{Cmd(0x0026, 100, 2000), Cmd(0x0027, 50), Cmd(0x0033, 0),
+                                          Cmd(0x0029, 0x1170, 0x8001)}));
+        QVERIFY(Opcodes(sent).contains(0x0015)); // the shared start-up went first
+
+        // A relative move of nothing only refreshes the parameters.
+        rig.board->ClearRecords();
+        QVERIFY(rig.driver->MoveExternalAxis(0, 100, 2000, 50, 0, true));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Idle(), kWaitMs);
+        QCOMPARE(rig.board->Count(0x0029), 0);
+
+        rig.board->SetAxisPosition(-70000);
+        qint32 position = 0;
+        QVERIFY(rig.driver->GetExternalAxisPosition(0, kWaitMs, position));
+        QCOMPARE(position, -70000);
+    }
+
+    void redLightFrameLoop()
+    {
+        Rig rig(QJsonObject{{"RedLightPortBit", 2}, {"RedLightBlanking", true}, {"RedLightJumpDelay", 100}});
+        QVERIFY(rig.Start());
+        rig.board->ClearRecords();
+        // One contour: its first point is stored negated.
+        rig.driver->SetFramePoints({Point2(-40, -40), Point2(60, 40), Point2(60, 60), Point2(40, 60)},
+                                   Point2(0, 0));
+        QElapsedTimer timer;
+        timer.start();
+        while (rig.board->Packets().size() < 3 && timer.elapsed() < kWaitMs)
+            rig.driver->StartGalvoFrameLoop();
+        QVERIFY(rig.board->Packets().size() >= 3);
+        QVERIFY(rig.Thread()->redLightJob && !rig.Thread()->laserJob);
+        // Red light on (bit 2) and the red-light mode bit (8) for the run.
+        QVERIFY(rig.board->CommandsWithoutPolls().contains(Cmd(0x0021, 0x0104)));
+        const QList<JczCommandRecord> list = DecodeCommands(rig.board->Packets().first());
+        QCOMPARE(list.mid(0, 7), (QList<JczCommandRecord>{Cmd(0x8051), Cmd(0x8006, 3350), Cmd(0x800C, 3350),
+                                                          Cmd(0x8007, 0, 0), Cmd(0x8008, 0, 0),
+                                                          Cmd(0x800F, 0), Cmd(0x800D, 0)}));
+        // The contour start: light off, jump, light on, each with its delay.
+        const qsizetype dark = list.indexOf(Cmd(0x8011, 0));
+        QVERIFY(dark > 0);
+        QCOMPARE(list[dark - 1], Cmd(0x8004, 10));
+        QCOMPARE(list[dark + 2].op, quint16(0x8001));
+        QCOMPARE(list.mid(dark + 3, 2), (QList<JczCommandRecord>{Cmd(0x8004, 10), Cmd(0x8011, 0x0004)}));
+        QCOMPARE(Opcodes(list).count(0x8005), 0);
+        rig.driver->StopGalvoFrameLoop();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Idle(), kWaitMs);
+        QCOMPARE(rig.board->Count(0x001F), 1);
+        QVERIFY(rig.lines.Texts().filter("Job completed").isEmpty());
     }
 
     void silentBoardDisconnectsAndReconnects()

@@ -62,9 +62,8 @@ inline char* toString(const JczCommandRecord& c)
 inline QList<JczCommandRecord> DecodeCommands(const QByteArray& bytes)
 {
     QList<JczCommandRecord> out;
-    auto word = [&](qsizetype at) {
-        return quint16(quint8(bytes[at]) | (quint16(quint8(bytes[at + 1])) << 8));
-    };
+    auto word = [&](qsizetype at)
+    { return quint16(quint8(bytes[at]) | (quint16(quint8(bytes[at + 1])) << 8)); };
     for (qsizetype at = 0; at + 12 <= bytes.size(); at += 12)
     {
         JczCommandRecord c;
@@ -88,32 +87,54 @@ class FakeJczBoard : public UsbBulkBackend
 {
 public:
     // --- Scripted behaviour (any thread)
-    void SetProductId(quint16 id) { Locked([&] { m_productId = id; }); }
+    void SetProductId(quint16 id)
+    {
+        Locked([&] { m_productId = id; });
+    }
     void SetSignature(quint8 low, quint8 high, quint8 variant = 0)
     {
-        Locked([&] {
-            m_sigLow = low;
-            m_sigHigh = high;
-            m_variant = variant;
-        });
+        Locked(
+            [&]
+            {
+                m_sigLow = low;
+                m_sigHigh = high;
+                m_variant = variant;
+            });
     }
     // The input levels as the program should see them (active bits 1); the
     // board itself answers them inverted.
-    void SetInputs(quint16 word) { Locked([&] { m_inputs = word; }); }
+    void SetInputs(quint16 word)
+    {
+        Locked([&] { m_inputs = word; });
+    }
     void SetPosition(quint16 x, quint16 y)
     {
-        Locked([&] {
-            m_x = x;
-            m_y = y;
-        });
+        Locked(
+            [&]
+            {
+                m_x = x;
+                m_y = y;
+            });
     }
     // Status polls after a list's end marker before it stops running; -1
     // keeps it running until a stop command.
-    void SetFinishPolls(int polls) { Locked([&] { m_finishPolls = polls; }); }
-    void SetReady(bool ready) { Locked([&] { m_ready = ready; }); }
+    void SetFinishPolls(int polls)
+    {
+        Locked([&] { m_finishPolls = polls; });
+    }
+    void SetReady(bool ready)
+    {
+        Locked([&] { m_ready = ready; });
+    }
     // A mute board takes commands and answers none.
-    void SetMute(bool mute) { Locked([&] { m_mute = mute; }); }
-    void SetAxisPosition(qint32 position) { Locked([&] { m_axisPosition = position; }); }
+    void SetMute(bool mute)
+    {
+        Locked([&] { m_mute = mute; });
+    }
+    void SetAxisPosition(qint32 position)
+    {
+        Locked([&] { m_axisPosition = position; });
+    }
     // Called on the caller's thread after each single command.
     void SetCommandHook(std::function<void(const JczCommandRecord&)> hook)
     {
@@ -179,12 +200,14 @@ public:
     }
     void ClearRecords()
     {
-        Locked([&] {
-            m_commands.clear();
-            m_raw.clear();
-            m_packets.clear();
-            m_executesAfter.clear();
-        });
+        Locked(
+            [&]
+            {
+                m_commands.clear();
+                m_raw.clear();
+                m_packets.clear();
+                m_executesAfter.clear();
+            });
     }
 
     // --- UsbBulkBackend
@@ -209,8 +232,7 @@ public:
     }
 
 private:
-    template <typename F>
-    void Locked(F f)
+    template <typename F> void Locked(F f)
     {
         QMutexLocker lock(&m_lock);
         f();
@@ -233,7 +255,8 @@ private:
         {
             return m_board->Transfer(endpoint, data, length, transferred);
         }
-        int ControlTransfer(quint8, quint8, quint16 value, quint16, char* data, quint16 length, unsigned) override
+        int ControlTransfer(quint8, quint8, quint16 value, quint16, char* data, quint16 length,
+                            unsigned) override
         {
             return m_board->Control(value, QByteArray(data, length));
         }
@@ -324,7 +347,11 @@ private:
             {
                 w1 = quint16(m_sigLow | (m_sigHigh << 8));
             }
-            else if (m_executing && m_listEnded)
+            else if (m_axisPolls > 0)
+            {
+                --m_axisPolls;
+            }
+            if (c.P1() == 0 && m_executing && m_listEnded)
             {
                 if (m_pollsLeft == 0)
                     m_executing = false;
@@ -367,6 +394,9 @@ private:
         case 0x0025:
             w1 = quint16(~m_inputs);
             break;
+        case 0x0029:
+            m_axisPolls = 3; // the axis moves for three status polls
+            break;
         case 0x002A:
         {
             const quint32 magnitude = quint32(m_axisPosition < 0 ? -m_axisPosition : m_axisPosition);
@@ -380,7 +410,8 @@ private:
         default:
             break;
         }
-        const quint8 status = quint8((m_executing ? 0x04 : 0) | (m_paused ? 0x08 : 0) | (m_ready ? 0x20 : 0));
+        const quint8 status = quint8((m_executing ? 0x04 : 0) | (m_paused ? 0x08 : 0) | (m_ready ? 0x20 : 0) |
+                                     (m_axisPolls > 0 ? 0x40 : 0));
         QByteArray reply(8, '\0');
         reply[2] = char(w1 & 0xFF);
         reply[3] = char(w1 >> 8);
@@ -405,6 +436,7 @@ private:
     bool m_listEnded = false;
     bool m_paused = false;
     bool m_mute = false;
+    int m_axisPolls = 0;
     qint32 m_axisPosition = 0;
     std::function<void(const JczCommandRecord&)> m_hook;
     QList<QByteArray> m_replies;

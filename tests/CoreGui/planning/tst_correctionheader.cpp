@@ -34,22 +34,22 @@ private slots:
         QTest::addColumn<int>("version");
         QTest::addColumn<double>("scale");
         QTest::addColumn<double>("field");
-        QTest::newRow("v2, scale 595.78") << Version2File(595.78, 4225) << true << true << 2 << 595.78
-                                          << 65536.0 / 595.78;
+        QTest::newRow("v2, scale 595.78")
+            << Version2File(595.78, 4225) << true << true << 2 << 595.78 << 65536.0 / 595.78;
         QTest::newRow("v2, scale 4.9") << Version2File(4.9, 4225) << false << false << 2 << -1.0 << -1.0;
         QTest::newRow("v2, scale 5.0") << Version2File(5.0, 0) << true << true << 2 << 5.0 << 13107.2;
-        QTest::newRow("v2 header cut short") << Version2File(595.78, 0).left(35) << false << false << -1 << -1.0
-                                             << -1.0;
-        QTest::newRow("v1 with tables") << Version1File(68128, kLens, 1, 0, 595.0, 110.0) << true << true << 1
-                                        << 595.0 << 110.0;
-        QTest::newRow("v1, second marker") << Version1File(384, kLens, 0, 7, 600.0, 109.0) << true << true << 1
-                                           << 600.0 << 109.0;
-        QTest::newRow("v1 without tables") << Version1File(528, kLens, 0, 0, 600.0, 109.0) << true << false << 1
-                                           << 600.0 << 109.0;
-        QTest::newRow("v1 header cut short") << Version1File(383, kLens, 1, 1, 600.0, 109.0) << false << false << -1
-                                             << -1.0 << -1.0;
-        QTest::newRow("v1 name in single bytes") << QByteArray("LMC1COR_1.0").leftJustified(600, '\0') << false
-                                                 << false << -1 << -1.0 << -1.0;
+        QTest::newRow("v2 header cut short")
+            << Version2File(595.78, 0).left(35) << false << false << -1 << -1.0 << -1.0;
+        QTest::newRow("v1 with tables")
+            << Version1File(68128, kLens, 1, 0, 595.0, 110.0) << true << true << 1 << 595.0 << 110.0;
+        QTest::newRow("v1, second marker")
+            << Version1File(384, kLens, 0, 7, 600.0, 109.0) << true << true << 1 << 600.0 << 109.0;
+        QTest::newRow("v1 without tables")
+            << Version1File(528, kLens, 0, 0, 600.0, 109.0) << true << false << 1 << 600.0 << 109.0;
+        QTest::newRow("v1 header cut short")
+            << Version1File(383, kLens, 1, 1, 600.0, 109.0) << false << false << -1 << -1.0 << -1.0;
+        QTest::newRow("v1 name in single bytes")
+            << QByteArray("LMC1COR_1.0").leftJustified(600, '\0') << false << false << -1 << -1.0 << -1.0;
         QTest::newRow("neither") << QByteArray(2000, 'x') << false << false << -1 << -1.0 << -1.0;
     }
     void headerForms()
@@ -107,25 +107,28 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
-        const auto v2 = [](int i, bool isY) -> qint32 {
+        const auto v2 = [](int i, bool isY) -> qint32
+        {
             if (i == 3)
                 return isY ? -40000 : 40000;
             return isY ? -i : i;
         };
         QTest::newRow("v2 -5 and 5") << Version2File(595.78, 4225, v2) << true << 5 << 5 << 32773;
         QTest::newRow("v2 beyond 15 bits") << Version2File(595.78, 4225, v2) << true << 3 << 32767 << 65535;
-        QTest::newRow("v2 short file, missing records 0") << Version2File(595.78, 100, v2) << true << 200 << 0 << 0;
-        const auto v1 = [](int i, bool isY) -> double {
+        QTest::newRow("v2 short file, missing records 0")
+            << Version2File(595.78, 100, v2) << true << 200 << 0 << 0;
+        const auto v1 = [](int i, bool isY) -> double
+        {
             if (i == 9)
                 return isY ? -1e12 : 1e12;
             return isY ? -0.7 : 12.9;
         };
-        QTest::newRow("v1 fractions cut") << Version1File(68128, kPlainLens, 1, 1, 595.0, 110.0, v1) << true << 0
-                                          << 12 << 0;
-        QTest::newRow("v1 huge values held") << Version1File(68128, kPlainLens, 1, 1, 595.0, 110.0, v1) << true
-                                             << 9 << 32767 << 65535;
-        QTest::newRow("v1 of the wrong size") << Version1File(68000, kPlainLens, 1, 1, 595.0, 110.0, v1) << false
-                                              << 0 << 0 << 0;
+        QTest::newRow("v1 fractions cut")
+            << Version1File(68128, kPlainLens, 1, 1, 595.0, 110.0, v1) << true << 0 << 12 << 0;
+        QTest::newRow("v1 huge values held")
+            << Version1File(68128, kPlainLens, 1, 1, 595.0, 110.0, v1) << true << 9 << 32767 << 65535;
+        QTest::newRow("v1 of the wrong size")
+            << Version1File(68000, kPlainLens, 1, 1, 595.0, 110.0, v1) << false << 0 << 0 << 0;
         QByteArray big = Version2File(595.78, 4225, v2);
         big.append(QByteArray(131073 - big.size(), '\0'));
         QTest::newRow("over 128 KiB") << big << false << 0 << 0 << 0;
