@@ -2,7 +2,7 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "formats/SVGTranslator.h"
-#include "laser/LaserDrivers.h"
+#include "laser/GalvoDrivers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     // The device types exist before any window; the connection kinds come
     // after the translations, for their labels.
     ProtocolDescriptor::RegisterDeviceTypes();
-    RegisterLaserDrivers();
+    RegisterGalvoDrivers();
     ConnectionRegistry::RegisterKinds();
 
     QMainWindow window;

@@ -1,6 +1,6 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/LaserDrivers.h"
+#include "laser/GalvoDrivers.h"
 #include "laser/Protocol_JCZFiber.h"
 #include "laser/Protocol_JCZFiber_Thread.h"
 
@@ -237,7 +237,7 @@ private slots:
     void registeredForItsDeviceType()
     {
         ProtocolDescriptor::RegisterDeviceTypes();
-        RegisterLaserDrivers();
+        RegisterGalvoDrivers();
         const ProtocolDescriptor* type = ProtocolDescriptor::FindByName("JCZFiber");
         QVERIFY(type);
         QCOMPARE(type->connectionKinds.value(0), 5); // libusb

@@ -263,47 +263,25 @@ private slots:
         QTest::addColumn<int>("laserType");
         QTest::addColumn<int>("fiberType");
         QTest::addColumn<QList<JczCommandRecord>>("expected");
-        QTest::newRow("LMC4, JPT fiber") << 4 << 1 << 1
-                                         << QList<JczCommandRecord>{Cmd(0x0015, 0),
-                                                                    Cmd(0x0004),
-                                                                    Cmd(0x0016, 0),
-                                                                    Cmd(0x001B, 1),
-                                                                    Cmd(0x0017, 1),
-                                                                    Cmd(0x001C, 1),
-                                                                    Cmd(0x001D, 2000, 20, 1),
-                                                                    Cmd(0x001A, 200),
-                                                                    Cmd(0x001E, 125),
-                                                                    Cmd(0x0006, 125),
-                                                                    Cmd(0x002F, 1),
-                                                                    Cmd(0x0030, 0),
-                                                                    Cmd(0x0033, 1),
-                                                                    Cmd(0x002E, 4091, 1, 409, 100, 0),
-                                                                    Cmd(0x0032, 0, 164, 1000, 24, 0)};
-        QTest::newRow("LMC2-Lite-Digital, CO2") << 2 << 0 << 0
-                                                << QList<JczCommandRecord>{Cmd(0x0015, 0),
-                                                                           Cmd(0x0004),
-                                                                           Cmd(0x0016, 0),
-                                                                           Cmd(0x001B, 0),
-                                                                           Cmd(0x0017, 1),
-                                                                           Cmd(0x001C, 1),
-                                                                           Cmd(0x001D, 2000, 20, 1),
-                                                                           Cmd(0x001A, 200),
-                                                                           Cmd(0x001E, 125),
-                                                                           Cmd(0x0006, 125),
-                                                                           Cmd(0x002E, 4091, 1, 409, 100, 0),
-                                                                           Cmd(0x0032, 0, 164, 1000, 24, 0)};
-        QTest::newRow("USB-Lite, SPI") << 3 << 3 << 0
-                                       << QList<JczCommandRecord>{Cmd(0x0015, 0),
-                                                                  Cmd(0x0004),
-                                                                  Cmd(0x0016, 0),
-                                                                  Cmd(0x001B, 1),
-                                                                  Cmd(0x0017, 1),
-                                                                  Cmd(0x001C, 1),
-                                                                  Cmd(0x001D, 2000, 20, 1),
-                                                                  Cmd(0x001A, 200),
-                                                                  Cmd(0x003C, 2048, 1),
-                                                                  Cmd(0x0023, 0),
-                                                                  Cmd(0x0032, 0, 164, 1000, 24, 0)};
+        // The null table, the list end, laser mode, tickle at 5 kHz / 1 us.
+        const auto head = [](quint16 laserMode)
+        {
+            return QList<JczCommandRecord>{Cmd(0x0015, 0),           Cmd(0x0004),     Cmd(0x0016, 0),
+                                           Cmd(0x001B, laserMode),   Cmd(0x0017, 1),  Cmd(0x001C, 1),
+                                           Cmd(0x001D, 2000, 20, 1), Cmd(0x001A, 200)};
+        };
+        // 10000 / 80 kHz; 16384 / 100 mm rounded.
+        const QList<JczCommandRecord> period{Cmd(0x001E, 125), Cmd(0x0006, 125)};
+        const JczCommandRecord field = Cmd(0x0032, 0, 164, 1000, 24, 0);
+        const JczCommandRecord digital = Cmd(0x002E, 4091, 1, 409, 100, 0);
+        QTest::newRow("LMC4, JPT fiber")
+            << 4 << 1 << 1
+            << head(1) + period +
+                   QList<JczCommandRecord>{Cmd(0x002F, 1), Cmd(0x0030, 0), Cmd(0x0033, 1), digital, field};
+        QTest::newRow("LMC2-Lite-Digital, CO2")
+            << 2 << 0 << 0 << head(0) + period + QList<JczCommandRecord>{digital, field};
+        QTest::newRow("USB-Lite, SPI")
+            << 3 << 3 << 0 << head(1) + QList<JczCommandRecord>{Cmd(0x003C, 2048, 1), Cmd(0x0023, 0), field};
     }
     void sharedStartupParameters()
     {

@@ -1,8 +1,8 @@
-#include "laser/LaserDrivers.h"
+#include "laser/GalvoDrivers.h"
 
 #include "laser/Protocol_JCZFiber.h"
 
-void RegisterLaserDrivers()
+void RegisterGalvoDrivers()
 {
     JCZFiberDescriptor::Register();
 }
