@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 #include <QXmlStreamAttributes>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -274,4 +275,34 @@ void GridArray::ReadAttributes(const QXmlStreamAttributes& a)
     rowShiftByHalf = ReadBool(a, QStringLiteral("rowShiftByHalf"), rowShiftByHalf);
     randomRotation = ReadBool(a, QStringLiteral("randomRotation"), randomRotation);
     randomSeed = ReadInt(a, QStringLiteral("randomSeed"), randomSeed);
+}
+
+void GridArray::WriteXmlAttributes(QXmlStreamWriter& xml) const
+{
+    auto number = [&xml](const char* name, qint32 value)
+    { xml.writeAttribute(QLatin1String(name), QString::number(value)); };
+    auto decimal = [&xml](const char* name, float value)
+    { xml.writeAttribute(QLatin1String(name), QString::number(double(value), 'g', 6)); };
+    auto flag = [&xml](const char* name, bool on)
+    { xml.writeAttribute(QLatin1String(name), on ? QStringLiteral("1") : QStringLiteral("0")); };
+    number("numCols", numCols);
+    number("numRows", numRows);
+    decimal("colSpace", colSpace);
+    decimal("rowSpace", rowSpace);
+    decimal("colShift", colShift);
+    decimal("rowShift", rowShift);
+    flag("colSpaceFromCenter", colSpaceFromCenter);
+    flag("rowSpaceFromCenter", rowSpaceFromCenter);
+    flag("colReverseDir", colReverseDir);
+    flag("rowReverseDir", rowReverseDir);
+    flag("colXMirror", colXMirror);
+    flag("rowXMirror", rowXMirror);
+    flag("colYMirror", colYMirror);
+    flag("rowYMirror", rowYMirror);
+    number("incVariableText", incVariableText ? 1 : 0);
+    number("incAmount", incAmount);
+    flag("colShiftByHalf", colShiftByHalf);
+    flag("rowShiftByHalf", rowShiftByHalf);
+    flag("randomRotation", randomRotation);
+    number("randomSeed", randomSeed);
 }

@@ -7,6 +7,7 @@
 
 class CloneCallback;
 class QXmlStreamAttributes;
+class QXmlStreamWriter;
 class Shape;
 
 // Layout of a rectangular array of copies: counts, spacing, alternating
@@ -45,6 +46,8 @@ public:
     // Reads the saved keys that are present; bad numbers become 0, the
     // counts are held to 0..MaxCount and spacings and shifts to +-1e6 mm.
     void ReadAttributes(const QXmlStreamAttributes& attributes);
+    // The saved keys as attributes of the current element, in file order.
+    void WriteXmlAttributes(QXmlStreamWriter& xml) const;
 
     // --- saved keys ---
     qint32 numCols = 1;

@@ -40,6 +40,27 @@ void CollectInto(const MinList& list, bool includeGroups, QList<Shape*>& out)
     }
 }
 
+// Whether `array` lies in `shape`, in a group inside it or among the sources
+// of an array inside it. The links made so far form no cycle, so the walk ends.
+bool ReachesArray(Shape* shape, const ArrayShape* array)
+{
+    if (shape == array)
+        return true;
+    if (shape->GetType() == ShapeType_Group)
+    {
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            if (ReachesArray(child, array))
+                return true;
+    }
+    else if (shape->GetType() == ShapeType_VirtualArray)
+    {
+        for (Shape* source : static_cast<ArrayShape*>(shape)->sources)
+            if (source && ReachesArray(source, array))
+                return true;
+    }
+    return false;
+}
+
 // The partner side of a joined link.
 void MarkUsedBy(Shape* partner, Shape* user)
 {
@@ -169,6 +190,11 @@ LinkRecordTable::Record* LinkRecordTable::Find(qint32 linkId)
         if (record.linkId == linkId)
             return &record;
     return nullptr;
+}
+
+void LinkRecordTable::Forget(const Shape* shape)
+{
+    g_linkRecords.removeIf([shape](const Record& r) { return r.shape == shape || r.partner == shape; });
 }
 
 const QList<LinkRecordTable::Record>& LinkRecordTable::Records()
@@ -504,10 +530,14 @@ void Project::ResolveArraySources()
 {
     for (auto it = arrayIds.cbegin(); it != arrayIds.cend(); ++it)
     {
-        const QList<Shape*> named = arraySources.value(it.value());
+        QList<Shape*> named = arraySources.value(it.value());
+        // A source that holds the array, also through the sources of other
+        // arrays, would make the array's bounds depend on themselves.
+        ArrayShape* array = it.key();
+        named.removeIf([array](Shape* source) { return ReachesArray(source, array); });
         if (named.isEmpty())
             continue;
-        it.key()->SetSources(named);
+        array->SetSources(named);
     }
 }
 

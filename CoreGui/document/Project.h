@@ -22,6 +22,10 @@ class ArrayShape;
 class ShapeList;
 class CutSetting;
 struct LayerRecord;
+class QIODevice;
+class QXmlStreamAttributes;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // Pairs of shapes that carry the same link number in older project files.
 // One table for the whole process: it lives for one read or write at a time.
@@ -39,6 +43,8 @@ public:
     static void Add(Shape* shape, qint32 linkId);
     // The first record with the link number, or null.
     static Record* Find(qint32 linkId);
+    // Drops every record of the shape (a shape the reader did not keep).
+    static void Forget(const Shape* shape);
     static const QList<Record>& Records();
 };
 
@@ -126,6 +132,57 @@ public:
     // Turns a design read under other view mirroring to the current one.
     void PostLoadFixups();
 
+    // --- project files (projectfile/ProjectFile.cpp) ---
+    // Writes the document as a project file: format 0 kwrk, 1 kwrk2. True
+    // when the whole document was written; on false the device holds what
+    // was written so far.
+    bool Save(QIODevice* device, qint32 format, const QString& deviceName);
+    // Save into the file at `path` through a temporary file that replaces
+    // the old one only when the whole document was written and the device
+    // reported no error; otherwise the old file stays as it was.
+    bool SaveToPath(const QString& path, qint32 format, const QString& deviceName);
+    bool WriteDocument(QIODevice* device);
+    // False when the first element is not a project root; true otherwise,
+    // also when reading met errors (see loadMessages). An empty stream opens
+    // as an empty document.
+    bool Load(QIODevice* device);
+    // The reader stands on the root element; reads everything inside it.
+    bool ReadDocument(QXmlStreamReader& xml);
+    // The file's application version and device name, from its first element.
+    void PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut);
+    static void ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut, QString& deviceNameOut);
+    // Both versions hold exactly three dot-separated decimal numbers and
+    // `version` is not below `minimum`; anything else counts as older.
+    static bool VersionAtLeast(const QString& version, const QString& minimum);
+    // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
+    void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
+    // Older files kept tabs on while their layers said nothing of them.
+    void EnableLegacyLayerTabs(const MinList& list);
+    void WriteNotes(QXmlStreamWriter& xml);
+
+    // --- shape lists (projectfile/ShapeListFile.cpp) ---
+    void WriteShapes(QIODevice* device, const QList<Shape*>& list);
+    // Appends the shapes of a shape-list document (or of a project file) to
+    // this document. False when the stream holds no such document.
+    bool ReadShapes(QIODevice* device, bool takeLayerRefs);
+
+    // --- shape records (projectfile/ShapeRecords.cpp) ---
+    void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
+    void WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                    bool shareGeometry);
+    // The reader stands on a shape element; it ends on its end element. The
+    // new shape belongs to the caller; null when the element gives none.
+    Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
+    void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
+    // The compact path texts of kwrk2 files, appended to the path's lists;
+    // primitives are checked against the vertices the path holds.
+    static void ParseVertList(const QByteArray& text, PathShape& path);
+    static void ParsePrimList(const QByteArray& text, PathShape& path);
+    // Adds the reader's error with its line to the load warnings.
+    void NoteReaderError(const QXmlStreamReader& xml);
+    // Takes a shape the reader drops out of every reader table.
+    void ForgetReadShape(Shape* shape);
+
     void SetNotes(const QString& text) { notes = text; }
     void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }
 
@@ -170,6 +227,14 @@ public:
     bool imageSharingWasOff = false; // noted by the reader for one read
     qint32 loadCounter = 0;
     bool rotaryMismatch = false;
+
+    // Limits of one read: shapes nest at most this deep, and one read creates
+    // at most maxReadShapes shapes.
+    static constexpr qint32 MaxShapeDepth = 256;
+    qint64 maxReadShapes = 2000000;
+    qint32 readDepth = 0;
+    qint64 readShapeCount = 0;
+    bool readLimitNoted = false;
 };
 
 // Texts (on a path) and bitmaps (with a mask) are the kinds that use another

@@ -81,6 +81,12 @@ void UIPrefsRecord::SetUseSelectionOrigin(bool on)
         prefs->Optimize_UseSelectedOrigin = on;
 }
 
+void UIPrefsRecord::SetCutOrigin(qint32 value)
+{
+    CutOrigin = value;
+    StoreJobOriginPreference(&AppPrefs::CutOrigin, QLatin1StringView("CutOrigin"), value);
+}
+
 void UIPrefsRecord::SetAlignH(qint32 value)
 {
     AlignH = value;

@@ -10,11 +10,27 @@ constexpr auto kCcAxis = QLatin1StringView("ccAxis");
 constexpr auto kCcDiameter = QLatin1StringView("ccDiameter");
 constexpr auto kCcFocus = QLatin1StringView("ccFocus");
 constexpr auto kCcConvex = QLatin1StringView("ccConvex");
+
+Protocol* g_currentProtocol = nullptr;
 } // namespace
+
+Protocol* GetCurrentProtocol()
+{
+    return g_currentProtocol;
+}
+
+void SetCurrentProtocol(Protocol* protocol)
+{
+    g_currentProtocol = protocol;
+}
 
 Protocol::Protocol() : QObject(nullptr) {}
 
-Protocol::~Protocol() = default;
+Protocol::~Protocol()
+{
+    if (g_currentProtocol == this)
+        g_currentProtocol = nullptr;
+}
 
 bool Protocol::IsDevicePresent() const
 {

@@ -242,6 +242,8 @@ public:
     virtual bool SaveCylinderCorrection(bool on, qint32 axis, float diameter, float focus, bool convex);
     virtual bool GetCylinderCorrectionOn(bool& on);
     virtual bool SetCylinderCorrectionOn(bool on);
+    // Whether a project's cylinder correction is handed to this driver.
+    virtual bool SupportsCylinderCorrection() { return IsGalvo(); }
 
     // --- State and job control
     virtual bool IsConnected() { return true; }
@@ -379,3 +381,8 @@ protected:
 
 // True for the network kinds: UDP, TCP, the bridge relay and HTTP.
 bool IsNetworkLink(const Connection* link);
+
+// The driver of the current device; null while there is none. Not owned:
+// the main window replaces it when the user switches devices.
+Protocol* GetCurrentProtocol();
+void SetCurrentProtocol(Protocol* protocol);

@@ -335,8 +335,10 @@ void WriteStringValue(QXmlStreamWriter& xml, const QString& name, const QString&
 // Readers for the element the reader stands on. A value counts only when the
 // element's first attribute is "Value" and its text parses (integers: decimal
 // within 32 bits; bools: such an integer, not 0 is true). Otherwise they
-// return false and leave `out` alone.
-bool ReadIntValue(QXmlStreamReader& xml, qint32& out);
+// return false and leave `out` alone. With byName the integer reader looks
+// the attribute "Value" up wherever it stands (the layer index elements of
+// shape records).
+bool ReadIntValue(QXmlStreamReader& xml, qint32& out, bool byName = false);
 bool ReadFloatValue(QXmlStreamReader& xml, float& out);
 bool ReadBoolValue(QXmlStreamReader& xml, bool& out);
 bool ReadStringValue(QXmlStreamReader& xml, QString& out);

@@ -1,6 +1,7 @@
 // XML form of the layer settings: project files and material libraries keep
 // one element per layer.
 
+#include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -25,7 +26,7 @@ QString Name(const char* key)
 void WriteValue(QXmlStreamWriter& xml, const QString& name, const QString& text)
 {
     xml.writeEmptyElement(name);
-    xml.writeAttribute(kValue, text);
+    xml.writeAttribute(kValue, XmlSafeText(text));
 }
 
 // Six significant digits, trailing zeros dropped: the files of other
@@ -60,10 +61,18 @@ bool ParseDecimalInt(QStringView text, qint32& out)
     return true;
 }
 
-// The text of the element's first attribute when that one is "Value".
-bool ValueText(QXmlStreamReader& xml, QString& out)
+// The text of the element's first attribute when that one is "Value", or
+// with byName of its attribute "Value" wherever it stands.
+bool ValueText(QXmlStreamReader& xml, QString& out, bool byName = false)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
+    if (byName)
+    {
+        if (!attrs.hasAttribute(kValue))
+            return false;
+        out = attrs.value(kValue).toString();
+        return true;
+    }
     if (attrs.isEmpty() || attrs.first().qualifiedName() != kValue)
         return false;
     out = attrs.first().value().toString();
@@ -273,10 +282,10 @@ void WriteStringValue(QXmlStreamWriter& xml, const QString& name, const QString&
     WriteValue(xml, name, text);
 }
 
-bool ReadIntValue(QXmlStreamReader& xml, qint32& out)
+bool ReadIntValue(QXmlStreamReader& xml, qint32& out, bool byName)
 {
     QString text;
-    if (!ValueText(xml, text))
+    if (!ValueText(xml, text, byName))
         return false;
     return ParseDecimalInt(text, out);
 }

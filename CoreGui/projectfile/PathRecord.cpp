@@ -1,0 +1,415 @@
+// Path geometry inside shape records: one element per vertex and primitive
+// in kwrk files, two compact texts with shared lists in kwrk2 files.
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/projectfile/ShapeRecords.h"
+
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <limits>
+
+using namespace ProjectXml;
+
+namespace
+{
+QString BadIndexWarning(const QXmlStreamReader& xml)
+{
+    return QStringLiteral("Error: prim uses bad vert index (line ") + QString::number(xml.lineNumber()) +
+           QStringLiteral(")");
+}
+
+bool PrimFits(const PathPrim& p, qsizetype vertexCount)
+{
+    return p.start >= 0 && p.end >= 0 && p.start < vertexCount && p.end < vertexCount;
+}
+
+void AppendValue(QString& text, const char* marker, float value)
+{
+    if (value == 0.0f)
+        return;
+    text += QLatin1String(marker);
+    text += Float8(value);
+}
+
+// Form 1 writes the two usual chains as one word.
+QString PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
+{
+    const qsizetype n = prims.size();
+    bool allLines = n > 0;
+    bool chained = true; // primitive i runs from i to i + 1
+    for (qsizetype i = 0; i < n && allLines; ++i)
+    {
+        const PathPrim& p = prims.at(i);
+        if (p.type != PrimType_Line)
+            allLines = false;
+        else if (i + 1 < n && (p.start != i || p.end != i + 1))
+            chained = false;
+    }
+    if (allLines && chained)
+    {
+        const PathPrim& last = prims.at(n - 1);
+        if (n == vertexCount && last.start == n - 1 && last.end == 0)
+            return QStringLiteral("LineClosed");
+        if (n == vertexCount - 1 && last.start == n - 1 && last.end == n)
+            return QStringLiteral("LineOpen");
+    }
+    QString text;
+    text.reserve(n * 8);
+    for (const PathPrim& p : prims)
+    {
+        if (p.type == PrimType_Line)
+            text += QLatin1Char('L');
+        else if (p.type == PrimType_Bezier)
+            text += QLatin1Char('B');
+        text += QString::number(p.start);
+        text += QLatin1Char(' ');
+        text += QString::number(p.end);
+    }
+    return text;
+}
+
+QString VertListText(const QList<PathVertex>& verts)
+{
+    QString text;
+    text.reserve(verts.size() * 25);
+    for (const PathVertex& v : verts)
+    {
+        text += QLatin1Char('V');
+        text += Float8(v.x);
+        text += QLatin1Char(' ');
+        text += Float8(v.y);
+        AppendValue(text, "c0x", v.outX);
+        AppendValue(text, "c0y", v.outY);
+        AppendValue(text, "c1x", v.inX);
+        AppendValue(text, "c1y", v.inY);
+        if (v.smooth)
+            text += QLatin1Char('S');
+    }
+    return text;
+}
+
+void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
+{
+    for (const PathVertex& v : path.verts.list)
+    {
+        xml.writeEmptyElement(QStringLiteral("V"));
+        xml.writeAttribute(QStringLiteral("vx"), Float8(v.x));
+        xml.writeAttribute(QStringLiteral("vy"), Float8(v.y));
+        if (v.outX != 1.0f)
+            xml.writeAttribute(QStringLiteral("c0x"), Float8(v.outX));
+        if (v.outY != 0.0f)
+            xml.writeAttribute(QStringLiteral("c0y"), Float8(v.outY));
+        if (v.inX != 1.0f)
+            xml.writeAttribute(QStringLiteral("c1x"), Float8(v.inX));
+        if (v.inY != 0.0f)
+            xml.writeAttribute(QStringLiteral("c1y"), Float8(v.inY));
+        if (v.smooth)
+            xml.writeAttribute(QStringLiteral("sm"), QStringLiteral("1"));
+    }
+    for (const PathPrim& p : path.prims.list)
+    {
+        xml.writeEmptyElement(QStringLiteral("P"));
+        if (p.type == PrimType_Line)
+            xml.writeAttribute(QStringLiteral("T"), QStringLiteral("L"));
+        else if (p.type == PrimType_Bezier)
+            xml.writeAttribute(QStringLiteral("T"), QStringLiteral("B"));
+        xml.writeAttribute(QStringLiteral("p0"), QString::number(p.start));
+        xml.writeAttribute(QStringLiteral("p1"), QString::number(p.end));
+    }
+}
+
+// The id a shared list is written under, or -1.
+template <typename T> qint32 SharedId(const GeometryPool& pool, const QList<T>& list)
+{
+    const QByteArray digest = GeometryPool::Digest(list);
+    return pool.IsShared(digest) ? pool.IdOf(digest) : -1;
+}
+
+void WritePathGeometry(const ShapeWriteContext& ctx, const PathShape& path);
+bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name);
+void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path);
+
+class PathRecordKind : public ShapeRecordKind
+{
+public:
+    Shape* Create() const override { return new PathShape; }
+
+    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        if (ctx.form != 1 || !ctx.shareGeometry)
+            return;
+        const auto& path = static_cast<const PathShape&>(shape);
+        if (const qint32 id = SharedId(*ctx.doc.vertexPool, path.verts.list); id >= 0)
+            ctx.xml.writeAttribute(QStringLiteral("VertID"), QString::number(id));
+        if (const qint32 id = SharedId(*ctx.doc.primPool, path.prims.list); id >= 0)
+            ctx.xml.writeAttribute(QStringLiteral("PrimID"), QString::number(id));
+    }
+
+    void WriteContent(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        WritePathGeometry(ctx, static_cast<const PathShape&>(shape));
+    }
+
+    void ReadAttributes(ShapeReadContext& ctx, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        if (ctx.form != 1)
+            return;
+        ReadIntAttr(attrs, "VertID", ctx.vertId);
+        ReadIntAttr(attrs, "PrimID", ctx.primId);
+        if (ctx.vertId < 0)
+            return;
+        auto& path = static_cast<PathShape&>(shape);
+        Project& doc = ctx.doc;
+        if (doc.shareGeometry)
+            path.verts = doc.vertexPool->GetVerts(ctx.vertId);
+        else if (const auto it = doc.readerVertLists.constFind(ctx.vertId); it != doc.readerVertLists.constEnd())
+            path.verts = it.value();
+    }
+
+    bool ReadChild(ShapeReadContext& ctx, Shape& shape, QStringView name) const override
+    {
+        return ReadPathChild(ctx, static_cast<PathShape&>(shape), name);
+    }
+
+    bool Finish(ShapeReadContext& ctx, Shape& shape) const override
+    {
+        auto& path = static_cast<PathShape&>(shape);
+        FinishPathGeometry(ctx, path);
+        return path.VertexCount() > 0 && path.PrimCount() > 0;
+    }
+};
+} // namespace
+
+const ShapeRecordKind& PathRecord()
+{
+    static const PathRecordKind record;
+    return record;
+}
+
+namespace
+{
+void WritePathGeometry(const ShapeWriteContext& ctx, const PathShape& path)
+{
+    if (ctx.form == 0)
+    {
+        WriteForm0(ctx.xml, path);
+        return;
+    }
+    if (ctx.form != 1)
+        return;
+    Project& doc = ctx.doc;
+    const qint32 vertId = ctx.shareGeometry ? SharedId(*doc.vertexPool, path.verts.list) : -1;
+    if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
+    {
+        ctx.xml.writeTextElement(QStringLiteral("VertList"), VertListText(path.verts.list));
+        if (vertId >= 0)
+            doc.vertexPool->written.insert(vertId);
+    }
+    const qint32 primId = ctx.shareGeometry ? SharedId(*doc.primPool, path.prims.list) : -1;
+    if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
+    {
+        ctx.xml.writeTextElement(QStringLiteral("PrimList"), PrimListText(path.prims.list, path.VertexCount()));
+        if (primId >= 0)
+            doc.primPool->written.insert(primId);
+    }
+}
+
+bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
+{
+    QXmlStreamReader& xml = ctx.xml;
+    Project& doc = ctx.doc;
+    if (name == u"V")
+    {
+        ReadVertexElement(xml, path);
+        xml.skipCurrentElement();
+        return true;
+    }
+    if (name == u"P")
+    {
+        if (!ReadPrimElement(xml, path))
+            doc.loadMessages.append(BadIndexWarning(xml));
+        xml.skipCurrentElement();
+        return true;
+    }
+    if (name == u"VertList")
+    {
+        Project::ParseVertList(ElementText(xml).toUtf8(), path);
+        if (doc.shareGeometry)
+            doc.vertexPool->PutVerts(path.verts, ctx.vertId);
+        else if (ctx.vertId >= 0)
+            doc.readerVertLists.insert(ctx.vertId, VertList(path.verts.list));
+        return true;
+    }
+    if (name == u"PrimList")
+    {
+        Project::ParsePrimList(ElementText(xml).toUtf8(), path);
+        if (doc.shareGeometry)
+            doc.primPool->PutPrims(path.prims, ctx.primId);
+        else if (ctx.primId >= 0)
+            doc.readerPrimLists.insert(ctx.primId, PrimList(path.prims.list));
+        return true;
+    }
+    return false;
+}
+
+void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
+{
+    Project& doc = ctx.doc;
+    if (ctx.primId >= 0 && path.PrimCount() == 0)
+    {
+        PrimList taken;
+        if (doc.shareGeometry)
+            taken = doc.primPool->GetPrims(ctx.primId);
+        else if (const auto it = doc.readerPrimLists.constFind(ctx.primId); it != doc.readerPrimLists.constEnd())
+            taken = it.value();
+        // A list recorded for another path must fit this path's vertices.
+        const qsizetype n = path.VertexCount();
+        bool fits = true;
+        for (const PathPrim& p : taken.list)
+        {
+            if (!PrimFits(p, n))
+            {
+                fits = false;
+                break;
+            }
+        }
+        if (fits)
+            path.prims = taken;
+        else
+            doc.loadMessages.append(BadIndexWarning(ctx.xml));
+    }
+    if (doc.shareGeometry)
+        path.ShareGeometry(doc.vertexPool, doc.primPool);
+}
+
+} // namespace
+
+void ReadVertexElement(QXmlStreamReader& xml, PathShape& path)
+{
+    const QXmlStreamAttributes attrs = xml.attributes();
+    PathVertex v;
+    v.x = FloatAttr(attrs, "vx");
+    v.y = FloatAttr(attrs, "vy");
+    v.outX = 1.0f;
+    v.outY = 0.0f;
+    v.inX = 1.0f;
+    v.inY = 0.0f;
+    ReadFloatAttr(attrs, "c0x", v.outX);
+    ReadFloatAttr(attrs, "c0y", v.outY);
+    ReadFloatAttr(attrs, "c1x", v.inX);
+    ReadFloatAttr(attrs, "c1y", v.inY);
+    if (qint32 smooth = 0; ReadIntAttr(attrs, "sm", smooth))
+        v.smooth = smooth != 0;
+    path.verts.Append(v);
+}
+
+bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path)
+{
+    const QXmlStreamAttributes attrs = xml.attributes();
+    PathPrim p;
+    const QStringView type = attrs.value(QStringLiteral("T"));
+    if (type == u"B")
+        p.type = PrimType_Bezier;
+    // A missing or unreadable index is no index.
+    bool ok0 = false;
+    bool ok1 = false;
+    p.start = attrs.value(QStringLiteral("p0")).toInt(&ok0, 10);
+    p.end = attrs.value(QStringLiteral("p1")).toInt(&ok1, 10);
+    if (!ok0 || !ok1 || !PrimFits(p, path.VertexCount()))
+        return false;
+    path.prims.Append(p);
+    return true;
+}
+
+void Project::ParseVertList(const QByteArray& text, PathShape& path)
+{
+    QList<PathVertex>& out = path.verts.list;
+    PathVertex v;
+    bool pending = false;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n)
+    {
+        const char c = text.at(pos);
+        if (c == 'V')
+        {
+            if (pending)
+                out.append(v);
+            v = PathVertex();
+            ++pos;
+            float x = 0.0f;
+            float y = 0.0f;
+            if (!ReadFloatToken(text, pos, x) || !ReadFloatToken(text, pos, y))
+                return;
+            v.x = x;
+            v.y = y;
+            pending = true;
+        }
+        else if (c == 'c' && pos + 2 < n && (text.at(pos + 1) == '0' || text.at(pos + 1) == '1') &&
+                 (text.at(pos + 2) == 'x' || text.at(pos + 2) == 'y'))
+        {
+            const bool in = text.at(pos + 1) == '1';
+            const bool isY = text.at(pos + 2) == 'y';
+            pos += 3;
+            float value = 0.0f;
+            if (!ReadFloatToken(text, pos, value))
+                return;
+            float& target = in ? (isY ? v.inY : v.inX) : (isY ? v.outY : v.outX);
+            target = value;
+        }
+        else
+        {
+            if (c == 'S')
+                v.smooth = true;
+            ++pos;
+        }
+    }
+    if (pending)
+        out.append(v);
+}
+
+void Project::ParsePrimList(const QByteArray& text, PathShape& path)
+{
+    QList<PathPrim>& out = path.prims.list;
+    const qint32 n = qint32(qMin<qsizetype>(path.VertexCount(), std::numeric_limits<qint32>::max()));
+    if (text == "LineOpen")
+    {
+        out.reserve(out.size() + qMax(0, n - 1));
+        for (qint32 i = 0; i + 1 < n; ++i)
+            out.append(PathPrim(PrimType_Line, i, i + 1));
+        return;
+    }
+    if (text == "LineClosed")
+    {
+        if (n == 0)
+            return;
+        out.reserve(out.size() + n);
+        for (qint32 i = 0; i + 1 < n; ++i)
+            out.append(PathPrim(PrimType_Line, i, i + 1));
+        out.append(PathPrim(PrimType_Line, n - 1, 0));
+        return;
+    }
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    while (pos < size)
+    {
+        const char c = text.at(pos);
+        if (c != 'L' && c != 'B')
+        {
+            ++pos;
+            continue;
+        }
+        ++pos;
+        PathPrim p(c == 'B' ? PrimType_Bezier : PrimType_Line, 0, 0);
+        if (!ReadIntToken(text, pos, p.start) || !ReadIntToken(text, pos, p.end))
+            return;
+        if (PrimFits(p, n))
+            out.append(p);
+    }
+}

@@ -1,0 +1,408 @@
+// Saving and loading whole project documents (kwrk and kwrk2).
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/XmlText.h"
+#include "CoreGui/projectfile/DeviceOptionRecords.h"
+#include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace
+{
+const QString kProjectRoot = QStringLiteral("KerfwerksProject");
+const QString kLegacyVersion = QStringLiteral("0.8.06");
+
+QString TrueFalse(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// Moves the reader to the first start element; false when there is none.
+bool FirstStartElement(QXmlStreamReader& xml)
+{
+    while (!xml.atEnd())
+    {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return true;
+    }
+    return false;
+}
+
+// Layers that go into the file: those shapes use, or every layer of an
+// empty document; never the array layer behind index 31.
+void WriteLayerList(QXmlStreamWriter& xml, bool forImage, const QSet<const CutSetting*>& used, bool noShapes)
+{
+    const QString element = forImage ? QStringLiteral("CutSetting_Img") : QStringLiteral("CutSetting");
+    for (const CutSetting* setting : CopyCutSettingList(forImage))
+    {
+        const LayerRecord* record = setting ? setting->layer : nullptr;
+        if (!record || record->index < 0 || record->index > 31)
+            continue;
+        if (!noShapes && !used.contains(setting))
+            continue;
+        xml.writeStartElement(element);
+        setting->WriteXml(xml);
+        xml.writeEndElement();
+    }
+}
+
+// Parts of a version text: exactly three decimal numbers.
+bool VersionParts(const QString& text, qint32 parts[3])
+{
+    const QStringList pieces = text.split(QLatin1Char('.'));
+    if (pieces.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        bool ok = false;
+        parts[i] = pieces.at(i).toInt(&ok, 10);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// --- writing ---
+
+bool Project::Save(QIODevice* device, qint32 format, const QString& deviceNameIn)
+{
+    ShareAllGeometry();
+    for (GeometryPool* pool : {primPool.get(), vertexPool.get()})
+    {
+        pool->written.clear();
+        pool->NumberLists();
+    }
+    LinkRecordTable::Clear();
+    NumberLinkedShapes();
+    imageStore.AssignSaveIds();
+    NumberArrayShapes();
+    formatVersion = format;
+    deviceName = deviceNameIn;
+    return WriteDocument(device);
+}
+
+bool Project::SaveToPath(const QString& path, qint32 format, const QString& deviceNameIn)
+{
+    // The whole document first: a file device buffers small writes and a
+    // short write found only when the buffer is flushed goes unreported.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!Save(&buffer, format, deviceNameIn))
+        return false;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    {
+        qDebug().noquote() << "Save: cannot write" << path << file.errorString();
+        return false;
+    }
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0)
+    {
+        // A full disk or a size limit ends a write early; the next one
+        // reports why.
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+        {
+            qDebug().noquote() << "Save: writing" << path << "failed:" << file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+    {
+        qDebug().noquote() << "Save: replacing" << path << "failed:" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool Project::WriteDocument(QIODevice* device)
+{
+    QXmlStreamWriter xml(device);
+    // The numbering of this save ends with the write, whichever way it ends.
+    struct EndOfWrite
+    {
+        Project& doc;
+        ~EndOfWrite()
+        {
+            doc.ClearShapeIds();
+            LinkRecordTable::Clear();
+        }
+    } endOfWrite{*this};
+
+    if (!device || xml.hasError())
+        return false;
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    if (xml.hasError())
+        return false;
+
+    const AppPrefs* prefs = GetAppPrefs();
+    xml.writeStartElement(kProjectRoot);
+    xml.writeAttribute(QStringLiteral("AppVersion"), AppVersion::VersionText());
+    xml.writeAttribute(QStringLiteral("DeviceName"), XmlSafeText(deviceName));
+    xml.writeAttribute(QStringLiteral("FormatVersion"), QString::number(formatVersion));
+    xml.writeAttribute(QStringLiteral("MaterialHeight"), ProjectXml::Float8(materialHeight));
+    xml.writeAttribute(QStringLiteral("MirrorX"), TrueFalse(prefs && prefs->DeviceMirrorX));
+    xml.writeAttribute(QStringLiteral("MirrorY"), TrueFalse(prefs && prefs->DeviceMirrorY));
+
+    if (!thumbnail.isEmpty())
+    {
+        xml.writeEmptyElement(QStringLiteral("Thumbnail"));
+        xml.writeAttribute(QStringLiteral("Source"), QString::fromLatin1(thumbnail.toBase64()));
+    }
+    xml.writeStartElement(QStringLiteral("VariableText"));
+    GetVariableTextSettings().WriteXml(xml);
+    xml.writeEndElement();
+    uiPrefs.WriteXml(xml);
+    if (!(autoFeed == AutoFeedPrefs()))
+        autoFeed.WriteXml(xml);
+    WriteDeviceOptionRecords(xml);
+    if (xml.hasError())
+        return false;
+
+    QSet<const CutSetting*> used;
+    for (const Shape* shape : CollectAllShapes(false))
+        if (shape->layer && shape->GetType() != ShapeType_VirtualArray)
+            used.insert(shape->layer);
+    const bool noShapes = shapes.IsEmpty();
+    WriteLayerList(xml, false, used, noShapes);
+    if (xml.hasError())
+        return false;
+    WriteLayerList(xml, true, used, noShapes);
+    if (xml.hasError())
+        return false;
+
+    SaveProgressCounter() = 0;
+    WriteShapeList(shapes, formatVersion, xml);
+    if (xml.hasError())
+        return false;
+
+    ClearShapeIds();
+    LinkRecordTable::Clear();
+    WriteNotes(xml);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+void Project::WriteNotes(QXmlStreamWriter& xml)
+{
+    xml.writeEmptyElement(QStringLiteral("Notes"));
+    xml.writeAttribute(QStringLiteral("ShowOnLoad"), QString::number(showNotesOnLoad));
+    xml.writeAttribute(QStringLiteral("Notes"), XmlSafeText(notes));
+}
+
+// --- reading ---
+
+bool Project::Load(QIODevice* device)
+{
+    loadMessages.clear();
+    if (!device)
+        return false;
+    QXmlStreamReader xml(device);
+    if (!FirstStartElement(xml))
+    {
+        // An empty stream is an empty document; anything else that holds no
+        // element is at least told.
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            NoteReaderError(xml);
+        return true;
+    }
+    if (xml.name() != kProjectRoot)
+        return false;
+    ReadDocument(xml);
+    return true;
+}
+
+void Project::ReadFormatAndMirror(const QXmlStreamAttributes& attrs)
+{
+    const QStringView format = attrs.value(QStringLiteral("FormatVersion"));
+    if (!format.isEmpty())
+    {
+        bool ok = false;
+        const qint32 value = format.toInt(&ok, 10);
+        formatVersion = ok ? value : 0;
+    }
+    const QStringView mx = attrs.value(QStringLiteral("MirrorX"));
+    if (!mx.isEmpty())
+    {
+        hasMirrorState = true;
+        mirrorX = mx.compare(u"True", Qt::CaseInsensitive) == 0;
+    }
+    const QStringView my = attrs.value(QStringLiteral("MirrorY"));
+    if (!my.isEmpty())
+    {
+        hasMirrorState = true;
+        mirrorY = my.compare(u"True", Qt::CaseInsensitive) == 0;
+    }
+}
+
+bool Project::ReadDocument(QXmlStreamReader& xml)
+{
+    mirrorFixPaths.clear();
+    loadCounter = 0;
+    readDepth = 0;
+    readShapeCount = 0;
+    readLimitNoted = false;
+    QElapsedTimer timer;
+    timer.start();
+
+    const QXmlStreamAttributes attrs = xml.attributes();
+    const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
+    appVersion = version.isEmpty() ? kLegacyVersion : version;
+    deviceName = attrs.value(QStringLiteral("DeviceName")).toString();
+    ReadFormatAndMirror(attrs);
+    materialHeight = ProjectXml::ParseFloat(attrs.value(QStringLiteral("MaterialHeight")));
+
+    ClearShapeIds();
+    LinkRecordTable::Clear();
+    AppPrefs* prefs = GetAppPrefs();
+    imageSharingWasOff = prefs && !prefs->ImageDataSharing;
+    if (prefs)
+        prefs->ImageDataSharing = true;
+    imageStore.HashBySaveId().clear();
+    ClearArrayIds();
+    const bool saveRotaryConfig = SaveRotaryConfigEnabled();
+
+    while (xml.readNextStartElement())
+    {
+        const QStringView name = xml.name();
+        if (name == u"VariableText")
+        {
+            VariableTextSettings& settings = GetVariableTextSettings();
+            if (!settings.ReadXml(xml))
+                loadMessages.append(QStringLiteral("Could not load CSV file %1").arg(settings.fileName));
+        }
+        else if (name == u"UIPrefs")
+        {
+            uiPrefs.ReadXml(xml);
+        }
+        else if (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" || name == u"GalvoRotaryConfig")
+        {
+            ReadDeviceOptionRecord(xml, saveRotaryConfig);
+        }
+        else if (name == u"AutoFeedPrefs")
+        {
+            autoFeed.ReadXml(xml);
+        }
+        else if (name == u"CutSetting" || name == u"CutSetting_Img")
+        {
+            CutSetting::ReadXml(xml);
+        }
+        else if (name == u"Shape")
+        {
+            if (Shape* shape = ReadShape(xml, nullptr))
+                AppendShape(shape, true);
+        }
+        else if (name == u"Notes")
+        {
+            const QXmlStreamAttributes notesAttrs = xml.attributes();
+            bool ok = false;
+            const qint32 show = notesAttrs.value(QStringLiteral("ShowOnLoad")).toInt(&ok, 10);
+            showNotesOnLoad = ok ? show : 0;
+            notes = notesAttrs.value(QStringLiteral("Notes")).toString();
+            xml.skipCurrentElement();
+        }
+        else
+        {
+            xml.skipCurrentElement();
+        }
+        NoteReaderError(xml);
+    }
+    NoteReaderError(xml);
+
+    ResolveLinksById();
+    if (prefs)
+        prefs->ImageDataSharing = !imageSharingWasOff;
+    imageSharingWasOff = false;
+    if (prefs && !prefs->ImageDataSharing)
+        imageStore.Clear();
+    FixMirroredPaths();
+    ResolveLegacyLinks(shapes);
+    LinkRecordTable::Clear();
+    ResolveArraySources();
+
+    if (!VersionAtLeast(appVersion, QStringLiteral("0.9.17")))
+        EnableLegacyLayerTabs(shapes);
+
+    qDebug().noquote() << QStringLiteral("ReadProject: %1ms").arg(timer.elapsed());
+    return true;
+}
+
+void Project::PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut)
+{
+    loadMessages.clear();
+    if (!device)
+        return;
+    QXmlStreamReader xml(device);
+    if (!FirstStartElement(xml))
+        return;
+    if (xml.name() != kProjectRoot)
+    {
+        versionOut.clear();
+        deviceNameOut.clear();
+        return;
+    }
+    ReadHeaderAttributes(xml.attributes(), versionOut, deviceNameOut);
+}
+
+void Project::ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut, QString& deviceNameOut)
+{
+    const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
+    versionOut = version.isEmpty() ? kLegacyVersion : version;
+    deviceNameOut = attrs.value(QStringLiteral("DeviceName")).toString();
+}
+
+bool Project::VersionAtLeast(const QString& version, const QString& minimum)
+{
+    qint32 have[3];
+    qint32 need[3];
+    if (!VersionParts(version, have) || !VersionParts(minimum, need))
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (have[i] != need[i])
+            return have[i] > need[i];
+    }
+    return true;
+}
+
+void Project::EnableLegacyLayerTabs(const MinList& list)
+{
+    for (Shape* shape : MinListRange<Shape>(list))
+    {
+        if (shape->GetType() == ShapeType_Group)
+        {
+            EnableLegacyLayerTabs(static_cast<GroupShape*>(shape)->children);
+            continue;
+        }
+        CutSetting* layer = shape->layer;
+        if (!layer || layer->AnySubLayerHasTabs())
+            continue;
+        if (!shape->TestFlag(Shape::TabsAFlag) || !shape->tabsA.isEmpty())
+            layer->SetTabsEnabled(true);
+    }
+}

@@ -1,0 +1,545 @@
+// The common part of "Shape" elements, the records of the small geometric
+// kinds, and the table that finds a kind's record.
+
+#include "CoreGui/projectfile/ShapeRecords.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/EllipseShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PolygonShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/StarShape.h"
+#include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/CutSettingFields.h"
+#include "CoreGui/settings/LayerTables.h"
+
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+using namespace ProjectXml;
+
+namespace
+{
+qint32 g_saveProgress = 0;
+void (*g_saveProgressHook)(qint32) = nullptr;
+
+// Counts in files (sides, points) beyond what any outline needs: a damaged
+// file must not make one shape allocate millions of corners.
+constexpr qint32 MaxFileCount = 10000;
+
+qint32 FileCount(const QXmlStreamAttributes& attrs)
+{
+    return std::clamp(IntAttr(attrs, "N"), 0, MaxFileCount);
+}
+
+QString LineText(const QXmlStreamReader& xml)
+{
+    return QString::number(xml.lineNumber());
+}
+
+class EllipseRecord : public ShapeRecordKind
+{
+public:
+    Shape* Create() const override { return new EllipseShape; }
+    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        auto& e = static_cast<EllipseShape&>(shape);
+        ctx.xml.writeAttribute(QStringLiteral("Rx"), Float8(e.Rx));
+        ctx.xml.writeAttribute(QStringLiteral("Ry"), Float8(e.Ry));
+    }
+    void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        auto& e = static_cast<EllipseShape&>(shape);
+        e.Rx = FloatAttr(attrs, "Rx");
+        e.Ry = FloatAttr(attrs, "Ry");
+    }
+};
+
+class RectRecord : public ShapeRecordKind
+{
+public:
+    Shape* Create() const override { return new RectShape; }
+    // The shape keeps half sizes, the file full ones.
+    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        auto& r = static_cast<RectShape&>(shape);
+        ctx.xml.writeAttribute(QStringLiteral("W"), Float8(r.HalfWidth * 2.0f));
+        ctx.xml.writeAttribute(QStringLiteral("H"), Float8(r.HalfHeight * 2.0f));
+        ctx.xml.writeAttribute(QStringLiteral("Cr"), Float8(r.CornerRadius));
+    }
+    void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        auto& r = static_cast<RectShape&>(shape);
+        r.HalfWidth = FloatAttr(attrs, "W") * 0.5f;
+        r.HalfHeight = FloatAttr(attrs, "H") * 0.5f;
+        r.CornerRadius = FloatAttr(attrs, "Cr");
+    }
+};
+
+class PolygonRecord : public ShapeRecordKind
+{
+public:
+    Shape* Create() const override { return new PolygonShape; }
+    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        auto& p = static_cast<PolygonShape&>(shape);
+        ctx.xml.writeAttribute(QStringLiteral("Rx"), Float8(p.Rx));
+        ctx.xml.writeAttribute(QStringLiteral("Ry"), Float8(p.Ry));
+        ctx.xml.writeAttribute(QStringLiteral("N"), QString::number(p.Sides));
+    }
+    void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        auto& p = static_cast<PolygonShape&>(shape);
+        p.Rx = FloatAttr(attrs, "Rx");
+        p.Ry = FloatAttr(attrs, "Ry");
+        p.Sides = FileCount(attrs);
+    }
+};
+
+// Star and dual star share their first five attributes.
+template <class S> void WriteStarAttributes(const ShapeWriteContext& ctx, const S& s)
+{
+    ctx.xml.writeAttribute(QStringLiteral("Rx"), Float8(s.Rx));
+    ctx.xml.writeAttribute(QStringLiteral("Ry"), Float8(s.Ry));
+    ctx.xml.writeAttribute(QStringLiteral("N"), QString::number(s.Points));
+    ctx.xml.writeAttribute(QStringLiteral("Bu"), Float8(s.Bulge));
+    ctx.xml.writeAttribute(QStringLiteral("Ra"), Float8(s.Ratio));
+}
+
+template <class S> void ReadStarAttributes(const QXmlStreamAttributes& attrs, S& s)
+{
+    s.Rx = FloatAttr(attrs, "Rx");
+    s.Ry = FloatAttr(attrs, "Ry");
+    s.Points = FileCount(attrs);
+    s.Bulge = FloatAttr(attrs, "Bu");
+    s.Ratio = FloatAttr(attrs, "Ra");
+}
+
+class StarRecord : public ShapeRecordKind
+{
+public:
+    Shape* Create() const override { return new StarShape; }
+    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        WriteStarAttributes(ctx, static_cast<StarShape&>(shape));
+    }
+    void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        ReadStarAttributes(attrs, static_cast<StarShape&>(shape));
+    }
+};
+
+class DualStarRecord : public ShapeRecordKind
+{
+public:
+    Shape* Create() const override { return new DualStarShape; }
+    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        auto& s = static_cast<DualStarShape&>(shape);
+        WriteStarAttributes(ctx, s);
+        ctx.xml.writeAttribute(QStringLiteral("Ra2"), Float8(s.Ratio2));
+    }
+    void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        auto& s = static_cast<DualStarShape&>(shape);
+        ReadStarAttributes(attrs, s);
+        s.Ratio2 = FloatAttr(attrs, "Ra2");
+    }
+};
+
+// Child elements each form reads; any other is skipped with its content.
+bool FormAccepts(qint32 form, QStringView name)
+{
+    static const QStringView common[] = {u"CutIndex", u"LayerIndex", u"XForm", u"Tabs", u"Children",
+                                         u"BackupPath"};
+    static const QStringView form0[] = {u"V", u"P"};
+    static const QStringView form1[] = {u"VertList", u"PrimList", u"Vert3List", u"FaceList", u"XForm3d",
+                                        u"LogoPath"};
+    for (QStringView n : common)
+        if (name == n)
+            return true;
+    if (form == 0)
+    {
+        for (QStringView n : form0)
+            if (name == n)
+                return true;
+        return false;
+    }
+    for (QStringView n : form1)
+        if (name == n)
+            return true;
+    return false;
+}
+
+// Indices 0..29 are colour layers, 30 and 31 the tool layers.
+CutSetting* FileLayer(qint32 index, bool forImage)
+{
+    return GetCutSetting(CutSettingFields::FoldLayerIndex(index), forImage);
+}
+
+QString TabsText(const QList<Point2>& tabs)
+{
+    QString text;
+    for (const Point2& p : tabs)
+    {
+        text += Float8(p.x);
+        text += QLatin1Char(',');
+        text += Float8(p.y);
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString XFormText(const XForm& m)
+{
+    return QStringList{Float8(m.m11), Float8(m.m12), Float8(m.m21), Float8(m.m22), Float8(m.dx), Float8(m.dy)}
+        .join(QLatin1Char(' '));
+}
+} // namespace
+
+qint32& SaveProgressCounter()
+{
+    return g_saveProgress;
+}
+
+void SetSaveProgressHook(void (*hook)(qint32))
+{
+    g_saveProgressHook = hook;
+}
+
+qint32 ShapeTypeFromName(QStringView name)
+{
+    if (name.isEmpty())
+        return ShapeType_Group;
+    if (name == u"QrCode")
+        return ShapeType_BarCode;
+    for (qint32 type = ShapeType_Path; type <= ShapeType_VirtualArray; ++type)
+        if (name == Shape::TypeName(type))
+            return type;
+    return -1;
+}
+
+const ShapeRecordKind* ShapeRecordFor(qint32 type)
+{
+    static const EllipseRecord ellipse;
+    static const RectRecord rect;
+    static const PolygonRecord polygon;
+    static const StarRecord star;
+    static const DualStarRecord dualStar;
+    switch (type)
+    {
+    case ShapeType_Path:
+        return &PathRecord();
+    case ShapeType_Ellipse:
+        return &ellipse;
+    case ShapeType_Rect:
+        return &rect;
+    case ShapeType_Polygon:
+        return &polygon;
+    case ShapeType_Star:
+        return &star;
+    case ShapeType_DualStar:
+        return &dualStar;
+    case ShapeType_Group:
+        return &GroupRecord();
+    case ShapeType_VirtualArray:
+        return &ArrayRecord();
+    default:
+        return nullptr;
+    }
+}
+
+// --- writing ---
+
+void Project::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
+{
+    for (Shape* shape : MinListRange<Shape>(list))
+    {
+        const qint32 count = g_saveProgress++;
+        const ShapeType type = shape->GetType();
+        if (type == ShapeType_Path && static_cast<PathShape*>(shape)->PrimCount() == 0)
+            continue;
+        if (type == ShapeType_VirtualArray && static_cast<ArrayShape*>(shape)->sources.isEmpty())
+            continue;
+        if (g_saveProgressHook)
+            g_saveProgressHook(count);
+        WriteShape(shape, form, xml, QStringLiteral("Shape"), true);
+    }
+}
+
+void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                         bool shareGeometry)
+{
+    const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
+    if (kind && !kind->IsWritten(*shape))
+        return;
+    const ShapeWriteContext ctx{*this, xml, form, shareGeometry};
+    const ShapeType type = shape->GetType();
+
+    xml.writeStartElement(elementName);
+    xml.writeAttribute(QStringLiteral("Type"), shape->GetTypeName());
+    if (shape->layer && type != ShapeType_VirtualArray)
+    {
+        const LayerRecord* record = shape->GetCutSettingRecord();
+        xml.writeAttribute(QStringLiteral("CutIndex"), QString::number(record ? record->index : 0));
+    }
+    if (shape->cutOrder != 0)
+        xml.writeAttribute(QStringLiteral("CutOrder"), QString::number(shape->cutOrder));
+    if (shape->powerScale != 1.0f)
+        xml.writeAttribute(QStringLiteral("PowerScale"), Float6(shape->powerScale * 100.0f));
+    if (shape->IsLocked() && !shape->parent)
+        xml.writeAttribute(QStringLiteral("Locked"), QStringLiteral("1"));
+    if (const qint32 id = shapeIds.value(shape, -1); id >= 0)
+        xml.writeAttribute(QStringLiteral("ShapeID"), QString::number(id));
+    if (shape->TestFlag(Shape::UsedByLink) && shape->usedBy)
+        if (const qint32 id = shapeIds.value(shape->usedBy, -1); id >= 0)
+            xml.writeAttribute(QStringLiteral("UsedByID"), QString::number(id));
+    qint32 arrayId = -1;
+    if (type == ShapeType_VirtualArray)
+        arrayId = arrayIds.value(static_cast<ArrayShape*>(shape), -1);
+    else if (shape->ownerArray)
+        arrayId = arrayIds.value(shape->ownerArray, -1);
+    if (arrayId >= 0)
+        xml.writeAttribute(QStringLiteral("VArrayID"), QString::number(arrayId));
+    if (IsOutlineShapeType(type))
+    {
+        if (const PathShape* outline = shape->GetPath())
+        {
+            if (outline->startVertex != -1)
+                xml.writeAttribute(QStringLiteral("StartV"), QString::number(outline->startVertex));
+            if (outline->direction != 0)
+                xml.writeAttribute(QStringLiteral("Direction"), QString::number(outline->direction));
+        }
+    }
+
+    if (kind)
+    {
+        kind->WriteAttributes(ctx, *shape);
+        kind->WriteLeadingChildren(ctx, *shape);
+    }
+    xml.writeTextElement(QStringLiteral("XForm"), XFormText(shape->transform));
+    if (shape->TestFlag(Shape::TabsAFlag))
+    {
+        const QList<Point2> tabs = shape->CollectTabs(true, true);
+        if (shape->TestFlag(Shape::TabsAFlag) && !tabs.isEmpty())
+            xml.writeTextElement(QStringLiteral("Tabs"), TabsText(tabs));
+    }
+    if (kind)
+        kind->WriteContent(ctx, *shape);
+    xml.writeEndElement();
+}
+
+// --- reading ---
+
+void Project::NoteReaderError(const QXmlStreamReader& xml)
+{
+    if (!xml.hasError())
+        return;
+    // Every level of the read meets the same error; it is told once.
+    const QString text = xml.errorString() + QStringLiteral(" (line ") + LineText(xml) + QStringLiteral("?)");
+    if (loadMessages.isEmpty() || loadMessages.last() != text)
+        loadMessages.append(text);
+}
+
+Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
+{
+    const QXmlStreamAttributes attrs = xml.attributes();
+    const QStringView typeName = attrs.value(QStringLiteral("Type"));
+    const qint32 type = ShapeTypeFromName(typeName);
+    if (type < 0)
+    {
+        loadMessages.append(QStringLiteral("bad shape type ") + typeName.toString() +
+                            QStringLiteral(" in file at line ") + LineText(xml));
+        xml.skipCurrentElement();
+        return nullptr;
+    }
+    if (readDepth >= MaxShapeDepth)
+    {
+        loadMessages.append(QStringLiteral("Shapes nested more than %1 levels deep were skipped (line %2)")
+                                .arg(MaxShapeDepth)
+                                .arg(xml.lineNumber()));
+        xml.skipCurrentElement();
+        return nullptr;
+    }
+    if (readShapeCount >= maxReadShapes)
+    {
+        if (!readLimitNoted)
+            loadMessages.append(QStringLiteral("The file holds more than %1 shapes; the rest were skipped (line %2)")
+                                    .arg(maxReadShapes)
+                                    .arg(xml.lineNumber()));
+        readLimitNoted = true;
+        xml.skipCurrentElement();
+        return nullptr;
+    }
+    const ShapeRecordKind* kind = ShapeRecordFor(type);
+    if (!kind)
+    {
+        loadMessages.append(QStringLiteral("shape type ") + typeName.toString() +
+                            QStringLiteral(" is not read by this version (line ") + LineText(xml) +
+                            QStringLiteral(")"));
+        xml.skipCurrentElement();
+        return nullptr;
+    }
+
+    Shape* shape = kind->Create();
+    ++readShapeCount;
+    // Any format but 0 reads by the rules of the compact form.
+    ShapeReadContext ctx{*this, xml, formatVersion == 0 ? 0 : 1, parent};
+    shape->loadIndex = loadCounter++;
+    ReadIntAttr(attrs, "CutOrder", shape->cutOrder);
+
+    qint32 layerIndex = 0;
+    if (!ReadIntAttr(attrs, "CutIndex", layerIndex))
+        ReadIntAttr(attrs, "LayerIndex", layerIndex);
+    layerIndex = CutSettingFields::FoldLayerIndex(layerIndex);
+    if (type != ShapeType_VirtualArray)
+        shape->layer = FileLayer(layerIndex, type == ShapeType_Bitmap);
+
+    if (float scale = 0.0f; ReadFloatAttr(attrs, "PowerScale", scale))
+        shape->powerScale = scale / 100.0f;
+    if (!parent)
+        if (qint32 locked = 0; ReadIntAttr(attrs, "Locked", locked))
+            shape->SetFlag(Shape::Locked, locked != 0);
+    if (qint32 id = 0; ReadIntAttr(attrs, "ShapeID", id))
+    {
+        shapeIds.insert(shape, id);
+        shapesById.insert(id, shape);
+    }
+
+    // Older files pair shapes by a link number; the partner may come later.
+    auto legacyLink = [this, shape](qint32 linkId)
+    {
+        if (LinkRecordTable::Record* record = LinkRecordTable::Find(linkId))
+            AddShapeLink(record->shape, shape);
+        else
+            LinkRecordTable::Add(shape, linkId);
+    };
+    if (qint32 linkId = 0; ReadIntAttr(attrs, "UsedByShape", linkId))
+        legacyLink(linkId);
+    if (qint32 linkId = 0; ReadIntAttr(attrs, "UsesShape", linkId))
+    {
+        shape->SetFlag(Shape::UsesLink);
+        legacyLink(linkId);
+    }
+    qint32 arrayId = -1;
+    const bool hasArrayId = ReadIntAttr(attrs, "VArrayID", arrayId);
+
+    kind->ReadAttributes(ctx, *shape, attrs);
+
+    if (IsOutlineShapeType(type) || type == ShapeType_Text)
+    {
+        qint32 value = 0;
+        if (PathShape* outline = shape->GetPath())
+        {
+            if (ReadIntAttr(attrs, "StartV", value))
+                outline->startVertex = value;
+            if (ReadIntAttr(attrs, "Direction", value))
+                outline->direction = value;
+        }
+    }
+    if (type == ShapeType_VirtualArray)
+    {
+        if (hasArrayId)
+            arrayIds.insert(static_cast<ArrayShape*>(shape), arrayId);
+    }
+    else if (arrayId >= 0)
+    {
+        arraySources[arrayId].append(shape);
+    }
+
+    while (xml.readNextStartElement())
+    {
+        const QStringView name = xml.name();
+        if (!FormAccepts(ctx.form, name))
+        {
+            xml.skipCurrentElement();
+        }
+        else if (name == u"CutIndex" || name == u"LayerIndex")
+        {
+            ReadValueAttribute(xml, layerIndex);
+            layerIndex = CutSettingFields::FoldLayerIndex(layerIndex);
+            shape->layer = FileLayer(layerIndex, false);
+            xml.skipCurrentElement();
+        }
+        else if (name == u"XForm")
+        {
+            float m[6];
+            ReadXFormText(xml, m);
+            shape->SetTransform(XForm(m[0], m[1], m[2], m[3], m[4], m[5]));
+        }
+        else if (name == u"Tabs")
+        {
+            QList<Point2> tabs;
+            ParseTabList(ElementText(xml), tabs);
+            shape->SetTabs(tabs, true);
+        }
+        else if (!kind->ReadChild(ctx, *shape, name))
+        {
+            xml.skipCurrentElement();
+        }
+        NoteReaderError(xml);
+    }
+    NoteReaderError(xml);
+
+    // A leaf whose element the file broke off is incomplete: its outline may
+    // miss pieces or its place. A group keeps the children read whole.
+    const bool broken = xml.hasError() && type != ShapeType_Group;
+    const bool keep = kind->Finish(ctx, *shape) && !broken;
+    shape->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale | Shape::BoundsStale |
+                    Shape::ControlBoundsStale | Shape::InverseStale);
+    shape->InvalidateGeometry();
+    if (!keep)
+    {
+        ForgetReadShape(shape);
+        delete shape;
+        return nullptr;
+    }
+    return shape;
+}
+
+void Project::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
+{
+    ++readDepth;
+    while (xml.readNextStartElement())
+    {
+        if (xml.name() == u"Shape")
+        {
+            if (Shape* child = ReadShape(xml, group))
+                group->AddChild(child, false);
+        }
+        else
+        {
+            xml.skipCurrentElement();
+        }
+        NoteReaderError(xml);
+    }
+    NoteReaderError(xml);
+    --readDepth;
+}
+
+void Project::ForgetReadShape(Shape* shape)
+{
+    if (shape->GetType() == ShapeType_Group)
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            ForgetReadShape(child);
+
+    shapeIds.remove(shape);
+    shapeRefs.remove(shape);
+    for (auto it = shapesById.begin(); it != shapesById.end();)
+        it = it.value() == shape ? shapesById.erase(it) : std::next(it);
+    if (shape->GetType() == ShapeType_VirtualArray)
+        arrayIds.remove(static_cast<ArrayShape*>(shape));
+    for (QList<Shape*>& sources : arraySources)
+        sources.removeAll(shape);
+    linkTable.remove(shape);
+    for (auto it = linkTable.begin(); it != linkTable.end();)
+        it = it.value() == shape ? linkTable.erase(it) : std::next(it);
+    LinkRecordTable::Forget(shape);
+    mirrorFixPaths.removeIf([shape](const PathShape* path) { return static_cast<const Shape*>(path) == shape; });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The kind-specific parts of "Shape" elements. The common part (type,
+// layer, ids, transform, tabs) is written and read by Project::WriteShape and
+// Project::ReadShape; they hand the rest to the record of the shape's kind.
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+class GroupShape;
+class Project;
+class QXmlStreamAttributes;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+class Shape;
+
+// Where one element is written: the document whose tables and pools number
+// shapes and geometry, the form (0 kwrk, 1 kwrk2) and whether geometry may be
+// shared by id.
+struct ShapeWriteContext
+{
+    Project& doc;
+    QXmlStreamWriter& xml;
+    qint32 form;
+    bool shareGeometry;
+};
+
+// One element being read. The kind records may keep what they learn from the
+// attributes here until the element ends.
+struct ShapeReadContext
+{
+    Project& doc;
+    QXmlStreamReader& xml;
+    qint32 form;
+    GroupShape* parent;
+    qint32 vertId = -1;
+    qint32 primId = -1;
+};
+
+class ShapeRecordKind
+{
+public:
+    virtual ~ShapeRecordKind() = default;
+
+    virtual Shape* Create() const = 0;
+
+    // False when the shape is not written at all (a group without children).
+    virtual bool IsWritten(Shape& /*shape*/) const { return true; }
+    // After the common attributes.
+    virtual void WriteAttributes(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
+    // Embedded path children that come before "XForm".
+    virtual void WriteLeadingChildren(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
+    // Geometry or children, after "XForm" and "Tabs".
+    virtual void WriteContent(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
+
+    virtual void ReadAttributes(ShapeReadContext& /*ctx*/, Shape& /*shape*/,
+                                const QXmlStreamAttributes& /*attrs*/) const
+    {
+    }
+    // The reader stands on a child element the form accepts; true when the
+    // record read it up to its end element, false to have it skipped.
+    virtual bool ReadChild(ShapeReadContext& /*ctx*/, Shape& /*shape*/, QStringView /*name*/) const
+    {
+        return false;
+    }
+    // After the last child; false drops the shape.
+    virtual bool Finish(ShapeReadContext& /*ctx*/, Shape& /*shape*/) const { return true; }
+};
+
+// The record of a shape kind, or null for a kind whose record this version
+// does not hold: its elements are read as a load warning and skipped, and
+// its shapes are written with the common part only.
+const ShapeRecordKind* ShapeRecordFor(qint32 type);
+
+// The kind a "Type" text names (empty: group; "QrCode": bar code), or -1.
+qint32 ShapeTypeFromName(QStringView name);
+
+// The records of the kinds defined in their own files.
+const ShapeRecordKind& PathRecord();
+const ShapeRecordKind& GroupRecord();
+const ShapeRecordKind& ArrayRecord();
+
+// Shapes visited by the writer of the current save; a save-progress display
+// installs a hook that is told the count before each shape written.
+qint32& SaveProgressCounter();
+void SetSaveProgressHook(void (*hook)(qint32 count));

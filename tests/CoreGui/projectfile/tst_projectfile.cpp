@@ -1,0 +1,596 @@
+// The project document on disk: its layout, the root and its attributes,
+// the value-element rules, loading damaged and foreign files, and saving
+// through a device that fails.
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "support/ProjectFixtures.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+// The names of the root's child elements in file order.
+QStringList ChildNames(const QByteArray& xml)
+{
+    QStringList names;
+    QXmlStreamReader reader(xml);
+    reader.readNextStartElement();
+    while (reader.readNextStartElement())
+    {
+        names << reader.name().toString();
+        reader.skipCurrentElement();
+    }
+    return names;
+}
+
+// A device that takes `limit` bytes and then fails every write.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 limit) : limit(limit) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (qint64(written.size()) + len > limit)
+        {
+            setErrorString(QStringLiteral("device full"));
+            return -1;
+        }
+        written.append(data, len);
+        return len;
+    }
+
+private:
+    qint64 limit;
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A UIPrefs element holding one field element, as the test writes it.
+QByteArray UiPrefsFile(const QString& fieldElements)
+{
+    return ProjectText(QStringLiteral("<UIPrefs>") + fieldElements + QStringLiteral("</UIPrefs>"));
+}
+} // namespace
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(InitLayerTables()); }
+    void cleanupTestCase() { FreeLayerTables(); }
+    void init()
+    {
+        prefs = AppPrefs();
+        SetAppPrefs(&prefs);
+        GetVariableTextSettings() = VariableTextSettings();
+    }
+    void cleanup()
+    {
+        SetCurrentProject(nullptr);
+        SetAppPrefs(nullptr);
+        QCOMPARE(Shape::LiveShapeCount(), 0);
+    }
+
+    void newDocumentLayout();
+    void notesComeBackUnchanged();
+    void textsXmlCannotCarryAreDropped();
+    void layersOnlyWhenUsed();
+    void thumbnailWrittenNeverRead();
+    void valueRules_data();
+    void valueRules();
+    void laterRecordOverridesEarlierFieldByField();
+    void rootAttributes_data();
+    void rootAttributes();
+    void versionGate_data();
+    void versionGate();
+    void legacyFilesGetLayerTabs();
+    void peekHeader_data();
+    void peekHeader();
+    void otherRootIsRefused();
+    void emptyAndElementLessStreams_data();
+    void emptyAndElementLessStreams();
+    void cutOffFileKeepsEarlierShapes();
+    void csvBesideTheDocument();
+    void missingCsvIsReported();
+    void savingTwiceGivesTheSameBytes_data();
+    void savingTwiceGivesTheSameBytes();
+    void failingDeviceEndsTheSave();
+    void failedSaveKeepsTheOldFile();
+    void entityExpansionStaysBounded();
+
+private:
+    AppPrefs prefs;
+};
+
+void TestProjectFile::newDocumentLayout()
+{
+    Project doc;
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    KW_VERIFY_XMLLINT(bytes);
+
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.at(1), QByteArray("<KerfwerksProject AppVersion=\"2.0.03\" DeviceName=\"\" FormatVersion=\"0\" "
+                                     "MaterialHeight=\"0\" MirrorX=\"False\" MirrorY=\"False\">"));
+    QCOMPARE(lines.at(2), QByteArray("    <VariableText>"));
+    QCOMPARE(lines.at(3), QByteArray("        <Start Value=\"0\"/>"));
+
+    // An empty document keeps every layer 0..31 of both lists: the vector
+    // list has the two tool layers, the image list only the 30 colours.
+    QStringList expected{"VariableText", "UIPrefs"};
+    for (int i = 0; i < 32; ++i)
+        expected << "CutSetting";
+    for (int i = 0; i < 30; ++i)
+        expected << "CutSetting_Img";
+    expected << "Notes";
+    QCOMPARE(ChildNames(bytes), expected);
+    QVERIFY(bytes.endsWith("    <Notes ShowOnLoad=\"0\" Notes=\"\"/>\n</KerfwerksProject>\n"));
+}
+
+void TestProjectFile::notesComeBackUnchanged()
+{
+    Project doc;
+    const QString notes = QStringLiteral("line one\nline two\r\n\tindented & <quoted> \"text\"\n");
+    doc.SetNotes(notes);
+    doc.SetShowNotesOnLoad(1);
+    doc.materialHeight = 3.1234567f;
+    const QByteArray bytes = SaveToBytes(doc, 1, QStringLiteral("Shop <laser>"));
+    KW_VERIFY_XMLLINT(bytes);
+    QVERIFY(bytes.contains("MaterialHeight=\"3.1234567\""));
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(back.notes, notes);
+    QCOMPARE(back.showNotesOnLoad, 1);
+    QCOMPARE(back.deviceName, QStringLiteral("Shop <laser>"));
+    QCOMPARE(back.formatVersion, 1);
+    QCOMPARE(back.materialHeight, 3.1234567f);
+    QVERIFY(back.loadMessages.isEmpty());
+}
+
+// One control character must not leave the rest of the file unwritten.
+void TestProjectFile::textsXmlCannotCarryAreDropped()
+{
+    Project doc;
+    doc.SetNotes(QString::fromUtf16(u"bell\u0007 form\u000c feed \U0001F600 end"));
+    doc.AppendShape(MakeSquare(0, 0, 5, GetCutSetting(2)), true);
+    GetCutSetting(2)->name = QString::fromUtf16(u"cut\u0001");
+    const QByteArray bytes = SaveToBytes(doc, 0, QString::fromUtf16(u"dev\u001b"));
+    GetCutSetting(2)->name.clear();
+    QVERIFY(!bytes.isEmpty());
+    KW_VERIFY_XMLLINT(bytes);
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(back.notes, QString::fromUtf16(u"bell form feed \U0001F600 end"));
+    QCOMPARE(back.deviceName, QStringLiteral("dev"));
+    QCOMPARE(TopLevelCount(back), 1);
+}
+
+void TestProjectFile::layersOnlyWhenUsed()
+{
+    Project doc;
+    doc.AppendShape(MakeSquare(0, 0, 5, GetCutSetting(3)), true);
+    auto* group = new GroupShape;
+    group->AddChild(MakeSquare(0, 0, 5, GetCutSetting(30)), false);
+    doc.AppendShape(group, true);
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    KW_VERIFY_XMLLINT(bytes);
+    QCOMPARE(ChildNames(bytes), (QStringList{"VariableText", "UIPrefs", "CutSetting", "CutSetting", "Shape",
+                                             "Shape", "Notes"}));
+    QVERIFY(bytes.contains("<index Value=\"3\"/>"));
+    QVERIFY(bytes.contains("<index Value=\"30\"/>"));
+}
+
+void TestProjectFile::thumbnailWrittenNeverRead()
+{
+    Project doc;
+    doc.thumbnail = QByteArray("\x89PNG fake bytes", 15);
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    KW_VERIFY_XMLLINT(bytes);
+    QCOMPARE(ChildNames(bytes).first(), QStringLiteral("Thumbnail"));
+    QVERIFY(bytes.contains("<Thumbnail Source=\"" + doc.thumbnail.toBase64() + "\"/>"));
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QVERIFY(back.thumbnail.isEmpty());
+    QVERIFY(back.loadMessages.isEmpty());
+}
+
+void TestProjectFile::valueRules_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected"); // the record's value afterwards
+
+    // Held values before reading: ByLayer 7, InnerToOuter off, OverlapDist 0.5.
+    QTest::newRow("int") << "<Optimize_ByLayer Value=\"5\"/>" << "5 0 0.5";
+    QTest::newRow("Value not first") << "<Optimize_ByLayer Other=\"1\" Value=\"5\"/>" << "7 0 0.5";
+    QTest::newRow("no attribute") << "<Optimize_ByLayer/>" << "7 0 0.5";
+    QTest::newRow("int beyond 32 bits") << "<Optimize_ByLayer Value=\"99999999999\"/>" << "7 0 0.5";
+    QTest::newRow("int with spaces") << "<Optimize_ByLayer Value=\" 5\"/>" << "7 0 0.5";
+    QTest::newRow("negative int") << "<Optimize_ByLayer Value=\"-3\"/>" << "-3 0 0.5";
+    QTest::newRow("bool 2") << "<Optimize_InnerToOuter Value=\"2\"/>" << "7 1 0.5";
+    QTest::newRow("bool word") << "<Optimize_InnerToOuter Value=\"true\"/>" << "7 0 0.5";
+    QTest::newRow("float exponent") << "<Optimize_OverlapDist Value=\"1e3\"/>" << "7 0 1000";
+    QTest::newRow("float text") << "<Optimize_OverlapDist Value=\"wide\"/>" << "7 0 0.5";
+    QTest::newRow("other field") << "<Optimize_Unknown Value=\"5\"><Optimize_ByLayer Value=\"9\"/></Optimize_Unknown>"
+                                 << "7 0 0.5";
+}
+
+void TestProjectFile::valueRules()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    Project doc;
+    doc.uiPrefs.Optimize_ByLayer = 7;
+    doc.uiPrefs.Optimize_InnerToOuter = false;
+    doc.uiPrefs.Optimize_OverlapDist = 0.5f;
+    QVERIFY(LoadFromBytes(doc, UiPrefsFile(field)));
+    QVERIFY2(doc.loadMessages.isEmpty(), qPrintable(doc.loadMessages.join('\n')));
+    const QString got = QStringLiteral("%1 %2 %3")
+                            .arg(doc.uiPrefs.Optimize_ByLayer)
+                            .arg(int(doc.uiPrefs.Optimize_InnerToOuter))
+                            .arg(double(doc.uiPrefs.Optimize_OverlapDist));
+    QCOMPARE(got, expected);
+}
+
+void TestProjectFile::laterRecordOverridesEarlierFieldByField()
+{
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<UIPrefs><Optimize_ByLayer Value=\"1\"/><Optimize_ByGroup Value=\"2\"/>"
+                                           "</UIPrefs>"
+                                           "<UIPrefs><Optimize_ByGroup Value=\"5\"/></UIPrefs>")));
+    QCOMPARE(doc.uiPrefs.Optimize_ByLayer, 1);
+    QCOMPARE(doc.uiPrefs.Optimize_ByGroup, 5);
+}
+
+void TestProjectFile::rootAttributes_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("hasMirror");
+    QTest::addColumn<bool>("mirrorX");
+    QTest::addColumn<bool>("mirrorY");
+    QTest::addColumn<float>("height");
+
+    QTest::newRow("nothing") << "" << "0.8.06" << 4 << false << false << false << 0.0f;
+    QTest::newRow("empty version") << "AppVersion=\"\"" << "0.8.06" << 4 << false << false << false << 0.0f;
+    QTest::newRow("all") << "AppVersion=\"1.5.00\" FormatVersion=\"1\" MaterialHeight=\"2.5\" MirrorX=\"True\" "
+                            "MirrorY=\"False\""
+                         << "1.5.00" << 1 << true << true << false << 2.5f;
+    QTest::newRow("format not a number") << "FormatVersion=\"abc\"" << "0.8.06" << 0 << false << false << false
+                                         << 0.0f;
+    QTest::newRow("format beyond 32 bits") << "FormatVersion=\"4294967297\"" << "0.8.06" << 0 << false << false
+                                           << false << 0.0f;
+    QTest::newRow("empty format keeps") << "FormatVersion=\"\"" << "0.8.06" << 4 << false << false << false
+                                        << 0.0f;
+    QTest::newRow("mirror lower case") << "MirrorX=\"true\"" << "0.8.06" << 4 << true << true << false << 0.0f;
+    QTest::newRow("mirror other word") << "MirrorY=\"yes\"" << "0.8.06" << 4 << true << false << false << 0.0f;
+    QTest::newRow("height not a number") << "MaterialHeight=\"thick\"" << "0.8.06" << 4 << false << false << false
+                                         << 0.0f;
+    QTest::newRow("order does not matter") << "MirrorY=\"TRUE\" MaterialHeight=\"1e-05\" AppVersion=\"2.0.03\""
+                                           << "2.0.03" << 4 << true << false << true << 1e-05f;
+}
+
+void TestProjectFile::rootAttributes()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, version);
+    QFETCH(int, format);
+    QFETCH(bool, hasMirror);
+    QFETCH(bool, mirrorX);
+    QFETCH(bool, mirrorY);
+    QFETCH(float, height);
+    Project doc;
+    doc.formatVersion = 4; // a missing attribute keeps what the document held
+    doc.materialHeight = 9;
+    QVERIFY(LoadFromBytes(doc, ProjectText(QString(), attributes)));
+    QCOMPARE(doc.appVersion, version);
+    QCOMPARE(doc.formatVersion, format);
+    QCOMPARE(doc.hasMirrorState, hasMirror);
+    QCOMPARE(doc.mirrorX, mirrorX);
+    QCOMPARE(doc.mirrorY, mirrorY);
+    QCOMPARE(doc.materialHeight, height);
+}
+
+void TestProjectFile::versionGate_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("atLeast");
+    QTest::newRow("same") << "0.9.17" << true;
+    QTest::newRow("newer major") << "1.5.00" << true;
+    QTest::newRow("patch below") << "0.9.16" << false;
+    QTest::newRow("minor as number") << "0.10.0" << true;
+    QTest::newRow("two parts") << "1.4" << false;
+    QTest::newRow("four parts") << "1.4.0.1" << false;
+    QTest::newRow("not numbers") << "1.x.3" << false;
+    QTest::newRow("legacy") << "0.8.06" << false;
+}
+
+void TestProjectFile::versionGate()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, atLeast);
+    QCOMPARE(Project::VersionAtLeast(version, QStringLiteral("0.9.17")), atLeast);
+}
+
+void TestProjectFile::legacyFilesGetLayerTabs()
+{
+    const QString shapes = QStringLiteral("<Shape Type=\"Rect\" CutIndex=\"4\" W=\"10\" H=\"10\" Cr=\"0\">"
+                                          "<XForm>1 0 0 1 0 0</XForm><Tabs>5,5 </Tabs></Shape>"
+                                          "<Shape Type=\"Rect\" CutIndex=\"6\" W=\"10\" H=\"10\" Cr=\"0\">"
+                                          "<XForm>1 0 0 1 0 0</XForm></Shape>");
+    for (CutSetting* s : {GetCutSetting(4), GetCutSetting(6)})
+        s->SetTabsEnabled(false);
+
+    Project current;
+    QVERIFY(LoadFromBytes(current, ProjectText(shapes, QStringLiteral("AppVersion=\"0.9.17\""))));
+    QVERIFY(!GetCutSetting(4)->AnySubLayerHasTabs());
+
+    // Older: the layer of the shape with tabs turns them on; the layer whose
+    // shape has neither tabs nor automatic placement stays as it was.
+    Project legacy;
+    QVERIFY(LoadFromBytes(legacy, ProjectText(shapes, QString())));
+    QCOMPARE(legacy.appVersion, QStringLiteral("0.8.06"));
+    QVERIFY(GetCutSetting(4)->AnySubLayerHasTabs());
+    QVERIFY(!GetCutSetting(6)->AnySubLayerHasTabs());
+
+    // A shape with automatic tabs asks for them too.
+    Project automatic;
+    automatic.AppendShape(MakeSquare(0, 0, 5, GetCutSetting(6)), true);
+    automatic.FirstShape()->SetFlag(Shape::TabsAFlag, false);
+    automatic.EnableLegacyLayerTabs(automatic.shapes);
+    QVERIFY(GetCutSetting(6)->AnySubLayerHasTabs());
+    for (CutSetting* s : {GetCutSetting(4), GetCutSetting(6)})
+        s->SetTabsEnabled(false);
+}
+
+void TestProjectFile::peekHeader_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("both") << QByteArray("<?xml version=\"1.0\"?><KerfwerksProject AppVersion=\"1.9.02\" "
+                                        "DeviceName=\"Bench\"><Notes/></KerfwerksProject>")
+                          << "1.9.02" << "Bench";
+    QTest::newRow("no version") << QByteArray("<KerfwerksProject/>") << "0.8.06" << "";
+    QTest::newRow("other root") << QByteArray("<KerfwerksShapes AppVersion=\"1.0.0\"/>") << "" << "";
+    QTest::newRow("no element") << QByteArray("") << "unchanged" << "unchanged";
+}
+
+void TestProjectFile::peekHeader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, version);
+    QFETCH(QString, device);
+    Project doc;
+    doc.loadMessages << "old";
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    QString gotVersion = QStringLiteral("unchanged");
+    QString gotDevice = QStringLiteral("unchanged");
+    doc.PeekHeader(&buffer, gotVersion, gotDevice);
+    QCOMPARE(gotVersion, version);
+    QCOMPARE(gotDevice, device);
+    QVERIFY(doc.loadMessages.isEmpty());
+}
+
+void TestProjectFile::otherRootIsRefused()
+{
+    Project doc;
+    doc.AppendShape(MakeSquare(0, 0, 1), true);
+    doc.notes = QStringLiteral("kept");
+    const QByteArray shapeList = "<?xml version=\"1.0\"?>\n<KerfwerksShapes FormatVersion=\"0\">"
+                                 "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/></KerfwerksShapes>";
+    QVERIFY(!LoadFromBytes(doc, shapeList));
+    QCOMPARE(TopLevelCount(doc), 1);
+    QCOMPARE(doc.notes, QStringLiteral("kept"));
+}
+
+void TestProjectFile::emptyAndElementLessStreams_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?>\n") << 0;
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << 1;
+}
+
+void TestProjectFile::emptyAndElementLessStreams()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, warnings);
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, file));
+    QCOMPARE(TopLevelCount(doc), 0);
+    QCOMPARE(doc.loadMessages.size(), warnings);
+}
+
+void TestProjectFile::cutOffFileKeepsEarlierShapes()
+{
+    Project doc;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* rect = new RectShape;
+        rect->HalfWidth = float(i + 1);
+        rect->HalfHeight = 1;
+        rect->layer = GetCutSetting(1);
+        doc.AppendShape(rect, true);
+    }
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    KW_VERIFY_XMLLINT(bytes);
+    // Cut inside the third shape's transform.
+    const qsizetype third = bytes.indexOf("W=\"6\"");
+    QVERIFY(third > 0);
+    const qsizetype cut = bytes.indexOf("<XForm>", third) + 10;
+    const QByteArray damaged = bytes.left(cut);
+    const int lastLine = int(damaged.count('\n')) + 1;
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, damaged));
+    QCOMPARE(TopLevelCount(back), 2);
+    QCOMPARE(static_cast<RectShape*>(ShapeAt(back, 1))->HalfWidth, 2.0f);
+    QVERIFY(!back.loadMessages.isEmpty());
+    const QRegularExpression lineWarning(QStringLiteral("^.+ \\(line (\\d+)\\?\\)$"));
+    const QRegularExpressionMatch match = lineWarning.match(back.loadMessages.last());
+    QVERIFY2(match.hasMatch(), qPrintable(back.loadMessages.last()));
+    QCOMPARE(match.captured(1).toInt(), lastLine);
+}
+
+void TestProjectFile::csvBesideTheDocument()
+{
+    QTemporaryDir dir;
+    const QString projectPath = dir.filePath(QStringLiteral("job.kwrk"));
+    const QString csvBeside = dir.filePath(QStringLiteral("names.csv"));
+    QVERIFY(WriteFile(csvBeside, "a,b\nc,d\n\n"));
+    // The file names a CSV in a folder that no longer exists.
+    const QString gone = QStringLiteral("/nonexistent-folder-of-the-test/names.csv");
+    const QByteArray file = ProjectText(QStringLiteral("<VariableText><Start Value=\"3\"/><Filename Value=\"%1\"/>"
+                                                       "</VariableText>")
+                                            .arg(gone));
+
+    Project doc;
+    doc.filePath = projectPath;
+    SetCurrentProject(&doc);
+    QVERIFY(LoadFromBytes(doc, file));
+    QVERIFY2(doc.loadMessages.isEmpty(), qPrintable(doc.loadMessages.join('\n')));
+    const VariableTextSettings& vt = GetVariableTextSettings();
+    QCOMPARE(vt.fileName, csvBeside);
+    QCOMPARE(vt.rows, (QList<QStringList>{{"a", "b"}, {"c", "d"}}));
+    // The loaded file sets the counter afresh.
+    QCOMPARE(vt.Start, 0);
+    QCOMPARE(vt.End, 1);
+
+    const QByteArray saved = SaveToBytes(doc, 0);
+    KW_VERIFY_XMLLINT(saved);
+    QVERIFY(saved.contains("<Filename Value=\"" + csvBeside.toUtf8() + "\"/>"));
+}
+
+void TestProjectFile::missingCsvIsReported()
+{
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<VariableText><Filename Value=\"/no/such/rows.csv\"/></VariableText>"
+                                           "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>")));
+    QCOMPARE(doc.loadMessages, QStringList{"Could not load CSV file /no/such/rows.csv"});
+    QCOMPARE(TopLevelCount(doc), 1);
+}
+
+void TestProjectFile::savingTwiceGivesTheSameBytes_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("sharing");
+    QTest::newRow("kwrk") << 0 << false;
+    QTest::newRow("kwrk2 shared") << 1 << true;
+    QTest::newRow("kwrk2 unshared") << 1 << false;
+}
+
+void TestProjectFile::savingTwiceGivesTheSameBytes()
+{
+    QFETCH(int, format);
+    QFETCH(bool, sharing);
+    Project doc;
+    doc.SetGeometrySharing(sharing);
+    AddEveryKind(doc);
+    const QByteArray first = SaveToBytes(doc, format);
+    KW_VERIFY_XMLLINT(first);
+    const QByteArray second = SaveToBytes(doc, format);
+    QCOMPARE(second, first);
+    QVERIFY(first.contains("VArrayID=\"0\""));
+}
+
+void TestProjectFile::failingDeviceEndsTheSave()
+{
+    Project doc;
+    AddEveryKind(doc);
+    FailingDevice device(100);
+    QVERIFY(!doc.Save(&device, 0, QString()));
+    QVERIFY(device.written.size() > 0 && device.written.size() <= 100);
+    // The numbering of the failed save does not linger.
+    QVERIFY(doc.shapeIds.isEmpty());
+}
+
+// A file-size limit makes the file system refuse the new copy after 100
+// bytes; the file that was there stays as it was.
+void TestProjectFile::failedSaveKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+    const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n");
+    QVERIFY(WriteFile(path, old));
+
+    Project doc;
+    AddEveryKind(doc);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool ok = doc.SaveToPath(path, 1, QString());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!ok);
+    QCOMPARE(ReadFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"job.kwrk2"});
+
+    // Without the limit the same save goes through.
+    QVERIFY(doc.SaveToPath(path, 1, QString()));
+    const QByteArray written = ReadFile(path);
+    KW_VERIFY_XMLLINT(written);
+    Project back;
+    QVERIFY(LoadFromBytes(back, written));
+    QCOMPARE(DescribeDocument(back), DescribeDocument(doc));
+}
+
+void TestProjectFile::entityExpansionStaysBounded()
+{
+    QByteArray file = "<?xml version=\"1.0\"?>\n<!DOCTYPE KerfwerksProject [\n<!ENTITY e0 \"laughlaughlaugh\">\n";
+    for (int i = 1; i < 12; ++i)
+        file += QStringLiteral("<!ENTITY e%1 \"&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;\">\n")
+                    .arg(i)
+                    .arg(i - 1)
+                    .toUtf8();
+    file += "]>\n<KerfwerksProject AppVersion=\"2.0.03\"><Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>"
+            "<Notes ShowOnLoad=\"0\" Notes=\"&e11;\"/></KerfwerksProject>\n";
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, file));
+    // The reader gives up at its expansion limit: the notes are not filled
+    // with 10^11 laughs, and what came before the entity stays.
+    QVERIFY(doc.notes.size() < 1000000);
+    QCOMPARE(TopLevelCount(doc), 1);
+    QVERIFY(!doc.loadMessages.isEmpty());
+}
+
+QTEST_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"

@@ -1,0 +1,368 @@
+#pragma once
+
+// Documents and files for the project-file tests: saving and loading through
+// memory, xmllint on what was written, a document holding every kind of shape
+// whose record exists, and a text description of a document's geometry for
+// comparing a document with what came back from a file.
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/EllipseShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PolygonShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/StarShape.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "support/PathFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// xmllint's complaints about `xml`; empty when it accepts the document.
+inline QString XmlLintErrors(const QByteArray& xml)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        return QStringLiteral("xmllint is not installed (tools/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return QStringLiteral("cannot write ") + path;
+    file.close();
+    QProcess lint;
+    lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
+    if (!lint.waitForFinished(30000))
+        return QStringLiteral("xmllint did not finish");
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return QString::fromLocal8Bit(lint.readAllStandardError());
+    return QString();
+}
+
+// Every document a test writes goes through xmllint.
+#define KW_VERIFY_XMLLINT(bytes)                                                                             \
+    do                                                                                                       \
+    {                                                                                                        \
+        const QString lintErrors = XmlLintErrors(bytes);                                                     \
+        QVERIFY2(lintErrors.isEmpty(), qPrintable(lintErrors));                                              \
+    } while (false)
+
+inline QByteArray SaveToBytes(Project& doc, qint32 format, const QString& deviceName = QString())
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!doc.Save(&buffer, format, deviceName))
+        return QByteArray();
+    return bytes;
+}
+
+inline bool LoadFromBytes(Project& doc, const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return doc.Load(&buffer);
+}
+
+inline QByteArray ShapesToBytes(Project& doc, const QList<Shape*>& shapes)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    doc.WriteShapes(&buffer, shapes);
+    return bytes;
+}
+
+inline bool ShapesFromBytes(Project& doc, const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return doc.ReadShapes(&buffer, false);
+}
+
+// A project file around the given shape elements (and other children).
+inline QByteArray ProjectText(const QString& children, const QString& rootAttributes = QStringLiteral(
+                                                           "AppVersion=\"2.0.03\" FormatVersion=\"0\""))
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject ") + rootAttributes +
+            QStringLiteral(">\n") + children + QStringLiteral("\n</KerfwerksProject>\n"))
+        .toUtf8();
+}
+
+// The top-level shape at `index`, or null.
+inline Shape* ShapeAt(const Project& doc, int index)
+{
+    int i = 0;
+    for (Shape* shape : MinListRange<Shape>(doc.shapes))
+        if (i++ == index)
+            return shape;
+    return nullptr;
+}
+
+inline int TopLevelCount(const Project& doc)
+{
+    return doc.shapes.Count();
+}
+
+// --- a document with every kind ---
+
+// Adds one shape of every kind that project files carry, with values other
+// than the defaults, on layers 1, 3 and 5 (layer tables must exist): paths
+// with curves, a smooth vertex, an open chain, manual tabs and two equal
+// vertex lists; each parametric kind; groups two deep with a locked shape;
+// a virtual array of two sources. New record kinds add a shape here, so the
+// round-trip and damaged-file tests take them along.
+inline void AddEveryKind(Project& doc)
+{
+    CutSetting* l1 = GetCutSetting(1);
+    CutSetting* l3 = GetCutSetting(3);
+    CutSetting* l5 = GetCutSetting(5);
+
+    PathShape* square = MakeSquare(0, 0, 20, l1);
+    square->cutOrder = 2;
+    square->powerScale = 0.5f;
+    square->startVertex = 2;
+    square->direction = 1;
+    square->SetTabs({Point2(10, 0), Point2(20, 10)}, true);
+    doc.AppendShape(square, true);
+
+    // Same vertex list, other primitives and place: shared in kwrk2 files.
+    PathShape* twin = MakeSquare(0, 0, 20, l1);
+    twin->prims.list.removeLast();
+    twin->SetTransform(XForm(1, 0, 0, 1, 40, 0));
+    doc.AppendShape(twin, true);
+    PathShape* twin2 = MakeSquare(0, 0, 20, l1);
+    twin2->SetTransform(XForm(1, 0, 0, 1, 80, 0));
+    doc.AppendShape(twin2, true);
+
+    PathShape* circle = MakeCircle(Point2(5, 5), 12.5f, l3);
+    circle->verts[1].smooth = true;
+    circle->SetTransform(XForm(0.5f, 0.25f, -0.25f, 0.5f, 3, -7.5f));
+    doc.AppendShape(circle, true);
+
+    doc.AppendShape(MakePolyline({Point2(0, 0), Point2(5, 2.5f), Point2(10, 0)}, false, l5), true);
+
+    auto* ellipse = new EllipseShape;
+    ellipse->Rx = 7.5f;
+    ellipse->Ry = 3.25f;
+    ellipse->layer = l3;
+    ellipse->SetTransform(XForm(1, 0, 0, 1, -20, 10));
+    doc.AppendShape(ellipse, true);
+
+    auto* rect = new RectShape;
+    rect->HalfWidth = 5;
+    rect->HalfHeight = 2;
+    rect->CornerRadius = 1.5f;
+    rect->layer = l1;
+    rect->SetFlag(Shape::Locked);
+    doc.AppendShape(rect, true);
+
+    auto* polygon = new PolygonShape;
+    polygon->Rx = 6;
+    polygon->Ry = 4;
+    polygon->Sides = 7;
+    polygon->layer = l5;
+    doc.AppendShape(polygon, true);
+
+    auto* star = new StarShape;
+    star->Rx = 9;
+    star->Ry = 8;
+    star->Points = 6;
+    star->Bulge = 0.25f;
+    star->Ratio = 0.5f;
+    star->layer = l3;
+    doc.AppendShape(star, true);
+
+    auto* dual = new DualStarShape;
+    dual->Rx = 10;
+    dual->Ry = 10;
+    dual->Points = 4;
+    dual->Ratio = 0.3f;
+    dual->Ratio2 = 0.75f;
+    dual->layer = l5;
+    doc.AppendShape(dual, true);
+
+    auto* inner = new GroupShape;
+    auto* innerRect = new RectShape;
+    innerRect->HalfWidth = 1;
+    innerRect->HalfHeight = 3;
+    innerRect->layer = l1;
+    innerRect->SetFlag(Shape::Locked); // inside a group: not saved
+    inner->AddChild(innerRect, false);
+    inner->AddChild(MakeSquare(2, 2, 3, l3), false);
+    inner->SetTransform(XForm(1, 0, 0, 1, 0, 30));
+    auto* outer = new GroupShape;
+    outer->AddChild(inner, false);
+    outer->AddChild(MakeCircle(Point2(0, 0), 2, l5), false);
+    outer->SetTransform(XForm(-1, 0, 0, 1, 50, 50));
+    doc.AppendShape(outer, true);
+
+    auto* sourceA = new RectShape;
+    sourceA->HalfWidth = 2;
+    sourceA->HalfHeight = 2;
+    sourceA->layer = l1;
+    sourceA->SetTransform(XForm(1, 0, 0, 1, 100, 100));
+    auto* sourceB = new EllipseShape;
+    sourceB->Rx = 1;
+    sourceB->Ry = 1;
+    sourceB->layer = l3;
+    sourceB->SetTransform(XForm(1, 0, 0, 1, 104, 100));
+    doc.AppendShape(sourceA, true);
+    doc.AppendShape(sourceB, true);
+    auto* array = new ArrayShape;
+    array->grid.numCols = 3;
+    array->grid.numRows = 2;
+    array->grid.colSpace = 7.5f;
+    array->grid.rowShift = 1.25f;
+    array->grid.rowReverseDir = true;
+    array->grid.incAmount = 2;
+    array->grid.randomSeed = 17;
+    array->SetSources({sourceA, sourceB});
+    doc.AppendShape(array, true);
+
+    doc.SetNotes(QStringLiteral("first line\nsecond\tline\r\nthird"));
+    doc.SetShowNotesOnLoad(1);
+}
+
+// --- describing geometry ---
+
+inline QString Num(float v)
+{
+    return QString::number(double(v), 'g', 6);
+}
+
+inline QString DescribeXForm(const XForm& m)
+{
+    return QStringLiteral("[%1 %2 %3 %4 %5 %6]")
+        .arg(Num(m.m11), Num(m.m12), Num(m.m21), Num(m.m22), Num(m.dx), Num(m.dy));
+}
+
+inline QString DescribePathLists(const PathShape& path)
+{
+    QStringList parts;
+    for (const PathVertex& v : path.verts.list)
+        parts << QStringLiteral("v(%1,%2/%3,%4/%5,%6%7)")
+                     .arg(Num(v.x), Num(v.y), Num(v.outX), Num(v.outY), Num(v.inX), Num(v.inY),
+                          v.smooth ? QStringLiteral(" s") : QString());
+    for (const PathPrim& p : path.prims.list)
+        parts << QStringLiteral("%1%2-%3").arg(p.type == PrimType_Bezier ? "B" : "L").arg(p.start).arg(p.end);
+    return parts.join(QLatin1Char(' '));
+}
+
+// Kind, layer, base values, kind values and geometry, children in order;
+// array sources by their place in `order` (the document's shapes depth
+// first, groups included).
+inline QString DescribeShape(Shape* shape, const QList<Shape*>& order)
+{
+    QStringList d;
+    d << shape->GetTypeName();
+    // Files give groups the layer 0 they never use.
+    if (const LayerRecord* r = shape->GetCutSettingRecord(); r && shape->GetType() != ShapeType_Group)
+        d << QStringLiteral("layer %1").arg(r->index);
+    d << DescribeXForm(shape->transform);
+    if (shape->cutOrder)
+        d << QStringLiteral("order %1").arg(shape->cutOrder);
+    if (shape->powerScale != 1.0f)
+        d << QStringLiteral("power %1").arg(Num(shape->powerScale));
+    // Only top-level shapes keep their lock in files.
+    if (shape->IsLocked() && !shape->parent)
+        d << QStringLiteral("locked");
+    if (!shape->tabsA.isEmpty())
+    {
+        QStringList tabs;
+        for (const Point2& p : shape->tabsA)
+            tabs << Num(p.x) + QLatin1Char(',') + Num(p.y);
+        d << QStringLiteral("tabs ") + tabs.join(QLatin1Char(' '));
+    }
+    switch (shape->GetType())
+    {
+    case ShapeType_Path:
+    {
+        auto* path = static_cast<PathShape*>(shape);
+        if (path->startVertex != -1 || path->direction != 0)
+            d << QStringLiteral("start %1 dir %2").arg(path->startVertex).arg(path->direction);
+        d << DescribePathLists(*path);
+        break;
+    }
+    case ShapeType_Ellipse:
+    {
+        auto* e = static_cast<EllipseShape*>(shape);
+        d << Num(e->Rx) + QLatin1Char(' ') + Num(e->Ry);
+        break;
+    }
+    case ShapeType_Rect:
+    {
+        auto* r = static_cast<RectShape*>(shape);
+        d << Num(r->HalfWidth) + QLatin1Char(' ') + Num(r->HalfHeight) + QLatin1Char(' ') + Num(r->CornerRadius);
+        break;
+    }
+    case ShapeType_Polygon:
+    {
+        auto* p = static_cast<PolygonShape*>(shape);
+        d << QStringLiteral("%1 %2 %3").arg(Num(p->Rx), Num(p->Ry)).arg(p->Sides);
+        break;
+    }
+    case ShapeType_Star:
+    {
+        auto* s = static_cast<StarShape*>(shape);
+        d << QStringLiteral("%1 %2 %3 %4 %5").arg(Num(s->Rx), Num(s->Ry)).arg(s->Points).arg(Num(s->Bulge), Num(s->Ratio));
+        break;
+    }
+    case ShapeType_DualStar:
+    {
+        auto* s = static_cast<DualStarShape*>(shape);
+        d << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                 .arg(Num(s->Rx), Num(s->Ry))
+                 .arg(s->Points)
+                 .arg(Num(s->Bulge), Num(s->Ratio), Num(s->Ratio2));
+        break;
+    }
+    case ShapeType_Group:
+    {
+        QStringList children;
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            children << DescribeShape(child, order);
+        d << QStringLiteral("{") + children.join(QStringLiteral("; ")) + QStringLiteral("}");
+        break;
+    }
+    case ShapeType_VirtualArray:
+    {
+        auto* a = static_cast<ArrayShape*>(shape);
+        const GridArray& g = a->grid;
+        d << QStringLiteral("grid %1x%2 space %3,%4 shift %5,%6 rev %7%8 inc %9")
+                 .arg(g.numCols)
+                 .arg(g.numRows)
+                 .arg(Num(g.colSpace), Num(g.rowSpace), Num(g.colShift), Num(g.rowShift))
+                 .arg(int(g.colReverseDir))
+                 .arg(int(g.rowReverseDir))
+                 .arg(g.incAmount);
+        d << QStringLiteral("seed %1").arg(g.randomSeed);
+        QStringList sources;
+        for (Shape* source : a->sources)
+            sources << QString::number(order.indexOf(source));
+        d << QStringLiteral("sources ") + sources.join(QLatin1Char(','));
+        break;
+    }
+    default:
+        break;
+    }
+    return d.join(QLatin1Char(' '));
+}
+
+inline QStringList DescribeDocument(const Project& doc)
+{
+    const QList<Shape*> order = doc.CollectAllShapes(true);
+    QStringList lines;
+    for (Shape* shape : MinListRange<Shape>(doc.shapes))
+        lines << DescribeShape(shape, order);
+    return lines;
+}
