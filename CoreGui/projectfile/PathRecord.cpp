@@ -13,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <limits>
+#include <utility>
 
 using namespace ProjectXml;
 
@@ -271,7 +272,7 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
         // A list recorded for another path must fit this path's vertices.
         const qsizetype n = path.VertexCount();
         bool fits = true;
-        for (const PathPrim& p : taken.list)
+        for (const PathPrim& p : std::as_const(taken.list))
         {
             if (!PrimFits(p, n))
             {

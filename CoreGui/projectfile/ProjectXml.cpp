@@ -55,7 +55,26 @@ namespace ProjectXml
 {
 QString Float8(float value)
 {
-    return QString::number(double(value), 'g', 8);
+    // The shortest text that reads back as the same float, unless that
+    // takes all nine digits a float may need.
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general);
+    if (result.ec != std::errc())
+        return QString::number(double(value), 'g', 8);
+    int digits = 0;
+    bool leading = true;
+    for (const char* p = text; p < result.ptr && *p != 'e'; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            continue;
+        if (leading && *p == '0')
+            continue;
+        leading = false;
+        ++digits;
+    }
+    if (digits > 8)
+        return QString::number(double(value), 'g', 8);
+    return QString::fromLatin1(text, result.ptr - text);
 }
 
 QString Float6(float value)

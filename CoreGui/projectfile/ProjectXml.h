@@ -21,7 +21,8 @@ class QXmlStreamWriter;
 
 namespace ProjectXml
 {
-// Floats of shape records: general notation, 8 significant digits.
+// Floats of shape records: the shortest general notation that reads back
+// as the same float, with at most 8 significant digits (0.1, 25.4, 1e-05).
 QString Float8(float value);
 // Floats of option records and a few shape attributes: 6 significant digits.
 QString Float6(float value);

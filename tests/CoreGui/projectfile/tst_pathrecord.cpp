@@ -1,0 +1,405 @@
+// Path geometry in files: the per-vertex elements of kwrk, the compact texts
+// of kwrk2 with their parsers, and lists shared between paths by id.
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "support/ProjectFixtures.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace
+{
+bool Load(Project& doc, const QString& shapes, int format)
+{
+    return LoadFromBytes(doc, ProjectText(shapes, QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"%1\"")
+                                                      .arg(format)));
+}
+
+// The text of every element named `name`, in file order.
+QStringList Texts(const QByteArray& xml, const QString& name)
+{
+    QStringList texts;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            texts << reader.readElementText();
+    return texts;
+}
+
+QString VertText(const PathShape& path)
+{
+    return DescribePathLists(path).section(QStringLiteral(" L"), 0, 0).section(QStringLiteral(" B"), 0, 0);
+}
+
+PathShape* FirstPath(const Project& doc)
+{
+    return static_cast<PathShape*>(doc.FirstShape());
+}
+} // namespace
+
+class TestPathRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(InitLayerTables()); }
+    void cleanupTestCase() { FreeLayerTables(); }
+    void init()
+    {
+        prefs = AppPrefs();
+        SetAppPrefs(&prefs);
+    }
+    void cleanup()
+    {
+        SetAppPrefs(nullptr);
+        QCOMPARE(Shape::LiveShapeCount(), 0);
+    }
+
+    void vertexElements_data();
+    void vertexElements();
+    void vertexElementDefaults();
+    void primElementIndexChecked_data();
+    void primElementIndexChecked();
+    void compactVertexText_data();
+    void compactVertexText();
+    void parseVertList_data();
+    void parseVertList();
+    void primListWords_data();
+    void primListWords();
+    void parsePrimList_data();
+    void parsePrimList();
+    void parseDecimal_data();
+    void parseDecimal();
+    void sharedVertexListWrittenOnce_data();
+    void sharedVertexListWrittenOnce();
+    void equalVertsOtherPrimsAreNumberedApart();
+    void sharedPrimsMustFitTheirPath_data();
+    void sharedPrimsMustFitTheirPath();
+    void unknownIdsKeepOwnLists();
+    void emptyPathsAreDropped_data();
+    void emptyPathsAreDropped();
+
+private:
+    AppPrefs prefs;
+};
+
+void TestPathRecord::vertexElements_data()
+{
+    QTest::addColumn<QString>("verts");
+    QTest::addColumn<QString>("element");
+    // Handles in kwrk files default to (1, 0): only other values are written.
+    QTest::newRow("line vertex") << "3,4/1,0/1,0" << "<V vx=\"3\" vy=\"4\"/>";
+    QTest::newRow("c0x of 0") << "3,4/0,0/1,0" << "<V vx=\"3\" vy=\"4\" c0x=\"0\"/>";
+    QTest::newRow("all handles") << "1.5,-2/2,3/-4,5" << "<V vx=\"1.5\" vy=\"-2\" c0x=\"2\" c0y=\"3\" c1x=\"-4\" c1y=\"5\"/>";
+}
+
+void TestPathRecord::vertexElements()
+{
+    QFETCH(QString, verts);
+    QFETCH(QString, element);
+    Project doc;
+    auto path = MakePath(verts + " 9,9", "L0-1");
+    doc.AppendShape(path.release(), true);
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    KW_VERIFY_XMLLINT(bytes);
+    QVERIFY2(bytes.contains(element.toUtf8()), bytes.constData());
+    QVERIFY(bytes.contains("<P T=\"L\" p0=\"0\" p1=\"1\"/>"));
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(DescribePathLists(*FirstPath(back)), DescribePathLists(*FirstPath(doc)));
+}
+
+void TestPathRecord::vertexElementDefaults()
+{
+    Project doc;
+    QVERIFY(Load(doc, "<Shape Type=\"Path\"><V vx=\"1\" vy=\"nan\" sm=\"2\"/><V c1y=\"1e400\"/>"
+                      "<P T=\"B\" p0=\"0\" p1=\"1\"/><P T=\"Q\" p0=\"1\" p1=\"0\"/></Shape>",
+                 0));
+    // NaN and infinity give 0, a missing handle value (1, 0), "sm" not 0 smooth;
+    // an unknown primitive type stays a line.
+    QCOMPARE(DescribePathLists(*FirstPath(doc)), QStringLiteral("v(1,0/1,0/1,0 s) v(0,0/1,0/1,0) B0-1 L1-0"));
+}
+
+void TestPathRecord::primElementIndexChecked_data()
+{
+    QTest::addColumn<QString>("prim");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("fits") << "<P T=\"L\" p0=\"1\" p1=\"0\"/>" << true;
+    QTest::newRow("p1 equals the count") << "<P T=\"L\" p0=\"0\" p1=\"2\"/>" << false;
+    QTest::newRow("negative") << "<P T=\"L\" p0=\"-1\" p1=\"0\"/>" << false;
+    QTest::newRow("missing index") << "<P T=\"L\" p0=\"0\"/>" << false;
+    QTest::newRow("not a number") << "<P T=\"L\" p0=\"0\" p1=\"one\"/>" << false;
+}
+
+void TestPathRecord::primElementIndexChecked()
+{
+    QFETCH(QString, prim);
+    QFETCH(bool, kept);
+    Project doc;
+    QVERIFY(Load(doc, "<Shape Type=\"Path\">\n<V vx=\"0\" vy=\"0\"/>\n<V vx=\"1\" vy=\"0\"/>\n"
+                      "<P T=\"L\" p0=\"0\" p1=\"1\"/>\n" + prim + "\n</Shape>",
+                 0));
+    QCOMPARE(FirstPath(doc)->PrimCount(), kept ? 2 : 1);
+    // The project text starts the shapes on line 3: the element is on line 7.
+    QCOMPARE(doc.loadMessages, kept ? QStringList() : QStringList{"Error: prim uses bad vert index (line 7)"});
+}
+
+void TestPathRecord::compactVertexText_data()
+{
+    QTest::addColumn<QString>("verts");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("handles all 0") << "3,4/0,0/0,0" << "V3 4";
+    QTest::newRow("one handle value") << "10,5/0,0/2.5,0" << "V10 5c1x2.5";
+    QTest::newRow("every value") << "1,2/3,4/5,6" << "V1 2c0x3c0y4c1x5c1y6";
+    QTest::newRow("negative and tiny") << "-0.5,1e-05/0,-7/0,0" << "V-0.5 1e-05c0y-7";
+}
+
+void TestPathRecord::compactVertexText()
+{
+    QFETCH(QString, verts);
+    QFETCH(QString, text);
+    Project doc;
+    doc.AppendShape(MakePath(verts + " 0,0/0,0/0,0", "L0-1").release(), true);
+    const QByteArray bytes = SaveToBytes(doc, 1);
+    KW_VERIFY_XMLLINT(bytes);
+    QCOMPARE(Texts(bytes, "VertList"), QStringList{text + "V0 0"});
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(DescribePathLists(*FirstPath(back)), DescribePathLists(*FirstPath(doc)));
+}
+
+void TestPathRecord::parseVertList_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("verts");
+    QTest::newRow("one handle") << QByteArray("V1 2c0x3") << "v(1,2/3,0/0,0)";
+    QTest::newRow("two, second smooth") << QByteArray("V0 0V10 5c1x2.5S") << "v(0,0/0,0/0,0) v(10,5/0,0/2.5,0 s)";
+    QTest::newRow("handles reset per vertex") << QByteArray("V1 1c0x5c1y6V2 2")
+                                              << "v(1,1/5,0/0,6) v(2,2/0,0/0,0)";
+    QTest::newRow("beyond float range") << QByteArray("V1e400 2c0x-1e39") << "v(0,2/0,0/0,0)";
+    QTest::newRow("junk letters passed over") << QByteArray("xV1 2zzc9xV3 4") << "v(1,2/0,0/0,0) v(3,4/0,0/0,0)";
+    QTest::newRow("no digits") << QByteArray("V- .") << "v(0,0/0,0/0,0)";
+    QTest::newRow("token too long ends the list") << QByteArray("V1 2V") + QByteArray(40, '1') + " 3V5 6"
+                                                  << "v(1,2/0,0/0,0)";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestPathRecord::parseVertList()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, verts);
+    PathShape path;
+    Project::ParseVertList(text, path);
+    QCOMPARE(DescribePathLists(path), verts);
+}
+
+void TestPathRecord::primListWords_data()
+{
+    QTest::addColumn<QString>("verts");
+    QTest::addColumn<QString>("prims");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("closed square") << "0,0 1,0 1,1 0,1" << "L0-1 L1-2 L2-3 L3-0" << "LineClosed";
+    QTest::newRow("open polyline") << "0,0 1,0 1,1" << "L0-1 L1-2" << "LineOpen";
+    QTest::newRow("one curve") << "0,0 1,0 1,1" << "L0-1 C1-2" << "L0 1B1 2";
+    QTest::newRow("other order") << "0,0 1,0 1,1" << "L1-2 L0-1" << "L1 2L0 1";
+    QTest::newRow("closed with a spare vertex") << "0,0 1,0 1,1 5,5" << "L0-1 L1-2 L2-0" << "L0 1L1 2L2 0";
+}
+
+void TestPathRecord::primListWords()
+{
+    QFETCH(QString, verts);
+    QFETCH(QString, prims);
+    QFETCH(QString, text);
+    Project doc;
+    doc.AppendShape(MakePath(verts, prims).release(), true);
+    const QByteArray bytes = SaveToBytes(doc, 1);
+    KW_VERIFY_XMLLINT(bytes);
+    QCOMPARE(Texts(bytes, "PrimList"), QStringList{text});
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(FormatPrims(FirstPath(back)->prims.list), prims);
+}
+
+void TestPathRecord::parsePrimList_data()
+{
+    QTest::addColumn<int>("vertices");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("prims");
+    QTest::newRow("open") << 3 << QByteArray("LineOpen") << "L0-1 L1-2";
+    QTest::newRow("closed") << 3 << QByteArray("LineClosed") << "L0-1 L1-2 L2-0";
+    QTest::newRow("closed, no vertices") << 0 << QByteArray("LineClosed") << "";
+    QTest::newRow("open, one vertex") << 1 << QByteArray("LineOpen") << "";
+    QTest::newRow("explicit") << 3 << QByteArray("L0 1B1 2") << "L0-1 C1-2";
+    QTest::newRow("out of range dropped") << 3 << QByteArray("L0 3L-1 0B2 0") << "C2-0";
+    QTest::newRow("atoi rules") << 3 << QByteArray("L+1 2xL0abc 1") << "L1-2 L0-1";
+    QTest::newRow("beyond 32 bits") << 3 << QByteArray("L4294967297 1L0 1") << "L0-1";
+    QTest::newRow("token too long ends the list") << 3 << QByteArray("L0 1L") + QByteArray(40, '0') + " 1L1 2"
+                                                  << "L0-1";
+}
+
+void TestPathRecord::parsePrimList()
+{
+    QFETCH(int, vertices);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, prims);
+    PathShape path;
+    for (int i = 0; i < vertices; ++i)
+        path.verts.Append(PathVertex(Point2(float(i), 0)));
+    Project::ParsePrimList(text, path);
+    QCOMPARE(FormatPrims(path.prims.list), prims);
+}
+
+void TestPathRecord::parseDecimal_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << QByteArray("25.4") << 25.4;
+    QTest::newRow("leading space and sign") << QByteArray("  -0.5") << -0.5;
+    QTest::newRow("plus") << QByteArray("+3") << 3.0;
+    QTest::newRow("exponent") << QByteArray("1.5E-3") << 0.0015;
+    QTest::newRow("exponent without digits") << QByteArray("2e") << 2.0;
+    QTest::newRow("second point stops") << QByteArray("1.2.3") << 1.2;
+    QTest::newRow("dot only") << QByteArray(".") << 0.0;
+    QTest::newRow("leading dot") << QByteArray(".25") << 0.25;
+    QTest::newRow("many digits") << QByteArray("123456789012345678901234") << 123456789012345678901234.0;
+    QTest::newRow("beyond double") << QByteArray("1e600") << 0.0;
+    QTest::newRow("below double") << QByteArray("1e-600") << 0.0;
+}
+
+void TestPathRecord::parseDecimal()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, value);
+    QCOMPARE(ParseDecimal(text.constData(), text.constData() + text.size()), value);
+}
+
+void TestPathRecord::sharedVertexListWrittenOnce_data()
+{
+    QTest::addColumn<bool>("sharing");
+    QTest::newRow("sharing on") << true;
+    QTest::newRow("sharing off") << false;
+}
+
+// Two paths with equal lists in one kwrk2 save: both carry the id, the
+// first alone the text; read back they share one list again.
+void TestPathRecord::sharedVertexListWrittenOnce()
+{
+    QFETCH(bool, sharing);
+    Project doc;
+    doc.SetGeometrySharing(true);
+    PathShape* a = MakeSquare(0, 0, 10, GetCutSetting(1));
+    PathShape* b = MakeSquare(0, 0, 10, GetCutSetting(1));
+    b->SetTransform(XForm(1, 0, 0, 1, 20, 0));
+    doc.AppendShape(a, true);
+    doc.AppendShape(b, true);
+    doc.ShareAllGeometry();
+    QVERIFY(a->verts.list.isSharedWith(b->verts.list));
+    const QByteArray bytes = SaveToBytes(doc, 1);
+    KW_VERIFY_XMLLINT(bytes);
+    QCOMPARE(bytes.count("VertID=\"0\""), 2);
+    QCOMPARE(bytes.count("PrimID=\"0\""), 2);
+    QCOMPARE(Texts(bytes, "VertList").size(), 1);
+    QCOMPARE(Texts(bytes, "PrimList"), QStringList{"LineClosed"});
+
+    Project back;
+    back.SetGeometrySharing(sharing);
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(TopLevelCount(back), 2);
+    auto* ra = static_cast<PathShape*>(ShapeAt(back, 0));
+    auto* rb = static_cast<PathShape*>(ShapeAt(back, 1));
+    QCOMPARE(DescribePathLists(*rb), DescribePathLists(*a));
+    QVERIFY(ra->verts.list.isSharedWith(rb->verts.list));
+    QVERIFY(ra->prims.list.isSharedWith(rb->prims.list));
+    QCOMPARE(DescribeXForm(rb->transform), QStringLiteral("[1 0 0 1 20 0]"));
+}
+
+void TestPathRecord::equalVertsOtherPrimsAreNumberedApart()
+{
+    Project doc;
+    doc.SetGeometrySharing(true);
+    doc.AppendShape(MakePath("0,0 1,0 1,1", "L0-1 L1-2").release(), true);
+    doc.AppendShape(MakePath("0,0 1,0 1,1", "L0-1 L1-2 L2-0").release(), true);
+    const QByteArray bytes = SaveToBytes(doc, 1);
+    KW_VERIFY_XMLLINT(bytes);
+    const QRegularExpression ids(QStringLiteral("VertID=\"(\\d+)\" PrimID=\"(\\d+)\""));
+    QStringList seen;
+    for (auto it = ids.globalMatch(QString::fromUtf8(bytes)); it.hasNext();)
+    {
+        const auto m = it.next();
+        seen << m.captured(1) + "/" + m.captured(2);
+    }
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).section('/', 0, 0), seen.at(1).section('/', 0, 0));
+    QVERIFY(seen.at(0).section('/', 1, 1) != seen.at(1).section('/', 1, 1));
+    QCOMPARE(Texts(bytes, "VertList").size(), 1);
+    QCOMPARE(Texts(bytes, "PrimList"), (QStringList{"LineOpen", "LineClosed"}));
+}
+
+void TestPathRecord::sharedPrimsMustFitTheirPath_data()
+{
+    QTest::addColumn<bool>("sharing");
+    QTest::newRow("sharing on") << true;
+    QTest::newRow("sharing off") << false;
+}
+
+// A later path naming a primitive list of a path with more vertices.
+void TestPathRecord::sharedPrimsMustFitTheirPath()
+{
+    QFETCH(bool, sharing);
+    Project doc;
+    doc.SetGeometrySharing(sharing);
+    QVERIFY(Load(doc, "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V1 0V1 1V0 1</VertList>"
+                      "<PrimList>LineClosed</PrimList></Shape>\n"
+                      "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V5 5</VertList></Shape>\n"
+                      "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V2 0V2 2V0 2</VertList></Shape>",
+                 1));
+    QCOMPARE(TopLevelCount(doc), 2);
+    QCOMPARE(FormatPrims(static_cast<PathShape*>(ShapeAt(doc, 1))->prims.list), QStringLiteral("L0-1 L1-2 L2-3 L3-0"));
+    QCOMPARE(doc.loadMessages, QStringList{"Error: prim uses bad vert index (line 4)"});
+}
+
+void TestPathRecord::unknownIdsKeepOwnLists()
+{
+    Project doc;
+    doc.SetGeometrySharing(true);
+    QVERIFY(Load(doc, "<Shape Type=\"Path\" VertID=\"9\" PrimID=\"8\"><VertList>V0 0V3 0</VertList>"
+                      "<PrimList>LineOpen</PrimList></Shape>"
+                      "<Shape Type=\"Path\" VertID=\"7\" PrimID=\"6\"/>",
+                 1));
+    QCOMPARE(TopLevelCount(doc), 1);
+    QCOMPARE(DescribePathLists(*FirstPath(doc)), QStringLiteral("v(0,0/0,0/0,0) v(3,0/0,0/0,0) L0-1"));
+    // kwrk files know no ids.
+    Project kwrk;
+    QVERIFY(Load(kwrk, "<Shape Type=\"Path\" VertID=\"0\"><V vx=\"0\" vy=\"0\"/><V vx=\"1\" vy=\"0\"/>"
+                       "<P T=\"L\" p0=\"0\" p1=\"1\"/><VertList>V5 5</VertList></Shape>",
+                 0));
+    QCOMPARE(VertText(*FirstPath(kwrk)), QStringLiteral("v(0,0/1,0/1,0) v(1,0/1,0/1,0)"));
+}
+
+void TestPathRecord::emptyPathsAreDropped_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("format");
+    QTest::newRow("no primitives") << "<Shape Type=\"Path\"><V vx=\"0\" vy=\"0\"/></Shape>" << 0;
+    QTest::newRow("no vertices") << "<Shape Type=\"Path\"><PrimList>L0 0</PrimList></Shape>" << 1;
+    QTest::newRow("primitives before vertices") << "<Shape Type=\"Path\"><PrimList>L0 1</PrimList>"
+                                                   "<VertList>V0 0V1 1</VertList></Shape>"
+                                                << 1;
+}
+
+void TestPathRecord::emptyPathsAreDropped()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, format);
+    Project doc;
+    QVERIFY(Load(doc, shape, format));
+    QCOMPARE(TopLevelCount(doc), 0);
+    QVERIFY(doc.loadMessages.isEmpty());
+}
+
+QTEST_MAIN(TestPathRecord)
+#include "tst_pathrecord.moc"
