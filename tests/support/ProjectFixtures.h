@@ -25,25 +25,31 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// xmllint's complaints about `xml`; empty when it accepts the document.
-inline QString XmlLintErrors(const QByteArray& xml)
+// xmllint's complaints about the files; empty when it accepts them all.
+inline QString XmlLintFileErrors(const QStringList& paths)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         return QStringLiteral("xmllint is not installed (tools/install-deps.sh installs it)");
+    QProcess lint;
+    lint.start(xmllint, QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet")} + paths);
+    if (!lint.waitForFinished(120000))
+        return QStringLiteral("xmllint did not finish");
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return QString::fromLocal8Bit(lint.readAllStandardError()).left(4000);
+    return QString();
+}
+
+// xmllint's complaints about `xml`; empty when it accepts the document.
+inline QString XmlLintErrors(const QByteArray& xml)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.xml"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
         return QStringLiteral("cannot write ") + path;
     file.close();
-    QProcess lint;
-    lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
-    if (!lint.waitForFinished(30000))
-        return QStringLiteral("xmllint did not finish");
-    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
-        return QString::fromLocal8Bit(lint.readAllStandardError());
-    return QString();
+    return XmlLintFileErrors({path});
 }
 
 // Every document a test writes goes through xmllint.
