@@ -18,7 +18,7 @@ class GroupRecordKind : public ShapeRecordKind
 public:
     Shape* Create() const override { return new GroupShape; }
     bool IsWritten(Shape& shape) const override { return static_cast<GroupShape&>(shape).ChildCount() > 0; }
-    void WriteContent(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
     {
         ctx.xml.writeStartElement(QStringLiteral("Children"));
         ctx.doc.WriteShapeList(static_cast<GroupShape&>(shape).children, ctx.form, ctx.xml);
@@ -37,7 +37,7 @@ class ArrayRecordKind : public ShapeRecordKind
 {
 public:
     Shape* Create() const override { return new ArrayShape; }
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         static_cast<ArrayShape&>(shape).grid.WriteXmlAttributes(ctx.xml);
     }

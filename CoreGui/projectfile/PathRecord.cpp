@@ -30,12 +30,18 @@ bool PrimFits(const PathPrim& p, qsizetype vertexCount)
     return p.start >= 0 && p.end >= 0 && p.start < vertexCount && p.end < vertexCount;
 }
 
-void AppendValue(QString& text, const char* marker, float value)
+void AppendNumber(QByteArray& text, float value)
+{
+    char digits[Float8Capacity];
+    text.append(digits, Float8Chars(value, digits));
+}
+
+void AppendValue(QByteArray& text, const char* marker, float value)
 {
     if (value == 0.0f)
         return;
-    text += QLatin1String(marker);
-    text += Float8(value);
+    text.append(marker);
+    AppendNumber(text, value);
 }
 
 // Form 1 writes the two usual chains as one word.
@@ -77,22 +83,22 @@ QString PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
 
 QString VertListText(const QList<PathVertex>& verts)
 {
-    QString text;
+    QByteArray text;
     text.reserve(verts.size() * 25);
     for (const PathVertex& v : verts)
     {
-        text += QLatin1Char('V');
-        text += Float8(v.x);
-        text += QLatin1Char(' ');
-        text += Float8(v.y);
+        text.append('V');
+        AppendNumber(text, v.x);
+        text.append(' ');
+        AppendNumber(text, v.y);
         AppendValue(text, "c0x", v.outX);
         AppendValue(text, "c0y", v.outY);
         AppendValue(text, "c1x", v.inX);
         AppendValue(text, "c1y", v.inY);
         if (v.smooth)
-            text += QLatin1Char('S');
+            text.append('S');
     }
-    return text;
+    return QString::fromLatin1(text);
 }
 
 void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
@@ -132,7 +138,7 @@ template <typename T> qint32 SharedId(const GeometryPool& pool, const QList<T>& 
     return pool.IsShared(digest) ? pool.IdOf(digest) : -1;
 }
 
-void WritePathGeometry(const ShapeWriteContext& ctx, const PathShape& path);
+void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path);
 bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name);
 void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path);
 
@@ -141,18 +147,20 @@ class PathRecordKind : public ShapeRecordKind
 public:
     Shape* Create() const override { return new PathShape; }
 
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         if (ctx.form != 1 || !ctx.shareGeometry)
             return;
         const auto& path = static_cast<const PathShape&>(shape);
-        if (const qint32 id = SharedId(*ctx.doc.vertexPool, path.verts.list); id >= 0)
-            ctx.xml.writeAttribute(QStringLiteral("VertID"), QString::number(id));
-        if (const qint32 id = SharedId(*ctx.doc.primPool, path.prims.list); id >= 0)
-            ctx.xml.writeAttribute(QStringLiteral("PrimID"), QString::number(id));
+        ctx.vertId = SharedId(*ctx.doc.vertexPool, path.verts.list);
+        ctx.primId = SharedId(*ctx.doc.primPool, path.prims.list);
+        if (ctx.vertId >= 0)
+            ctx.xml.writeAttribute(QStringLiteral("VertID"), QString::number(ctx.vertId));
+        if (ctx.primId >= 0)
+            ctx.xml.writeAttribute(QStringLiteral("PrimID"), QString::number(ctx.primId));
     }
 
-    void WriteContent(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
     {
         WritePathGeometry(ctx, static_cast<const PathShape&>(shape));
     }
@@ -168,7 +176,10 @@ public:
         auto& path = static_cast<PathShape&>(shape);
         Project& doc = ctx.doc;
         if (doc.shareGeometry)
+        {
             path.verts = doc.vertexPool->GetVerts(ctx.vertId);
+            ctx.vertsPooled = !path.verts.IsEmpty();
+        }
         else if (const auto it = doc.readerVertLists.constFind(ctx.vertId); it != doc.readerVertLists.constEnd())
             path.verts = it.value();
     }
@@ -195,7 +206,7 @@ const ShapeRecordKind& PathRecord()
 
 namespace
 {
-void WritePathGeometry(const ShapeWriteContext& ctx, const PathShape& path)
+void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
 {
     if (ctx.form == 0)
     {
@@ -205,14 +216,14 @@ void WritePathGeometry(const ShapeWriteContext& ctx, const PathShape& path)
     if (ctx.form != 1)
         return;
     Project& doc = ctx.doc;
-    const qint32 vertId = ctx.shareGeometry ? SharedId(*doc.vertexPool, path.verts.list) : -1;
+    const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
         ctx.xml.writeTextElement(QStringLiteral("VertList"), VertListText(path.verts.list));
         if (vertId >= 0)
             doc.vertexPool->written.insert(vertId);
     }
-    const qint32 primId = ctx.shareGeometry ? SharedId(*doc.primPool, path.prims.list) : -1;
+    const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
         ctx.xml.writeTextElement(QStringLiteral("PrimList"), PrimListText(path.prims.list, path.VertexCount()));
@@ -242,7 +253,10 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     {
         Project::ParseVertList(ElementText(xml).toUtf8(), path);
         if (doc.shareGeometry)
+        {
             doc.vertexPool->PutVerts(path.verts, ctx.vertId);
+            ctx.vertsPooled = true;
+        }
         else if (ctx.vertId >= 0)
             doc.readerVertLists.insert(ctx.vertId, VertList(path.verts.list));
         return true;
@@ -251,7 +265,10 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     {
         Project::ParsePrimList(ElementText(xml).toUtf8(), path);
         if (doc.shareGeometry)
+        {
             doc.primPool->PutPrims(path.prims, ctx.primId);
+            ctx.primsPooled = true;
+        }
         else if (ctx.primId >= 0)
             doc.readerPrimLists.insert(ctx.primId, PrimList(path.prims.list));
         return true;
@@ -281,12 +298,18 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
             }
         }
         if (fits)
+        {
             path.prims = taken;
+            ctx.primsPooled = doc.shareGeometry;
+        }
         else
+        {
             doc.loadMessages.append(BadIndexWarning(ctx.xml));
+        }
     }
+    // Lists that went through the pools while being read are pooled already.
     if (doc.shareGeometry)
-        path.ShareGeometry(doc.vertexPool, doc.primPool);
+        path.ShareGeometry(ctx.vertsPooled ? nullptr : doc.vertexPool, ctx.primsPooled ? nullptr : doc.primPool);
 }
 
 } // namespace

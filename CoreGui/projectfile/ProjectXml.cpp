@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -53,17 +54,14 @@ bool TakeToken(const QByteArray& text, qsizetype& pos, Delimiter isDelimiter, co
 
 namespace ProjectXml
 {
-QString Float8(float value)
+int Float8Chars(float value, char* out)
 {
     // The shortest text that reads back as the same float, unless that
     // takes all nine digits a float may need.
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general);
-    if (result.ec != std::errc())
-        return QString::number(double(value), 'g', 8);
+    const auto result = std::to_chars(out, out + Float8Capacity, value, std::chars_format::general);
     int digits = 0;
     bool leading = true;
-    for (const char* p = text; p < result.ptr && *p != 'e'; ++p)
+    for (const char* p = out; p < result.ptr && *p != 'e'; ++p)
     {
         if (*p < '0' || *p > '9')
             continue;
@@ -72,9 +70,15 @@ QString Float8(float value)
         leading = false;
         ++digits;
     }
-    if (digits > 8)
-        return QString::number(double(value), 'g', 8);
-    return QString::fromLatin1(text, result.ptr - text);
+    if (result.ec == std::errc() && digits <= 8)
+        return int(result.ptr - out);
+    return std::snprintf(out, Float8Capacity, "%.8g", double(value));
+}
+
+QString Float8(float value)
+{
+    char text[Float8Capacity];
+    return QString::fromLatin1(text, Float8Chars(value, text));
 }
 
 QString Float6(float value)

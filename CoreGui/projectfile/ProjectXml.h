@@ -24,6 +24,9 @@ namespace ProjectXml
 // Floats of shape records: the shortest general notation that reads back
 // as the same float, with at most 8 significant digits (0.1, 25.4, 1e-05).
 QString Float8(float value);
+// The same into `out` (Float8Capacity characters); the length written.
+constexpr int Float8Capacity = 32;
+int Float8Chars(float value, char* out);
 // Floats of option records and a few shape attributes: 6 significant digits.
 QString Float6(float value);
 QString Flag(bool on);

@@ -47,7 +47,7 @@ class EllipseRecord : public ShapeRecordKind
 {
 public:
     Shape* Create() const override { return new EllipseShape; }
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         auto& e = static_cast<EllipseShape&>(shape);
         ctx.xml.writeAttribute(QStringLiteral("Rx"), Float8(e.Rx));
@@ -66,7 +66,7 @@ class RectRecord : public ShapeRecordKind
 public:
     Shape* Create() const override { return new RectShape; }
     // The shape keeps half sizes, the file full ones.
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         auto& r = static_cast<RectShape&>(shape);
         ctx.xml.writeAttribute(QStringLiteral("W"), Float8(r.HalfWidth * 2.0f));
@@ -86,7 +86,7 @@ class PolygonRecord : public ShapeRecordKind
 {
 public:
     Shape* Create() const override { return new PolygonShape; }
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         auto& p = static_cast<PolygonShape&>(shape);
         ctx.xml.writeAttribute(QStringLiteral("Rx"), Float8(p.Rx));
@@ -103,7 +103,7 @@ public:
 };
 
 // Star and dual star share their first five attributes.
-template <class S> void WriteStarAttributes(const ShapeWriteContext& ctx, const S& s)
+template <class S> void WriteStarAttributes(ShapeWriteContext& ctx, const S& s)
 {
     ctx.xml.writeAttribute(QStringLiteral("Rx"), Float8(s.Rx));
     ctx.xml.writeAttribute(QStringLiteral("Ry"), Float8(s.Ry));
@@ -125,7 +125,7 @@ class StarRecord : public ShapeRecordKind
 {
 public:
     Shape* Create() const override { return new StarShape; }
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         WriteStarAttributes(ctx, static_cast<StarShape&>(shape));
     }
@@ -139,7 +139,7 @@ class DualStarRecord : public ShapeRecordKind
 {
 public:
     Shape* Create() const override { return new DualStarShape; }
-    void WriteAttributes(const ShapeWriteContext& ctx, Shape& shape) const override
+    void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
         auto& s = static_cast<DualStarShape&>(shape);
         WriteStarAttributes(ctx, s);
@@ -279,7 +279,7 @@ void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
     if (kind && !kind->IsWritten(*shape))
         return;
-    const ShapeWriteContext ctx{*this, xml, form, shareGeometry};
+    ShapeWriteContext ctx{*this, xml, form, shareGeometry};
     const ShapeType type = shape->GetType();
 
     xml.writeStartElement(elementName);

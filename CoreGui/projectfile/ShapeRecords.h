@@ -24,6 +24,9 @@ struct ShapeWriteContext
     QXmlStreamWriter& xml;
     qint32 form;
     bool shareGeometry;
+    // Ids of the shared lists of the path being written, -1 for none.
+    qint32 vertId = -1;
+    qint32 primId = -1;
 };
 
 // One element being read. The kind records may keep what they learn from the
@@ -36,6 +39,9 @@ struct ShapeReadContext
     GroupShape* parent;
     qint32 vertId = -1;
     qint32 primId = -1;
+    // The path's lists already went through the document's pools.
+    bool vertsPooled = false;
+    bool primsPooled = false;
 };
 
 class ShapeRecordKind
@@ -48,11 +54,11 @@ public:
     // False when the shape is not written at all (a group without children).
     virtual bool IsWritten(Shape& /*shape*/) const { return true; }
     // After the common attributes.
-    virtual void WriteAttributes(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
+    virtual void WriteAttributes(ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
     // Embedded path children that come before "XForm".
-    virtual void WriteLeadingChildren(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
+    virtual void WriteLeadingChildren(ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
     // Geometry or children, after "XForm" and "Tabs".
-    virtual void WriteContent(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
+    virtual void WriteContent(ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const {}
 
     virtual void ReadAttributes(ShapeReadContext& /*ctx*/, Shape& /*shape*/,
                                 const QXmlStreamAttributes& /*attrs*/) const
