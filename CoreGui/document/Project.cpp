@@ -8,9 +8,12 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
+
+#include <QBuffer>
 
 namespace
 {
@@ -66,6 +69,21 @@ void MarkUsedBy(Shape* partner, Shape* user)
 {
     partner->usedBy = user;
     partner->SetFlag(Shape::UsedByLink);
+}
+
+// A shape that fills where `pt` lies, on a layer above `threshold`.
+bool FilledAt(Shape* shape, const Point2& pt, qint32 threshold, bool includeHidden)
+{
+    if (!includeHidden && shape->IsHidden())
+        return false;
+    if (!shape->GetBounds().Contains(pt))
+        return false;
+    if (!shape->layer || !shape->layer->HasFill() || shape->GetLayerPriority() <= threshold)
+        return false;
+    if (!shape->IsClosed())
+        return false;
+    PathShape* outline = shape->PrepareOutlineForTest();
+    return outline && outline->ContainsPoint(pt);
 }
 
 template <typename Match>
@@ -370,6 +388,52 @@ QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting,
     CollectGroupedInto(
         shapes, false, [setting](const Shape* s) { return s->layer == setting; }, out, nested);
     return out;
+}
+
+Shape* Project::FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const
+{
+    Shape* found = nullptr;
+    for (Shape* shape : MinListRange<Shape>(shapes))
+    {
+        const ShapeType type = shape->GetType();
+        if (type == ShapeType_VirtualArray)
+            continue;
+        if (type != ShapeType_Group)
+        {
+            if (FilledAt(shape, pt, threshold, includeHidden))
+            {
+                found = shape;
+                threshold = shape->GetLayerPriority();
+            }
+            continue;
+        }
+        auto* group = static_cast<GroupShape*>(shape);
+        if ((!includeHidden && group->IsHidden()) || !group->GetBounds().Contains(pt))
+            continue;
+        for (Shape* leaf : group->CollectLeafShapes())
+        {
+            if (leaf->GetType() == ShapeType_VirtualArray || !FilledAt(leaf, pt, threshold, includeHidden))
+                continue;
+            threshold = leaf->GetLayerPriority();
+            found = group;
+        }
+    }
+    return found;
+}
+
+void Project::RenderThumbnail()
+{
+    thumbnail.clear();
+    QList<Shape*> list;
+    for (Shape* shape : MinListRange<Shape>(shapes))
+        list.append(shape);
+    ShapeRenderer renderer;
+    renderer.SetSize(256, 256);
+    renderer.SetShapes(list);
+    renderer.RenderShapes(true, true);
+    QBuffer buffer(&thumbnail);
+    buffer.open(QIODevice::WriteOnly);
+    renderer.image.save(&buffer, "PNG");
 }
 
 // --- links ---

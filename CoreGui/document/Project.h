@@ -104,6 +104,15 @@ public:
     QList<Shape*> CollectCutSettingShapesGrouped(const CutSetting* setting,
                                                  QList<Shape*>* nested = nullptr) const;
 
+    // The top-level shape whose filled outline lies under `pt` on the layer
+    // of highest priority above `threshold`, which becomes that priority; a
+    // group stands for the shapes inside it. Virtual arrays are passed
+    // over; null when nothing qualifies.
+    Shape* FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const;
+    // Refreshes `thumbnail`: the top-level shapes fitted into a 256 x 256
+    // PNG on white, under the current view mirroring.
+    void RenderThumbnail();
+
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);
     void RemoveLinkPair(Shape* shape);

@@ -238,8 +238,7 @@ public:
     Shape* fillOwner = nullptr;
     ArrayShape* ownerArray = nullptr;
 
-protected:
-    // Shared by the classes whose outline is a separate path: hands the
-    // outline this shape's world transform first.
+    // The outline for geometric tests in world coordinates: a separate
+    // outline is handed this shape's world transform first.
     PathShape* PrepareOutlineForTest();
 };
