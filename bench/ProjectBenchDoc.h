@@ -55,5 +55,6 @@ inline QByteArray SaveBenchDocument(Project& doc)
 // Throughput on stderr, beside the row on stdout.
 inline void PrintThroughput(const char* name, qsizetype bytes, double ms)
 {
-    std::fprintf(stderr, "%s: %.2f MB in %.1f ms, %.1f MB/s\n", name, bytes / 1e6, ms, bytes / 1e6 / (ms / 1e3));
+    std::fprintf(stderr, "%s: %.2f MB in %.1f ms, %.1f MB/s\n", name, bytes / 1e6, ms,
+                 bytes / 1e6 / (ms / 1e3));
 }

@@ -16,7 +16,9 @@ QByteArray file;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_projectload", "Project::Load, kwrk2, n shared-geometry paths", {1000, 10000, 30000},
+    BenchSpec spec{"bench_projectload",
+                   "Project::Load, kwrk2, n shared-geometry paths",
+                   {1000, 10000, 30000},
                    [](long n)
                    {
                        // The source document is gone before the load starts.

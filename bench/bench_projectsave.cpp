@@ -16,7 +16,9 @@ std::unique_ptr<Project> doc;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_projectsave", "Project::Save, kwrk2, n shared-geometry paths", {1000, 10000, 30000},
+    BenchSpec spec{"bench_projectsave",
+                   "Project::Save, kwrk2, n shared-geometry paths",
+                   {1000, 10000, 30000},
                    [](long n)
                    {
                        doc = std::make_unique<Project>();

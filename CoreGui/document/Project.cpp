@@ -8,8 +8,8 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppVersion.h"
-#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 

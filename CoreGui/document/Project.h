@@ -159,10 +159,19 @@ public:
     bool ReadDocument(QXmlStreamReader& xml);
     // The file's application version and device name, from its first element.
     void PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut);
-    static void ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut, QString& deviceNameOut);
+    static void ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
+                                     QString& deviceNameOut);
     // Both versions hold exactly three dot-separated decimal numbers and
     // `version` is not below `minimum`; anything else counts as older.
     static bool VersionAtLeast(const QString& version, const QString& minimum);
+    // Around the shapes of a project or shape-list read: the reader's tables
+    // and limits start afresh, images are shared for the read; afterwards
+    // links, arrays and (for projects) mirrored text outlines are resolved.
+    void BeginShapeRead();
+    // Before a project or shape-list write: geometry shared and the pools,
+    // linked shapes, stored images and arrays numbered for this write.
+    void NumberForWrite();
+    void EndShapeRead(bool fixMirroredPaths);
     // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
     void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
     // Older files kept tabs on while their layers said nothing of them.

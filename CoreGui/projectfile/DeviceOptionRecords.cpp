@@ -59,7 +59,8 @@ constexpr VF kGalvoFields[] = {
 };
 
 template <class R, size_t N>
-void WriteRecord(QXmlStreamWriter& xml, const char* element, const R& record, const ValueField<R> (&fields)[N])
+void WriteRecord(QXmlStreamWriter& xml, const char* element, const R& record,
+                 const ValueField<R> (&fields)[N])
 {
     xml.writeStartElement(QLatin1String(element));
     WriteValueFields<R>(xml, record, fields);

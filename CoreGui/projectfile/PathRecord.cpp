@@ -1,10 +1,10 @@
 // Path geometry inside shape records: one element per vertex and primitive
 // in kwrk files, two compact texts with shared lists in kwrk2 files.
 
+#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/GeometryPool.h"
-#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 
@@ -180,7 +180,8 @@ public:
             path.verts = doc.vertexPool->GetVerts(ctx.vertId);
             ctx.vertsPooled = !path.verts.IsEmpty();
         }
-        else if (const auto it = doc.readerVertLists.constFind(ctx.vertId); it != doc.readerVertLists.constEnd())
+        else if (const auto it = doc.readerVertLists.constFind(ctx.vertId);
+                 it != doc.readerVertLists.constEnd())
             path.verts = it.value();
     }
 
@@ -226,7 +227,8 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
-        ctx.xml.writeTextElement(QStringLiteral("PrimList"), PrimListText(path.prims.list, path.VertexCount()));
+        ctx.xml.writeTextElement(QStringLiteral("PrimList"),
+                                 PrimListText(path.prims.list, path.VertexCount()));
         if (primId >= 0)
             doc.primPool->written.insert(primId);
     }
@@ -284,7 +286,8 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
         PrimList taken;
         if (doc.shareGeometry)
             taken = doc.primPool->GetPrims(ctx.primId);
-        else if (const auto it = doc.readerPrimLists.constFind(ctx.primId); it != doc.readerPrimLists.constEnd())
+        else if (const auto it = doc.readerPrimLists.constFind(ctx.primId);
+                 it != doc.readerPrimLists.constEnd())
             taken = it.value();
         // A list recorded for another path must fit this path's vertices.
         const qsizetype n = path.VertexCount();
@@ -309,7 +312,8 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
     }
     // Lists that went through the pools while being read are pooled already.
     if (doc.shareGeometry)
-        path.ShareGeometry(ctx.vertsPooled ? nullptr : doc.vertexPool, ctx.primsPooled ? nullptr : doc.primPool);
+        path.ShareGeometry(ctx.vertsPooled ? nullptr : doc.vertexPool,
+                           ctx.primsPooled ? nullptr : doc.primPool);
 }
 
 } // namespace

@@ -26,22 +26,6 @@ namespace
 const QString kProjectRoot = QStringLiteral("KerfwerksProject");
 const QString kLegacyVersion = QStringLiteral("0.8.06");
 
-QString TrueFalse(bool on)
-{
-    return on ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// Moves the reader to the first start element; false when there is none.
-bool FirstStartElement(QXmlStreamReader& xml)
-{
-    while (!xml.atEnd())
-    {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            return true;
-    }
-    return false;
-}
-
 // Layers that go into the file: those shapes use, or every layer of an
 // empty document; never the array layer behind index 31.
 void WriteLayerList(QXmlStreamWriter& xml, bool forImage, const QSet<const CutSetting*>& used, bool noShapes)
@@ -79,7 +63,7 @@ bool VersionParts(const QString& text, qint32 parts[3])
 
 // --- writing ---
 
-bool Project::Save(QIODevice* device, qint32 format, const QString& deviceNameIn)
+void Project::NumberForWrite()
 {
     ShareAllGeometry();
     for (GeometryPool* pool : {primPool.get(), vertexPool.get()})
@@ -91,6 +75,11 @@ bool Project::Save(QIODevice* device, qint32 format, const QString& deviceNameIn
     NumberLinkedShapes();
     imageStore.AssignSaveIds();
     NumberArrayShapes();
+}
+
+bool Project::Save(QIODevice* device, qint32 format, const QString& deviceNameIn)
+{
+    NumberForWrite();
     formatVersion = format;
     deviceName = deviceNameIn;
     return WriteDocument(device);
@@ -165,8 +154,8 @@ bool Project::WriteDocument(QIODevice* device)
     xml.writeAttribute(QStringLiteral("DeviceName"), XmlSafeText(deviceName));
     xml.writeAttribute(QStringLiteral("FormatVersion"), QString::number(formatVersion));
     xml.writeAttribute(QStringLiteral("MaterialHeight"), ProjectXml::Float8(materialHeight));
-    xml.writeAttribute(QStringLiteral("MirrorX"), TrueFalse(prefs && prefs->DeviceMirrorX));
-    xml.writeAttribute(QStringLiteral("MirrorY"), TrueFalse(prefs && prefs->DeviceMirrorY));
+    xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
+    xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
     if (!thumbnail.isEmpty())
     {
@@ -223,7 +212,7 @@ bool Project::Load(QIODevice* device)
     if (!device)
         return false;
     QXmlStreamReader xml(device);
-    if (!FirstStartElement(xml))
+    if (!ProjectXml::FirstStartElement(xml))
     {
         // An empty stream is an empty document; anything else that holds no
         // element is at least told.
@@ -264,9 +253,6 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
 {
     mirrorFixPaths.clear();
     loadCounter = 0;
-    readDepth = 0;
-    readShapeCount = 0;
-    readLimitNoted = false;
     QElapsedTimer timer;
     timer.start();
 
@@ -277,14 +263,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
     ReadFormatAndMirror(attrs);
     materialHeight = ProjectXml::ParseFloat(attrs.value(QStringLiteral("MaterialHeight")));
 
-    ClearShapeIds();
-    LinkRecordTable::Clear();
-    AppPrefs* prefs = GetAppPrefs();
-    imageSharingWasOff = prefs && !prefs->ImageDataSharing;
-    if (prefs)
-        prefs->ImageDataSharing = true;
-    imageStore.HashBySaveId().clear();
-    ClearArrayIds();
+    BeginShapeRead();
     const bool saveRotaryConfig = SaveRotaryConfigEnabled();
 
     while (xml.readNextStartElement())
@@ -300,7 +279,8 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         {
             uiPrefs.ReadXml(xml);
         }
-        else if (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" || name == u"GalvoRotaryConfig")
+        else if (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
+                 name == u"GalvoRotaryConfig")
         {
             ReadDeviceOptionRecord(xml, saveRotaryConfig);
         }
@@ -334,16 +314,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
     }
     NoteReaderError(xml);
 
-    ResolveLinksById();
-    if (prefs)
-        prefs->ImageDataSharing = !imageSharingWasOff;
-    imageSharingWasOff = false;
-    if (prefs && !prefs->ImageDataSharing)
-        imageStore.Clear();
-    FixMirroredPaths();
-    ResolveLegacyLinks(shapes);
-    LinkRecordTable::Clear();
-    ResolveArraySources();
+    EndShapeRead(true);
 
     if (!VersionAtLeast(appVersion, QStringLiteral("0.9.17")))
         EnableLegacyLayerTabs(shapes);
@@ -352,13 +323,44 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
     return true;
 }
 
+void Project::BeginShapeRead()
+{
+    readDepth = 0;
+    readShapeCount = 0;
+    readLimitNoted = false;
+    ClearShapeIds();
+    LinkRecordTable::Clear();
+    AppPrefs* prefs = GetAppPrefs();
+    imageSharingWasOff = prefs && !prefs->ImageDataSharing;
+    if (prefs)
+        prefs->ImageDataSharing = true;
+    imageStore.HashBySaveId().clear();
+    ClearArrayIds();
+}
+
+void Project::EndShapeRead(bool fixMirroredPaths)
+{
+    ResolveLinksById();
+    AppPrefs* prefs = GetAppPrefs();
+    if (prefs)
+        prefs->ImageDataSharing = !imageSharingWasOff;
+    imageSharingWasOff = false;
+    if (prefs && !prefs->ImageDataSharing)
+        imageStore.Clear();
+    if (fixMirroredPaths)
+        FixMirroredPaths();
+    ResolveLegacyLinks(shapes);
+    LinkRecordTable::Clear();
+    ResolveArraySources();
+}
+
 void Project::PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut)
 {
     loadMessages.clear();
     if (!device)
         return;
     QXmlStreamReader xml(device);
-    if (!FirstStartElement(xml))
+    if (!ProjectXml::FirstStartElement(xml))
         return;
     if (xml.name() != kProjectRoot)
     {
@@ -369,7 +371,8 @@ void Project::PeekHeader(QIODevice* device, QString& versionOut, QString& device
     ReadHeaderAttributes(xml.attributes(), versionOut, deviceNameOut);
 }
 
-void Project::ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut, QString& deviceNameOut)
+void Project::ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
+                                   QString& deviceNameOut)
 {
     const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
     versionOut = version.isEmpty() ? kLegacyVersion : version;

@@ -104,8 +104,8 @@ void AutoFeedPrefs::WriteXml(QXmlStreamWriter& xml) const
 {
     xml.writeStartElement(QStringLiteral("AutoFeedPrefs"));
     WriteValueFields<AutoFeedPrefs>(xml, *this, kFeederFlags);
-    const qint32 type = Feeder_DistanceType >= JOB_HEIGHT && Feeder_DistanceType <= MANUAL ? Feeder_DistanceType
-                                                                                            : MANUAL;
+    const qint32 type =
+        Feeder_DistanceType >= JOB_HEIGHT && Feeder_DistanceType <= MANUAL ? Feeder_DistanceType : MANUAL;
     WriteStringValue(xml, QStringLiteral("Feeder_DistanceType"), QLatin1String(kDistanceTypeNames[type]));
     WriteValueFields<AutoFeedPrefs>(xml, *this, kFeederValues);
     xml.writeEndElement();

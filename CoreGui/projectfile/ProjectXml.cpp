@@ -7,8 +7,8 @@
 #include <QXmlStreamReader>
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -89,6 +89,21 @@ QString Float6(float value)
 QString Flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString TrueFalse(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool FirstStartElement(QXmlStreamReader& xml)
+{
+    while (!xml.atEnd())
+    {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return true;
+    }
+    return false;
 }
 
 qint32 ParseInt(QStringView text)
@@ -267,6 +282,7 @@ void ParseTabList(QStringView text, QList<Point2>& out)
         const qsizetype comma = piece.indexOf(u',');
         if (comma < 0 || piece.indexOf(u',', comma + 1) >= 0)
             continue;
-        out.append(Point2(ProjectXml::ParseFloat(piece.left(comma)), ProjectXml::ParseFloat(piece.mid(comma + 1))));
+        out.append(
+            Point2(ProjectXml::ParseFloat(piece.left(comma)), ProjectXml::ParseFloat(piece.mid(comma + 1))));
     }
 }

@@ -30,6 +30,10 @@ int Float8Chars(float value, char* out);
 // Floats of option records and a few shape attributes: 6 significant digits.
 QString Float6(float value);
 QString Flag(bool on);
+// Root mirror flags: "True" or "False".
+QString TrueFalse(bool on);
+// Moves the reader to the first start element; false when there is none.
+bool FirstStartElement(QXmlStreamReader& xml);
 
 // Attribute values of shape records: a decimal 32-bit integer or 0.
 qint32 ParseInt(QStringView text);
@@ -81,7 +85,8 @@ template <class R> void WriteValueField(QXmlStreamWriter& xml, const R& record, 
         WriteFloatValue(xml, key, record.*field.f);
 }
 
-template <class R> void WriteValueFields(QXmlStreamWriter& xml, const R& record, std::span<const ValueField<R>> fields)
+template <class R>
+void WriteValueFields(QXmlStreamWriter& xml, const R& record, std::span<const ValueField<R>> fields)
 {
     for (const ValueField<R>& field : fields)
         WriteValueField(xml, record, field);
@@ -89,7 +94,8 @@ template <class R> void WriteValueFields(QXmlStreamWriter& xml, const R& record,
 
 // Reads the field element the reader stands on when a field has its name;
 // false for any other name. The reader stays on the element.
-template <class R> bool ReadValueField(QXmlStreamReader& xml, R& record, std::span<const ValueField<R>> fields)
+template <class R>
+bool ReadValueField(QXmlStreamReader& xml, R& record, std::span<const ValueField<R>> fields)
 {
     const QStringView name = xml.name();
     for (const ValueField<R>& field : fields)
@@ -109,7 +115,8 @@ template <class R> bool ReadValueField(QXmlStreamReader& xml, R& record, std::sp
 
 // A whole record element: every field element in any order, others passed
 // over, up to the record's end element.
-template <class R> void ReadValueRecord(QXmlStreamReader& xml, R& record, std::span<const ValueField<R>> fields)
+template <class R>
+void ReadValueRecord(QXmlStreamReader& xml, R& record, std::span<const ValueField<R>> fields)
 {
     while (xml.readNextStartElement())
     {

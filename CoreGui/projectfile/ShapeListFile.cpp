@@ -3,6 +3,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -13,12 +14,7 @@
 
 void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
 {
-    ShareAllGeometry();
-    for (GeometryPool* pool : {primPool.get(), vertexPool.get()})
-    {
-        pool->written.clear();
-        pool->NumberLists();
-    }
+    NumberForWrite();
     // Only the two forms have geometry elements; a document read from a file
     // of another format copies its shapes as kwrk.
     const qint32 form = formatVersion == 1 ? 1 : 0;
@@ -30,15 +26,9 @@ void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
     const AppPrefs* prefs = GetAppPrefs();
     xml.writeStartElement(QStringLiteral("KerfwerksShapes"));
     xml.writeAttribute(QStringLiteral("FormatVersion"), QString::number(form));
-    xml.writeAttribute(QStringLiteral("MirrorX"),
-                       prefs && prefs->DeviceMirrorX ? QStringLiteral("True") : QStringLiteral("False"));
-    xml.writeAttribute(QStringLiteral("MirrorY"),
-                       prefs && prefs->DeviceMirrorY ? QStringLiteral("True") : QStringLiteral("False"));
+    xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
+    xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
-    LinkRecordTable::Clear();
-    NumberLinkedShapes();
-    imageStore.AssignSaveIds();
-    NumberArrayShapes();
     for (Shape* shape : list)
         if (shape)
             WriteShape(shape, form, xml, QStringLiteral("Shape"), true);
@@ -56,16 +46,7 @@ bool Project::ReadShapes(QIODevice* device, bool takeLayerRefs)
     if (!device)
         return false;
     QXmlStreamReader xml(device);
-    bool found = false;
-    while (!xml.atEnd())
-    {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-        {
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    if (!ProjectXml::FirstStartElement(xml))
         return false;
     const QStringView root = xml.name();
     if (root != u"KerfwerksShapes" && root != u"SpindlexShapes" && root != u"KerfwerksProject" &&
@@ -73,17 +54,7 @@ bool Project::ReadShapes(QIODevice* device, bool takeLayerRefs)
         return false;
 
     ReadFormatAndMirror(xml.attributes());
-    ClearShapeIds();
-    LinkRecordTable::Clear();
-    AppPrefs* prefs = GetAppPrefs();
-    imageSharingWasOff = prefs && !prefs->ImageDataSharing;
-    if (prefs)
-        prefs->ImageDataSharing = true;
-    imageStore.HashBySaveId().clear();
-    ClearArrayIds();
-    readDepth = 0;
-    readShapeCount = 0;
-    readLimitNoted = false;
+    BeginShapeRead();
 
     // Reading messages are collected into a list nobody shows: shape lists
     // report nothing.
@@ -102,15 +73,8 @@ bool Project::ReadShapes(QIODevice* device, bool takeLayerRefs)
     }
     loadMessages = warnings;
 
-    ResolveLinksById();
-    if (prefs)
-        prefs->ImageDataSharing = !imageSharingWasOff;
-    imageSharingWasOff = false;
-    if (prefs && !prefs->ImageDataSharing)
-        imageStore.Clear();
-    ResolveLegacyLinks(shapes);
-    LinkRecordTable::Clear();
-    ResolveArraySources();
+    // Shape lists keep their outlines as written: no mirror correction.
+    EndShapeRead(false);
 
     qDebug().noquote() << QStringLiteral("ReadShapes: %1ms").arg(timer.elapsed());
     return true;

@@ -156,11 +156,11 @@ public:
 // Child elements each form reads; any other is skipped with its content.
 bool FormAccepts(qint32 form, QStringView name)
 {
-    static const QStringView common[] = {u"CutIndex", u"LayerIndex", u"XForm", u"Tabs", u"Children",
-                                         u"BackupPath"};
+    static const QStringView common[] = {u"CutIndex", u"LayerIndex", u"XForm",
+                                         u"Tabs",     u"Children",   u"BackupPath"};
     static const QStringView form0[] = {u"V", u"P"};
-    static const QStringView form1[] = {u"VertList", u"PrimList", u"Vert3List", u"FaceList", u"XForm3d",
-                                        u"LogoPath"};
+    static const QStringView form1[] = {u"VertList", u"PrimList", u"Vert3List",
+                                        u"FaceList", u"XForm3d",  u"LogoPath"};
     for (QStringView n : common)
         if (name == n)
             return true;
@@ -370,9 +370,10 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     if (readShapeCount >= maxReadShapes)
     {
         if (!readLimitNoted)
-            loadMessages.append(QStringLiteral("The file holds more than %1 shapes; the rest were skipped (line %2)")
-                                    .arg(maxReadShapes)
-                                    .arg(xml.lineNumber()));
+            loadMessages.append(
+                QStringLiteral("The file holds more than %1 shapes; the rest were skipped (line %2)")
+                    .arg(maxReadShapes)
+                    .arg(xml.lineNumber()));
         readLimitNoted = true;
         xml.skipCurrentElement();
         return nullptr;
@@ -491,8 +492,8 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     // miss pieces or its place. A group keeps the children read whole.
     const bool broken = xml.hasError() && type != ShapeType_Group;
     const bool keep = kind->Finish(ctx, *shape) && !broken;
-    shape->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale | Shape::BoundsStale |
-                    Shape::ControlBoundsStale | Shape::InverseStale);
+    shape->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale |
+                    Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale);
     shape->InvalidateGeometry();
     if (!keep)
     {
@@ -541,5 +542,6 @@ void Project::ForgetReadShape(Shape* shape)
     for (auto it = linkTable.begin(); it != linkTable.end();)
         it = it.value() == shape ? linkTable.erase(it) : std::next(it);
     LinkRecordTable::Forget(shape);
-    mirrorFixPaths.removeIf([shape](const PathShape* path) { return static_cast<const Shape*>(path) == shape; });
+    mirrorFixPaths.removeIf([shape](const PathShape* path)
+                            { return static_cast<const Shape*>(path) == shape; });
 }

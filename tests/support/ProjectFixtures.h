@@ -13,6 +13,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
+#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "support/PathFixtures.h"
@@ -60,6 +61,25 @@ inline QString XmlLintErrors(const QByteArray& xml)
         QVERIFY2(lintErrors.isEmpty(), qPrintable(lintErrors));                                              \
     } while (false)
 
+// The preferences a project-file test runs with; Finish is false when the
+// test left shapes alive.
+struct ProjectTestScope
+{
+    AppPrefs prefs;
+    void Start()
+    {
+        prefs = AppPrefs();
+        SetAppPrefs(&prefs);
+    }
+    bool Finish()
+    {
+        SetCurrentProject(nullptr);
+        SetAppPrefs(nullptr);
+        LinkRecordTable::Clear();
+        return Shape::LiveShapeCount() == 0;
+    }
+};
+
 inline QByteArray SaveToBytes(Project& doc, qint32 format, const QString& deviceName = QString())
 {
     QByteArray bytes;
@@ -96,11 +116,12 @@ inline bool ShapesFromBytes(Project& doc, const QByteArray& bytes)
 }
 
 // A project file around the given shape elements (and other children).
-inline QByteArray ProjectText(const QString& children, const QString& rootAttributes = QStringLiteral(
-                                                           "AppVersion=\"2.0.03\" FormatVersion=\"0\""))
+inline QByteArray
+ProjectText(const QString& children,
+            const QString& rootAttributes = QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"0\""))
 {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject ") + rootAttributes +
-            QStringLiteral(">\n") + children + QStringLiteral("\n</KerfwerksProject>\n"))
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject ") +
+            rootAttributes + QStringLiteral(">\n") + children + QStringLiteral("\n</KerfwerksProject>\n"))
         .toUtf8();
 }
 
@@ -308,7 +329,8 @@ inline QString DescribeShape(Shape* shape, const QList<Shape*>& order)
     case ShapeType_Rect:
     {
         auto* r = static_cast<RectShape*>(shape);
-        d << Num(r->HalfWidth) + QLatin1Char(' ') + Num(r->HalfHeight) + QLatin1Char(' ') + Num(r->CornerRadius);
+        d << Num(r->HalfWidth) + QLatin1Char(' ') + Num(r->HalfHeight) + QLatin1Char(' ') +
+                 Num(r->CornerRadius);
         break;
     }
     case ShapeType_Polygon:
@@ -320,7 +342,10 @@ inline QString DescribeShape(Shape* shape, const QList<Shape*>& order)
     case ShapeType_Star:
     {
         auto* s = static_cast<StarShape*>(shape);
-        d << QStringLiteral("%1 %2 %3 %4 %5").arg(Num(s->Rx), Num(s->Ry)).arg(s->Points).arg(Num(s->Bulge), Num(s->Ratio));
+        d << QStringLiteral("%1 %2 %3 %4 %5")
+                 .arg(Num(s->Rx), Num(s->Ry))
+                 .arg(s->Points)
+                 .arg(Num(s->Bulge), Num(s->Ratio));
         break;
     }
     case ShapeType_DualStar:

@@ -38,11 +38,13 @@ QString ReadPng(const QByteArray& png)
         return "cannot write";
     file.close();
     QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c", "import cv2, sys\n"
-                        "img = cv2.imread(sys.argv[1], cv2.IMREAD_UNCHANGED)\n"
-                        "print(img.shape[1], img.shape[0], img.min(), img.max()) if img is not None else print('none')",
-                  path});
+    python.start(
+        "/usr/bin/python3",
+        {"-c",
+         "import cv2, sys\n"
+         "img = cv2.imread(sys.argv[1], cv2.IMREAD_UNCHANGED)\n"
+         "print(img.shape[1], img.shape[0], img.min(), img.max()) if img is not None else print('none')",
+         path});
     if (!python.waitForFinished(60000))
         return "python did not finish";
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed() +

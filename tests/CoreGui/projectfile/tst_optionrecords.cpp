@@ -91,20 +91,12 @@ QStringList Fields(const QByteArray& xml, const QString& name)
 }
 
 // A new document's fields (the preferences' defaults), in file order.
-const QStringList kOptimizeFields{"Optimize_ByLayer=0",
-                                  "Optimize_ByGroup=-1",
-                                  "Optimize_ByPriority=1",
-                                  "Optimize_WhichDirection=0",
-                                  "Optimize_InnerToOuter=1",
-                                  "Optimize_ByDirection=0",
-                                  "Optimize_ReduceTravel=1",
-                                  "Optimize_HideBacklash=0",
-                                  "Optimize_ReduceDirChanges=0",
-                                  "Optimize_ChooseCorners=0",
-                                  "Optimize_AllowReverse=1",
-                                  "Optimize_RemoveOverlaps=0",
-                                  "Optimize_OptimalEntryPoint=0",
-                                  "Optimize_OverlapDist=0.025"};
+const QStringList kOptimizeFields{
+    "Optimize_ByLayer=0",           "Optimize_ByGroup=-1",       "Optimize_ByPriority=1",
+    "Optimize_WhichDirection=0",    "Optimize_InnerToOuter=1",   "Optimize_ByDirection=0",
+    "Optimize_ReduceTravel=1",      "Optimize_HideBacklash=0",   "Optimize_ReduceDirChanges=0",
+    "Optimize_ChooseCorners=0",     "Optimize_AllowReverse=1",   "Optimize_RemoveOverlaps=0",
+    "Optimize_OptimalEntryPoint=0", "Optimize_OverlapDist=0.025"};
 } // namespace
 
 class TestOptionRecords : public QObject
@@ -116,15 +108,14 @@ private slots:
     void cleanupTestCase() { FreeLayerTables(); }
     void init()
     {
-        prefs = AppPrefs();
-        SetAppPrefs(&prefs);
+        scope.Start();
         device = std::make_unique<DeviceRecord>();
     }
     void cleanup()
     {
         SetCurrentProtocol(nullptr);
         SetCurrentDevice(nullptr);
-        SetAppPrefs(nullptr);
+        QVERIFY(scope.Finish());
     }
 
     void uiPrefsGates_data();
@@ -150,7 +141,8 @@ private:
         SetCurrentProtocol(&driver);
     }
 
-    AppPrefs prefs;
+    ProjectTestScope scope;
+    AppPrefs& prefs = scope.prefs;
     std::unique_ptr<DeviceRecord> device;
 };
 
@@ -200,7 +192,8 @@ void TestOptionRecords::jobOriginReadsFromZero()
     doc.uiPrefs.AlignH = 2;
     doc.uiPrefs.AlignV = 2;
     prefs.CutOrigin = 5;
-    QVERIFY(LoadFromBytes(doc, ProjectText("<UIPrefs><CutOrigin Value=\"abc\"/><AlignH Value=\"1\"/></UIPrefs>")));
+    QVERIFY(LoadFromBytes(doc,
+                          ProjectText("<UIPrefs><CutOrigin Value=\"abc\"/><AlignH Value=\"1\"/></UIPrefs>")));
     QCOMPARE(doc.uiPrefs.CutOrigin, 0);
     QCOMPARE(prefs.CutOrigin, 0);
     int held = -1;
@@ -221,8 +214,8 @@ void TestOptionRecords::feederOnlyWhenChanged()
     KW_VERIFY_XMLLINT(bytes);
     QCOMPARE(Fields(bytes, "AutoFeedPrefs"),
              (QStringList{"Feeder_Enable=0", "Feeder_FeedFirst=0", "Feeder_FeedPause=0", "Feeder_FeedDelay=0",
-                          "Feeder_DistanceType=JOB_HEIGHT", "Feeder_ManualDistance=0", "Feeder_DistanceAdjust=0",
-                          "Feeder_RepeatCount=2"}));
+                          "Feeder_DistanceType=JOB_HEIGHT", "Feeder_ManualDistance=0",
+                          "Feeder_DistanceAdjust=0", "Feeder_RepeatCount=2"}));
     // The record follows "UIPrefs".
     QVERIFY(bytes.indexOf("<AutoFeedPrefs>") > bytes.indexOf("</UIPrefs>"));
 
@@ -267,8 +260,9 @@ void TestOptionRecords::nothingWithoutDriver()
     QVERIFY(!bytes.contains("CylinderCorrection"));
     QVERIFY(!bytes.contains("RotaryConfig"));
     // Read without a driver: dropped, nothing else disturbed.
-    QVERIFY(LoadFromBytes(doc, ProjectText("<GantryRotaryConfig><MirrorOutput Value=\"1\"/></GantryRotaryConfig>"
-                                           "<CylinderCorrection><Axis Value=\"2\"/></CylinderCorrection>")));
+    QVERIFY(
+        LoadFromBytes(doc, ProjectText("<GantryRotaryConfig><MirrorOutput Value=\"1\"/></GantryRotaryConfig>"
+                                       "<CylinderCorrection><Axis Value=\"2\"/></CylinderCorrection>")));
     bool mirror = false;
     QVERIFY(!device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror));
 }
@@ -371,9 +365,12 @@ void TestOptionRecords::rotaryNeedsTheDeviceSwitchAndKind()
     UseDriver(driver, saveRotary);
     const QJsonObject settingsBefore = device->settings;
     Project doc;
-    QVERIFY(LoadFromBytes(doc, ProjectText("<" + element + "><Enabled Value=\"1\"/><MirrorOutput Value=\"1\"/>"
-                                                           "<axis Value=\"4\"/></" + element + ">"
-                                                           "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>")));
+    QVERIFY(LoadFromBytes(doc, ProjectText("<" + element +
+                                           "><Enabled Value=\"1\"/><MirrorOutput Value=\"1\"/>"
+                                           "<axis Value=\"4\"/></" +
+                                           element +
+                                           ">"
+                                           "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>")));
     QCOMPARE(driver.saves, 0);
     QVERIFY(!driver.rotaryEnabled);
     QCOMPARE(device->settings, settingsBefore);
@@ -392,16 +389,17 @@ void TestOptionRecords::galvoRecordRoundTrip()
     const QByteArray bytes = SaveToBytes(doc, 0);
     KW_VERIFY_XMLLINT(bytes);
     QCOMPARE(Fields(bytes, "GalvoRotaryConfig"),
-             (QStringList{"Enabled=0",        "diameter=50",     "objDiameter=50",   "isChuck=1",
-                          "splitByShape=0",   "runWholeSlice=0", "splitSize=5",      "splitOverlap=0.25",
-                          "maxShapeSize=20",  "outputCenter=-1", "axis=0",           "stepsPerUnit=5000",
-                          "minSpeed=500",     "maxSpeed=3000",   "accelTimeMs=100",  "returnSpeed=3000",
-                          "homeSpeed=500",    "homeTimeout=10",  "isRotary=1",       "reverseDirection=0",
-                          "doReturn=1",       "doHome=0"}));
+             (QStringList{"Enabled=0",       "diameter=50",     "objDiameter=50",  "isChuck=1",
+                          "splitByShape=0",  "runWholeSlice=0", "splitSize=5",     "splitOverlap=0.25",
+                          "maxShapeSize=20", "outputCenter=-1", "axis=0",          "stepsPerUnit=5000",
+                          "minSpeed=500",    "maxSpeed=3000",   "accelTimeMs=100", "returnSpeed=3000",
+                          "homeSpeed=500",   "homeTimeout=10",  "isRotary=1",      "reverseDirection=0",
+                          "doReturn=1",      "doHome=0"}));
 
     driver.params = GalvoRotaryParams();
-    QVERIFY(LoadFromBytes(doc, ProjectText("<GalvoRotaryConfig><Enabled Value=\"1\"/><homeTimeout Value=\"30\"/>"
-                                           "<doHome Value=\"1\"/></GalvoRotaryConfig>")));
+    QVERIFY(
+        LoadFromBytes(doc, ProjectText("<GalvoRotaryConfig><Enabled Value=\"1\"/><homeTimeout Value=\"30\"/>"
+                                       "<doHome Value=\"1\"/></GalvoRotaryConfig>")));
     QVERIFY(driver.rotaryEnabled);
     QCOMPARE(driver.params.homeTimeout, 30);
     QVERIFY(driver.params.doHome);

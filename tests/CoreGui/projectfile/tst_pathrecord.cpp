@@ -15,8 +15,8 @@ namespace
 {
 bool Load(Project& doc, const QString& shapes, int format)
 {
-    return LoadFromBytes(doc, ProjectText(shapes, QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"%1\"")
-                                                      .arg(format)));
+    return LoadFromBytes(
+        doc, ProjectText(shapes, QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"%1\"").arg(format)));
 }
 
 // The text of every element named `name`, in file order.
@@ -48,16 +48,8 @@ class TestPathRecord : public QObject
 private slots:
     void initTestCase() { QVERIFY(InitLayerTables()); }
     void cleanupTestCase() { FreeLayerTables(); }
-    void init()
-    {
-        prefs = AppPrefs();
-        SetAppPrefs(&prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-        QCOMPARE(Shape::LiveShapeCount(), 0);
-    }
+    void init() { scope.Start(); }
+    void cleanup() { QVERIFY(scope.Finish()); }
 
     void vertexElements_data();
     void vertexElements();
@@ -84,7 +76,8 @@ private slots:
     void emptyPathsAreDropped();
 
 private:
-    AppPrefs prefs;
+    ProjectTestScope scope;
+    AppPrefs& prefs = scope.prefs;
 };
 
 void TestPathRecord::vertexElements_data()
@@ -92,9 +85,12 @@ void TestPathRecord::vertexElements_data()
     QTest::addColumn<QString>("verts");
     QTest::addColumn<QString>("element");
     // Handles in kwrk files default to (1, 0): only other values are written.
-    QTest::newRow("line vertex") << "3,4/1,0/1,0" << "<V vx=\"3\" vy=\"4\"/>";
-    QTest::newRow("c0x of 0") << "3,4/0,0/1,0" << "<V vx=\"3\" vy=\"4\" c0x=\"0\"/>";
-    QTest::newRow("all handles") << "1.5,-2/2,3/-4,5" << "<V vx=\"1.5\" vy=\"-2\" c0x=\"2\" c0y=\"3\" c1x=\"-4\" c1y=\"5\"/>";
+    QTest::newRow("line vertex") << "3,4/1,0/1,0"
+                                 << "<V vx=\"3\" vy=\"4\"/>";
+    QTest::newRow("c0x of 0") << "3,4/0,0/1,0"
+                              << "<V vx=\"3\" vy=\"4\" c0x=\"0\"/>";
+    QTest::newRow("all handles") << "1.5,-2/2,3/-4,5"
+                                 << "<V vx=\"1.5\" vy=\"-2\" c0x=\"2\" c0y=\"3\" c1x=\"-4\" c1y=\"5\"/>";
 }
 
 void TestPathRecord::vertexElements()
@@ -116,8 +112,9 @@ void TestPathRecord::vertexElements()
 void TestPathRecord::vertexElementDefaults()
 {
     Project doc;
-    QVERIFY(Load(doc, "<Shape Type=\"Path\"><V vx=\"1\" vy=\"nan\" sm=\"2\"/><V c1y=\"1e400\"/>"
-                      "<P T=\"B\" p0=\"0\" p1=\"1\"/><P T=\"Q\" p0=\"1\" p1=\"0\"/></Shape>",
+    QVERIFY(Load(doc,
+                 "<Shape Type=\"Path\"><V vx=\"1\" vy=\"nan\" sm=\"2\"/><V c1y=\"1e400\"/>"
+                 "<P T=\"B\" p0=\"0\" p1=\"1\"/><P T=\"Q\" p0=\"1\" p1=\"0\"/></Shape>",
                  0));
     // NaN and infinity give 0, a missing handle value (1, 0), "sm" not 0 smooth;
     // an unknown primitive type stays a line.
@@ -140,22 +137,29 @@ void TestPathRecord::primElementIndexChecked()
     QFETCH(QString, prim);
     QFETCH(bool, kept);
     Project doc;
-    QVERIFY(Load(doc, "<Shape Type=\"Path\">\n<V vx=\"0\" vy=\"0\"/>\n<V vx=\"1\" vy=\"0\"/>\n"
-                      "<P T=\"L\" p0=\"0\" p1=\"1\"/>\n" + prim + "\n</Shape>",
+    QVERIFY(Load(doc,
+                 "<Shape Type=\"Path\">\n<V vx=\"0\" vy=\"0\"/>\n<V vx=\"1\" vy=\"0\"/>\n"
+                 "<P T=\"L\" p0=\"0\" p1=\"1\"/>\n" +
+                     prim + "\n</Shape>",
                  0));
     QCOMPARE(FirstPath(doc)->PrimCount(), kept ? 2 : 1);
     // The project text starts the shapes on line 3: the element is on line 7.
-    QCOMPARE(doc.loadMessages, kept ? QStringList() : QStringList{"Error: prim uses bad vert index (line 7)"});
+    QCOMPARE(doc.loadMessages,
+             kept ? QStringList() : QStringList{"Error: prim uses bad vert index (line 7)"});
 }
 
 void TestPathRecord::compactVertexText_data()
 {
     QTest::addColumn<QString>("verts");
     QTest::addColumn<QString>("text");
-    QTest::newRow("handles all 0") << "3,4/0,0/0,0" << "V3 4";
-    QTest::newRow("one handle value") << "10,5/0,0/2.5,0" << "V10 5c1x2.5";
-    QTest::newRow("every value") << "1,2/3,4/5,6" << "V1 2c0x3c0y4c1x5c1y6";
-    QTest::newRow("negative and tiny") << "-0.5,1e-05/0,-7/0,0" << "V-0.5 1e-05c0y-7";
+    QTest::newRow("handles all 0") << "3,4/0,0/0,0"
+                                   << "V3 4";
+    QTest::newRow("one handle value") << "10,5/0,0/2.5,0"
+                                      << "V10 5c1x2.5";
+    QTest::newRow("every value") << "1,2/3,4/5,6"
+                                 << "V1 2c0x3c0y4c1x5c1y6";
+    QTest::newRow("negative and tiny") << "-0.5,1e-05/0,-7/0,0"
+                                       << "V-0.5 1e-05c0y-7";
 }
 
 void TestPathRecord::compactVertexText()
@@ -177,11 +181,13 @@ void TestPathRecord::parseVertList_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("verts");
     QTest::newRow("one handle") << QByteArray("V1 2c0x3") << "v(1,2/3,0/0,0)";
-    QTest::newRow("two, second smooth") << QByteArray("V0 0V10 5c1x2.5S") << "v(0,0/0,0/0,0) v(10,5/0,0/2.5,0 s)";
-    QTest::newRow("handles reset per vertex") << QByteArray("V1 1c0x5c1y6V2 2")
-                                              << "v(1,1/5,0/0,6) v(2,2/0,0/0,0)";
+    QTest::newRow("two, second smooth")
+        << QByteArray("V0 0V10 5c1x2.5S") << "v(0,0/0,0/0,0) v(10,5/0,0/2.5,0 s)";
+    QTest::newRow("handles reset per vertex")
+        << QByteArray("V1 1c0x5c1y6V2 2") << "v(1,1/5,0/0,6) v(2,2/0,0/0,0)";
     QTest::newRow("beyond float range") << QByteArray("V1e400 2c0x-1e39") << "v(0,2/0,0/0,0)";
-    QTest::newRow("junk letters passed over") << QByteArray("xV1 2zzc9xV3 4") << "v(1,2/0,0/0,0) v(3,4/0,0/0,0)";
+    QTest::newRow("junk letters passed over")
+        << QByteArray("xV1 2zzc9xV3 4") << "v(1,2/0,0/0,0) v(3,4/0,0/0,0)";
     QTest::newRow("no digits") << QByteArray("V- .") << "v(0,0/0,0/0,0)";
     QTest::newRow("token too long ends the list") << QByteArray("V1 2V") + QByteArray(40, '1') + " 3V5 6"
                                                   << "v(1,2/0,0/0,0)";
@@ -202,11 +208,21 @@ void TestPathRecord::primListWords_data()
     QTest::addColumn<QString>("verts");
     QTest::addColumn<QString>("prims");
     QTest::addColumn<QString>("text");
-    QTest::newRow("closed square") << "0,0 1,0 1,1 0,1" << "L0-1 L1-2 L2-3 L3-0" << "LineClosed";
-    QTest::newRow("open polyline") << "0,0 1,0 1,1" << "L0-1 L1-2" << "LineOpen";
-    QTest::newRow("one curve") << "0,0 1,0 1,1" << "L0-1 C1-2" << "L0 1B1 2";
-    QTest::newRow("other order") << "0,0 1,0 1,1" << "L1-2 L0-1" << "L1 2L0 1";
-    QTest::newRow("closed with a spare vertex") << "0,0 1,0 1,1 5,5" << "L0-1 L1-2 L2-0" << "L0 1L1 2L2 0";
+    QTest::newRow("closed square") << "0,0 1,0 1,1 0,1"
+                                   << "L0-1 L1-2 L2-3 L3-0"
+                                   << "LineClosed";
+    QTest::newRow("open polyline") << "0,0 1,0 1,1"
+                                   << "L0-1 L1-2"
+                                   << "LineOpen";
+    QTest::newRow("one curve") << "0,0 1,0 1,1"
+                               << "L0-1 C1-2"
+                               << "L0 1B1 2";
+    QTest::newRow("other order") << "0,0 1,0 1,1"
+                                 << "L1-2 L0-1"
+                                 << "L1 2L0 1";
+    QTest::newRow("closed with a spare vertex") << "0,0 1,0 1,1 5,5"
+                                                << "L0-1 L1-2 L2-0"
+                                                << "L0 1L1 2L2 0";
 }
 
 void TestPathRecord::primListWords()
@@ -352,13 +368,15 @@ void TestPathRecord::sharedPrimsMustFitTheirPath()
     QFETCH(bool, sharing);
     Project doc;
     doc.SetGeometrySharing(sharing);
-    QVERIFY(Load(doc, "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V1 0V1 1V0 1</VertList>"
-                      "<PrimList>LineClosed</PrimList></Shape>\n"
-                      "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V5 5</VertList></Shape>\n"
-                      "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V2 0V2 2V0 2</VertList></Shape>",
+    QVERIFY(Load(doc,
+                 "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V1 0V1 1V0 1</VertList>"
+                 "<PrimList>LineClosed</PrimList></Shape>\n"
+                 "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V5 5</VertList></Shape>\n"
+                 "<Shape Type=\"Path\" PrimID=\"4\"><VertList>V0 0V2 0V2 2V0 2</VertList></Shape>",
                  1));
     QCOMPARE(TopLevelCount(doc), 2);
-    QCOMPARE(FormatPrims(static_cast<PathShape*>(ShapeAt(doc, 1))->prims.list), QStringLiteral("L0-1 L1-2 L2-3 L3-0"));
+    QCOMPARE(FormatPrims(static_cast<PathShape*>(ShapeAt(doc, 1))->prims.list),
+             QStringLiteral("L0-1 L1-2 L2-3 L3-0"));
     QCOMPARE(doc.loadMessages, QStringList{"Error: prim uses bad vert index (line 4)"});
 }
 
@@ -366,16 +384,18 @@ void TestPathRecord::unknownIdsKeepOwnLists()
 {
     Project doc;
     doc.SetGeometrySharing(true);
-    QVERIFY(Load(doc, "<Shape Type=\"Path\" VertID=\"9\" PrimID=\"8\"><VertList>V0 0V3 0</VertList>"
-                      "<PrimList>LineOpen</PrimList></Shape>"
-                      "<Shape Type=\"Path\" VertID=\"7\" PrimID=\"6\"/>",
+    QVERIFY(Load(doc,
+                 "<Shape Type=\"Path\" VertID=\"9\" PrimID=\"8\"><VertList>V0 0V3 0</VertList>"
+                 "<PrimList>LineOpen</PrimList></Shape>"
+                 "<Shape Type=\"Path\" VertID=\"7\" PrimID=\"6\"/>",
                  1));
     QCOMPARE(TopLevelCount(doc), 1);
     QCOMPARE(DescribePathLists(*FirstPath(doc)), QStringLiteral("v(0,0/0,0/0,0) v(3,0/0,0/0,0) L0-1"));
     // kwrk files know no ids.
     Project kwrk;
-    QVERIFY(Load(kwrk, "<Shape Type=\"Path\" VertID=\"0\"><V vx=\"0\" vy=\"0\"/><V vx=\"1\" vy=\"0\"/>"
-                       "<P T=\"L\" p0=\"0\" p1=\"1\"/><VertList>V5 5</VertList></Shape>",
+    QVERIFY(Load(kwrk,
+                 "<Shape Type=\"Path\" VertID=\"0\"><V vx=\"0\" vy=\"0\"/><V vx=\"1\" vy=\"0\"/>"
+                 "<P T=\"L\" p0=\"0\" p1=\"1\"/><VertList>V5 5</VertList></Shape>",
                  0));
     QCOMPARE(VertText(*FirstPath(kwrk)), QStringLiteral("v(0,0/1,0/1,0) v(1,0/1,0/1,0)"));
 }

@@ -88,16 +88,10 @@ private slots:
     void cleanupTestCase() { FreeLayerTables(); }
     void init()
     {
-        prefs = AppPrefs();
-        SetAppPrefs(&prefs);
+        scope.Start();
         GetVariableTextSettings() = VariableTextSettings();
     }
-    void cleanup()
-    {
-        SetCurrentProject(nullptr);
-        SetAppPrefs(nullptr);
-        QCOMPARE(Shape::LiveShapeCount(), 0);
-    }
+    void cleanup() { QVERIFY(scope.Finish()); }
 
     void newDocumentLayout();
     void notesComeBackUnchanged();
@@ -127,7 +121,8 @@ private slots:
     void entityExpansionStaysBounded();
 
 private:
-    AppPrefs prefs;
+    ProjectTestScope scope;
+    AppPrefs& prefs = scope.prefs;
 };
 
 void TestProjectFile::newDocumentLayout()
@@ -138,8 +133,9 @@ void TestProjectFile::newDocumentLayout()
 
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
     const QList<QByteArray> lines = bytes.split('\n');
-    QCOMPARE(lines.at(1), QByteArray("<KerfwerksProject AppVersion=\"2.0.03\" DeviceName=\"\" FormatVersion=\"0\" "
-                                     "MaterialHeight=\"0\" MirrorX=\"False\" MirrorY=\"False\">"));
+    QCOMPARE(lines.at(1),
+             QByteArray("<KerfwerksProject AppVersion=\"2.0.03\" DeviceName=\"\" FormatVersion=\"0\" "
+                        "MaterialHeight=\"0\" MirrorX=\"False\" MirrorY=\"False\">"));
     QCOMPARE(lines.at(2), QByteArray("    <VariableText>"));
     QCOMPARE(lines.at(3), QByteArray("        <Start Value=\"0\"/>"));
 
@@ -204,8 +200,8 @@ void TestProjectFile::layersOnlyWhenUsed()
     doc.AppendShape(group, true);
     const QByteArray bytes = SaveToBytes(doc, 0);
     KW_VERIFY_XMLLINT(bytes);
-    QCOMPARE(ChildNames(bytes), (QStringList{"VariableText", "UIPrefs", "CutSetting", "CutSetting", "Shape",
-                                             "Shape", "Notes"}));
+    QCOMPARE(ChildNames(bytes),
+             (QStringList{"VariableText", "UIPrefs", "CutSetting", "CutSetting", "Shape", "Shape", "Notes"}));
     QVERIFY(bytes.contains("<index Value=\"3\"/>"));
     QVERIFY(bytes.contains("<index Value=\"30\"/>"));
 }
@@ -231,18 +227,29 @@ void TestProjectFile::valueRules_data()
     QTest::addColumn<QString>("expected"); // the record's value afterwards
 
     // Held values before reading: ByLayer 7, InnerToOuter off, OverlapDist 0.5.
-    QTest::newRow("int") << "<Optimize_ByLayer Value=\"5\"/>" << "5 0 0.5";
-    QTest::newRow("Value not first") << "<Optimize_ByLayer Other=\"1\" Value=\"5\"/>" << "7 0 0.5";
-    QTest::newRow("no attribute") << "<Optimize_ByLayer/>" << "7 0 0.5";
-    QTest::newRow("int beyond 32 bits") << "<Optimize_ByLayer Value=\"99999999999\"/>" << "7 0 0.5";
-    QTest::newRow("int with spaces") << "<Optimize_ByLayer Value=\" 5\"/>" << "7 0 0.5";
-    QTest::newRow("negative int") << "<Optimize_ByLayer Value=\"-3\"/>" << "-3 0 0.5";
-    QTest::newRow("bool 2") << "<Optimize_InnerToOuter Value=\"2\"/>" << "7 1 0.5";
-    QTest::newRow("bool word") << "<Optimize_InnerToOuter Value=\"true\"/>" << "7 0 0.5";
-    QTest::newRow("float exponent") << "<Optimize_OverlapDist Value=\"1e3\"/>" << "7 0 1000";
-    QTest::newRow("float text") << "<Optimize_OverlapDist Value=\"wide\"/>" << "7 0 0.5";
-    QTest::newRow("other field") << "<Optimize_Unknown Value=\"5\"><Optimize_ByLayer Value=\"9\"/></Optimize_Unknown>"
-                                 << "7 0 0.5";
+    QTest::newRow("int") << "<Optimize_ByLayer Value=\"5\"/>"
+                         << "5 0 0.5";
+    QTest::newRow("Value not first") << "<Optimize_ByLayer Other=\"1\" Value=\"5\"/>"
+                                     << "7 0 0.5";
+    QTest::newRow("no attribute") << "<Optimize_ByLayer/>"
+                                  << "7 0 0.5";
+    QTest::newRow("int beyond 32 bits") << "<Optimize_ByLayer Value=\"99999999999\"/>"
+                                        << "7 0 0.5";
+    QTest::newRow("int with spaces") << "<Optimize_ByLayer Value=\" 5\"/>"
+                                     << "7 0 0.5";
+    QTest::newRow("negative int") << "<Optimize_ByLayer Value=\"-3\"/>"
+                                  << "-3 0 0.5";
+    QTest::newRow("bool 2") << "<Optimize_InnerToOuter Value=\"2\"/>"
+                            << "7 1 0.5";
+    QTest::newRow("bool word") << "<Optimize_InnerToOuter Value=\"true\"/>"
+                               << "7 0 0.5";
+    QTest::newRow("float exponent") << "<Optimize_OverlapDist Value=\"1e3\"/>"
+                                    << "7 0 1000";
+    QTest::newRow("float text") << "<Optimize_OverlapDist Value=\"wide\"/>"
+                                << "7 0 0.5";
+    QTest::newRow("other field")
+        << "<Optimize_Unknown Value=\"5\"><Optimize_ByLayer Value=\"9\"/></Optimize_Unknown>"
+        << "7 0 0.5";
 }
 
 void TestProjectFile::valueRules()
@@ -265,9 +272,10 @@ void TestProjectFile::valueRules()
 void TestProjectFile::laterRecordOverridesEarlierFieldByField()
 {
     Project doc;
-    QVERIFY(LoadFromBytes(doc, ProjectText("<UIPrefs><Optimize_ByLayer Value=\"1\"/><Optimize_ByGroup Value=\"2\"/>"
-                                           "</UIPrefs>"
-                                           "<UIPrefs><Optimize_ByGroup Value=\"5\"/></UIPrefs>")));
+    QVERIFY(LoadFromBytes(
+        doc, ProjectText("<UIPrefs><Optimize_ByLayer Value=\"1\"/><Optimize_ByGroup Value=\"2\"/>"
+                         "</UIPrefs>"
+                         "<UIPrefs><Optimize_ByGroup Value=\"5\"/></UIPrefs>")));
     QCOMPARE(doc.uiPrefs.Optimize_ByLayer, 1);
     QCOMPARE(doc.uiPrefs.Optimize_ByGroup, 5);
 }
@@ -282,23 +290,29 @@ void TestProjectFile::rootAttributes_data()
     QTest::addColumn<bool>("mirrorY");
     QTest::addColumn<float>("height");
 
-    QTest::newRow("nothing") << "" << "0.8.06" << 4 << false << false << false << 0.0f;
-    QTest::newRow("empty version") << "AppVersion=\"\"" << "0.8.06" << 4 << false << false << false << 0.0f;
-    QTest::newRow("all") << "AppVersion=\"1.5.00\" FormatVersion=\"1\" MaterialHeight=\"2.5\" MirrorX=\"True\" "
-                            "MirrorY=\"False\""
-                         << "1.5.00" << 1 << true << true << false << 2.5f;
-    QTest::newRow("format not a number") << "FormatVersion=\"abc\"" << "0.8.06" << 0 << false << false << false
-                                         << 0.0f;
-    QTest::newRow("format beyond 32 bits") << "FormatVersion=\"4294967297\"" << "0.8.06" << 0 << false << false
-                                           << false << 0.0f;
-    QTest::newRow("empty format keeps") << "FormatVersion=\"\"" << "0.8.06" << 4 << false << false << false
-                                        << 0.0f;
-    QTest::newRow("mirror lower case") << "MirrorX=\"true\"" << "0.8.06" << 4 << true << true << false << 0.0f;
-    QTest::newRow("mirror other word") << "MirrorY=\"yes\"" << "0.8.06" << 4 << true << false << false << 0.0f;
-    QTest::newRow("height not a number") << "MaterialHeight=\"thick\"" << "0.8.06" << 4 << false << false << false
-                                         << 0.0f;
-    QTest::newRow("order does not matter") << "MirrorY=\"TRUE\" MaterialHeight=\"1e-05\" AppVersion=\"2.0.03\""
-                                           << "2.0.03" << 4 << true << false << true << 1e-05f;
+    QTest::newRow("nothing") << ""
+                             << "0.8.06" << 4 << false << false << false << 0.0f;
+    QTest::newRow("empty version") << "AppVersion=\"\""
+                                   << "0.8.06" << 4 << false << false << false << 0.0f;
+    QTest::newRow("all")
+        << "AppVersion=\"1.5.00\" FormatVersion=\"1\" MaterialHeight=\"2.5\" MirrorX=\"True\" "
+           "MirrorY=\"False\""
+        << "1.5.00" << 1 << true << true << false << 2.5f;
+    QTest::newRow("format not a number") << "FormatVersion=\"abc\""
+                                         << "0.8.06" << 0 << false << false << false << 0.0f;
+    QTest::newRow("format beyond 32 bits") << "FormatVersion=\"4294967297\""
+                                           << "0.8.06" << 0 << false << false << false << 0.0f;
+    QTest::newRow("empty format keeps") << "FormatVersion=\"\""
+                                        << "0.8.06" << 4 << false << false << false << 0.0f;
+    QTest::newRow("mirror lower case") << "MirrorX=\"true\""
+                                       << "0.8.06" << 4 << true << true << false << 0.0f;
+    QTest::newRow("mirror other word") << "MirrorY=\"yes\""
+                                       << "0.8.06" << 4 << true << false << false << 0.0f;
+    QTest::newRow("height not a number") << "MaterialHeight=\"thick\""
+                                         << "0.8.06" << 4 << false << false << false << 0.0f;
+    QTest::newRow("order does not matter")
+        << "MirrorY=\"TRUE\" MaterialHeight=\"1e-05\" AppVersion=\"2.0.03\""
+        << "2.0.03" << 4 << true << false << true << 1e-05f;
 }
 
 void TestProjectFile::rootAttributes()
@@ -381,10 +395,14 @@ void TestProjectFile::peekHeader_data()
     QTest::addColumn<QString>("device");
     QTest::newRow("both") << QByteArray("<?xml version=\"1.0\"?><KerfwerksProject AppVersion=\"1.9.02\" "
                                         "DeviceName=\"Bench\"><Notes/></KerfwerksProject>")
-                          << "1.9.02" << "Bench";
-    QTest::newRow("no version") << QByteArray("<KerfwerksProject/>") << "0.8.06" << "";
-    QTest::newRow("other root") << QByteArray("<KerfwerksShapes AppVersion=\"1.0.0\"/>") << "" << "";
-    QTest::newRow("no element") << QByteArray("") << "unchanged" << "unchanged";
+                          << "1.9.02"
+                          << "Bench";
+    QTest::newRow("no version") << QByteArray("<KerfwerksProject/>") << "0.8.06"
+                                << "";
+    QTest::newRow("other root") << QByteArray("<KerfwerksShapes AppVersion=\"1.0.0\"/>") << ""
+                                << "";
+    QTest::newRow("no element") << QByteArray("") << "unchanged"
+                                << "unchanged";
 }
 
 void TestProjectFile::peekHeader()
@@ -475,9 +493,10 @@ void TestProjectFile::csvBesideTheDocument()
     QVERIFY(WriteFile(csvBeside, "a,b\nc,d\n\n"));
     // The file names a CSV in a folder that no longer exists.
     const QString gone = QStringLiteral("/nonexistent-folder-of-the-test/names.csv");
-    const QByteArray file = ProjectText(QStringLiteral("<VariableText><Start Value=\"3\"/><Filename Value=\"%1\"/>"
-                                                       "</VariableText>")
-                                            .arg(gone));
+    const QByteArray file =
+        ProjectText(QStringLiteral("<VariableText><Start Value=\"3\"/><Filename Value=\"%1\"/>"
+                                   "</VariableText>")
+                        .arg(gone));
 
     Project doc;
     doc.filePath = projectPath;
@@ -499,8 +518,9 @@ void TestProjectFile::csvBesideTheDocument()
 void TestProjectFile::missingCsvIsReported()
 {
     Project doc;
-    QVERIFY(LoadFromBytes(doc, ProjectText("<VariableText><Filename Value=\"/no/such/rows.csv\"/></VariableText>"
-                                           "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>")));
+    QVERIFY(
+        LoadFromBytes(doc, ProjectText("<VariableText><Filename Value=\"/no/such/rows.csv\"/></VariableText>"
+                                       "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>")));
     QCOMPARE(doc.loadMessages, QStringList{"Could not load CSV file /no/such/rows.csv"});
     QCOMPARE(TopLevelCount(doc), 1);
 }
@@ -575,7 +595,8 @@ void TestProjectFile::failedSaveKeepsTheOldFile()
 
 void TestProjectFile::entityExpansionStaysBounded()
 {
-    QByteArray file = "<?xml version=\"1.0\"?>\n<!DOCTYPE KerfwerksProject [\n<!ENTITY e0 \"laughlaughlaugh\">\n";
+    QByteArray file =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE KerfwerksProject [\n<!ENTITY e0 \"laughlaughlaugh\">\n";
     for (int i = 1; i < 12; ++i)
         file += QStringLiteral("<!ENTITY e%1 \"&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;&e%2;\">\n")
                     .arg(i)

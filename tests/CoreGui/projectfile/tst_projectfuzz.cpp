@@ -44,9 +44,9 @@ QList<Span> ElementSpans(const QByteArray& xml)
     return spans;
 }
 
-const char* const kHugeNumbers[] = {"99999999999", "1e400",    "-2147483649", "2147483647", "-1",
-                                    "nan",         "3.4e38",   "-3.4e38",     "0",          "1e-400",
-                                    "1000",        "65536",    "inf",         "4294967296", "-0"};
+const char* const kHugeNumbers[] = {"99999999999", "1e400",  "-2147483649", "2147483647", "-1",
+                                    "nan",         "3.4e38", "-3.4e38",     "0",          "1e-400",
+                                    "1000",        "65536",  "inf",         "4294967296", "-0"};
 
 class Mutator
 {
@@ -80,8 +80,9 @@ public:
                     break;
                 const Span& span = spans.at(qsizetype(random.bounded(quint32(spans.size()))));
                 const QByteArray copy = out.mid(span.begin, span.end - span.begin);
-                const qsizetype at = random.bounded(2) ? span.end
-                                                       : spans.at(qsizetype(random.bounded(quint32(spans.size())))).end;
+                const qsizetype at = random.bounded(2)
+                                         ? span.end
+                                         : spans.at(qsizetype(random.bounded(quint32(spans.size())))).end;
                 out.insert(at, copy);
                 break;
             }
@@ -142,13 +143,14 @@ private slots:
         corpus << SaveToBytes(shared, 1);
         corpus << ShapesToBytes(shared, shared.CollectAllShapes(false).mid(0, 6));
         // Older links and ids that resolve only after the read.
-        corpus << ProjectText("<Shape Type=\"Rect\" UsesShape=\"7\" ShapeID=\"1\" VArrayID=\"2\" W=\"4\" H=\"2\" Cr=\"0\">"
-                              "<XForm>1 0 0 1 0 0</XForm><Tabs>1,1 2,2 </Tabs></Shape>"
-                              "<Shape Type=\"Path\" UsedByShape=\"7\" VArrayID=\"2\" VertID=\"0\" PrimID=\"0\">"
-                              "<VertList>V0 0V1 0V1 1</VertList><PrimList>LineClosed</PrimList></Shape>"
-                              "<Shape Type=\"Path\" VertID=\"0\" PrimID=\"0\"/>"
-                              "<Shape Type=\"VirtualArray\" VArrayID=\"2\" numCols=\"3\" numRows=\"3\"/>",
-                              "AppVersion=\"0.9.00\" FormatVersion=\"1\" MirrorX=\"True\"");
+        corpus << ProjectText(
+            "<Shape Type=\"Rect\" UsesShape=\"7\" ShapeID=\"1\" VArrayID=\"2\" W=\"4\" H=\"2\" Cr=\"0\">"
+            "<XForm>1 0 0 1 0 0</XForm><Tabs>1,1 2,2 </Tabs></Shape>"
+            "<Shape Type=\"Path\" UsedByShape=\"7\" VArrayID=\"2\" VertID=\"0\" PrimID=\"0\">"
+            "<VertList>V0 0V1 0V1 1</VertList><PrimList>LineClosed</PrimList></Shape>"
+            "<Shape Type=\"Path\" VertID=\"0\" PrimID=\"0\"/>"
+            "<Shape Type=\"VirtualArray\" VArrayID=\"2\" numCols=\"3\" numRows=\"3\"/>",
+            "AppVersion=\"0.9.00\" FormatVersion=\"1\" MirrorX=\"True\"");
         for (const QByteArray& file : corpus)
         {
             KW_VERIFY_XMLLINT(file);
@@ -208,7 +210,8 @@ void TestProjectFuzz::damagedFilesLoad()
             SetCurrentProject(nullptr);
         }
         if (Shape::LiveShapeCount() != 0)
-            QFAIL(qPrintable(QStringLiteral("round %1 left %2 shapes").arg(round).arg(Shape::LiveShapeCount())));
+            QFAIL(qPrintable(
+                QStringLiteral("round %1 left %2 shapes").arg(round).arg(Shape::LiveShapeCount())));
     }
     const QString lintErrors = XmlLintFileErrors(savedPaths);
     QVERIFY2(lintErrors.isEmpty(), qPrintable(lintErrors));

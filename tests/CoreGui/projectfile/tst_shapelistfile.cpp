@@ -16,16 +16,8 @@ class TestShapeListFile : public QObject
 private slots:
     void initTestCase() { QVERIFY(InitLayerTables()); }
     void cleanupTestCase() { FreeLayerTables(); }
-    void init()
-    {
-        prefs = AppPrefs();
-        SetAppPrefs(&prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-        QCOMPARE(Shape::LiveShapeCount(), 0);
-    }
+    void init() { scope.Start(); }
+    void cleanup() { QVERIFY(scope.Finish()); }
 
     void documentRoundTrip_data();
     void documentRoundTrip();
@@ -39,7 +31,8 @@ private slots:
     void malformedListKeepsWhatWasRead();
 
 private:
-    AppPrefs prefs;
+    ProjectTestScope scope;
+    AppPrefs& prefs = scope.prefs;
 };
 
 void TestShapeListFile::documentRoundTrip_data()
@@ -193,9 +186,11 @@ void TestShapeListFile::roots()
     QFETCH(QString, root);
     QFETCH(bool, accepted);
     Project doc;
-    const QByteArray file = ("<?xml version=\"1.0\"?>\n<" + root + " FormatVersion=\"1\">"
+    const QByteArray file = ("<?xml version=\"1.0\"?>\n<" + root +
+                             " FormatVersion=\"1\">"
                              "<Shape Type=\"Path\"><VertList>V0 0V1 1</VertList><PrimList>LineOpen</PrimList>"
-                             "</Shape></" + root + ">")
+                             "</Shape></" +
+                             root + ">")
                                 .toUtf8();
     QCOMPARE(ShapesFromBytes(doc, file), accepted);
     QCOMPARE(TopLevelCount(doc), accepted ? 1 : 0);
@@ -220,8 +215,9 @@ void TestShapeListFile::projectFileAsShapeList()
 void TestShapeListFile::malformedListKeepsWhatWasRead()
 {
     Project doc;
-    QVERIFY(ShapesFromBytes(doc, "<KerfwerksShapes FormatVersion=\"0\"><Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>"
-                                 "<Shape Type=\"Rect\" W=\"1\" H=\"1\" Cr=\"0\"><XForm>1 0 0"));
+    QVERIFY(ShapesFromBytes(doc,
+                            "<KerfwerksShapes FormatVersion=\"0\"><Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>"
+                            "<Shape Type=\"Rect\" W=\"1\" H=\"1\" Cr=\"0\"><XForm>1 0 0"));
     QCOMPARE(TopLevelCount(doc), 1);
     QVERIFY(doc.loadMessages.isEmpty());
 }

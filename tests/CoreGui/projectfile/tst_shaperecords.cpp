@@ -62,17 +62,8 @@ class TestShapeRecords : public QObject
 private slots:
     void initTestCase() { QVERIFY(InitLayerTables()); }
     void cleanupTestCase() { FreeLayerTables(); }
-    void init()
-    {
-        prefs = AppPrefs();
-        SetAppPrefs(&prefs);
-    }
-    void cleanup()
-    {
-        SetAppPrefs(nullptr);
-        LinkRecordTable::Clear();
-        QCOMPARE(Shape::LiveShapeCount(), 0);
-    }
+    void init() { scope.Start(); }
+    void cleanup() { QVERIFY(scope.Finish()); }
 
     void commonAttributesInOrder();
     void layerIndex_data();
@@ -106,7 +97,8 @@ private slots:
     void shapeCountIsCapped();
 
 private:
-    AppPrefs prefs;
+    ProjectTestScope scope;
+    AppPrefs& prefs = scope.prefs;
 };
 
 void TestShapeRecords::commonAttributesInOrder()
@@ -159,9 +151,8 @@ void TestShapeRecords::layerIndex_data()
     QTest::newRow("child element") << "<Shape Type=\"Rect\" CutIndex=\"2\" " + kRect +
                                           "><LayerIndex Other=\"1\" Value=\"40\"/></Shape>"
                                    << 30;
-    QTest::newRow("child without value") << "<Shape Type=\"Rect\" CutIndex=\"2\" " + kRect +
-                                                "><CutIndex/></Shape>"
-                                         << 2;
+    QTest::newRow("child without value")
+        << "<Shape Type=\"Rect\" CutIndex=\"2\" " + kRect + "><CutIndex/></Shape>" << 2;
 }
 
 void TestShapeRecords::layerIndex()
@@ -177,8 +168,10 @@ void TestShapeRecords::layerIndex()
 void TestShapeRecords::powerScale()
 {
     Project doc;
-    QVERIFY(LoadShapes(doc, "<Shape Type=\"Rect\" PowerScale=\"50\" " + kRect + "/>"
-                            "<Shape Type=\"Rect\" " + kRect + "/>"));
+    QVERIFY(LoadShapes(doc, "<Shape Type=\"Rect\" PowerScale=\"50\" " + kRect +
+                                "/>"
+                                "<Shape Type=\"Rect\" " +
+                                kRect + "/>"));
     QCOMPARE(ShapeAt(doc, 0)->powerScale, 0.5f);
     QCOMPARE(ShapeAt(doc, 1)->powerScale, 1.0f);
     const QByteArray bytes = SaveToBytes(doc, 0);
@@ -200,7 +193,8 @@ void TestShapeRecords::lockedOnlyAtTheTop()
 
     Project back;
     QVERIFY(LoadShapes(back, "<Shape Type=\"Group\" Locked=\"1\"><Children>"
-                             "<Shape Type=\"Rect\" Locked=\"1\" " + kRect + "/></Children></Shape>"));
+                             "<Shape Type=\"Rect\" Locked=\"1\" " +
+                                 kRect + "/></Children></Shape>"));
     auto* readGroup = static_cast<GroupShape*>(back.FirstShape());
     QVERIFY(readGroup->IsLocked());
     QVERIFY(!readGroup->FirstChild()->IsLocked());
@@ -210,12 +204,18 @@ void TestShapeRecords::xformText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("matrix");
-    QTest::newRow("six") << "0.5 1 -1 0.5 3 4" << "[0.5 1 -1 0.5 3 4]";
-    QTest::newRow("five leave dy") << "1 0 0 1 5" << "[1 0 0 1 5 0]";
-    QTest::newRow("seventh ignored") << "2 0 0 2 1 1 99" << "[2 0 0 2 1 1]";
-    QTest::newRow("double space counts as 0") << "2  0 2 1 1" << "[2 0 0 2 1 1]";
-    QTest::newRow("garbage piece") << "2 0 x 2 1 1" << "[2 0 0 2 1 1]";
-    QTest::newRow("not finite") << "1e400 0 0 1 nan 1" << "[0 0 0 1 0 1]";
+    QTest::newRow("six") << "0.5 1 -1 0.5 3 4"
+                         << "[0.5 1 -1 0.5 3 4]";
+    QTest::newRow("five leave dy") << "1 0 0 1 5"
+                                   << "[1 0 0 1 5 0]";
+    QTest::newRow("seventh ignored") << "2 0 0 2 1 1 99"
+                                     << "[2 0 0 2 1 1]";
+    QTest::newRow("double space counts as 0") << "2  0 2 1 1"
+                                              << "[2 0 0 2 1 1]";
+    QTest::newRow("garbage piece") << "2 0 x 2 1 1"
+                                   << "[2 0 0 2 1 1]";
+    QTest::newRow("not finite") << "1e400 0 0 1 nan 1"
+                                << "[0 0 0 1 0 1]";
 }
 
 void TestShapeRecords::xformText()
@@ -231,10 +231,14 @@ void TestShapeRecords::tabsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tabs");
-    QTest::newRow("spaced and lone piece") << "1,2  3,4 5" << "1,2 3,4";
-    QTest::newRow("three parts") << "1,2,3 4,5 " << "4,5";
-    QTest::newRow("garbage numbers") << "a,b" << "0,0";
-    QTest::newRow("empty list") << "" << "";
+    QTest::newRow("spaced and lone piece") << "1,2  3,4 5"
+                                           << "1,2 3,4";
+    QTest::newRow("three parts") << "1,2,3 4,5 "
+                                 << "4,5";
+    QTest::newRow("garbage numbers") << "a,b"
+                                     << "0,0";
+    QTest::newRow("empty list") << ""
+                                << "";
 }
 
 void TestShapeRecords::tabsText()
@@ -257,19 +261,26 @@ void TestShapeRecords::smallKindsRoundTrip_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("attributes"); // as written back
     QTest::addColumn<QString>("described");
-    QTest::newRow("rect") << "<Shape Type=\"Rect\" W=\"10\" H=\"4\" Cr=\"0.5\"/>" << "W=\"10\" H=\"4\" Cr=\"0.5\""
+    QTest::newRow("rect") << "<Shape Type=\"Rect\" W=\"10\" H=\"4\" Cr=\"0.5\"/>"
+                          << "W=\"10\" H=\"4\" Cr=\"0.5\""
                           << "5 2 0.5";
-    QTest::newRow("ellipse") << "<Shape Type=\"Ellipse\" Rx=\"2.5\" Ry=\"1e-05\"/>" << "Rx=\"2.5\" Ry=\"1e-05\""
+    QTest::newRow("ellipse") << "<Shape Type=\"Ellipse\" Rx=\"2.5\" Ry=\"1e-05\"/>"
+                             << "Rx=\"2.5\" Ry=\"1e-05\""
                              << "2.5 1e-05";
     QTest::newRow("polygon") << "<Shape Type=\"Polygon\" Rx=\"3\" Ry=\"4\" N=\"5\"/>"
-                             << "Rx=\"3\" Ry=\"4\" N=\"5\"" << "3 4 5";
+                             << "Rx=\"3\" Ry=\"4\" N=\"5\""
+                             << "3 4 5";
     QTest::newRow("star") << "<Shape Type=\"Star\" Rx=\"3\" Ry=\"4\" N=\"5\" Bu=\"0.25\" Ra=\"0.5\"/>"
-                          << "Rx=\"3\" Ry=\"4\" N=\"5\" Bu=\"0.25\" Ra=\"0.5\"" << "3 4 5 0.25 0.5";
-    QTest::newRow("dual star") << "<Shape Type=\"DualStar\" Ra2=\"0.9\" Rx=\"3\" Ry=\"4\" N=\"6\" Bu=\"0\" Ra=\"0.5\"/>"
-                               << "Rx=\"3\" Ry=\"4\" N=\"6\" Bu=\"0\" Ra=\"0.5\" Ra2=\"0.9\"" << "3 4 6 0 0.5 0.9";
+                          << "Rx=\"3\" Ry=\"4\" N=\"5\" Bu=\"0.25\" Ra=\"0.5\""
+                          << "3 4 5 0.25 0.5";
+    QTest::newRow("dual star")
+        << "<Shape Type=\"DualStar\" Ra2=\"0.9\" Rx=\"3\" Ry=\"4\" N=\"6\" Bu=\"0\" Ra=\"0.5\"/>"
+        << "Rx=\"3\" Ry=\"4\" N=\"6\" Bu=\"0\" Ra=\"0.5\" Ra2=\"0.9\""
+        << "3 4 6 0 0.5 0.9";
     // Attributes are taken without a presence test: missing ones are 0.
     QTest::newRow("missing read as 0") << "<Shape Type=\"Star\" Rx=\"3\"/>"
-                                       << "Rx=\"3\" Ry=\"0\" N=\"0\" Bu=\"0\" Ra=\"0\"" << "3 0 0 0 0";
+                                       << "Rx=\"3\" Ry=\"0\" N=\"0\" Bu=\"0\" Ra=\"0\""
+                                       << "3 0 0 0 0";
 }
 
 void TestShapeRecords::smallKindsRoundTrip()
@@ -322,10 +333,10 @@ void TestShapeRecords::typeNames_data()
     QTest::newRow("group") << "<Shape Type=\"Group\"/>" << int(ShapeType_Group) << "";
     QTest::newRow("no type") << "<Shape/>" << int(ShapeType_Group) << "";
     QTest::newRow("empty type") << "<Shape Type=\"\"><Children/></Shape>" << int(ShapeType_Group) << "";
-    QTest::newRow("unknown") << "\n\n<Shape Type=\"Foo\"><Children><Shape Type=\"Rect\"/></Children></Shape>" << -1
-                             << "bad shape type Foo in file at line 5";
-    QTest::newRow("names are case-sensitive") << "<Shape Type=\"rect\"/>" << -1
-                                              << "bad shape type rect in file at line 3";
+    QTest::newRow("unknown") << "\n\n<Shape Type=\"Foo\"><Children><Shape Type=\"Rect\"/></Children></Shape>"
+                             << -1 << "bad shape type Foo in file at line 5";
+    QTest::newRow("names are case-sensitive")
+        << "<Shape Type=\"rect\"/>" << -1 << "bad shape type rect in file at line 3";
     QTest::newRow("array") << "<Shape Type=\"VirtualArray\"/>" << int(ShapeType_VirtualArray) << "";
 }
 
@@ -348,7 +359,8 @@ void TestShapeRecords::kindsWithoutRecordAreSkipped()
 {
     Project doc;
     QVERIFY(LoadShapes(doc, "<Shape Type=\"Bitmap\" SourceHash=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>"
-                            "<Shape Type=\"Rect\" " + kRect + "/>"));
+                            "<Shape Type=\"Rect\" " +
+                                kRect + "/>"));
     QCOMPARE(TopLevelCount(doc), 1);
     QCOMPARE(doc.loadMessages.size(), 1);
     QVERIFY2(doc.loadMessages.first().startsWith("shape type Bitmap"), qPrintable(doc.loadMessages.first()));
@@ -357,9 +369,10 @@ void TestShapeRecords::kindsWithoutRecordAreSkipped()
 void TestShapeRecords::foreignChildrenAreSkipped()
 {
     Project doc;
-    QVERIFY(LoadShapes(doc, "<Shape Type=\"Rect\" " + kRect + "><Extra a=\"1\"><XForm>9 9 9 9 9 9</XForm>"
-                            "<Deeper><Tabs>1,1</Tabs></Deeper></Extra>"
-                            "<V vx=\"1\" vy=\"1\"/><XForm>1 0 0 1 2 3</XForm></Shape>"));
+    QVERIFY(LoadShapes(doc, "<Shape Type=\"Rect\" " + kRect +
+                                "><Extra a=\"1\"><XForm>9 9 9 9 9 9</XForm>"
+                                "<Deeper><Tabs>1,1</Tabs></Deeper></Extra>"
+                                "<V vx=\"1\" vy=\"1\"/><XForm>1 0 0 1 2 3</XForm></Shape>"));
     QCOMPARE(TopLevelCount(doc), 1);
     Shape* rect = doc.FirstShape();
     QCOMPARE(DescribeXForm(rect->transform), QStringLiteral("[1 0 0 1 2 3]"));
@@ -434,8 +447,10 @@ void TestShapeRecords::droppedShapeLeavesNoReference()
     Project doc;
     QVERIFY(LoadShapes(doc, "<Shape Type=\"Path\" ShapeID=\"4\" VArrayID=\"0\" UsedByShape=\"3\">"
                             "<V vx=\"0\" vy=\"0\"/></Shape>"
-                            "<Shape Type=\"Rect\" UsesShape=\"3\" VArrayID=\"0\" " + kRect + "/>"
-                            "<Shape Type=\"VirtualArray\" VArrayID=\"0\" numCols=\"2\"/>"));
+                            "<Shape Type=\"Rect\" UsesShape=\"3\" VArrayID=\"0\" " +
+                                kRect +
+                                "/>"
+                                "<Shape Type=\"VirtualArray\" VArrayID=\"0\" numCols=\"2\"/>"));
     QCOMPARE(TopLevelCount(doc), 2);
     auto* array = static_cast<ArrayShape*>(doc.LastShape());
     QCOMPARE(array->sources.size(), 1);
@@ -498,7 +513,8 @@ void TestShapeRecords::arraySourcesInAnyOrder()
 {
     QFETCH(bool, arrayFirst);
     const QString array = "<Shape Type=\"VirtualArray\" VArrayID=\"3\" numCols=\"4\" colSpace=\"2.5\"/>";
-    const QString sources = "<Shape Type=\"Rect\" VArrayID=\"3\" " + kRect + "/>"
+    const QString sources = "<Shape Type=\"Rect\" VArrayID=\"3\" " + kRect +
+                            "/>"
                             "<Shape Type=\"Ellipse\" VArrayID=\"3\" Rx=\"1\" Ry=\"1\"/>"
                             "<Shape Type=\"Ellipse\" VArrayID=\"5\" Rx=\"1\" Ry=\"1\"/>";
     Project doc;
@@ -519,11 +535,12 @@ void TestShapeRecords::arraySourcesInAnyOrder()
     const QByteArray bytes = SaveToBytes(doc, 0);
     KW_VERIFY_XMLLINT(bytes);
     QVERIFY(!bytes.contains("<Shape Type=\"VirtualArray\" CutIndex"));
-    QVERIFY(bytes.contains("VArrayID=\"0\" numCols=\"4\" numRows=\"1\" colSpace=\"2.5\" rowSpace=\"5\" "
-                           "colShift=\"0\" rowShift=\"0\" colSpaceFromCenter=\"0\" rowSpaceFromCenter=\"0\" "
-                           "colReverseDir=\"0\" rowReverseDir=\"0\" colXMirror=\"0\" rowXMirror=\"0\" "
-                           "colYMirror=\"0\" rowYMirror=\"0\" incVariableText=\"1\" incAmount=\"1\" "
-                           "colShiftByHalf=\"0\" rowShiftByHalf=\"0\" randomRotation=\"0\" randomSeed=\"0\">"));
+    QVERIFY(
+        bytes.contains("VArrayID=\"0\" numCols=\"4\" numRows=\"1\" colSpace=\"2.5\" rowSpace=\"5\" "
+                       "colShift=\"0\" rowShift=\"0\" colSpaceFromCenter=\"0\" rowSpaceFromCenter=\"0\" "
+                       "colReverseDir=\"0\" rowReverseDir=\"0\" colXMirror=\"0\" rowXMirror=\"0\" "
+                       "colYMirror=\"0\" rowYMirror=\"0\" incVariableText=\"1\" incAmount=\"1\" "
+                       "colShiftByHalf=\"0\" rowShiftByHalf=\"0\" randomRotation=\"0\" randomSeed=\"0\">"));
 }
 
 void TestShapeRecords::arrayLayoutNeedsItsId()
