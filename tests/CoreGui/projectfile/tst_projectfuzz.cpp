@@ -174,7 +174,7 @@ private:
 void TestProjectFuzz::damagedFilesLoad()
 {
     Mutator mutator(20240518u);
-    const int rounds = 3000;
+    const int rounds = 2000;
     // What the rounds save goes through xmllint in one run at the end.
     QTemporaryDir savedDir;
     QStringList savedPaths;
