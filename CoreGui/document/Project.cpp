@@ -12,6 +12,8 @@
 #include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/undo/UndoShapeListSteps.h"
+#include "CoreGui/undo/UndoStack.h"
 
 #include <QBuffer>
 
@@ -388,6 +390,16 @@ QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting,
     CollectGroupedInto(
         shapes, false, [setting](const Shape* s) { return s->layer == setting; }, out, nested);
     return out;
+}
+
+void Project::DeleteLayer(const LayerRecord* record)
+{
+    const QList<Shape*> doomed = CollectLayerShapesGrouped(record);
+    UndoStack* stack = GetUndoStack();
+    stack->BeginGroup();
+    stack->SetGroupName(QStringLiteral("Delete Layer"));
+    stack->Push(new UndoDeleteListOfShapes(doomed));
+    stack->EndGroup();
 }
 
 Shape* Project::FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const
