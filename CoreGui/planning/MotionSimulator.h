@@ -1,0 +1,193 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/XForm.h"
+#include "CoreGui/geometry/PathWalker.h"
+#include "CoreGui/laser/MachineLimits.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <array>
+#include <vector>
+
+class CutSetting;
+class PathShape;
+struct DeviceRecord;
+
+// The simulation settings of a device: the same block the device dialogs
+// edit.
+using SimSettings = MachineLimits;
+
+// One output path of a planned job and its layer copy (neither owned).
+struct SimJobItem
+{
+    PathShape* path = nullptr;
+    CutSetting* setting = nullptr;
+};
+
+// A move waiting to become a segment: raster lines and wobble circles are
+// expanded into these one line or walker step at a time.
+struct SimMove
+{
+    static constexpr quint32 LaserOn = 0x80000000u;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float power = 0.0f;
+    float speed = 0.0f;
+    quint32 flags = 0; // LaserOn, primitive index in the low bits
+};
+
+// One planned straight move. Speeds are squared (mm^2/s^2).
+struct SimSegment
+{
+    float entry2 = 0.0f;
+    float maxEntry2 = 0.0f;
+    float nominal2 = 0.0f;
+    float accel = 0.0f; // mm/s^2 along the move
+    float length = 0.0f;
+    float power = -1.0f; // -1 with the laser off
+    Point2 start;
+    Point2 end;
+    qint32 item = 0;
+    qint32 pass = 0;
+    qint32 primitive = 0;
+};
+
+// How long a job takes on a machine with a look-ahead motion planner, and
+// its replay move by move. The output paths become straight moves whose
+// speeds are planned like a controller does: per-axis speed and
+// acceleration limits, junction speeds from a corner tolerance, a 64-slot
+// look-ahead ring with backward and forward passes, trapezoidal profiles.
+// Moves are made on demand, so neither Run nor playback holds the whole move
+// list. No GUI; one thread at a time, any thread.
+class MotionSimulator
+{
+public:
+    static constexpr int RingSize = 64;
+
+    MotionSimulator();
+
+    // The device's "Sim_" settings and kind; null keeps the defaults.
+    void LoadDeviceSettings(const DeviceRecord* device);
+    // The thirteen saved keys; nothing with a null device. Missing keys
+    // keep what `block` holds.
+    static void ReadSettings(SimSettings& block, const DeviceRecord* device);
+    static void SaveDeviceSettings(const SimSettings& block, DeviceRecord* device);
+
+    // Plans and times the whole job from `jobStart`; the total in seconds.
+    double Run();
+    // Rewinds the playback to the job start; clearTotals also zeroes the
+    // totals of the last Run.
+    void Reset(bool clearTotals);
+    // Playback at `playbackTime`: the segment at that time, its power (-1
+    // for a travel) and the fraction of it covered. True when that segment
+    // was completed and the next one is up: the caller draws completed
+    // segments whole and calls again until it answers false.
+    bool StepTo(Point2& start, Point2& end, float& power, float& fraction);
+    void GetPlaybackState(Point2& start, Point2& end, float& power, float& fraction) const;
+
+    // Duration of the segment in ring slot `index` with the next slot's
+    // entry speed as its exit (0 when none is queued).
+    double SegmentTime(int index) const;
+    // Distance covered after `elapsed` seconds of that segment over its length.
+    double SegmentFraction(int index, double elapsed) const;
+
+    // --- settings and kind ---
+    SimSettings settings;
+    bool isGCode = false;
+    bool isGalvo = false;
+    bool isOther = false; // neither G-code nor galvo
+
+    // --- the job, set by the caller ---
+    QList<SimJobItem> job;
+    Point2 jobStart;
+
+    // --- playback ---
+    double playbackTime = 0.0; // seconds, set before StepTo
+
+    // --- totals ---
+    double totalDistance = 0.0;
+    double travelDistance = 0.0;
+    double cutDistance = 0.0;
+    double totalTime = 0.0;
+    double cutTime = 0.0;
+    double travelTime = 0.0;
+    double averageSpeed = 0.0;
+    qint64 segmentCount = 0;
+
+private:
+    // Speed profile of one segment: up from v0 to vPeak, cruise, down to v1.
+    struct Profile
+    {
+        double v0 = 0.0;
+        double vPeak = 0.0;
+        double v1 = 0.0;
+        double accel = 0.0;
+        double tUp = 0.0;
+        double tCruise = 0.0;
+        double tDown = 0.0;
+        double length = 0.0;
+        double time = 0.0;
+    };
+
+    void Start(bool clearTotals);
+    void BeginItem(qsizetype index);
+    // Moves to the next item with primitives (or past the end), beginning it.
+    void NextItem(qsizetype from);
+    int GenerateMoves();
+    int PlainStep(const SimJobItem& item);
+    void QueueRasterLine(const SimJobItem& item);
+    void QueueWobbleStep(const SimJobItem& item);
+    bool AddSegment(const Point2& target, float power, float speed, bool laserOn, qint32 primitive);
+    void Recalculate();
+    Profile ProfileOf(int index) const;
+    void ConsumeHead();
+    bool RingFull() const { return m_head == m_next; }
+    bool RingEmpty() const { return m_head == m_tail; }
+    Point2 VertexPos(qint32 vertex) const;
+    float VectorPower(const SimJobItem& item, qint32 vertex) const;
+    float RasterPower(qint32 vertex) const;
+    bool IsRaster(const SimJobItem& item) const;
+
+    // Per-item values.
+    float m_accelX = 3000.0f;
+    float m_accelY = 3000.0f;
+    float m_travelSpeed = 0.0f;
+    float m_cutSpeed = 0.0f;
+    qint32 m_passes = 1;
+    bool m_reverseOddPasses = false;
+    bool m_axisRasterMode = false;
+    bool m_rasterVertical = false;
+    bool m_wobbleMode = false;
+    bool m_walking = false;
+    bool m_firstLine = true;
+    PathWalker m_walker;
+    XForm m_world;
+    bool m_worldIsIdentity = true;
+
+    // Walk position.
+    qsizetype m_item = 0;
+    qint32 m_pass = 0;
+    qint32 m_prim = 0;
+    qint32 m_half = 0;
+
+    std::vector<SimMove> m_queue;
+    size_t m_queueRead = 0;
+
+    // Planner state.
+    Point2 m_prevDirection;
+    float m_prevNominal2 = 0.0f;
+    Point2 m_position;
+
+    std::array<SimSegment, RingSize> m_ring;
+    int m_head = 0;
+    int m_tail = 0;
+    int m_next = 1;
+    int m_planned = 0;
+
+    // Playback clock.
+    double m_clock = 0.0;    // elapsed time at the start of the head segment
+    double m_duration = 0.0; // of the head segment once timed
+};

@@ -1,0 +1,611 @@
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/planning/MotionSimulator.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include "support/PlanFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+// --- An independent model of the planned motion: straight moves, the
+// junction limit of the corner tolerance, the two passes of a full
+// look-ahead, and trapezoid times. ---
+
+struct ModelMove
+{
+    Point2 to;
+    double speed = 0.0;
+    bool on = false;
+};
+
+struct ModelLimits
+{
+    double maxSpeedX = 500.0;
+    double maxSpeedY = 400.0;
+    double accelX = 3000.0;
+    double accelY = 3000.0;
+    double cornerTolerance = 0.01;
+    double minCorner = 1.0;
+};
+
+// Time to cover L from v0 to v1 with at most vmax and acceleration a.
+double TrapezoidTime(double L, double v0, double v1, double vmax, double a)
+{
+    const double up = (vmax * vmax - v0 * v0) / (2.0 * a);
+    const double down = (vmax * vmax - v1 * v1) / (2.0 * a);
+    if (up + down <= L)
+        return (vmax - v0) / a + (vmax - v1) / a + (L - up - down) / vmax;
+    const double peak = std::sqrt((2.0 * a * L + v0 * v0 + v1 * v1) / 2.0);
+    return (peak - v0) / a + (peak - v1) / a;
+}
+
+struct ModelResult
+{
+    double time = 0.0;
+    double cut = 0.0;
+    double travel = 0.0;
+    int segments = 0;
+};
+
+ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const ModelLimits& m)
+{
+    struct Seg
+    {
+        double L, a, nominal, maxEntry;
+        bool on;
+    };
+    std::vector<Seg> segs;
+    double px = 0.0, py = 0.0;
+    bool first = true;
+    for (const ModelMove& mv : moves)
+    {
+        const double dx = double(mv.to.x) - double(from.x);
+        const double dy = double(mv.to.y) - double(from.y);
+        const double L = std::hypot(dx, dy);
+        if (L == 0.0)
+            continue;
+        const double ux = dx / L, uy = dy / L;
+        double a = 1e23, nominal = mv.speed;
+        if (ux != 0.0)
+        {
+            a = std::min(a, m.accelX / std::fabs(ux));
+            nominal = std::min(nominal, m.maxSpeedX / std::fabs(ux));
+        }
+        if (uy != 0.0)
+        {
+            a = std::min(a, m.accelY / std::fabs(uy));
+            nominal = std::min(nominal, m.maxSpeedY / std::fabs(uy));
+        }
+        double junction = 0.0;
+        if (!first)
+        {
+            const double c = -(ux * px + uy * py);
+            if (c > 0.999999)
+                junction = m.minCorner;
+            else
+            {
+                const double s = std::sqrt((1.0 - std::max(c, -0.999999)) / 2.0);
+                junction = std::sqrt(std::max(a * m.cornerTolerance * s / (1.0 - s), m.minCorner * m.minCorner));
+            }
+            junction = std::min({junction, nominal, segs.back().nominal});
+        }
+        segs.push_back({L, a, nominal, junction, mv.on});
+        px = ux;
+        py = uy;
+        from = mv.to;
+        first = false;
+    }
+    const size_t n = segs.size();
+    std::vector<double> v(n + 1, 0.0);
+    for (size_t i = 1; i < n; ++i)
+        v[i] = std::min(segs[i].maxEntry, std::sqrt(v[i - 1] * v[i - 1] + 2.0 * segs[i - 1].a * segs[i - 1].L));
+    for (size_t i = n; i-- > 0;)
+        v[i] = std::min(v[i], std::sqrt(v[i + 1] * v[i + 1] + 2.0 * segs[i].a * segs[i].L));
+    ModelResult r;
+    for (size_t i = 0; i < n; ++i)
+    {
+        r.time += TrapezoidTime(segs[i].L, v[i], v[i + 1], segs[i].nominal, segs[i].a);
+        (segs[i].on ? r.cut : r.travel) += segs[i].L;
+    }
+    r.segments = int(n);
+    return r;
+}
+
+// --- Jobs ---
+
+PathShape* WithPower(PathShape* path)
+{
+    for (qsizetype i = 0; i < path->VertexCount(); ++i)
+    {
+        PathVertex& v = path->verts[i];
+        v.SetOutHandle(Point2(1.0f, 0.0f));
+        v.SetInHandle(Point2(1.0f, 0.0f));
+    }
+    return path;
+}
+
+// A scan path of rows y = i * step, boustrophedon from x0 to x1.
+PathShape* MakeRaster(int rows, float x0, float x1, float step, float angle)
+{
+    auto* path = new PathShape;
+    for (int i = 0; i < rows; ++i)
+    {
+        const float y = float(i) * step;
+        const bool forward = i % 2 == 0;
+        const qint32 v = qint32(path->VertexCount());
+        path->verts.Append(PathVertex(Point2(forward ? x0 : x1, y), Point2(1, 0), Point2(1, 0), true));
+        path->verts.Append(PathVertex(Point2(forward ? x1 : x0, y), Point2(1, 0), Point2(1, 0)));
+        path->prims.Append(PathPrim(PrimType_Line, v, v + 1));
+    }
+    path->outputFlags = PathShape::ScanPath;
+    path->scanAngle = angle;
+    return path;
+}
+
+struct SimJob
+{
+    CutSetting* Layer(CutType type, float speed, qint32 passes = 1)
+    {
+        layers.push_back(MakeLayer(qint32(layers.size()), {type}));
+        CutSubLayer& sub = layers.back()->SubLayers().first();
+        sub.speed = speed;
+        sub.numPasses = passes;
+        return layers.back().get();
+    }
+    void Add(PathShape* path, CutSetting* layer)
+    {
+        path->layer = layer;
+        paths.emplace_back(path);
+        sim.job.append(SimJobItem{path, layer});
+    }
+
+    std::vector<std::unique_ptr<CutSetting>> layers;
+    std::vector<std::unique_ptr<PathShape>> paths;
+    MotionSimulator sim;
+};
+
+DeviceRecord GCodeDevice()
+{
+    DeviceRecord d;
+    d.isGCodeDevice = true;
+    return d;
+}
+
+ModelLimits DefaultLimits()
+{
+    return ModelLimits();
+}
+
+// The moves the simulator is expected to make for one job, written from the
+// motion rules: vector paths vertex by vertex, axis-aligned rasters on
+// controllers that are neither G-code nor galvo with v^2 / 2a of overscan.
+std::vector<ModelMove> PolylineMoves(const QList<Point2>& points, double speed)
+{
+    std::vector<ModelMove> moves;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        moves.push_back({points[i], speed, true});
+    return moves;
+}
+} // namespace
+
+class TestMotionSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleMoveFromRestToRest();
+    void emptyJob();
+    void rightAngleCornerSpeed();
+    void jobsAgreeWithTheTrapezoidModel_data();
+    void jobsAgreeWithTheTrapezoidModel();
+    void deviceKinds_data();
+    void deviceKinds();
+    void settingsBlockRoundTrip();
+    void passesOfAnOpenPath_data();
+    void passesOfAnOpenPath();
+    void wobbleCircles();
+    void playbackReplaysTheRun();
+    void longJobKeepsTheLookAheadWindow();
+};
+
+void TestMotionSimulator::singleMoveFromRestToRest()
+{
+    SimJob job;
+    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), job.Layer(CutType_Line, 100.0f));
+    MessageCapture capture(true);
+    const double t = job.sim.Run();
+    // Two ramps of 1/30 s and 5/3 mm each around a cruise of 96 2/3 mm.
+    QVERIFY(std::fabs(t - (1.0 + 1.0 / 30.0)) < 1e-4);
+    QCOMPARE(job.sim.segmentCount, qint64(1));
+    QVERIFY(std::fabs(job.sim.cutDistance - 100.0) < 1e-4);
+    // It starts where the head stands: no travel.
+    QCOMPARE(job.sim.travelDistance, 0.0);
+    QVERIFY(std::fabs(job.sim.averageSpeed - 100.0 / t) < 1e-6);
+    QVERIFY2(!capture.DebugTexts().filter(QRegularExpression("^total time: 0:01\\.03 distance: 100 ")).isEmpty(),
+             qPrintable(capture.DebugTexts().join('\n')));
+}
+
+void TestMotionSimulator::emptyJob()
+{
+    SimJob job;
+    // An item without primitives is no move at all.
+    job.Add(new PathShape, job.Layer(CutType_Line, 100.0f));
+    QCOMPARE(job.sim.Run(), 0.0);
+    QCOMPARE(job.sim.segmentCount, qint64(0));
+    QCOMPARE(job.sim.averageSpeed, 0.0);
+    MotionSimulator bare;
+    QCOMPARE(bare.Run(), 0.0);
+    QCOMPARE(bare.averageSpeed, 0.0);
+    Point2 a, b;
+    float power = 0.0f, fraction = 1.0f;
+    bare.playbackTime = 1.0;
+    QVERIFY(!bare.StepTo(a, b, power, fraction));
+    QCOMPARE(power, -1.0f);
+    QCOMPARE(fraction, 0.0f);
+}
+
+void TestMotionSimulator::rightAngleCornerSpeed()
+{
+    SimJob job;
+    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 100)}, false)),
+            job.Layer(CutType_Line, 100.0f));
+    const double t = job.sim.Run();
+    const double a = 3000.0;
+    const double s = std::sqrt(0.5);
+    const double corner = std::sqrt(a * 0.01 * s / (1.0 - s));
+    const double expected = TrapezoidTime(100.0, 0.0, corner, 100.0, a) + TrapezoidTime(100.0, corner, 0.0, 100.0, a);
+    QVERIFY2(std::fabs(t - expected) < 1e-4, qPrintable(QStringLiteral("%1 vs %2").arg(t).arg(expected)));
+    // Slower than two moves that run through at full speed.
+    QVERIFY(t > 2.0);
+}
+
+void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("square") << "square";
+    QTest::newRow("collinear") << "collinear";
+    QTest::newRow("diagonal limited by both axes") << "diagonal";
+    QTest::newRow("zig-zag of short segments") << "zigzag";
+    QTest::newRow("travel between two squares") << "twoSquares";
+    QTest::newRow("raster of 100 lines with overscan") << "raster";
+    QTest::newRow("raster at 45 degrees, primitive by primitive") << "raster45";
+    QTest::newRow("white space at the fast scan speed") << "fastWhite";
+}
+
+void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel()
+{
+    QFETCH(QString, kind);
+    SimJob job;
+    ModelLimits limits = DefaultLimits();
+    std::vector<ModelMove> moves;
+    Point2 start(0, 0);
+    DeviceRecord device = GCodeDevice();
+
+    if (kind == "square")
+    {
+        const QList<Point2> pts{Point2(0, 0), Point2(50, 0), Point2(50, 50), Point2(0, 50), Point2(0, 0)};
+        job.Add(WithPower(MakeSquare(0, 0, 50)), job.Layer(CutType_Line, 100.0f));
+        moves = PolylineMoves(pts, 100.0);
+    }
+    else if (kind == "collinear")
+    {
+        const QList<Point2> pts{Point2(0, 0), Point2(50, 0), Point2(100, 0)};
+        job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+        moves = PolylineMoves(pts, 100.0);
+    }
+    else if (kind == "diagonal")
+    {
+        const QList<Point2> pts{Point2(0, 0), Point2(100, 100)};
+        job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 1000.0f));
+        moves = PolylineMoves(pts, 1000.0);
+    }
+    else if (kind == "zigzag")
+    {
+        QList<Point2> pts;
+        for (int i = 0; i <= 40; ++i)
+            pts.append(Point2(float(i), float(i % 2)));
+        job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+        moves = PolylineMoves(pts, 100.0);
+    }
+    else if (kind == "twoSquares")
+    {
+        CutSetting* layer = job.Layer(CutType_Line, 50.0f);
+        job.Add(WithPower(MakeSquare(0, 0, 20)), layer);
+        job.Add(WithPower(MakeSquare(100, 30, 20)), layer);
+        start = Point2(-10, -10);
+        // The travel onto each path runs at the rapid speed.
+        moves.push_back({Point2(0, 0), 400.0, false});
+        for (const Point2& p : {Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)})
+            moves.push_back({p, 50.0, true});
+        moves.push_back({Point2(100, 30), 400.0, false});
+        for (const Point2& p : {Point2(120, 30), Point2(120, 50), Point2(100, 50), Point2(100, 30)})
+            moves.push_back({p, 50.0, true});
+    }
+    else if (kind == "raster" || kind == "raster45")
+    {
+        device = DeviceRecord(); // neither G-code nor galvo
+        const bool axis = kind == "raster";
+        const float speed = 100.0f;
+        job.Add(MakeRaster(100, 0.0f, 20.0f, 0.1f, axis ? 0.0f : 45.0f), job.Layer(CutType_Fill, speed));
+        start = Point2(-10, 0);
+        const double d = double(speed) * speed / (2.0 * 3000.0);
+        for (int i = 0; i < 100; ++i)
+        {
+            const float y = float(i) * 0.1f;
+            const bool forward = i % 2 == 0;
+            const float x0 = forward ? 0.0f : 20.0f;
+            const float x1 = forward ? 20.0f : 0.0f;
+            const float sense = forward ? 1.0f : -1.0f;
+            if (axis)
+            {
+                moves.push_back({Point2(x0 - float(d) * sense, y), speed, false});
+                moves.push_back({Point2(x0, y), speed, false});
+                moves.push_back({Point2(x1, y), speed, true});
+                moves.push_back({Point2(x1 + float(d) * sense, y), speed, false});
+            }
+            else
+            {
+                // The first row is reached at the rapid speed, the others at
+                // the white-space speed (the layer's).
+                moves.push_back({Point2(x0, y), i == 0 ? 400.0 : double(speed), false});
+                moves.push_back({Point2(x1, y), speed, true});
+            }
+        }
+    }
+    else if (kind == "fastWhite")
+    {
+        device.SetSettingBool(QLatin1StringView("Sim_FastWhiteScan"), true);
+        device.SetSettingFloat(QLatin1StringView("Sim_FastWhiteScanSpeed"), 300.0f);
+        auto* path = new PathShape;
+        for (const Point2& p : {Point2(0, 0), Point2(5, 0), Point2(15, 0), Point2(20, 0)})
+            path->verts.Append(PathVertex(p, Point2(1, 0), Point2(1, 0)));
+        path->prims.Append(PathPrim(PrimType_Line, 0, 1));
+        path->prims.Append(PathPrim(PrimType_Line, 2, 3));
+        path->outputFlags = PathShape::ScanPath;
+        job.Add(path, job.Layer(CutType_Fill, 80.0f));
+        moves.push_back({Point2(5, 0), 80.0, true});
+        moves.push_back({Point2(15, 0), 300.0, false});
+        moves.push_back({Point2(20, 0), 80.0, true});
+    }
+
+    job.sim.LoadDeviceSettings(&device);
+    job.sim.jobStart = start;
+    const ModelResult expected = ModelTime(start, moves, limits);
+    const double t = job.sim.Run();
+    QVERIFY2(std::fabs(t - expected.time) < 1e-3,
+             qPrintable(QStringLiteral("simulated %1 s, model %2 s").arg(t, 0, 'f', 6).arg(expected.time, 0, 'f', 6)));
+    QCOMPARE(job.sim.segmentCount, qint64(expected.segments));
+    QVERIFY(std::fabs(job.sim.cutDistance - expected.cut) < 1e-3);
+    QVERIFY(std::fabs(job.sim.travelDistance - expected.travel) < 1e-3);
+    QVERIFY(std::fabs(job.sim.cutTime + job.sim.travelTime - t) < 1e-9);
+}
+
+void TestMotionSimulator::deviceKinds_data()
+{
+    QTest::addColumn<bool>("gcode");
+    QTest::addColumn<bool>("galvo");
+    QTest::addColumn<bool>("swap");
+    QTest::addColumn<bool>("jumpSpeedSet");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<float>("rapid");
+    QTest::addColumn<float>("maxSpeedX");
+    QTest::addColumn<float>("accelY");
+    QTest::newRow("G-code") << true << false << false << false << false << 400.0f << 500.0f << 3000.0f;
+    QTest::newRow("G-code, axes swapped") << true << false << true << false << false << 400.0f << 400.0f << 2000.0f;
+    QTest::newRow("other controller: no swap") << false << false << true << false << true << 400.0f << 500.0f
+                                               << 3000.0f;
+    QTest::newRow("galvo, no jump speed") << false << true << false << false << false << 4000.0f << 500.0f << 3000.0f;
+    QTest::newRow("galvo, jump speed") << false << true << false << true << false << 2500.0f << 500.0f << 3000.0f;
+}
+
+void TestMotionSimulator::deviceKinds()
+{
+    QFETCH(bool, gcode);
+    QFETCH(bool, galvo);
+    QFETCH(bool, swap);
+    QFETCH(bool, jumpSpeedSet);
+    QFETCH(bool, other);
+    QFETCH(float, rapid);
+    QFETCH(float, maxSpeedX);
+    QFETCH(float, accelY);
+    DeviceRecord d;
+    d.isGCodeDevice = gcode;
+    d.isGalvoDevice = galvo;
+    d.SetSettingFloat(QLatin1StringView("Sim_MaxAccelX"), 2000.0f);
+    d.SetSettingBool(QLatin1StringView("SwapXYOutput"), swap);
+    if (jumpSpeedSet)
+        d.SetSettingFloat(QLatin1StringView("Default_JumpSpeed"), 2500.0f);
+    MotionSimulator sim;
+    sim.LoadDeviceSettings(&d);
+    QCOMPARE(sim.isGCode, gcode);
+    QCOMPARE(sim.isGalvo, galvo);
+    QCOMPARE(sim.isOther, other);
+    QCOMPARE(sim.settings.RapidSpeed, rapid);
+    QCOMPARE(sim.settings.MaxSpeedX, maxSpeedX);
+    QCOMPARE(sim.settings.MaxAccelY, accelY);
+
+    // A galvo's travels run at its jump speed.
+    if (galvo)
+    {
+        SimJob job;
+        job.sim.LoadDeviceSettings(&d);
+        job.sim.settings.MaxSpeedX = 10000.0f;
+        job.sim.settings.MaxAccelX = 1e6f;
+        job.Add(WithPower(MakePolyline({Point2(100, 0), Point2(110, 0)}, false)), job.Layer(CutType_Line, 100.0f));
+        job.sim.Run();
+        ModelLimits limits;
+        limits.maxSpeedX = 10000.0;
+        limits.accelX = 1e6;
+        const ModelResult expected =
+            ModelTime(Point2(0, 0), {{Point2(100, 0), double(rapid), false}, {Point2(110, 0), 100.0, true}}, limits);
+        QVERIFY(std::fabs(job.sim.totalTime - expected.time) < 1e-4);
+    }
+}
+
+void TestMotionSimulator::settingsBlockRoundTrip()
+{
+    SimSettings block;
+    block.MaxSpeedX = 123.0f;
+    block.ScanAccelY = 4567.0f;
+    block.FastWhiteScan = true;
+    block.GlobalFactor = 0.5f;
+    block.MaxSpeedZ = 7.0f;
+    DeviceRecord d;
+    MotionSimulator::SaveDeviceSettings(block, &d);
+    const QStringList keys{"Sim_MaxSpeedX",       "Sim_MaxSpeedY",          "Sim_MaxAccelX",  "Sim_MaxAccelY",
+                           "Sim_ScanAccelX",      "Sim_ScanAccelY",         "Sim_CornerTolerance",
+                           "Sim_MinCornerSpeed",  "Sim_RapidSpeed",         "Sim_FastWhiteScan",
+                           "Sim_FastWhiteScanSpeed", "Sim_SpeedFactor",     "Sim_GlobalFactor"};
+    QStringList written = d.settings.keys();
+    written.sort();
+    QStringList expected = keys;
+    expected.sort();
+    // Thirteen keys; the Z components are never saved.
+    QCOMPARE(written, expected);
+
+    SimSettings back;
+    MotionSimulator::ReadSettings(back, &d);
+    QCOMPARE(back.MaxSpeedX, 123.0f);
+    QCOMPARE(back.ScanAccelY, 4567.0f);
+    QCOMPARE(back.FastWhiteScan, true);
+    QCOMPARE(back.GlobalFactor, 0.5f);
+    QCOMPARE(back.MaxSpeedZ, 100.0f);
+
+    // A missing key keeps what the block held; a null device changes nothing.
+    d.RemoveSetting(QLatin1StringView("Sim_RapidSpeed"));
+    SimSettings partial;
+    partial.RapidSpeed = 321.0f;
+    MotionSimulator::ReadSettings(partial, &d);
+    QCOMPARE(partial.RapidSpeed, 321.0f);
+    MotionSimulator::ReadSettings(partial, nullptr);
+    QCOMPARE(partial.MaxSpeedX, 123.0f);
+}
+
+void TestMotionSimulator::passesOfAnOpenPath_data()
+{
+    QTest::addColumn<bool>("gcode");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<double>("travel");
+    // Back and forth without travel between the passes.
+    QTest::newRow("G-code, open") << true << false << 0.0;
+    QTest::newRow("other, open: back to the start") << false << false << 200.0;
+    QTest::newRow("G-code, closed") << true << true << 0.0;
+}
+
+void TestMotionSimulator::passesOfAnOpenPath()
+{
+    QFETCH(bool, gcode);
+    QFETCH(bool, closed);
+    QFETCH(double, travel);
+    SimJob job;
+    DeviceRecord d;
+    d.isGCodeDevice = gcode;
+    job.sim.LoadDeviceSettings(&d);
+    const QList<Point2> pts = closed ? QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(50, 50), Point2(0, 50)}
+                                     : QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(100, 0)};
+    job.Add(WithPower(MakePolyline(pts, closed)), job.Layer(CutType_Line, 100.0f, 3));
+    job.sim.Run();
+    QVERIFY(std::fabs(job.sim.travelDistance - travel) < 1e-4);
+    QVERIFY(std::fabs(job.sim.cutDistance - (closed ? 600.0 : 300.0)) < 1e-4);
+}
+
+void TestMotionSimulator::wobbleCircles()
+{
+    SimJob job;
+    DeviceRecord d;
+    d.isGalvoDevice = true;
+    job.sim.LoadDeviceSettings(&d);
+    CutSetting* layer = job.Layer(CutType_Line, 100.0f);
+    CutSubLayer& sub = layer->SubLayers().first();
+    sub.wobbleEnable = true;
+    sub.wobbleSize = 0.2f;
+    sub.wobbleStep = 0.25f;
+    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(1, 0)}, false)), layer);
+    job.sim.Run();
+    // r = 0.1: ceil(2 pi / (2 acos(0.075 / 0.1))) = 5 sides, rounded up to 8.
+    const int sides = 8;
+    const int circles = 4; // at 0, 0.25, 0.5 and 0.75 mm
+    const double chord = 2.0 * 0.1 * std::sin(std::numbers::pi / sides);
+    // Onto the first circle with the laser off, then every circle and the
+    // step to the next one with it on.
+    QCOMPARE(job.sim.segmentCount, qint64(1 + circles * sides + (circles - 1)));
+    QVERIFY(std::fabs(job.sim.cutDistance - (circles * sides * chord + (circles - 1) * 0.25)) < 1e-4);
+    QVERIFY(std::fabs(job.sim.travelDistance - 0.1) < 1e-5);
+}
+
+void TestMotionSimulator::playbackReplaysTheRun()
+{
+    SimJob job;
+    CutSetting* layer = job.Layer(CutType_Line, 100.0f);
+    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), layer);
+    job.Add(WithPower(MakeSquare(120, 0, 30)), layer);
+    const double total = job.sim.Run();
+    const qint64 segments = job.sim.segmentCount;
+
+    job.sim.Reset(false);
+    QCOMPARE(job.sim.totalTime, total);
+    Point2 a, b;
+    float power = 0.0f;
+    float fraction = 0.0f;
+    // Half a second into the first move: 5/3 mm of ramp, then the cruise.
+    job.sim.playbackTime = 0.5;
+    QVERIFY(!job.sim.StepTo(a, b, power, fraction));
+    QCOMPARE(a, Point2(0, 0));
+    QCOMPARE(b, Point2(100, 0));
+    QVERIFY(power >= 0.0f);
+    const double covered = 0.5 * 3000.0 / 900.0 + 100.0 * (0.5 - 1.0 / 30.0);
+    QVERIFY2(std::fabs(fraction - covered / 100.0) < 1e-5, qPrintable(QString::number(fraction)));
+
+    // Stepping to the end completes every segment of the run, the travel
+    // to the square drawn as travel.
+    job.sim.playbackTime = total + 1.0;
+    qint64 completed = 0;
+    bool sawTravel = false;
+    while (job.sim.StepTo(a, b, power, fraction))
+    {
+        ++completed;
+        sawTravel = sawTravel || power < 0.0f;
+        QVERIFY(completed <= segments);
+    }
+    QCOMPARE(completed, segments);
+    QVERIFY(sawTravel);
+    QCOMPARE(fraction, 0.0f);
+    QCOMPARE(a, Point2(120, 0));
+
+    // Stepped in small increments the clock passes the same segment ends.
+    job.sim.Reset(false);
+    completed = 0;
+    for (double t = 0.0; t <= total + 0.01; t += 0.01)
+    {
+        job.sim.playbackTime = t;
+        while (job.sim.StepTo(a, b, power, fraction))
+            ++completed;
+        QVERIFY(fraction >= 0.0f && fraction <= 1.0f);
+    }
+    QCOMPARE(completed, segments);
+}
+
+void TestMotionSimulator::longJobKeepsTheLookAheadWindow()
+{
+    // 1,000 collinear 0.1 mm moves: far more than the ring holds, yet the
+    // head never has to slow between them.
+    SimJob job;
+    QList<Point2> pts;
+    for (int i = 0; i <= 1000; ++i)
+        pts.append(Point2(float(i) * 0.1f, 0.0f));
+    job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+    const double t = job.sim.Run();
+    QVERIFY2(std::fabs(t - (1.0 + 1.0 / 30.0)) < 1e-3, qPrintable(QString::number(t)));
+    QCOMPARE(job.sim.segmentCount, qint64(1000));
+}
+
+QTEST_GUILESS_MAIN(TestMotionSimulator)
+#include "tst_motionsimulator.moc"
