@@ -483,7 +483,7 @@ bool PerforationLengths(const CutSubLayer& sub, float& mark, float& skip)
     return false;
 }
 
-bool CutOutputPathAtTabs(PathShape* path, float pulseWidth)
+bool CutOutputPathAtTabs(PathShape* path, float pulseWidth, bool applyTabs)
 {
     if (!path || !path->layer || (path->outputFlags & PathShape::ScanPath))
         return false;
@@ -498,7 +498,7 @@ bool CutOutputPathAtTabs(PathShape* path, float pulseWidth)
     float skip = 0.0f;
     const bool perforate = PerforationLengths(first, mark, skip);
     std::unique_ptr<PathShape> result;
-    if (!path->CollectTabs(false, false).isEmpty())
+    if (applyTabs && !path->CollectTabs(false, false).isEmpty())
     {
         if (perforate)
             result.reset(

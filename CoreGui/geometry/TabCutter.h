@@ -15,6 +15,7 @@ bool PerforationLengths(const CutSubLayer& sub, float& mark, float& skip);
 // Cuts one output path at its tabs and perforates it as the first sub-layer
 // of its layer asks, replacing the path's vertex and primitive lists. Scan
 // paths, paths without a layer and fill, offset-fill and image layers are
-// left alone. `pulseWidth` is the device's tab pulse width. True when the
-// lists were replaced.
-bool CutOutputPathAtTabs(PathShape* path, float pulseWidth);
+// left alone. `pulseWidth` is the device's tab pulse width; without
+// `applyTabs` the tabs are passed over and the path is only perforated. True
+// when the lists were replaced.
+bool CutOutputPathAtTabs(PathShape* path, float pulseWidth, bool applyTabs = true);

@@ -95,7 +95,11 @@ ProgressSink& CutBuilder::Progress()
 const UIPrefsRecord& CutBuilder::Settings() const
 {
     static const UIPrefsRecord defaults;
-    return m_settings ? *m_settings : defaults;
+    if (m_settings)
+        return *m_settings;
+    // A stage run on its own reads the open document's settings.
+    const Project* project = GetCurrentProject();
+    return project ? project->uiPrefs : defaults;
 }
 
 void CutBuilder::SetOption(quint32 bits, bool on)
@@ -312,6 +316,7 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
             ++runs;
 
     // 8. Progress.
+    m_runs = int(runs);
     sink.SetRange(0, int(runs * 5000));
     sink.SetValue(0);
     position = start;

@@ -14,7 +14,9 @@
 #include <QtGlobal>
 
 class CutSetting;
+struct DeviceRecord;
 class GroupShape;
+class PathShape;
 class PathTree;
 class Protocol;
 class Shape;
@@ -104,13 +106,16 @@ public:
                                 QList<Shape*>& out);
     void MakeOutputPathsOfPlan(float low, float high, bool alongX, QList<Shape*>& out) const;
 
-    // Stages that check or change the plan between the ordering steps. Here
-    // they leave it as it is.
+    // Stages that check or change the plan between the ordering steps.
     bool CheckDuplicatesAndOpenShapes();
     bool CheckLayerSettings(Protocol* driver);
     void FitLayersToDevice(Protocol* driver);
     void MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroups);
     void Rasterize(Protocol* driver, QList<GroupShape*>& fillGroups, PathTree& tree, int progressBase);
+    // Kerf offsets and leads, overlap removal (option RemoveOverlaps), tabs
+    // and dashes, the cylinder warp, galvo layer repeats and the fast-pause
+    // subdivision, in that order, on the finished job. A cancel during the
+    // tab stage sets `cancelled`.
     void FinishOutputPaths(Protocol* driver);
 
     quint32 options = 0;
@@ -147,12 +152,28 @@ private:
     ProgressSink& Progress();
     UserPrompter& Prompter() { return prompter ? *prompter : m_defaultAnswers; }
     const UIPrefsRecord& Settings() const;
+    // The driver's device record, else the current one.
+    static DeviceRecord* DeviceOf(Protocol* driver);
+    void FinishKerfAndLeads();
+    void RemoveOverlapsPerLayer();
+    bool ApplyTabsAndDashes(Protocol* driver, bool galvo);
+    void WarpForCylinder(Protocol* driver, bool galvo);
+    void RepeatGalvoLayers();
 
     Protocol* m_driver = nullptr;
+    int m_runs = 1; // runs of the build under way
     const UIPrefsRecord* m_settings = nullptr;
     SilentProgress m_quiet;
     DefaultAnswers m_defaultAnswers;
 };
+
+// The primitive of the path, each taken as the straight segment between its
+// ends (world coordinates), nearest to `point` with its foot inside the
+// segment and closer than `limit`; on success the primitive, the parameter
+// of the foot, its distance (the new limit) and the foot itself. False
+// when none qualifies, also for a path without primitives.
+bool FindNearestOnPath(const Point2& point, PathShape* path, qint32& primitive, float& t, float& limit,
+                       Point2& found);
 
 // How many times the rasteriser's angle passes repeat for a total angle of
 // `totalAngle` degrees: the part of round(|t| / 360) made of the prime

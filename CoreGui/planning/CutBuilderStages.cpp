@@ -25,4 +25,4 @@ void CutBuilder::Rasterize(Protocol* /*driver*/, QList<GroupShape*>& /*fillGroup
 {
 }
 
-void CutBuilder::FinishOutputPaths(Protocol* /*driver*/) {}
+

@@ -97,3 +97,16 @@ inline QList<Point2> WalkPath(const PathShape* path)
         points.append(path->Vertex(path->Prim(i).end).Pos());
     return points;
 }
+
+// The form of an output path: the power factor in the x of both handles of
+// every vertex, their y 0.
+inline PathShape* WithPowerHandles(PathShape* path, float power = 1.0f)
+{
+    for (qsizetype i = 0; i < path->VertexCount(); ++i)
+    {
+        PathVertex& v = path->verts[i];
+        v.SetOutHandle(Point2(power, 0.0f));
+        v.SetInHandle(Point2(power, 0.0f));
+    }
+    return path;
+}

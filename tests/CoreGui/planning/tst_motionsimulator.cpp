@@ -121,17 +121,6 @@ ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const Mo
 
 // --- Jobs ---
 
-PathShape* WithPower(PathShape* path)
-{
-    for (qsizetype i = 0; i < path->VertexCount(); ++i)
-    {
-        PathVertex& v = path->verts[i];
-        v.SetOutHandle(Point2(1.0f, 0.0f));
-        v.SetInHandle(Point2(1.0f, 0.0f));
-    }
-    return path;
-}
-
 // A scan path of rows y = i * step, boustrophedon from x0 to x1.
 PathShape* MakeRaster(int rows, float x0, float x1, float step, float angle)
 {
@@ -219,7 +208,7 @@ private slots:
 void TestMotionSimulator::singleMoveFromRestToRest()
 {
     SimJob job;
-    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), job.Layer(CutType_Line, 100.0f));
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), job.Layer(CutType_Line, 100.0f));
     MessageCapture capture(true);
     const double t = job.sim.Run();
     // Two ramps of 1/30 s and 5/3 mm each around a cruise of 96 2/3 mm.
@@ -255,7 +244,7 @@ void TestMotionSimulator::emptyJob()
 void TestMotionSimulator::rightAngleCornerSpeed()
 {
     SimJob job;
-    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 100)}, false)),
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 100)}, false)),
             job.Layer(CutType_Line, 100.0f));
     const double t = job.sim.Run();
     const double a = 3000.0;
@@ -292,19 +281,19 @@ void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel()
     if (kind == "square")
     {
         const QList<Point2> pts{Point2(0, 0), Point2(50, 0), Point2(50, 50), Point2(0, 50), Point2(0, 0)};
-        job.Add(WithPower(MakeSquare(0, 0, 50)), job.Layer(CutType_Line, 100.0f));
+        job.Add(WithPowerHandles(MakeSquare(0, 0, 50)), job.Layer(CutType_Line, 100.0f));
         moves = PolylineMoves(pts, 100.0);
     }
     else if (kind == "collinear")
     {
         const QList<Point2> pts{Point2(0, 0), Point2(50, 0), Point2(100, 0)};
-        job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+        job.Add(WithPowerHandles(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
         moves = PolylineMoves(pts, 100.0);
     }
     else if (kind == "diagonal")
     {
         const QList<Point2> pts{Point2(0, 0), Point2(100, 100)};
-        job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 1000.0f));
+        job.Add(WithPowerHandles(MakePolyline(pts, false)), job.Layer(CutType_Line, 1000.0f));
         moves = PolylineMoves(pts, 1000.0);
     }
     else if (kind == "zigzag")
@@ -312,14 +301,14 @@ void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel()
         QList<Point2> pts;
         for (int i = 0; i <= 40; ++i)
             pts.append(Point2(float(i), float(i % 2)));
-        job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+        job.Add(WithPowerHandles(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
         moves = PolylineMoves(pts, 100.0);
     }
     else if (kind == "twoSquares")
     {
         CutSetting* layer = job.Layer(CutType_Line, 50.0f);
-        job.Add(WithPower(MakeSquare(0, 0, 20)), layer);
-        job.Add(WithPower(MakeSquare(100, 30, 20)), layer);
+        job.Add(WithPowerHandles(MakeSquare(0, 0, 20)), layer);
+        job.Add(WithPowerHandles(MakeSquare(100, 30, 20)), layer);
         start = Point2(-10, -10);
         // The travel onto each path runs at the rapid speed.
         moves.push_back({Point2(0, 0), 400.0, false});
@@ -439,7 +428,7 @@ void TestMotionSimulator::deviceKinds()
         job.sim.LoadDeviceSettings(&d);
         job.sim.settings.MaxSpeedX = 10000.0f;
         job.sim.settings.MaxAccelX = 1e6f;
-        job.Add(WithPower(MakePolyline({Point2(100, 0), Point2(110, 0)}, false)), job.Layer(CutType_Line, 100.0f));
+        job.Add(WithPowerHandles(MakePolyline({Point2(100, 0), Point2(110, 0)}, false)), job.Layer(CutType_Line, 100.0f));
         job.sim.Run();
         ModelLimits limits;
         limits.maxSpeedX = 10000.0;
@@ -511,7 +500,7 @@ void TestMotionSimulator::passesOfAnOpenPath()
     job.sim.LoadDeviceSettings(&d);
     const QList<Point2> pts = closed ? QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(50, 50), Point2(0, 50)}
                                      : QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(100, 0)};
-    job.Add(WithPower(MakePolyline(pts, closed)), job.Layer(CutType_Line, 100.0f, 3));
+    job.Add(WithPowerHandles(MakePolyline(pts, closed)), job.Layer(CutType_Line, 100.0f, 3));
     job.sim.Run();
     QVERIFY(std::fabs(job.sim.travelDistance - travel) < 1e-4);
     QVERIFY(std::fabs(job.sim.cutDistance - (closed ? 600.0 : 300.0)) < 1e-4);
@@ -528,7 +517,7 @@ void TestMotionSimulator::wobbleCircles()
     sub.wobbleEnable = true;
     sub.wobbleSize = 0.2f;
     sub.wobbleStep = 0.25f;
-    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(1, 0)}, false)), layer);
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(1, 0)}, false)), layer);
     job.sim.Run();
     // r = 0.1: ceil(2 pi / (2 acos(0.075 / 0.1))) = 5 sides, rounded up to 8.
     const int sides = 8;
@@ -545,8 +534,8 @@ void TestMotionSimulator::playbackReplaysTheRun()
 {
     SimJob job;
     CutSetting* layer = job.Layer(CutType_Line, 100.0f);
-    job.Add(WithPower(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), layer);
-    job.Add(WithPower(MakeSquare(120, 0, 30)), layer);
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), layer);
+    job.Add(WithPowerHandles(MakeSquare(120, 0, 30)), layer);
     const double total = job.sim.Run();
     const qint64 segments = job.sim.segmentCount;
 
@@ -601,7 +590,7 @@ void TestMotionSimulator::longJobKeepsTheLookAheadWindow()
     QList<Point2> pts;
     for (int i = 0; i <= 1000; ++i)
         pts.append(Point2(float(i) * 0.1f, 0.0f));
-    job.Add(WithPower(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+    job.Add(WithPowerHandles(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
     const double t = job.sim.Run();
     QVERIFY2(std::fabs(t - (1.0 + 1.0 / 30.0)) < 1e-3, qPrintable(QString::number(t)));
     QCOMPARE(job.sim.segmentCount, qint64(1000));
