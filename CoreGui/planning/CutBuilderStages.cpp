@@ -16,7 +16,6 @@ bool CutBuilder::CheckLayerSettings(Protocol* /*driver*/)
     return true;
 }
 
-void CutBuilder::FitLayersToDevice(Protocol* /*driver*/) {}
 
 void CutBuilder::MergeFillContours(PathTree& /*tree*/, QList<GroupShape*>& /*fillGroups*/) {}
 
