@@ -35,6 +35,36 @@ qint32 SubLayerIndexOf(const CutSetting* setting)
 
 PathTree::PathTree() = default;
 
+PathTree::PathTree(const PathTree& other)
+    : logTiming(other.logTiming),
+      markInnerFlags(other.markInnerFlags),
+      openContainers(other.openContainers),
+      vertexOnlyTest(other.vertexOnlyTest)
+{
+    QHash<const PathTreeNode*, PathTreeNode*> copyOf;
+    nodes.reserve(other.nodes.size());
+    for (const PathTreeNode* node : other.nodes)
+    {
+        if (node->detached)
+            continue;
+        auto* copy = new PathTreeNode(*node);
+        copyOf.insert(node, copy);
+        nodes.append(copy);
+    }
+    for (PathTreeNode* copy : std::as_const(nodes))
+    {
+        copy->parent = copyOf.value(copy->parent, nullptr);
+        QList<PathTreeNode*> children;
+        children.reserve(copy->children.size());
+        for (PathTreeNode* child : std::as_const(copy->children))
+            if (PathTreeNode* c = copyOf.value(child, nullptr))
+                children.append(c);
+        copy->children = children;
+        if (copy->shape)
+            nodeOfShape.insert(copy->shape, copy);
+    }
+}
+
 PathTree::~PathTree()
 {
     Clear();

@@ -32,7 +32,9 @@ class PathTree
 public:
     PathTree();
     ~PathTree();
-    PathTree(const PathTree&) = delete;
+    // A deep copy: every node in the tree is copied and its links point at
+    // the copies (links to nodes outside become null); shapes are shared.
+    PathTree(const PathTree& other);
     PathTree& operator=(const PathTree&) = delete;
 
     // The entries should be PathShapes or bitmaps, each with a layer; other

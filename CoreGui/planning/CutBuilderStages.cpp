@@ -17,7 +17,6 @@ bool CutBuilder::CheckLayerSettings(Protocol* /*driver*/)
 }
 
 
-void CutBuilder::MergeFillContours(PathTree& /*tree*/, QList<GroupShape*>& /*fillGroups*/) {}
 
 void CutBuilder::Rasterize(Protocol* /*driver*/, QList<GroupShape*>& /*fillGroups*/, PathTree& /*tree*/,
                            int /*progressBase*/)

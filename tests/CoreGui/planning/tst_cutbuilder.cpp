@@ -4,8 +4,7 @@
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 
-#include "support/FeedbackFakes.h"
-#include "support/PlanFixtures.h"
+#include "support/PlanJob.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -15,52 +14,7 @@
 
 namespace
 {
-// A document whose optimisation settings the test chooses, made current
-// for the build, with design shapes the test keeps.
-struct Job
-{
-    Job()
-    {
-        UseDefaultOptimisation(project.uiPrefs);
-        SetCurrentProject(&project);
-        builder.progress = &progress;
-        builder.prompter = &prompter;
-    }
-    ~Job() { SetCurrentProject(nullptr); }
-
-    CutSetting* Layer(qint32 priority, const QList<CutType>& types = {CutType_Line})
-    {
-        layers.push_back(MakeLayer(priority, types));
-        return layers.back().get();
-    }
-    PathShape* Add(PathShape* shape)
-    {
-        shapes.emplace_back(shape);
-        list.append(shape);
-        return shape;
-    }
-    void Build(const Point2& start = Point2(), Protocol* driver = nullptr)
-    {
-        Protocol_Dummy dummy;
-        builder.Build(list, start, driver ? driver : &dummy, XForm::Identity);
-    }
-    // The design shapes the output entries were made from, in output order.
-    QList<Shape*> Sources() const
-    {
-        QList<Shape*> sources;
-        for (const Shape* entry : builder.output)
-            sources.append(builder.sourceOf.value(entry));
-        return sources;
-    }
-
-    Project project;
-    std::vector<std::unique_ptr<CutSetting>> layers;
-    std::vector<std::unique_ptr<PathShape>> shapes;
-    QList<Shape*> list;
-    RecordingProgress progress;
-    ScriptedPrompter prompter;
-    CutBuilder builder;
-};
+using Job = PlanJob;
 
 constexpr quint32 kOptimize = CutBuilder::Optimize;
 constexpr quint32 kInnerFirst = CutBuilder::InnerToOuter;
