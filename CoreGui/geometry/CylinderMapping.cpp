@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/geometry/PositionMap.h"
 
 #include <QDebug>
 
@@ -105,7 +106,15 @@ Point2 CylinderMapping::MapPoint(const Point2& p) const
                      : Point2(float(double(centreX) + v), float(double(centreY) + u));
 }
 
-void CylinderMapping::PreparePath(PathShape& /*path*/) const {}
+void CylinderMapping::PreparePath(PathShape& path) const
+{
+    PositionMap map;
+    map.axis = axis;
+    map.period = circumference;
+    map.centre = axis == 0 ? centreX : centreY;
+    map.baseStep = factor;
+    map.SubdivideLines(path);
+}
 
 namespace CylinderCorrection
 {
@@ -121,7 +130,9 @@ bool CheckFits(CylinderMapping& mapping, const QList<Shape*>& shapes, float& low
     return false;
 }
 
-void ApplyToPaths(CylinderMapping& mapping, const QList<Shape*>& shapes)
+} // namespace CylinderCorrection
+
+void PositionMap::ApplyToPaths(CylinderMapping& mapping, const QList<Shape*>& shapes)
 {
     if (shapes.isEmpty())
         return;
@@ -141,4 +152,3 @@ void ApplyToPaths(CylinderMapping& mapping, const QList<Shape*>& shapes)
         path->InvalidateGeometry();
     }
 }
-} // namespace CylinderCorrection

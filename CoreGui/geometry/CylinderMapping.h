@@ -26,8 +26,9 @@ struct CylinderMapping
     // The corrected position of a design point; a point the construction
     // cannot map is logged and returned as it is.
     Point2 MapPoint(const Point2& p) const;
-    // Cuts the path's straight segments into steps that follow the curve
-    // well: fine where the surface turns away from the lens.
+    // Cuts the path's straight segments into steps along the wrapped axis,
+    // finer where the surface turns away from the lens (a position map over
+    // one circumference about the centre, with `factor` as its base step).
     void PreparePath(PathShape& path) const;
 
     bool galvo = false;
@@ -55,9 +56,6 @@ namespace CylinderCorrection
 {
 // True when the list is empty or the design lies within the reachable
 // interval; otherwise false with that interval in low and high (left alone
-// on true).
+// on true). The paths are then warped by PositionMap::ApplyToPaths.
 bool CheckFits(CylinderMapping& mapping, const QList<Shape*>& shapes, float& low, float& high);
-// Prepares the mapping for the list, then moves every vertex of every path
-// of the list through it; handles and other shape types stay.
-void ApplyToPaths(CylinderMapping& mapping, const QList<Shape*>& shapes);
 } // namespace CylinderCorrection

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
+struct CylinderMapping;
 class PathShape;
+class Shape;
 
 // Position correction along one axis (the cylinder correction of galvo
 // jobs): the step a straight line is cut into follows a cosine of the
@@ -25,4 +28,9 @@ struct PositionMap
     // line between its ends, is cut at the map's steps along the axis. The
     // lists are replaced and the path is told its geometry changed.
     void SubdivideLines(PathShape& path) const;
+
+    // Prepares the cylinder mapping for the list (its limits and centre),
+    // then subdivides every path of the list and moves each vertex through
+    // the mapping; handles and other shape types stay (CylinderMapping.cpp).
+    static void ApplyToPaths(CylinderMapping& mapping, const QList<Shape*>& shapes);
 };

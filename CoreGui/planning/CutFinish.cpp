@@ -7,6 +7,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/geometry/CylinderMapping.h"
+#include "CoreGui/geometry/PositionMap.h"
 #include "CoreGui/geometry/ShapeOffsetter.h"
 #include "CoreGui/geometry/TabCutter.h"
 #include "CoreGui/laser/Protocol.h"
@@ -363,7 +364,7 @@ void CutBuilder::WarpForCylinder(Protocol* driver, bool galvo)
         }
         output = kept;
     }
-    CylinderCorrection::ApplyToPaths(mapping, output);
+    PositionMap::ApplyToPaths(mapping, output);
 }
 
 void CutBuilder::RepeatGalvoLayers()
