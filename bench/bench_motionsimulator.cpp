@@ -44,13 +44,17 @@ void Work(long n)
     seconds = sim->Run();
     const double ms = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "bench_motionsimulator %ld: %lld segments, job %.1f s, %.0f segments/s\n", n,
-                 static_cast<long long>(sim->segmentCount), seconds, double(sim->segmentCount) / (ms / 1000.0));
+                 static_cast<long long>(sim->segmentCount), seconds,
+                 double(sim->segmentCount) / (ms / 1000.0));
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     return BenchMain(argc, argv,
-                     {"bench_motionsimulator", "MotionSimulator::Run, n segments", {10000, 100000, 1000000},
-                      Prepare, Work});
+                     {"bench_motionsimulator",
+                      "MotionSimulator::Run, n segments",
+                      {10000, 100000, 1000000},
+                      Prepare,
+                      Work});
 }

@@ -25,17 +25,11 @@ bool CrossingAt(double level, double ax, double ay, double bx, double by, double
 }
 } // namespace
 
-CylinderMapping::CylinderMapping(bool isGalvo, qint32 wrapAxis, float diameter, bool isConvex, float focusDistance,
-                                 float field)
-    : galvo(isGalvo),
-      axis(wrapAxis),
-      radius(diameter * 0.5f),
-      focus(focusDistance),
-      circumference(radius * 6.2831855f),
-      convex(isConvex),
-      centreOffset(isGalvo ? field * 0.5f : 0.0f),
-      reach(radius + focusDistance),
-      fieldSize(field)
+CylinderMapping::CylinderMapping(bool isGalvo, qint32 wrapAxis, float diameter, bool isConvex,
+                                 float focusDistance, float field)
+    : galvo(isGalvo), axis(wrapAxis), radius(diameter * 0.5f), focus(focusDistance),
+      circumference(radius * 6.2831855f), convex(isConvex), centreOffset(isGalvo ? field * 0.5f : 0.0f),
+      reach(radius + focusDistance), fieldSize(field)
 {
 }
 

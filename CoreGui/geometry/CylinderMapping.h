@@ -36,7 +36,7 @@ struct CylinderMapping
     float radius = 0.0f;
     float focus = 0.0f;
     float circumference = 0.0f;
-    bool convex = true; // engraving on the outside
+    bool convex = true;        // engraving on the outside
     float centreOffset = 0.0f; // the lens's coordinate (both axes): half the field on galvo devices
     float reach = 0.0f;        // the lens's height above the cylinder's axis
     float fieldSize = 0.0f;

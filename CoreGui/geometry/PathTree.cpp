@@ -36,9 +36,7 @@ qint32 SubLayerIndexOf(const CutSetting* setting)
 PathTree::PathTree() = default;
 
 PathTree::PathTree(const PathTree& other)
-    : logTiming(other.logTiming),
-      markInnerFlags(other.markInnerFlags),
-      openContainers(other.openContainers),
+    : logTiming(other.logTiming), markInnerFlags(other.markInnerFlags), openContainers(other.openContainers),
       vertexOnlyTest(other.vertexOnlyTest)
 {
     QHash<const PathTreeNode*, PathTreeNode*> copyOf;

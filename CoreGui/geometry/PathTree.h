@@ -65,9 +65,9 @@ public:
     static bool OrientToDepth(const PathTreeNode* node);
 
     // Options, set between construction and Build.
-    bool logTiming = true;      // build time to the debug log
-    bool markInnerFlags = true; // write the paths' odd-depth and inner flags
-    bool openContainers = true; // open shapes may contain others
+    bool logTiming = true;       // build time to the debug log
+    bool markInnerFlags = true;  // write the paths' odd-depth and inner flags
+    bool openContainers = true;  // open shapes may contain others
     bool vertexOnlyTest = false; // line-only containment stops after the vertex test
 
     QList<PathTreeNode*> nodes; // owned, in list order

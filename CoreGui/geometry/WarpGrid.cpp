@@ -11,7 +11,8 @@ namespace
 {
 // One contour in the source's own coordinates, mapped to world coordinates
 // and through the grid.
-PathShape* WarpContour(const WarpGrid& grid, const PathShape& contour, const Shape& source, const XForm& world)
+PathShape* WarpContour(const WarpGrid& grid, const PathShape& contour, const Shape& source,
+                       const XForm& world)
 {
     auto* path = new PathShape;
     path->layer = source.layer;

@@ -107,6 +107,9 @@ public:
     void MakeOutputPathsOfPlan(float low, float high, bool alongX, QList<Shape*>& out) const;
 
     // Stages that check or change the plan between the ordering steps.
+    // The checks ask through `prompter` and answer false when the user
+    // declines; "Show me" selects the design shapes found (undoable) and
+    // sets `problemShapesSelected`.
     bool CheckDuplicatesAndOpenShapes();
     bool CheckLayerSettings(Protocol* driver);
     void FitLayersToDevice(Protocol* driver);
@@ -154,6 +157,7 @@ private:
     const UIPrefsRecord& Settings() const;
     // The driver's device record, else the current one.
     static DeviceRecord* DeviceOf(Protocol* driver);
+    void SelectProblemShapes(QList<Shape*> shapes, const QString& undoName);
     void FinishKerfAndLeads();
     void RemoveOverlapsPerLayer();
     bool ApplyTabsAndDashes(Protocol* driver, bool galvo);

@@ -38,7 +38,8 @@ bool IsAreaPath(Shape* shape)
         return false;
     if (sub->type == CutType_Fill || sub->type == CutType_OffsetFill || sub->type == CutType_Image)
         return true;
-    return sub->type == CutType_ScanCut && (static_cast<PathShape*>(shape)->outputFlags & PathShape::ScanPath);
+    return sub->type == CutType_ScanCut &&
+           (static_cast<PathShape*>(shape)->outputFlags & PathShape::ScanPath);
 }
 
 bool OnPriority(const Shape* shape, qint32 priority)
@@ -152,7 +153,8 @@ void CutBuilder::MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroup
                     PathTreeNode* node = nodeOf(s);
                     if (!node || !node->parent)
                         continue;
-                    const qint32 own = node->shape && node->shape->layer ? node->shape->layer->priority : priority;
+                    const qint32 own =
+                        node->shape && node->shape->layer ? node->shape->layer->priority : priority;
                     bool innermost = true;
                     for (const PathTreeNode* child : std::as_const(node->children))
                         if (child->path && OnPriority(child->shape, own))
@@ -160,7 +162,8 @@ void CutBuilder::MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroup
                     if (!innermost)
                         continue;
                     Shape* target = layerShapeOf(node->parent);
-                    if (!target || target == s || target->GetType() != ShapeType_Path || !OnPriority(target, priority))
+                    if (!target || target == s || target->GetType() != ShapeType_Path ||
+                        !OnPriority(target, priority))
                         continue;
                     static_cast<PathShape*>(target)->Append(*static_cast<PathShape*>(s));
                     target->InvalidateContent();

@@ -217,8 +217,8 @@ void CutBuilder::FinishKerfAndLeads()
                 const float reach = std::fabs(kerf) * 1.1f;
                 const bool kept =
                     path->startVertex < path->VertexCount() &&
-                    (path->GetWorldTransform().Map(path->Vertex(path->startVertex).Pos()) - chosenStart).Length() <=
-                        reach;
+                    (path->GetWorldTransform().Map(path->Vertex(path->startVertex).Pos()) - chosenStart)
+                            .Length() <= reach;
                 if (!kept)
                 {
                     qint32 prim = 0;
@@ -241,8 +241,8 @@ void CutBuilder::FinishKerfAndLeads()
         }
 
         if (line && (sub->leadIn || sub->leadOut) && sub->leadLength > 0.0f)
-            path->AddLeads(sub->leadIn, sub->leadOut, sub->leadLength, inner ? -sub->leadAngle : sub->leadAngle,
-                           sub->leadStyle);
+            path->AddLeads(sub->leadIn, sub->leadOut, sub->leadLength,
+                           inner ? -sub->leadAngle : sub->leadAngle, sub->leadStyle);
     }
 }
 

@@ -265,8 +265,8 @@ int MotionSimulator::GenerateMoves()
         if (m_queueRead < m_queue.size())
         {
             const SimMove& move = m_queue[m_queueRead++];
-            if (AddSegment(Point2(move.x, move.y), move.power, move.speed, (move.flags & SimMove::LaserOn) != 0,
-                           qint32(move.flags & ~SimMove::LaserOn)))
+            if (AddSegment(Point2(move.x, move.y), move.power, move.speed,
+                           (move.flags & SimMove::LaserOn) != 0, qint32(move.flags & ~SimMove::LaserOn)))
                 ++added;
             if (m_queueRead >= m_queue.size())
             {
@@ -389,7 +389,8 @@ void MotionSimulator::QueueRasterLine(const SimJobItem& item)
             if (last.x == p.x && last.y == p.y)
                 return;
         }
-        m_queue.push_back(SimMove{p.x, p.y, on ? power : -1.0f, speed, quint32(prim) | (on ? SimMove::LaserOn : 0u)});
+        m_queue.push_back(
+            SimMove{p.x, p.y, on ? power : -1.0f, speed, quint32(prim) | (on ? SimMove::LaserOn : 0u)});
     };
 
     if (end == first)
@@ -460,7 +461,8 @@ void MotionSimulator::QueueWobbleStep(const SimJobItem& item)
     }
 }
 
-bool MotionSimulator::AddSegment(const Point2& target, float power, float speed, bool laserOn, qint32 primitive)
+bool MotionSimulator::AddSegment(const Point2& target, float power, float speed, bool laserOn,
+                                 qint32 primitive)
 {
     if (target == m_position)
         return false;
@@ -694,7 +696,8 @@ double MotionSimulator::Run()
     const qint64 hundredths = qint64(std::trunc(totalTime * 100.0)) % 100;
     qDebug().noquote() << "total time:"
                        << QString::asprintf("%d:%02d.%02d", int(minutes), int(seconds), int(hundredths))
-                       << "distance:" << totalDistance << "avg speed:" << averageSpeed << "segments:" << segmentCount;
+                       << "distance:" << totalDistance << "avg speed:" << averageSpeed
+                       << "segments:" << segmentCount;
     return totalTime;
 }
 

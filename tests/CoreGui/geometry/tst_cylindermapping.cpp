@@ -147,8 +147,10 @@ void TestCylinderMapping::pointMap()
     const Point2 aim = Aim(d, other, convex);
     const Point2 expected = axis == 0 ? aim : Point2(aim.y, aim.x);
     const Point2 got = m.MapPoint(p);
-    QVERIFY2(Point2::IsNear(got, expected, 1e-3f),
-             qPrintable(QStringLiteral("(%1, %2) vs (%3, %4)").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
+    QVERIFY2(
+        Point2::IsNear(got, expected, 1e-3f),
+        qPrintable(
+            QStringLiteral("(%1, %2) vs (%3, %4)").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
     if (d == 0.0)
         QVERIFY(Point2::IsNear(got, p, 1e-5f));
     if (d == 25.0 && convex)
@@ -158,7 +160,8 @@ void TestCylinderMapping::pointMap()
 void TestCylinderMapping::applyToPaths()
 {
     CylinderMapping m = Mapping();
-    std::unique_ptr<PathShape> line(WithPowerHandles(MakePolyline({Point2(-25, 0), Point2(25, 0)}, false), 0.5f));
+    std::unique_ptr<PathShape> line(
+        WithPowerHandles(MakePolyline({Point2(-25, 0), Point2(25, 0)}, false), 0.5f));
     std::unique_ptr<PathShape> square(MakeSquare(-5, -5, 10));
     PositionMap::ApplyToPaths(m, {line.get(), square.get()});
     QCOMPARE(m.centreX, 0.0f);

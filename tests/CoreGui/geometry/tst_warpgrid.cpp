@@ -92,7 +92,8 @@ void TestWarpGrid::oneCornerMovesItsRegion()
 {
     WarpGrid grid = Grid(0, 0, 100, 100);
     grid.c3 = Point2(120, 130);
-    std::unique_ptr<PathShape> path(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 100), Point2(50, 50)}, false));
+    std::unique_ptr<PathShape> path(
+        MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 100), Point2(50, 50)}, false));
     std::unique_ptr<Shape> warped(grid.WarpShape(path.get()));
     const QList<Point2> got = WorldVertices(warped.get());
     // Bilinear: the middle moves by a quarter of the corner's move.
@@ -140,7 +141,8 @@ void TestWarpGrid::groupsArraysAndContours()
 void TestWarpGrid::bitmaps()
 {
     auto layer = MakeLayer(1);
-    auto bitmap = PlacedBitmap(GreyNoise(40, 20, 3, 10000), XForm::FromTranslation(Point2(50, 50)), layer.get());
+    auto bitmap =
+        PlacedBitmap(GreyNoise(40, 20, 3, 10000), XForm::FromTranslation(Point2(50, 50)), layer.get());
     WarpGrid grid = Grid(0, 0, 100, 100);
     grid.sources = {bitmap.get()};
     // Not as an image: warped through its outline.

@@ -53,7 +53,8 @@ QList<float> PrimLengths(const PathShape* path)
 {
     QList<float> lengths;
     for (qsizetype i = 0; i < path->PrimCount(); ++i)
-        lengths.append((path->Vertex(path->Prim(i).end).Pos() - path->Vertex(path->Prim(i).start).Pos()).Length());
+        lengths.append(
+            (path->Vertex(path->Prim(i).end).Pos() - path->Vertex(path->Prim(i).start).Pos()).Length());
     return lengths;
 }
 
@@ -161,13 +162,15 @@ void TestCutFinish::kerfKeepsTheChosenStartPoint()
     CutSetting* layer = job.Layer();
     job.Sub(layer).kerf = 0.1f;
     // The user chose to start in the middle of the bottom edge.
-    PathShape* square =
-        job.Add(MakePolyline({Point2(0, 0), Point2(5, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)}, true), layer);
+    PathShape* square = job.Add(
+        MakePolyline({Point2(0, 0), Point2(5, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)}, true),
+        layer);
     square->startVertex = 1;
     job.Finish();
     QCOMPARE(square->startVertex, -1);
     const Point2 start = square->Vertex(square->Prim(0).start).Pos();
-    QVERIFY2(Point2::IsNear(start, Point2(5.0f, -0.1f), 1e-3f), qPrintable(QStringLiteral("%1 %2").arg(start.x).arg(start.y)));
+    QVERIFY2(Point2::IsNear(start, Point2(5.0f, -0.1f), 1e-3f),
+             qPrintable(QStringLiteral("%1 %2").arg(start.x).arg(start.y)));
     QVERIFY(square->IsClosedByPosition());
     QVERIFY(std::fabs(square->GetBounds().width - 10.2f) < 1e-3f);
 }
@@ -184,8 +187,8 @@ void TestCutFinish::leadsGoToTheWasteSide()
     // Both start in the middle of their bottom edge.
     auto square = [](float x)
     {
-        return MakePolyline({Point2(x + 5, 0), Point2(x + 10, 0), Point2(x + 10, 10), Point2(x, 10), Point2(x, 0)},
-                            true);
+        return MakePolyline(
+            {Point2(x + 5, 0), Point2(x + 10, 0), Point2(x + 10, 10), Point2(x, 10), Point2(x, 0)}, true);
     };
     PathShape* outer = job.Add(square(0), layer);
     PathShape* inner = job.Add(square(30), layer);
@@ -213,8 +216,10 @@ void TestCutFinish::dashes_data()
     QTest::newRow("dots 0.05: on = off = 0.025") << false << 0.1f << true << 0.05f << 0.025f << 0.05f;
     QTest::newRow("dots 0.06: on 0.05, off 0.01") << false << 0.1f << true << 0.06f << 0.05f << 0.06f;
     QTest::newRow("perforation 0.3 / 0.1") << true << 0.1f << false << 0.05f << 0.3f << 0.4f;
-    QTest::newRow("perforation without skip falls to dots") << true << 0.0f << true << 0.06f << 0.05f << 0.06f;
-    QTest::newRow("perforation without skip, no dots: whole") << true << 0.0f << false << 0.06f << 2.0f << 0.0f;
+    QTest::newRow("perforation without skip falls to dots")
+        << true << 0.0f << true << 0.06f << 0.05f << 0.06f;
+    QTest::newRow("perforation without skip, no dots: whole")
+        << true << 0.0f << false << 0.06f << 2.0f << 0.0f;
 }
 
 void TestCutFinish::dashes()

@@ -93,7 +93,8 @@ ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const Mo
             else
             {
                 const double s = std::sqrt((1.0 - std::max(c, -0.999999)) / 2.0);
-                junction = std::sqrt(std::max(a * m.cornerTolerance * s / (1.0 - s), m.minCorner * m.minCorner));
+                junction =
+                    std::sqrt(std::max(a * m.cornerTolerance * s / (1.0 - s), m.minCorner * m.minCorner));
             }
             junction = std::min({junction, nominal, segs.back().nominal});
         }
@@ -106,7 +107,8 @@ ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const Mo
     const size_t n = segs.size();
     std::vector<double> v(n + 1, 0.0);
     for (size_t i = 1; i < n; ++i)
-        v[i] = std::min(segs[i].maxEntry, std::sqrt(v[i - 1] * v[i - 1] + 2.0 * segs[i - 1].a * segs[i - 1].L));
+        v[i] =
+            std::min(segs[i].maxEntry, std::sqrt(v[i - 1] * v[i - 1] + 2.0 * segs[i - 1].a * segs[i - 1].L));
     for (size_t i = n; i-- > 0;)
         v[i] = std::min(v[i], std::sqrt(v[i + 1] * v[i + 1] + 2.0 * segs[i].a * segs[i].L));
     ModelResult r;
@@ -208,7 +210,8 @@ private slots:
 void TestMotionSimulator::singleMoveFromRestToRest()
 {
     SimJob job;
-    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)), job.Layer(CutType_Line, 100.0f));
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)),
+            job.Layer(CutType_Line, 100.0f));
     MessageCapture capture(true);
     const double t = job.sim.Run();
     // Two ramps of 1/30 s and 5/3 mm each around a cruise of 96 2/3 mm.
@@ -218,8 +221,9 @@ void TestMotionSimulator::singleMoveFromRestToRest()
     // It starts where the head stands: no travel.
     QCOMPARE(job.sim.travelDistance, 0.0);
     QVERIFY(std::fabs(job.sim.averageSpeed - 100.0 / t) < 1e-6);
-    QVERIFY2(!capture.DebugTexts().filter(QRegularExpression("^total time: 0:01\\.03 distance: 100 ")).isEmpty(),
-             qPrintable(capture.DebugTexts().join('\n')));
+    QVERIFY2(
+        !capture.DebugTexts().filter(QRegularExpression("^total time: 0:01\\.03 distance: 100 ")).isEmpty(),
+        qPrintable(capture.DebugTexts().join('\n')));
 }
 
 void TestMotionSimulator::emptyJob()
@@ -250,7 +254,8 @@ void TestMotionSimulator::rightAngleCornerSpeed()
     const double a = 3000.0;
     const double s = std::sqrt(0.5);
     const double corner = std::sqrt(a * 0.01 * s / (1.0 - s));
-    const double expected = TrapezoidTime(100.0, 0.0, corner, 100.0, a) + TrapezoidTime(100.0, corner, 0.0, 100.0, a);
+    const double expected =
+        TrapezoidTime(100.0, 0.0, corner, 100.0, a) + TrapezoidTime(100.0, corner, 0.0, 100.0, a);
     QVERIFY2(std::fabs(t - expected) < 1e-4, qPrintable(QStringLiteral("%1 vs %2").arg(t).arg(expected)));
     // Slower than two moves that run through at full speed.
     QVERIFY(t > 2.0);
@@ -369,8 +374,10 @@ void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel()
     job.sim.jobStart = start;
     const ModelResult expected = ModelTime(start, moves, limits);
     const double t = job.sim.Run();
-    QVERIFY2(std::fabs(t - expected.time) < 1e-3,
-             qPrintable(QStringLiteral("simulated %1 s, model %2 s").arg(t, 0, 'f', 6).arg(expected.time, 0, 'f', 6)));
+    QVERIFY2(
+        std::fabs(t - expected.time) < 1e-3,
+        qPrintable(
+            QStringLiteral("simulated %1 s, model %2 s").arg(t, 0, 'f', 6).arg(expected.time, 0, 'f', 6)));
     QCOMPARE(job.sim.segmentCount, qint64(expected.segments));
     QVERIFY(std::fabs(job.sim.cutDistance - expected.cut) < 1e-3);
     QVERIFY(std::fabs(job.sim.travelDistance - expected.travel) < 1e-3);
@@ -388,11 +395,14 @@ void TestMotionSimulator::deviceKinds_data()
     QTest::addColumn<float>("maxSpeedX");
     QTest::addColumn<float>("accelY");
     QTest::newRow("G-code") << true << false << false << false << false << 400.0f << 500.0f << 3000.0f;
-    QTest::newRow("G-code, axes swapped") << true << false << true << false << false << 400.0f << 400.0f << 2000.0f;
-    QTest::newRow("other controller: no swap") << false << false << true << false << true << 400.0f << 500.0f
-                                               << 3000.0f;
-    QTest::newRow("galvo, no jump speed") << false << true << false << false << false << 4000.0f << 500.0f << 3000.0f;
-    QTest::newRow("galvo, jump speed") << false << true << false << true << false << 2500.0f << 500.0f << 3000.0f;
+    QTest::newRow("G-code, axes swapped")
+        << true << false << true << false << false << 400.0f << 400.0f << 2000.0f;
+    QTest::newRow("other controller: no swap")
+        << false << false << true << false << true << 400.0f << 500.0f << 3000.0f;
+    QTest::newRow("galvo, no jump speed")
+        << false << true << false << false << false << 4000.0f << 500.0f << 3000.0f;
+    QTest::newRow("galvo, jump speed")
+        << false << true << false << true << false << 2500.0f << 500.0f << 3000.0f;
 }
 
 void TestMotionSimulator::deviceKinds()
@@ -428,13 +438,14 @@ void TestMotionSimulator::deviceKinds()
         job.sim.LoadDeviceSettings(&d);
         job.sim.settings.MaxSpeedX = 10000.0f;
         job.sim.settings.MaxAccelX = 1e6f;
-        job.Add(WithPowerHandles(MakePolyline({Point2(100, 0), Point2(110, 0)}, false)), job.Layer(CutType_Line, 100.0f));
+        job.Add(WithPowerHandles(MakePolyline({Point2(100, 0), Point2(110, 0)}, false)),
+                job.Layer(CutType_Line, 100.0f));
         job.sim.Run();
         ModelLimits limits;
         limits.maxSpeedX = 10000.0;
         limits.accelX = 1e6;
-        const ModelResult expected =
-            ModelTime(Point2(0, 0), {{Point2(100, 0), double(rapid), false}, {Point2(110, 0), 100.0, true}}, limits);
+        const ModelResult expected = ModelTime(
+            Point2(0, 0), {{Point2(100, 0), double(rapid), false}, {Point2(110, 0), 100.0, true}}, limits);
         QVERIFY(std::fabs(job.sim.totalTime - expected.time) < 1e-4);
     }
 }
@@ -449,10 +460,11 @@ void TestMotionSimulator::settingsBlockRoundTrip()
     block.MaxSpeedZ = 7.0f;
     DeviceRecord d;
     MotionSimulator::SaveDeviceSettings(block, &d);
-    const QStringList keys{"Sim_MaxSpeedX",       "Sim_MaxSpeedY",          "Sim_MaxAccelX",  "Sim_MaxAccelY",
-                           "Sim_ScanAccelX",      "Sim_ScanAccelY",         "Sim_CornerTolerance",
-                           "Sim_MinCornerSpeed",  "Sim_RapidSpeed",         "Sim_FastWhiteScan",
-                           "Sim_FastWhiteScanSpeed", "Sim_SpeedFactor",     "Sim_GlobalFactor"};
+    const QStringList keys{"Sim_MaxSpeedX",       "Sim_MaxSpeedY",          "Sim_MaxAccelX",
+                           "Sim_MaxAccelY",       "Sim_ScanAccelX",         "Sim_ScanAccelY",
+                           "Sim_CornerTolerance", "Sim_MinCornerSpeed",     "Sim_RapidSpeed",
+                           "Sim_FastWhiteScan",   "Sim_FastWhiteScanSpeed", "Sim_SpeedFactor",
+                           "Sim_GlobalFactor"};
     QStringList written = d.settings.keys();
     written.sort();
     QStringList expected = keys;
@@ -498,8 +510,9 @@ void TestMotionSimulator::passesOfAnOpenPath()
     DeviceRecord d;
     d.isGCodeDevice = gcode;
     job.sim.LoadDeviceSettings(&d);
-    const QList<Point2> pts = closed ? QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(50, 50), Point2(0, 50)}
-                                     : QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(100, 0)};
+    const QList<Point2> pts = closed
+                                  ? QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(50, 50), Point2(0, 50)}
+                                  : QList<Point2>{Point2(0, 0), Point2(50, 0), Point2(100, 0)};
     job.Add(WithPowerHandles(MakePolyline(pts, closed)), job.Layer(CutType_Line, 100.0f, 3));
     job.sim.Run();
     QVERIFY(std::fabs(job.sim.travelDistance - travel) < 1e-4);
