@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/geometry/PositionMap.h"
 
 #include <QDebug>
@@ -35,19 +36,7 @@ CylinderMapping::CylinderMapping(bool isGalvo, qint32 wrapAxis, float diameter, 
 
 void CylinderMapping::ComputeLimits(const QList<Shape*>& shapes)
 {
-    Rect2 box(0, 0, 0, 0);
-    bool started = false;
-    for (Shape* shape : shapes)
-    {
-        if (!shape)
-            continue;
-        const Rect2& b = shape->GetBounds();
-        if (started)
-            box.Unite(b);
-        else
-            box = b;
-        started = true;
-    }
+    const Rect2 box = GetShapeListBounds(shapes);
     centreX = box.x + box.width * 0.5f;
     centreY = box.y + box.height * 0.5f;
 

@@ -3,6 +3,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/geometry/ShapeMapping.h"
 #include "CoreGui/raster/ResampleImage.h"
 
 #include <memory>
@@ -35,48 +36,10 @@ PathShape* WarpContour(const WarpGrid& grid, const PathShape& contour, const Sha
 
 Shape* WarpGrid::WarpShape(Shape* shape) const
 {
-    if (!shape)
-        return nullptr;
-    switch (shape->GetType())
-    {
-    case ShapeType_Group:
-    {
-        auto* group = new GroupShape;
-        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-            if (Shape* warped = WarpShape(child))
-                group->AddChild(warped, false);
-        group->InvalidateGeometry();
-        return group;
-    }
-    case ShapeType_VirtualArray:
-        return nullptr;
-    case ShapeType_Bitmap:
-        if (warpBitmapsAsImages)
-            return ResampleImage(*this, static_cast<BitmapShape*>(shape));
-        break;
-    default:
-        break;
-    }
-
-    PathShape* outline = shape->GetPath();
-    if (!outline)
-        return nullptr;
-    // The outline's vertices are in the shape's own coordinates.
-    const XForm world = shape->GetWorldTransform();
-    if (!outline->HasContourBreaks())
-        return WarpContour(*this, *outline, *shape, world);
-    if (outline->PrimCount() == 0)
-        return nullptr;
-    QList<Shape*> contours;
-    outline->SplitSubpaths(contours);
-    auto* group = new GroupShape;
-    for (Shape* contour : std::as_const(contours))
-    {
-        group->AddChild(WarpContour(*this, *static_cast<PathShape*>(contour), *shape, world), false);
-        delete contour;
-    }
-    group->InvalidateGeometry();
-    return group;
+    return MapShapeTree(
+        shape, warpBitmapsAsImages, [this](BitmapShape* bitmap) { return ResampleImage(*this, bitmap); },
+        [this](const PathShape& contour, const XForm& world, const Shape& source)
+        { return WarpContour(*this, contour, source, world); });
 }
 
 void WarpShapesByGrid(WarpGrid& grid, bool warpBitmaps)

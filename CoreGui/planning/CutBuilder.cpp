@@ -4,6 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol.h"
@@ -148,19 +149,7 @@ void CutBuilder::Clear()
 
 Rect2& CutBuilder::GetOutputBounds(Rect2& out)
 {
-    out = Rect2(0, 0, 0, 0);
-    bool started = false;
-    for (Shape* entry : std::as_const(output))
-    {
-        if (!entry)
-            continue;
-        const Rect2& b = entry->GetBounds();
-        if (started)
-            out.Unite(b);
-        else
-            out = b;
-        started = true;
-    }
+    out = GetShapeListBounds(output);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/geometry/ShapeMapping.h"
 #include "CoreGui/raster/BitmapResample.h"
 
 #include <QDebug>
@@ -100,59 +101,20 @@ void DeformPatch::Build(bool bitmapsAsImages)
 
 Shape* DeformPatch::DeformShape(Shape* shape)
 {
-    if (!shape)
-        return nullptr;
-    switch (shape->GetType())
-    {
-    case ShapeType_Group:
-    {
-        auto* group = new GroupShape;
-        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
-            if (Shape* copy = DeformShape(child))
-                group->AddChild(copy, true);
-        return group;
-    }
-    case ShapeType_VirtualArray:
-        return nullptr;
-    case ShapeType_Bitmap:
-        if (deformBitmapsAsImages)
-            return DeformBitmap(static_cast<BitmapShape*>(shape));
-        break;
-    default:
-        break;
-    }
-
-    PathShape* outline = shape->GetPath();
-    if (!outline)
-        return nullptr;
-    const XForm world = shape->GetWorldTransform();
-    if (outline->HasContourBreaks())
-    {
-        QList<Shape*> pieces;
-        outline->SplitSubpaths(pieces);
-        auto* group = new GroupShape;
-        for (Shape* piece : pieces)
+    return MapShapeTree(
+        shape, deformBitmapsAsImages, [this](BitmapShape* bitmap) { return DeformBitmap(bitmap); },
+        [this](const PathShape& contour, const XForm& world, const Shape& source)
         {
-            // Pieces have no parent: they carry the whole world transform.
-            piece->SetTransform(world);
-            piece->layer = shape->layer;
-            piece->cutOrder = shape->cutOrder;
-            if (Shape* copy = DeformShape(piece))
-                group->AddChild(copy, true);
-            delete piece;
-        }
-        return group;
-    }
-
-    const float maxLength = std::max(0.5f, (width + height) / 10.0f);
-    PathShape* refined = RefinePath(outline, world, maxLength);
-    refined->layer = shape->layer;
-    refined->cutOrder = shape->cutOrder;
-    QElapsedTimer timer;
-    timer.start();
-    MovePath(refined);
-    deformNanos += timer.nsecsElapsed();
-    return refined;
+            const float maxLength = std::max(0.5f, (width + height) / 10.0f);
+            PathShape* refined = RefinePath(&contour, world, maxLength);
+            refined->layer = source.layer;
+            refined->cutOrder = source.cutOrder;
+            QElapsedTimer timer;
+            timer.start();
+            MovePath(refined);
+            deformNanos += timer.nsecsElapsed();
+            return refined;
+        });
 }
 
 void DeformPatch::MovePath(PathShape* path) const
@@ -194,7 +156,7 @@ PathShape* DeformPatch::RefinePath(PathShape* path, float maxLength)
     return RefinePath(path, path->GetWorldTransform(), maxLength);
 }
 
-PathShape* DeformPatch::RefinePath(PathShape* path, const XForm& world, float maxLength)
+PathShape* DeformPatch::RefinePath(const PathShape* path, const XForm& world, float maxLength)
 {
     QElapsedTimer timer;
     timer.start();

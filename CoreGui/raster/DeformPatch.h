@@ -63,7 +63,7 @@ struct DeformPatch
     static void ResampleGrid(const QImage& source, QImage& out, const QList<Point2>& grid, int workers);
 
 private:
-    PathShape* RefinePath(PathShape* path, const XForm& world, float maxLength);
+    PathShape* RefinePath(const PathShape* path, const XForm& world, float maxLength);
     void MovePath(PathShape* path) const;
 };
 

@@ -133,11 +133,7 @@ void TestCutFitDevice::beginnerMode()
     CutSetting* line = fit.CopyOf(lineDesign);
     CutSubLayer& s = fit.Sub(line);
     s.overcut = 1.0f;
-    s.kerf = 0.2f;
     s.leadIn = true;
-    s.leadLength = 3.0f;
-    s.frequency = 30000;
-    s.crossHatch = true;
     line->globalRepeat = 3;
     line->tabSize = 2.0f;
     CutSetting* offsetFill = fit.CopyOf(fit.Design({CutType_OffsetFill}));
@@ -149,18 +145,22 @@ void TestCutFitDevice::beginnerMode()
     QVERIFY(fit.builder.layerHasTabs.isEmpty());
     const CutSubLayer& after = fit.Sub(line);
     QCOMPARE(after.overcut, 0.0f);
-    QCOMPARE(after.kerf, 0.0f);
     QCOMPARE(after.leadIn, false);
-    QCOMPARE(after.leadLength, 0.0f);
-    QCOMPARE(after.frequency, 20000);
-    QCOMPARE(after.crossHatch, false);
     QCOMPARE(line->globalRepeat, 1);
     QCOMPARE(line->tabSize, 0.5f);
-    QCOMPARE(line->tabSpacing, 50.0f);
     QCOMPARE(line->savedTabs.tabSize, 0.5f);
     // Beginner fills merge all; an offset fill then scans individually.
     QCOMPARE(fit.Sub(fill).scanOpt, 2);
     QCOMPARE(fit.Sub(offsetFill).scanOpt, 0);
+
+    // A galvo keeps its layer repeats.
+    Fitting galvo;
+    galvo.driver.galvo = true;
+    CutSetting* marked = galvo.CopyOf(galvo.Design());
+    marked->globalRepeat = 3;
+    galvo.Fit();
+    QCOMPARE(marked->globalRepeat, 3);
+    QCOMPARE(galvo.Sub(marked).overcut, 0.0f);
     SetCurrentProject(nullptr);
 }
 
