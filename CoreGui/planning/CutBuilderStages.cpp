@@ -7,15 +7,3 @@ void CutBuilder::Rasterize(Protocol* /*driver*/, QList<GroupShape*>& /*fillGroup
                            int /*progressBase*/)
 {
 }
-
-bool CutBuilder::CheckDuplicatesAndOpenShapes()
-{
-    return true;
-}
-
-bool CutBuilder::CheckLayerSettings(Protocol*)
-{
-    return true;
-}
-
-void CutBuilder::SelectProblemShapes(QList<Shape*>, const QString&) {}
