@@ -4,6 +4,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DialogFeedback.h"
+#include "CoreGui/geometry/BoundsOrder.h"
 #include "CoreGui/geometry/ShapeGrid.h"
 
 #include <QCoreApplication>
@@ -15,24 +16,6 @@
 
 namespace
 {
-struct BoundsEntry
-{
-    Rect2 box;
-    Shape* shape = nullptr;
-};
-
-// Larger values first, x before y, width and height.
-bool SortsBefore(const BoundsEntry& a, const BoundsEntry& b)
-{
-    if (a.box.x != b.box.x)
-        return a.box.x > b.box.x;
-    if (a.box.y != b.box.y)
-        return a.box.y > b.box.y;
-    if (a.box.width != b.box.width)
-        return a.box.width > b.box.width;
-    return a.box.height > b.box.height;
-}
-
 // One primitive in world coordinates: ends, and for a curve the start's
 // out-handle and the end's in-handle.
 struct WorldPrim
@@ -68,12 +51,13 @@ void FindDuplicateShapes(const QList<Shape*>& shapes, QList<Shape*>& duplicates,
                          QList<Shape*>* sources)
 {
     duplicates.clear();
-    QList<BoundsEntry> entries;
+    QList<ShapeBounds> entries;
     entries.reserve(shapes.size());
     for (Shape* shape : shapes)
         if (shape)
-            entries.append(BoundsEntry{shape->GetBounds(), shape});
-    std::sort(entries.begin(), entries.end(), SortsBefore);
+            entries.append(ShapeBounds{shape->GetBounds(), shape});
+    std::sort(entries.begin(), entries.end(),
+              [](const ShapeBounds& a, const ShapeBounds& b) { return CompareBoundsDescending(a, b) < 0; });
 
     std::unique_ptr<DialogProgress> progress =
         MakeOperationProgress(QCoreApplication::translate("FindDuplicateShapes", "Comparing shapes..."),
@@ -82,20 +66,21 @@ void FindDuplicateShapes(const QList<Shape*>& shapes, QList<Shape*>& duplicates,
     const float reach = 2.0f * tolerance;
     for (qsizetype i = 0; i + 1 < entries.size(); ++i)
     {
-        const BoundsEntry& kept = entries.at(i);
+        const ShapeBounds& kept = entries.at(i);
         PathShape* keptPath = kept.shape->GetPath();
         qsizetype j = i + 1;
         while (keptPath && j < entries.size())
         {
-            const BoundsEntry& other = entries.at(j);
-            if (!(std::fabs(kept.box.x - other.box.x) < reach))
+            const ShapeBounds& other = entries.at(j);
+            if (!(std::fabs(kept.bounds.x - other.bounds.x) < reach))
                 break;
-            if (!(std::fabs(kept.box.y - other.box.y) < reach))
+            if (!(std::fabs(kept.bounds.y - other.bounds.y) < reach))
             {
                 ++j;
                 continue;
             }
-            const Point2 sizeDiff(kept.box.width - other.box.width, kept.box.height - other.box.height);
+            const Point2 sizeDiff(kept.bounds.width - other.bounds.width,
+                                  kept.bounds.height - other.bounds.height);
             PathShape* otherPath = sizeDiff.Length() < reach ? other.shape->GetPath() : nullptr;
             if (!otherPath || !keptPath->IsDuplicateOf(otherPath, tolerance))
             {
