@@ -2,6 +2,7 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "formats/SVGTranslator.h"
+#include "laser/DspDrivers.h"
 #include "laser/GalvoDrivers.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     // The device types exist before any window; the connection kinds come
     // after the translations, for their labels.
     ProtocolDescriptor::RegisterDeviceTypes();
+    RegisterDspDrivers();
     RegisterGalvoDrivers();
     ConnectionRegistry::RegisterKinds();
 

@@ -3,9 +3,17 @@
 #include "CoreGui/foundation/LaserEvent.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 DialogProgress::DialogProgress(QWidget* parent) : m_dialog(new QProgressDialog(parent))
 {
@@ -111,4 +119,32 @@ bool MessageBoxPrompter::AskYesNo(const QString& title, const QString& text, boo
 void MessageBoxPrompter::ShowCritical(const QString& title, const QString& text)
 {
     QMessageBox::critical(m_parent, title, text);
+}
+
+bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
+                                       bool& overwrite)
+{
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog.setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label, &dialog));
+    auto* edit = new QLineEdit(name.left(maxLength), &dialog);
+    edit->setMaxLength(maxLength);
+    row->addWidget(edit);
+    layout->addLayout(row);
+    auto* overwriteBox = new QCheckBox(QCoreApplication::translate("GetTargetFilenameDialog", "Overwrite"), &dialog);
+    overwriteBox->setChecked(overwrite);
+    layout->addWidget(overwriteBox);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = edit->text();
+    overwrite = overwriteBox->isChecked();
+    return true;
 }

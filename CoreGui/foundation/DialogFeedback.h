@@ -53,6 +53,8 @@ public:
     int Choose(const QString& title, const QString& text, const QStringList& buttons) override;
     bool AskYesNo(const QString& title, const QString& text, bool yesIsDefault) override;
     void ShowCritical(const QString& title, const QString& text) override;
+    bool AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
+                       bool& overwrite) override;
 
 private:
     QPointer<QWidget> m_parent;

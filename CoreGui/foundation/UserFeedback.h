@@ -34,6 +34,14 @@ public:
     // A warning question with Yes and No; true for Yes.
     virtual bool AskYesNo(const QString& title, const QString& text, bool yesIsDefault) = 0;
     virtual void ShowCritical(const QString& title, const QString& text) = 0;
+    // A name of at most `maxLength` characters for a file on the machine,
+    // with the overwrite choice; `name` comes in as the default. False when
+    // cancelled. Without a dialog the default stands.
+    virtual bool AskTargetName(const QString& /*title*/, const QString& /*label*/, int /*maxLength*/,
+                               QString& /*name*/, bool& /*overwrite*/)
+    {
+        return true;
+    }
 };
 
 // Stand-ins when a caller passes nothing: no display, never cancelled,

@@ -28,6 +28,7 @@ struct ExternalAxisSettings;
 struct Laser2Offsets;
 struct ControllerFile;
 struct ProtocolSettingRow;
+struct ScanOffset;
 
 // A controller's parameters: display rows, and values keyed by row id.
 using MachineSettingList = QList<MachineSetting>;
@@ -338,6 +339,10 @@ public:
     {
         return GenerateCuts(plan, options, out, forFile);
     }
+    // The controller's table of scan-line shifts by speed (at most 16 rows).
+    virtual bool SupportsScanOffsets() { return false; }
+    virtual bool ReadScanOffsets(QList<ScanOffset>& /*list*/) { return false; }
+    virtual bool WriteScanOffsets(const QList<ScanOffset>& /*list*/) { return false; }
     virtual bool SupportsLaser2OffsetIO() { return false; }
     virtual bool ReadLaser2Offsets(Laser2Offsets& /*offsets*/) { return false; }
     virtual bool WriteLaser2Offsets(const Laser2Offsets& /*offsets*/) { return false; }

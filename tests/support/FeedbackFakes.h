@@ -69,7 +69,7 @@ class ScriptedPrompter : public UserPrompter
 public:
     struct Question
     {
-        QString kind; // "choice", "yesno", "critical"
+        QString kind; // "choice", "yesno", "critical", "name"
         QString title;
         QString text;
         QStringList buttons;
@@ -90,7 +90,23 @@ public:
         asked.append({"critical", title, text, {}});
     }
 
+    // The name offered comes back unchanged unless `names` holds an answer;
+    // a null string there cancels.
+    bool AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
+                       bool& overwrite) override
+    {
+        asked.append({"name", title, label, {name, QString::number(maxLength), overwrite ? "overwrite" : ""}});
+        if (names.isEmpty())
+            return true;
+        const QString answer = names.takeFirst();
+        if (answer.isNull())
+            return false;
+        name = answer;
+        return true;
+    }
+
     QList<int> choices;
     QList<bool> answers;
+    QList<QString> names;
     QList<Question> asked;
 };

@@ -1,6 +1,7 @@
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/transport/UsbDeviceList.h"
 
 #include <QDebug>
 
@@ -170,6 +171,18 @@ bool Connection_LibUSB::OpenAndWait(int /*timeoutMs*/)
     if (!IsOpen())
         Open();
     return IsOpen();
+}
+
+void Connection_LibUSB::SetPortFilter(const QString& spec)
+{
+    Shutdown();
+    allowedIds.clear();
+    if (!spec.contains(QLatin1Char(':')))
+    {
+        portSpec = spec;
+        return;
+    }
+    allowedIds = ParseUsbIdPairs(spec, false);
 }
 
 void Connection_LibUSB::Shutdown()

@@ -31,6 +31,10 @@ public:
     qint32 writeTimeoutMs = 3000;
     qint32 readTimeoutMs = 500;
 
+    // Closes the device first. A text without ":" becomes the port name;
+    // otherwise decimal "pid:vid,pid:vid" pairs replace the id list.
+    void SetPortFilter(const QString& spec);
+
     // Ids of the opened device; 0 while closed.
     quint16 VendorId() const { return m_vendorId; }
     quint16 ProductId() const { return m_productId; }

@@ -117,7 +117,8 @@ bool Connection_UDP::Read(QByteArray& data)
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         // Only the machine may feed the driver.
         if (!datagram.isValid() ||
-            !datagram.senderAddress().isEqual(endpoint.host, QHostAddress::TolerantConversion))
+            !datagram.senderAddress().isEqual(endpoint.host, QHostAddress::TolerantConversion) ||
+            (requireRemotePort && datagram.senderPort() != endpoint.remotePort))
             continue;
         data.append(datagram.data());
         LogBytes("I:", data);

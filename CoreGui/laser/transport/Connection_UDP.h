@@ -11,7 +11,8 @@
 class QUdpSocket;
 
 // Datagrams to and from one machine on the caller's thread: each Write is
-// one datagram, each Read takes one datagram from the machine's address.
+// one datagram, each Read takes one datagram from the machine's address
+// (and port, when asked).
 class Connection_UDP : public Connection
 {
     Q_OBJECT
@@ -53,6 +54,9 @@ public:
     bool ReadLine(QByteArray& /*line*/) override { return false; }
 
     NetEndpoint endpoint;
+    // Take datagrams only from the machine's own port as well as its
+    // address (controllers that answer from a fixed port).
+    bool requireRemotePort = false;
 
 private:
     std::unique_ptr<QUdpSocket> m_socket;

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/XForm.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+class CutSetting;
+class PathShape;
+class Shape;
+struct CutSubLayer;
+struct JobOptions;
+
+// Number and geometry rules the three DSP job encoders share.
+namespace DspJob
+{
+// Millimetres (or mm/s) to micrometres, rounded; saturates at the 32-bit
+// range and gives 0 for a value that is not a number.
+qint32 Microns(double mm);
+// A rounded, saturated integer of any value.
+qint32 RoundClamped(double value);
+// Truncated toward zero, saturated; 0 for a value that is not a number.
+qint32 TruncClamped(double value);
+// A power in percent as a 14-bit fraction: round(p x 163.83), at least 16,
+// at most 16383.
+qint32 Power14(float percent);
+// A fraction of full power as round(f x 16383), 0 to 16383; a value that
+// is not a number gives 0.
+qint32 Fraction14(float fraction);
+// A bounds coordinate: micrometres in steps of 10.
+qint32 Box35(float mm);
+
+// Degrees into (-180, 180] by one step each way.
+float NormaliseAngle(float degrees);
+// Line and offset-fill settings run as lines.
+bool RunsAsLine(const CutSetting* setting);
+// The scan mode byte of a section: 0 for lines and other angles; 0 or 180
+// degrees 1 (bidirectional) or 2, 90 or -90 degrees 3 or 4.
+quint8 SectionScanMode(const CutSetting* setting, float pathAngle);
+// The Ruida layer table's pairing: 0/180 degrees 2 or 1, 90 degrees 4 or 3.
+quint8 TableScanMode(const CutSetting* setting);
+// The first sub-layer; null without one.
+const CutSubLayer* FirstSubLayer(const CutSetting* setting);
+
+// Vertex powers of a path: its vertices' out-handle x.
+float VertexPower(const PathShape* path, qint32 vertex);
+// Some vertex power is not a number or not 1.
+bool HasPowerProfile(const PathShape* path);
+// Bit 0 of the output flags: the vertex powers are fractions of full power.
+bool HasAbsolutePower(const PathShape* path);
+
+// World positions of a path's vertices.
+class PathPoints
+{
+public:
+    explicit PathPoints(const PathShape* path);
+    Point2 At(qint32 vertex) const;
+
+private:
+    const PathShape* m_path;
+    XForm m_world;
+    bool m_identity = true;
+};
+
+// The first pass, and the first primitive of a pass, when a job resumes
+// at shape `index` (0 without a resume point on it).
+qint32 ResumePass(const JobOptions& options, qsizetype index);
+qint32 ResumePrimitive(const JobOptions& options, qsizetype index, qint32 pass);
+// Shapes before the resume shape are skipped.
+bool SkipForResume(const JobOptions& options, qsizetype index);
+
+// The overcut walk of a closed path: `lengthUm` micrometres further along
+// the path from primitive 0, cyclically. `moveTo(vertex, primitive)` is
+// called when a primitive does not start where the last one ended (and for
+// primitive 0); `cutTo(point)` for each cut, the last one ending part-way.
+// `lastEnd` is the vertex the head stands on before the walk. A path
+// whose primitives have no length ends the walk after one round.
+void WalkOvercut(const PathShape* path, const PathPoints& points, double lengthUm, qint32 lastEnd,
+                 const std::function<void(qint32 vertex, qint32 primitive)>& moveTo,
+                 const std::function<void(const Point2& point)>& cutTo);
+} // namespace DspJob

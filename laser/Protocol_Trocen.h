@@ -1,0 +1,106 @@
+#pragma once
+
+#include "laser/XorPacketProtocol.h"
+
+class CutSetting;
+class PathShape;
+struct CutSubLayer;
+
+// The driver of Trocen (AWC) DSP controllers over UDP, libusb and serial.
+class Protocol_Trocen : public XorPacketProtocol
+{
+    Q_OBJECT
+
+public:
+    Protocol_Trocen();
+
+    // --- driver
+    bool GetUDPPorts(quint16& local, quint16& controller) override;
+    bool GetUSBIds(UsbIdList& ids) override;
+    void SetConnection(Connection* link) override;
+    void LoadSettings() override;
+    void SetDevice(DeviceRecord* record) override;
+    bool Init() override;
+    QString GetName() override;
+    qint32 GetLaserCount() override { return 2; }
+    qint32 GetLaserMask() override { return laser2Enabled ? 3 : 1; }
+    bool HasMachineSettings() override { return true; }
+    bool SupportsMachineLimits() override { return true; }
+    bool SupportsControllerOrigin() override { return true; }
+    bool SupportsUserOrigin() override { return true; }
+    bool SupportsGoToOrigin() override { return true; }
+    bool SupportsNetworkTimeout() override { return true; }
+    bool SupportsCutThrough() override { return true; }
+    bool SupportsPPI() override { return true; }
+    bool SupportsFeeder() override { return true; }
+    bool SupportsFeedDelay() override { return true; }
+    bool SupportsRotarySetup() override { return false; }
+    bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
+    qint32 GetRotaryAxisUnits(qint32 axis) override { return axis == 1 ? 2 : 0; }
+    bool SupportsContinuousFrame() override { return true; }
+    bool CanJogZ() override { return false; }
+    bool CanJogA() override { return false; }
+    bool SupportsContinuousJogXY() override { return true; }
+    bool SupportsContinuousJogZ() override { return true; }
+    bool SupportsAxisCalibration() override { return true; }
+    bool AxisScaleIsInverse() override { return true; }
+    bool SupportsFileStorage() override { return true; }
+
+    // --- position (reads)
+    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
+    bool GetPositions(float& x, float& y, float& z, float& u);
+    bool GetPositionXY(float& x, float& y) override;
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool JogZ(float z, float speed, float power, qint32 originType) override;
+    bool Home(float speed) override;
+
+    // --- jobs
+    QString GetMachineFileType() override;
+    QStringList GetMachineFileExtensions() override;
+    qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
+    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
+    qint32 SendJobData(QByteArray bytes, bool scrambled);
+
+    // --- packets
+    // A payload behind 00 00 00 01.
+    static QByteArray Frame(const QByteArray& payload);
+    bool SendRaw(QByteArray frame);
+    bool SendWord(quint16 code);
+    // The run state: the 0x0651 value, or bit 0 of 0x0400 when that reads
+    // all ones. 0 is idle.
+    bool ReadStatus(qint32& state);
+    bool QueryNewFirmware();
+
+    bool laser2Enabled = false;
+    bool newFirmware = false;
+
+    // Encoder state of one GenerateCuts call.
+    struct JobState
+    {
+        qint32 originX = 0; // micrometres
+        qint32 originY = 0;
+        qint32 lastX = -100000;
+        qint32 lastY = -100000;
+        qint32 lastPower = -1;
+        qint64 cutCount = 0;
+    };
+    JobState job;
+
+    // Red 5, green 6 and blue 5 bits of a colour.
+    static void AppendColour565(QRgb rgb, QByteArray& out);
+    // The colour picture of the job for the controller's screen.
+    static void WriteColourPreview(const QList<QRgb>& table, int colours, const QImage& large,
+                                   const QImage& small, QByteArray& out);
+
+private:
+    void WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out);
+    void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
+    void WriteLayerTable(CutBuilder& plan, QByteArray& out);
+    void WriteSectionPowers(const CutSubLayer& sub, QByteArray& out);
+    void WriteAbsolutePower(float fraction, QByteArray& out);
+    // Kind 0 a move, 1 a cut; `point` in micrometres, not yet rounded.
+    void WriteSegment(int kind, const Point2& point, QByteArray& out);
+    void WritePreview(CutBuilder& plan, QByteArray& out);
+    // One packet of memory reads; the values found from the reply offset.
+    bool ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values);
+};

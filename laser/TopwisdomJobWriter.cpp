@@ -1,0 +1,281 @@
+// The TopWisdom job stream: length and name fields, header, body, checksum.
+
+#include "laser/Protocol_Topwisdom.h"
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/DspValues.h"
+#include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/planning/CutBuilder.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "laser/DspJobEncoding.h"
+
+#include <QDebug>
+
+#include <cstdlib>
+
+using namespace DspJob;
+
+namespace
+{
+void Bytes(QByteArray& out, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        out.append(char(b));
+}
+
+void Wide(QByteArray& out, qint64 v)
+{
+    PackValue35Wide(qint32(v), out);
+}
+
+void Zeros(QByteArray& out, int count)
+{
+    out.append(QByteArray(count, '\0'));
+}
+
+void Index14(QByteArray& out, qint32 index)
+{
+    out.append(char(index < 0 ? 0x7F : 0x00));
+    out.append(char(index & 0x7F));
+}
+} // namespace
+
+bool Protocol_Topwisdom::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile)
+{
+    if (forFile && KeyTable().IsEmpty())
+        return ReportMissingKey();
+    const qsizetype begin = out.size();
+    job = JobState();
+    Point2 origin(options.originX, options.originY);
+    if (device && device->enableProcessOffset)
+        origin = origin - Point2(device->processOffsetX, device->processOffsetY);
+    job.originX = Microns(origin.x);
+    job.originY = Microns(origin.y);
+
+    Bytes(out, {0xE2});
+    Zeros(out, 5); // the length, filled in at the end
+    Bytes(out, {0xE2, 0x01});
+    out.append("KerfWrks");
+    Bytes(out, {0x00, 0xC5, 0x00, 0x00});
+    WriteJobHeader(plan, options, out);
+    WriteJobBody(plan, options, out);
+
+    quint8 x = 0xEF;
+    if (out.size() - begin > 20)
+    {
+        for (qsizetype k = begin + 17; k < out.size(); ++k)
+            x ^= quint8(out[k]);
+    }
+    Bytes(out, {0xE3, 0x02, (x >> 7) & 1, x & 0x7F});
+    const qint64 n = out.size() - begin - 20;
+    QByteArray length;
+    PackValue35Wide(qint32(n), length);
+    out.replace(begin + 1, 5, length);
+    if (forFile)
+    {
+        QByteArray part = out.mid(begin);
+        Descramble(part);
+        out.replace(begin, part.size(), part);
+    }
+    return true;
+}
+
+void Protocol_Topwisdom::WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out)
+{
+    Rect2 b;
+    plan.GetOutputBounds(b);
+    const qint32 x0 = Microns(double(b.x)) - job.originX;
+    const qint32 y0 = Microns(double(b.y)) - job.originY;
+    const qint32 w = Microns(b.width);
+    const qint32 h = Microns(b.height);
+    const qint32 x1 = x0 + w;
+    const qint32 y1 = y0 + h;
+    const qint64 W = options.mirrorX ? -qint64(w) : w;
+    const qint64 H = options.mirrorY ? -qint64(h) : h;
+    Bytes(out, {0xE3, 0x01, 0x00, 0x02});
+    Wide(out, -W);
+    Bytes(out, {0xE3, 0x01, 0x01, 0x02});
+    Wide(out, -H);
+    Bytes(out, {0xE3, 0x01, 0x00, 0x02});
+    Wide(out, W);
+    Bytes(out, {0xE3, 0x01, 0x01, 0x02});
+    Wide(out, H);
+    Zeros(out, 9);
+    Bytes(out, {0xE3, 0x03});
+    PackWord(machineSignature, out);
+    Bytes(out, {0xE0, 0x12, 0x00, 0x22});
+    for (int k = 0; k < 2; ++k)
+    {
+        Bytes(out, {0x0E});
+        Zeros(out, 19);
+    }
+    Zeros(out, 19);
+    Bytes(out, {0xDD, 0x00, 0x00});
+    switch (options.startFrom)
+    {
+    case StartFrom_CurrentPosition:
+        Bytes(out, {0xD1, 0x12});
+        break;
+    case StartFrom_UserOrigin:
+        Bytes(out, {0xD1, 0x11});
+        break;
+    case StartFrom_AbsoluteCoords:
+        Bytes(out, {0xD1, 0x19});
+        break;
+    default:
+        break;
+    }
+    Bytes(out, {0xD1, 0x00, 0xE0, 0x05});
+    Zeros(out, 10);
+    Bytes(out, {0xE0, 0x0C});
+    Zeros(out, 5);
+    Bytes(out, {0xE0, 0x0E, 0x00, 0xE0, 0x04, 0x00, 0x01, 0x00, 0x01});
+    Wide(out, w);
+    Wide(out, h);
+    Bytes(out, {0xE0, 0x06});
+    Wide(out, x0);
+    Bytes(out, {0xE0, 0x07});
+    Wide(out, x1);
+    Bytes(out, {0xE0, 0x08});
+    Wide(out, y0);
+    Bytes(out, {0xE0, 0x09});
+    Wide(out, y1);
+    Bytes(out, {0xE0, 0x0A, (options.mirrorX ? 0 : 1) | (options.mirrorY ? 0 : 2)});
+    Bytes(out, {0xE0, 0x0B, (3 * options.anchorV + options.anchorH) & 0xFF});
+}
+
+void Protocol_Topwisdom::WriteSegment(int kind, const Point2& point, QByteArray& out)
+{
+    const qint32 x = qint32(qint64(Microns(point.x)) - job.originX);
+    const qint32 y = qint32(qint64(Microns(point.y)) - job.originY);
+    const qint64 dx = qint64(x) - job.lastX;
+    const qint64 dy = qint64(y) - job.lastY;
+    if (dx == 0 && dy == 0)
+        return;
+    if (kind == 1 && std::llabs(dx) < 8000 && std::llabs(dy) < 8000)
+    {
+        if (dx != 0 && dy != 0)
+        {
+            Bytes(out, {0xA1});
+            PackValue14(qint32(dx), out);
+            PackValue14(qint32(dy), out);
+        }
+        else if (dy == 0)
+        {
+            Bytes(out, {0xA2});
+            PackValue14(qint32(dx), out);
+        }
+        else
+        {
+            Bytes(out, {0xA3});
+            PackValue14(qint32(dy), out);
+        }
+    }
+    else
+    {
+        Bytes(out, {kind == 1 ? 0xA0 : 0x80});
+        Wide(out, x);
+        Wide(out, y);
+    }
+    job.lastX = x;
+    job.lastY = y;
+}
+
+void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
+{
+    const CutSetting* sectionSetting = nullptr;
+    bool anySection = false;
+    float sectionAngle = 0.0f;
+    bool sectionAbsolute = false;
+    for (qsizetype i = 0; i < plan.output.size(); ++i)
+    {
+        if (SkipForResume(options, i))
+            continue;
+        Shape* shape = plan.output[i];
+        if (!shape || shape->GetType() != ShapeType_Path)
+        {
+            qDebug() << "hit a non-path shape during output";
+            continue;
+        }
+        auto* path = static_cast<PathShape*>(shape);
+        const CutSetting* setting = path->layer;
+        const CutSubLayer* subPtr = FirstSubLayer(setting);
+        if (path->PrimCount() == 0 || path->VertexCount() == 0 || !subPtr)
+            continue;
+        const CutSubLayer& sub = *subPtr;
+        const bool absolute = HasAbsolutePower(path);
+        if (!(anySection && sectionSetting == setting && setting->subLayerIndex == 0 &&
+              sectionAngle == path->scanAngle && sectionAbsolute == absolute))
+        {
+            if (anySection)
+                Bytes(out, {0xE0, 0x00});
+            anySection = true;
+            sectionSetting = setting;
+            sectionAngle = path->scanAngle;
+            sectionAbsolute = absolute;
+            const QColor colour = setting->layer && setting->layer->color.isValid() ? setting->layer->color
+                                                                                    : QColor(Qt::black);
+            Bytes(out, {0xCD, 0x01, SectionScanMode(setting, path->scanAngle), 0xE0, 0x11});
+            Index14(out, qint32(plan.layersUsed.indexOf(const_cast<CutSetting*>(setting))));
+            Index14(out, colour.blue() >> 2);
+            Index14(out, colour.green() >> 2);
+            Index14(out, colour.red() >> 2);
+            Bytes(out, {0xC5, 0x02});
+            Wide(out, Microns(sub.speed));
+            Bytes(out, {0xC5, 0x04, 0x00, 0x00, 0x18, 0x35, 0x00, 0xC0, 0x01});
+            PackValue14(Power14(sub.minPower), out);
+            Bytes(out, {0xC0, 0x02});
+            PackValue14(Power14(sub.maxPower), out);
+            Bytes(out, {0xC0, 0x08, 0x00, 0x00, 0xC0, 0x03, 0x00, 0x00, 0xC0, 0x04,
+                        (sub.runBlower ? 1 : 0) | (sub.autoBlower ? 2 : 0), 0x00, 0xC0, 0x05, 0x00, 0x00, 0xC0,
+                        0x06, 0x00, 0x00, 0xC0, 0x09, 0x00, 0x00});
+        }
+        job.lastPower = -1;
+        const bool profile = HasPowerProfile(path);
+        const PathPoints points(path);
+        bool firstPrimitive = true;
+        qint32 previousEnd = -1;
+        Point2 previousPoint;
+        for (qint32 pass = ResumePass(options, i); pass < sub.numPasses; ++pass)
+        {
+            for (qint32 k = ResumePrimitive(options, i, pass); k < path->PrimCount(); ++k)
+            {
+                const PathPrim& prim = path->Prim(k);
+                const Point2 start = points.At(prim.start);
+                const Point2 end = points.At(prim.end);
+                if (previousEnd < 0 || start != previousPoint)
+                {
+                    WriteSegment(0, start, out);
+                    // Absolute-power paths start cutting only once.
+                    if (!absolute || firstPrimitive)
+                        Bytes(out, {0x82, 0x00, 0x00});
+                }
+                firstPrimitive = false;
+                if (profile && absolute && end != start)
+                {
+                    const qint32 v = Fraction14(VertexPower(path, prim.end));
+                    if (v != job.lastPower)
+                    {
+                        Bytes(out, {0xC1});
+                        PackValue14(v, out);
+                        Bytes(out, {0xC2});
+                        PackValue14(v, out);
+                        job.lastPower = v;
+                    }
+                }
+                WriteSegment(1, end, out);
+                previousEnd = prim.end;
+                previousPoint = end;
+            }
+        }
+        if (sub.overcut > 0.0f && path->IsClosed())
+        {
+            WalkOvercut(
+                path, points, double(sub.overcut) * 1000.0, previousEnd,
+                [&](qint32 vertex, qint32 /*primitive*/) { WriteSegment(0, points.At(vertex), out); },
+                [&](const Point2& p) { WriteSegment(1, p, out); });
+        }
+    }
+    Bytes(out, {0xE0, 0x00, 0xD0});
+}
