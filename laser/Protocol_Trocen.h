@@ -31,6 +31,7 @@ public:
     bool SupportsGoToOrigin() override { return true; }
     bool SupportsNetworkTimeout() override { return true; }
     bool SupportsCutThrough() override { return true; }
+    bool SupportsStartEndPause() override { return false; }
     bool SupportsPPI() override { return true; }
     bool SupportsFeeder() override { return true; }
     bool SupportsFeedDelay() override { return true; }

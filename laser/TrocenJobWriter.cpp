@@ -6,6 +6,8 @@
 #include "CoreGui/foundation/DspValues.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
+#include "CoreGui/raster/PaletteImage.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "laser/DspJobEncoding.h"
@@ -396,6 +398,22 @@ void Protocol_Trocen::WriteColourPreview(const QList<QRgb>& table, int colours, 
     Bytes(out, {0xDE});
 }
 
-void Protocol_Trocen::WritePreview(CutBuilder& /*plan*/, QByteArray& /*out*/)
+void Protocol_Trocen::WritePreview(CutBuilder& plan, QByteArray& out)
 {
+    constexpr int kColours = 127;
+    auto render = [&](int size)
+    {
+        ShapeRenderer renderer;
+        renderer.SetSize(size, size);
+        renderer.SetShapes(plan.output);
+        renderer.RenderShapes(false, false);
+        return renderer.image;
+    };
+    QImage large;
+    QList<QRgb> table;
+    const int colours = MakePaletteImage(render(208), kColours, large, table);
+    qDebug() << "NumColors:" << colours;
+    QImage small;
+    MapToPalette(render(136), table, kColours, small);
+    WriteColourPreview(table, colours, large, small, out);
 }

@@ -114,6 +114,7 @@ private slots:
     void nonPathShapesAreSkipped();
     void machineFileRoundTrip();
     void plannedJobThroughTheCutBuilder();
+    void previewBlocks();
 };
 
 void TestRuidaJob::emptyPlanStream()
@@ -576,6 +577,34 @@ void TestRuidaJob::plannedJobThroughTheCutBuilder()
     QCOMPARE(reached(innerFirst ? 4 : 0), corners(10000, 40000));
     QCOMPARE(reader.cuts[3].to, reader.cuts[0].from);
     QCOMPARE(reader.cuts[7].to, reader.cuts[4].from);
+}
+
+void TestRuidaJob::previewBlocks()
+{
+    // A 144 x 144 picture, light but for three dark pixels: rows go bottom
+    // up, 21 groups of 7 pixels per row (3 zero bits of padding), highest
+    // bit first, 48 rows per block.
+    QImage mono(144, 144, QImage::Format_MonoLSB);
+    mono.fill(1);
+    mono.setPixel(0, 143, 0);
+    mono.setPixel(8, 143, 0);
+    mono.setPixel(143, 0, 0);
+    QByteArray out;
+    Protocol_Ruida::WritePreviewBlocks(mono, 0xE711, 48, out);
+    QCOMPARE(out.size(), 3 * (2 + 1008));
+    for (int block = 0; block < 3; ++block)
+        QCOMPARE(out.mid(block * 1010, 2), QByteArray::fromHex("e711"));
+    QCOMPARE(out.mid(2, 3), QByteArray::fromHex("402000")); // pixel 8 is bit 1 of group 1
+    QCOMPARE(out.count('\0'), 3 * 1010 - 3 * 2 - 3);
+    // The top row comes last: pixel 143 is bit 3 of group 20.
+    QCOMPARE(out.right(1), QByteArray::fromHex("08"));
+
+    QImage large(300, 300, QImage::Format_MonoLSB);
+    large.fill(1);
+    QByteArray blocks;
+    Protocol_Ruida::WritePreviewBlocks(large, 0xE712, 20, blocks);
+    QCOMPARE(blocks.size(), 15 * (2 + 860));
+    QCOMPARE(blocks.mid(862, 2), QByteArray::fromHex("e712"));
 }
 
 QTEST_GUILESS_MAIN(TestRuidaJob)

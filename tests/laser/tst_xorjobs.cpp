@@ -4,6 +4,7 @@
 #include "laser/Protocol_Topwisdom.h"
 #include "laser/Protocol_Trocen.h"
 
+#include "support/DspFixtures.h"
 #include "support/DspPlanFixtures.h"
 #include "support/FakeRuidaController.h"
 #include "support/TestSupport.h"
@@ -12,12 +13,13 @@
 
 namespace
 {
+// Five 7-bit groups of the value's sign-extended bits.
 QByteArray Wide35(qint32 v)
 {
-    const quint32 u = quint32(v);
+    const qint64 wide = v;
     QByteArray out;
     for (int shift : {28, 21, 14, 7, 0})
-        out.append(char((u >> shift) & 0x7F));
+        out.append(char((wide >> shift) & 0x7F));
     return out;
 }
 
@@ -61,6 +63,7 @@ private slots:
     void paletteOfOneColour();
     void paletteStopsBelowTheWhiteIndex();
     void colourPreviewBlock();
+    void colourPreviewOfAJob();
 };
 
 void TestXorJobs::topwisdomLengthNameAndChecksum()
@@ -295,6 +298,35 @@ void TestXorJobs::colourPreviewBlock()
     QByteArray out;
     Protocol_Trocen::WriteColourPreview({qRgb(0xF8, 0x00, 0x08), qRgb(1, 2, 3)}, 1, large, small, out);
     QCOMPARE(out.toHex(), QByteArray("d9d11f0001d27f007f7f7f7fd30000de"));
+}
+
+void TestXorJobs::colourPreviewOfAJob()
+{
+    // One colour on white: one palette entry; the pictures hold index 0
+    // where the job draws and 127 elsewhere.
+    Protocol_Trocen trocen;
+    JobPlan plan;
+    CutSetting* layer = plan.Layer(0);
+    layer->layer->color = QColor(0, 0, 255);
+    plan.Path({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true, layer);
+    const QByteArray s = Generate(trocen, plan);
+    const qsizetype at = s.indexOf(QByteArray::fromHex("d9d1"));
+    QVERIFY(at > 0);
+    QCOMPARE(s.mid(at + 2, 4), QByteArray::fromHex("00001ed2")); // blue F0 in 5 bits
+    const QByteArray large = s.mid(at + 6, 208 * 208);
+    QCOMPARE(s.mid(at + 6 + 208 * 208, 1), QByteArray::fromHex("d3"));
+    const QByteArray small = s.mid(at + 7 + 208 * 208, 136 * 136);
+    QCOMPARE(s.mid(at + 7 + 208 * 208 + 136 * 136, 1), QByteArray::fromHex("de"));
+    for (const QByteArray* picture : {&large, &small})
+    {
+        QVERIFY(picture->count('\0') > 0);
+        QCOMPARE(picture->count('\0') + picture->count('\x7F'), picture->size());
+    }
+    // A middle row crosses the outline's left and right edges only.
+    const QByteArray row = large.mid(104 * 208, 208);
+    QVERIFY(row.indexOf('\0') >= 0 && row.indexOf('\0') < 8);
+    QVERIFY(row.lastIndexOf('\0') > 200);
+    QCOMPARE(row.mid(8, 192).count('\0'), 0);
 }
 
 QTEST_GUILESS_MAIN(TestXorJobs)
