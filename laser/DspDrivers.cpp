@@ -8,6 +8,8 @@
 void RegisterDspDrivers()
 {
     ProtocolDescriptor::SetFactory(QStringLiteral("Ruida"), []() -> Protocol* { return new Protocol_Ruida; });
-    ProtocolDescriptor::SetFactory(QStringLiteral("Trocen-AWC"), []() -> Protocol* { return new Protocol_Trocen; });
-    ProtocolDescriptor::SetFactory(QStringLiteral("TopWisdom"), []() -> Protocol* { return new Protocol_Topwisdom; });
+    ProtocolDescriptor::SetFactory(QStringLiteral("Trocen-AWC"),
+                                   []() -> Protocol* { return new Protocol_Trocen; });
+    ProtocolDescriptor::SetFactory(QStringLiteral("TopWisdom"),
+                                   []() -> Protocol* { return new Protocol_Topwisdom; });
 }

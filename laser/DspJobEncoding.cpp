@@ -1,8 +1,12 @@
 #include "laser/DspJobEncoding.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/DspValues.h"
 #include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
+
+#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +14,16 @@
 
 namespace DspJob
 {
+void Val35(QByteArray& out, qint64 value)
+{
+    PackValue35(qint32(value), out);
+}
+
+void Wide35(QByteArray& out, qint64 value)
+{
+    PackValue35Wide(qint32(value), out);
+}
+
 qint32 RoundClamped(double value)
 {
     if (std::isnan(value))
@@ -172,8 +186,79 @@ qint32 ResumePrimitive(const JobOptions& options, qsizetype index, qint32 pass)
     return 0;
 }
 
+PathShape* OutputPathAt(CutBuilder& plan, qsizetype index, const JobOptions& options)
+{
+    if (SkipForResume(options, index))
+        return nullptr;
+    Shape* shape = plan.output[index];
+    if (!shape || shape->GetType() != ShapeType_Path)
+    {
+        qDebug() << "hit a non-path shape during output";
+        return nullptr;
+    }
+    auto* path = static_cast<PathShape*>(shape);
+    if (path->PrimCount() == 0 || path->VertexCount() == 0 || !FirstSubLayer(path->layer))
+        return nullptr;
+    return path;
+}
+
+BoundsMicrons OutputBoundsMicrons(CutBuilder& plan, qint32 originX, qint32 originY)
+{
+    Rect2 b;
+    plan.GetOutputBounds(b);
+    BoundsMicrons m;
+    m.x0 = Microns(double(b.x)) - originX;
+    m.y0 = Microns(double(b.y)) - originY;
+    m.w = Microns(b.width);
+    m.h = Microns(b.height);
+    m.x1 = m.x0 + m.w;
+    m.y1 = m.y0 + m.h;
+    return m;
+}
+
+Segment WriteXorSegment(bool cut, qint32 x, qint32 y, qint32& lastX, qint32& lastY, bool wide,
+                        QByteArray& out)
+{
+    const qint64 dx = qint64(x) - lastX;
+    const qint64 dy = qint64(y) - lastY;
+    if (dx == 0 && dy == 0)
+        return Segment::None;
+    lastX = x;
+    lastY = y;
+    if (cut && std::llabs(dx) < 8000 && std::llabs(dy) < 8000)
+    {
+        if (dx != 0 && dy != 0)
+        {
+            out.append(char(0xA1));
+            PackValue14(qint32(dx), out);
+            PackValue14(qint32(dy), out);
+        }
+        else if (dy == 0)
+        {
+            out.append(char(0xA2));
+            PackValue14(qint32(dx), out);
+        }
+        else
+        {
+            out.append(char(0xA3));
+            PackValue14(qint32(dy), out);
+        }
+        return Segment::Relative;
+    }
+    out.append(char(cut ? 0xA0 : 0x80));
+    for (qint32 v : {x, y})
+    {
+        if (wide)
+            PackValue35Wide(v, out);
+        else
+            PackValue35(v, out);
+    }
+    return Segment::Absolute;
+}
+
 void WalkOvercut(const PathShape* path, const PathPoints& points, double lengthUm, qint32 lastEnd,
-                 const std::function<void(qint32, qint32)>& moveTo, const std::function<void(const Point2&)>& cutTo)
+                 const std::function<void(qint32, qint32)>& moveTo,
+                 const std::function<void(const Point2&)>& cutTo)
 {
     const qsizetype n = path->PrimCount();
     double remaining = lengthUm;

@@ -3,12 +3,16 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
+#include <initializer_list>
 
+class CutBuilder;
 class CutSetting;
 class PathShape;
+class QByteArray;
 class Shape;
 struct CutSubLayer;
 struct JobOptions;
@@ -16,6 +20,26 @@ struct JobOptions;
 // Number and geometry rules the three DSP job encoders share.
 namespace DspJob
 {
+// Stream writing: command bytes, 35-bit values (the wide form with 7 bits
+// in the first group), zero bytes, and a layer index as 7F or 00 and the
+// index's low 7 bits.
+inline void Bytes(QByteArray& out, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        out.append(char(b));
+}
+void Val35(QByteArray& out, qint64 value);
+void Wide35(QByteArray& out, qint64 value);
+inline void Zeros(QByteArray& out, int count)
+{
+    out.append(QByteArray(count, '\0'));
+}
+inline void Index14(QByteArray& out, qint32 index)
+{
+    out.append(char(index < 0 ? 0x7F : 0x00));
+    out.append(char(index & 0x7F));
+}
+
 // Millimetres (or mm/s) to micrometres, rounded; saturates at the 32-bit
 // range and gives 0 for a value that is not a number.
 qint32 Microns(double mm);
@@ -70,6 +94,35 @@ qint32 ResumePass(const JobOptions& options, qsizetype index);
 qint32 ResumePrimitive(const JobOptions& options, qsizetype index, qint32 pass);
 // Shapes before the resume shape are skipped.
 bool SkipForResume(const JobOptions& options, qsizetype index);
+
+// The output entry at `index` when it is a path to write: not before the
+// resume shape, a path (other shapes are logged), with primitives,
+// vertices and a layer setting. Null otherwise.
+PathShape* OutputPathAt(CutBuilder& plan, qsizetype index, const JobOptions& options);
+
+// The output's bounds in micrometres relative to an origin (micrometres).
+struct BoundsMicrons
+{
+    qint32 x0 = 0;
+    qint32 y0 = 0;
+    qint32 w = 0;
+    qint32 h = 0;
+    qint32 x1 = 0;
+    qint32 y1 = 0;
+};
+BoundsMicrons OutputBoundsMicrons(CutBuilder& plan, qint32 originX, qint32 originY);
+
+// How a Trocen or TopWisdom segment went out.
+enum class Segment
+{
+    None,     // the head is already there
+    Relative, // a short cut: A1, A2 or A3
+    Absolute, // a long cut (A0) or a move (80)
+};
+// A move (`cut` false) or cut to (x, y) micrometres from (lastX, lastY),
+// which it then updates; the absolute forms carry `wide` 35-bit values.
+Segment WriteXorSegment(bool cut, qint32 x, qint32 y, qint32& lastX, qint32& lastY, bool wide,
+                        QByteArray& out);
 
 // The overcut walk of a closed path: `lengthUm` micrometres further along
 // the path from primitive 0, cyclically. `moveTo(vertex, primitive)` is

@@ -113,7 +113,8 @@ DspKeyTable DspKeyTable::ForDevice(DspFamily family, const DeviceRecord* device)
 {
     const DspKeyTable& table = ForFamily(family);
     int key = -1;
-    if (device && device->GetSettingInt(QLatin1StringView(ControllerKeySetting), key) && key >= 0 && key <= 255)
+    if (device && device->GetSettingInt(QLatin1StringView(ControllerKeySetting), key) && key >= 0 &&
+        key <= 255)
     {
         DspKeyTable own;
         own.candidates.append({quint8(key), table.VariantOf(quint8(key))});

@@ -45,9 +45,22 @@ bool DspProtocol::IsConnected()
     return connection && connection->IsOpen();
 }
 
+bool DspProtocol::GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a)
+{
+    const ConnectionSession session = Session();
+    float zv = 0.0f;
+    float uv = 0.0f;
+    if (!GetPositions(x, y, zv, uv))
+        return false;
+    z = zv;
+    a = uv;
+    return true;
+}
+
 QString DspProtocol::FormatDuration(qint64 seconds)
 {
-    return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int((seconds / 60) % 60), int(seconds % 60));
+    return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int((seconds / 60) % 60),
+                             int(seconds % 60));
 }
 
 ConnectionSession DspProtocol::Session() const
@@ -155,8 +168,8 @@ bool DspProtocol::AskTargetName(int maxLength, QByteArray& name, const char* con
     QString text = QString::fromLatin1(name.left(maxLength));
     bool overwrite = true;
     if (!Prompter().AskTargetName(QCoreApplication::translate(context, "Enter a name for the target file"),
-                                  QCoreApplication::translate(context, "Filename: ", comment), maxLength, text,
-                                  overwrite))
+                                  QCoreApplication::translate(context, "Filename: ", comment), maxLength,
+                                  text, overwrite))
         return false;
     name = text.toUpper().toLatin1().left(maxLength);
     return true;

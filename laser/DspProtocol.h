@@ -48,6 +48,15 @@ public:
     float GetStatusValue() const { return transferProgress; }
     bool SupportsMachineFile() override { return true; }
 
+    // The head position: X, Y, Z and the fourth axis, in mm.
+    virtual bool GetPositions(float& x, float& y, float& z, float& u) = 0;
+    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
+    // Moves and homing come with the live-control operations; until then
+    // the drivers answer that they did not move.
+    bool JogXY(float, float, float, float, qint32) override { return false; }
+    bool JogZ(float, float, float, qint32) override { return false; }
+    bool Home(float) override { return false; }
+
     // "%d:%02d:%02d" of hours, minutes and seconds.
     static QString FormatDuration(qint64 seconds);
 

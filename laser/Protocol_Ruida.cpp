@@ -85,9 +85,10 @@ const QStringList& ModelNameList()
     {
         QMap<QString, bool> sorted;
         for (const char* name :
-             {"Auto", "RDC6442G", "RDC6442G-LY", "RDC6442G-LY-1G", "RDC6442S", "RDC6445G", "RDC6445G-AHHS",
-              "RDC6445H", "RDC6445S", "RDC6640_Y-Cloud", "RDC8445S", "RDC5121", "RDC6332G", "RDLC220", "RDLC320",
-              "RDLC420", "RDV6332G", "RDV6332M", "R5-DSP", "KT332N"})
+             {"Auto",     "RDC6442G",      "RDC6442G-LY", "RDC6442G-LY-1G", "RDC6442S",
+              "RDC6445G", "RDC6445G-AHHS", "RDC6445H",    "RDC6445S",       "RDC6640_Y-Cloud",
+              "RDC8445S", "RDC5121",       "RDC6332G",    "RDLC220",        "RDLC320",
+              "RDLC420",  "RDV6332G",      "RDV6332M",    "R5-DSP",         "KT332N"})
             sorted.insert(QString::fromLatin1(name), true);
         return sorted.keys();
     }();
@@ -363,9 +364,16 @@ bool Protocol_Ruida::SaveRotarySettings(bool enabled, qint32 axis, float steps, 
     if (!ReadMemory(Addr_RotaryControl, control))
         return false;
     control = (control & ~1) | (enabled ? 1 : 0);
-    if (!WriteMemory(Addr_RotaryControl, control) || !WriteMemory(Addr_RotarySteps, DspJob::TruncClamped(double(steps) * 1000.0)) ||
+    if (!WriteMemory(Addr_RotaryControl, control) ||
+        !WriteMemory(Addr_RotarySteps, DspJob::TruncClamped(double(steps) * 1000.0)) ||
         !WriteMemory(Addr_RotaryDiameter, DspJob::TruncClamped(double(diameter) * 1000.0)))
         return false;
+    return ClearRotaryWords();
+}
+
+bool Protocol_Ruida::ClearRotaryWords()
+{
+    // The fourth-axis models read the two words before they are cleared.
     if (RotaryAxis() == 3)
     {
         qint32 unused = 0;
@@ -386,13 +394,7 @@ bool Protocol_Ruida::SetRotaryEnabled(bool enabled)
     control = (control & ~1) | (enabled ? 1 : 0);
     if (!WriteMemory(Addr_RotaryControl, control))
         return false;
-    if (RotaryAxis() == 3)
-    {
-        qint32 unused = 0;
-        if (!ReadMemory(Addr_RotaryClearA, unused) || !ReadMemory(Addr_RotaryClearB, unused))
-            return false;
-    }
-    return WriteMemory(Addr_RotaryClearA, 0) && WriteMemory(Addr_RotaryClearB, 0);
+    return ClearRotaryWords();
 }
 
 // ---------------------------------------------------------------- position
@@ -433,33 +435,6 @@ bool Protocol_Ruida::GetPositionXY(float& x, float& y)
     return true;
 }
 
-bool Protocol_Ruida::GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a)
-{
-    float zv = 0.0f;
-    float uv = 0.0f;
-    if (!GetPositions(x, y, zv, uv))
-        return false;
-    z = zv;
-    a = uv;
-    return true;
-}
-
-// Moves and homing belong to the live-control operations.
-bool Protocol_Ruida::JogXY(float, float, float, float, qint32)
-{
-    return false;
-}
-
-bool Protocol_Ruida::JogZ(float, float, float, qint32)
-{
-    return false;
-}
-
-bool Protocol_Ruida::Home(float)
-{
-    return false;
-}
-
 // ---------------------------------------------------------------- packet layer
 
 quint8 Protocol_Ruida::DefaultKey() const
@@ -497,25 +472,30 @@ void Protocol_Ruida::Descramble(QByteArray& bytes) const
     RuidaScrambler(keyByte).UnscrambleBytes(bytes.data(), bytes.size());
 }
 
-bool Protocol_Ruida::SendPacket(const QByteArray& frame)
+Protocol_Ruida::FrameSent Protocol_Ruida::WriteFrame(const QByteArray& frame)
 {
     if (!LinkOpen() || frame.size() < 2)
-        return false;
+        return FrameSent::Failed;
     if (!IsPacketLink())
     {
         // Serial and USB links carry the payload alone and answer nothing.
         if (!WriteAll(frame.constData() + 2, frame.size() - 2))
-            return false;
+            return FrameSent::Failed;
         connection->WaitForWriteComplete(500);
-        return true;
+        return FrameSent::Done;
     }
     QByteArray waiting;
     connection->Read(waiting);
-    const int timeoutMs = longTimeout ? networkTimeoutMs : 1000;
     if (connection->Write(frame.constData(), int(frame.size())) != frame.size())
-        return false;
+        return FrameSent::Failed;
+    // The bridge acknowledges long frames itself.
     if (IsBridge() && frame.size() > 500)
-        return true;
+        return FrameSent::Done;
+    return FrameSent::AwaitAck;
+}
+
+bool Protocol_Ruida::AwaitAck(int timeoutMs, bool stopAtWrongByte, quint8* received)
+{
     QElapsedTimer timer;
     timer.start();
     do
@@ -523,9 +503,13 @@ bool Protocol_Ruida::SendPacket(const QByteArray& frame)
         QByteArray reply;
         if (connection->Read(reply))
         {
+            if (received)
+                *received = quint8(reply[0]);
             if (reply.size() == 1 && quint8(reply[0]) == m_expectedAck)
                 return true;
             LogDebug(QStringLiteral("Comm received a non-ack - bad"));
+            if (stopAtWrongByte)
+                return false;
         }
         else
         {
@@ -535,43 +519,32 @@ bool Protocol_Ruida::SendPacket(const QByteArray& frame)
     return false;
 }
 
+bool Protocol_Ruida::SendPacket(const QByteArray& frame)
+{
+    switch (WriteFrame(frame))
+    {
+    case FrameSent::Done:
+        return true;
+    case FrameSent::AwaitAck:
+        return AwaitAck(longTimeout ? networkTimeoutMs : 1000, false, nullptr);
+    default:
+        return false;
+    }
+}
+
 bool Protocol_Ruida::SendPacketGetAck(const QByteArray& frame, quint8& ack)
 {
-    if (!LinkOpen() || frame.size() < 2)
-        return false;
-    if (!IsPacketLink())
+    switch (WriteFrame(frame))
     {
-        if (!WriteAll(frame.constData() + 2, frame.size() - 2))
-            return false;
-        connection->WaitForWriteComplete(500);
+    case FrameSent::Done:
+        if (IsPacketLink())
+            ack = m_expectedAck;
         return true;
-    }
-    QByteArray waiting;
-    connection->Read(waiting);
-    const int timeoutMs = longTimeout ? 5000 : 1000;
-    if (connection->Write(frame.constData(), int(frame.size())) != frame.size())
+    case FrameSent::AwaitAck:
+        return AwaitAck(longTimeout ? 5000 : 1000, true, &ack);
+    default:
         return false;
-    if (IsBridge() && frame.size() > 500)
-    {
-        ack = m_expectedAck;
-        return true;
     }
-    QElapsedTimer timer;
-    timer.start();
-    do
-    {
-        QByteArray reply;
-        if (connection->Read(reply))
-        {
-            ack = quint8(reply[0]);
-            if (reply.size() == 1 && ack == m_expectedAck)
-                return true;
-            LogDebug(QStringLiteral("Comm received a non-ack - bad"));
-            return false;
-        }
-        QThread::msleep(1);
-    } while (timer.elapsed() < timeoutMs);
-    return false;
 }
 
 bool Protocol_Ruida::SendPayload(const QByteArray& payload)

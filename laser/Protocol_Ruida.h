@@ -127,12 +127,8 @@ public:
     bool SupportsFileStorage() override { return true; }
 
     // --- position (the reads of the live-control operations)
-    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
-    bool GetPositions(float& x, float& y, float& z, float& u);
+    bool GetPositions(float& x, float& y, float& z, float& u) override;
     bool GetPositionXY(float& x, float& y) override;
-    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    bool JogZ(float z, float speed, float power, qint32 originType) override;
-    bool Home(float speed) override;
 
     // --- jobs and machine files
     QString GetMachineFileType() override;
@@ -151,7 +147,8 @@ public:
     // set to the next such byte) while the packet stays within `packetSize`
     // with its two checksum bytes; one longer command goes alone. Store
     // mode: slices of packetSize - 2. Offsets into `bytes` and lengths.
-    static QList<QPair<qsizetype, qsizetype>> CutPackets(const QByteArray& bytes, int packetSize, bool wholeCommands);
+    static QList<QPair<qsizetype, qsizetype>> CutPackets(const QByteArray& bytes, int packetSize,
+                                                         bool wholeCommands);
     int StreamPacketSize();
 
     // --- packet layer
@@ -222,7 +219,7 @@ public:
     // Encoder state of one GenerateCuts call, reset at its start.
     struct JobState
     {
-        Point2 origin;     // mm
+        Point2 origin;      // mm
         qint32 originX = 0; // micrometres
         qint32 originY = 0;
         float startZ = 0.0f;
@@ -242,7 +239,6 @@ public:
     JobState job;
 
 private:
-
     void WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out);
     void WriteLayerTable(CutBuilder& plan, QByteArray& out);
     void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
@@ -256,10 +252,24 @@ private:
     void WriteUMove(float u, QByteArray& out);
     void WritePreviewImages(CutBuilder& plan, QByteArray& out);
     void WriteDwell(qint64 microseconds, QByteArray& out);
-    void WriteTravel(const Point2& vertex, const Point2& shift, bool forceAbsolute, bool cut, QByteArray& out);
+    void WriteTravel(const Point2& vertex, const Point2& shift, bool forceAbsolute, bool cut,
+                     QByteArray& out);
     void ReadFrequencies(CutBuilder& plan);
 
     void WritePowerChange(const PathShape* path, qint32 prim, qint32 layerByte, qint32 mask, QByteArray& out);
+
+    bool ClearRotaryWords();
+
+    enum class FrameSent
+    {
+        Failed,
+        Done,     // nothing to wait for
+        AwaitAck, // the controller answers with one byte
+    };
+    FrameSent WriteFrame(const QByteArray& frame);
+    // Waits for the acknowledgement byte; `received` gets the first byte
+    // that came.
+    bool AwaitAck(int timeoutMs, bool stopAtWrongByte, quint8* received);
 
     quint8 m_expectedAck = 0;
 };

@@ -5,7 +5,6 @@
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
 #include "CoreGui/laser/transport/Connection_Serial.h"
-#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <QCoreApplication>
@@ -24,7 +23,8 @@ constexpr qsizetype kNameOffset = 8;
 } // namespace
 
 Protocol_Topwisdom::Protocol_Topwisdom()
-    : XorPacketProtocol(DspFamily::TopWisdom, 5000, PacketRules{6000, false, false, false})
+    : XorPacketProtocol(DspFamily::TopWisdom, 5000,
+                        PacketRules{6000, false, false, false, QByteArray(2, '\0'), 0xD4, 0})
 {
     SetKey(DefaultKeyByte().value_or(0));
 }
@@ -100,13 +100,6 @@ QString Protocol_Topwisdom::GetName()
     return QStringLiteral("TopWisdom");
 }
 
-QByteArray Protocol_Topwisdom::Frame(const QByteArray& payload)
-{
-    QByteArray frame(2, '\0');
-    frame.append(payload);
-    return frame;
-}
-
 bool Protocol_Topwisdom::SendByte(quint8 b)
 {
     QByteArray frame = Frame(QByteArray(1, char(b)));
@@ -123,23 +116,6 @@ bool Protocol_Topwisdom::SendWord(quint16 code)
     Scramble(frame);
     QByteArray reply;
     return SendPacket(frame, reply, 0);
-}
-
-bool Protocol_Topwisdom::ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values)
-{
-    QByteArray payload;
-    for (quint16 address : addresses)
-    {
-        payload.append("\xD4\x00", 2);
-        PackWord(address, payload);
-    }
-    QByteArray frame = Frame(payload);
-    Scramble(frame);
-    QByteArray reply;
-    if (!SendPacket(frame, reply, 9 * addresses.size()))
-        return false;
-    values = WalkValues(reply, replyOffset, 0xD4, addresses);
-    return true;
 }
 
 bool Protocol_Topwisdom::ReadWorkArea()
@@ -166,7 +142,7 @@ bool Protocol_Topwisdom::GetPositionXY(float& x, float& y)
     return true;
 }
 
-bool Protocol_Topwisdom::GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a)
+bool Protocol_Topwisdom::GetPositions(float& x, float& y, float& z, float& u)
 {
     const ConnectionSession session = Session();
     QMap<quint16, qint32> v;
@@ -175,24 +151,8 @@ bool Protocol_Topwisdom::GetPosition(float& x, float& y, std::optional<float>& z
     x = float(v.value(0x0421, 0)) / 1000.0f;
     y = float(v.value(0x0431, 0)) / 1000.0f;
     z = float(v.value(0x0441, 0)) / 1000.0f;
-    a = float(v.value(0x0451, 0)) / 1000.0f;
+    u = float(v.value(0x0451, 0)) / 1000.0f;
     return true;
-}
-
-// Moves and homing belong to the live-control operations.
-bool Protocol_Topwisdom::JogXY(float, float, float, float, qint32)
-{
-    return false;
-}
-
-bool Protocol_Topwisdom::JogZ(float, float, float, qint32)
-{
-    return false;
-}
-
-bool Protocol_Topwisdom::Home(float)
-{
-    return false;
 }
 
 bool Protocol_Topwisdom::Init()
@@ -214,8 +174,9 @@ bool Protocol_Topwisdom::Init()
     keyUnknown = false;
     LogDebug(QStringLiteral("Init success"));
     identified = true;
-    ReportMessage(keyByte == DefaultKeyByte() ? QCoreApplication::translate("TopwisdomProtocol", "Found TopWisdom device")
-                                               : QString(),
+    ReportMessage(keyByte == DefaultKeyByte()
+                      ? QCoreApplication::translate("TopwisdomProtocol", "Found TopWisdom device")
+                      : QString(),
                   ProtocolMsgCallback::Code_Info);
     return true;
 }
@@ -269,28 +230,8 @@ qint32 Protocol_Topwisdom::SendJobData(QByteArray bytes, bool scrambled)
     ShowProgress(10000, meter.StartLabel());
     longTimeout = true;
     transferProgress = 0.0f;
-    qsizetype sent = 0;
-    for (qsizetype index = 0; sent < bytes.size(); ++index)
-    {
-        const qsizetype length = std::min<qsizetype>(kDataPerPacket, bytes.size() - sent);
-        QByteArray frame = Frame(bytes.mid(sent, length));
-        Scramble(frame);
-        QByteArray reply;
-        if (!SendPacket(frame, reply, 0))
-        {
-            longTimeout = false;
-            transferProgress = -1.0f;
-            ReportSendFailed();
-            NotifyTransferFailed();
-            return Send_Failed;
-        }
-        sent += length;
-        transferProgress = float(double(sent) / double(bytes.size()));
-        if ((index + 1) % 32 == 0)
-            Progress().SetValue(int(transferProgress * 10000.0f));
-        if ((index + 1) % 128 == 0)
-            Progress().SetLabel(meter.RunningLabel(sent));
-    }
+    if (!SendDataPackets(bytes, kDataPerPacket, false, 0, 32, meter))
+        return Send_Failed;
     ReportSendDone(meter);
     QByteArray start = Frame(QByteArray("\xE1\x04\xD1\x00", 4));
     Scramble(start);

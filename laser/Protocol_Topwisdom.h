@@ -38,11 +38,8 @@ public:
     bool SupportsFileStorage() override { return true; }
 
     // --- position (reads)
-    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
+    bool GetPositions(float& x, float& y, float& z, float& u) override;
     bool GetPositionXY(float& x, float& y) override;
-    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    bool JogZ(float z, float speed, float power, qint32 originType) override;
-    bool Home(float speed) override;
     // The controller's X and Y travel.
     bool ReadWorkArea();
 
@@ -54,7 +51,6 @@ public:
     qint32 SendJobData(QByteArray bytes, bool scrambled);
 
     // --- packets
-    static QByteArray Frame(const QByteArray& payload);
     bool SendByte(quint8 b);
     bool SendWord(quint16 code);
 
@@ -79,5 +75,4 @@ private:
     void WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out);
     void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
     void WriteSegment(int kind, const Point2& point, QByteArray& out);
-    bool ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values);
 };

@@ -5,7 +5,6 @@
 #include "CoreGui/laser/transport/Connection_CDM.h"
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
 #include "CoreGui/laser/transport/Connection_Serial.h"
-#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <QCoreApplication>
@@ -21,7 +20,9 @@ const char* const kUsbFilter = "133:8137,131:8137";
 constexpr int kDataPerPacket = 1024;
 } // namespace
 
-Protocol_Trocen::Protocol_Trocen() : XorPacketProtocol(DspFamily::Trocen, 6000, PacketRules{0, true, true, true})
+Protocol_Trocen::Protocol_Trocen()
+    : XorPacketProtocol(DspFamily::Trocen, 6000,
+                        PacketRules{0, true, true, true, QByteArray("\x00\x00\x00\x01", 4), 0xD7, 4})
 {
     replyOffset = 4;
     SetKey(DefaultKeyByte().value_or(0));
@@ -102,13 +103,6 @@ QString Protocol_Trocen::GetName()
     return QStringLiteral("Trocen-AWC");
 }
 
-QByteArray Protocol_Trocen::Frame(const QByteArray& payload)
-{
-    QByteArray frame("\x00\x00\x00\x01", 4);
-    frame.append(payload);
-    return frame;
-}
-
 bool Protocol_Trocen::SendRaw(QByteArray frame)
 {
     Scramble(frame);
@@ -121,23 +115,6 @@ bool Protocol_Trocen::SendWord(quint16 code)
     QByteArray payload;
     PackWord(code, payload);
     return SendRaw(Frame(payload));
-}
-
-bool Protocol_Trocen::ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values)
-{
-    QByteArray payload;
-    for (quint16 address : addresses)
-    {
-        payload.append("\xD7\x00", 2);
-        PackWord(address, payload);
-    }
-    QByteArray frame = Frame(payload);
-    Scramble(frame);
-    QByteArray reply;
-    if (!SendPacket(frame, reply, 4 + 9 * addresses.size()))
-        return false;
-    values = WalkValues(reply, replyOffset, 0xD7, addresses);
-    return true;
 }
 
 bool Protocol_Trocen::ReadStatus(qint32& state)
@@ -199,34 +176,6 @@ bool Protocol_Trocen::GetPositionXY(float& x, float& y)
     return true;
 }
 
-bool Protocol_Trocen::GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a)
-{
-    const ConnectionSession session = Session();
-    float zv = 0.0f;
-    float uv = 0.0f;
-    if (!GetPositions(x, y, zv, uv))
-        return false;
-    z = zv;
-    a = uv;
-    return true;
-}
-
-// Moves and homing belong to the live-control operations.
-bool Protocol_Trocen::JogXY(float, float, float, float, qint32)
-{
-    return false;
-}
-
-bool Protocol_Trocen::JogZ(float, float, float, qint32)
-{
-    return false;
-}
-
-bool Protocol_Trocen::Home(float)
-{
-    return false;
-}
-
 bool Protocol_Trocen::Init()
 {
     if (!connection)
@@ -268,8 +217,9 @@ bool Protocol_Trocen::Init()
     QueryNewFirmware();
     const bool lightObject =
         keys.VariantOf(keyByte) == QLatin1String("lightobject") || keys.IndexOf(keyByte) > 0;
-    ReportMessage(lightObject ? QCoreApplication::translate("TrocenProtocol", "Found LightObject X7-DSP Device")
-                              : QCoreApplication::translate("TrocenProtocol", "Found Trocen/AWC device"),
+    ReportMessage(lightObject
+                      ? QCoreApplication::translate("TrocenProtocol", "Found LightObject X7-DSP Device")
+                      : QCoreApplication::translate("TrocenProtocol", "Found Trocen/AWC device"),
                   ProtocolMsgCallback::Code_Info);
     return true;
 }
@@ -317,8 +267,9 @@ qint32 Protocol_Trocen::SendJobData(QByteArray bytes, bool scrambled)
     padded.append(QByteArray(12 - padded.size(), '\0'));
     for (int g = 0; g < 3; ++g)
     {
-        const qint32 word = qint32((quint32(quint8(padded[g * 4])) << 24) | (quint32(quint8(padded[g * 4 + 1])) << 16) |
-                                   (quint32(quint8(padded[g * 4 + 2])) << 8) | quint32(quint8(padded[g * 4 + 3])));
+        const qint32 word =
+            qint32((quint32(quint8(padded[g * 4])) << 24) | (quint32(quint8(padded[g * 4 + 1])) << 16) |
+                   (quint32(quint8(padded[g * 4 + 2])) << 8) | quint32(quint8(padded[g * 4 + 3])));
         PackValue35(word, payload);
     }
     if (!SendRaw(Frame(payload)))
@@ -328,33 +279,8 @@ qint32 Protocol_Trocen::SendJobData(QByteArray bytes, bool scrambled)
     ShowProgress(10000, meter.StartLabel());
     longTimeout = true;
     transferProgress = 0.0f;
-    const bool udp = IsUdp();
-    qsizetype sent = 0;
-    quint16 number = 1;
-    for (qsizetype index = 0; sent < bytes.size(); ++index, ++number)
-    {
-        const qsizetype length = std::min<qsizetype>(kDataPerPacket, bytes.size() - sent);
-        QByteArray frame(2, '\0');
-        if (udp)
-            PackWord(number, frame);
-        frame.append(bytes.constData() + sent, length);
-        Scramble(frame);
-        QByteArray reply;
-        if (!SendPacket(frame, reply, 4))
-        {
-            longTimeout = false;
-            transferProgress = -1.0f;
-            ReportSendFailed();
-            NotifyTransferFailed();
-            return Send_Failed;
-        }
-        sent += length;
-        transferProgress = float(double(sent) / double(bytes.size()));
-        if ((index + 1) % 16 == 0)
-            Progress().SetValue(int(transferProgress * 10000.0f));
-        if ((index + 1) % 128 == 0)
-            Progress().SetLabel(meter.RunningLabel(sent));
-    }
+    if (!SendDataPackets(bytes, kDataPerPacket, true, 4, 16, meter))
+        return Send_Failed;
     LogDebug(QStringLiteral("Done"));
     ReportSendDone(meter);
     CloseProgress();

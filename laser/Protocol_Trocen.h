@@ -48,12 +48,8 @@ public:
     bool SupportsFileStorage() override { return true; }
 
     // --- position (reads)
-    bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
-    bool GetPositions(float& x, float& y, float& z, float& u);
+    bool GetPositions(float& x, float& y, float& z, float& u) override;
     bool GetPositionXY(float& x, float& y) override;
-    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    bool JogZ(float z, float speed, float power, qint32 originType) override;
-    bool Home(float speed) override;
 
     // --- jobs
     QString GetMachineFileType() override;
@@ -63,8 +59,6 @@ public:
     qint32 SendJobData(QByteArray bytes, bool scrambled);
 
     // --- packets
-    // A payload behind 00 00 00 01.
-    static QByteArray Frame(const QByteArray& payload);
     bool SendRaw(QByteArray frame);
     bool SendWord(quint16 code);
     // The run state: the 0x0651 value, or bit 0 of 0x0400 when that reads
@@ -102,6 +96,4 @@ private:
     // Kind 0 a move, 1 a cut; `point` in micrometres, not yet rounded.
     void WriteSegment(int kind, const Point2& point, QByteArray& out);
     void WritePreview(CutBuilder& plan, QByteArray& out);
-    // One packet of memory reads; the values found from the reply offset.
-    bool ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values);
 };

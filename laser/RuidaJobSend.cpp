@@ -103,8 +103,8 @@ qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
                                         "likely safe to ignore this)")
                 .arg(double(bytes.size()) / 1024.0, 0, 'f', 1)
                 .arg(double(freeBytes) / 1024.0, 0, 'f', 1);
-        if (!Prompter().AskYesNo(QCoreApplication::translate("RuidaProtocol", "Possible low controller memory"),
-                                 text, true))
+        if (!Prompter().AskYesNo(
+                QCoreApplication::translate("RuidaProtocol", "Possible low controller memory"), text, true))
             return Send_Declined;
     }
     if (!ReadMemory(Addr_FileCount, value) || !ReadMemory(Addr_HardwareId, value) ||
@@ -233,7 +233,8 @@ bool Protocol_Ruida::WriteScanOffsets(const QList<ScanOffset>& list)
         const ScanOffset& entry = list[i];
         const quint32 shift = quint16(qint16(DspJob::Microns(entry.lineShift)));
         const quint32 adjust = quint16(qint16(DspJob::Microns(entry.startAdjust)));
-        if (!WriteMemory(quint16(Addr_ScanOffsetSpeeds + i), DspJob::TruncClamped(double(entry.speed) * 1000.0)) ||
+        if (!WriteMemory(quint16(Addr_ScanOffsetSpeeds + i),
+                         DspJob::TruncClamped(double(entry.speed) * 1000.0)) ||
             !WriteMemory(quint16(Addr_ScanOffsetShifts + i), qint32((shift << 16) | adjust)))
             return false;
     }

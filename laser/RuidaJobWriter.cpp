@@ -3,6 +3,7 @@
 #include "laser/Protocol_Ruida.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DspValues.h"
 #include "CoreGui/foundation/RuidaScrambler.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -20,17 +21,6 @@ using namespace DspJob;
 
 namespace
 {
-void Bytes(QByteArray& out, std::initializer_list<int> bytes)
-{
-    for (int b : bytes)
-        out.append(char(b));
-}
-
-void Val35(QByteArray& out, qint64 v)
-{
-    PackValue35(qint32(v), out);
-}
-
 // Two box values (micrometres in steps of 10).
 void BoxPair(QByteArray& out, qint32 x, qint32 y)
 {
@@ -253,27 +243,16 @@ void Protocol_Ruida::WriteLayerTable(CutBuilder& plan, QByteArray& out)
             continue;
         Bytes(out, {0xCA, 0x41, L, TableScanMode(entry)});
 
-        Rect2 box;
-        bool started = false;
+        QList<Shape*> onLayer;
         for (Shape* shape : std::as_const(plan.output))
+            if (shape && shape->layer == entry)
+                onLayer.append(shape);
+        Rect2 box = job.bounds;
+        if (!onLayer.isEmpty())
         {
-            if (!shape || shape->layer != entry)
-                continue;
-            const Rect2& sb = shape->GetBounds();
-            if (started)
-                box.Unite(sb);
-            else
-                box = sb;
-            started = true;
-        }
-        if (started)
-        {
+            box = GetShapeListBounds(onLayer);
             box.x -= job.origin.x;
             box.y -= job.origin.y;
-        }
-        else
-        {
-            box = job.bounds;
         }
         if (!sub->enableLaser1 && sub->enableLaser2)
         {
@@ -454,7 +433,8 @@ qint32 Protocol_Ruida::WriteSectionStart(const JobOptions& options, const CutSet
     shift = Point2();
     if (IsFullHeaderModel())
     {
-        if (!sub.enableLaser1 && sub.enableLaser2 && (job.laser2Offset.x != 0.0f || job.laser2Offset.y != 0.0f))
+        if (!sub.enableLaser1 && sub.enableLaser2 &&
+            (job.laser2Offset.x != 0.0f || job.laser2Offset.y != 0.0f))
         {
             Bytes(out, {0xCA, 0x01, 0x31});
             shift = job.laser2Offset;
@@ -671,20 +651,11 @@ void Protocol_Ruida::WriteJobBody(CutBuilder& plan, const JobOptions& options, Q
 
     for (qsizetype i = 0; i <= last; ++i)
     {
-        if (SkipForResume(options, i))
+        PathShape* path = OutputPathAt(plan, i, options);
+        if (!path)
             continue;
-        Shape* shape = plan.output[i];
-        if (!shape || shape->GetType() != ShapeType_Path)
-        {
-            qDebug() << "hit a non-path shape during output";
-            continue;
-        }
-        auto* path = static_cast<PathShape*>(shape);
         const CutSetting* setting = path->layer;
-        const CutSubLayer* subPtr = FirstSubLayer(setting);
-        if (path->PrimCount() == 0 || path->VertexCount() == 0 || !subPtr)
-            continue;
-        const CutSubLayer& sub = *subPtr;
+        const CutSubLayer& sub = *FirstSubLayer(setting);
         const PathPoints points(path);
         const bool absolute = HasAbsolutePower(path);
 
@@ -849,7 +820,8 @@ void Protocol_Ruida::WriteJobTrailer(QByteArray& out, qsizetype begin)
     Bytes(out, {0xD7});
 }
 
-void Protocol_Ruida::WritePreviewBlocks(const QImage& mono, quint16 command, int rowsPerBlock, QByteArray& out)
+void Protocol_Ruida::WritePreviewBlocks(const QImage& mono, quint16 command, int rowsPerBlock,
+                                        QByteArray& out)
 {
     const int width = mono.width();
     const int groups = (width + 6) / 7;
@@ -881,6 +853,4 @@ void Protocol_Ruida::WritePreviewBlocks(const QImage& mono, quint16 command, int
     }
 }
 
-void Protocol_Ruida::WritePreviewImages(CutBuilder& /*plan*/, QByteArray& /*out*/)
-{
-}
+void Protocol_Ruida::WritePreviewImages(CutBuilder& /*plan*/, QByteArray& /*out*/) {}

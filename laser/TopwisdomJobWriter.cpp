@@ -16,32 +16,8 @@
 
 using namespace DspJob;
 
-namespace
-{
-void Bytes(QByteArray& out, std::initializer_list<int> bytes)
-{
-    for (int b : bytes)
-        out.append(char(b));
-}
-
-void Wide(QByteArray& out, qint64 v)
-{
-    PackValue35Wide(qint32(v), out);
-}
-
-void Zeros(QByteArray& out, int count)
-{
-    out.append(QByteArray(count, '\0'));
-}
-
-void Index14(QByteArray& out, qint32 index)
-{
-    out.append(char(index < 0 ? 0x7F : 0x00));
-    out.append(char(index & 0x7F));
-}
-} // namespace
-
-bool Protocol_Topwisdom::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile)
+bool Protocol_Topwisdom::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
+                                      bool forFile)
 {
     if (forFile && KeyTable().IsEmpty())
         return ReportMissingKey();
@@ -73,34 +49,24 @@ bool Protocol_Topwisdom::GenerateCuts(CutBuilder& plan, const JobOptions& option
     PackValue35Wide(qint32(n), length);
     out.replace(begin + 1, 5, length);
     if (forFile)
-    {
-        QByteArray part = out.mid(begin);
-        Descramble(part);
-        out.replace(begin, part.size(), part);
-    }
+        ScrambleStream(out, begin);
     return true;
 }
 
 void Protocol_Topwisdom::WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    Rect2 b;
-    plan.GetOutputBounds(b);
-    const qint32 x0 = Microns(double(b.x)) - job.originX;
-    const qint32 y0 = Microns(double(b.y)) - job.originY;
-    const qint32 w = Microns(b.width);
-    const qint32 h = Microns(b.height);
-    const qint32 x1 = x0 + w;
-    const qint32 y1 = y0 + h;
+    const BoundsMicrons b = OutputBoundsMicrons(plan, job.originX, job.originY);
+    const qint32 x0 = b.x0, y0 = b.y0, w = b.w, h = b.h, x1 = b.x1, y1 = b.y1;
     const qint64 W = options.mirrorX ? -qint64(w) : w;
     const qint64 H = options.mirrorY ? -qint64(h) : h;
     Bytes(out, {0xE3, 0x01, 0x00, 0x02});
-    Wide(out, -W);
+    Wide35(out, -W);
     Bytes(out, {0xE3, 0x01, 0x01, 0x02});
-    Wide(out, -H);
+    Wide35(out, -H);
     Bytes(out, {0xE3, 0x01, 0x00, 0x02});
-    Wide(out, W);
+    Wide35(out, W);
     Bytes(out, {0xE3, 0x01, 0x01, 0x02});
-    Wide(out, H);
+    Wide35(out, H);
     Zeros(out, 9);
     Bytes(out, {0xE3, 0x03});
     PackWord(machineSignature, out);
@@ -131,16 +97,16 @@ void Protocol_Topwisdom::WriteJobHeader(CutBuilder& plan, const JobOptions& opti
     Bytes(out, {0xE0, 0x0C});
     Zeros(out, 5);
     Bytes(out, {0xE0, 0x0E, 0x00, 0xE0, 0x04, 0x00, 0x01, 0x00, 0x01});
-    Wide(out, w);
-    Wide(out, h);
+    Wide35(out, w);
+    Wide35(out, h);
     Bytes(out, {0xE0, 0x06});
-    Wide(out, x0);
+    Wide35(out, x0);
     Bytes(out, {0xE0, 0x07});
-    Wide(out, x1);
+    Wide35(out, x1);
     Bytes(out, {0xE0, 0x08});
-    Wide(out, y0);
+    Wide35(out, y0);
     Bytes(out, {0xE0, 0x09});
-    Wide(out, y1);
+    Wide35(out, y1);
     Bytes(out, {0xE0, 0x0A, (options.mirrorX ? 0 : 1) | (options.mirrorY ? 0 : 2)});
     Bytes(out, {0xE0, 0x0B, (3 * options.anchorV + options.anchorH) & 0xFF});
 }
@@ -149,37 +115,7 @@ void Protocol_Topwisdom::WriteSegment(int kind, const Point2& point, QByteArray&
 {
     const qint32 x = qint32(qint64(Microns(point.x)) - job.originX);
     const qint32 y = qint32(qint64(Microns(point.y)) - job.originY);
-    const qint64 dx = qint64(x) - job.lastX;
-    const qint64 dy = qint64(y) - job.lastY;
-    if (dx == 0 && dy == 0)
-        return;
-    if (kind == 1 && std::llabs(dx) < 8000 && std::llabs(dy) < 8000)
-    {
-        if (dx != 0 && dy != 0)
-        {
-            Bytes(out, {0xA1});
-            PackValue14(qint32(dx), out);
-            PackValue14(qint32(dy), out);
-        }
-        else if (dy == 0)
-        {
-            Bytes(out, {0xA2});
-            PackValue14(qint32(dx), out);
-        }
-        else
-        {
-            Bytes(out, {0xA3});
-            PackValue14(qint32(dy), out);
-        }
-    }
-    else
-    {
-        Bytes(out, {kind == 1 ? 0xA0 : 0x80});
-        Wide(out, x);
-        Wide(out, y);
-    }
-    job.lastX = x;
-    job.lastY = y;
+    WriteXorSegment(kind == 1, x, y, job.lastX, job.lastY, true, out);
 }
 
 void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
@@ -190,20 +126,11 @@ void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& option
     bool sectionAbsolute = false;
     for (qsizetype i = 0; i < plan.output.size(); ++i)
     {
-        if (SkipForResume(options, i))
+        PathShape* path = OutputPathAt(plan, i, options);
+        if (!path)
             continue;
-        Shape* shape = plan.output[i];
-        if (!shape || shape->GetType() != ShapeType_Path)
-        {
-            qDebug() << "hit a non-path shape during output";
-            continue;
-        }
-        auto* path = static_cast<PathShape*>(shape);
         const CutSetting* setting = path->layer;
-        const CutSubLayer* subPtr = FirstSubLayer(setting);
-        if (path->PrimCount() == 0 || path->VertexCount() == 0 || !subPtr)
-            continue;
-        const CutSubLayer& sub = *subPtr;
+        const CutSubLayer& sub = *FirstSubLayer(setting);
         const bool absolute = HasAbsolutePower(path);
         if (!(anySection && sectionSetting == setting && setting->subLayerIndex == 0 &&
               sectionAngle == path->scanAngle && sectionAbsolute == absolute))
@@ -214,22 +141,43 @@ void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& option
             sectionSetting = setting;
             sectionAngle = path->scanAngle;
             sectionAbsolute = absolute;
-            const QColor colour = setting->layer && setting->layer->color.isValid() ? setting->layer->color
-                                                                                    : QColor(Qt::black);
+            const QColor colour =
+                setting->layer && setting->layer->color.isValid() ? setting->layer->color : QColor(Qt::black);
             Bytes(out, {0xCD, 0x01, SectionScanMode(setting, path->scanAngle), 0xE0, 0x11});
             Index14(out, qint32(plan.layersUsed.indexOf(const_cast<CutSetting*>(setting))));
             Index14(out, colour.blue() >> 2);
             Index14(out, colour.green() >> 2);
             Index14(out, colour.red() >> 2);
             Bytes(out, {0xC5, 0x02});
-            Wide(out, Microns(sub.speed));
+            Wide35(out, Microns(sub.speed));
             Bytes(out, {0xC5, 0x04, 0x00, 0x00, 0x18, 0x35, 0x00, 0xC0, 0x01});
             PackValue14(Power14(sub.minPower), out);
             Bytes(out, {0xC0, 0x02});
             PackValue14(Power14(sub.maxPower), out);
-            Bytes(out, {0xC0, 0x08, 0x00, 0x00, 0xC0, 0x03, 0x00, 0x00, 0xC0, 0x04,
-                        (sub.runBlower ? 1 : 0) | (sub.autoBlower ? 2 : 0), 0x00, 0xC0, 0x05, 0x00, 0x00, 0xC0,
-                        0x06, 0x00, 0x00, 0xC0, 0x09, 0x00, 0x00});
+            Bytes(out, {0xC0,
+                        0x08,
+                        0x00,
+                        0x00,
+                        0xC0,
+                        0x03,
+                        0x00,
+                        0x00,
+                        0xC0,
+                        0x04,
+                        (sub.runBlower ? 1 : 0) | (sub.autoBlower ? 2 : 0),
+                        0x00,
+                        0xC0,
+                        0x05,
+                        0x00,
+                        0x00,
+                        0xC0,
+                        0x06,
+                        0x00,
+                        0x00,
+                        0xC0,
+                        0x09,
+                        0x00,
+                        0x00});
         }
         job.lastPower = -1;
         const bool profile = HasPowerProfile(path);

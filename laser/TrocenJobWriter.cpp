@@ -20,25 +20,6 @@ using namespace DspJob;
 
 namespace
 {
-void Bytes(QByteArray& out, std::initializer_list<int> bytes)
-{
-    for (int b : bytes)
-        out.append(char(b));
-}
-
-void Val35(QByteArray& out, qint64 v)
-{
-    PackValue35(qint32(v), out);
-}
-
-// A layer index in two bytes: 7F for a negative index, else 00; then the
-// index's low 7 bits.
-void Index14(QByteArray& out, qint32 index)
-{
-    out.append(char(index < 0 ? 0x7F : 0x00));
-    out.append(char(index & 0x7F));
-}
-
 QRgb LayerRgb(const CutSetting* setting)
 {
     if (!setting || !setting->layer || !setting->layer->color.isValid())
@@ -99,24 +80,14 @@ bool Protocol_Trocen::GenerateCuts(CutBuilder& plan, const JobOptions& options, 
     WriteLayerTable(plan, out);
     Bytes(out, {0xD0});
     if (forFile)
-    {
-        QByteArray part = out.mid(begin);
-        Descramble(part);
-        out.replace(begin, part.size(), part);
-    }
+        ScrambleStream(out, begin);
     return true;
 }
 
 void Protocol_Trocen::WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    Rect2 b;
-    plan.GetOutputBounds(b);
-    const qint32 x0 = Microns(double(b.x)) - job.originX;
-    const qint32 y0 = Microns(double(b.y)) - job.originY;
-    const qint32 w = Microns(b.width);
-    const qint32 h = Microns(b.height);
-    const qint32 x1 = x0 + w;
-    const qint32 y1 = y0 + h;
+    const BoundsMicrons b = OutputBoundsMicrons(plan, job.originX, job.originY);
+    const qint32 x0 = b.x0, y0 = b.y0, w = b.w, h = b.h, x1 = b.x1, y1 = b.y1;
     const bool mx = options.mirrorX;
     const bool my = options.mirrorY;
     Bytes(out, {0xE8, 0x09});
@@ -194,40 +165,18 @@ void Protocol_Trocen::WriteSegment(int kind, const Point2& point, QByteArray& ou
 {
     const qint32 x = qint32(qint64(Microns(point.x)) - job.originX);
     const qint32 y = qint32(qint64(Microns(point.y)) - job.originY);
-    const qint64 dx = qint64(x) - job.lastX;
-    const qint64 dy = qint64(y) - job.lastY;
-    if (dx == 0 && dy == 0)
-        return;
-    if (kind == 1 && std::llabs(dx) < 8000 && std::llabs(dy) < 8000)
+    switch (WriteXorSegment(kind == 1, x, y, job.lastX, job.lastY, false, out))
     {
-        if (dx != 0 && dy != 0)
-        {
-            Bytes(out, {0xA1});
-            PackValue14(qint32(dx), out);
-            PackValue14(qint32(dy), out);
-        }
-        else if (dy == 0)
-        {
-            Bytes(out, {0xA2});
-            PackValue14(qint32(dx), out);
-        }
-        else
-        {
-            Bytes(out, {0xA3});
-            PackValue14(qint32(dy), out);
-        }
+    case Segment::Relative:
         job.cutCount += 2;
-    }
-    else
-    {
-        Bytes(out, {kind == 1 ? 0xA0 : 0x80});
-        Val35(out, x);
-        Val35(out, y);
+        break;
+    case Segment::Absolute:
         if (kind == 1)
             job.cutCount += 1;
+        break;
+    case Segment::None:
+        break;
     }
-    job.lastX = x;
-    job.lastY = y;
 }
 
 void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
@@ -238,20 +187,11 @@ void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, 
     bool sectionAbsolute = false;
     for (qsizetype i = 0; i < plan.output.size(); ++i)
     {
-        if (SkipForResume(options, i))
+        PathShape* path = OutputPathAt(plan, i, options);
+        if (!path)
             continue;
-        Shape* shape = plan.output[i];
-        if (!shape || shape->GetType() != ShapeType_Path)
-        {
-            qDebug() << "hit a non-path shape during output";
-            continue;
-        }
-        auto* path = static_cast<PathShape*>(shape);
         const CutSetting* setting = path->layer;
-        const CutSubLayer* subPtr = FirstSubLayer(setting);
-        if (path->PrimCount() == 0 || path->VertexCount() == 0 || !subPtr)
-            continue;
-        const CutSubLayer& sub = *subPtr;
+        const CutSubLayer& sub = *FirstSubLayer(setting);
         const bool absolute = HasAbsolutePower(path);
         const bool copy = setting->subLayerIndex > 0;
         if (!(anySection && sectionSetting == setting && !copy && sectionAngle == path->scanAngle &&
@@ -373,7 +313,8 @@ void Protocol_Trocen::WriteLayerTable(CutBuilder& plan, QByteArray& out)
             PackValue14(two ? TruncClamped(double(sub->maxPower2) * 10.0) : 0, out);
             Bytes(out, {0xDD, 0x06});
             PackValue14(two ? TruncClamped(double(sub->minPower2) * 10.0) : 0, out);
-            Bytes(out, {0xDD, 0x13, 0x00, 0x00, 0xDD, 0x14, 0x00, 0x00, 0xDD, 0x15, 0x00, 0x00, 0xDD, 0x16, 0x00, 0x00});
+            Bytes(out, {0xDD, 0x13, 0x00, 0x00, 0xDD, 0x14, 0x00, 0x00, 0xDD, 0x15, 0x00, 0x00, 0xDD, 0x16,
+                        0x00, 0x00});
             if (grey)
                 Bytes(out, {0xDD, 0x17, 0x00, 0x00});
             Bytes(out, {0xDD, 0x7F});

@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/DspValues.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection.h"
+#include "CoreGui/settings/AppPrefs.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -44,6 +45,46 @@ void XorPacketProtocol::Descramble(QByteArray& bytes) const
     }
     for (; i < n; ++i)
         p[i] = char(quint8(p[i]) ^ keyByte);
+}
+
+void XorPacketProtocol::ScrambleStream(QByteArray& stream, qsizetype begin) const
+{
+    QByteArray part = stream.mid(begin);
+    Descramble(part);
+    stream.replace(begin, part.size(), part);
+}
+
+bool XorPacketProtocol::SendDataPackets(const QByteArray& bytes, int perPacket, bool numbered,
+                                        qsizetype expected, int valueEvery, const TransferMeter& meter)
+{
+    const bool withNumber = numbered && IsUdp();
+    qsizetype sent = 0;
+    quint16 number = 1;
+    for (qsizetype index = 0; sent < bytes.size(); ++index, ++number)
+    {
+        const qsizetype length = std::min<qsizetype>(perPacket, bytes.size() - sent);
+        QByteArray frame(2, '\0');
+        if (withNumber)
+            PackWord(number, frame);
+        frame.append(bytes.constData() + sent, length);
+        Scramble(frame);
+        QByteArray reply;
+        if (!SendPacket(frame, reply, expected))
+        {
+            longTimeout = false;
+            transferProgress = -1.0f;
+            ReportSendFailed();
+            NotifyTransferFailed();
+            return false;
+        }
+        sent += length;
+        transferProgress = float(double(sent) / double(bytes.size()));
+        if ((index + 1) % valueEvery == 0)
+            Progress().SetValue(int(transferProgress * 10000.0f));
+        if ((index + 1) % 128 == 0)
+            Progress().SetLabel(meter.RunningLabel(sent));
+    }
+    return true;
 }
 
 bool XorPacketProtocol::ReadReply(QByteArray& out, qsizetype expected, int timeoutMs)
@@ -91,7 +132,8 @@ bool XorPacketProtocol::SendPacket(const QByteArray& frame, QByteArray& reply, q
     {
         connection->Read(waiting);
     }
-    const int timeoutMs = longTimeout ? (m_rules.longAckTimeoutMs ? m_rules.longAckTimeoutMs : networkTimeoutMs) : 1000;
+    const int timeoutMs =
+        longTimeout ? (m_rules.longAckTimeoutMs ? m_rules.longAckTimeoutMs : networkTimeoutMs) : 1000;
     const int attempts = longTimeout ? 2 : 1;
     // The acknowledgement takes four bytes even when nothing else is due.
     const qsizetype wanted = std::max<qsizetype>(expected, 4);
@@ -112,8 +154,31 @@ bool XorPacketProtocol::SendPacket(const QByteArray& frame, QByteArray& reply, q
     return false;
 }
 
+QByteArray XorPacketProtocol::Frame(const QByteArray& payload) const
+{
+    return m_rules.frameHead + payload;
+}
+
+bool XorPacketProtocol::ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values)
+{
+    QByteArray payload;
+    for (quint16 address : addresses)
+    {
+        payload.append(char(m_rules.memoryReadCode));
+        payload.append('\0');
+        PackWord(address, payload);
+    }
+    QByteArray frame = Frame(payload);
+    Scramble(frame);
+    QByteArray reply;
+    if (!SendPacket(frame, reply, m_rules.ackBytes + 9 * addresses.size()))
+        return false;
+    values = WalkValues(reply, replyOffset, m_rules.memoryReadCode, addresses);
+    return true;
+}
+
 QMap<quint16, qint32> XorPacketProtocol::WalkValues(const QByteArray& reply, qsizetype from, quint8 prefix,
-                                                     const QList<quint16>& wanted)
+                                                    const QList<quint16>& wanted)
 {
     QMap<quint16, qint32> values;
     for (qsizetype at = std::max<qsizetype>(from, 0); at + 4 <= reply.size();)
@@ -134,9 +199,9 @@ QMap<quint16, qint32> XorPacketProtocol::WalkValues(const QByteArray& reply, qsi
 
 bool XorPacketProtocol::ReportMissingKey()
 {
-    ReportMessage(QCoreApplication::translate("DspProtocol",
-                                              "No key byte is known for %1 controllers: enter the controller's "
-                                              "key (0 to 255) as the device setting \"ControllerKey\".")
+    ReportMessage(QCoreApplication::translate(
+                      "DspProtocol", "No key byte is known for %1 controllers: enter the controller's "
+                                     "key (0 to 255) as the device setting \"ControllerKey\".")
                       .arg(GetName()),
                   ProtocolMsgCallback::Code_Warning);
     return false;

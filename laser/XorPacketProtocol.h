@@ -29,12 +29,27 @@ public:
     // the frame's packet number.
     bool SendPacket(const QByteArray& frame, QByteArray& reply, qsizetype expected);
     bool ReadReply(QByteArray& out, qsizetype expected, int timeoutMs);
+    // A payload behind the family's frame head (Trocen 00 00 00 01,
+    // TopWisdom 00 00).
+    QByteArray Frame(const QByteArray& payload) const;
+    // One packet of memory reads; the values found from the reply offset.
+    bool ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values);
 
     // Memory values of a reply, read in 4-byte steps from `from`: a word
     // `prefix` 01 and a wanted address is followed by its 5-byte value; any
     // other word is skipped. Stops at the end of what arrived.
     static QMap<quint16, qint32> WalkValues(const QByteArray& reply, qsizetype from, quint8 prefix,
                                             const QList<quint16>& wanted);
+    // XORs the stream from `begin` on: the machine-file form.
+    void ScrambleStream(QByteArray& stream, qsizetype begin) const;
+    // Job data in packets of at most `perPacket` bytes behind 00 00 (and,
+    // when `numbered` and on UDP, a packet number counting from 1), each
+    // waiting for the link's answer of `expected` bytes. The progress value
+    // moves every `valueEvery` packets, the label every 128th. A packet
+    // that fails ends the transfer: "File send failed", progress -1.
+    bool SendDataPackets(const QByteArray& bytes, int perPacket, bool numbered, qsizetype expected,
+                         int valueEvery, const TransferMeter& meter);
+
     // The default key (the table's), or none.
     std::optional<quint8> DefaultKeyByte() const { return KeyTable().DefaultKey(); }
 
@@ -45,6 +60,9 @@ protected:
         bool serialReplyHasHeader = true;
         bool drainBeforeSend = true;
         bool descrambleReplies = true;
+        QByteArray frameHead;
+        quint8 memoryReadCode = 0; // the command byte of a memory read
+        int ackBytes = 0;          // acknowledgement bytes in front of a UDP reply
     };
     XorPacketProtocol(DspFamily family, qint32 defaultTimeoutMs, const PacketRules& rules);
 

@@ -121,8 +121,8 @@ void MessageBoxPrompter::ShowCritical(const QString& title, const QString& text)
     QMessageBox::critical(m_parent, title, text);
 }
 
-bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
-                                       bool& overwrite)
+bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& label, int maxLength,
+                                       QString& name, bool& overwrite)
 {
     QDialog dialog(m_parent);
     dialog.setWindowTitle(title);
@@ -135,7 +135,8 @@ bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& labe
     edit->setMaxLength(maxLength);
     row->addWidget(edit);
     layout->addLayout(row);
-    auto* overwriteBox = new QCheckBox(QCoreApplication::translate("GetTargetFilenameDialog", "Overwrite"), &dialog);
+    auto* overwriteBox =
+        new QCheckBox(QCoreApplication::translate("GetTargetFilenameDialog", "Overwrite"), &dialog);
     overwriteBox->setChecked(overwrite);
     layout->addWidget(overwriteBox);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

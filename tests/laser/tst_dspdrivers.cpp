@@ -55,16 +55,17 @@ void TestDspDrivers::keyTableFile_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("count");
-    QTest::newRow("hex and decimal") << QByteArray(R"({"Ruida":{"candidates":[{"key":"0x10"},{"key":17}]}})") << true
-                                     << 2;
+    QTest::newRow("hex and decimal") << QByteArray(R"({"Ruida":{"candidates":[{"key":"0x10"},{"key":17}]}})")
+                                     << true << 2;
     QTest::newRow("empty list") << QByteArray(R"({"Ruida":{"candidates":[]}})") << true << 0;
     QTest::newRow("key above 255") << QByteArray(R"({"Ruida":{"candidates":[{"key":256}]}})") << false << 0;
     QTest::newRow("fraction") << QByteArray(R"({"Ruida":{"candidates":[{"key":1.5}]}})") << false << 0;
-    QTest::newRow("listed twice") << QByteArray(R"({"Ruida":{"candidates":[{"key":1},{"key":"0x01"}]}})") << false
-                                  << 0;
+    QTest::newRow("listed twice") << QByteArray(R"({"Ruida":{"candidates":[{"key":1},{"key":"0x01"}]}})")
+                                  << false << 0;
     QTest::newRow("no family") << QByteArray(R"({"Trocen":{"candidates":[]}})") << false << 0;
     QTest::newRow("not json") << QByteArray("Ruida: 0x88") << false << 0;
-    QTest::newRow("bad default") << QByteArray(R"({"Ruida":{"defaultKey":"x","candidates":[]}})") << false << 0;
+    QTest::newRow("bad default") << QByteArray(R"({"Ruida":{"defaultKey":"x","candidates":[]}})") << false
+                                 << 0;
 }
 
 void TestDspDrivers::keyTableFile()
@@ -209,14 +210,22 @@ void TestDspDrivers::ruidaIdentification_data()
     QTest::addColumn<int>("model");
     QTest::addColumn<QString>("greeting");
     QTest::addColumn<QString>("code");
-    QTest::newRow("6500") << 0x6500u << QString() << 5 << "Found RDC644XG" << "644XG";
-    QTest::newRow("RDLC220") << 0x2200u << QString() << 0 << "Found RDLC220" << "RDLC220";
-    QTest::newRow("Voccell key") << 0x2200u << "voccell" << 0 << "Found Voccell DLS (RDLC220)" << "RDLC220";
-    QTest::newRow("RDLC420") << 0x0DC6u << QString() << 2 << "" << "unrecognized";
-    QTest::newRow("F239") << 0xF239u << QString() << 1 << "Found RDLC320" << "RDLC320-A";
-    QTest::newRow("RDC5121") << 0x7000u << QString() << 12 << "Found RDC5121" << "RDC5121";
-    QTest::newRow("8445S") << 0x9010u << QString() << 19 << "Found RDC8445S" << "8445S";
-    QTest::newRow("unknown") << 0x1234u << QString() << 5 << "Found RDC644XG" << "644XG";
+    QTest::newRow("6500") << 0x6500u << QString() << 5 << "Found RDC644XG"
+                          << "644XG";
+    QTest::newRow("RDLC220") << 0x2200u << QString() << 0 << "Found RDLC220"
+                             << "RDLC220";
+    QTest::newRow("Voccell key") << 0x2200u << "voccell" << 0 << "Found Voccell DLS (RDLC220)"
+                                 << "RDLC220";
+    QTest::newRow("RDLC420") << 0x0DC6u << QString() << 2 << ""
+                             << "unrecognized";
+    QTest::newRow("F239") << 0xF239u << QString() << 1 << "Found RDLC320"
+                          << "RDLC320-A";
+    QTest::newRow("RDC5121") << 0x7000u << QString() << 12 << "Found RDC5121"
+                             << "RDC5121";
+    QTest::newRow("8445S") << 0x9010u << QString() << 19 << "Found RDC8445S"
+                           << "8445S";
+    QTest::newRow("unknown") << 0x1234u << QString() << 5 << "Found RDC644XG"
+                             << "644XG";
 }
 
 void TestDspDrivers::ruidaIdentification()

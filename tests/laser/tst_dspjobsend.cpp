@@ -114,10 +114,12 @@ struct FakeTrocen
             reply.append(char((number + 1) >> 8));
             reply.append(char((number + 1) & 0xFF));
         }
-        for (qsizetype i = 0; i + 4 <= payload.size() && quint8(payload[i]) == 0xD7 && payload[i + 1] == '\0'; i += 4)
+        for (qsizetype i = 0; i + 4 <= payload.size() && quint8(payload[i]) == 0xD7 && payload[i + 1] == '\0';
+             i += 4)
         {
             const quint16 address = quint16((quint8(payload[i + 2]) << 8) | quint8(payload[i + 3]));
-            reply += QByteArray::fromHex("d701") + payload.mid(i + 2, 2) + fake_ruida::Value35(memory.value(address));
+            reply += QByteArray::fromHex("d701") + payload.mid(i + 2, 2) +
+                     fake_ruida::Value35(memory.value(address));
         }
         return reply.isEmpty() ? reply : Unxor(reply);
     }
@@ -300,9 +302,10 @@ void TestDspJobSend::lowMemoryAsks()
     QVERIFY(rig.controller->DataPayloads().isEmpty());
     QCOMPARE(prompter.asked.size(), 1);
     QCOMPARE(prompter.asked.first().title, QStringLiteral("Possible low controller memory"));
-    QCOMPARE(prompter.asked.first().text,
-             QStringLiteral("Your file is 2.9 Kb, but your controller has only 1.0 Kb free.  Continue?\n\n(If you "
-                            "are overwriting a file of the same size it is likely safe to ignore this)"));
+    QCOMPARE(
+        prompter.asked.first().text,
+        QStringLiteral("Your file is 2.9 Kb, but your controller has only 1.0 Kb free.  Continue?\n\n(If you "
+                       "are overwriting a file of the same size it is likely safe to ignore this)"));
     // Yes goes on.
     QCOMPARE(ruida.SendJob(stream, false, false), qint32(Protocol::Send_Started));
     QCOMPARE(Joined(rig.controller->DataPayloads()), stream);
@@ -411,7 +414,8 @@ void TestDspJobSend::trocenSendsNameDataAndStart()
     fresh += QByteArray(1500, '\x11');
     QCOMPARE(trocen.SendJob(fresh, false, false), qint32(Protocol::Send_Started));
     QByteArray name = QByteArray::fromHex("e702e801") + "KERFWERKS" + QByteArray(1, '\0');
-    name += fake_ruida::Value35(0x4B455246) + fake_ruida::Value35(0x5745524B) + fake_ruida::Value35(0x53000000);
+    name +=
+        fake_ruida::Value35(0x4B455246) + fake_ruida::Value35(0x5745524B) + fake_ruida::Value35(0x53000000);
     QCOMPARE(machine.frames[1].mid(4), name);
     QCOMPARE(machine.Data(), fresh);
     // Packet numbers count from 1 on the data packets.

@@ -28,7 +28,8 @@ JobOptions Options(StartFromMode mode = StartFrom_AbsoluteCoords, Point2 origin 
     return o;
 }
 
-QByteArray Encode(Protocol_Ruida& ruida, JobPlan& plan, const JobOptions& options = Options(), bool forFile = false)
+QByteArray Encode(Protocol_Ruida& ruida, JobPlan& plan, const JobOptions& options = Options(),
+                  bool forFile = false)
 {
     QByteArray out;
     if (!ruida.GenerateCuts(plan.builder, options, out, forFile))
@@ -126,7 +127,8 @@ void TestRuidaJob::emptyPlanStream()
     const QByteArray start = QByteArray::fromHex("d812f0f10200d800e706") + QByteArray(10, '\0') +
                              QByteArray::fromHex("e73800e703");
     QVERIFY2(s.startsWith(start), s.left(40).toHex().constData());
-    QByteArray tail = QByteArray::fromHex("ebe700da010620") + QByteArray(10, '\0') + QByteArray::fromHex("e505");
+    QByteArray tail =
+        QByteArray::fromHex("ebe700da010620") + QByteArray(10, '\0') + QByteArray::fromHex("e505");
     quint32 sum = 0;
     const qsizetype at = s.size() - tail.size() - 6;
     for (qsizetype i = 0; i < at + tail.size() - 2; ++i)
@@ -392,7 +394,8 @@ void TestRuidaJob::zReturnsToStart()
         plan3(plan);
         const auto moves = zMoves(Encode(ruida, plan, options));
         const QByteArray rel = QByteArray::fromHex("8003");
-        QCOMPARE(moves, (QList<QPair<QByteArray, qint64>>{{rel, 3000}, {rel, 2000}, {rel, -2000}, {rel, 2000}}));
+        QCOMPARE(moves,
+                 (QList<QPair<QByteArray, qint64>>{{rel, 3000}, {rel, 2000}, {rel, -2000}, {rel, 2000}}));
     }
     {
         // With Z optimised the head stays down between the shapes.
@@ -472,7 +475,8 @@ void TestRuidaJob::overcutWalksRoundThePath()
         QVERIFY2(reader.Read(Encode(ruida, plan)), qPrintable(Problems(reader)));
         QList<Reader::Point> ends = CutEnds(reader);
         QCOMPARE(ends.size(), 4 + 5);
-        QCOMPARE(ends.mid(4), (QList<Reader::Point>{{10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}, {5000, 0}}));
+        QCOMPARE(ends.mid(4),
+                 (QList<Reader::Point>{{10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}, {5000, 0}}));
         QCOMPARE(reader.moves.size(), 1);
     }
     {

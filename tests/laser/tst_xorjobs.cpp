@@ -37,7 +37,8 @@ qint32 Value14(const QByteArray& s, qsizetype at)
     return ((quint8(s[at]) & 0x7F) << 7) | (quint8(s[at + 1]) & 0x7F);
 }
 
-QByteArray Generate(Protocol& driver, JobPlan& plan, const JobOptions& options = JobOptions(), bool file = false)
+QByteArray Generate(Protocol& driver, JobPlan& plan, const JobOptions& options = JobOptions(),
+                    bool file = false)
 {
     QByteArray out;
     if (!driver.GenerateCuts(plan.builder, options, out, file))
@@ -82,7 +83,8 @@ void TestXorJobs::topwisdomLengthNameAndChecksum()
     quint8 x = 0xEF;
     for (qsizetype i = 17; i < s.size() - 4; ++i)
         x ^= quint8(s[i]);
-    QCOMPARE(s.right(4), QByteArray::fromHex("e302") + QByteArray(1, char((x >> 7) & 1)) + QByteArray(1, char(x & 0x7F)));
+    QCOMPARE(s.right(4),
+             QByteArray::fromHex("e302") + QByteArray(1, char((x >> 7) & 1)) + QByteArray(1, char(x & 0x7F)));
     QVERIFY(s.contains(QByteArray::fromHex("e000d0e302")));
 }
 
@@ -99,8 +101,8 @@ void TestXorJobs::topwisdomMirrorAndAnchor()
     // Width 25 mm: mirrored, the first pair carries +w, then -h.
     const qsizetype at = s.indexOf(QByteArray::fromHex("e3010002"));
     QVERIFY(at > 0);
-    QCOMPARE(s.mid(at, 18), QByteArray::fromHex("e3010002") + Wide35(25000) + QByteArray::fromHex("e3010102") +
-                                Wide35(-10000));
+    QCOMPARE(s.mid(at, 18), QByteArray::fromHex("e3010002") + Wide35(25000) +
+                                QByteArray::fromHex("e3010102") + Wide35(-10000));
     QVERIFY(s.contains(QByteArray::fromHex("e00a02")));
     QVERIFY(s.contains(QByteArray::fromHex("e00b05")));
     QVERIFY(s.contains(QByteArray::fromHex("d119d100"))); // absolute coordinates
@@ -117,9 +119,10 @@ void TestXorJobs::topwisdomCutsAreRelativeToTheOrigin()
     const QByteArray s = Generate(topwisdom, plan, options);
     // Move to (6, 5) mm, start cutting, 2 mm along X, then 10 mm along Y
     // (absolute: 10000 is too far for a relative cut).
-    const QByteArray body = QByteArray::fromHex("80") + Wide35(6000) + Wide35(5000) + QByteArray::fromHex("820000") +
-                            QByteArray::fromHex("a2") + QByteArray::fromHex("0f50") + QByteArray::fromHex("a0") +
-                            Wide35(8000) + Wide35(15000);
+    const QByteArray body = QByteArray::fromHex("80") + Wide35(6000) + Wide35(5000) +
+                            QByteArray::fromHex("820000") + QByteArray::fromHex("a2") +
+                            QByteArray::fromHex("0f50") + QByteArray::fromHex("a0") + Wide35(8000) +
+                            Wide35(15000);
     QVERIFY2(s.contains(body), s.toHex().constData());
 }
 

@@ -226,7 +226,8 @@ private:
 
     static void SendFrom(int fd, const sockaddr_in& to, const QByteArray& data)
     {
-        sendto(fd, data.constData(), size_t(data.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sendto(fd, data.constData(), size_t(data.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
     }
 
     void Run()
@@ -240,7 +241,8 @@ private:
                 continue;
             sockaddr_in from{};
             socklen_t len = sizeof from;
-            const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            const ssize_t n =
+                recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 2)
                 continue;
             Received r;
@@ -262,9 +264,9 @@ private:
             }
             if (impostors)
             {
-                const QByteArray wrong = fake_ruida::ScrambleAll(QByteArray("\xDA\x01\x05\x7E", 4) +
-                                                                     fake_ruida::Value35(qint32(0x7000u << 16)),
-                                                                 responder.key);
+                const QByteArray wrong = fake_ruida::ScrambleAll(
+                    QByteArray("\xDA\x01\x05\x7E", 4) + fake_ruida::Value35(qint32(0x7000u << 16)),
+                    responder.key);
                 for (int fd : {m_stranger, m_sidePort})
                 {
                     SendFrom(fd, from, QByteArray(1, char(ack)));

@@ -95,7 +95,8 @@ public:
     bool AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
                        bool& overwrite) override
     {
-        asked.append({"name", title, label, {name, QString::number(maxLength), overwrite ? "overwrite" : ""}});
+        asked.append(
+            {"name", title, label, {name, QString::number(maxLength), overwrite ? "overwrite" : ""}});
         if (names.isEmpty())
             return true;
         const QString answer = names.takeFirst();

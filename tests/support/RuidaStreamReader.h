@@ -54,7 +54,8 @@ public:
             const quint8 op = quint8(s[i]);
             if (!(op & 0x80))
             {
-                problems.append(QStringLiteral("stray byte %1 at %2").arg(op, 2, 16, QLatin1Char('0')).arg(i));
+                problems.append(
+                    QStringLiteral("stray byte %1 at %2").arg(op, 2, 16, QLatin1Char('0')).arg(i));
                 ++i;
                 continue;
             }
@@ -149,7 +150,11 @@ public:
                 break;
             case 0xCA:
                 codeLength = 2;
-                args = sub == 0x06 ? 6 : sub == 0x41 ? 2 : sub == 0x30 ? 2 : (sub <= 0x03 || sub == 0x22 || sub == 0x10) ? 1 : -1;
+                args = sub == 0x06                                   ? 6
+                       : sub == 0x41                                 ? 2
+                       : sub == 0x30                                 ? 2
+                       : (sub <= 0x03 || sub == 0x22 || sub == 0x10) ? 1
+                                                                     : -1;
                 break;
             default:
                 args = -1;
