@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -235,9 +236,17 @@ void TestDspJobSend::serialPacketsLeaveRoomForTheChecksum()
 {
     Protocol_Ruida ruida;
     RuidaSerialLink serial(0x88);
+    RecordingCallback messages;
+    ruida.messageCallback = &messages;
     ruida.SetConnection(&serial);
     const QByteArray stream = TenByteCommands(300);
     QCOMPARE(ruida.SendJob(stream, false, false), qint32(Protocol::Send_Started));
+    // A link this fast may take under a millisecond: the rate stays a number.
+    QCOMPARE(messages.lines.size(), 1);
+    const QString line = messages.lines.first().first;
+    bool isNumber = false;
+    const double rate = line.section(QLatin1Char(' '), 6, 6).toDouble(&isNumber);
+    QVERIFY2(isNumber && std::isfinite(rate) && rate > 0.0, qPrintable(line));
     QList<QByteArray> data;
     for (const QByteArray& p : serial.Payloads())
         if (!RuidaResponder::IsMemoryAccess(p))
