@@ -8,6 +8,8 @@
 #include "CoreGui/foundation/RuidaScrambler.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
+#include "CoreGui/raster/Dither.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "laser/DspJobEncoding.h"
@@ -853,4 +855,23 @@ void Protocol_Ruida::WritePreviewBlocks(const QImage& mono, quint16 command, int
     }
 }
 
-void Protocol_Ruida::WritePreviewImages(CutBuilder& /*plan*/, QByteArray& /*out*/) {}
+void Protocol_Ruida::WritePreviewImages(CutBuilder& plan, QByteArray& out)
+{
+    // The job drawn large, scaled down smoothly, in black and white.
+    auto monochrome = [&](int renderSize, int size)
+    {
+        ShapeRenderer renderer;
+        renderer.SetSize(renderSize, renderSize);
+        renderer.SetShapes(plan.output);
+        renderer.RenderShapes(false, false);
+        const QImage grey = renderer.image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_Grayscale8);
+        DitherTables tables;
+        InitDitherTables(tables, 1.0f);
+        // Only untouched white stays light, so thin outlines survive the
+        // scaling.
+        return DitherThreshold(tables, grey, 255, 255);
+    };
+    WritePreviewBlocks(monochrome(576, 144), 0xE711, 48, out);
+    WritePreviewBlocks(monochrome(1200, 300), 0xE712, 20, out);
+}

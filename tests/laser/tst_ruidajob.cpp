@@ -609,6 +609,30 @@ void TestRuidaJob::previewBlocks()
     Protocol_Ruida::WritePreviewBlocks(large, 0xE712, 20, blocks);
     QCOMPARE(blocks.size(), 15 * (2 + 860));
     QCOMPARE(blocks.mid(862, 2), QByteArray::fromHex("e712"));
+
+    // The RDC644XG-LY-1Gb carries both pictures of the job in its preamble.
+    Protocol_Ruida ruida;
+    ruida.model = RuidaModel_644XG_LY_1G;
+    JobPlan plan;
+    plan.Path({{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true, plan.Layer(0));
+    const QByteArray s = Encode(ruida, plan);
+    Reader reader(7);
+    QVERIFY2(reader.Read(s), qPrintable(Problems(reader)));
+    const QList<Reader::Command> small = reader.Find(QByteArray::fromHex("e711"));
+    const QList<Reader::Command> big = reader.Find(QByteArray::fromHex("e712"));
+    QCOMPARE(small.size(), 3);
+    QCOMPARE(big.size(), 15);
+    // The square's outline darkens some pixels, not all.
+    QByteArray pixels;
+    for (const Reader::Command& c : small)
+        pixels += c.args;
+    QVERIFY(pixels.count('\0') < pixels.size());
+    QVERIFY(pixels.count('\0') > pixels.size() / 2);
+    // The left edge runs up the picture: every row has a dark pixel near
+    // its start.
+    for (int row = 20; row < 124; ++row)
+        QVERIFY(quint8(small[row / 48].args.at((row % 48) * 21)) != 0);
+    QVERIFY(small.first().offset < reader.Find(QByteArray::fromHex("ea00")).first().offset);
 }
 
 QTEST_GUILESS_MAIN(TestRuidaJob)
