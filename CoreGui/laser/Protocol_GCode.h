@@ -45,10 +45,21 @@ public:
     void EmitRasterCluster(bool burn, const Point2& target, qint32 count, const float* powers,
                            QByteArray& out, bool rapidWhenOff);
 
+    // Traces the outline (job coordinates) with one short program sent as a
+    // command: from the corner nearest the head, at `power` percent (0: the
+    // laser stays off), back to the reference point unless the job runs in
+    // absolute coordinates. `keepFiring` leaves the laser on afterwards;
+    // `wait` returns once the frame has run. False when busy, not connected,
+    // given fewer than 2 points, or when the program was not accepted.
+    bool Frame(const QList<Point2>& outline, const JobOptions& options, float speed, float power,
+               bool keepFiring, bool wait) override;
+
     // The device is one of the partner's models that take their own lines.
     bool partnerDevice = false;
 
 protected:
+    // Rotary letter, circumference and scale of a job's options (off: Y, 1).
+    void SetRotaryFromOptions(const JobOptions& options);
     // A target in the output frame, and its distance from the last written
     // position.
     struct Step

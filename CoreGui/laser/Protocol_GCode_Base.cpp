@@ -41,6 +41,7 @@ constexpr auto kRotaryAxis = QLatin1StringView("rotaryAxis");
 constexpr auto kRotarySteps = QLatin1StringView("rotarySteps");
 constexpr auto kRotaryDiameter = QLatin1StringView("rotaryDiameter");
 constexpr auto kAirAssistM7 = QLatin1StringView("AirAssistM7");
+constexpr auto kUnlockAlarmOnConnect = QLatin1StringView("UnlockAlarmOnConnect");
 
 constexpr int kReadinessChecks = 10;
 constexpr int kCheckIntervalMs = 100;
@@ -66,14 +67,13 @@ Protocol_GCode_Base::Protocol_GCode_Base() = default;
 
 Protocol_GCode_Base::~Protocol_GCode_Base()
 {
+    // The thread's loop ends within its shortest wait; it is joined, never
+    // terminated, so it cannot be cut off while it holds the link. It is
+    // joined before it is destroyed, while it is still its whole self.
     if (!thread)
         return;
     thread->stopRequest = true;
-    if (!thread->wait(1000))
-    {
-        thread->terminate();
-        thread->wait();
-    }
+    thread->wait();
     delete thread;
 }
 
@@ -154,8 +154,12 @@ void Protocol_GCode_Base::LoadSettings()
         device->GetSettingBool(kForceSValueOutput, forceSValue);
         device->GetSettingBool(kOptimizeZ, optimizeZ);
         homeOnStartup = device->homeOnStartup;
-        transferMode = 0;
-        device->GetSettingInt(kTransferMode, transferMode);
+        qint32 mode = 0;
+        device->GetSettingInt(kTransferMode, mode);
+        transferMode = mode;
+        bool unlock = false;
+        device->GetSettingBool(kUnlockAlarmOnConnect, unlock);
+        unlockAlarmOnConnect = unlock;
     }
     skipWhiteAtFullSpeed = skipWhite && skipWhiteSpeed == 0.0f;
 

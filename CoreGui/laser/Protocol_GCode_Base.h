@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -212,6 +213,20 @@ public:
     // One command; with `wait`, until it is answered or one second passes
     // without progress. False when busy, not connected, empty or refused.
     bool SendCommand(const QByteArray& text, bool wait);
+    // A multi-line text streamed line by line, each line waiting for its
+    // answer; true once the thread has taken it (it does not wait for the
+    // end).
+    bool RunCommandSequence(const QByteArray& text);
+    // Waits until the reported head position is within `tolerance` of the
+    // target on both axes; false when disconnected or after `timeoutMs`.
+    bool WaitForPosition(float x, float y, float tolerance, qint32 timeoutMs);
+    // The controller greeted locked in its alarm state: asks the user
+    // whether to unlock it or home it (GUI thread; the streaming thread
+    // queues the call). Without a prompter nothing is sent.
+    void OfferAlarmUnlock();
+    // The firmware's name from its greeting ("Grbl 1.1h"); empty until then.
+    QString ControllerName() const;
+    void SetControllerName(const QString& name);
     // Compares the controller's reported travel (mm) with the work area and
     // reports "Machine size mismatch" when the machine is smaller.
     void CheckMachineSize(float xTravel, float width, float yTravel, float height, float zTravel);
@@ -226,12 +241,12 @@ public:
     // the answer is No.
     UserPrompter* prompter = nullptr;
 
-    // --- Settings members (device settings under their keys)
-    QString controllerName;
+    // --- Settings members (device settings under their keys). Those the
+    // streaming thread reads while the GUI may change them are atomics.
     QByteArray axisLetters = QByteArrayLiteral("XYZAB");
     qint32 powerMode = 1; // 1 variable power (M4), 0 constant (M3)
     float sScale = 1.0f;  // S value of 100 % power
-    bool homeOnStartup = true;
+    std::atomic<bool> homeOnStartup{true};
     bool enableUserFinish = true;
     bool omitLeadingZero = false;
     bool modalMoves = false;
@@ -246,17 +261,24 @@ public:
     float skipWhiteSpeed = 0.0f; // mm/s
     Point2 userOrigin;
     Point2 userFinish;
-    qint32 transferMode = 0; // 0 buffered, else line by line
+    std::atomic<qint32> transferMode{0}; // 0 buffered, else line by line
     qint32 baudRate = 115200;
     bool enableDTR = false;
-    bool settingsFetch = false;
-    bool pollPosition = true;
+    std::atomic<bool> settingsFetch{false};
+    std::atomic<bool> pollPosition{true};
+    // "UnlockAlarmOnConnect": a controller that greets locked in its alarm
+    // state is unlocked without asking (off unless the user turned it on).
+    std::atomic<bool> unlockAlarmOnConnect{false};
+    // Every text written to the link is echoed to the console.
+    std::atomic<bool> logComms{false};
+    // The last G20 / G21 the thread sent: the controller works in inches.
+    std::atomic<bool> controllerInches{false};
     qint32 bufferSize = 128;
     qint32 maxCluster = 8;
-    bool controllerAnswered = false;
+    std::atomic<bool> controllerAnswered{false};
     // A job (not a command) is streaming; overrides need it.
     std::atomic<bool> jobRunning{false};
-    float estimatedSeconds = -1.0f;
+    std::atomic<float> estimatedSeconds{-1.0f};
     // Travel the controller reported, and whether it is short of the bed.
     float reportedTravel[3] = {0.0f, 0.0f, 0.0f};
     bool sizeMismatch = false;
@@ -284,6 +306,10 @@ protected:
     virtual QString Tr(const char* text) const;
 
     Protocol_GCode_Thread* thread = nullptr;
+
+private:
+    mutable QMutex m_nameLock;
+    QString m_controllerName;
 };
 
 // Every number of the family's texts is written through this; it follows

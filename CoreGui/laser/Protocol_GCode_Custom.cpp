@@ -76,7 +76,9 @@ void Protocol_GCode_Custom::ReadCustomSettings()
     d.GetSettingBool(kJogA, continuousJogA);
     d.GetSettingBool(kDwellMs, dwellIsMilliseconds);
     d.GetSettingBool(kSupportsG53, supportsG53);
-    d.GetSettingBool(kAllowSettingsFetch, settingsFetch);
+    bool fetch = settingsFetch;
+    d.GetSettingBool(kAllowSettingsFetch, fetch);
+    settingsFetch = fetch;
     d.GetSettingBool(kToolStateIsAutomatic, toolStateIsAutomatic);
     QString comments;
     if (d.GetSettingString(kCommentChars, comments))

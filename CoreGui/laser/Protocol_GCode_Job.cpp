@@ -99,15 +99,9 @@ private:
 };
 } // namespace
 
-bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
-                                  bool /*forFile*/)
+void Protocol_GCode::SetRotaryFromOptions(const JobOptions& options)
 {
     GCodeMotionState& m = motion;
-    if (clustering && thread)
-        maxCluster = thread->clusterSize;
-    out.reserve(out.size() + kReserve);
-    qsizetype countAt = -1;
-
     if (options.rotaryEnabled)
     {
         m.rotaryOn = true;
@@ -123,6 +117,18 @@ bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, Q
         m.rotaryAxis = 'Y';
         m.rotaryScale = 1.0f;
     }
+}
+
+bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
+                                  bool /*forFile*/)
+{
+    GCodeMotionState& m = motion;
+    if (clustering && thread)
+        maxCluster = thread->clusterSize;
+    out.reserve(out.size() + kReserve);
+    qsizetype countAt = -1;
+
+    SetRotaryFromOptions(options);
 
     m.jobOrigin = Point2(options.originX, options.originY);
     if (device && device->enableProcessOffset)

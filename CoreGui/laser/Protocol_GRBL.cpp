@@ -155,7 +155,9 @@ void Protocol_GRBL::ReadConnectionSettings()
         return;
     device->GetSettingInt(kBaudRate, baudRate);
     device->GetSettingBool(kEnableDTR, enableDTR);
-    device->GetSettingBool(kAllowSettingsFetch, settingsFetch);
+    bool fetch = false;
+    device->GetSettingBool(kAllowSettingsFetch, fetch);
+    settingsFetch = fetch;
 }
 
 bool Protocol_GRBL::GetSerialSetup(SerialLinkSetup& setup)

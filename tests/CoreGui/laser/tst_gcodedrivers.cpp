@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(grbl.userFinish, Point2(3.0f, 4.0f));
         QCOMPARE(grbl.sScale, 500.0f);
         QVERIFY(grbl.skipWhiteAtFullSpeed);
-        QCOMPARE(grbl.transferMode, 1);
+        QCOMPARE(grbl.transferMode.load(), 1);
         QVERIFY(grbl.optimizeZ);
 
         // Smoothie never takes an S scale.
@@ -515,7 +515,11 @@ private slots:
 
     void initStartsTheDialectThread()
     {
+        // Links that stay down: the threads only wait for them to open.
         FakeConnection link;
+        link.opens = false;
+        FakeConnection smoothieLink;
+        smoothieLink.opens = false;
         Protocol_GRBL grbl;
         grbl.SetConnection(&link);
         QVERIFY(grbl.Init());
@@ -524,10 +528,10 @@ private slots:
         QCOMPARE(grbl.Thread()->bufferSize.load(), 127);
 
         Protocol_Smoothie smoothie;
-        smoothie.SetConnection(&link);
+        smoothie.SetConnection(&smoothieLink);
         QVERIFY(smoothie.Init());
-        QVERIFY(smoothie.Thread()->UsesSmoothieReplies());
-        QVERIFY(!smoothie.Thread()->UsesGrblReplies());
+        QVERIFY(smoothie.Thread()->FireLinesUnacknowledged());
+        QVERIFY(!smoothie.Thread()->IsGrblDialect());
     }
 
     void customFlavourWithoutConversation()

@@ -1,0 +1,146 @@
+// The frame of the fixed G-code dialects: one short program that traces the
+// job's outline where the job would run.
+
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/Protocol_GCode.h"
+
+#include <QThread>
+
+#include <cmath>
+
+namespace
+{
+constexpr float kAtPointTolerance = 0.001f;
+constexpr float kWaitTolerance = 0.1f;
+constexpr qint32 kWaitTimeoutMs = 30000;
+
+float Distance(const Point2& a, const Point2& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+} // namespace
+
+bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& options, float speed, float power,
+                           bool keepFiring, bool wait)
+{
+    if (IsBusy() || !IsConnected() || outline.size() < 2)
+        return false;
+    QList<Point2> points = outline;
+    if (points.constLast() == points.constFirst())
+        points.removeLast();
+
+    const qint32 originType = options.startFrom;
+    const bool absolute = originType == StartFrom_AbsoluteCoords;
+    // Where the head is, in machine coordinates. A fresh position query
+    // runs first (user origin and absolute coordinates need the head; a
+    // frame waited for by position needs it to know where the moves end).
+    Point2 head;
+    if (originType != StartFrom_CurrentPosition || (wait && !EndsWithM2()))
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!GetPositionXY(x, y))
+        {
+            const AxisPosition p = GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Machine);
+            x = p.X().valid ? p.X().value : 0.0f;
+            y = p.Y().valid ? p.Y().value : 0.0f;
+        }
+        head = Point2(x, y);
+    }
+
+    SetRotaryFromOptions(options);
+    GCodeMotionState& m = motion;
+    QByteArray program;
+    const bool inches = InchUnits();
+    m.relativeMode = false;
+    program.append("G00 G17 G40 ");
+    program.append(inches ? "G20 " : "G21 ");
+    program.append("G54\n");
+    m.coordDecimals = inches ? 4 : 3;
+    m.moveMode = 0;
+    if (absolute)
+        program.append("G90\n");
+    else
+    {
+        program.append("G91\n");
+        m.relativeMode = true;
+    }
+
+    m.jobOrigin = Point2(0.0f, 0.0f);
+    m.outputOrigin[0] = 0.0;
+    m.outputOrigin[1] = 0.0;
+    m.lastPos[0] = 0.0;
+    m.lastPos[1] = 0.0;
+    m.lastFeed = -1.0f;
+    m.lastPower = -1.0f;
+    m.cutPower = power;
+    m.cutSpeed = speed;
+
+    const Point2 start(options.originX, options.originY);
+    Point2 reference = start;
+    Point2 headInProgram; // the head in the program's own coordinates
+    if (originType == StartFrom_UserOrigin)
+        reference = head + start - userOrigin;
+    if (absolute)
+    {
+        reference = Point2(0.0f, 0.0f);
+        headInProgram = head;
+    }
+    else
+        headInProgram = reference;
+
+    qsizetype entry = 0;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        if (Distance(points.at(i), headInProgram) < Distance(points.at(entry), headInProgram))
+            entry = i;
+
+    const Point2 entryTarget = points.at(entry) - reference;
+    const bool rapid = Distance(points.at(entry), headInProgram) > kAtPointTolerance;
+    if (rapid)
+        EmitCut(0, entryTarget, program, false, 0.0f, true);
+    if (power > 0.0f)
+        program.append(ToolCommand(true, false));
+    const qsizetype n = points.size();
+    for (qsizetype k = 1; k <= n; ++k)
+        EmitCut(1, points.at((entry + k) % n) - reference, program, false, 0.0f, k == 1 && !rapid);
+    if (power != 0.0f && !keepFiring)
+        program.append(ToolCommand(false, true));
+    if (!absolute)
+        EmitCut(0, Point2(0.0f, 0.0f), program, false, 0.0f, false);
+    if (power != 0.0f && !keepFiring)
+    {
+        program.append("G0\n");
+        m.moveMode = 0;
+    }
+    program.append("G90\n");
+    const bool programEnd = wait && EndsWithM2();
+    if (programEnd)
+        program.append("M2\n");
+    m.rotaryOn = false;
+    m.rotaryAxis = 'Y';
+    m.rotaryScale = 1.0f;
+
+    const bool accepted = SendJob(program, false, true) == Send_Started;
+    if (!accepted || !wait)
+        return accepted;
+
+    if (programEnd)
+    {
+        QThread::msleep(500);
+        while (IsBusy() && IsConnected())
+            QThread::msleep(100);
+        return accepted;
+    }
+    // The moves end where the head really goes: in relative programs the
+    // head starts on the reference point.
+    auto machine = [&](const Point2& programPoint) { return absolute ? programPoint : head + programPoint; };
+    if (rapid)
+    {
+        const Point2 at = machine(entryTarget);
+        WaitForPosition(at.x, at.y, kWaitTolerance, kWaitTimeoutMs);
+    }
+    const Point2 last = machine(absolute ? entryTarget : Point2(0.0f, 0.0f));
+    WaitForPosition(last.x, last.y, kWaitTolerance, kWaitTimeoutMs);
+    return accepted;
+}
