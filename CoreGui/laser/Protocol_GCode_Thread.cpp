@@ -379,6 +379,13 @@ void Protocol_GCode_Thread::OfferUnlock()
         SendCommandText(QByteArrayLiteral("$X\n"), false);
         return;
     }
+    // Asked once the start-up queries are done, so the answer can be sent.
+    m_unlockToOffer = true;
+}
+
+void Protocol_GCode_Thread::AskUnlock()
+{
+    m_unlockToOffer = false;
     // One question at a time, asked where the driver lives.
     if (unlockQuestionOpen.exchange(true))
         return;
@@ -554,6 +561,7 @@ void Protocol_GCode_Thread::run()
             state = State_Connecting;
             Nap(100);
             m_startupStep = 0;
+            m_unlockToOffer = false;
             LogStatus("Attempting to connect");
             bannerSeen = false;
             answered = false;
@@ -589,6 +597,8 @@ void Protocol_GCode_Thread::run()
                 StartupStep();
                 break;
             }
+            if (m_unlockToOffer && !busy && !r.pending)
+                AskUnlock();
             if (!m_pollTimer.isValid() && m_polling)
                 m_pollTimer.start();
             if (r.pending && !busy)

@@ -192,6 +192,7 @@ private:
     // A Stop while a single command waits for its answer.
     void AbortSingleCommand();
     void OfferUnlock();
+    void AskUnlock();
     // Sleeps in short steps; false when stopped meanwhile.
     bool Nap(int ms) const;
     void StreamBuffered(const QByteArray& text);
@@ -226,6 +227,7 @@ private:
     bool m_polling = false;
     bool m_portFailureReported = false;
     bool m_writeErrorReported = false;
+    bool m_unlockToOffer = false;
 };
 
 // GRBL family, CanCam.

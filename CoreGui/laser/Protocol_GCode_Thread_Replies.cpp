@@ -194,9 +194,12 @@ bool Protocol_GCode_Thread::HandleReply(QByteArray& line, bool echoOk, bool echo
         m_capture = false;
     };
 
+    // The result flag belongs to the command in flight; a late answer to
+    // an earlier one leaves it alone.
     if (text.size() >= 2 && text.startsWith("ok"))
     {
-        r.ok = true;
+        if (m_requestInFlight)
+            r.ok = true;
         if (echoOk)
             Report(QString::fromLatin1(text), ProtocolMsgCallback::Code_Info);
         endCapture();
@@ -212,7 +215,8 @@ bool Protocol_GCode_Thread::HandleReply(QByteArray& line, bool echoOk, bool echo
     }
     if (text.size() >= 2 && (text.startsWith("er") || text.startsWith("AL")))
     {
-        r.ok = false;
+        if (m_requestInFlight)
+            r.ok = false;
         // GRBL refuses the wake-up text while it is locked.
         if (state == State_Connecting && text == "error:9")
             return true;
@@ -314,7 +318,8 @@ void Protocol_GCode_Thread::ScanStartupReplies()
     }
     do
     {
-        HandleReply(line, true, true);
+        // "ok", error and alarm lines, a braced prefix allowed.
+        const bool acknowledged = HandleReply(line, true, true);
         if (line.endsWith('\0'))
             line.chop(1);
         if (line.size() < 2)
@@ -359,7 +364,7 @@ void Protocol_GCode_Thread::ScanStartupReplies()
             }
         }
 
-        bool ready = line.startsWith("ok") || line.startsWith("er") || line.startsWith("AL");
+        bool ready = acknowledged || line.startsWith("ok") || line.startsWith("er") || line.startsWith("AL");
         if (!ready && xToolMode && line.at(0) == 'M' && line.at(1) >= '0' && line.at(1) <= '9')
             ready = true;
         if (!ready && line.startsWith("Grbl ") && line.size() >= 15 && line.right(15).indexOf("['$' for help]") > 0)

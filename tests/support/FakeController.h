@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -57,9 +58,9 @@ public:
                                        {111, "5000.000"}, {130, "400.000"}, {131, "300.000"}, {132, "50.000"}};
         // The work offset the status reports carry.
         float wco[3] = {0.0f, 0.0f, 0.0f};
-        // The test's own answer to a line; an empty answer keeps the usual
-        // one. Called on the controller's thread.
-        std::function<QByteArray(const QByteArray& line)> reply;
+        // The test's own answer to a line (an empty one: no answer at all);
+        // nothing keeps the usual answer. Called on the controller's thread.
+        std::function<std::optional<QByteArray>(const QByteArray& line)> reply;
     };
 
     FakeController(const QString& device, Options options) : m_options(std::move(options))
@@ -75,6 +76,7 @@ public:
         }
         m_locked = m_options.locked;
         m_lineMs = m_options.lineMs;
+        m_holdAnswers = m_options.holdAnswers;
         m_thread = std::thread([this] { Run(); });
     }
     ~FakeController()
@@ -120,6 +122,8 @@ public:
     bool IsLocked() const { return m_locked; }
 
     void SetLineMs(int ms) { m_lineMs = ms; }
+    // From now on lines wait in the buffer until Release() lets them run.
+    void SetHoldAnswers(bool hold) { m_holdAnswers = hold; }
     // Lets `count` held lines run (with holdAnswers).
     void Release(int count) { m_released += count; }
     // Unprompted output (an alarm, a message).
@@ -235,7 +239,7 @@ private:
             const QByteArray line = m_rx.left(end).trimmed();
             if (!line.isEmpty())
             {
-                if (m_options.holdAnswers && m_released <= 0)
+                if (m_holdAnswers && m_released <= 0)
                     return;
                 if (m_lineMs > 0)
                 {
@@ -250,7 +254,7 @@ private:
                 m_outgoing.append("ok\r\n");
                 continue;
             }
-            if (m_options.holdAnswers)
+            if (m_holdAnswers)
                 --m_released;
             if (m_booting < m_options.bootLines)
             {
@@ -261,10 +265,8 @@ private:
             if (m_options.bootLines == 0 && !m_greeted)
                 Greet();
             m_lines.append(line);
-            QByteArray answer = m_options.reply ? m_options.reply(line) : QByteArray();
-            if (answer.isEmpty())
-                answer = Answer(line);
-            m_outgoing.append(answer);
+            const std::optional<QByteArray> own = m_options.reply ? m_options.reply(line) : std::nullopt;
+            m_outgoing.append(own ? *own : Answer(line));
             m_changed.notify_all();
         }
     }
@@ -392,6 +394,7 @@ private:
     std::atomic<bool> m_locked{false};
     std::atomic<bool> m_hold{false};
     std::atomic<int> m_lineMs{0};
+    std::atomic<bool> m_holdAnswers{false};
     std::atomic<int> m_released{0};
     std::atomic<qint64> m_overflowed{0};
     std::atomic<int> m_peak{0};

@@ -211,12 +211,17 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, explanation);
         GrblReader r;
-        r.thread->state = Protocol_GCode_Thread::State_Idle;
+        r.driver.request.commandText = "G0 X1\n";
+        r.driver.request.pending = true;
+        r.thread->SendPendingCommand();
         QList<Line> expected{{QString::fromLatin1(reply), 2}};
         if (!explanation.isEmpty())
             expected.append({explanation, 1});
         QCOMPARE(r.Feed(reply + "\r\n"), expected);
+        // The command is answered, and failed.
+        QVERIFY(r.driver.request.complete);
         QVERIFY(!r.driver.request.ok);
+        QVERIFY(!r.thread->busy);
     }
 
     void marlinGetsNoGrblTexts()
@@ -292,8 +297,11 @@ private slots:
         GrblReader r;
         QByteArray onlyPrefix("{12}");
         QVERIFY(!r.thread->HandleReply(onlyPrefix, false, false));
-        QByteArray prefixed("{a}ok");
-        QVERIFY(r.thread->HandleReply(prefixed, false, false));
+        r.driver.request.commandText = "G0 X1\n";
+        r.driver.request.pending = true;
+        r.thread->SendPendingCommand();
+        r.Feed("{a}ok\r\n");
+        QVERIFY(r.driver.request.complete);
         QVERIFY(r.driver.request.ok);
     }
 
