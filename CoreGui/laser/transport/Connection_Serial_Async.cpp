@@ -120,8 +120,19 @@ void SerialThread::ReadPort()
     }
     if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(1))
     {
-        if (m_port->error() == QSerialPort::TimeoutError)
+        const QSerialPort::SerialPortError error = m_port->error();
+        if (error == QSerialPort::TimeoutError)
             m_port->clearError();
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
+            return;
+        // A read that fails outright means the device went away (a pulled
+        // cable reads as an error, not as silence); an idle link would
+        // otherwise look open for ever.
+        const QString text = m_port->errorString();
+        qDebug() << " Serial read failed:" << text;
+        FailPendingOutput(QCoreApplication::translate("Connection", "Serial read failed: %1").arg(text));
+        m_port->clearError();
+        ClosePort();
         return;
     }
     if (m_port->error() == QSerialPort::TimeoutError)

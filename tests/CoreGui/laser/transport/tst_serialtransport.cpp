@@ -124,6 +124,7 @@ private slots:
     void asyncReadLineKeepsUnfinishedLines();
     void asyncStreamsAMegabyteInOrder();
     void asyncPeerLostMidWriteIsAnError();
+    void asyncIdlePeerLostClosesTheLink();
     void asyncLogsOnlyWithDebugLog_data();
     void asyncLogsOnlyWithDebugLog();
     void asyncDrainAndCloseSendsWhatIsQueued();
@@ -394,6 +395,18 @@ void TestSerialTransport::asyncPeerLostMidWriteIsAnError()
     serial.Close();
     QVERIFY(!serial.HasWriteError());
     QVERIFY(serial.WriteErrorText().isEmpty());
+}
+
+void TestSerialTransport::asyncIdlePeerLostClosesTheLink()
+{
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    QVERIFY(serial.IsOpen());
+    // Nothing is being written: only the read side can notice.
+    link.pair.Kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!serial.IsOpen(), 10000);
+    QVERIFY(!serial.HasWriteError()); // nothing was left unsent
 }
 
 void TestSerialTransport::asyncLogsOnlyWithDebugLog_data()
