@@ -56,7 +56,10 @@ public:
         machine = std::make_unique<FakeController>(pair.PeerDevice(), options);
         if (!machine->IsOpen())
             return false;
-        SerialPortList::SetSource(std::make_shared<FixedPortSource>(QList<SerialPortInfo>{pair.PortInfo()}));
+        SerialPortInfo port = pair.PortInfo();
+        port.vendorId = usbVendor;
+        port.productId = usbProduct;
+        SerialPortList::SetSource(std::make_shared<FixedPortSource>(QList<SerialPortInfo>{port}));
         driver = std::make_unique<Driver>();
         driver->SetDevice(&device);
         driver->messageCallback = &messages;
@@ -79,6 +82,10 @@ public:
     // The "$#" query is the last start-up question before homing.
     bool StartupDone() const { return machine && machine->Lines().contains("$#"); }
 
+    // The USB ids the port list reports for the pty (dialects that pick
+    // their port by id need theirs).
+    quint16 usbVendor = 0;
+    quint16 usbProduct = 0;
     PtyPair pair;
     std::unique_ptr<FakeController> machine;
     DeviceRecord device;

@@ -4,6 +4,7 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/transport/Connection_Serial.h"
 
 #include "support/ControllerRig.h"
 #include "support/FeedbackFakes.h"
@@ -30,6 +31,22 @@ qint64 ArrivalOf(FakeController& machine, qsizetype count, const QElapsedTimer& 
     return machine.WaitForReceived(count, 10000) ? clock.elapsed() : -1;
 }
 } // namespace
+
+// A serial port another program holds: it never opens.
+class BusySerial : public Connection_Serial
+{
+public:
+    BusySerial() { portBusy = true; }
+    int GetType() const override { return ConnectionType_Serial; }
+    bool IsOpen() override { return false; }
+    bool OpenAndWait(int) override { return false; }
+    void Open() override {}
+    void Close() override {}
+    int Write(const char*, int) override { return 0; }
+    bool Read(QByteArray&) override { return false; }
+    bool ReadLine(QByteArray&) override { return false; }
+    bool ReadLineTimed(QByteArray&, int) override { return false; }
+};
 
 class TestGCodeConnect : public QObject
 {
@@ -80,6 +97,22 @@ private slots:
         // The fetched settings reached the after-connect reading.
         QCOMPARE(rig.driver->Thread()->FirmwareSettings().contains(110), fetch);
         QCOMPARE(rig.device.firmwareHomingEnabled, fetch);
+    }
+
+    void portInUseIsReportedOnce()
+    {
+        BusySerial serial;
+        MessageRecorder messages;
+        Protocol_GRBL grbl;
+        grbl.messageCallback = &messages;
+        grbl.SetConnection(&serial);
+        QVERIFY(grbl.Init());
+        QVERIFY(messages.WaitFor("Port failed to open - already in use?", 5000));
+        QTest::qWait(200); // ten more turns of the loop
+        QCOMPARE(messages.Lines(), (QList<Line>{{"Waiting for connection...", 0},
+                                               {"Port failed to open - already in use?", 0}}));
+        QVERIFY(!grbl.IsConnected());
+        QCOMPARE(grbl.Thread()->state.load(), qint32(Protocol_GCode_Thread::State_Disconnected));
     }
 
     void oldFirmwareWarns()
@@ -223,6 +256,9 @@ private slots:
         QVERIFY(rig.driver->Stop());
         QVERIFY(PollFor([&] { return !rig.driver->IsBusy(); }, 5000));
         QVERIFY(PollFor([&] { return rig.machine->Realtime().contains(char(0x18)); }, 5000));
+        // The controller greets again after its reset (a command sent before
+        // that would be lost with the reset, and would fail).
+        QVERIFY(PollFor([&] { return rig.driver->controllerAnswered.load(); }, 5000));
         QVERIFY(rig.driver->SendCommand("G0 X4\n", true));
     }
 };

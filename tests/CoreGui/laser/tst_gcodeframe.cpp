@@ -230,6 +230,35 @@ private slots:
         }
     }
 
+    void waitForPosition_data()
+    {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("y");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("inside") << 10.05f << 5.0f << true;
+        QTest::newRow("just inside on Y") << 10.0f << 5.0999f << true;
+        QTest::newRow("on the tolerance") << 10.1f << 5.0f << false;
+        QTest::newRow("one axis off") << 10.0f << 7.0f << false;
+    }
+
+    void waitForPosition()
+    {
+        QFETCH(float, x);
+        QFETCH(float, y);
+        QFETCH(bool, reached);
+        Framer<Protocol_GRBL> f;
+        PlaceHead(x, y);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(f.driver.WaitForPosition(10.0f, 5.0f, 0.1f, 300), reached);
+        if (!reached)
+            QVERIFY(timer.elapsed() >= 300);
+        f.driver.Thread()->connected = false;
+        timer.restart();
+        QVERIFY(!f.driver.WaitForPosition(x, y, 0.1f, 5000));
+        QVERIFY(timer.elapsed() < 1000);
+    }
+
     void refused()
     {
         Framer<Protocol_GRBL> f;

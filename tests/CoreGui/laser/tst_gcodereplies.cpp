@@ -470,6 +470,42 @@ private slots:
         QCOMPARE(grbl.link.written, QByteArray(1, char(0x18)));
     }
 
+    void xToolReplies()
+    {
+        GrblReader r;
+        QByteArray working("ok:WORKING_ONLINE");
+        r.thread->HandleReply(working, false, false);
+        QVERIFY(!r.thread->deviceWorking); // only in xTool mode
+
+        QByteArray mode("[xTool F1]");
+        r.thread->HandleReply(mode, false, false);
+        QVERIFY(r.thread->xToolMode);
+        r.thread->HandleReply(working, false, false);
+        QVERIFY(r.thread->deviceWorking);
+        QByteArray idle("ok:IDLE");
+        r.thread->HandleReply(idle, false, false);
+        QVERIFY(!r.thread->deviceWorking);
+
+        // Its greeting names the controller; an "S1" model is asked for its
+        // build information.
+        r.thread->state = Protocol_GCode_Thread::State_Connecting;
+        r.Feed("M100 \"F1 S1\"\r\n");
+        QCOMPARE(r.driver.ControllerName(), QStringLiteral("F1 S1"));
+        QVERIFY(r.thread->answered); // 'M' and a digit is a ready reply here
+        QCOMPARE(r.link.written, QByteArray("$I\n"));
+    }
+
+    void captureCollectsUntilTheAnswer()
+    {
+        GrblReader r;
+        r.thread->StartCapture();
+        QVERIFY(r.thread->IsCapturing());
+        r.Feed("[VER:1.1h]\r\n[OPT:V,15,128]\r\nok\r\n[MSG:after]\r\n");
+        QVERIFY(!r.thread->IsCapturing());
+        QCOMPARE(r.thread->TakeCapture(), QByteArray("[VER:1.1h]\n[OPT:V,15,128]\n"));
+        QVERIFY(r.thread->TakeCapture().isEmpty());
+    }
+
     void streamRepliesFreeInFlightLines()
     {
         GrblReader r;

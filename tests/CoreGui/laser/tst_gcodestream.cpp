@@ -4,6 +4,7 @@
 
 #include "CoreGui/laser/GrblMessages.h"
 #include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/Protocol_Smoothie.h"
 
 #include "support/ControllerRig.h"
 
@@ -229,6 +230,50 @@ private slots:
         QVERIFY(rig.Finished());
         QVERIFY(rig.driver->request.ok);
         QVERIFY(rig.messages.Lines().contains(Line("Stream completed in 0:00", 0)));
+    }
+
+    void commandSequence()
+    {
+        HeldRig rig;
+        QVERIFY(rig.Ready());
+        // True once taken; it does not wait for the lines to run.
+        QVERIFY(rig.driver->RunCommandSequence("G0 X1\nG0 X2\n"));
+        QCOMPARE(rig.driver->transferMode.load(), 0);
+        QVERIFY(rig.machine->WaitForReceived(rig.base + 6, 5000));
+        QTest::qWait(200);
+        QCOMPARE(rig.machine->Received().size(), rig.base + 6); // line by line
+        rig.machine->Release(2);
+        QVERIFY(rig.Finished());
+        QVERIFY(rig.driver->request.ok);
+        QCOMPARE(rig.machine->Lines().mid(rig.machine->Lines().size() - 2), (QList<QByteArray>{"G0 X1", "G0 X2"}));
+        QVERIFY(!rig.driver->RunCommandSequence(QByteArray()));
+    }
+
+    void unansweredFireLines()
+    {
+        // Smoothieware does not answer "fire" lines: they take no room and
+        // the stream does not wait for them.
+        ControllerRig<Protocol_Smoothie> rig;
+        rig.usbVendor = 7504; // the id pair Smoothieware boards are found by
+        rig.usbProduct = 24597;
+        FakeController::Options options;
+        options.reply = [](const QByteArray& line) -> std::optional<QByteArray>
+        {
+            if (line.startsWith("fire "))
+                return QByteArray();
+            return std::nullopt;
+        };
+        QVERIFY(rig.Start(options));
+        QVERIFY(PollFor([&] { return rig.driver->Thread()->answered && !rig.driver->IsBusy(); }, 10000));
+        QByteArray job = "G1 X1 F600\n";
+        for (int i = 0; i < 30; ++i)
+            job += "fire 50\nG1 X" + QByteArray::number(i + 2) + "\nfire 0\n";
+        QVERIFY(rig.driver->SendJob(job, false, false) == Protocol::Send_Started);
+        QVERIFY(rig.messages.WaitForStart("Stream completed in", 10000));
+        QVERIFY(PollFor([&] { return rig.driver->request.complete && !rig.driver->IsBusy(); }, 5000));
+        QVERIFY(rig.driver->request.ok);
+        QCOMPARE(rig.machine->Lines().count("fire 50"), 30);
+        QCOMPARE(rig.machine->Overflowed(), 0);
     }
 
     void lineByLineError()
