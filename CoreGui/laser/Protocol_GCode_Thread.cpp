@@ -29,6 +29,21 @@ constexpr int kWriteChunk = 4096;
 constexpr int kStalledWriteMs = 2000;
 
 constexpr QByteArrayView kWifiJoin("WIFI-JOIN:");
+
+// Real-time bytes only, no line: the controller acts on them without an
+// answer line.
+bool IsRealtimeOnly(const QByteArray& text)
+{
+    if (text.isEmpty() || text.size() > 2)
+        return false;
+    for (char c : text)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        if (!(c == '?' || c == '!' || c == '~' || u == 0x18 || u >= 0x80))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 Protocol_GCode_Thread::Protocol_GCode_Thread(Protocol_GCode_Base* owner) : driver(owner)
@@ -302,21 +317,25 @@ void Protocol_GCode_Thread::SendCommandText(const QByteArray& text, bool fromReq
     if (size < kWholeWriteLimit)
     {
         WriteText(text);
-        if (size < 3 && text.at(0) == char(0x18))
-        {
-            // A soft reset gets no answer.
-            m_commandInFlight = false;
-            m_requestInFlight = false;
-            if (fromRequest)
-                r.complete = true;
-            busy = false;
-            return;
-        }
         if (size < 3 && text.at(0) == '?')
         {
             m_statusQueryOutstanding = true;
             m_statusQuery = text;
             m_statusTimer.start();
+        }
+        if (IsRealtimeOnly(text))
+        {
+            // A soft reset, hold, resume, bare status query or override gets
+            // no "ok": waiting for one would keep the driver busy for good.
+            m_commandInFlight = false;
+            m_requestInFlight = false;
+            if (fromRequest)
+            {
+                r.ok = true;
+                r.complete = true;
+            }
+            busy = false;
+            return;
         }
     }
     else

@@ -695,18 +695,37 @@ private slots:
         QVERIFY(!r.thread->busy);
     }
 
-    void softResetCompletesAtOnce()
+    void realtimeCommandsCompleteAtOnce_data()
     {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("soft reset") << QByteArray(1, char(0x18));
+        QTest::newRow("resume") << QByteArray("~");
+        QTest::newRow("hold") << QByteArray("!");
+        QTest::newRow("bare status query") << QByteArray("?");
+        QTest::newRow("jog cancel") << QByteArray(1, char(0x85));
+    }
+
+    void realtimeCommandsCompleteAtOnce()
+    {
+        QFETCH(QByteArray, command);
         GrblReader r;
         r.thread->state = Protocol_GCode_Thread::State_Idle;
-        r.driver.request.commandText = QByteArray(1, char(0x18));
+        r.driver.request.commandText = command;
         r.driver.request.complete = false;
         r.driver.request.pending = true;
         r.thread->SendPendingCommand();
         QVERIFY(r.driver.request.complete);
+        QVERIFY(r.driver.request.ok);
         QVERIFY(!r.thread->busy);
         QCOMPARE(r.thread->state.load(), qint32(Protocol_GCode_Thread::State_Idle));
-        QCOMPARE(r.link.writes, QList<QByteArray>{QByteArray(1, char(0x18))});
+        QCOMPARE(r.link.writes, QList<QByteArray>{command});
+
+        // A line is answered: it waits.
+        r.driver.request.commandText = "$X\n";
+        r.driver.request.pending = true;
+        r.thread->SendPendingCommand();
+        QVERIFY(!r.driver.request.complete);
+        QVERIFY(r.thread->busy);
     }
 
     void statusQueryIsSentAgain()

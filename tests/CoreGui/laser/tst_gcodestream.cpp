@@ -200,6 +200,20 @@ private slots:
         QVERIFY(!rig.driver->SupportsOverrides()); // the job is over
     }
 
+    void resumeWithoutPauseSendsTheResumeByte()
+    {
+        ControllerRig<Protocol_GRBL> rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.WaitUntilReady());
+        QVERIFY(rig.driver->SendCommand("!", true)); // held from the console
+        QVERIFY(PollFor([&] { return rig.machine->IsHolding(); }, 5000));
+        QVERIFY(rig.driver->Resume());
+        QVERIFY(PollFor([&] { return !rig.machine->IsHolding(); }, 5000));
+        // No answer comes for it, and none is awaited.
+        QVERIFY(PollFor([&] { return !rig.driver->IsBusy(); }, 2000));
+        QVERIFY(rig.driver->SendCommand("G0 X1\n", true));
+    }
+
     void busyDuringAStream()
     {
         HeldRig rig;
