@@ -7,6 +7,7 @@
 // program fails when a line is lost or the stream does not finish.
 
 #include "BenchSupport.h"
+#include "RasterPlan.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -32,40 +33,14 @@ inline qsizetype before = 0;
 inline char what[200] = "stream";
 constexpr double kLineRate = 11520.0;
 
-inline PathVertex Vertex(float x, float y, float power)
-{
-    return PathVertex(Point2(x, y), Point2(power, 0.0f), Point2(power, 0.0f));
-}
-
-// Rows of 0.1 mm raster pieces of changing power, about one line each.
 inline void BuildPlan(long lines)
 {
     auto* fill = new CutSetting;
     fill->name = QStringLiteral("Fill");
     fill->SubLayers().first().type = CutType_Fill;
     plan.layersUsed = {fill};
-    for (long done = 0; done < lines;)
-    {
-        auto* scan = new PathShape;
-        scan->layer = fill;
-        scan->outputFlags = PathShape::ScanPath;
-        for (int row = 0; row < 10 && done < lines; ++row)
-        {
-            const float y = float(done / 100) * 0.1f;
-            const bool back = (done / 100) % 2 == 1;
-            for (int i = 0; i < 100 && done < lines; ++i, ++done)
-            {
-                const float x0 = back ? 10.0f - float(i) * 0.1f : float(i) * 0.1f;
-                const float x1 = back ? x0 - 0.1f : x0 + 0.1f;
-                const float power = float((done * 37) % 100) / 100.0f;
-                const qint32 v = qint32(scan->verts.Count());
-                scan->verts.Append(Vertex(x0, y, power));
-                scan->verts.Append(Vertex(x1, y, power));
-                scan->prims.Append(PathPrim(PrimType_Line, v, v + 1));
-            }
-        }
-        plan.output.append(scan);
-    }
+    // About one line a piece.
+    AppendRasterPieces(plan, fill, lines);
 }
 
 inline void Fail(const char* why)

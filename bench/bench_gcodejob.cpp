@@ -3,6 +3,7 @@
 // by the GRBL dialect. The table's "what" column carries the text rate.
 
 #include "BenchSupport.h"
+#include "RasterPlan.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -19,11 +20,6 @@ namespace
 {
 CutBuilder plan;
 char what[160] = "GenerateCuts, GRBL";
-
-PathVertex Vertex(float x, float y, float power)
-{
-    return PathVertex(Point2(x, y), Point2(power, 0.0f), Point2(power, 0.0f));
-}
 
 void Prepare(long n)
 {
@@ -44,36 +40,14 @@ void Prepare(long n)
         for (int i = 0; i < 100; ++i)
         {
             const double a = 2.0 * M_PI * i / 100.0;
-            path->verts.Append(Vertex(cx + 5.0f * float(std::cos(a)), cy + 5.0f * float(std::sin(a)), 1.0f));
+            path->verts.Append(
+                PoweredVertex(cx + 5.0f * float(std::cos(a)), cy + 5.0f * float(std::sin(a)), 1.0f));
             path->prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 100));
         }
         plan.output.append(path);
     }
 
-    // Rows of 0.1 mm pieces, 1000 to a scan path, alternating direction.
-    const long pieces = n / 2;
-    for (long done = 0; done < pieces;)
-    {
-        auto* scan = new PathShape;
-        scan->layer = fill;
-        scan->outputFlags = PathShape::ScanPath;
-        for (int row = 0; row < 10 && done < pieces; ++row)
-        {
-            const float y = float(done / 100) * 0.1f;
-            const bool back = (done / 100) % 2 == 1;
-            for (int i = 0; i < 100 && done < pieces; ++i, ++done)
-            {
-                const float x0 = back ? 10.0f - float(i) * 0.1f : float(i) * 0.1f;
-                const float x1 = back ? x0 - 0.1f : x0 + 0.1f;
-                const float power = float((done * 37) % 100) / 100.0f;
-                const qint32 v = qint32(scan->verts.Count());
-                scan->verts.Append(Vertex(x0, y, power));
-                scan->verts.Append(Vertex(x1, y, power));
-                scan->prims.Append(PathPrim(PrimType_Line, v, v + 1));
-            }
-        }
-        plan.output.append(scan);
-    }
+    AppendRasterPieces(plan, fill, n / 2);
 }
 
 void Work(long)

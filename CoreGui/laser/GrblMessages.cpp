@@ -13,7 +13,8 @@ struct CodeText
 };
 
 constexpr CodeText kErrors[] = {
-    {1, QT_TRANSLATE_NOOP("grbl_thread", "G-code words consist of a letter and a value. Letter was not found.")},
+    {1,
+     QT_TRANSLATE_NOOP("grbl_thread", "G-code words consist of a letter and a value. Letter was not found.")},
     {2, QT_TRANSLATE_NOOP("grbl_thread", "Numeric value format is not valid or missing an expected value.")},
     {3, QT_TRANSLATE_NOOP("grbl_thread", "Grbl '$' system command was not recognized or supported.")},
     {4, QT_TRANSLATE_NOOP("grbl_thread", "Negative value received for an expected positive value.")},
@@ -25,7 +26,8 @@ constexpr CodeText kErrors[] = {
                           "operation during a job.")},
     {9, QT_TRANSLATE_NOOP("grbl_thread", "G-code locked out during alarm or jog state.")},
     {10, QT_TRANSLATE_NOOP("grbl_thread", "Soft limits cannot be enabled without homing also enabled.")},
-    {11, QT_TRANSLATE_NOOP("grbl_thread", "Max characters per line exceeded. Line was not processed and executed.")},
+    {11, QT_TRANSLATE_NOOP("grbl_thread",
+                           "Max characters per line exceeded. Line was not processed and executed.")},
     {12, QT_TRANSLATE_NOOP("grbl_thread",
                            "(Compile Option) Grbl \u2018$\u2019 setting value exceeds the maximum step rate "
                            "supported.")},
@@ -33,36 +35,45 @@ constexpr CodeText kErrors[] = {
     {14, QT_TRANSLATE_NOOP("grbl_thread",
                            "(Grbl-Mega Only) Build info or startup line exceeded EEPROM line length limit.")},
     {15, QT_TRANSLATE_NOOP("grbl_thread", "Jog target exceeds machine travel. Command ignored.")},
-    {16, QT_TRANSLATE_NOOP("grbl_thread", "Jog command with no \u2018=\u2019 or contains prohibited g-code.")},
+    {16,
+     QT_TRANSLATE_NOOP("grbl_thread", "Jog command with no \u2018=\u2019 or contains prohibited g-code.")},
     {20, QT_TRANSLATE_NOOP("grbl_thread", "Unsupported or invalid g-code command found in block.")},
-    {21, QT_TRANSLATE_NOOP("grbl_thread", "More than one g-code command from same modal group found in block.")},
+    {21,
+     QT_TRANSLATE_NOOP("grbl_thread", "More than one g-code command from same modal group found in block.")},
     {22, QT_TRANSLATE_NOOP("grbl_thread", "Feed rate has not yet been set or is undefined.")},
     {23, QT_TRANSLATE_NOOP("grbl_thread", "G-code command in block requires an integer value.")},
-    {24, QT_TRANSLATE_NOOP("grbl_thread",
-                           "Two G-code commands that both require the use of the XYZ axis words were detected "
-                           "in the block.")},
+    {24,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "Two G-code commands that both require the use of the XYZ axis words were detected "
+                       "in the block.")},
     {25, QT_TRANSLATE_NOOP("grbl_thread", "A G-code word was repeated in the block.")},
-    {26, QT_TRANSLATE_NOOP("grbl_thread",
-                           "A G-code command implicitly or explicitly requires XYZ axis words in the block, but "
-                           "none were detected.")},
-    {27, QT_TRANSLATE_NOOP("grbl_thread", "N line number value is not within the valid range of 1 \u2013 9,999,999.")},
-    {28, QT_TRANSLATE_NOOP("grbl_thread",
-                           "A G-code command was sent, but is missing some required P or L value words in the "
-                           "line.")},
-    {29, QT_TRANSLATE_NOOP("grbl_thread",
-                           "Grbl supports six work coordinate systems G54-G59. G59.1, G59.2, and G59.3 are not "
-                           "supported.")},
+    {26,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "A G-code command implicitly or explicitly requires XYZ axis words in the block, but "
+                       "none were detected.")},
+    {27, QT_TRANSLATE_NOOP("grbl_thread",
+                           "N line number value is not within the valid range of 1 \u2013 9,999,999.")},
+    {28,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "A G-code command was sent, but is missing some required P or L value words in the "
+                       "line.")},
+    {29,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "Grbl supports six work coordinate systems G54-G59. G59.1, G59.2, and G59.3 are not "
+                       "supported.")},
     {30, QT_TRANSLATE_NOOP("grbl_thread",
                            "The G53 G-code command requires either a G0 seek or G1 feed motion mode to be "
                            "active. A different motion was active.")},
     {31, QT_TRANSLATE_NOOP("grbl_thread",
                            "There are unused axis words in the block and G80 motion mode cancel is active.")},
-    {32, QT_TRANSLATE_NOOP("grbl_thread",
-                           "A G2 or G3 arc was commanded but there are no XYZ axis words in the selected plane "
-                           "to trace the arc.")},
-    {36, QT_TRANSLATE_NOOP("grbl_thread",
-                           "There are unused, leftover G-code words that aren\u2019t used by any command in the "
-                           "block.")},
+    {32,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "A G2 or G3 arc was commanded but there are no XYZ axis words in the selected plane "
+                       "to trace the arc.")},
+    {36,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "There are unused, leftover G-code words that aren\u2019t used by any command in the "
+                       "block.")},
     {38, QT_TRANSLATE_NOOP("grbl_thread", "An invalid tool number sent to the parser")},
 };
 
@@ -70,9 +81,10 @@ constexpr CodeText kAlarms[] = {
     {1, QT_TRANSLATE_NOOP("grbl_thread",
                           "Hard limit triggered. Machine position is likely lost due to sudden and immediate "
                           "halt. Re-homing is highly recommended.")},
-    {2, QT_TRANSLATE_NOOP("grbl_thread",
-                          "G-code motion target exceeds machine travel. Machine position safely retained. "
-                          "Alarm may be unlocked. (Right-click the 'Devices' button to reset the connection)")},
+    {2,
+     QT_TRANSLATE_NOOP("grbl_thread",
+                       "G-code motion target exceeds machine travel. Machine position safely retained. "
+                       "Alarm may be unlocked. (Right-click the 'Devices' button to reset the connection)")},
     {3, QT_TRANSLATE_NOOP("grbl_thread",
                           "Reset while in motion. Grbl cannot guarantee position. Lost steps are likely. "
                           "Re-homing is highly recommended.")},

@@ -409,7 +409,8 @@ void Protocol_GCode_Thread::AskUnlock()
     if (unlockQuestionOpen.exchange(true))
         return;
     Protocol_GCode_Base* owner = driver;
-    QMetaObject::invokeMethod(owner, [owner] { owner->OfferAlarmUnlock(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner, [owner] { owner->OfferAlarmUnlock(); }, Qt::QueuedConnection);
 }
 
 void Protocol_GCode_Thread::StartupStep()

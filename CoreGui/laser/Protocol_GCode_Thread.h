@@ -195,6 +195,23 @@ private:
     void AskUnlock();
     // Sleeps in short steps; false when stopped meanwhile.
     bool Nap(int ms) const;
+    // What every segment starts from: the time estimate, the byte totals
+    // and the dialect's pause, resume and laser texts.
+    struct SegmentStart
+    {
+        float estimate = 0.0f;
+        qint64 total = 0;
+        qint64 done = 0;
+        QByteArray pauseText;
+        QByteArray resumeText;
+        QByteArray laserOff;
+        QByteArray laserOn;
+    };
+    SegmentStart BeginSegment();
+    // The driver's result; the thread is idle again.
+    void EndSegment(bool ok);
+    void UpdateTimes(double elapsed, float estimate);
+    static void TrackLaser(const QByteArray& written, const SegmentStart& seg, bool& laserIsOn);
     void StreamBuffered(const QByteArray& text);
     void StreamLineByLine(const QByteArray& text);
     // Waits for the answer to line `lineNumber` of a line-by-line stream;

@@ -39,7 +39,8 @@ void TrimTrailing(QByteArray& line)
 bool StartsWithNoCase(const QByteArray& text, const char* prefix)
 {
     const QByteArrayView p(prefix);
-    return text.size() >= p.size() && QByteArrayView(text).first(p.size()).compare(p, Qt::CaseInsensitive) == 0;
+    return text.size() >= p.size() &&
+           QByteArrayView(text).first(p.size()).compare(p, Qt::CaseInsensitive) == 0;
 }
 
 // Leading decimal digits as a number; 0 without any.
@@ -60,6 +61,17 @@ qint32 LeadingNumber(QByteArrayView text)
 bool HasLeadingDigit(QByteArrayView text)
 {
     return !text.isEmpty() && text.front() >= '0' && text.front() <= '9';
+}
+
+// One number of a coordinate field, without a leading ',' or else a
+// trailing '>'.
+QByteArray CoordinatePart(QByteArray part)
+{
+    if (part.startsWith(','))
+        part.remove(0, 1);
+    else if (part.endsWith('>'))
+        part.chop(1);
+    return part;
 }
 
 // Splits a status report's inner text into its fields. The older form has
@@ -156,13 +168,8 @@ bool Protocol_GCode_Thread::ReadCoordinateField(const QByteArray& field, float v
         return false;
     for (qsizetype i = 0; i < parts.size() && i < 4; ++i)
     {
-        QByteArray part = parts.at(i);
-        if (part.startsWith(','))
-            part.remove(0, 1);
-        else if (part.endsWith('>'))
-            part.chop(1);
         bool ok = false;
-        values[i] = part.toFloat(&ok);
+        values[i] = CoordinatePart(parts.at(i)).toFloat(&ok);
         if (!ok)
             return false;
     }
@@ -348,7 +355,8 @@ void Protocol_GCode_Thread::ScanStartupReplies()
                 {
                     Report(Tr("Your Grbl may not support Variable Power mode (M4)"),
                            ProtocolMsgCallback::Code_Warning);
-                    Report(Tr("If your laser does not turn off between cuts,"), ProtocolMsgCallback::Code_Warning);
+                    Report(Tr("If your laser does not turn off between cuts,"),
+                           ProtocolMsgCallback::Code_Warning);
                     Report(Tr("switch to the GRBL-M3 device"), ProtocolMsgCallback::Code_Warning);
                 }
             }
@@ -367,7 +375,8 @@ void Protocol_GCode_Thread::ScanStartupReplies()
         bool ready = acknowledged || line.startsWith("ok") || line.startsWith("er") || line.startsWith("AL");
         if (!ready && xToolMode && line.at(0) == 'M' && line.at(1) >= '0' && line.at(1) <= '9')
             ready = true;
-        if (!ready && line.startsWith("Grbl ") && line.size() >= 15 && line.right(15).indexOf("['$' for help]") > 0)
+        if (!ready && line.startsWith("Grbl ") && line.size() >= 15 &&
+            line.right(15).indexOf("['$' for help]") > 0)
             ready = true;
         if (ready)
             MarkAnswered();
@@ -427,7 +436,8 @@ void Protocol_GCode_Thread::ReadReplies(QList<qint32>& inFlight, qint32& inFligh
         }
         else if (!line.startsWith("ok"))
         {
-            const bool cannotRun = line.startsWith("Cannot run") && driver->GetName() == QLatin1StringView("Corvane Pro");
+            const bool cannotRun =
+                line.startsWith("Cannot run") && driver->GetName() == QLatin1StringView("Corvane Pro");
             if (line.startsWith("error") || cannotRun)
             {
                 ++replyCount;
@@ -446,7 +456,8 @@ void Protocol_GCode_Thread::ReadReplies(QList<qint32>& inFlight, qint32& inFligh
             const qint32 length = inFlight.takeFirst();
             inFlightBytes -= length;
             if (DebugLogEnabled)
-                qDebug() << "R:" << length << "TB:" << inFlightBytes << "OK:" << okCount << "RC:" << replyCount;
+                qDebug() << "R:" << length << "TB:" << inFlightBytes << "OK:" << okCount
+                         << "RC:" << replyCount;
         }
     }
 }
@@ -672,13 +683,8 @@ void Protocol_GCode_Thread_Smoothie::ParseStatusReport(const QByteArray& line)
         AxisPosition position;
         for (qsizetype i = 0; i < parts.size() && i < 4; ++i)
         {
-            QByteArray part = parts.at(i);
-            if (part.startsWith(','))
-                part.remove(0, 1);
-            else if (part.endsWith('>'))
-                part.chop(1);
             bool ok = false;
-            const float value = part.toFloat(&ok);
+            const float value = CoordinatePart(parts.at(i)).toFloat(&ok);
             position.axis[i] = {i < 2 ? value * sign : value, ok};
         }
         if (driver->motion.swapXY)

@@ -144,7 +144,7 @@ void Protocol_GCode_Thread::FinishSegment(bool incomplete, bool buffered, float 
     }
 }
 
-void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
+Protocol_GCode_Thread::SegmentStart Protocol_GCode_Thread::BeginSegment()
 {
     GCodeRequest& r = driver->request;
     RefreshLink();
@@ -152,17 +152,60 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
     r.complete = false;
     r.pending = false;
     r.ok = false;
+    SegmentStart seg;
     // No estimate (0 or less) leaves the remaining time unknown.
-    const float estimate = driver->estimatedSeconds;
-    estimatedSeconds = estimate;
-    const qint64 total = r.totalBytes;
-    const qint64 done = r.doneBytes;
-    progress = Share(done, total);
+    seg.estimate = driver->estimatedSeconds;
+    estimatedSeconds = seg.estimate;
+    seg.total = r.totalBytes;
+    seg.done = r.doneBytes;
+    progress = Share(seg.done, seg.total);
+    seg.pauseText = driver->PauseCommand();
+    seg.resumeText = driver->ResumeCommand();
+    seg.laserOff = driver->ToolCommand(false, true);
+    seg.laserOn = driver->ToolCommand(true, true);
+    AllowSystemSleep(false);
+    return seg;
+}
 
-    const QByteArray pauseText = driver->PauseCommand();
-    const QByteArray resumeText = driver->ResumeCommand();
-    const QByteArray laserOff = driver->ToolCommand(false, true);
-    const QByteArray laserOn = driver->ToolCommand(true, true);
+void Protocol_GCode_Thread::UpdateTimes(double elapsed, float estimate)
+{
+    elapsedSeconds = float(elapsed);
+    if (estimate > 0.0f)
+        remainingSeconds = estimate - float(elapsed);
+}
+
+void Protocol_GCode_Thread::TrackLaser(const QByteArray& written, const SegmentStart& seg, bool& laserIsOn)
+{
+    // An empty laser-off text counts as contained in every line.
+    if (written.contains(seg.laserOff))
+        laserIsOn = false;
+    else if (written.contains(seg.laserOn))
+        laserIsOn = true;
+}
+
+void Protocol_GCode_Thread::EndSegment(bool ok)
+{
+    GCodeRequest& r = driver->request;
+    AllowSystemSleep(true);
+    pauseRequested = false;
+    progress = 1.0f;
+    r.ok = ok;
+    r.complete = true;
+    elapsedSeconds = -1.0f;
+    remainingSeconds = -1.0f;
+    estimatedSeconds = 0.0f;
+    busy = false;
+}
+
+void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
+{
+    const SegmentStart seg = BeginSegment();
+    const QByteArray& pauseText = seg.pauseText;
+    const QByteArray& resumeText = seg.resumeText;
+    const QByteArray& laserOff = seg.laserOff;
+    const QByteArray& laserOn = seg.laserOn;
+    const qint64 total = seg.total;
+    const qint64 done = seg.done;
     const qint32 reserve = qint32(pauseText.size() + resumeText.size() + laserOff.size() + laserOn.size());
     bool laserIsOn = false;
     bool pauseApplied = false;
@@ -174,7 +217,6 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
     qint32 inFlightBytes = 0;
     QList<qint32> inFlight;
     m_link->Flush();
-    AllowSystemSleep(false);
     QElapsedTimer timer;
     timer.start();
     double savedSeconds = 0.0;
@@ -201,12 +243,7 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
             break;
         }
         if (!pauseRequested && !pauseApplied)
-        {
-            const float elapsed = float(timer.elapsed() / 1000.0 + savedSeconds) + earlier;
-            elapsedSeconds = elapsed;
-            if (estimate > 0.0f)
-                remainingSeconds = estimate - elapsed;
-        }
+            UpdateTimes(timer.elapsed() / 1000.0 + savedSeconds + earlier, seg.estimate);
 
         const QByteArray realtime = TakeRealtime();
         if (!realtime.isEmpty())
@@ -238,10 +275,7 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
                         linkFailed = !stopRequest;
                         break;
                     }
-                    if (out.contains(laserOff))
-                        laserIsOn = false;
-                    else if (out.contains(laserOn))
-                        laserIsOn = true;
+                    TrackLaser(out, seg, laserIsOn);
                     // Every line takes room and gets an answer, "$" lines
                     // included; real-time bytes and unanswered "fire " lines
                     // do not.
@@ -314,15 +348,7 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
     const bool incomplete = pos < size || inFlightBytes > 0 || linkFailed;
     FinishSegment(incomplete, true, float(own));
 
-    AllowSystemSleep(true);
-    pauseRequested = false;
-    progress = 1.0f;
-    r.ok = !incomplete && !errorHalt && !abortRequested && okCount == linesCounted;
-    r.complete = true;
-    elapsedSeconds = -1.0f;
-    remainingSeconds = -1.0f;
-    estimatedSeconds = 0.0f;
-    busy = false;
+    EndSegment(!incomplete && !errorHalt && !abortRequested && okCount == linesCounted);
 }
 
 bool Protocol_GCode_Thread::WaitForLineAck(qint32 lineNumber)
@@ -353,24 +379,15 @@ bool Protocol_GCode_Thread::WaitForLineAck(qint32 lineNumber)
 
 void Protocol_GCode_Thread::StreamLineByLine(const QByteArray& text)
 {
-    GCodeRequest& r = driver->request;
-    RefreshLink();
-    busy = true;
-    r.complete = false;
-    r.pending = false;
-    r.ok = false;
-    const float estimate = driver->estimatedSeconds;
-    estimatedSeconds = estimate;
-    const qint64 total = r.totalBytes;
-    const qint64 done = r.doneBytes;
-    progress = Share(done, total);
-    const QByteArray pauseText = driver->PauseCommand();
-    const QByteArray resumeText = driver->ResumeCommand();
-    const QByteArray laserOff = driver->ToolCommand(false, true);
-    const QByteArray laserOn = driver->ToolCommand(true, true);
+    const SegmentStart seg = BeginSegment();
+    const QByteArray& pauseText = seg.pauseText;
+    const QByteArray& resumeText = seg.resumeText;
+    const QByteArray& laserOff = seg.laserOff;
+    const QByteArray& laserOn = seg.laserOn;
+    const qint64 total = seg.total;
+    const qint64 done = seg.done;
     bool laserIsOn = false;
     bool pauseApplied = false;
-    AllowSystemSleep(false);
 
     // Answers to earlier commands must not count for this text's lines.
     QByteArray stale;
@@ -396,10 +413,7 @@ void Protocol_GCode_Thread::StreamLineByLine(const QByteArray& text)
         }
         if (!pauseRequested && !pauseApplied)
         {
-                const float elapsed = float(timer.elapsed() / 1000.0 + savedSeconds) + earlier;
-            elapsedSeconds = elapsed;
-            if (estimate > 0.0f)
-                remainingSeconds = estimate - elapsed;
+            UpdateTimes(timer.elapsed() / 1000.0 + savedSeconds + earlier, seg.estimate);
             qsizetype at = pos;
             const QByteArrayView line = NextLine(text, at);
             pos = at + line.size();
@@ -415,10 +429,7 @@ void Protocol_GCode_Thread::StreamLineByLine(const QByteArray& text)
                     linkFailed = true;
                     break;
                 }
-                if (out.contains(laserOff))
-                    laserIsOn = false;
-                else if (out.contains(laserOn))
-                    laserIsOn = true;
+                TrackLaser(out, seg, laserIsOn);
                 progress = Share(done + pos, total);
                 if (!WaitForLineAck(lineNumber) && !errorHalt && !abortRequested && !stopRequest)
                 {
@@ -467,13 +478,5 @@ void Protocol_GCode_Thread::StreamLineByLine(const QByteArray& text)
     const bool incomplete = pos < size || linkFailed;
     FinishSegment(incomplete, false, float(own));
 
-    AllowSystemSleep(true);
-    pauseRequested = false;
-    progress = 1.0f;
-    r.ok = !incomplete && !errorHalt && !abortRequested;
-    r.complete = true;
-    elapsedSeconds = -1.0f;
-    remainingSeconds = -1.0f;
-    estimatedSeconds = 0.0f;
-    busy = false;
+    EndSegment(!incomplete && !errorHalt && !abortRequested);
 }

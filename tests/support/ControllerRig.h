@@ -71,7 +71,8 @@ public:
     bool WaitUntilReady(int timeoutMs = 10000)
     {
         return PollFor(
-            [this] {
+            [this]
+            {
                 auto* t = driver->Thread();
                 return t && t->answered && !t->busy && t->state == Protocol_GCode_Thread::State_Idle &&
                        driver->request.complete && StartupDone();

@@ -11,6 +11,8 @@
 // of 128 bytes like the firmware's, and loses what arrives while that
 // buffer is full, so a sender that overfills it is caught.
 
+#include "support/PtyPair.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -28,9 +30,7 @@
 #include <optional>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 class FakeController
@@ -54,8 +54,9 @@ public:
         // Lines wait in the buffer until Release() lets them run.
         bool holdAnswers = false;
         // The "$$" report: number to value text.
-        QMap<int, QByteArray> settings{{0, "10"}, {13, "0"}, {22, "1"}, {110, "5000.000"},
-                                       {111, "5000.000"}, {130, "400.000"}, {131, "300.000"}, {132, "50.000"}};
+        QMap<int, QByteArray> settings{{0, "10"},         {13, "0"},         {22, "1"},
+                                       {110, "5000.000"}, {111, "5000.000"}, {130, "400.000"},
+                                       {131, "300.000"},  {132, "50.000"}};
         // The work offset the status reports carry.
         float wco[3] = {0.0f, 0.0f, 0.0f};
         // The test's own answer to a line (an empty one: no answer at all);
@@ -65,15 +66,9 @@ public:
 
     FakeController(const QString& device, Options options) : m_options(std::move(options))
     {
-        m_fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        m_fd = OpenRawTerminal(device);
         if (m_fd < 0)
             return;
-        termios tio{};
-        if (tcgetattr(m_fd, &tio) == 0)
-        {
-            cfmakeraw(&tio);
-            tcsetattr(m_fd, TCSANOW, &tio);
-        }
         m_locked = m_options.locked;
         m_lineMs = m_options.lineMs;
         m_holdAnswers = m_options.holdAnswers;
@@ -178,7 +173,8 @@ private:
                 if (n > 0)
                 {
                     if (rate > 0.0)
-                        lineFree += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / rate));
+                        lineFree += std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(n / rate));
                     Take(buffer, int(n));
                 }
             }
@@ -326,7 +322,8 @@ private:
         {
             const char letter = line.at(i);
             qsizetype j = i + 1;
-            while (j < line.size() && (line.at(j) == '-' || line.at(j) == '.' || (line.at(j) >= '0' && line.at(j) <= '9')))
+            while (j < line.size() &&
+                   (line.at(j) == '-' || line.at(j) == '.' || (line.at(j) >= '0' && line.at(j) <= '9')))
                 ++j;
             bool ok = false;
             const double value = line.mid(i + 1, j - i - 1).toDouble(&ok);
@@ -358,8 +355,8 @@ private:
     {
         const char* state = m_locked ? "Alarm" : m_hold ? "Hold:0" : m_rx.isEmpty() ? "Idle" : "Run";
         char text[160];
-        std::snprintf(text, sizeof text, "<%s|MPos:%.3f,%.3f,%.3f|FS:0,0|WCO:%.3f,%.3f,%.3f>\r\n", state, m_pos[0],
-                      m_pos[1], m_pos[2], double(m_options.wco[0]), double(m_options.wco[1]),
+        std::snprintf(text, sizeof text, "<%s|MPos:%.3f,%.3f,%.3f|FS:0,0|WCO:%.3f,%.3f,%.3f>\r\n", state,
+                      m_pos[0], m_pos[1], m_pos[2], double(m_options.wco[0]), double(m_options.wco[1]),
                       double(m_options.wco[2]));
         return QByteArray(text);
     }

@@ -38,22 +38,26 @@ public:
     bool WaitFor(const QString& text, int timeoutMs) const
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            for (const Line& l : m_lines)
-                if (l.first == text)
-                    return true;
-            return false;
-        });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&]
+                                  {
+                                      for (const Line& l : m_lines)
+                                          if (l.first == text)
+                                              return true;
+                                      return false;
+                                  });
     }
     bool WaitForStart(const QString& prefix, int timeoutMs) const
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            for (const Line& l : m_lines)
-                if (l.first.startsWith(prefix))
-                    return true;
-            return false;
-        });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&]
+                                  {
+                                      for (const Line& l : m_lines)
+                                          if (l.first.startsWith(prefix))
+                                              return true;
+                                      return false;
+                                  });
     }
 
 private:
@@ -62,3 +66,12 @@ private:
     QList<Line> m_lines;
 };
 
+// The lines of one code, in order.
+inline QList<MessageRecorder::Line> WithCode(const QList<MessageRecorder::Line>& lines, qint32 code)
+{
+    QList<MessageRecorder::Line> kept;
+    for (const MessageRecorder::Line& l : lines)
+        if (l.second == code)
+            kept.append(l);
+    return kept;
+}

@@ -86,6 +86,21 @@ private:
     bool m_ready = false;
 };
 
+// A terminal device opened raw and non-blocking; -1 when it cannot be.
+inline int OpenRawTerminal(const QString& device)
+{
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return fd;
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0)
+    {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    return fd;
+}
+
 // The far end of a PtyPair: a raw terminal read by a thread of its own into
 // a buffer, so the test thread can wait on what arrived.
 class PtyPeer
@@ -93,15 +108,9 @@ class PtyPeer
 public:
     explicit PtyPeer(const QString& device)
     {
-        m_fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        m_fd = OpenRawTerminal(device);
         if (m_fd < 0)
             return;
-        termios tio{};
-        if (tcgetattr(m_fd, &tio) == 0)
-        {
-            cfmakeraw(&tio);
-            tcsetattr(m_fd, TCSANOW, &tio);
-        }
         m_reader = std::thread([this] { ReadLoop(); });
     }
     ~PtyPeer()

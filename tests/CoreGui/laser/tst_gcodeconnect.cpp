@@ -15,15 +15,6 @@ namespace
 {
 using Line = MessageRecorder::Line;
 
-QList<Line> WithCode(const QList<Line>& lines, qint32 code)
-{
-    QList<Line> kept;
-    for (const Line& l : lines)
-        if (l.second == code)
-            kept.append(l);
-    return kept;
-}
-
 // The elapsed milliseconds at which the controller's input reached `count`
 // bytes, or -1.
 qint64 ArrivalOf(FakeController& machine, qsizetype count, const QElapsedTimer& clock)
@@ -110,7 +101,7 @@ private slots:
         QVERIFY(messages.WaitFor("Port failed to open - already in use?", 5000));
         QTest::qWait(200); // ten more turns of the loop
         QCOMPARE(messages.Lines(), (QList<Line>{{"Waiting for connection...", 0},
-                                               {"Port failed to open - already in use?", 0}}));
+                                                {"Port failed to open - already in use?", 0}}));
         QVERIFY(!grbl.IsConnected());
         QCOMPARE(grbl.Thread()->state.load(), qint32(Protocol_GCode_Thread::State_Disconnected));
     }
@@ -152,8 +143,7 @@ private slots:
         QVERIFY(rig.messages.WaitForStart("The controller is in its alarm state", 10000));
         // The question comes on this (the driver's) thread.
         QTRY_COMPARE_WITH_TIMEOUT(prompter.asked.size(), 1, 10000);
-        QCOMPARE(prompter.asked.constFirst().buttons,
-                 (QStringList{"Unlock", "Home", "Leave locked"}));
+        QCOMPARE(prompter.asked.constFirst().buttons, (QStringList{"Unlock", "Home", "Leave locked"}));
         QVERIFY(rig.WaitUntilReady());
         // A marker command shows that everything before it arrived.
         // Locked, the controller refuses the move.
@@ -208,9 +198,12 @@ private slots:
             // Two polls 500 ms apart.
             QVERIFY(PollFor([&] { return rig.machine->Realtime().count('?') >= before + 2; }, 5000));
             QVERIFY(PollFor(
-                [] {
-                    const AxisPosition p = GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Machine);
-                    const AxisPosition w = GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Work);
+                []
+                {
+                    const AxisPosition p =
+                        GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Machine);
+                    const AxisPosition w =
+                        GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Work);
                     return p.X().value == 12.0f && p.Y().value == 7.0f && w.X().value == 7.0f;
                 },
                 5000));

@@ -142,7 +142,8 @@ private slots:
         PtyPair second;
         QVERIFY(second.IsReady());
         FakeController machine(second.PeerDevice(), FakeController::Options());
-        SerialPortList::SetSource(std::make_shared<FixedPortSource>(QList<SerialPortInfo>{second.PortInfo()}));
+        SerialPortList::SetSource(
+            std::make_shared<FixedPortSource>(QList<SerialPortInfo>{second.PortInfo()}));
         QVERIFY(machine.WaitForLine("$#", 20000));
         QVERIFY(machine.Received().startsWith("G0\n"));
         QVERIFY(PollFor([&] { return e.rig.driver->IsConnected() && !e.rig.driver->IsBusy(); }, 10000));

@@ -19,7 +19,7 @@ const QList<Point2> kRectangle{Point2(0, 0), Point2(10, 0), Point2(10, 5), Point
 void PlaceHead(float x, float y)
 {
     GetAppGlobals().toolModel.GetState().SetSpaceOffset(AxisPosition(x, y, 0.0f, 0.0f), ToolSpace_Machine,
-                                                      nullptr);
+                                                        nullptr);
 }
 
 JobOptions Options(qint32 startFrom, float x = 0.0f, float y = 0.0f)
@@ -210,7 +210,8 @@ private slots:
             Framer<Protocol_GRBL> grbl;
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(grbl.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false, true));
+            QVERIFY(
+                grbl.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false, true));
             QVERIFY(grbl.Program().endsWith("G90\nM2\n"));
             QVERIFY(timer.elapsed() >= 500);
         }
@@ -221,7 +222,8 @@ private slots:
             PlaceHead(40.0f, 30.0f);
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(marlin.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false, true));
+            QVERIFY(marlin.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false,
+                                        true));
             QVERIFY(!marlin.Program().contains("M2"));
             QVERIFY(marlin.Program().endsWith("G90\n"));
             QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
@@ -262,7 +264,8 @@ private slots:
     void refused()
     {
         Framer<Protocol_GRBL> f;
-        QVERIFY(!f.driver.Frame({Point2(1, 1)}, Options(StartFrom_AbsoluteCoords), 20.0f, 0.0f, false, false));
+        QVERIFY(
+            !f.driver.Frame({Point2(1, 1)}, Options(StartFrom_AbsoluteCoords), 20.0f, 0.0f, false, false));
         f.driver.Thread()->busy = true;
         QVERIFY(!f.driver.Frame(kRectangle, Options(StartFrom_AbsoluteCoords), 20.0f, 0.0f, false, false));
         f.driver.Thread()->busy = false;

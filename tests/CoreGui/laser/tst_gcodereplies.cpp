@@ -38,7 +38,8 @@ void ResetModel()
 bool Same(const AxisPosition& p, float x, float y, float z)
 {
     return p.X().valid && p.Y().valid && p.Z().valid && qFuzzyCompare(p.X().value + 1000.0f, x + 1000.0f) &&
-           qFuzzyCompare(p.Y().value + 1000.0f, y + 1000.0f) && qFuzzyCompare(p.Z().value + 1000.0f, z + 1000.0f);
+           qFuzzyCompare(p.Y().value + 1000.0f, y + 1000.0f) &&
+           qFuzzyCompare(p.Z().value + 1000.0f, z + 1000.0f);
 }
 
 // A driver of a dialect with its (unstarted) reply thread on a fake link.
@@ -66,14 +67,6 @@ template <typename Driver, typename Thread> struct Reader
 
 using GrblReader = Reader<Protocol_GRBL, Protocol_GCode_Thread_Grbl>;
 
-QList<Line> WithCode(const QList<Line>& lines, qint32 code)
-{
-    QList<Line> kept;
-    for (const Line& l : lines)
-        if (l.second == code)
-            kept.append(l);
-    return kept;
-}
 } // namespace
 
 class TestGCodeReplies : public QObject
@@ -144,14 +137,15 @@ private slots:
         QTest::addColumn<int>("cluster");
         QTest::addColumn<QString>("message");
         QTest::newRow("buffer") << QByteArray("[OPT:VNMHL,15,128]") << 128 << 8 << "Target buffer size found";
-        QTest::newRow("buffer with more fields") << QByteArray("[OPT:VNMHL,35,1024,3]") << 1024 << 8
-                                                 << "Target buffer size found";
+        QTest::newRow("buffer with more fields")
+            << QByteArray("[OPT:VNMHL,35,1024,3]") << 1024 << 8 << "Target buffer size found";
         QTest::newRow("one comma") << QByteArray("[OPT:VNMHL,15]") << 127 << 8 << "";
         QTest::newRow("nothing after the comma") << QByteArray("[OPT:VNMHL,15,]") << 127 << 8 << "";
         QTest::newRow("no digits") << QByteArray("[OPT:VNMHL,15,x]") << 127 << 8 << "";
         QTest::newRow("cluster") << QByteArray("[CLUSTER:12]") << 127 << 12 << "Cluster size found";
         QTest::newRow("cluster above 16") << QByteArray("[CLUSTER:40]") << 127 << 16 << "Cluster size found";
-        QTest::newRow("cluster without digits") << QByteArray("[CLUSTER:]") << 127 << 1 << "Cluster size found";
+        QTest::newRow("cluster without digits")
+            << QByteArray("[CLUSTER:]") << 127 << 1 << "Cluster size found";
     }
 
     void sizesFromTheController()
@@ -267,9 +261,15 @@ private slots:
             QByteArray line;
             bool answers;
         };
-        const Case cases[] = {{"ok", true},          {"ok T:25", true},     {"error:2", true}, {"ALARM:1", true},
-                              {"{N12}ok", true},     {"<Idle|MPos:0,0,0>", false},
-                              {"[MSG:Caution]", false}, {"Cannot run", false}, {"o", false}};
+        const Case cases[] = {{"ok", true},
+                              {"ok T:25", true},
+                              {"error:2", true},
+                              {"ALARM:1", true},
+                              {"{N12}ok", true},
+                              {"<Idle|MPos:0,0,0>", false},
+                              {"[MSG:Caution]", false},
+                              {"Cannot run", false},
+                              {"o", false}};
         for (const Case& c : cases)
         {
             QByteArray line = c.line + "  \r\n";
@@ -311,20 +311,22 @@ private slots:
         GrblReader r;
         QList<QList<AxisPosition>> seen;
         QObject context;
-        connect(&Model(), &ToolState::updated, &context,
-                [&seen](void*)
-                {
-                    seen.append(
-                        {Model().GetWorkOffset(), Model().GetSpaceOffset(ToolSpace_Work), Model().GetSpaceOffset(ToolSpace_Machine)});
-                },
-                Qt::DirectConnection);
+        connect(
+            &Model(), &ToolState::updated, &context,
+            [&seen](void*)
+            {
+                seen.append({Model().GetWorkOffset(), Model().GetSpaceOffset(ToolSpace_Work),
+                             Model().GetSpaceOffset(ToolSpace_Machine)});
+            },
+            Qt::DirectConnection);
         QByteArray line("<Idle|MPos:10,20,0|FS:0,0|WCO:1,2,0>");
         QVERIFY(!r.thread->HandleReply(line, false, false));
         QCOMPARE(r.thread->machineState.load(), 1);
         QVERIFY(r.thread->workOffsetKnown);
         QCOMPARE(seen.size(), 3);
         // Offset first, then work position, then machine position.
-        QVERIFY(Same(seen[0][0], 1, 2, 0) && Same(seen[0][1], -77, -77, -77) && Same(seen[0][2], -77, -77, -77));
+        QVERIFY(Same(seen[0][0], 1, 2, 0) && Same(seen[0][1], -77, -77, -77) &&
+                Same(seen[0][2], -77, -77, -77));
         QVERIFY(Same(seen[1][1], 9, 18, 0) && Same(seen[1][2], -77, -77, -77));
         QVERIFY(Same(seen[2][2], 10, 20, 0));
 
@@ -347,12 +349,14 @@ private slots:
         QTest::newRow("inches") << QByteArray("<Idle|MPos:1,0,0|WCO:0,0,0>") << 1.0f << 1
                                 << QList<float>{25.4f, 0, 0} << QList<float>{25.4f, 0, 0};
         QTest::newRow("millimetres with setting 13 off")
-            << QByteArray("<Idle|MPos:1,0,0|WCO:0,0,0>") << 0.0f << 1 << QList<float>{1, 0, 0} << QList<float>{1, 0, 0};
+            << QByteArray("<Idle|MPos:1,0,0|WCO:0,0,0>") << 0.0f << 1 << QList<float>{1, 0, 0}
+            << QList<float>{1, 0, 0};
         QTest::newRow("both positions give the offset")
             << QByteArray("<Hold:0|MPos:5,5,1|WPos:4,3,1>") << 0.0f << 3 << QList<float>{5, 5, 1}
             << QList<float>{4, 3, 1};
-        QTest::newRow("older form, no bars") << QByteArray("<Idle,MPos:7.000,8.000,0.000,WPos:6.000,8.000,0.000>")
-                                             << 0.0f << 0 << QList<float>{7, 8, 0} << QList<float>{6, 8, 0};
+        QTest::newRow("older form, no bars")
+            << QByteArray("<Idle,MPos:7.000,8.000,0.000,WPos:6.000,8.000,0.000>") << 0.0f << 0
+            << QList<float>{7, 8, 0} << QList<float>{6, 8, 0};
         QTest::newRow("lower-case state") << QByteArray("<alarm|MPos:1,2,3|WCO:0,0,0>") << 0.0f << 6
                                           << QList<float>{1, 2, 3} << QList<float>{1, 2, 3};
     }
@@ -591,7 +595,8 @@ private slots:
         QTest::newRow("59:59") << qint64(3599) << "Stream completed in 59:59";
         QTest::newRow("one hour") << qint64(3600) << "Stream completed in 1:00:00";
         QTest::newRow("3 hours") << qint64(10800) << "Stream completed in 3:00:00";
-        QTest::newRow("hours minutes seconds") << qint64(3 * 3600 + 7 * 60 + 5) << "Stream completed in 3:07:05";
+        QTest::newRow("hours minutes seconds")
+            << qint64(3 * 3600 + 7 * 60 + 5) << "Stream completed in 3:07:05";
     }
 
     void completionTexts()
@@ -605,7 +610,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("shown");
-        QTest::newRow("join") << QByteArray("WIFI-JOIN:home,secret,pw\n") << QByteArray("WIFI-JOIN:home,********\n");
+        QTest::newRow("join") << QByteArray("WIFI-JOIN:home,secret,pw\n")
+                              << QByteArray("WIFI-JOIN:home,********\n");
         QTest::newRow("among lines") << QByteArray("M5\nWIFI-JOIN:net,p4ss\r\nG0\n")
                                      << QByteArray("M5\nWIFI-JOIN:net,********\r\nG0\n");
         QTest::newRow("no comma") << QByteArray("WIFI-JOIN:open\n") << QByteArray("WIFI-JOIN:open\n");

@@ -146,10 +146,9 @@ private slots:
         QVERIFY(rig.messages.WaitForStart("Stream completed in", 10000));
         const QList<Line> lines = FromOn(rig.messages.Lines(), "error:20");
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines.mid(0, 4), (QList<Line>{{"error:20", 2},
-                                               {GrblErrorText(20), 1},
-                                               {"On or near line 5:", 1},
-                                               {"Job halted", 2}}));
+        QCOMPARE(lines.mid(0, 4),
+                 (QList<Line>{
+                     {"error:20", 2}, {GrblErrorText(20), 1}, {"On or near line 5:", 1}, {"Job halted", 2}}));
         QVERIFY(QRegularExpression("^Stream completed in 0:0\\d$").match(lines.at(4).first).hasMatch());
         QCOMPARE(lines.at(4).second, -1);
         // The layer name went to the status line, not to the controller.
@@ -164,7 +163,8 @@ private slots:
     {
         HeldRig rig;
         QVERIFY(rig.Ready());
-        QVERIFY(rig.driver->SendJob("G1 X1 F600\nG1 X2\nG1 X3\nG1 X4\n", false, false) == Protocol::Send_Started);
+        QVERIFY(rig.driver->SendJob("G1 X1 F600\nG1 X2\nG1 X3\nG1 X4\n", false, false) ==
+                Protocol::Send_Started);
         QVERIFY(rig.machine->WaitForReceived(rig.base + 10, 5000));
         QVERIFY(rig.driver->Stop());
         QVERIFY(rig.messages.WaitFor("Job halted", 5000));
@@ -234,7 +234,8 @@ private slots:
         HeldRig rig;
         rig.device.settings.insert("TransferMode", 1);
         QVERIFY(rig.Ready());
-        QVERIFY(rig.driver->SendJob("G1 X1 F600\n; skipped\nG1 X2\nG1 X3\n", false, false) == Protocol::Send_Started);
+        QVERIFY(rig.driver->SendJob("G1 X1 F600\n; skipped\nG1 X2\nG1 X3\n", false, false) ==
+                Protocol::Send_Started);
         QVERIFY(rig.machine->WaitForReceived(rig.base + 11, 5000));
         QTest::qWait(200);
         QCOMPARE(rig.machine->Received().size(), rig.base + 11); // one line at a time
@@ -259,7 +260,8 @@ private slots:
         rig.machine->Release(2);
         QVERIFY(rig.Finished());
         QVERIFY(rig.driver->request.ok);
-        QCOMPARE(rig.machine->Lines().mid(rig.machine->Lines().size() - 2), (QList<QByteArray>{"G0 X1", "G0 X2"}));
+        QCOMPARE(rig.machine->Lines().mid(rig.machine->Lines().size() - 2),
+                 (QList<QByteArray>{"G0 X1", "G0 X2"}));
         QVERIFY(!rig.driver->RunCommandSequence(QByteArray()));
     }
 
@@ -303,7 +305,8 @@ private slots:
         };
         QVERIFY(rig.Start(options));
         QVERIFY(rig.WaitUntilReady());
-        QVERIFY(rig.driver->SendJob("G1 X1 F600\n; c\nG1 X3\nG1 X4\n", false, false) == Protocol::Send_Started);
+        QVERIFY(rig.driver->SendJob("G1 X1 F600\n; c\nG1 X3\nG1 X4\n", false, false) ==
+                Protocol::Send_Started);
         QVERIFY(rig.messages.WaitForStart("Stream completed", 5000));
         // The line counter counts the comment too.
         QVERIFY(rig.messages.Lines().contains(Line("On or near line 3:", 1)));

@@ -44,7 +44,8 @@ class FixedStyle : public ProtocolSettings::StyleSource
 public:
     QString StyleSheet(const QString& key) const override
     {
-        return key == QLatin1StringView("SettingsGrpBox") ? QStringLiteral("QGroupBox { color: red; }") : QString();
+        return key == QLatin1StringView("SettingsGrpBox") ? QStringLiteral("QGroupBox { color: red; }")
+                                                          : QString();
     }
 };
 
