@@ -262,9 +262,10 @@ public:
     virtual bool Resume() { return false; }
     virtual bool Stop() { return false; }
     // Traces the closed outline (job coordinates) with the head placed as
-    // the job would be.
+    // the job would be; `keepFiring` leaves a test-firing laser on, `wait`
+    // returns once the frame has run.
     virtual bool Frame(const QList<Point2>& /*points*/, const JobOptions& /*options*/, float /*speed*/,
-                       float /*power*/, bool /*fire*/, bool /*restore*/)
+                       float /*power*/, bool /*keepFiring*/, bool /*wait*/)
     {
         return false;
     }
@@ -377,6 +378,7 @@ public:
     virtual void RefreshZFocusOffset() {}
     virtual quint16 ReadInputPorts() { return 0; }
     virtual bool TakeDoorOpen() { return false; }
+    // Rows of driver settings for the device page (ProtocolSettingRow.h).
     virtual void GetCustomSettingsRows(QList<ProtocolSettingRow>& /*rows*/) {}
 
 protected:

@@ -488,7 +488,6 @@ void Protocol_GCode_Thread::StartupStep()
 
 void Protocol_GCode_Thread::HandleStreamRequest()
 {
-    GCodeRequest& r = driver->request;
     Report(Tr("Starting stream"), ProtocolMsgCallback::Code_Info);
     state = State_Streaming;
     syncMode = driver->transferMode.load();
@@ -497,9 +496,9 @@ void Protocol_GCode_Thread::HandleStreamRequest()
     StreamJob();
     if (abortRequested)
     {
+        // The stream's request was taken when it started; one the driver
+        // posted since stays for the next turn.
         abortRequested = false;
-        r.stream = false;
-        r.pending = false;
         if (DebugLogEnabled)
             qDebug() << "User abort";
         Nap(200);
