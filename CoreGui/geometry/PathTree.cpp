@@ -295,6 +295,23 @@ bool PathTree::RemoveShape(Shape* shape)
     return node && RemoveNode(node);
 }
 
+bool PathTree::ReplaceShape(Shape* old, Shape* replacement)
+{
+    auto it = nodeOfShape.find(old);
+    if (it == nodeOfShape.end())
+        return false;
+    PathTreeNode* node = it.value();
+    nodeOfShape.erase(it);
+    // A replacement that had a node of its own gives it up.
+    if (PathTreeNode* other = nodeOfShape.value(replacement))
+        RemoveNode(other);
+    node->shape = replacement;
+    node->path = replacement ? replacement->GetPath() : nullptr;
+    if (replacement)
+        nodeOfShape.insert(replacement, node);
+    return true;
+}
+
 bool PathTree::DetachShape(Shape* shape)
 {
     auto it = nodeOfShape.find(shape);

@@ -49,6 +49,9 @@ public:
     bool RemoveNode(PathTreeNode* node);
     // RemoveNode for the node of `shape`; false when it has none.
     bool RemoveShape(Shape* shape);
+    // The node of `old` stands for `replacement` from then on: same place in
+    // the tree, the replacement's outline. False when `old` has no node.
+    bool ReplaceShape(Shape* old, Shape* replacement);
     // RemoveShape in two steps, for callers that take many nodes out: the
     // node leaves the links and the shape lookup at once and stays in
     // `nodes` (unlinked, still allocated) until PurgeDetached deletes every

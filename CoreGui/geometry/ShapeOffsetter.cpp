@@ -88,6 +88,8 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
     stepTimer.start();
     QElapsedTimer progressTimer;
     progressTimer.start();
+    DialogProgress dialogSink(progress);
+    ProgressSink* report = progressSink ? progressSink : (progress ? &dialogSink : nullptr);
     Prepare();
     const qint64 prepMs = stepTimer.elapsed();
     qint64 computeMs = 0;
@@ -113,7 +115,7 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
 
     for (;;)
     {
-        if (progress && progressTimer.elapsed() > 200)
+        if (report && progressTimer.elapsed() > 200)
         {
             progressTimer.restart();
             if (progressMax > progressMin)
@@ -124,11 +126,11 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
                 {
                     const double value = double(progressMin) + std::trunc(range - std::sqrt(ratio) * range);
                     if (value >= double(progressMin) && value <= double(progressMax))
-                        progress->setValue(int(value));
+                        report->SetValue(int(value));
                 }
             }
             else
-                progress->setValue(progressMin + (k % 4));
+                report->SetValue(progressMin + (k % 4));
         }
 
         const float stepDistance = float(k) * distance;
@@ -193,7 +195,7 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
             qDebug() << "Offset repeat stopped after" << pending.size() << "rings";
             break;
         }
-        if (progress && progress->wasCanceled())
+        if (report && report->WasCancelled())
             break;
     }
 
@@ -427,8 +429,9 @@ void ShapeOffsetter::PostSort(GroupShape* group)
     sortTree.openContainers = true;
     sortTree.vertexOnlyTest = true;
     const QList<Shape*> list(work.cbegin(), work.cend());
-    DialogProgress sink(progress);
-    sortTree.Build(list, false, false, true, progress ? &sink : nullptr, progressMin, progressMin + 3);
+    DialogProgress dialogSink(progress);
+    ProgressSink* report = progressSink ? progressSink : (progress ? &dialogSink : nullptr);
+    sortTree.Build(list, false, false, true, report, progressMin, progressMin + 3);
 
     bool havePrevious = false;
     Point2 lastPoint;

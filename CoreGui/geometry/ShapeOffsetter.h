@@ -9,6 +9,7 @@ class CutSetting;
 class GroupShape;
 class PathShape;
 class PathTree;
+class ProgressSink;
 class QProgressDialog;
 class Shape;
 
@@ -60,6 +61,7 @@ public:
     QList<PathShape*> flattened;         // owned, one per contour, world coordinates
     Shape* result = nullptr;             // the caller's once Compute returns
     QProgressDialog* progress = nullptr; // not owned
+    ProgressSink* progressSink = nullptr; // not owned; reports instead of `progress` when set
     int progressMin = 0;
     int progressMax = 0;
     bool coarse = false;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class BitmapShape;
 class CutSetting;
 struct DeviceRecord;
 class GroupShape;
@@ -20,6 +21,7 @@ class PathShape;
 class PathTree;
 class Protocol;
 class Shape;
+struct ScanParams;
 struct UIPrefsRecord;
 
 // The entries of one layer copy within one planning run, in order.
@@ -33,9 +35,12 @@ struct LayerGroup
     QHash<Shape*, Shape*> splitInto; // that entry -> the entry made for this group
 };
 
-// Copies a raster pass repeats; the record owns them.
+// The later layer repeats of a raster record: `first` stands in the layer
+// list, the repeats (in repeat order) are owned here.
 struct RepeatRecord
 {
+    Shape* first = nullptr;
+    CutSetting* layer = nullptr; // not owned
     QList<Shape*> shapes;
 };
 
@@ -114,12 +119,19 @@ public:
     bool CheckLayerSettings(Protocol* driver);
     void FitLayersToDevice(Protocol* driver);
     void MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroups);
-    void Rasterize(Protocol* driver, QList<GroupShape*>& fillGroups, PathTree& tree, int progressBase);
     // Kerf offsets and leads, overlap removal (option RemoveOverlaps), tabs
     // and dashes, the cylinder warp, galvo layer repeats and the fast-pause
     // subdivision, in that order, on the finished job. A cancel during the
     // tab stage sets `cancelled`.
     void FinishOutputPaths(Protocol* driver);
+
+    // Rasterising: every source shape of a Scan, Offset-fill or Image layer
+    // is replaced in its layer's list by generated scan, offset-fill or
+    // slice paths. A failed scan shows the out-of-memory message and sets
+    // `cancelled`; a cancel of the progress display returns at once.
+    void Rasterize(Protocol* driver, QList<GroupShape*>& fillGroups, PathTree& tree, int progressBase);
+    // Files `repeatRecord` as the next repeat of `firstRecord`.
+    void AddRepeat(Shape* firstRecord, CutSetting* layer, Shape* repeatRecord);
 
     quint32 options = 0;
     bool cancelled = false;
@@ -147,9 +159,34 @@ public:
 
     ProgressSink* progress = nullptr; // not owned
     UserPrompter* prompter = nullptr; // not owned
+    // The display of the 3-D slices of one bitmap (a second dialog in the
+    // program); not owned, may be null.
+    ProgressSink* sliceProgress = nullptr;
 
 private:
     struct RunState;
+    struct RasterState;
+    bool RasterizeMergedImages(RasterState& st);
+    Shape* RasterizeImageGroup(RasterState& st, const QList<BitmapShape*>& images, CutSetting* layer,
+                               const ScanParams& params, bool& ok);
+    bool RasterizeFloodFills(RasterState& st);
+    bool RasterizePerLayer(RasterState& st);
+    bool ScanSlot(RasterState& st, QList<Shape*>& entries, qsizetype& i, Shape* shape, CutSetting* layer,
+                  const ScanParams& params, float interval, bool fillByRegion);
+    bool OffsetFillSlot(RasterState& st, QList<Shape*>& entries, qsizetype i, Shape* shape, bool& consumed);
+    bool SliceBitmap(RasterState& st, QList<Shape*>& entries, qsizetype& i, BitmapShape* bitmap,
+                     CutSetting* layer);
+    // A generated record stands for `source`: order, sequence and (with
+    // withLink) the design shape it stems from.
+    void TakeSourceAttributes(Shape* record, const Shape* source, bool withLink);
+    // Deletes a source shape the stage consumed, after taking it out of the
+    // tree, the graph and the plan's maps.
+    void DestroySource(RasterState& st, Shape* source);
+    // The out-of-memory message of a failed scan; sets `cancelled`.
+    void ReportRasterMemory(const Shape* source, const CutSetting* layer);
+    // The top-most ancestor of a design shape (the shape itself when ungrouped).
+    static Shape* RootGroupOf(Shape* design);
+    ProgressSink& SliceProgress();
     bool PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base);
     void RescueGroupEntries();
     ProgressSink& Progress();
@@ -168,6 +205,7 @@ private:
     int m_runs = 1; // runs of the build under way
     const UIPrefsRecord* m_settings = nullptr;
     SilentProgress m_quiet;
+    SilentProgress m_quietSlices;
     DefaultAnswers m_defaultAnswers;
 };
 

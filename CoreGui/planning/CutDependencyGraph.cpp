@@ -78,6 +78,68 @@ void CutDependencyGraph::Remove(const void* key, QList<DependencyNode*>& release
     Free(node);
 }
 
+void CutDependencyGraph::Rekey(const void* from, const void* to)
+{
+    if (from == to)
+        return;
+    auto it = m_nodes.find(from);
+    if (it == m_nodes.end())
+        return;
+    if (m_nodes.contains(to))
+    {
+        MergeInto(from, to);
+        return;
+    }
+    DependencyNode* node = it.value();
+    m_nodes.erase(it);
+    node->key = to;
+    m_nodes.insert(to, node);
+}
+
+void CutDependencyGraph::MergeInto(const void* from, const void* into)
+{
+    DependencyNode* source = m_nodes.value(from);
+    DependencyNode* target = m_nodes.value(into);
+    if (!source || !target || source == target)
+        return;
+    for (DependencyNode* predecessor : std::as_const(source->predecessors))
+    {
+        predecessor->successors.remove(source);
+        if (predecessor == target)
+            continue;
+        predecessor->successors.insert(target);
+        target->predecessors.insert(predecessor);
+    }
+    for (DependencyNode* successor : std::as_const(source->successors))
+    {
+        successor->predecessors.remove(source);
+        if (successor == target)
+            continue;
+        successor->predecessors.insert(target);
+        target->successors.insert(successor);
+    }
+    target->predecessors.remove(source);
+    target->successors.remove(source);
+    m_nodes.remove(from);
+    m_ready.remove(source);
+    Free(source);
+}
+
+void CutDependencyGraph::Erase(const void* key)
+{
+    auto it = m_nodes.find(key);
+    if (it == m_nodes.end())
+        return;
+    DependencyNode* node = it.value();
+    m_nodes.erase(it);
+    for (DependencyNode* predecessor : std::as_const(node->predecessors))
+        predecessor->successors.remove(node);
+    for (DependencyNode* successor : std::as_const(node->successors))
+        successor->predecessors.remove(node);
+    m_ready.remove(node);
+    Free(node);
+}
+
 void CutDependencyGraph::Clear()
 {
     for (DependencyNode* node : std::as_const(m_nodes))

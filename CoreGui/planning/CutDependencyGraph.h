@@ -44,6 +44,14 @@ public:
     // those left waiting for nothing become ready and are added to
     // `released`. A key without a node does nothing.
     void Remove(const void* key, QList<DependencyNode*>& released);
+    // The node of `from` is keyed by `to` from then on, edges unchanged; when
+    // `to` has a node already the two become one (MergeInto). No node: nothing.
+    void Rekey(const void* from, const void* to);
+    // When both have nodes: `into` takes every edge of `from`, whose node then
+    // goes. Otherwise nothing.
+    void MergeInto(const void* from, const void* into);
+    // Takes the node of `key` out of the graph without releasing anything.
+    void Erase(const void* key);
     void Clear();
 
     const QSet<DependencyNode*>& Ready() const { return m_ready; }

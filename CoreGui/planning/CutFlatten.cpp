@@ -304,7 +304,8 @@ void CutBuilder::AdjustFillPasses()
         }
         const qint32 n = sub.numPasses;
         const float a = sub.anglePerPass;
-        if (sub.type != CutType_Fill || n <= 1 || a == 0.0f)
+        // Image layers scan their angle passes like fills do.
+        if ((sub.type != CutType_Fill && sub.type != CutType_Image) || n <= 1 || a == 0.0f)
             continue;
         // m: the distinct angle passes the rasteriser made; the driver then
         // repeats them n / m times.

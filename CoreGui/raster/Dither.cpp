@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -91,6 +92,122 @@ void SetBit(uchar* row, int x)
 {
     row[x >> 3] = uchar(row[x >> 3] | (1u << (x & 7)));
 }
+
+QImage NewMono(int w, int h)
+{
+    QImage out(w, h, QImage::Format_MonoLSB);
+    if (out.isNull())
+        return out;
+    out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    out.fill(0);
+    return out;
+}
+
+inline void AddError(qint16* row, int x, int v)
+{
+    row[x] = qint16(row[x] + v);
+}
+
+// Widened 8-bit threshold of the error-diffusion kernels: 255 -> 2047.
+inline int WideThreshold(int t)
+{
+    return (t << 3) | (t >> 5);
+}
+
+constexpr int kMargin = 2;
+
+// Error rows with two cells of margin on each side; Row(0) is the current one.
+class ErrorRows
+{
+public:
+    ErrorRows(int count, int width) : m_width(width), m_stride(width + 2 * kMargin)
+    {
+        m_storage.assign(size_t(count) * size_t(m_stride), 0);
+        for (int k = 0; k < count; ++k)
+            m_rows.push_back(m_storage.data() + size_t(k) * size_t(m_stride) + kMargin);
+    }
+    qint16* Row(int k) { return m_rows[size_t(k)]; }
+    void Clear(int k) { std::fill(m_rows[size_t(k)] - kMargin, m_rows[size_t(k)] + m_width + kMargin, 0); }
+    void Rotate() { std::rotate(m_rows.begin(), m_rows.begin() + 1, m_rows.end()); }
+    int Count() const { return int(m_rows.size()); }
+
+private:
+    int m_width;
+    int m_stride;
+    std::vector<qint16> m_storage;
+    std::vector<qint16*> m_rows;
+};
+
+void SpreadStucki(ErrorRows& rows, int x, int e)
+{
+    const int a = (8 * e) / 42;
+    const int b = a >> 1;
+    const int c = a >> 2;
+    const int d = a >> 3;
+    qint16* r0 = rows.Row(0);
+    qint16* r1 = rows.Row(1);
+    qint16* r2 = rows.Row(2);
+    AddError(r0, x + 1, a);
+    AddError(r0, x + 2, b);
+    AddError(r1, x - 2, c);
+    AddError(r1, x - 1, b);
+    AddError(r1, x, a);
+    AddError(r1, x + 1, b);
+    AddError(r1, x + 2, c);
+    AddError(r2, x - 2, d);
+    AddError(r2, x - 1, c);
+    AddError(r2, x, b);
+    AddError(r2, x + 1, c);
+    AddError(r2, x + 2, d);
+}
+
+// Error rows seeded by the kernels before the first image row.
+enum SeedRows
+{
+    SeedNone,
+    SeedCurrent,
+    SeedCurrentAndNext,
+};
+
+template <typename Spread>
+QImage Diffuse(const DitherTables& tables, const QImage& input, int threshold, int rowCount, SeedRows seed,
+               Spread spread)
+{
+    const QImage source = KernelInput(input);
+    const int w = source.width();
+    const int h = source.height();
+    if (source.isNull() || w <= 0 || h <= 0)
+        return QImage();
+    QImage out = NewMono(w, h);
+    if (out.isNull())
+        return out;
+    const int stride = source.depth() / 8;
+    const int T = WideThreshold(threshold);
+    ErrorRows rows(rowCount, w);
+    if (seed != SeedNone)
+        SeedErrorRow(rows.Row(0), w);
+    if (seed == SeedCurrentAndNext)
+        SeedErrorRow(rows.Row(1), w);
+    for (int y = 0; y < h; ++y)
+    {
+        rows.Clear(rowCount - 1);
+        const uchar* in = source.constScanLine(y);
+        uchar* bits = out.scanLine(y);
+        qint16* current = rows.Row(0);
+        for (int x = 0; x < w; ++x)
+        {
+            int e = qint16(tables.gamma[in[x * stride]] + current[x]);
+            if (e >= T)
+            {
+                SetBit(bits, x);
+                e = qint16(e - 2047);
+            }
+            spread(rows, x, e);
+        }
+        rows.Rotate();
+    }
+    return out;
+}
 } // namespace
 
 const std::array<float, 1024>& DotCoverageTable()
@@ -167,6 +284,173 @@ QImage DitherSketch(const DitherTables& /*tables*/, const QImage& source, qint32
         for (int x = 0; x < w; ++x)
             if (in[x] >= 128)
                 SetBit(row, x);
+    }
+    return out;
+}
+
+void SeedErrorRow(qint16* row, int count)
+{
+    DitherRandom random(1);
+    for (int x = 0; x < count; ++x)
+        row[x] = qint16((random.Next() & 511) - 255);
+}
+
+QImage DitherImage(const DitherTables& tables, const QImage& source, int mode, int threshold)
+{
+    switch (mode)
+    {
+    case 0:
+    case 10:
+        return DitherThreshold(tables, source, threshold, 255);
+    case 1:
+        return DitherOrdered(tables, source, tables.bayer, threshold);
+    case 2:
+        return DitherAtkinson(tables, source, threshold);
+    case 3:
+        return DitherFloydSteinberg(tables, source, threshold);
+    case 4:
+        return DitherStucki(tables, source, threshold);
+    case 5:
+        return DitherJarvis(tables, source, threshold);
+    case 6:
+        return DitherOrdered(tables, source, tables.newsprint, threshold);
+    case 8:
+        return DitherSketch(tables, source, 64);
+    case 9:
+    case 11:
+        return source.copy();
+    case 12:
+        return DitherHacktone(tables, source, 8);
+    default:
+        return QImage();
+    }
+}
+
+QImage DitherOrdered(const DitherTables& tables, const QImage& input, const qint16* matrix, int threshold)
+{
+    const QImage source = KernelInput(input);
+    const int w = source.width();
+    const int h = source.height();
+    if (source.isNull() || w <= 0 || h <= 0)
+        return QImage();
+    QImage out = NewMono(w, h);
+    if (out.isNull())
+        return out;
+    const int stride = source.depth() / 8;
+    const int limit = 8 * threshold;
+    for (int y = 0; y < h; ++y)
+    {
+        const uchar* in = source.constScanLine(y);
+        uchar* bits = out.scanLine(y);
+        const qint16* offsets = matrix + (y & 7) * 8;
+        for (int x = 0; x < w; ++x)
+        {
+            const int s = qint16(tables.gamma[in[x * stride]] + offsets[x & 7]);
+            if (s >= limit)
+                SetBit(bits, x);
+        }
+    }
+    return out;
+}
+
+QImage DitherAtkinson(const DitherTables& tables, const QImage& source, int threshold)
+{
+    return Diffuse(tables, source, threshold, 3, SeedNone,
+                   [](ErrorRows& rows, int x, int e)
+                   {
+                       const int s = e / 8;
+                       AddError(rows.Row(0), x + 1, s);
+                       AddError(rows.Row(0), x + 2, s);
+                       AddError(rows.Row(1), x - 1, s);
+                       AddError(rows.Row(1), x, s);
+                       AddError(rows.Row(1), x + 1, s);
+                       AddError(rows.Row(2), x, s);
+                   });
+}
+
+QImage DitherFloydSteinberg(const DitherTables& tables, const QImage& source, int threshold)
+{
+    return Diffuse(tables, source, threshold, 2, SeedCurrent,
+                   [](ErrorRows& rows, int x, int e)
+                   {
+                       AddError(rows.Row(0), x + 1, (7 * e) / 16);
+                       AddError(rows.Row(1), x - 1, (3 * e) / 16);
+                       AddError(rows.Row(1), x, (5 * e) / 16);
+                       AddError(rows.Row(1), x + 1, e / 16);
+                   });
+}
+
+QImage DitherStucki(const DitherTables& tables, const QImage& source, int threshold)
+{
+    return Diffuse(tables, source, threshold, 3, SeedCurrentAndNext, SpreadStucki);
+}
+
+QImage DitherJarvis(const DitherTables& tables, const QImage& source, int threshold)
+{
+    return Diffuse(tables, source, threshold, 3, SeedCurrentAndNext,
+                   [](ErrorRows& rows, int x, int e)
+                   {
+                       const int p = (7 * e) / 48;
+                       const int q = (5 * e) / 48;
+                       const int r = (3 * e) / 48;
+                       const int s = e / 48;
+                       qint16* r0 = rows.Row(0);
+                       qint16* r1 = rows.Row(1);
+                       qint16* r2 = rows.Row(2);
+                       AddError(r0, x + 1, p);
+                       AddError(r0, x + 2, q);
+                       AddError(r1, x - 2, r);
+                       AddError(r1, x - 1, q);
+                       AddError(r1, x, p);
+                       AddError(r1, x + 1, q);
+                       AddError(r1, x + 2, r);
+                       AddError(r2, x - 2, s);
+                       AddError(r2, x - 1, r);
+                       AddError(r2, x, q);
+                       AddError(r2, x + 1, r);
+                       AddError(r2, x + 2, s);
+                   });
+}
+
+QImage DitherHacktone(const DitherTables& tables, const QImage& input, int n)
+{
+    if (n < 2 || n > 16)
+        return QImage();
+    // The kernel reads four bytes a pixel.
+    const QImage source = input.depth() == 32 ? input : input.convertToFormat(QImage::Format_ARGB32);
+    const int w = source.width();
+    const int h = source.height();
+    if (source.isNull() || w <= 0 || h <= 0)
+        return QImage();
+    const int outWidth = w * n;
+    QImage out = NewMono(outWidth, h);
+    if (out.isNull())
+        return out;
+    const int step = (n / 2 + 2047) / n;
+    const int minCount = n / 2;
+    ErrorRows rows(3, w);
+    SeedErrorRow(rows.Row(0), w);
+    SeedErrorRow(rows.Row(1), w);
+    for (int y = 0; y < h; ++y)
+    {
+        rows.Clear(2);
+        const uchar* in = source.constScanLine(y);
+        uchar* bits = out.scanLine(y);
+        qint16* current = rows.Row(0);
+        const int stagger = y % n;
+        for (int x = 0; x < w; ++x)
+        {
+            const int e = qint16(tables.gamma[in[x * 4]] + current[x]);
+            int count = e / step;
+            if (count < minCount)
+                count = 0;
+            const int first = x * n + stagger;
+            const int last = std::min(first + count, outWidth);
+            for (int c = first; c < last; ++c)
+                SetBit(bits, c);
+            SpreadStucki(rows, x, qint16(e - count * step));
+        }
+        rows.Rotate();
     }
     return out;
 }

@@ -124,6 +124,13 @@ struct DeviceRecord
     // UDP, TCP, the TCP relay and HTTP.
     bool IsNetworkConnection() const;
 
+    // The scanning offsets of laser `laserIndex` (1: the second laser) at
+    // `speed`, interpolated in its table (extrapolated outside it); zero
+    // offsets without a device, compensation or rows. The table comes from
+    // files and controllers, so it is taken sorted by speed with one row per
+    // speed.
+    static ScanOffset LookupReverseInterval(const DeviceRecord* device, float speed, int laserIndex);
+
     // JSON form of a device ("DeviceList" entries and device profiles).
     // Reading keeps what it read even when it fails; it fails only when
     // "Type" names no known connection kind. Default layers read are added
