@@ -1,6 +1,70 @@
 #include "CoreGui/raster/Dither.h"
+#include "CoreGui/settings/CutSetting.h"
 
+#include "support/ImageFixtures.h"
+#include "support/RasterFixtures.h"
+
+#include <QBuffer>
 #include <QtTest>
+
+#include <functional>
+
+namespace
+{
+using Kernel = std::function<QImage(const DitherTables&, const QImage&, int)>;
+
+DitherTables Tables()
+{
+    DitherTables t;
+    InitDitherTables(t, 1.0f);
+    return t;
+}
+
+// The 8 x 8 Bayer index matrix built by its recursive definition:
+// B(2n) = [4B, 4B + 2; 4B + 3, 4B + 1], from B(1) = [0].
+QList<QList<int>> Bayer8()
+{
+    QList<QList<int>> m{{0}};
+    while (m.size() < 8)
+    {
+        const qsizetype n = m.size();
+        QList<QList<int>> next(2 * n, QList<int>(2 * n));
+        for (qsizetype y = 0; y < n; ++y)
+            for (qsizetype x = 0; x < n; ++x)
+            {
+                const int v = 4 * m[y][x];
+                next[y][x] = v;
+                next[y][x + n] = v + 2;
+                next[y + n][x] = v + 3;
+                next[y + n][x + n] = v + 1;
+            }
+        m = next;
+    }
+    return m;
+}
+
+bool SameBits(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (BitAt(a, x, y) != BitAt(b, x, y))
+                return false;
+    return true;
+}
+
+QMap<QString, Kernel> DiffusionKernels()
+{
+    return {
+        {"atkinson", [](const DitherTables& t, const QImage& s, int th) { return DitherAtkinson(t, s, th); }},
+        {"floyd-steinberg",
+         [](const DitherTables& t, const QImage& s, int th) { return DitherFloydSteinberg(t, s, th); }},
+        {"stucki", [](const DitherTables& t, const QImage& s, int th) { return DitherStucki(t, s, th); }},
+        {"jarvis", [](const DitherTables& t, const QImage& s, int th) { return DitherJarvis(t, s, th); }},
+    };
+}
+} // namespace
 
 class TestDither : public QObject
 {
@@ -96,7 +160,186 @@ private slots:
             QCOMPARE(bits.pixelIndex(50, y), 1);
         }
     }
+
+    void noiseRow();
+    void modeTable();
+    void orderedHalfTone();
+    void uniformUnderDiffusion_data();
+    void uniformUnderDiffusion();
+    void repeatable_data();
+    void repeatable();
+    void hacktone();
+    void sketchFlatImage();
+    void bitOrderThroughPbm();
 };
 
-QTEST_GUILESS_MAIN(TestDither)
+void TestDither::noiseRow()
+{
+    // The classic generator seeded with 1 draws 41, 18467, 6334, 26500.
+    qint16 row[4];
+    SeedErrorRow(row, 4);
+    QCOMPARE(QList<int>({row[0], row[1], row[2], row[3]}),
+             QList<int>({(41 & 511) - 255, (18467 & 511) - 255, (6334 & 511) - 255, (26500 & 511) - 255}));
+    qint16 again[4];
+    SeedErrorRow(again, 4);
+    QCOMPARE(QList<int>({again[0], again[1], again[2], again[3]}), QList<int>({row[0], row[1], row[2], row[3]}));
+}
+
+void TestDither::modeTable()
+{
+    const DitherTables t = Tables();
+    const QImage noise = GreyNoise(41, 17, 3, 10000);
+    QVERIFY(SameBits(DitherImage(t, noise, 0, 128), DitherImage(t, noise, 10, 128)));
+    QCOMPARE(DitherImage(t, noise, 0, 128).format(), QImage::Format_MonoLSB);
+    QCOMPARE(DitherImage(t, noise, 9, 128), noise);
+    QCOMPARE(DitherImage(t, noise, 11, 128), noise);
+    QVERIFY(DitherImage(t, noise, 7, 128).isNull());
+    QVERIFY(DitherImage(t, noise, 13, 128).isNull());
+    QVERIFY(DitherImage(t, noise, -1, 128).isNull());
+    QVERIFY(DitherImage(t, QImage(), 3, 128).isNull());
+    // Threshold: at or above it is light.
+    const QImage split = GreyRows({{127, 128, 0, 255}});
+    const QImage bits = DitherImage(t, split, 0, 128);
+    QCOMPARE(QList<bool>({BitAt(bits, 0, 0), BitAt(bits, 1, 0), BitAt(bits, 2, 0), BitAt(bits, 3, 0)}),
+             QList<bool>({false, true, false, true}));
+}
+
+void TestDither::orderedHalfTone()
+{
+    const DitherTables t = Tables();
+    const QImage grey = GreyImage(24, 16, 128);
+    const QImage bits = DitherImage(t, grey, 1, 128);
+    const QList<QList<int>> bayer = Bayer8();
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 3; ++tx)
+        {
+            int set = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                {
+                    const bool bit = BitAt(bits, tx * 8 + x, ty * 8 + y);
+                    set += bit;
+                    // 1027 + offset >= 1024 exactly for the indices 32 .. 63.
+                    QCOMPARE(bit, bayer[y][x] >= 32);
+                }
+            QCOMPARE(set, 32);
+        }
+}
+
+void TestDither::uniformUnderDiffusion_data()
+{
+    QTest::addColumn<QString>("kernel");
+    for (const QString& name : DiffusionKernels().keys())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestDither::uniformUnderDiffusion()
+{
+    QFETCH(QString, kernel);
+    const Kernel k = DiffusionKernels().value(kernel);
+    const DitherTables t = Tables();
+    const QImage white = k(t, GreyImage(37, 23, 255), 128);
+    const QImage black = k(t, GreyImage(37, 23, 0), 128);
+    QCOMPARE(white.size(), QSize(37, 23));
+    QCOMPARE(CountBits(white), 37 * 23);
+    QCOMPARE(CountBits(black), 0);
+    // A 32-bit source reads its blue byte as grey.
+    QImage argb(37, 23, QImage::Format_ARGB32);
+    argb.fill(qRgba(0, 0, 255, 255));
+    QCOMPARE(CountBits(k(t, argb, 128)), 37 * 23);
+    // A mid grey gives about half the pixels.
+    const int half = CountBits(k(t, GreyImage(64, 64, 128), 128));
+    QVERIFY2(half > 64 * 64 * 4 / 10 && half < 64 * 64 * 6 / 10, qPrintable(QString::number(half)));
+}
+
+void TestDither::repeatable_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("floyd-steinberg") << int(DitherMode_Dithered);
+    QTest::newRow("stucki") << int(DitherMode_Stucki);
+    QTest::newRow("jarvis") << int(DitherMode_Jarvis);
+    QTest::newRow("hacktone") << int(DitherMode_Hacktone);
+}
+
+void TestDither::repeatable()
+{
+    QFETCH(int, mode);
+    const QImage noise = GreyNoise(53, 29, 11, 10000).convertToFormat(QImage::Format_ARGB32);
+    const QImage first = DitherImage(Tables(), noise, mode, 128);
+    const QImage second = DitherImage(Tables(), noise, mode, 128);
+    QVERIFY(!first.isNull());
+    QVERIFY(SameBits(first, second));
+}
+
+void TestDither::hacktone()
+{
+    const DitherTables t = Tables();
+    QImage black(9, 5, QImage::Format_ARGB32);
+    black.fill(qRgba(0, 0, 0, 255));
+    const QImage dark = DitherImage(t, black, DitherMode_Hacktone, 128);
+    QCOMPARE(dark.size(), QSize(72, 5));
+    // 0 plus noise stays below 4 x 256: no bit anywhere.
+    QCOMPARE(CountBits(dark), 0);
+    // White: the first pixel is 2047 - 214 (its noise) = 1833, seven steps
+    // of 256: bits 0 .. 6 of its cell. Row 1 starts one column later.
+    QImage white(9, 5, QImage::Format_ARGB32);
+    white.fill(qRgba(255, 255, 255, 255));
+    const QImage light = DitherImage(t, white, DitherMode_Hacktone, 128);
+    for (int x = 0; x < 7; ++x)
+        QVERIFY(BitAt(light, x, 0));
+    QVERIFY(!BitAt(light, 7, 0));
+    QVERIFY(!BitAt(light, 0, 1));
+    QVERIFY(CountBits(light) > 72 * 5 * 8 / 10);
+    QVERIFY(DitherHacktone(t, white, 1).isNull());
+    QVERIFY(DitherHacktone(t, white, 17).isNull());
+    QCOMPARE(DitherHacktone(t, white, 2).width(), 18);
+}
+
+void TestDither::sketchFlatImage()
+{
+    // A flat picture has no edges to draw.
+    const QImage bits = DitherImage(Tables(), GreyImage(40, 30, 90), DitherMode_Sketch, 128);
+    QCOMPARE(bits.size(), QSize(40, 30));
+    QCOMPARE(CountBits(bits), 40 * 30);
+}
+
+void TestDither::bitOrderThroughPbm()
+{
+    // Light exactly where x < 3 or y == 1, on an odd width.
+    QList<QList<int>> rows;
+    for (int y = 0; y < 4; ++y)
+    {
+        QList<int> row;
+        for (int x = 0; x < 13; ++x)
+            row.append(x < 3 || y == 1 ? 240 : 20);
+        rows.append(row);
+    }
+    const QImage bits = DitherImage(Tables(), GreyRows(rows), DitherMode_Threshold, 128);
+    QByteArray pbm;
+    {
+        QBuffer buffer(&pbm);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(bits.save(&buffer, "PBM"));
+    }
+    QImage back;
+    QVERIFY(back.loadFromData(pbm, "PBM"));
+    QCOMPARE(back.size(), QSize(13, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 13; ++x)
+        {
+            const bool light = x < 3 || y == 1;
+            QCOMPARE(back.pixelColor(x, y) == QColor(Qt::white), light);
+        }
+    // The raw P4 rows too: most significant bit first, 1 = black.
+    QVERIFY(pbm.startsWith("P4"));
+    const QByteArray raster = pbm.right(4 * 2);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 13; ++x)
+        {
+            const bool black = (uchar(raster[y * 2 + x / 8]) >> (7 - x % 8)) & 1;
+            QCOMPARE(black, !(x < 3 || y == 1));
+        }
+}
+
+QTEST_MAIN(TestDither)
 #include "tst_dither.moc"
