@@ -37,8 +37,11 @@ bool IsMergeableImageLayer(const CutSetting& layer)
 {
     const CutSubLayer& L = layer.SubLayersConst().first();
     const qint32 mode = layer.ditherMode;
-    // Hack-tone targets have no mask: merged they would burn nothing.
-    return L.type == CutType_Image && L.scanOpt != 0 && !layer.passThrough &&
+    // Hack-tone targets have no mask: merged they would burn nothing. A
+    // merged raster has one angle, so layers that turn from pass to pass
+    // are scanned image by image.
+    const bool turning = L.numPasses > 1 && L.anglePerPass != 0.0f;
+    return L.type == CutType_Image && L.scanOpt != 0 && !layer.passThrough && !turning &&
            (L.angle == 0.0f || L.angle == 180.0f) && mode != DitherMode_Grayscale &&
            mode != DitherMode_3DSlice && mode != DitherMode_DotMode && mode != DitherMode_Hacktone;
 }
@@ -308,7 +311,7 @@ Shape* CutBuilder::RasterizeImageGroup(RasterState& st, const QList<BitmapShape*
     PathShape* record = scanner.TakeOutput();
     if (!record)
     {
-        ReportRasterMemory(images.first(), layer);
+        ReportRasterMemory(scanner.failedImage ? scanner.failedImage : images.first(), layer);
         ok = false;
         return nullptr;
     }

@@ -74,11 +74,15 @@ void ImageScanner::Scan(const QList<BitmapShape*>& images, float angle, bool mir
     try
     {
         bool failed = false;
+        failedImage = nullptr;
         for (BitmapShape* image : images)
         {
             const TargetResult result = GenerateTargetImage(image, pixelSize);
-            if (result == TargetResult::TooLarge || result == TargetResult::OutOfMemory)
+            if ((result == TargetResult::TooLarge || result == TargetResult::OutOfMemory) && !failed)
+            {
                 failed = true;
+                failedImage = image;
+            }
         }
         delete output;
         output = nullptr;

@@ -52,6 +52,7 @@ public:
     float dotShrink = 0.0f;  // mm, taken off both ends of every run
     bool xToolDialect = false; // the move between two lines goes along the previous line's y first
     PathShape* output = nullptr; // owned
+    BitmapShape* failedImage = nullptr; // the image a failed scan could not render
     QHash<BitmapShape*, ImageTarget> targets;
     QList<QList<ScanRun>> lines;
     QList<float> lineY;

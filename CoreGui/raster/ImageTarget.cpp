@@ -13,17 +13,26 @@
 namespace
 {
 constexpr float kMaxGridSide = 32767.0f;
+constexpr double kMaxGridPixels = 536870912.0;
 
 inline void SetBit(uchar* row, int x)
 {
     row[x >> 3] = uchar(row[x >> 3] | (1u << (x & 7)));
 }
 
-float Fraction(qreal v)
-{
-    return float(v - std::trunc(v));
-}
 } // namespace
+
+float SnapGridSize(float pixels)
+{
+    const float whole = std::round(pixels);
+    return std::fabs(pixels - whole) < 1e-3f ? whole : pixels;
+}
+
+QTransform GridPlacement(const QTransform& transform, int w, int h)
+{
+    const QRectF box = transform.mapRect(QRectF(0.0, 0.0, w, h));
+    return transform * QTransform::fromTranslate(-box.x(), -box.y());
+}
 
 int WhiteLevelOf(const CutSetting& layer)
 {
@@ -47,9 +56,10 @@ TargetResult MakeImageTarget(BitmapShape* shape, float interval, ImageTarget& ou
     Rect2 B(W.Map(outline->Vertex(0).Pos()));
     for (qsizetype i = 1; i < outline->VertexCount(); ++i)
         B.Include(W.Map(outline->Vertex(i).Pos()));
-    const float cols = B.width / interval;
-    const float rows = B.height / interval;
-    if (!(cols <= kMaxGridSide) || !(rows <= kMaxGridSide))
+    const float cols = SnapGridSize(B.width / interval);
+    const float rows = SnapGridSize(B.height / interval);
+    if (!(cols <= kMaxGridSide) || !(rows <= kMaxGridSide) ||
+        double(std::trunc(cols)) * double(std::trunc(rows)) >= kMaxGridPixels)
         return TargetResult::TooLarge;
 
     // 4. The picture.
@@ -61,8 +71,8 @@ TargetResult MakeImageTarget(BitmapShape* shape, float interval, ImageTarget& ou
     if (gridW <= 0 || gridH <= 0)
         return TargetResult::Empty;
 
-    // 5. - 6. Only W's rotation, shear and mirroring place the picture; the
-    // true matrix moves it to the grid's origin.
+    // 5. - 6. Only W's rotation, shear and mirroring place the picture; it
+    // is moved to the grid's origin.
     const QTransform Q = W.ToQTransform();
     Rect2 R(W.Map(Point2(0.0f, 0.0f)));
     R.Include(W.Map(Point2(float(I.width()), 0.0f)));
@@ -70,8 +80,7 @@ TargetResult MakeImageTarget(BitmapShape* shape, float interval, ImageTarget& ou
     R.Include(W.Map(Point2(0.0f, float(I.height()))));
     const qreal sx = qreal(cols) / qreal(R.width);
     const qreal sy = qreal(rows) / qreal(R.height);
-    QTransform M = QImage::trueMatrix(Q * QTransform::fromScale(sx, sy), I.width(), I.height());
-    M.translate(-Fraction(M.m31()), -Fraction(M.m32()));
+    const QTransform M = GridPlacement(Q * QTransform::fromScale(sx, sy), I.width(), I.height());
 
     // 7. - 9. Render.
     QImage T(gridW, gridH, QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/Rect2.h"
 
 #include <QImage>
+#include <QTransform>
 #include <QtGlobal>
 
 class BitmapShape;
@@ -28,13 +29,24 @@ enum class TargetResult
 {
     Made,
     Empty,       // nothing to scan: no picture or no layer
-    TooLarge,    // the grid would be wider or taller than 32767 pixels
+    TooLarge,    // the grid would be wider or taller than 32767 pixels, or hold 2^29 or more
     OutOfMemory, // an image could not be allocated
 };
 
 // Renders `shape` into a target at `interval` mm per pixel. Only Made fills
 // `out`.
 TargetResult MakeImageTarget(BitmapShape* shape, float interval, ImageTarget& out);
+
+// A grid size in pixels: sizes within a thousandth of a pixel of a whole
+// number are that number (the world bounds carry float error, and a picture
+// would otherwise lose its last row or column).
+float SnapGridSize(float pixels);
+
+// The painter transform that draws a w x h picture through `transform` into
+// its grid: moved so that the picture's box starts exactly at the grid's
+// origin. (Qt's true matrix aligns the box to whole pixels, which shifts a
+// turned or mirrored picture by up to a pixel.)
+QTransform GridPlacement(const QTransform& transform, int w, int h);
 
 // Grey level white pixels of grey-scale layers get: 255 (skipped) when the
 // laser in use has minimum power 0, else 254 (travelled at minimum power).

@@ -93,8 +93,8 @@ bool RasterScanner::PrepareImageFrame(BitmapShape* bitmap, ImageFrame& f)
     f.source = bitmap->GetAdjustedImage();
     if (f.source.isNull())
         return false;
-    f.cols = f.box.width / interval;
-    f.rows = f.box.height / interval;
+    f.cols = SnapGridSize(f.box.width / interval);
+    f.rows = SnapGridSize(f.box.height / interval);
     const CutSetting& layer = *bitmap->layer;
     f.pixelWidth = layer.passThrough ? interval : 25.4f / layer.dpi;
     return true;
@@ -148,8 +148,7 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
                                    Point2(float(S.width()), float(S.height())), Point2(0.0f, float(S.height()))};
         const Rect2 R = MappedBox(f.Mturned, corners);
         const QTransform T2 = T1 * QTransform::fromScale(f.cols / R.width, f.rows / R.height);
-        QTransform paint = QImage::trueMatrix(T2, S.width(), S.height());
-        paint.translate(-(paint.dx() - std::trunc(paint.dx())), -(paint.dy() - std::trunc(paint.dy())));
+        const QTransform paint = GridPlacement(T2, S.width(), S.height());
         CheckCanvasSize(f.cols, f.rows);
         P = NewCanvas(f.cols, f.rows, layer.negative);
         Draw(P, S, paint, !layer.passThrough);
@@ -259,8 +258,8 @@ void RasterScanner::AddGrayImageCrossings(BitmapShape* bitmap)
 
     const QTransform T1 = f.M.ToQTransform() * QTransform().rotateRadians(-angle);
     const QRectF R = T1.mapRect(QRectF(0.0, 0.0, S.width(), S.height()));
-    const QTransform paint = QImage::trueMatrix(
-        QTransform::fromScale(cols / R.width(), rows / R.height()) * T1, S.width(), S.height());
+    const QTransform paint =
+        GridPlacement(QTransform::fromScale(cols / R.width(), rows / R.height()) * T1, S.width(), S.height());
     CheckCanvasSize(cols, rows);
     const QImage P = [&]
     {

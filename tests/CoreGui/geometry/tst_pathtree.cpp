@@ -478,6 +478,27 @@ private slots:
         QCOMPARE(s.tree.nodes.size(), 1);
     }
 
+    void replaceShapeKeepsThePlace()
+    {
+        CutSetting layer;
+        Scene s;
+        const auto [a, b, c, d] = AddTwoLevels(s, layer);
+        PathTreeNode* nodeB = s.Node(b);
+        std::unique_ptr<PathShape> record(MakeSquare(12, 12, 30, &layer));
+        QVERIFY(s.tree.ReplaceShape(b, record.get()));
+        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QCOMPARE(s.Node(record.get()), nodeB);
+        QCOMPARE(nodeB->shape, record.get());
+        QCOMPARE(nodeB->path, record.get());
+        QCOMPARE(s.ParentOf(record.get()), a);
+        QCOMPARE(s.ParentOf(d), record.get());
+        QVERIFY(!s.tree.ReplaceShape(b, record.get()));
+        // A replacement that had a node gives that one up.
+        QVERIFY(s.tree.ReplaceShape(record.get(), c));
+        QCOMPARE(s.Node(c), nodeB);
+        QCOMPARE(s.tree.nodes.size(), 3);
+    }
+
     void cancelStopsTheBuild()
     {
         CutSetting layer;

@@ -37,6 +37,9 @@ private slots:
     void removeUnlinksFromPredecessors();
     void removeOfUnknownKeyDoesNothing();
     void clearFreesEveryNode();
+    void rekeyMovesTheNode();
+    void mergeIntoTakesEveryEdge();
+    void eraseReleasesNothing();
 };
 
 void TestCutDependencyGraph::chainMakesOnlyTheLastReady()
@@ -134,6 +137,66 @@ void TestCutDependencyGraph::clearFreesEveryNode()
         graph.AddNode(&d, 0); // freed by the destructor
     }
     QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
+}
+
+void TestCutDependencyGraph::rekeyMovesTheNode()
+{
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0);
+    DependencyNode* node = graph.FindNode(&a);
+    graph.Rekey(&a, &c);
+    QVERIFY(!graph.FindNode(&a));
+    QCOMPARE(graph.FindNode(&c), node);
+    QCOMPARE(node->key, static_cast<const void*>(&c));
+    QCOMPARE(KeysOf(node->predecessors), QList<const void*>{&b});
+    graph.Rekey(&d, &a); // no node: nothing
+    QCOMPARE(graph.NodeCount(), 2);
+    // Onto a key that has a node: the two become one, edges kept.
+    graph.AddEdge(&layerCopy, 1, &d, 0);
+    graph.Rekey(&c, &d);
+    QVERIFY(!graph.FindNode(&c));
+    QCOMPARE(KeysOf(graph.FindNode(&d)->predecessors), QList<const void*>{&b});
+    QCOMPARE(KeysOf(graph.FindNode(&d)->successors), QList<const void*>{&layerCopy});
+    QCOMPARE(graph.NodeCount(), 3);
+}
+
+void TestCutDependencyGraph::mergeIntoTakesEveryEdge()
+{
+    // layer waits for a and b; a waits for c; d waits for a.
+    CutDependencyGraph graph;
+    graph.AddEdge(&layerCopy, 1, &a, 0);
+    graph.AddEdge(&layerCopy, 1, &b, 0);
+    graph.AddEdge(&a, 0, &c, 0);
+    graph.AddEdge(&d, 0, &a, 0);
+    const qint64 live = CutDependencyGraph::LiveNodeCount();
+    graph.MergeInto(&a, &b);
+    QCOMPARE(CutDependencyGraph::LiveNodeCount(), live - 1);
+    QVERIFY(!graph.FindNode(&a));
+    DependencyNode* into = graph.FindNode(&b);
+    QCOMPARE(KeysOf(into->predecessors), QList<const void*>{&c});
+    QCOMPARE(KeysOf(into->successors), Sorted({&layerCopy, &d}));
+    QCOMPARE(KeysOf(graph.FindNode(&c)->successors), QList<const void*>{&b});
+    QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->predecessors), QList<const void*>{&b});
+    // A missing side changes nothing.
+    graph.MergeInto(&a, &b);
+    graph.MergeInto(&b, &a);
+    QCOMPARE(graph.NodeCount(), 4);
+}
+
+void TestCutDependencyGraph::eraseReleasesNothing()
+{
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0);
+    graph.AddEdge(&b, 0, &c, 0);
+    graph.ResetReady();
+    graph.Erase(&b);
+    QVERIFY(!graph.FindNode(&b));
+    QVERIFY(graph.FindNode(&a)->predecessors.isEmpty());
+    QVERIFY(graph.FindNode(&c)->successors.isEmpty());
+    // Unlike Remove, nothing is handed to the ready set.
+    QCOMPARE(KeysOf(graph.Ready()), QList<const void*>{&c});
+    graph.Erase(&b);
+    QCOMPARE(graph.NodeCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCutDependencyGraph)

@@ -100,6 +100,8 @@ void TestCutFlatten::adjustFillPasses_data()
     QTest::newRow("line keeps its passes") << CutType_Line << 8 << 90.0f << 0 << 8;
     QTest::newRow("3D slice image") << CutType_Image << 5 << 0.0f << int(DitherMode_3DSlice) << 1;
     QTest::newRow("other image") << CutType_Image << 5 << 0.0f << int(DitherMode_Stucki) << 5;
+    // The rasteriser scans an image's angle passes as it does a fill's.
+    QTest::newRow("image, 8 x 90") << CutType_Image << 8 << 90.0f << int(DitherMode_Stucki) << 2;
 }
 
 void TestCutFlatten::adjustFillPasses()

@@ -76,6 +76,8 @@ private slots:
     void nearestLightPixel();
     void oversizedCanvasFails();
     void captureOnly();
+    void turnedPictureKeepsItsEdges_data();
+    void turnedPictureKeepsItsEdges();
 };
 
 void TestRasterImageLines::greyRuns()
@@ -236,6 +238,38 @@ void TestRasterImageLines::captureOnly()
     QCOMPARE(captured.dotsPerMeterX(), 8000);
     QCOMPARE(QList<bool>({BitAt(captured, 0, 0), BitAt(captured, 1, 0), BitAt(captured, 2, 1)}),
              QList<bool>({false, true, false}));
+    ProcessedImageCapture() = QImage();
+}
+
+void TestRasterImageLines::turnedPictureKeepsItsEdges_data()
+{
+    QTest::addColumn<float>("angle");
+    QTest::addColumn<bool>("grey");
+    for (float a : {0.0f, 90.0f, 180.0f, 270.0f, -90.0f})
+    {
+        QTest::newRow(qPrintable(QStringLiteral("dithered %1").arg(a))) << a << false;
+        QTest::newRow(qPrintable(QStringLiteral("grey %1").arg(a))) << a << true;
+    }
+}
+
+void TestRasterImageLines::turnedPictureKeepsItsEdges()
+{
+    QFETCH(float, angle);
+    QFETCH(bool, grey);
+    // A black picture 20 x 8 pixels: turned by quarter turns it must fill its
+    // canvas to the last row and column.
+    Image image(grey ? DitherMode_Grayscale : DitherMode_Threshold, GreyImage(20, 8, 0));
+    image.scanner.captureOnly = true;
+    image.scanner.Run({image.bitmap.get()}, angle, kW, 0.0f, false, false, 0.0f);
+    const QImage captured = ProcessedImageCapture();
+    const bool quarter = std::fabs(std::fabs(angle) - 90.0f) < 1.0f || std::fabs(angle - 270.0f) < 1.0f;
+    QCOMPARE(captured.size(), quarter ? QSize(8, 20) : QSize(20, 8));
+    for (int y = 0; y < captured.height(); ++y)
+        for (int x = 0; x < captured.width(); ++x)
+        {
+            const bool light = grey ? captured.constScanLine(y)[x] != 0 : BitAt(captured, x, y);
+            QVERIFY2(!light, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
     ProcessedImageCapture() = QImage();
 }
 

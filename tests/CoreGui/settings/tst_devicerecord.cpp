@@ -45,6 +45,9 @@ private slots:
     void isNetworkConnection();
 
     void copiesShareCutSettingLists();
+
+    void reverseInterval_data();
+    void reverseInterval();
 };
 
 void TestDeviceRecord::freshRecordDefaults()
@@ -358,6 +361,59 @@ void TestDeviceRecord::copiesShareCutSettingLists()
         QCOMPARE(copy.defaultCutList.first()->name, QStringLiteral("C07"));
     }
     QVERIFY(watch.expired());
+}
+
+Q_DECLARE_METATYPE(QList<ScanOffset>)
+
+void TestDeviceRecord::reverseInterval_data()
+{
+    QTest::addColumn<bool>("compensate");
+    QTest::addColumn<QList<ScanOffset>>("rows");
+    QTest::addColumn<int>("laser");
+    QTest::addColumn<float>("speed");
+    QTest::addColumn<float>("lineShift");
+    QTest::addColumn<float>("startAdjust");
+    const QList<ScanOffset> two{{100, 0.1f, 0.2f}, {200, 0.3f, 0.4f}};
+    QTest::newRow("off") << false << two << 0 << 150.0f << 0.0f << 0.0f;
+    QTest::newRow("no rows") << true << QList<ScanOffset>{} << 0 << 150.0f << 0.0f << 0.0f;
+    QTest::newRow("one row") << true << QList<ScanOffset>{{80, 0.5f, -0.1f}} << 0 << 150.0f << 0.5f << -0.1f;
+    QTest::newRow("between") << true << two << 0 << 150.0f << 0.2f << 0.3f;
+    QTest::newRow("above: extrapolated") << true << two << 0 << 300.0f << 0.5f << 0.6f;
+    QTest::newRow("below: extrapolated") << true << two << 0 << 50.0f << 0.0f << 0.1f;
+    QTest::newRow("below: a zero first row stays zero")
+        << true << QList<ScanOffset>{{100, 0.0f, 0.2f}, {200, 0.3f, 0.4f}} << 0 << 50.0f << 0.0f << 0.1f;
+    QTest::newRow("second laser") << true << QList<ScanOffset>{} << 1 << 150.0f << 0.2f << 0.3f;
+    QTest::newRow("unsorted") << true << QList<ScanOffset>{{200, 0.3f, 0.4f}, {100, 0.1f, 0.2f}} << 0 << 150.0f
+                              << 0.2f << 0.3f;
+    QTest::newRow("duplicate speed") << true
+                                     << QList<ScanOffset>{{100, 0.1f, 0.2f}, {100, 0.5f, 0.6f}, {200, 0.3f, 0.4f}}
+                                     << 0 << 100.0f << 0.1f << 0.2f;
+    QTest::newRow("one speed twice") << true << QList<ScanOffset>{{100, 0.1f, 0.2f}, {100, 0.5f, 0.6f}} << 0
+                                     << 150.0f << 0.1f << 0.2f;
+}
+
+void TestDeviceRecord::reverseInterval()
+{
+    QFETCH(bool, compensate);
+    QFETCH(QList<ScanOffset>, rows);
+    QFETCH(int, laser);
+    QFETCH(float, speed);
+    QFETCH(float, lineShift);
+    QFETCH(float, startAdjust);
+    DeviceRecord device;
+    device.reverseIntervalCompensation = compensate;
+    device.reverseIntervals = rows;
+    // The second laser's table is the first's rows when the row asks for it.
+    device.reverseIntervals2 = laser == 1 ? QList<ScanOffset>{{100, 0.1f, 0.2f}, {200, 0.3f, 0.4f}} : rows;
+    if (laser == 1)
+        device.reverseIntervals = {{100, 9.0f, 9.0f}};
+    const ScanOffset got = DeviceRecord::LookupReverseInterval(&device, speed, laser);
+    QCOMPARE(got.speed, speed);
+    QVERIFY(std::isfinite(got.lineShift) && std::isfinite(got.startAdjust));
+    QVERIFY2(std::fabs(got.lineShift - lineShift) < 1e-5f, qPrintable(QString::number(got.lineShift)));
+    QVERIFY2(std::fabs(got.startAdjust - startAdjust) < 1e-5f, qPrintable(QString::number(got.startAdjust)));
+    const ScanOffset none = DeviceRecord::LookupReverseInterval(nullptr, speed, laser);
+    QCOMPARE(none.lineShift, 0.0f);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRecord)
