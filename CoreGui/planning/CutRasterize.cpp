@@ -375,11 +375,29 @@ bool CutBuilder::RasterizeFloodFills(RasterState& st)
             }
             Shape* R1 = regions.first();
             bool failed = false;
+            // The first record of a repeat: in repeat 0 it takes the group's
+            // slot and the first region's node and tree place, later ones
+            // are repeats of it.
+            Shape* first = nullptr;
+            auto becomeFirst = [&](PathShape* record, qint32 r) -> PathShape*
+            {
+                TakeSourceAttributes(record, R1, true);
+                if (r == 0)
+                {
+                    entries[i] = record;
+                    first = record;
+                    graph.Rekey(R1, record);
+                    st.tree->ReplaceShape(R1, record);
+                }
+                else
+                    AddRepeat(first, G, record);
+                return record;
+            };
 
             // 3.
             for (qint32 r = 0; r < std::max(G->globalRepeat, 1) && !failed; ++r)
             {
-                Shape* F = nullptr;
+                PathShape* F = nullptr;
                 for (qint32 p = 0; p < params.passes && !failed; ++p)
                 {
                     const float angle = params.angle + float(r * params.passes + p) * Gs.anglePerPass;
@@ -395,21 +413,10 @@ bool CutBuilder::RasterizeFloodFills(RasterState& st)
                         }
                         TakeSourceAttributes(R, R1, false);
                         if (!F)
-                        {
-                            TakeSourceAttributes(R, R1, true);
-                            F = R;
-                            if (r == 0)
-                            {
-                                entries[i] = F;
-                                graph.Rekey(R1, F);
-                                st.tree->ReplaceShape(R1, F);
-                            }
-                            else
-                                AddRepeat(entries.at(i), G, F);
-                        }
+                            F = becomeFirst(R, r);
                         else
                         {
-                            static_cast<PathShape*>(F)->Append(*R);
+                            F->Append(*R);
                             delete R;
                             if (p == 0 && r == 0)
                                 graph.MergeInto(c, F);
@@ -434,17 +441,7 @@ bool CutBuilder::RasterizeFloodFills(RasterState& st)
                         }
                         TakeSourceAttributes(X, R1, true);
                         if (!F)
-                        {
-                            F = X;
-                            if (r == 0)
-                            {
-                                entries[i] = F;
-                                graph.Rekey(R1, F);
-                                st.tree->ReplaceShape(R1, F);
-                            }
-                            else
-                                AddRepeat(entries.at(i), G, F);
-                        }
+                            F = becomeFirst(X, r);
                         else if (!st.driver || (!st.driver->CanSendGCode() && !st.galvoDriver))
                         {
                             entries.insert(i + 1, X);
@@ -455,7 +452,7 @@ bool CutBuilder::RasterizeFloodFills(RasterState& st)
                         }
                         else
                         {
-                            static_cast<PathShape*>(F)->Append(*X);
+                            F->Append(*X);
                             delete X;
                         }
                     }

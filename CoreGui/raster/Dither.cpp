@@ -103,6 +103,17 @@ QImage NewMono(int w, int h)
     return out;
 }
 
+// The kernel's readable input and its all-zero 1-bit result; false for an
+// empty source or a result that could not be made.
+bool KernelFrame(const QImage& input, QImage& source, QImage& out)
+{
+    source = KernelInput(input);
+    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
+        return false;
+    out = NewMono(source.width(), source.height());
+    return !out.isNull();
+}
+
 inline void AddError(qint16* row, int x, int v)
 {
     row[x] = qint16(row[x] + v);
@@ -138,27 +149,26 @@ private:
     std::vector<qint16*> m_rows;
 };
 
+// The wide kernels' shares: two to the right on this row, five centred on
+// each of the next two rows.
+void SpreadWide(ErrorRows& rows, int x, const int (&same)[2], const int (&next)[5], const int (&after)[5])
+{
+    AddError(rows.Row(0), x + 1, same[0]);
+    AddError(rows.Row(0), x + 2, same[1]);
+    for (int k = 0; k < 5; ++k)
+    {
+        AddError(rows.Row(1), x - 2 + k, next[k]);
+        AddError(rows.Row(2), x - 2 + k, after[k]);
+    }
+}
+
 void SpreadStucki(ErrorRows& rows, int x, int e)
 {
     const int a = (8 * e) / 42;
     const int b = a >> 1;
     const int c = a >> 2;
     const int d = a >> 3;
-    qint16* r0 = rows.Row(0);
-    qint16* r1 = rows.Row(1);
-    qint16* r2 = rows.Row(2);
-    AddError(r0, x + 1, a);
-    AddError(r0, x + 2, b);
-    AddError(r1, x - 2, c);
-    AddError(r1, x - 1, b);
-    AddError(r1, x, a);
-    AddError(r1, x + 1, b);
-    AddError(r1, x + 2, c);
-    AddError(r2, x - 2, d);
-    AddError(r2, x - 1, c);
-    AddError(r2, x, b);
-    AddError(r2, x + 1, c);
-    AddError(r2, x + 2, d);
+    SpreadWide(rows, x, {a, b}, {c, b, a, b, c}, {d, c, b, c, d});
 }
 
 // Error rows seeded by the kernels before the first image row.
@@ -173,14 +183,12 @@ template <typename Spread>
 QImage Diffuse(const DitherTables& tables, const QImage& input, int threshold, int rowCount, SeedRows seed,
                Spread spread)
 {
-    const QImage source = KernelInput(input);
+    QImage source;
+    QImage out;
+    if (!KernelFrame(input, source, out))
+        return QImage();
     const int w = source.width();
     const int h = source.height();
-    if (source.isNull() || w <= 0 || h <= 0)
-        return QImage();
-    QImage out = NewMono(w, h);
-    if (out.isNull())
-        return out;
     const int stride = source.depth() / 8;
     const int T = WideThreshold(threshold);
     ErrorRows rows(rowCount, w);
@@ -328,14 +336,12 @@ QImage DitherImage(const DitherTables& tables, const QImage& source, int mode, i
 
 QImage DitherOrdered(const DitherTables& tables, const QImage& input, const qint16* matrix, int threshold)
 {
-    const QImage source = KernelInput(input);
+    QImage source;
+    QImage out;
+    if (!KernelFrame(input, source, out))
+        return QImage();
     const int w = source.width();
     const int h = source.height();
-    if (source.isNull() || w <= 0 || h <= 0)
-        return QImage();
-    QImage out = NewMono(w, h);
-    if (out.isNull())
-        return out;
     const int stride = source.depth() / 8;
     const int limit = 8 * threshold;
     for (int y = 0; y < h; ++y)
@@ -394,21 +400,7 @@ QImage DitherJarvis(const DitherTables& tables, const QImage& source, int thresh
                        const int q = (5 * e) / 48;
                        const int r = (3 * e) / 48;
                        const int s = e / 48;
-                       qint16* r0 = rows.Row(0);
-                       qint16* r1 = rows.Row(1);
-                       qint16* r2 = rows.Row(2);
-                       AddError(r0, x + 1, p);
-                       AddError(r0, x + 2, q);
-                       AddError(r1, x - 2, r);
-                       AddError(r1, x - 1, q);
-                       AddError(r1, x, p);
-                       AddError(r1, x + 1, q);
-                       AddError(r1, x + 2, r);
-                       AddError(r2, x - 2, s);
-                       AddError(r2, x - 1, r);
-                       AddError(r2, x, q);
-                       AddError(r2, x + 1, r);
-                       AddError(r2, x + 2, s);
+                       SpreadWide(rows, x, {p, q}, {r, q, p, q, r}, {s, r, q, r, s});
                    });
 }
 

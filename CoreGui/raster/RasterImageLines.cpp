@@ -319,25 +319,7 @@ void RasterScanner::AddGrayImageCrossings(BitmapShape* bitmap)
                     line.append({float(x) * w - h, 1, GreyPower(g[x], scale)});
         }
         else
-        {
-            line.reserve(line.size() + 2 * qsizetype(width));
-            for (int x = 0; x < width;)
-            {
-                const uchar level = g[x];
-                if (level == 255)
-                {
-                    ++x;
-                    continue;
-                }
-                int x1 = x + 1;
-                while (x1 < width && g[x1] == level)
-                    ++x1;
-                const float factor = GreyPower(level, scale);
-                line.append({float(x) * w - h, 1, factor});
-                line.append({float(x1) * w - h, 1, factor});
-                x = x1;
-            }
-        }
+            AppendGreyRuns(line, g, width, w, h, scale);
         line.squeeze();
     }
 }

@@ -132,26 +132,7 @@ void RasterScanner::AddRampImageCrossings(const QImage& D, BitmapShape* bitmap, 
     {
         if (y >= lineCount)
             break;
-        QList<ScanCrossing>& line = crossings[size_t(y)];
-        line.reserve(line.size() + 2 * qsizetype(W));
-        const uchar* g = G.constScanLine(y);
-        for (int x = 0; x < W;)
-        {
-            const uchar level = g[x];
-            if (level == 255)
-            {
-                ++x;
-                continue;
-            }
-            int x1 = x + 1;
-            while (x1 < W && g[x1] == level)
-                ++x1;
-            const float factor = GreyPower(level, scale);
-            line.append({float(x) * w - h, 1, factor});
-            line.append({float(x1) * w - h, 1, factor});
-            x = x1;
-        }
-        line.squeeze();
+        AppendGreyRuns(crossings[size_t(y)], G.constScanLine(y), W, w, h, scale);
     }
 }
 
@@ -169,12 +150,7 @@ void RasterScanner::EmitDots(PathShape& out, float lineOffset, bool bidirectiona
             for (qsizetype j = 0; j < line.size(); ++j)
             {
                 const ScanCrossing& c = line.at(backwards ? line.size() - 1 - j : j);
-                Point2 p = inverseTransform.Map(Point2(c.x, y));
-                if (horizontal)
-                    p.y = axis.y;
-                else if (vertical)
-                    p.x = axis.x;
-                ScanPathWriter::AddPoint(out, p, c.power, j == 0);
+                ScanPathWriter::AddPoint(out, LinePoint(c.x, y, axis), c.power, j == 0);
             }
             reverse = !reverse;
         }

@@ -137,6 +137,39 @@ float RasterScanner::GreyPower(int level, float powerScale)
     return float(254 - level) * 0.003937008f * powerScale;
 }
 
+void RasterScanner::AppendGreyRuns(QList<ScanCrossing>& line, const uchar* g, int width, float w, float h,
+                                   float powerScale)
+{
+    line.reserve(line.size() + 2 * qsizetype(width));
+    for (int x = 0; x < width;)
+    {
+        const uchar level = g[x];
+        if (level == 255)
+        {
+            ++x;
+            continue;
+        }
+        int x1 = x + 1;
+        while (x1 < width && g[x1] == level)
+            ++x1;
+        const float factor = GreyPower(level, powerScale);
+        line.append({float(x) * w - h, 1, factor});
+        line.append({float(x1) * w - h, 1, factor});
+        x = x1;
+    }
+    line.squeeze();
+}
+
+Point2 RasterScanner::LinePoint(float x, float y, const Point2& axis) const
+{
+    Point2 p = inverseTransform.Map(Point2(x, y));
+    if (horizontal)
+        p.y = axis.y;
+    else if (vertical)
+        p.x = axis.x;
+    return p;
+}
+
 void RasterScanner::Run(const QList<Shape*>& list, float a, float d, float overscanArg, bool bidirectional,
                         bool fillByRegion, float linkDistanceArg)
 {
@@ -430,15 +463,7 @@ void RasterScanner::EmitLines(PathShape& out, float lineOffset, bool bidirection
         {
             const float y = lineOffset + lineY.at(i);
             const Point2 axis = inverseTransform.Map(Point2(0.0f, y));
-            auto world = [&](float x)
-            {
-                Point2 p = inverseTransform.Map(Point2(x, y));
-                if (horizontal)
-                    p.y = axis.y;
-                else if (vertical)
-                    p.x = axis.x;
-                return p;
-            };
+            auto world = [&](float x) { return LinePoint(x, y, axis); };
             const Point2 shiftVector = inverseTransform.MapVector(Point2(s, 0.0f));
             auto X = [&](qsizetype k) { return line.at(k).x + startAdjust + s; };
             const bool backwards = bidirectional && reverse;

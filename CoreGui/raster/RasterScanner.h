@@ -128,6 +128,13 @@ private:
                                                  std::vector<std::unique_ptr<Shape>>& pieces);
     // The power factor of a grey level: 254 gives 0, 0 the full scale.
     static float GreyPower(int level, float powerScale);
+    // Appends a crossing pair per run of equal grey levels below 255 of one
+    // processed row (pixel x at x * w - h).
+    static void AppendGreyRuns(QList<ScanCrossing>& line, const uchar* row, int width, float w, float h,
+                               float powerScale);
+    // The world point of scan-space x on the line at y; horizontal and
+    // vertical scans share the line's world y or x (`axis`) exactly.
+    Point2 LinePoint(float x, float y, const Point2& axis) const;
     // The processed canvas of a bitmap (the shared part of both image routes).
     struct ImageFrame;
     bool PrepareImageFrame(BitmapShape* bitmap, ImageFrame& frame);

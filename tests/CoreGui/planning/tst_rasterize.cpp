@@ -31,49 +31,18 @@ class DspDummy : public Protocol_Dummy
 {
 };
 
-// A document made current for the build, with design layers and shapes the
-// test keeps.
-struct Job
+// A plan job with image layers and a slice display.
+struct Job : PlanJob
 {
-    Job()
-    {
-        UseDefaultOptimisation(project.uiPrefs);
-        SetCurrentProject(&project);
-        builder.progress = &progress;
-        builder.prompter = &prompter;
-        builder.sliceProgress = &slices;
-    }
-    ~Job()
-    {
-        builder.Clear();
-        SetCurrentProject(nullptr);
-    }
+    Job() { builder.sliceProgress = &slices; }
 
-    CutSetting* Layer(qint32 priority, const QList<CutType>& types)
-    {
-        layers.push_back(MakeLayer(priority, types));
-        return layers.back().get();
-    }
-    CutSetting* ImageLayer(DitherMode mode, float dpi = 254.0f)
-    {
-        layers.push_back(MakeImageLayer(mode, dpi));
-        return layers.back().get();
-    }
-    template <typename T> T* Add(T* shape)
-    {
-        shapes.emplace_back(shape);
-        list.append(shape);
-        return shape;
-    }
+    CutSetting* Layer(qint32 priority, const QList<CutType>& types) { return PlanJob::Layer(priority, types); }
+    CutSetting* ImageLayer(DitherMode mode, float dpi = 254.0f) { return Keep(MakeImageLayer(mode, dpi)); }
     BitmapShape* AddImage(const QImage& image, const Point2& corner, CutSetting* layer, float pixel = 0.1f)
     {
         return Add(MakeBitmap(image, pixel, corner, layer).release());
     }
-    void Build(Protocol* driver = nullptr)
-    {
-        Protocol_Dummy dummy;
-        builder.Build(list, Point2(), driver ? driver : &dummy, XForm::Identity);
-    }
+    void Build(Protocol* driver = nullptr) { PlanJob::Build(Point2(), driver); }
     QList<PathShape*> Records() const
     {
         QList<PathShape*> records;
@@ -83,14 +52,7 @@ struct Job
         return records;
     }
 
-    Project project;
-    std::vector<std::unique_ptr<CutSetting>> layers;
-    std::vector<std::unique_ptr<Shape>> shapes;
-    QList<Shape*> list;
-    RecordingProgress progress;
     RecordingProgress slices;
-    ScriptedPrompter prompter;
-    CutBuilder builder;
 };
 
 // Runs of equal direction in a record's burn segments: 'h' for segments
