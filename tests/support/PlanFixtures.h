@@ -3,13 +3,10 @@
 // Design layers, drivers and shapes for the cut planner tests.
 
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/document/Project.h"
 #include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
-#include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 
-#include "support/FeedbackFakes.h"
 #include "support/PathFixtures.h"
 
 #include <QColor>
@@ -18,7 +15,6 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <vector>
 
 // A design layer with one sub-layer per listed type; its record carries the
 // priority as index and a name like "C03".
@@ -114,62 +110,3 @@ inline PathShape* WithPowerHandles(PathShape* path, float power = 1.0f)
     }
     return path;
 }
-
-// A document with the default optimisation settings, made current for the
-// build, with design layers and shapes the test keeps and a builder that
-// reports to recorders.
-struct PlanJob
-{
-    PlanJob()
-    {
-        UseDefaultOptimisation(project.uiPrefs);
-        SetCurrentProject(&project);
-        builder.progress = &progress;
-        builder.prompter = &prompter;
-    }
-    ~PlanJob()
-    {
-        builder.Clear();
-        SetCurrentProject(nullptr);
-    }
-    PlanJob(const PlanJob&) = delete;
-    PlanJob& operator=(const PlanJob&) = delete;
-
-    CutSetting* Layer(qint32 priority, const QList<CutType>& types = {CutType_Line})
-    {
-        layers.push_back(MakeLayer(priority, types));
-        return layers.back().get();
-    }
-    CutSetting* Keep(std::unique_ptr<CutSetting> layer)
-    {
-        layers.push_back(std::move(layer));
-        return layers.back().get();
-    }
-    template <typename T> T* Add(T* shape)
-    {
-        shapes.emplace_back(shape);
-        list.append(shape);
-        return shape;
-    }
-    void Build(const Point2& start = Point2(), Protocol* driver = nullptr)
-    {
-        Protocol_Dummy dummy;
-        builder.Build(list, start, driver ? driver : &dummy, XForm::Identity);
-    }
-    // The design shapes the output entries were made from, in output order.
-    QList<Shape*> Sources() const
-    {
-        QList<Shape*> sources;
-        for (const Shape* entry : builder.output)
-            sources.append(builder.sourceOf.value(entry));
-        return sources;
-    }
-
-    Project project;
-    std::vector<std::unique_ptr<CutSetting>> layers;
-    std::vector<std::unique_ptr<Shape>> shapes;
-    QList<Shape*> list;
-    RecordingProgress progress;
-    ScriptedPrompter prompter;
-    CutBuilder builder; // last: its copies go before the design shapes
-};

@@ -6,6 +6,8 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include "support/PlanFixtures.h"
+
 #include <QImage>
 #include <QList>
 
@@ -126,12 +128,12 @@ inline PathShape* MakeOutputPath(const QList<QList<Point2>>& contours, CutSettin
     {
         const qint32 first = qint32(path->verts.Count());
         for (const Point2& p : contour)
-            path->verts.Append(PathVertex(p, Point2(power, 0.0f), Point2(power, 0.0f)));
+            path->verts.Append(PathVertex(p));
         const qint32 n = qint32(contour.size());
         for (qint32 i = 0; i < n; ++i)
             path->prims.Append(PathPrim(PrimType_Line, first + i, first + (i + 1) % n));
     }
-    return path;
+    return WithPowerHandles(path, power);
 }
 
 inline QList<Point2> RectPoints(float x, float y, float w, float h)

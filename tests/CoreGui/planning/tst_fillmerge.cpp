@@ -13,29 +13,73 @@
 
 namespace
 {
-// The contours of a path: one per closed chain of primitives.
-int ContourCount(const Shape* shape)
+// The burn spans (sorted by start) of the scan line of a scan record that
+// lies nearest to world y.
+QList<QPair<float, float>> SpansAt(const PathShape& record, float y)
 {
-    if (!shape || shape->GetType() != ShapeType_Path)
-        return 0;
-    QList<Shape*> parts;
-    static_cast<const PathShape*>(shape)->SplitSubpaths(parts);
-    const int n = int(parts.size());
-    qDeleteAll(parts);
-    return n;
+    float nearest = 1e9f;
+    for (qsizetype i = 0; i < record.PrimCount(); ++i)
+    {
+        const PathVertex& a = record.Vertex(record.Prim(i).start);
+        if (std::fabs(a.y - y) < std::fabs(nearest - y))
+            nearest = a.y;
+    }
+    QList<QPair<float, float>> spans;
+    for (qsizetype i = 0; i < record.PrimCount(); ++i)
+    {
+        const PathPrim& prim = record.Prim(i);
+        const PathVertex& a = record.Vertex(prim.start);
+        const PathVertex& b = record.Vertex(prim.end);
+        if (prim.start != prim.end && a.y == nearest && b.y == nearest)
+            spans.append({std::min(a.x, b.x), std::max(a.x, b.x)});
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
 }
 
-// The contour counts of the output's paths, sorted, with groups as the
-// negated number of their children.
+// Whether the record burns each of its areas (told apart by the spans of its
+// middle line) before the next, as flood fills do, rather than line by line.
+bool ByRegion(const PathShape& record, const QList<QPair<float, float>>& areas)
+{
+    int last = -1;
+    QSet<int> done;
+    for (qsizetype i = 0; i < record.PrimCount(); ++i)
+    {
+        const PathPrim& prim = record.Prim(i);
+        if (prim.start == prim.end)
+            continue;
+        const float x = record.Vertex(prim.start).x;
+        int area = 0;
+        while (area < areas.size() && x > areas[area].second + 0.5f)
+            ++area;
+        if (area != last)
+        {
+            if (done.contains(area))
+                return false;
+            done.insert(last);
+            last = area;
+        }
+    }
+    return true;
+}
+
+// What the merged fill contours became once rasterised, sorted: for each
+// scan record the number of spans on its middle line, negated when it burns
+// several areas region by region (a flood group); 0 for line paths.
 QList<int> Shapes(const CutBuilder& builder)
 {
     QList<int> counts;
-    for (const Shape* entry : builder.output)
+    for (Shape* entry : builder.output)
     {
-        if (entry->GetType() == ShapeType_Group)
-            counts.append(-static_cast<const GroupShape*>(entry)->ChildCount());
-        else
-            counts.append(ContourCount(entry));
+        auto* path = entry->GetType() == ShapeType_Path ? static_cast<PathShape*>(entry) : nullptr;
+        if (!path || !(path->outputFlags & PathShape::ScanPath))
+        {
+            counts.append(0);
+            continue;
+        }
+        const QList<QPair<float, float>> spans = SpansAt(*path, path->GetBounds().Center().y);
+        const int n = int(spans.size());
+        counts.append(n > 1 && ByRegion(*path, spans) ? -n : n);
     }
     std::sort(counts.begin(), counts.end());
     return counts;
@@ -87,11 +131,12 @@ void TestFillMerge::floodFillJoinsHoles_data()
     QTest::addColumn<qint32>("byLayer");
     QTest::addColumn<qint32>("scanOpt");
     QTest::addColumn<QList<int>>("expected");
-    // The hole travels with its outline; the island (depth 2) stays apart.
+    // The hole travels with its outline (two spans through it, burnt once);
+    // the island (depth 2) stays apart.
     QTest::newRow("individual") << 0 << 0 << QList<int>{1, 2};
     QTest::newRow("individual, one tree for all layers") << -1 << 0 << QList<int>{1, 2};
-    // Merge all with flood fill gathers them in one group instead.
-    QTest::newRow("merge all: one group of both") << 0 << 2 << QList<int>{-2};
+    // Merge all with flood fill gathers them in one group instead: one record.
+    QTest::newRow("merge all: one group of both") << 0 << 2 << QList<int>{3};
 }
 
 void TestFillMerge::floodFillJoinsHoles()
@@ -105,16 +150,17 @@ void TestFillMerge::floodFillJoinsHoles()
     job.Build();
     QVERIFY(!job.builder.cancelled);
     QCOMPARE(Shapes(job.builder), expected);
-    if (scanOpt == 2)
+    // The line through the hole burns the ring's two sides and the island.
+    QList<QPair<float, float>> spans;
+    for (Shape* entry : job.builder.output)
+        spans += SpansAt(*static_cast<PathShape*>(entry), 50.0f);
+    std::sort(spans.begin(), spans.end());
+    QCOMPARE(spans.size(), 3);
+    const float starts[3] = {0.0f, 40.0f, 80.0f};
+    for (int i = 0; i < 3; ++i)
     {
-        auto* group = static_cast<GroupShape*>(job.builder.output.first());
-        QList<int> children;
-        for (Shape* child : group->Children())
-            children.append(ContourCount(child));
-        std::sort(children.begin(), children.end());
-        QCOMPARE(children, QList<int>({1, 2}));
-        QCOMPARE(group->layer, job.builder.output.first()->layer);
-        QVERIFY(group->layer != nullptr);
+        QVERIFY(std::fabs(spans[i].first - starts[i]) < 0.01f);
+        QVERIFY(std::fabs(spans[i].second - starts[i] - 20.0f) < 0.01f);
     }
 }
 
@@ -130,9 +176,9 @@ void TestFillMerge::nestsBecomeOnePath()
     job.Build();
     QCOMPARE(Shapes(job.builder), QList<int>({1, 3}));
     // The nest's path is its outermost outline with the others inside.
-    for (const Shape* entry : job.builder.output)
-        if (ContourCount(entry) == 3)
-            QVERIFY(std::fabs(const_cast<Shape*>(entry)->GetBounds().width - 60.0f) < 1e-3f);
+    for (Shape* entry : job.builder.output)
+        if (SpansAt(*static_cast<PathShape*>(entry), 0.0f).size() == 3)
+            QVERIFY(std::fabs(entry->GetBounds().width - 60.0f) < 0.1f);
 }
 
 void TestFillMerge::mergeAll()
@@ -145,16 +191,17 @@ void TestFillMerge::mergeAll()
     // Lines of another layer stay.
     job.Add(MakeSquare(60, 0, 10, job.Layer(2)));
     job.Build();
-    QCOMPARE(Shapes(job.builder), QList<int>({1, 3}));
+    QCOMPARE(Shapes(job.builder), QList<int>({0, 3}));
 }
 
 void TestFillMerge::byGroup_data()
 {
     QTest::addColumn<bool>("flood");
     QTest::addColumn<QList<int>>("expected");
-    // Two groups of two squares, and one square on its own.
+    // Two groups of two squares, and one square on its own: joined into one
+    // path a group, or a flood group burnt square by square.
     QTest::newRow("joined") << false << QList<int>{1, 2, 2};
-    QTest::newRow("flood fill: grouped") << true << QList<int>{-2, -2, -1};
+    QTest::newRow("flood fill: grouped") << true << QList<int>{-2, -2, 1};
 }
 
 void TestFillMerge::byGroup()

@@ -9,6 +9,7 @@
 
 #include "support/FeedbackFakes.h"
 #include "support/PlanFixtures.h"
+#include "support/PlanJob.h"
 #include "support/RasterFixtures.h"
 #include "support/TestSupport.h"
 
@@ -35,9 +36,14 @@ class DspDummy : public Protocol_Dummy
 struct Job : PlanJob
 {
     Job() { builder.sliceProgress = &slices; }
+    ~Job() { builder.Clear(); }
 
     CutSetting* Layer(qint32 priority, const QList<CutType>& types) { return PlanJob::Layer(priority, types); }
-    CutSetting* ImageLayer(DitherMode mode, float dpi = 254.0f) { return Keep(MakeImageLayer(mode, dpi)); }
+    CutSetting* ImageLayer(DitherMode mode, float dpi = 254.0f)
+    {
+        layers.push_back(MakeImageLayer(mode, dpi));
+        return layers.back().get();
+    }
     BitmapShape* AddImage(const QImage& image, const Point2& corner, CutSetting* layer, float pixel = 0.1f)
     {
         return Add(MakeBitmap(image, pixel, corner, layer).release());
@@ -196,7 +202,9 @@ void TestRasterize::anglePasses()
         job.AddImage(GreyImage(20, 8, 0), Point2(0, 0), layer, 0.5f);
     else
         job.Add(MakeOutputRect(0, 0, 10, 4, layer));
-    job.Build();
+    // Angle steps are kept for galvo devices only.
+    GalvoDummy galvo;
+    job.Build(&galvo);
     QVERIFY(!job.builder.cancelled);
     QCOMPARE(job.Records().size(), 1);
     const QList<Pass> scans = Passes(*job.Records().first());
@@ -226,7 +234,8 @@ void TestRasterize::galvoRepeatsContinueTheAngle()
     GalvoDummy galvo;
     job.Build(&galvo);
     QVERIFY(!job.builder.cancelled);
-    QCOMPARE(job.Records().size(), 1);
+    // The raster, then its repeat written out by the layer repeat.
+    QCOMPARE(job.Records().size(), 2);
     PathShape* first = job.Records().first();
     QCOMPARE(job.builder.repeatRecords.size(), 1);
     RepeatRecord* repeats = job.builder.repeatRecords.value(first);
@@ -234,10 +243,12 @@ void TestRasterize::galvoRepeatsContinueTheAngle()
     QCOMPARE(repeats->first, first);
     QCOMPARE(repeats->shapes.size(), 1);
     // The second repeat scans at 360, 450, 540, 630: the same four directions.
+    auto* again = static_cast<PathShape*>(repeats->shapes.first());
     QString axes;
-    for (const Pass& p : Passes(*static_cast<PathShape*>(repeats->shapes.first())))
+    for (const Pass& p : Passes(*again))
         axes += p.axis;
     QCOMPARE(axes, QString("hvhv"));
+    QCOMPARE(job.Records()[1]->PrimCount(), again->PrimCount());
 }
 
 void TestRasterize::scanAngle_data()
