@@ -300,7 +300,8 @@ void ShapeOffsetter::Prepare()
         {
             // Widgets need a widget application; plain core runs go without.
             const std::unique_ptr<DialogProgress> progressSink = MakeOperationProgress(
-                QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."), 1000, 300, false);
+                QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."), 1000, 300,
+                false);
 
             tree = new PathTree;
             tree->logTiming = false;

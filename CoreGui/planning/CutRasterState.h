@@ -40,8 +40,8 @@ struct CutBuilder::RasterState
     int weightTotal = 0;
     int step = 2000;
     int done = 0;
-    QSet<Shape*> handled;   // generated records and merged images
-    QList<Shape*> merged;   // images merged into group rasters, destroyed at the end
+    QSet<Shape*> handled; // generated records and merged images
+    QList<Shape*> merged; // images merged into group rasters, destroyed at the end
     QSet<GroupShape*> floodGroups;
     RasterScanner scanner;
 

@@ -155,8 +155,8 @@ void CutBuilder::ReportRasterMemory(const Shape* source, const CutSetting* layer
 {
     const QString layerName = layer ? layer->name : QString();
     QString text;
-    const auto* bitmap = source && source->GetType() == ShapeType_Bitmap ? static_cast<const BitmapShape*>(source)
-                                                                         : nullptr;
+    const auto* bitmap =
+        source && source->GetType() == ShapeType_Bitmap ? static_cast<const BitmapShape*>(source) : nullptr;
     if (bitmap && !bitmap->FileName.isEmpty())
         text = Text("Out of memory attempting to rasterize image '%1' on layer '%2'")
                    .arg(QFileInfo(bitmap->FileName).fileName(), layerName);
@@ -188,8 +188,8 @@ void CutBuilder::Rasterize(Protocol* driver, QList<GroupShape*>& fillGroups, Pat
             const ShapeType type = shape->GetType();
             const bool counts =
                 (type == ShapeType_Group && st.floodGroups.contains(static_cast<GroupShape*>(shape))) ||
-                (type == ShapeType_Path && (L.type == CutType_Fill || L.type == CutType_OffsetFill ||
-                                            L.type == CutType_Image)) ||
+                (type == ShapeType_Path &&
+                 (L.type == CutType_Fill || L.type == CutType_OffsetFill || L.type == CutType_Image)) ||
                 (type == ShapeType_Path && L.type == CutType_ScanCut && IsScanPath(shape)) ||
                 type == ShapeType_Bitmap;
             if (counts)
@@ -448,7 +448,8 @@ bool CutBuilder::RasterizeFloodFills(RasterState& st)
                             ++i;
                             st.handled.insert(X);
                             graph.AddEdge(X, DependencyNode::Kind_Shape, F, DependencyNode::Kind_Shape);
-                            graph.AddEdge(layer, DependencyNode::Kind_PassThrough, X, DependencyNode::Kind_Shape);
+                            graph.AddEdge(layer, DependencyNode::Kind_PassThrough, X,
+                                          DependencyNode::Kind_Shape);
                         }
                         else
                         {
@@ -569,8 +570,8 @@ bool CutBuilder::RasterizePerLayer(RasterState& st)
     return true;
 }
 
-bool CutBuilder::ScanSlot(RasterState& st, QList<Shape*>& entries, qsizetype& i, Shape* shape, CutSetting* layer,
-                          const ScanParams& params, float interval, bool fillByRegion)
+bool CutBuilder::ScanSlot(RasterState& st, QList<Shape*>& entries, qsizetype& i, Shape* shape,
+                          CutSetting* layer, const ScanParams& params, float interval, bool fillByRegion)
 {
     const CutSubLayer& L = layer->SubLayersConst().first();
     ProgressSink& sink = Progress();
@@ -587,7 +588,8 @@ bool CutBuilder::ScanSlot(RasterState& st, QList<Shape*>& entries, qsizetype& i,
         for (qint32 p = 0; p < params.passes; ++p)
         {
             const float angle = params.angle + float(r * params.passes + p) * L.anglePerPass;
-            st.scanner.Run({shape}, angle, interval, params.overscan, L.bidir, fillByRegion, params.linkDistance);
+            st.scanner.Run({shape}, angle, interval, params.overscan, L.bidir, fillByRegion,
+                           params.linkDistance);
             PathShape* R = st.scanner.TakeResult();
             if (!R)
             {

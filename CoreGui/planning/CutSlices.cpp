@@ -50,8 +50,8 @@ bool CutBuilder::SliceBitmap(RasterState& st, QList<Shape*>& entries, qsizetype&
     slices.SetLabel(QCoreApplication::translate("CutBuilder", "Generating 3D slices..."));
     slices.SetValue(0);
 
-    PathShape* holder = nullptr;    // where the next slices go
-    Shape* firstRecord = nullptr;   // the record taking B's slot
+    PathShape* holder = nullptr;  // where the next slices go
+    Shape* firstRecord = nullptr; // the record taking B's slot
     Shape* lastCleanup = nullptr;
     bool ok = true;
     auto place = [&](PathShape* record, Shape* after)

@@ -199,7 +199,8 @@ void ImageScanner::ScanLines(const QList<BitmapShape*>& images, float angle, boo
     }
     catch (const std::bad_alloc& e)
     {
-        qDebug().noquote() << QString::fromLatin1(e.what()) + QStringLiteral(": ran out of memory allocating output data");
+        qDebug().noquote() << QString::fromLatin1(e.what()) +
+                                  QStringLiteral(": ran out of memory allocating output data");
         lines.clear();
         lineY.clear();
         delete output;

@@ -47,11 +47,11 @@ public:
     // The output, now the caller's; null when there is none.
     PathShape* TakeOutput();
 
-    float lineShift = 0.0f;  // mm, added to every x; alternates its sign on bidirectional output
-    float startShift = 0.0f; // mm, added to every x
-    float dotShrink = 0.0f;  // mm, taken off both ends of every run
-    bool xToolDialect = false; // the move between two lines goes along the previous line's y first
-    PathShape* output = nullptr; // owned
+    float lineShift = 0.0f;             // mm, added to every x; alternates its sign on bidirectional output
+    float startShift = 0.0f;            // mm, added to every x
+    float dotShrink = 0.0f;             // mm, taken off both ends of every run
+    bool xToolDialect = false;          // the move between two lines goes along the previous line's y first
+    PathShape* output = nullptr;        // owned
     BitmapShape* failedImage = nullptr; // the image a failed scan could not render
     QHash<BitmapShape*, ImageTarget> targets;
     QList<QList<ScanRun>> lines;

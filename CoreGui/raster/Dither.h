@@ -46,7 +46,8 @@ QImage DitherSketch(const DitherTables& tables, const QImage& source, qint32 par
 // halftone (7, see HalftoneImage) and for unknown modes.
 QImage DitherImage(const DitherTables& tables, const QImage& source, qint32 mode, qint32 threshold);
 // `matrix` is one of the 64-entry tables of `tables`.
-QImage DitherOrdered(const DitherTables& tables, const QImage& source, const qint16* matrix, qint32 threshold);
+QImage DitherOrdered(const DitherTables& tables, const QImage& source, const qint16* matrix,
+                     qint32 threshold);
 QImage DitherAtkinson(const DitherTables& tables, const QImage& source, qint32 threshold);
 QImage DitherFloydSteinberg(const DitherTables& tables, const QImage& source, qint32 threshold);
 QImage DitherStucki(const DitherTables& tables, const QImage& source, qint32 threshold);

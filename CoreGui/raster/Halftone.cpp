@@ -71,10 +71,9 @@ void HT_Worker::run()
 
 QImage HalftoneImage(const DitherTables& /*tables*/, const QImage& input, float cellSize, float angle)
 {
-    const QImage source =
-        input.format() == QImage::Format_Grayscale8 || input.depth() == 32
-            ? input
-            : input.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = input.format() == QImage::Format_Grayscale8 || input.depth() == 32
+                              ? input
+                              : input.convertToFormat(QImage::Format_ARGB32);
     QImage result(source.width(), source.height(), QImage::Format_MonoLSB);
     if (result.isNull())
         return result;

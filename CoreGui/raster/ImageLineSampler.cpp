@@ -207,8 +207,9 @@ void ImageLineSampler::Sample(double u, double v, int mode, uchar& grey, uchar& 
             for (int j = 0; j < 4; ++j)
             {
                 const int y = y0 - 1 + j;
-                col[j] = CatmullRomInterpolate(float(Pixel(x0 - 1, y, byte)), float(Pixel(x0, y, byte)),
-                                               float(Pixel(x0 + 1, y, byte)), float(Pixel(x0 + 2, y, byte)), fx);
+                col[j] =
+                    CatmullRomInterpolate(float(Pixel(x0 - 1, y, byte)), float(Pixel(x0, y, byte)),
+                                          float(Pixel(x0 + 1, y, byte)), float(Pixel(x0 + 2, y, byte)), fx);
             }
             value = Clamp255(RoundHalfAway(CatmullRomInterpolate(col[0], col[1], col[2], col[3], fy)));
             break;

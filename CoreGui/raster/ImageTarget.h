@@ -19,7 +19,7 @@ struct ImageTarget
     // and 10, the rendered 32-bit image for 11 (transparent pixels white with
     // alpha 0), 1-bit and 8 times as wide for 12.
     QImage image;
-    QImage mask; // 1-bit, image's size; bit 1 = covered (all 0 in mode 12)
+    QImage mask;  // 1-bit, image's size; bit 1 = covered (all 0 in mode 12)
     Rect2 bounds; // world bounds of the shape's outline, mm
     qint32 firstRow = 0;
     qint32 lastRow = 0;

@@ -121,9 +121,11 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
         Point2 scale;
         f.Mturned.Decompose(rotation, translation, scale, shear);
         const float degrees = rotation * 57.29578f;
-        const bool square = std::fabs(degrees) <= 0.0001f || std::fabs(std::fabs(degrees) - 90.0f) <= 0.0001f ||
+        const bool square = std::fabs(degrees) <= 0.0001f ||
+                            std::fabs(std::fabs(degrees) - 90.0f) <= 0.0001f ||
                             std::fabs(std::fabs(degrees) - 180.0f) <= 0.0001f;
-        if (square && std::fabs(std::fabs(scale.x) - std::fabs(scale.y)) <= 0.0002f && std::fabs(shear) <= 0.0001f)
+        if (square && std::fabs(std::fabs(scale.x) - std::fabs(scale.y)) <= 0.0002f &&
+            std::fabs(shear) <= 0.0001f)
         {
             QTransform turn;
             turn.translate(S.width() * 0.5, S.height() * 0.5);
@@ -145,7 +147,8 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
     {
         const QTransform T1 = f.M.ToQTransform() * QTransform().rotateRadians(-angle);
         const Point2 corners[4] = {Point2(0.0f, 0.0f), Point2(float(S.width()), 0.0f),
-                                   Point2(float(S.width()), float(S.height())), Point2(0.0f, float(S.height()))};
+                                   Point2(float(S.width()), float(S.height())),
+                                   Point2(0.0f, float(S.height()))};
         const Rect2 R = MappedBox(f.Mturned, corners);
         const QTransform T2 = T1 * QTransform::fromScale(f.cols / R.width, f.rows / R.height);
         const QTransform paint = GridPlacement(T2, S.width(), S.height());
@@ -208,7 +211,8 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
     if (sub.rampLength > 0.0f && mode == DitherMode_Threshold && !layer.passThrough)
     {
         if (progress)
-            progress->SetLabel(QCoreApplication::translate("RasterScanner", "Rasterizing 'ramp mode' output..."));
+            progress->SetLabel(
+                QCoreApplication::translate("RasterScanner", "Rasterizing 'ramp mode' output..."));
         AddRampImageCrossings(D, bitmap, int(std::trunc(sub.rampLength / w)));
         return;
     }

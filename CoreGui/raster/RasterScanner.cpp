@@ -350,7 +350,8 @@ void RasterScanner::AddShapeCrossings(Shape* shape)
     if (edges.isEmpty())
         return;
     std::sort(edges.begin(), edges.end(),
-              [](const ScanEdge& a, const ScanEdge& b) { return a.y0 < b.y0 || (a.y0 == b.y0 && a.x0 < b.x0); });
+              [](const ScanEdge& a, const ScanEdge& b)
+              { return a.y0 < b.y0 || (a.y0 == b.y0 && a.x0 < b.x0); });
     qsizetype start = 0;
     const qsizetype n = edges.size();
     for (qint32 i = 0; i < lineCount; ++i)
@@ -450,8 +451,8 @@ void RasterScanner::AddCrossing(float x, qint32 direction, float power, qint32 l
     list.insert(it, ScanCrossing{x, direction, power});
 }
 
-void RasterScanner::EmitLines(PathShape& out, float lineOffset, bool bidirectional, bool ramp, float rampLength,
-                              const SpatialQuery* rampIndex)
+void RasterScanner::EmitLines(PathShape& out, float lineOffset, bool bidirectional, bool ramp,
+                              float rampLength, const SpatialQuery* rampIndex)
 {
     bool reverse = false;
     float s = lineShift;
@@ -509,7 +510,8 @@ void RasterScanner::EmitLines(PathShape& out, float lineOffset, bool bidirection
 }
 
 void RasterScanner::EmitRampSegment(const Point2& start, const Point2& end, const Point2& lineShiftVector,
-                                    float power, float rampLength, const SpatialQuery* rampIndex, PathShape& out)
+                                    float power, float rampLength, const SpatialQuery* rampIndex,
+                                    PathShape& out)
 {
     const Point2 along = end - start;
     const int n = std::max(1, int(std::ceil(along.Length() / interval)));

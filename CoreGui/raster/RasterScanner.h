@@ -87,13 +87,13 @@ public:
     void EmitDots(PathShape& out, float lineOffset, bool bidirectional);
 
     // --- settings of the caller ---
-    float lineShift = 0.0f;   // mm, reverse-interval line shift (alternating sign)
-    float startAdjust = 0.0f; // mm, reverse-interval start adjust
+    float lineShift = 0.0f;    // mm, reverse-interval line shift (alternating sign)
+    float startAdjust = 0.0f;  // mm, reverse-interval start adjust
     float dotHalfWidth = 0.0f; // mm, taken off both ends of every segment
     bool xToolDialect = false;
-    PathShape* result = nullptr; // owned until taken
-    bool captureOnly = false;    // hand the processed image of a bitmap to ProcessedImageCapture
-    bool galvo = false;          // flood fills in snake order
+    PathShape* result = nullptr;      // owned until taken
+    bool captureOnly = false;         // hand the processed image of a bitmap to ProcessedImageCapture
+    bool galvo = false;               // flood fills in snake order
     ProgressSink* progress = nullptr; // not owned
     int progressBase = 0;
     int progressStep = 1;

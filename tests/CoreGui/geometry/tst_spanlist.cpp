@@ -32,8 +32,8 @@ void TestSpanList::subtract_data()
     QTest::addColumn<Span>("run");
     QTest::addColumn<QList<Span>>("expected");
     QTest::newRow("hole in the middle") << QList<Span>{{2, 5}} << Span{0, 10} << QList<Span>{{0, 2}, {5, 10}};
-    QTest::newRow("overlapping covers") << QList<Span>{{2, 5}, {3, 8}} << Span{0, 10}
-                                        << QList<Span>{{0, 2}, {8, 10}};
+    QTest::newRow("overlapping covers")
+        << QList<Span>{{2, 5}, {3, 8}} << Span{0, 10} << QList<Span>{{0, 2}, {8, 10}};
     QTest::newRow("wholly covered") << QList<Span>{{0, 10}} << Span{2, 5} << QList<Span>{};
     QTest::newRow("touching end") << QList<Span>{{2, 5}} << Span{5, 8} << QList<Span>{{5, 8}};
     QTest::newRow("before all") << QList<Span>{{2, 5}} << Span{0, 1} << QList<Span>{{0, 1}};
@@ -41,8 +41,8 @@ void TestSpanList::subtract_data()
     QTest::newRow("empty list") << QList<Span>{} << Span{1, 1} << QList<Span>{{1, 1}};
     QTest::newRow("two holes") << QList<Span>{{1, 2}, {4, 5}} << Span{0, 6}
                                << QList<Span>{{0, 1}, {2, 4}, {5, 6}};
-    QTest::newRow("cover reaching past the end") << QList<Span>{{1, 2}, {4, 9}} << Span{0, 6}
-                                                 << QList<Span>{{0, 1}, {2, 4}};
+    QTest::newRow("cover reaching past the end")
+        << QList<Span>{{1, 2}, {4, 9}} << Span{0, 6} << QList<Span>{{0, 1}, {2, 4}};
 }
 
 void TestSpanList::subtract()
@@ -69,8 +69,8 @@ void TestSpanList::addMerges_data()
     QTest::newRow("bridging three") << QList<Span>{{0, 1}, {2, 3}, {4, 5}, {0.5f, 4.5f}}
                                     << QList<Span>{{0, 5}};
     QTest::newRow("inside one") << QList<Span>{{0, 10}, {2, 3}} << QList<Span>{{0, 10}};
-    QTest::newRow("starting inside, reaching out") << QList<Span>{{0, 2}, {5, 6}, {1, 5.5f}}
-                                                   << QList<Span>{{0, 6}};
+    QTest::newRow("starting inside, reaching out")
+        << QList<Span>{{0, 2}, {5, 6}, {1, 5.5f}} << QList<Span>{{0, 6}};
 }
 
 void TestSpanList::addMerges()

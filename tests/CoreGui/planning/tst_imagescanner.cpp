@@ -98,7 +98,7 @@ void TestImageScanner::singleImageRuns()
 void TestImageScanner::upperImageHidesLower()
 {
     Images images;
-    images.Add(GreyImage(40, 3, 0), Point2(0, 0));            // lower: black, 0 .. 4 mm
+    images.Add(GreyImage(40, 3, 0), Point2(0, 0));              // lower: black, 0 .. 4 mm
     images.Add(Argb(20, 3, qRgb(255, 255, 255)), Point2(1, 0)); // upper: white, 1 .. 3 mm
     ImageScanner scanner;
     auto path = images.Scan(scanner);

@@ -38,7 +38,10 @@ struct Job : PlanJob
     Job() { builder.sliceProgress = &slices; }
     ~Job() { builder.Clear(); }
 
-    CutSetting* Layer(qint32 priority, const QList<CutType>& types) { return PlanJob::Layer(priority, types); }
+    CutSetting* Layer(qint32 priority, const QList<CutType>& types)
+    {
+        return PlanJob::Layer(priority, types);
+    }
     CutSetting* ImageLayer(DitherMode mode, float dpi = 254.0f)
     {
         layers.push_back(MakeImageLayer(mode, dpi));
@@ -437,7 +440,8 @@ void TestRasterize::outOfMemoryStops_data()
     QTest::newRow("merged images")
         << 2 << true << "Out of memory attempting to rasterize image 'photo.png' on layer 'C02'";
     // A fill whose interval leaves no usable lines.
-    QTest::newRow("vector fill") << 0 << false << "Out of memory attempting to rasterize output for layer 'C03'";
+    QTest::newRow("vector fill") << 0 << false
+                                 << "Out of memory attempting to rasterize output for layer 'C03'";
 }
 
 void TestRasterize::outOfMemoryStops()
@@ -520,8 +524,7 @@ void TestRasterize::slicesWithCleanUp()
     const QList<int> c1{255};
     const QList<int> c2{flood ? 255 : 179};
     const QList<int> c3{flood ? 255 : 102};
-    QCOMPARE(levels,
-             QList<QList<int>>({{255, 230, 204}, c1, {179, 153, 128}, c2, {102, 77, 51}, c3, {26}}));
+    QCOMPARE(levels, QList<QList<int>>({{255, 230, 204}, c1, {179, 153, 128}, c2, {102, 77, 51}, c3, {26}}));
     QCOMPARE(isCleanup, QList<bool>({false, true, false, true, false, true, false}));
     // The clean-up setting is a layer copy of the plan, one pass.
     CutSetting* copy = job.Records()[1]->layer;

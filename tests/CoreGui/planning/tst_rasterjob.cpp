@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr double kPixel = 0.1; // mm, 254 dpi
+constexpr double kPixel = 0.1;                 // mm, 254 dpi
 constexpr double kHalf = kPixel / 2.0 + 0.001; // half an interval, and the text's last decimal
 
 struct Burn

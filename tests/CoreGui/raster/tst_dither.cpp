@@ -182,7 +182,8 @@ void TestDither::noiseRow()
              QList<int>({(41 & 511) - 255, (18467 & 511) - 255, (6334 & 511) - 255, (26500 & 511) - 255}));
     qint16 again[4];
     SeedErrorRow(again, 4);
-    QCOMPARE(QList<int>({again[0], again[1], again[2], again[3]}), QList<int>({row[0], row[1], row[2], row[3]}));
+    QCOMPARE(QList<int>({again[0], again[1], again[2], again[3]}),
+             QList<int>({row[0], row[1], row[2], row[3]}));
 }
 
 void TestDither::modeTable()

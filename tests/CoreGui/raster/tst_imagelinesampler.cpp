@@ -111,8 +111,8 @@ void TestImageLineSampler::thresholdRuns_data()
                                << "1.5,0->2.5,0 4.5,0->4.5,0";
     QTest::newRow("0 0 0 1") << QList<int>{0, 0, 0, 255} << false << QList<int>{} << "0.5,0->2.5,0";
     QTest::newRow("inverted") << QList<int>{0, 0, 0, 255} << true << QList<int>{} << "3.5,0->3.5,0";
-    QTest::newRow("transparent never marked") << QList<int>{0, 0, 0, 0} << false << QList<int>{255, 100, 127, 128}
-                                              << "0.5,0->0.5,0 3.5,0->3.5,0";
+    QTest::newRow("transparent never marked")
+        << QList<int>{0, 0, 0, 0} << false << QList<int>{255, 100, 127, 128} << "0.5,0->0.5,0 3.5,0->3.5,0";
 }
 
 void TestImageLineSampler::thresholdRuns()
@@ -130,8 +130,10 @@ void TestImageLineSampler::thresholdRuns()
 void TestImageLineSampler::bidirectionalWalksBack()
 {
     const QList<int> row{0, 0, 255, 0};
-    QCOMPARE(Format(Threshold({row, row}, true)), QString("0.5,0->1.5,0 3.5,0->3.5,0 3.5,1->3.5,1 1.5,1->0.5,1"));
-    QCOMPARE(Format(Threshold({row, row}, false)), QString("0.5,0->1.5,0 3.5,0->3.5,0 0.5,1->1.5,1 3.5,1->3.5,1"));
+    QCOMPARE(Format(Threshold({row, row}, true)),
+             QString("0.5,0->1.5,0 3.5,0->3.5,0 3.5,1->3.5,1 1.5,1->0.5,1"));
+    QCOMPARE(Format(Threshold({row, row}, false)),
+             QString("0.5,0->1.5,0 3.5,0->3.5,0 0.5,1->1.5,1 3.5,1->3.5,1"));
     // A line without samples does not turn the direction.
     PathShape path;
     SLH_Threshold_ToPath handler;

@@ -190,8 +190,10 @@ void TestRasterImageLines::rampBorder()
     const float f1 = (254.0f - 191.0f) / 254.0f;
     const float f2 = (254.0f - 127.0f) / 254.0f;
     const float f3 = (254.0f - 64.0f) / 254.0f;
-    QCOMPARE(Format(runs),
-             Format({{3, 4, f1}, {4, 5, f2}, {5, 6, f3}, {6, 10, 1.0f}, {10, 11, f3}, {11, 12, f2}, {12, 13, f1}}));
+    QCOMPARE(
+        Format(runs),
+        Format(
+            {{3, 4, f1}, {4, 5, f2}, {5, 6, f3}, {6, 10, 1.0f}, {10, 11, f3}, {11, 12, f2}, {12, 13, f1}}));
     // The square's bottom row lies next to light pixels all along.
     QCOMPARE(Format(RowRuns(*path, 3)), Format({{3, 13, f1}}));
 }

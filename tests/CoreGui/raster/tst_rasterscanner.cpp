@@ -126,7 +126,8 @@ void TestRasterScanner::vertexOnALine()
     QVERIFY(Near(line[0].from.x, -1.0f) && Near(line[0].to.x, 8.0f));
     // A notch whose lowest vertex lies on the line: both edges start there,
     // so it crosses nothing and the line stays one segment.
-    std::unique_ptr<PathShape> notch(MakeOutputPath({{{0, 0}, {8, 0}, {8, 8}, {4, 4.25f}, {0, 8}}}, layer.get()));
+    std::unique_ptr<PathShape> notch(
+        MakeOutputPath({{{0, 0}, {8, 0}, {8, 8}, {4, 4.25f}, {0, 8}}}, layer.get()));
     path = Scan(scanner, notch.get(), 0.0f, 0.5f);
     line = OnLine(SegmentsOf(*path), 4.25f);
     QCOMPARE(line.size(), 1);
@@ -180,7 +181,8 @@ void TestRasterScanner::lineShiftAlternates()
 {
     auto layer = MakeLayer(1, {CutType_Fill});
     // Two bars with an empty line between them.
-    std::unique_ptr<PathShape> bars(MakeOutputPath({RectPoints(0, 0, 4, 1), RectPoints(0, 2, 4, 1)}, layer.get()));
+    std::unique_ptr<PathShape> bars(
+        MakeOutputPath({RectPoints(0, 0, 4, 1), RectPoints(0, 2, 4, 1)}, layer.get()));
     RasterScanner scanner;
     scanner.lineShift = 0.1f;
     auto path = Scan(scanner, bars.get(), 0.0f, 0.5f, 0.0f, true);

@@ -101,7 +101,8 @@ void TestRasterScanOrders::pairsWithinLinkJoin()
 void TestRasterScanOrders::emptyLineKeepsRegion()
 {
     auto layer = MakeLayer(1, {CutType_Fill});
-    std::unique_ptr<PathShape> bars(MakeOutputPath({RectPoints(0, 0, 4, 1), RectPoints(0, 2, 4, 1)}, layer.get()));
+    std::unique_ptr<PathShape> bars(
+        MakeOutputPath({RectPoints(0, 0, 4, 1), RectPoints(0, 2, 4, 1)}, layer.get()));
     RasterScanner scanner;
     auto path = Fill(scanner, bars.get(), 0.5f, 1.0f, true);
     const QList<ScanPiece> segments = SegmentsOf(*path);
@@ -137,7 +138,8 @@ void TestRasterScanOrders::snakeOneRectangle()
 void TestRasterScanOrders::snakeTwoRectangles()
 {
     auto layer = MakeLayer(1, {CutType_Fill});
-    std::unique_ptr<PathShape> rects(MakeOutputPath({RectPoints(0, 0, 4, 3), RectPoints(10, 0, 4, 3)}, layer.get()));
+    std::unique_ptr<PathShape> rects(
+        MakeOutputPath({RectPoints(0, 0, 4, 3), RectPoints(10, 0, 4, 3)}, layer.get()));
     RasterScanner scanner;
     scanner.galvo = true;
     auto path = Fill(scanner, rects.get(), 0.5f, 1.0f);
@@ -183,7 +185,8 @@ void TestRasterScanOrders::snakeWritesLeftoverPairs()
     QCOMPARE(scanner.result->PrimCount(), 2);
     QVERIFY(!capture.DebugTexts().contains("Done? (snake fill terminated early)"));
     // Both pairs are burnt, each once.
-    QList<float> starts{std::min(segments[0].from.x, segments[0].to.x), std::min(segments[1].from.x, segments[1].to.x)};
+    QList<float> starts{std::min(segments[0].from.x, segments[0].to.x),
+                        std::min(segments[1].from.x, segments[1].to.x)};
     std::sort(starts.begin(), starts.end());
     QCOMPARE(starts, QList<float>({0.0f, 5.0f}));
     delete scanner.TakeResult();

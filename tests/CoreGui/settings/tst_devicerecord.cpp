@@ -383,10 +383,12 @@ void TestDeviceRecord::reverseInterval_data()
     QTest::newRow("below: a zero first row stays zero")
         << true << QList<ScanOffset>{{100, 0.0f, 0.2f}, {200, 0.3f, 0.4f}} << 0 << 50.0f << 0.0f << 0.1f;
     QTest::newRow("second laser") << true << QList<ScanOffset>{} << 1 << 150.0f << 0.2f << 0.3f;
-    QTest::newRow("unsorted") << true << QList<ScanOffset>{{200, 0.3f, 0.4f}, {100, 0.1f, 0.2f}} << 0 << 150.0f
-                              << 0.2f << 0.3f;
+    QTest::newRow("unsorted") << true << QList<ScanOffset>{{200, 0.3f, 0.4f}, {100, 0.1f, 0.2f}} << 0
+                              << 150.0f << 0.2f << 0.3f;
     QTest::newRow("duplicate speed") << true
-                                     << QList<ScanOffset>{{100, 0.1f, 0.2f}, {100, 0.5f, 0.6f}, {200, 0.3f, 0.4f}}
+                                     << QList<ScanOffset>{{100, 0.1f, 0.2f},
+                                                          {100, 0.5f, 0.6f},
+                                                          {200, 0.3f, 0.4f}}
                                      << 0 << 100.0f << 0.1f << 0.2f;
     QTest::newRow("one speed twice") << true << QList<ScanOffset>{{100, 0.1f, 0.2f}, {100, 0.5f, 0.6f}} << 0
                                      << 150.0f << 0.1f << 0.2f;
