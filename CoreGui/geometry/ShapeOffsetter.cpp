@@ -89,7 +89,7 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
     QElapsedTimer progressTimer;
     progressTimer.start();
     DialogProgress dialogSink(progress);
-    ProgressSink* report = progressSink ? progressSink : (progress ? &dialogSink : nullptr);
+    ProgressSink* report = progressDisplay ? progressDisplay : (progress ? &dialogSink : nullptr);
     Prepare();
     const qint64 prepMs = stepTimer.elapsed();
     qint64 computeMs = 0;
@@ -300,8 +300,7 @@ void ShapeOffsetter::Prepare()
         {
             // Widgets need a widget application; plain core runs go without.
             const std::unique_ptr<DialogProgress> progressSink = MakeOperationProgress(
-                QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."), 1000, 300,
-                false);
+                QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."), 1000, 300, false);
 
             tree = new PathTree;
             tree->logTiming = false;
@@ -431,7 +430,7 @@ void ShapeOffsetter::PostSort(GroupShape* group)
     sortTree.vertexOnlyTest = true;
     const QList<Shape*> list(work.cbegin(), work.cend());
     DialogProgress dialogSink(progress);
-    ProgressSink* report = progressSink ? progressSink : (progress ? &dialogSink : nullptr);
+    ProgressSink* report = progressDisplay ? progressDisplay : (progress ? &dialogSink : nullptr);
     sortTree.Build(list, false, false, true, report, progressMin, progressMin + 3);
 
     bool havePrevious = false;

@@ -58,10 +58,10 @@ public:
     // layer's line interval) to anything.
     int maxRepeatRings = 20000;
     float flattenTolerance = -1.0f;
-    QList<PathShape*> flattened;          // owned, one per contour, world coordinates
-    Shape* result = nullptr;              // the caller's once Compute returns
-    QProgressDialog* progress = nullptr;  // not owned
-    ProgressSink* progressSink = nullptr; // not owned; reports instead of `progress` when set
+    QList<PathShape*> flattened;             // owned, one per contour, world coordinates
+    Shape* result = nullptr;                 // the caller's once Compute returns
+    QProgressDialog* progress = nullptr;     // not owned
+    ProgressSink* progressDisplay = nullptr; // not owned; reports instead of `progress` when set
     int progressMin = 0;
     int progressMax = 0;
     bool coarse = false;

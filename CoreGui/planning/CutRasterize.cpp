@@ -659,7 +659,7 @@ bool CutBuilder::OffsetFillSlot(RasterState& st, QList<Shape*>& entries, qsizety
     offsetter.cornerStyle = ShapeOffsetter::CornerMiter;
     offsetter.repeatUntilEmpty = true;
     offsetter.reverseOrder = st.galvoDriver;
-    offsetter.progressSink = &sink;
+    offsetter.progressDisplay = &sink;
     offsetter.progressMin = st.Value();
     sink.SetLabel(Text("Generating offset fills..."));
     offsetter.Compute(false, false);
