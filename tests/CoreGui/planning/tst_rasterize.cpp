@@ -137,6 +137,7 @@ private slots:
     void slicesWithCleanUp_data();
     void slicesWithCleanUp();
     void cancelSlices();
+    void failedCleanUpStops();
     void floodFillRegions();
 };
 
@@ -546,6 +547,28 @@ void TestRasterize::cancelSlices()
     QVERIFY(job.builder.cancelled);
     QCOMPARE(job.Records().size(), 1);
     QCOMPARE(Levels(*job.Records().first()), QList<int>({255, 230, 204, 179}));
+}
+
+void TestRasterize::failedCleanUpStops()
+{
+    Job job;
+    CutSetting* layer = job.ImageLayer(DitherMode_3DSlice);
+    layer->SubLayers().first().numPasses = 4;
+    CutSubLayer clean = layer->SubLayersConst().first();
+    clean.numPasses = 2;
+    clean.interval = 0.0f; // no grid can be laid: the clean-up pass fails
+    clean.isCleanup = true;
+    layer->SubLayers().append(clean);
+    job.AddImage(Gradient(), Point2(0, 0), layer);
+    GalvoDummy galvo;
+    job.Build(&galvo);
+    // Left out, the clean-up would leave the relief uncleaned: the build stops.
+    QVERIFY(job.builder.cancelled);
+    QCOMPARE(job.prompter.asked.size(), 1);
+    QCOMPARE(job.prompter.asked.first().text,
+             QString("Out of memory attempting to rasterize output for layer 'C02'"));
+    QCOMPARE(job.Records().size(), 1);
+    QCOMPARE(Levels(*job.Records().first()), QList<int>({255, 192}));
 }
 
 void TestRasterize::floodFillRegions()
