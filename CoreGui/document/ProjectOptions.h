@@ -10,6 +10,14 @@ class QXmlStreamWriter;
 // name of its key in the project file and in the preferences.
 struct UIPrefsRecord
 {
+    // Built from the current preferences (their defaults while none exist).
+    UIPrefsRecord();
+    // A copy takes the two selection flags as effective values: on when the
+    // source's flag or the preference of the same name is on.
+    UIPrefsRecord(const UIPrefsRecord& other);
+    // Assignment copies every field as stored.
+    UIPrefsRecord& operator=(const UIPrefsRecord& other) = default;
+
     qint32 Optimize_ByLayer = 0;
     qint32 Optimize_ByGroup = 0;
     qint32 Optimize_ByPriority = 0;
@@ -55,7 +63,13 @@ struct UIPrefsRecord
     qint32 GetAlignH() const { return AlignH; }
     qint32 GetAlignV() const { return AlignV; }
 
-    bool operator==(const UIPrefsRecord&) const = default;
+    bool EffectiveCutSelected() const;
+    bool EffectiveUseSelectedOrigin() const;
+
+    // One-sided in the selection flags: this record's as stored against the
+    // other's effective values, so a copy equals its source (copy on the
+    // left) while nothing changed.
+    bool operator==(const UIPrefsRecord& other) const;
 };
 
 // The document's feeder options.
@@ -77,8 +91,8 @@ struct AutoFeedPrefs
     float Feeder_DistanceAdjust = 0.0f;
     qint32 Feeder_RepeatCount = 1;
 
-    // Floats compare exactly: the writer leaves out a record equal to the
-    // default one.
+    // Floats compare as floats (0 equals -0, a NaN equals nothing): the
+    // writer leaves out a record equal to the default one.
     bool operator==(const AutoFeedPrefs&) const = default;
 
     // The "AutoFeedPrefs" element; the distance type is saved by its name.

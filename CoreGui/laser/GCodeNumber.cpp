@@ -127,3 +127,8 @@ double GCodeNumberFormatCustom(double value, int decimals, QByteArray& out, bool
     Append(d, out, omitLeadingZero);
     return PrintedValue(d);
 }
+
+double GCodeRoundedValue(double value, int decimals)
+{
+    return PrintedValue(Split(value, decimals));
+}

@@ -17,6 +17,9 @@ int FormatGCodeNumber(char* buffer, double value, int decimals);
 float GCodeNumberFormat(double value, int decimals, QByteArray& out, bool omitLeadingZero = false);
 // The same text; the value as written in double precision.
 double GCodeNumberFormatCustom(double value, int decimals, QByteArray& out, bool omitLeadingZero = false);
+// The value the text would show, without writing it: rounded half away
+// from zero to |decimals| decimals.
+double GCodeRoundedValue(double value, int decimals);
 
 // Values closer than this count as unchanged in G-code output.
 constexpr double GCodeTolerance = 0.0025;

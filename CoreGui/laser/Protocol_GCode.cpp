@@ -1,5 +1,6 @@
 #include "CoreGui/laser/Protocol_GCode.h"
 
+#include "CoreGui/laser/GCodeJobWalk.h"
 #include "CoreGui/laser/GCodeNumber.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -9,8 +10,6 @@
 namespace
 {
 constexpr auto kEnableZ = QLatin1StringView("EnableZ");
-constexpr auto kRelativeZOnly = QLatin1StringView("RelativeZOnly");
-constexpr auto kNegativeZ = QLatin1StringView("NegativeZ");
 constexpr double kTol = GCodeTolerance;
 
 bool Moved(double delta)
@@ -63,15 +62,7 @@ void Protocol_GCode::WriteS(float power, QByteArray& out, qint32 decimals)
 
 float Protocol_GCode::RotaryFeed(double dx, double dy) const
 {
-    const double dA = dy * motion.rotaryScale;
-    const double around = dA * motion.rotaryCircumference / 360.0;
-    const double distance = std::sqrt(dx * dx + around * around);
-    const double time = std::max(0.000001, distance / motion.cutSpeed);
-    if (dA == 0.0)
-        return motion.cutSpeed;
-    if (dx == 0.0)
-        return float(std::fabs(dA) / time);
-    return float(std::fabs(dx) / time);
+    return GCodeRotaryFeed(motion, dx, dy);
 }
 
 void Protocol_GCode::WriteDwell(float milliseconds, QByteArray& out)
@@ -458,29 +449,9 @@ void Protocol_GCode::WriteJobFooter(qint32 startFrom, QByteArray& out)
 
 void Protocol_GCode::BeginJobBody()
 {
-    GCodeMotionState& m = motion;
-    m.constantPowerActive = false;
-    m.lastPos[0] = 0.0;
-    m.lastPos[1] = 0.0;
-    m.lastPos[2] = 0.0;
-    if (device)
-    {
-        m.enableZ = false;
-        device->GetSettingBool(kEnableZ, m.enableZ);
-        device->GetSettingBool(kRelativeZOnly, m.relativeZ);
-        device->GetSettingBool(kNegativeZ, m.negativeZ);
-    }
-    if (m.relativeMode)
-        m.relativeZ = true;
-    if (!m.relativeZ)
-        m.lastPos[2] = -10000.0; // the first Z move is always written
-    m.outputOrigin[0] = m.jobOrigin.x;
-    m.outputOrigin[1] = m.jobOrigin.y;
-    m.outputOrigin[2] = 0.0;
-    m.lastFeed = -1.0f;
-    m.lastPower = -1.0f;
-    m.moveMode = -1;
-    m.zSign = m.negativeZ ? -1.0f : 1.0f;
+    BeginBodyMotion(*this);
+    if (!motion.relativeZ)
+        motion.lastPos[2] = -10000.0; // the first Z move is always written
     const QString name = GetName();
     partnerDevice = name == QLatin1StringView("Corvane 2 / Core") || name == QLatin1StringView("Corvane Pro");
 }

@@ -14,6 +14,11 @@ class Protocol_GCode : public Protocol_GCode_Base
 public:
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
     QByteArray ReturnToStartCommand(qint32 startFrom) override;
+    // Jogs; GRBL's "$J=" form where the dialect has it and the device asks.
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool JogZ(float z, float speed, float power, qint32 originType) override;
+    bool JogA(float a, float speed, float power, qint32 originType) override;
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override;
 
     // The program ends with "M2".
     virtual bool EndsWithM2() { return true; }
@@ -97,6 +102,6 @@ protected:
     // A layer's start or end delay: a pierce at `piercePower` where asked
     // and supported, else the laser off and a dwell.
     void WriteDelay(float milliseconds, bool pierce, float piercePower, QByteArray& out);
-    // Cutting on around a closed path for `length` mm after its last pass.
-    void WriteOvercut(PathShape& path, float length, float minPower, float factor, QByteArray& out);
+    // How this family words the shared body walk.
+    struct BodyWriter;
 };

@@ -163,6 +163,9 @@ public:
     // dialect gives them a jog is refused.
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
     bool JogZ(float z, float speed, float power, qint32 originType) override;
+    // GRBL's jog command towards the work-area edge, until stopped.
+    bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
+    bool StopContinuousJog() override;
 
     // --- Protocol: machine files, homing, jobs
     QString GetMachineFileType() override;
@@ -304,6 +307,15 @@ protected:
     bool QueryPosition(const QByteArray& query, qint32 space, bool readAfter, Point2& position);
     // The dialect's translated texts.
     virtual QString Tr(const char* text) const;
+    // Jog texts in GRBL's "$J=" form (speed 0: the controller's maximum
+    // rate), and the hand-over of a jog text; false when not taken.
+    QByteArray GrblJogXY(float x, float y, float speed, qint32 originType);
+    QByteArray GrblJogZA(float z, float a, float speed, qint32 originType);
+    bool SendJogText(const QByteArray& text);
+    // "SupportsG53" of the current device: on unless stored as false.
+    static bool CurrentDeviceTakesG53();
+    // A controller setting as the thread last read it; 0 without one.
+    float ControllerSetting(qint32 number) const;
 
     Protocol_GCode_Thread* thread = nullptr;
 

@@ -50,6 +50,14 @@ Protocol_GCode_Custom::Protocol_GCode_Custom()
 {
     sScale = 1000.0f;
     bufferSize = 128;
+    SelectFlavor(GCodeFlavor_Grbl);
+}
+
+void Protocol_GCode_Custom::SelectFlavor(qint32 id)
+{
+    flavor = id;
+    blocks.SetFlavor(id);
+    flavorConfig = blocks.FlavorConfig(id);
 }
 
 QString Protocol_GCode_Custom::AcceptedExtension(const QString& text)
@@ -68,9 +76,22 @@ QString Protocol_GCode_Custom::AcceptedExtension(const QString& text)
 
 void Protocol_GCode_Custom::ReadCustomSettings()
 {
-    if (!device)
-        return;
-    DeviceRecord& d = *device;
+    if (device)
+        ReadAndStoreCustomSettings(*device);
+    templates.SetCommentStyle(commentStart, commentEnd, suppressComments);
+    QVariantMap texts;
+    for (auto it = userBlocks.constBegin(); it != userBlocks.constEnd(); ++it)
+        texts.insert(it.key(), it.value());
+    blocks.customBlocks = texts;
+    blocks.LoadDefaults();
+    blocks.ApplyDefaults(false);
+    // The comment style reset the decimals.
+    templates.lengthDecimals = 3;
+    templates.powerDecimals = flavor == GCodeFlavor_Smoothie ? 3 : 1;
+}
+
+void Protocol_GCode_Custom::ReadAndStoreCustomSettings(DeviceRecord& d)
+{
     d.GetSettingBool(kJogXY, continuousJogXY);
     d.GetSettingBool(kJogZ, continuousJogZ);
     d.GetSettingBool(kJogA, continuousJogA);
@@ -92,13 +113,12 @@ void Protocol_GCode_Custom::ReadCustomSettings()
     d.GetSettingBool(kVariableLaserPower, variableLaserPower);
     powerMode = variableLaserPower ? 1 : 0;
 
-    const QJsonValue blocks = d.settings.value(kGCodeBlocks);
-    if (blocks.isObject())
+    QVariantMap stored;
+    if (d.GetSettingMap(kGCodeBlocks, stored))
     {
         userBlocks.clear();
-        const QJsonObject map = blocks.toObject();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            if (it.value().isString())
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+            if (it.value().typeId() == QMetaType::QString)
                 userBlocks.insert(it.key(), it.value().toString());
     }
 
@@ -148,11 +168,11 @@ void Protocol_GCode_Custom::ReadCustomSettings()
 void Protocol_GCode_Custom::LoadSettings()
 {
     Protocol_GCode_Base::LoadSettings();
-    ReadCustomSettings();
     QString key = QStringLiteral("grbl");
     if (device)
         device->GetSettingString(kGCodeFlavor, key);
-    flavor = GCodeFlavorFromKey(key);
+    SelectFlavor(GCodeFlavorFromKey(key));
+    ReadCustomSettings();
 }
 
 void Protocol_GCode_Custom::SetDevice(DeviceRecord* record)
@@ -160,7 +180,7 @@ void Protocol_GCode_Custom::SetDevice(DeviceRecord* record)
     QString key = QStringLiteral("grbl");
     if (record)
         record->GetSettingString(kGCodeFlavor, key);
-    flavor = GCodeFlavorFromKey(key);
+    SelectFlavor(GCodeFlavorFromKey(key));
     Protocol_GCode_Base::SetDevice(record);
     ReadCustomSettings();
 }
@@ -292,10 +312,4 @@ bool Protocol_GCode_Custom::GetPosition(float& x, float& y, std::optional<float>
             *a *= 25.4f;
     }
     return true;
-}
-
-bool Protocol_GCode_Custom::GenerateCuts(CutBuilder& /*plan*/, const JobOptions& /*options*/,
-                                         QByteArray& /*out*/, bool /*forFile*/)
-{
-    return false;
 }

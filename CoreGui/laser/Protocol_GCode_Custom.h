@@ -1,13 +1,15 @@
 #pragma once
 
+#include "CoreGui/laser/GCodeBlocks.h"
+#include "CoreGui/laser/GCodeTemplateSet.h"
 #include "CoreGui/laser/Protocol_GCode_Base.h"
 
 #include <QMap>
 
 // The user-defined G-code dialect: a flavour (GRBL, Marlin, ...) decides the
-// conversation, and the user's text blocks decide every command and job
-// line. This class holds the dialect's settings and its answers; the block
-// texts are kept in `userBlocks` for the template set that expands them.
+// conversation, and the text blocks of the flavour (or the user's own, in
+// `userBlocks`) decide every command and job line, expanded by the template
+// set with one of the driver's variable tables.
 class Protocol_GCode_Custom : public Protocol_GCode_Base
 {
     Q_OBJECT
@@ -40,6 +42,45 @@ public:
     bool SendGCode(const QByteArray& text, bool wait) override;
     QStringList GetMachineFileExtensions() override;
     bool SupportsJogCommand() override { return IsGrblFlavor(); }
+    bool SupportsFire() override;
+    // 2 when the profile has a second-laser block, else 1.
+    qint32 GetLaserMask() override;
+    bool ZeroAxis(qint32 axis) override;
+    bool ZeroAll() override;
+    bool HomeAxis(qint32 axis, float speed) override;
+    bool Home(float speed) override;
+    bool FocusZ(float speed) override;
+    void AfterConnect() override;
+    void OnConnect() override;
+    void GetCustomSettingsRows(QList<ProtocolSettingRow>& rows) override;
+
+    // --- Command texts, each the expansion of its block
+    QByteArray FireOn(float powerPercent) override;
+    QByteArray FireOff() override;
+    QByteArray ToolOn(float powerPercent) override;
+    QByteArray ToolOff() override;
+    QByteArray CoolantOff() override;
+    QByteArray CoolantOn() override;
+    QByteArray VacuumOff() override;
+    QByteArray VacuumOn() override;
+    QByteArray HomeCommand() override;
+    QByteArray AbortCommand() override;
+    QByteArray ToolCommand(bool on, bool variable) override;
+    QByteArray VariablePowerWord() override;
+    QByteArray AirAssistCommand(bool on, const CutSetting* layer = nullptr) override;
+    QByteArray PositionQuery() override;
+    QByteArray StatusQuery() override;
+    QByteArray PauseCommand() override;
+    QByteArray ResumeCommand() override;
+    QByteArray ReturnToStartCommand(qint32 startFrom) override;
+    // A block expanded with the cleared plain-command table.
+    QByteArray ExpandCommandBlock(const QString& name);
+
+    // --- Jogs from the blocks (or GRBL's jog command)
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool JogZ(float z, float speed, float power, qint32 originType) override;
+    bool JogA(float a, float speed, float power, qint32 originType) override;
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override;
     // GRBL-like flavours: posts "?" as a single command.
     bool RequestStatusReport() override;
     bool UsesGrblStatusFlavor() override
@@ -53,6 +94,26 @@ public:
     bool OpensLink() override { return CanCommunicate(); }
     // The job text of this dialect is written through its template blocks.
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
+    // Units, start-from mode and, where the firmware switches the tool
+    // itself, the tool for the job's first layer.
+    void WriteJobHeader(const CutBuilder& plan, qint32 startFrom, QByteArray& out);
+    void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
+    void WriteJobFooter(qint32 startFrom, QByteArray& out);
+
+    // --- Job line writers (the job table); kinds as the fixed dialects'.
+    // A coordinate of -1e26 counts as absent.
+    void EmitCut(qint32 kind, const Point2& target, QByteArray& out, bool withZ, float z, bool force);
+    // One relative scan step; `rasterBlock` words it with "raster".
+    void EmitRaster(bool burn, const Point2& target, QByteArray& out, bool rapidWhenOff, bool rasterBlock);
+    void EmitZMove(float z, QByteArray& out);
+    // A pierce in place: power in percent, time in milliseconds.
+    void EmitFire(float power, float milliseconds, QByteArray& out);
+
+    // The block editor's texts: those equal to the defaults are dropped, the
+    // rest stored under "GCodeBlocks" and compiled.
+    void SetGCodeBlocks(const QMap<QString, QString>& texts);
+    static QString FlavorKey(qint32 id) { return GCodeBlocks::FlavorKey(id); }
+    static QString FlavorName(qint32 id) { return GCodeBlocks::FlavorName(id); }
 
     bool SetUserOrigin(qint32 space) override;
     bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
@@ -97,6 +158,30 @@ public:
     // The user's block texts ("GCodeBlocks"), by block name.
     QMap<QString, QString> userBlocks;
 
+    GCodeTemplateSet templates;
+    GCodeBlocks blocks{&templates};
+    // Job output; the fixed command texts; jogs, zeroing, fire and tool power.
+    GCodeVarTable jobVars;
+    GCodeVarTable plainVars;
+    GCodeVarTable commandVars;
+
 protected:
     QString Tr(const char* text) const override;
+
+private:
+    struct BodyWriter;
+    void ReadAndStoreCustomSettings(DeviceRecord& d);
+    void SelectFlavor(qint32 id);
+    // Power in percent as the S value of the blocks.
+    float ScaledPower(float percent) const { return percent / 100.0f * sScale; }
+    // The device has a second laser its layers can select.
+    bool HasSecondLaser() { return GetLaserCount() > 1 && GetLaserMask() > 1; }
+    // "G53" where the flavour takes machine coordinates.
+    void MachinePrefix(QByteArray& out);
+    void UnitMode(QByteArray& out, GCodeVarTable& vars);
+    // The tool-on block of the selected laser, with the job table.
+    void ExpandToolOn(QByteArray& out);
+    // A jog target of coordinate space 1 in space 2, for devices without
+    // machine coordinates.
+    qint32 JogFrame(qint32 originType, float& x, float& y);
 };

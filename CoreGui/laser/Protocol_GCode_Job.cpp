@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/GCodeJobWalk.h"
 #include "CoreGui/laser/GCodeNumber.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol_GCode_Thread.h"
@@ -22,40 +23,6 @@ constexpr auto kStartGCode = QLatin1StringView("StartGCode");
 constexpr auto kEndGCode = QLatin1StringView("EndGCode");
 constexpr qsizetype kReserve = 1048576;
 
-const char* StartFromText(qint32 startFrom)
-{
-    switch (startFrom)
-    {
-    case 0:
-        return "current position";
-    case 1:
-        return "user origin";
-    case 2:
-        return "absolute coords";
-    default:
-        return "origin type unset (error)";
-    }
-}
-
-// The output shapes' bounds; an empty plan gives an empty rectangle.
-Rect2 OutputBounds(const QList<Shape*>& output)
-{
-    Rect2 box;
-    bool started = false;
-    for (Shape* shape : output)
-    {
-        if (!shape)
-            continue;
-        const Rect2& b = shape->GetBounds();
-        if (started)
-            box.Unite(b);
-        else
-            box = b;
-        started = true;
-    }
-    return box;
-}
-
 // The preview of the job as a PNG: one pixel per millimetre of the bed.
 QByteArray Thumbnail(const QList<Shape*>& output, const DeviceRecord* device)
 {
@@ -75,48 +42,11 @@ QByteArray Thumbnail(const QList<Shape*>& output, const DeviceRecord* device)
     renderer.image.save(&buffer, "PNG");
     return png;
 }
-
-// Positions of one output path in world millimetres.
-class PathPoints
-{
-public:
-    explicit PathPoints(PathShape& path) : m_path(path), m_world(path.GetWorldTransform())
-    {
-        m_identity = m_world.IsIdentity();
-    }
-    Point2 At(qint32 v) const
-    {
-        const Point2 p = m_path.Vertex(v).Pos();
-        return m_identity ? p : m_world.Map(p);
-    }
-    // The power weight of the segment ending at the vertex.
-    float Weight(qint32 v) const { return m_path.Vertex(v).outX; }
-
-private:
-    PathShape& m_path;
-    XForm m_world;
-    bool m_identity = true;
-};
 } // namespace
 
 void Protocol_GCode::SetRotaryFromOptions(const JobOptions& options)
 {
-    GCodeMotionState& m = motion;
-    if (options.rotaryEnabled)
-    {
-        m.rotaryOn = true;
-        const qint32 index = options.rotaryAxis;
-        m.rotaryAxis = index >= 0 && index < axisLetters.size() ? axisLetters.at(index) : 'Y';
-        m.rotaryCircumference = options.rotaryDiameter * 3.1415927f;
-        // A diameter of 0 has no circumference to wrap onto.
-        m.rotaryScale = m.rotaryCircumference > 0.0f ? options.rotarySteps / m.rotaryCircumference : 1.0f;
-    }
-    else
-    {
-        m.rotaryOn = false;
-        m.rotaryAxis = 'Y';
-        m.rotaryScale = 1.0f;
-    }
+    SetJobRotary(*this, options);
 }
 
 bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
@@ -128,13 +58,9 @@ bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, Q
     out.reserve(out.size() + kReserve);
     qsizetype countAt = -1;
 
-    SetRotaryFromOptions(options);
+    SetJobGeometry(*this, options);
 
-    m.jobOrigin = Point2(options.originX, options.originY);
-    if (device && device->enableProcessOffset)
-        m.jobOrigin = m.jobOrigin - Point2(device->processOffsetX, device->processOffsetY);
-
-    m.jobBounds = OutputBounds(plan.output);
+    plan.GetOutputBounds(m.jobBounds);
     if (options.startFrom == 0)
     {
         m.jobBounds.x -= m.jobOrigin.x;
@@ -170,7 +96,7 @@ bool Protocol_GCode::GenerateCuts(CutBuilder& plan, const JobOptions& options, Q
     out.append("\n; ");
     out.append(GetName().toUtf8());
     out.append(" device profile, ");
-    out.append(StartFromText(options.startFrom));
+    out.append(GCodeStartFromText(options.startFrom));
     out.append("\n; Bounds: X");
     GCodeNumber(*this, b.x, 2, out);
     out.append(" Y");
@@ -234,273 +160,159 @@ void Protocol_GCode::WriteDelay(float milliseconds, bool pierce, float piercePow
     WriteDwell(milliseconds, out);
 }
 
-void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
+// The fixed dialects' wording of the body walk.
+struct Protocol_GCode::BodyWriter
 {
-    GCodeMotionState& m = motion;
-    BeginJobBody();
-    const Units& units = GetAppGlobals().units;
-    const bool clustered = clustering && SupportsClustering();
-    const QList<Shape*>& entries = plan.output;
-
-    const CutSetting* commentedLayer = nullptr;
-    const CutSetting* passLayer = nullptr;
-    qint32 passIndex = -1;
+    Protocol_GCode& d;
+    const Units& units;
+    const bool clustered;
+    const bool partner;
     PowerCluster cluster;
 
-    for (qsizetype e = 0; e < entries.size(); ++e)
+    void LayerStart(CutSetting& layer, const CutSubLayer& sub, QByteArray& out)
     {
-        if (options.runFromHere && e < options.runFromItem)
-            continue;
-        Shape* shape = entries[e];
-        CutSetting* layer = shape ? shape->layer : nullptr;
-        if (!layer)
-            continue;
-        const CutSubLayer& sub = layer->SubLayersConst().constFirst();
+        out.append("; ");
+        out.append(layer.GetTypeName().toUtf8());
+        out.append(" @ ");
+        GCodeNumber(d, double(sub.speed) * units.speedFactor, d.motion.coordDecimals, out);
+        out.append(' ');
+        out.append(units.speedName.toUtf8());
+        out.append(", ");
+        GCodeNumber(d, sub.maxPower, 1, out);
+        out.append("% power\n");
+        out.append(d.AirAssistCommand(sub.runBlower, &layer));
+    }
 
-        if (layer != commentedLayer)
-        {
-            out.append("; ");
-            out.append(layer->GetTypeName().toUtf8());
-            out.append(" @ ");
-            GCodeNumber(*this, double(sub.speed) * units.speedFactor, m.coordDecimals, out);
-            out.append(' ');
-            out.append(units.speedName.toUtf8());
-            out.append(", ");
-            GCodeNumber(*this, sub.maxPower, 1, out);
-            out.append("% power\n");
-            out.append(AirAssistCommand(sub.runBlower, layer));
-            commentedLayer = layer;
-        }
-        m.cutSpeed = sub.speed;
-
-        const float minPower =
-            layer->IsImage() && layer->ditherMode == DitherMode_Grayscale ? sub.minPower : 0.0f;
-        const float range = sub.maxPower - minPower;
-        const float scale = shape->powerScale;
-        const bool hasCut = layer->HasLine();
-        const float startDelay = hasCut ? sub.startDelay : 0.0f;
-        const float endDelay = hasCut ? sub.endDelay : 0.0f;
-
-        if (shape->GetType() != ShapeType_Path)
-        {
-            qDebug() << "Hit a non-PathShape entry in the group??";
-            continue;
-        }
-        auto* path = static_cast<PathShape*>(shape);
-        if (path->PrimCount() == 0 || path->VertexCount() == 0)
-            continue;
-        const PathPoints points(*path);
-        auto power = [&](qint32 v) { return minPower + range * scale * points.Weight(v); };
-
-        EmitCut(0, points.At(path->Prim(0).start), out, false, 0.0f, true);
-
-        if (powerMode == 1)
+    void EntryStart(CutSetting&, const CutSubLayer& sub, const Point2& first, QByteArray& out)
+    {
+        GCodeMotionState& m = d.motion;
+        d.EmitCut(0, first, out, false, 0.0f, true);
+        if (d.powerMode == 1)
         {
             const bool wasConstant = m.constantPowerActive;
             m.constantPowerActive = sub.forceConstantPower;
             if (m.constantPowerActive != wasConstant)
-                out.append(ToolCommand(true, true));
+                out.append(d.ToolCommand(true, true));
         }
-        if (GetName() == QLatin1StringView("Corvane Pro"))
+        if (d.GetName() == QLatin1StringView("Corvane Pro"))
         {
             m.constantPowerActive = sub.forceConstantPower;
             out.append(sub.forceConstantPower ? "M902S" : "M901S");
             out.append(QByteArray::number(double(sub.dccValue), 'g', 6));
             out.append('\n');
         }
-        const bool zMoves = SupportsZ() && m.enableZ;
-        if (zMoves)
-            EmitZMove((options.zStart - sub.zOffset) * m.zSign, out);
-        WriteDelay(startDelay, sub.enableCutThroughStart, sub.throughPower, out);
+    }
 
-        const qint32 passes = sub.numPasses;
-        const bool closed = path->IsClosedByPosition();
-        const bool raster = layer->IsImage() || layer->HasScan();
-        const qsizetype n = path->PrimCount();
-        // Where the previous primitive ended, across the passes of the entry:
-        // a pass that starts there needs no travel.
-        qint32 previousEnd = -1;
-        for (qint32 p = 0; p < passes; ++p)
+    void ZMove(float z, QByteArray& out) { d.EmitZMove(z, out); }
+    void Delay(float ms, bool pierce, float power, QByteArray& out) { d.WriteDelay(ms, pierce, power, out); }
+
+    void PassStart(const CutSetting& layer, qint32 pass, qint32 passes, QByteArray& out)
+    {
+        out.append("; Layer ");
+        out.append(layer.name.toUtf8());
+        if (passes > 1)
         {
-            qsizetype first = 0;
-            if (options.runFromHere && e == options.runFromItem)
-            {
-                if (p < options.runFromPass)
-                    continue;
-                if (p == options.runFromPass)
-                {
-                    first = options.runFromPrimitive;
-                    previousEnd = -1;
-                }
-            }
-            const bool backwards = passes >= 2 && !closed && (p % 2) == 1;
-            // The primitives of the pass in order: `travel` (start vertex, it
-            // is a single point, the previous one was) where one does not
-            // start where the previous ended, then `burn` (end vertex).
-            auto walk = [&](auto&& travel, auto&& burn)
-            {
-                bool previousSingle = false;
-                for (qsizetype i = first; i < n; ++i)
-                {
-                    const PathPrim& pr = path->Prim(backwards ? n - 1 - i : i);
-                    const qint32 s = backwards ? pr.end : pr.start;
-                    const qint32 t = backwards ? pr.start : pr.end;
-                    const bool single = s == t;
-                    if (s != previousEnd)
-                        travel(s, single, previousSingle);
-                    burn(t);
-                    previousEnd = t;
-                    previousSingle = single;
-                }
-            };
-
-            if (layer != passLayer || p != passIndex)
-            {
-                out.append("; Layer ");
-                out.append(layer->name.toUtf8());
-                if (passes > 1)
-                {
-                    out.append(" Pass ");
-                    out.append(QByteArray::number(p + 1));
-                    out.append(" of ");
-                    out.append(QByteArray::number(passes));
-                }
-                out.append('\n');
-                passLayer = layer;
-                passIndex = p;
-            }
-            if (zMoves)
-                EmitZMove((options.zStart - sub.zOffset - float(p) * sub.zPerPass) * m.zSign, out);
-
-            if (!raster)
-            {
-                walk(
-                    [&](qint32 v, bool, bool)
-                    {
-                        m.cutPower = minPower;
-                        EmitCut(0, points.At(v), out, false, 0.0f, false);
-                    },
-                    [&](qint32 v)
-                    {
-                        m.cutPower = power(v);
-                        EmitCut(1, points.At(v), out, false, 0.0f, false);
-                    });
-                if (p == passes - 1 && sub.overcut > 0.0f && closed)
-                    WriteOvercut(*path, sub.overcut, minPower, range * scale, out);
-                continue;
-            }
-
-            if (!m.relativeMode)
-                out.append("G91\n");
-            const bool g0Overscan = useG0ForOverscan;
-            const bool g0White = skipWhiteAtFullSpeed;
-            if (!clustered || !layer->IsImage() || layer->usePen)
-            {
-                walk(
-                    [&](qint32 v, bool single, bool previousSingle)
-                    {
-                        m.cutPower = minPower;
-                        const bool rapid =
-                            single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
-                        EmitRaster(false, points.At(v), out, rapid);
-                    },
-                    [&](qint32 v)
-                    {
-                        m.cutPower = power(v);
-                        EmitRaster(true, points.At(v), out, false);
-                    });
-            }
-            else
-            {
-                // The written position (world) where the pending cluster starts.
-                auto here = [&]() {
-                    return Point2(float(m.outputOrigin[0] + m.lastPos[0]),
-                                  float(m.outputOrigin[1] + m.lastPos[1]));
-                };
-                Point2 clusterEnd = here();
-                cluster.count = 0;
-                auto flush = [&]()
-                {
-                    if (cluster.count > 0)
-                        EmitRasterCluster(true, clusterEnd, cluster.count, cluster.values, out, false);
-                    cluster.count = 0;
-                    clusterEnd = here();
-                };
-                auto offer = [&](const Point2& to, float value)
-                {
-                    if (!AddClusterSegment(cluster, maxCluster, to, clusterEnd, value))
-                    {
-                        flush();
-                        AddClusterSegment(cluster, maxCluster, to, clusterEnd, value);
-                    }
-                    clusterEnd = to;
-                };
-                walk(
-                    [&](qint32 v, bool single, bool previousSingle)
-                    {
-                        if (single || (g0Overscan && previousSingle))
-                        {
-                            // Overscan points and dots break the cluster.
-                            flush();
-                            m.cutPower = minPower;
-                            EmitRaster(false, points.At(v), out, g0Overscan);
-                            clusterEnd = here();
-                        }
-                        else
-                            offer(points.At(v), minPower);
-                    },
-                    [&](qint32 v) { offer(points.At(v), power(v)); });
-                flush();
-            }
-            if (!m.relativeMode)
-                out.append("G90\n");
+            out.append(" Pass ");
+            out.append(QByteArray::number(pass + 1));
+            out.append(" of ");
+            out.append(QByteArray::number(passes));
         }
+        out.append('\n');
+    }
 
-        WriteDelay(endDelay, sub.enableCutThroughEnd, sub.throughPower, out);
+    void Move(qint32 kind, const Point2& p, QByteArray& out) { d.EmitCut(kind, p, out, false, 0.0f, false); }
 
-        if (powerMode == 0 || m.constantPowerActive)
+    template <class Walk, class Power>
+    void RasterPass(CutSetting& layer, Walk& walk, const GCodePathPoints& points, Power& power, float minPower,
+                    QByteArray& out)
+    {
+        GCodeMotionState& m = d.motion;
+        if (!m.relativeMode)
+            out.append("G91\n");
+        const bool g0Overscan = d.useG0ForOverscan;
+        const bool g0White = d.skipWhiteAtFullSpeed;
+        if (!clustered || !layer.IsImage() || layer.usePen)
+        {
+            walk(
+                [&](qint32 v, bool single, bool previousSingle)
+                {
+                    m.cutPower = minPower;
+                    const bool rapid = single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
+                    d.EmitRaster(false, points.At(v), out, rapid);
+                },
+                [&](qint32 v)
+                {
+                    m.cutPower = power(v);
+                    d.EmitRaster(true, points.At(v), out, false);
+                });
+        }
+        else
+        {
+            // The written position (world) where the pending cluster starts.
+            auto here = [&]()
+            { return Point2(float(m.outputOrigin[0] + m.lastPos[0]), float(m.outputOrigin[1] + m.lastPos[1])); };
+            Point2 clusterEnd = here();
+            cluster.count = 0;
+            auto flush = [&]()
+            {
+                if (cluster.count > 0)
+                    d.EmitRasterCluster(true, clusterEnd, cluster.count, cluster.values, out, false);
+                cluster.count = 0;
+                clusterEnd = here();
+            };
+            auto offer = [&](const Point2& to, float value)
+            {
+                if (!AddClusterSegment(cluster, d.maxCluster, to, clusterEnd, value))
+                {
+                    flush();
+                    AddClusterSegment(cluster, d.maxCluster, to, clusterEnd, value);
+                }
+                clusterEnd = to;
+            };
+            walk(
+                [&](qint32 v, bool single, bool previousSingle)
+                {
+                    if (single || (g0Overscan && previousSingle))
+                    {
+                        // Overscan points and dots break the cluster.
+                        flush();
+                        m.cutPower = minPower;
+                        d.EmitRaster(false, points.At(v), out, g0Overscan);
+                        clusterEnd = here();
+                    }
+                    else
+                        offer(points.At(v), minPower);
+                },
+                [&](qint32 v) { offer(points.At(v), power(v)); });
+            flush();
+        }
+        if (!m.relativeMode)
+            out.append("G90\n");
+    }
+
+    void EntryEnd(QByteArray& out)
+    {
+        GCodeMotionState& m = d.motion;
+        if (d.powerMode == 0 || m.constantPowerActive)
         {
             m.cutPower = 0.0f;
             const Point2 at(float(m.outputOrigin[0] + m.lastPos[0]), float(m.outputOrigin[1] + m.lastPos[1]));
-            EmitCut(1, at, out, false, 0.0f, false);
+            d.EmitCut(1, at, out, false, 0.0f, false);
         }
-        if (zMoves && (!optimizeZ || (e == entries.size() - 1 && !partnerDevice)))
-            EmitZMove(m.zSign * options.zStart, out);
     }
 
-    if (powerMode == 0)
-        out.append(ToolCommand(false, true));
-    out.append(AirAssistCommand(false, nullptr));
-    m.constantPowerActive = false;
-}
-
-void Protocol_GCode::WriteOvercut(PathShape& path, float length, float minPower, float factor,
-                                  QByteArray& out)
-{
-    const PathPoints points(path);
-    auto power = [&](qint32 v) { return minPower + factor * points.Weight(v); };
-    const qsizetype n = path.PrimCount();
-    double total = 0.0;
-    for (qsizetype i = 0; i < n; ++i)
-        total += double((points.At(path.Prim(i).end) - points.At(path.Prim(i).start)).Length());
-    if (!(total > 0.0))
-        return;
-    double remaining = length;
-    for (qsizetype k = 0; remaining > 0.0; ++k)
+    void BodyEnd(QByteArray& out)
     {
-        const PathPrim& pr = path.Prim(k % n);
-        const Point2 a = points.At(pr.start);
-        const Point2 b = points.At(pr.end);
-        const double piece = double((b - a).Length());
-        if (piece <= 0.0)
-            continue;
-        motion.cutPower = power(pr.end);
-        if (piece >= remaining)
-        {
-            EmitCut(1, Point2::Lerp(a, b, float(remaining / piece)), out, false, 0.0f, false);
-            break;
-        }
-        EmitCut(1, b, out, false, 0.0f, false);
-        remaining -= piece;
+        if (d.powerMode == 0)
+            out.append(d.ToolCommand(false, true));
+        out.append(d.AirAssistCommand(false, nullptr));
+        d.motion.constantPowerActive = false;
     }
+};
+
+void Protocol_GCode::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
+{
+    BeginJobBody();
+    BodyWriter writer{*this, GetAppGlobals().units, clustering && SupportsClustering(), partnerDevice, {}};
+    WalkJobBody(*this, writer, plan, options, out);
 }

@@ -71,6 +71,15 @@ bool DeviceRecord::GetSettingFloatList(QLatin1StringView key, QList<double>& out
     return true;
 }
 
+bool DeviceRecord::GetSettingMap(QLatin1StringView key, QVariantMap& out) const
+{
+    const QJsonValue v = settings.value(key);
+    if (!v.isObject())
+        return false;
+    out = v.toObject().toVariantMap();
+    return true;
+}
+
 void DeviceRecord::SetSettingInt(QLatin1StringView key, int value)
 {
     settings.insert(key, double(value));
@@ -97,6 +106,11 @@ void DeviceRecord::SetSettingFloatList(QLatin1StringView key, const QList<double
     for (double v : values)
         array.append(v);
     settings.insert(key, array);
+}
+
+void DeviceRecord::SetSettingMap(QLatin1StringView key, const QVariantMap& values)
+{
+    settings.insert(key, QJsonObject::fromVariantMap(values));
 }
 
 void DeviceRecord::RemoveSetting(QLatin1StringView key)

@@ -6,6 +6,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -112,12 +113,17 @@ struct DeviceRecord
     bool GetSettingBool(QLatin1StringView key, bool& out) const;
     bool GetSettingString(QLatin1StringView key, QString& out) const;
     bool GetSettingFloatList(QLatin1StringView key, QList<double>& out) const;
+    // An object-valued setting as a map; false (map untouched) unless the
+    // key holds a JSON object.
+    bool GetSettingMap(QLatin1StringView key, QVariantMap& out) const;
 
     void SetSettingInt(QLatin1StringView key, int value);
     void SetSettingFloat(QLatin1StringView key, float value);
     void SetSettingBool(QLatin1StringView key, bool value);
     void SetSettingString(QLatin1StringView key, const QString& value);
     void SetSettingFloatList(QLatin1StringView key, const QList<double>& values);
+    // Replaces whatever the key held by an object of the map's entries.
+    void SetSettingMap(QLatin1StringView key, const QVariantMap& values);
 
     void RemoveSetting(QLatin1StringView key);
 
