@@ -98,7 +98,14 @@ QByteArray Protocol_GCode_Custom::ToolCommand(bool on, bool /*variable*/)
 {
     if (!on)
         return ExpandCommandBlock(QStringLiteral("tool_off"));
-    return ExpandCommandBlock(useAlternateTool ? QStringLiteral("alt_tool_on") : QStringLiteral("tool_on"));
+    // A tool-on word without its power would mean full power on some
+    // firmware (Marlin's M106): here it is 0.
+    plainVars.Reset();
+    plainVars.SetPower(0.0f);
+    QByteArray text;
+    templates.ExpandBlock(useAlternateTool ? QStringLiteral("alt_tool_on") : QStringLiteral("tool_on"), text, plainVars,
+                          false);
+    return text;
 }
 
 QByteArray Protocol_GCode_Custom::VariablePowerWord()

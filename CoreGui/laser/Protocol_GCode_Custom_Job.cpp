@@ -201,7 +201,8 @@ bool Protocol_GCode_Custom::GenerateCuts(CutBuilder& plan, const JobOptions& opt
         out.append('\n');
         out.append(templates.MakeComment(title));
         out.append(text);
-        out.append('\n');
+        if (!text.endsWith('\n'))
+            out.append('\n');
         out.append(templates.MakeComment(title));
     };
     script(QStringLiteral("start_user"), QStringLiteral("USER START SCRIPT"));

@@ -10,6 +10,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/FeedbackFakes.h"
+#include "support/GCodePlanFixtures.h"
 #include "support/GCodeReader.h"
 #include "support/PlanFixtures.h"
 
@@ -22,65 +23,7 @@ namespace
 {
 constexpr double kReach = 0.0005 + 1e-9;
 
-// A planned job written straight into a builder's lists, as Build leaves
-// them: line entries in world millimetres, each vertex carrying its power
-// factor in the handle x values, one layer copy with one sub-layer each.
-struct Plan
-{
-    CutSetting* Layer(const QString& name, CutType type = CutType_Line)
-    {
-        auto* layer = new CutSetting;
-        layer->name = name;
-        layer->SubLayers().first().type = type;
-        builder.layersUsed.append(layer);
-        return layer;
-    }
-    CutSubLayer& Sub(CutSetting* layer) { return layer->SubLayers().first(); }
-
-    PathShape* Path(const QList<Point2>& points, bool closed, CutSetting* layer, float weight = 1.0f)
-    {
-        auto* path = new PathShape;
-        path->layer = layer;
-        for (const Point2& p : points)
-            path->verts.Append(PathVertex(p, Point2(weight, 0.0f), Point2(weight, 0.0f)));
-        for (qint32 i = 1; i < qint32(points.size()); ++i)
-            path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
-        if (closed)
-            path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
-        builder.output.append(path);
-        return path;
-    }
-
-    // A scan path: burning segments (pairs of vertices) along rows; a
-    // segment of no length is an overscan point.
-    PathShape* Scan(const QList<QPair<Point2, Point2>>& segments, CutSetting* layer,
-                    const QList<float>& weights)
-    {
-        auto* path = new PathShape;
-        path->layer = layer;
-        path->outputFlags = PathShape::ScanPath;
-        for (qsizetype i = 0; i < segments.size(); ++i)
-        {
-            const float w = weights.value(i, 1.0f);
-            const qint32 v = qint32(path->verts.Count());
-            path->verts.Append(PathVertex(segments[i].first, Point2(w, 0), Point2(w, 0)));
-            // An overscan point is a primitive from a vertex to itself.
-            if (segments[i].first == segments[i].second)
-            {
-                path->prims.Append(PathPrim(PrimType_Line, v, v));
-                continue;
-            }
-            path->verts.Append(PathVertex(segments[i].second, Point2(w, 0), Point2(w, 0)));
-            path->prims.Append(PathPrim(PrimType_Line, v, v + 1));
-        }
-        builder.output.append(path);
-        return path;
-    }
-
-    CutBuilder builder;
-};
-
-QByteArray Generate(Protocol_GCode& driver, Plan& plan, const JobOptions& options = JobOptions())
+QByteArray Generate(Protocol_GCode& driver, GCodePlan& plan, const JobOptions& options = JobOptions())
 {
     QByteArray out;
     if (!driver.GenerateCuts(plan.builder, options, out, false))
@@ -130,7 +73,7 @@ private slots:
 
     void grblJob()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Path({Point2(10, 10), Point2(20, 10)}, false, layer);
         Protocol_GRBL grbl;
@@ -163,7 +106,7 @@ private slots:
 
     void marlinJobHasNoProgramEnd()
     {
-        Plan plan;
+        GCodePlan plan;
         plan.Path({Point2(10, 10), Point2(20, 10)}, false, plan.Layer("C1"));
         Protocol_Marlin marlin;
         const QByteArray job = Generate(marlin, plan);
@@ -175,7 +118,7 @@ private slots:
 
     void userOriginHeader()
     {
-        Plan plan;
+        GCodePlan plan;
         plan.Path({Point2(10, 10), Point2(20, 10)}, false, plan.Layer("C1"));
         Protocol_GRBL grbl;
         grbl.userOrigin = Point2(10, 5);
@@ -194,7 +137,7 @@ private slots:
 
     void startFromHereBounds()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Path({Point2(10, 5), Point2(60, 5), Point2(60, 25)}, false, layer);
         Protocol_GRBL grbl;
@@ -215,11 +158,11 @@ private slots:
     {
         Protocol_GRBL_M3 grbl;
         {
-            Plan plan;
+            GCodePlan plan;
             plan.Path({Point2(10, 10), Point2(30, 40)}, false, plan.Layer("C1"));
             QVERIFY(Generate(grbl, plan).contains("; Bounds: X10 Y10 to X30 Y40\n"));
         }
-        Plan empty;
+        GCodePlan empty;
         const QByteArray job = Generate(grbl, empty);
         QCOMPARE(job, QByteArray("; Kerfwerks 9.9\n"
                                  "; GRBL-M3 (1.1e or earlier) device profile, absolute coords\n"
@@ -258,7 +201,7 @@ private slots:
         DeviceRecord device;
         device.settings.insert("StartGCode", start);
         device.settings.insert("EndGCode", end);
-        Plan plan;
+        GCodePlan plan;
         plan.Path({Point2(10, 10), Point2(20, 10)}, false, plan.Layer("C1"));
         Protocol_GRBL grbl;
         grbl.SetDevice(&device);
@@ -287,7 +230,7 @@ private slots:
         QFETCH(QString, dialect);
         QFETCH(bool, pierce);
         QFETCH(QByteArray, expected);
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Sub(layer).startDelay = 1500.0f;
         plan.Sub(layer).enableCutThroughStart = pierce;
@@ -303,7 +246,7 @@ private slots:
 
     void passes()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* open = plan.Layer("Open");
         plan.Sub(open).numPasses = 2;
         plan.Path({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, false, open);
@@ -329,7 +272,7 @@ private slots:
 
     void onePassAndNoPass()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* none = plan.Layer("None");
         plan.Sub(none).numPasses = 0;
         plan.Sub(none).startDelay = 100.0f;
@@ -348,7 +291,7 @@ private slots:
 
     void overcutWrapsAround()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Sub(layer).overcut = 45.0f; // the square is 40 mm round
         plan.Path({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 10)}, true, layer);
@@ -360,7 +303,7 @@ private slots:
 
     void resumePoint()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Sub(layer).numPasses = 2;
         plan.Path({Point2(50, 50), Point2(60, 50)}, false, layer);
@@ -394,7 +337,7 @@ private slots:
         device.settings.insert("EnableZ", true);
         device.settings.insert("RelativeZOnly", false);
         device.settings.insert("OptimizeZ", optimizeZ);
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Sub(layer).zOffset = 2.0f;
         plan.Path({Point2(0, 0), Point2(1, 0)}, false, layer);
@@ -417,7 +360,7 @@ private slots:
         device.processOffsetY = 3.0f;
         Protocol_GRBL grbl;
         grbl.SetDevice(&device);
-        Plan plan;
+        GCodePlan plan;
         plan.Path({Point2(0, 0), Point2(0, 10)}, false, plan.Layer("C1"));
         JobOptions options;
         options.rotaryEnabled = true;
@@ -437,7 +380,7 @@ private slots:
 
     void rasterLines()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("Fill", CutType_Fill);
         plan.Sub(layer).maxPower = 40.0f;
         plan.Scan({{Point2(0, 0), Point2(5, 0)}, {Point2(8, 0), Point2(10, 0)}}, layer, {1.0f, 0.5f});
@@ -469,7 +412,7 @@ private slots:
         Protocol_GRBL grbl;
         grbl.SetDevice(&device);
         grbl.LoadSettings();
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("Fill", CutType_Fill);
         // An overscan point before and after the burning piece.
         plan.Scan(
@@ -486,7 +429,7 @@ private slots:
         Protocol_GRBL grbl;
         grbl.SetDevice(&device);
         grbl.LoadSettings();
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("Photo", CutType_Image);
         plan.Sub(layer).maxPower = 100.0f;
         plan.Scan({{Point2(0, 0), Point2(0.1f, 0)},
@@ -506,7 +449,7 @@ private slots:
         device.height = 350.0f;
         Protocol_SnapMaker snap;
         snap.SetDevice(&device);
-        Plan plan;
+        GCodePlan plan;
         plan.Path({Point2(10, 10), Point2(110, 10), Point2(110, 60), Point2(10, 60)}, true, plan.Layer("C1"));
         const QByteArray job = Generate(snap, plan);
         QVERIFY(job.startsWith(";Header Start\n;header_type: laser\n;file_total_lines:"));
@@ -525,7 +468,7 @@ private slots:
 
     void grayscaleUsesTheMinimumPower()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("Photo", CutType_Image);
         layer->ditherMode = DitherMode_Grayscale;
         plan.Sub(layer).minPower = 10.0f;
@@ -538,7 +481,7 @@ private slots:
 
     void constantPowerLayer()
     {
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Sub(layer).forceConstantPower = true;
         plan.Path({Point2(0, 0), Point2(5, 0)}, false, layer);
@@ -556,7 +499,7 @@ private slots:
         public:
             QString GetName() override { return QStringLiteral("Corvane Pro"); }
         };
-        Plan plan;
+        GCodePlan plan;
         CutSetting* layer = plan.Layer("C1");
         plan.Sub(layer).forceConstantPower = true;
         plan.Sub(layer).dccValue = 0.5f;

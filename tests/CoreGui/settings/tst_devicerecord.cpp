@@ -40,6 +40,9 @@ private slots:
     void settersStoreJsonTypes();
     void settersReplaceAnyType();
     void removeSetting();
+    void settingMapReads_data();
+    void settingMapReads();
+    void settingMapReplacesTheWholeValue();
 
     void isNetworkConnection_data();
     void isNetworkConnection();
@@ -416,6 +419,55 @@ void TestDeviceRecord::reverseInterval()
     QVERIFY2(std::fabs(got.startAdjust - startAdjust) < 1e-5f, qPrintable(QString::number(got.startAdjust)));
     const ScanOffset none = DeviceRecord::LookupReverseInterval(nullptr, speed, laser);
     QCOMPARE(none.lineShift, 0.0f);
+}
+
+void TestDeviceRecord::settingMapReads_data()
+{
+    QTest::addColumn<QJsonValue>("stored");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QVariantMap>("map");
+    const QVariantMap previous{{"kept", 1}};
+    QTest::newRow("empty object") << QJsonValue(QJsonObject()) << true << QVariantMap();
+    QTest::newRow("a string") << QJsonValue("G1") << false << previous;
+    QTest::newRow("an array") << QJsonValue(QJsonArray{1}) << false << previous;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false << previous;
+    QTest::newRow("mixed members")
+        << QJsonValue(QJsonObject{{"home", "$H"}, {"n", 2.5}, {"on", true}, {"list", QJsonArray{1, "a"}}})
+        << true << QVariantMap{{"home", "$H"}, {"n", 2.5}, {"on", true}, {"list", QVariantList{1.0, "a"}}};
+}
+
+void TestDeviceRecord::settingMapReads()
+{
+    QFETCH(QJsonValue, stored);
+    QFETCH(bool, read);
+    QFETCH(QVariantMap, map);
+    DeviceRecord record;
+    if (!stored.isUndefined())
+        record.settings.insert("GCodeBlocks", stored);
+    QVariantMap out{{"kept", 1}};
+    QCOMPARE(record.GetSettingMap(QLatin1StringView("GCodeBlocks"), out), read);
+    QCOMPARE(out, map);
+}
+
+void TestDeviceRecord::settingMapReplacesTheWholeValue()
+{
+    DeviceRecord record;
+    record.settings.insert("GCodeBlocks", "a string");
+    record.settings.insert("Other", 4);
+    const QVariantMap blocks{{"home", "$H"}, {"move_cut", "G1 [X]{x}"}, {"pause", "!"}};
+    record.SetSettingMap(QLatin1StringView("GCodeBlocks"), blocks);
+    QVariantMap back;
+    QVERIFY(record.GetSettingMap(QLatin1StringView("GCodeBlocks"), back));
+    QCOMPARE(back, blocks);
+    QCOMPARE(record.settings.value("Other"), QJsonValue(4));
+
+    // A smaller map leaves none of the older keys behind.
+    record.SetSettingMap(QLatin1StringView("GCodeBlocks"), {{"pause", "!"}});
+    QCOMPARE(record.settings.value("GCodeBlocks").toObject(), (QJsonObject{{"pause", "!"}}));
+    record.SetSettingMap(QLatin1StringView("GCodeBlocks"), {});
+    QVERIFY(record.settings.value("GCodeBlocks").isObject());
+    QVERIFY(record.GetSettingMap(QLatin1StringView("GCodeBlocks"), back));
+    QVERIFY(back.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRecord)
