@@ -57,11 +57,14 @@ bool UIPrefsRecord::operator==(const UIPrefsRecord& b) const
            Optimize_UseSelectedOrigin == b.EffectiveUseSelectedOrigin() && CutOrigin == b.CutOrigin &&
            AlignH == b.AlignH && AlignV == b.AlignV && Optimize_ByLayer == b.Optimize_ByLayer &&
            Optimize_ByGroup == b.Optimize_ByGroup && Optimize_ByPriority == b.Optimize_ByPriority &&
-           Optimize_WhichDirection == b.Optimize_WhichDirection && Optimize_InnerToOuter == b.Optimize_InnerToOuter &&
-           Optimize_ByDirection == b.Optimize_ByDirection && Optimize_ReduceTravel == b.Optimize_ReduceTravel &&
+           Optimize_WhichDirection == b.Optimize_WhichDirection &&
+           Optimize_InnerToOuter == b.Optimize_InnerToOuter &&
+           Optimize_ByDirection == b.Optimize_ByDirection &&
+           Optimize_ReduceTravel == b.Optimize_ReduceTravel &&
            Optimize_HideBacklash == b.Optimize_HideBacklash &&
            Optimize_ReduceDirChanges == b.Optimize_ReduceDirChanges &&
-           Optimize_ChooseCorners == b.Optimize_ChooseCorners && Optimize_AllowReverse == b.Optimize_AllowReverse &&
+           Optimize_ChooseCorners == b.Optimize_ChooseCorners &&
+           Optimize_AllowReverse == b.Optimize_AllowReverse &&
            Optimize_RemoveOverlaps == b.Optimize_RemoveOverlaps &&
            Optimize_OptimalEntryPoint == b.Optimize_OptimalEntryPoint &&
            Optimize_OverlapDist == b.Optimize_OverlapDist;

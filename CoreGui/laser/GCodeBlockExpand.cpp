@@ -15,8 +15,8 @@ bool SkipsUnitRestore(qint32 flavor)
     return flavor == GCodeFlavor_Uccnc;
 }
 
-const char* const kRestoreComments[] = {"", "Restore absolute mode", "Restore relative mode", "Restore metric mode",
-                                        "Restore imperial mode"};
+const char* const kRestoreComments[] = {"", "Restore absolute mode", "Restore relative mode",
+                                        "Restore metric mode", "Restore imperial mode"};
 } // namespace
 
 QString GCodeTemplateSet::VariableText(qint32 id, float value, const GCodeVarTable& vars) const
@@ -35,7 +35,8 @@ QString GCodeTemplateSet::VariableText(qint32 id, float value, const GCodeVarTab
     {
         double perMinute = double(value) * 60.0;
         // Systems 4 and 5 show inches with metric speeds.
-        perMinute = units.system == 4 || units.system == 5 ? perMinute / 25.4 : perMinute * units.lengthFactor;
+        perMinute =
+            units.system == 4 || units.system == 5 ? perMinute / 25.4 : perMinute * units.lengthFactor;
         return FormatNumber(perMinute, lengthDecimals - 1);
     }
     case GCodeVar_Dwell:
@@ -139,7 +140,8 @@ bool GCodeTemplateSet::Expand(const GCodeTemplate& block, QByteArray& out, GCode
                     word = QStringLiteral("G90");
             }
             else
-                word = distance.hasValue && distance.value != 0.0f ? QStringLiteral("G90") : QStringLiteral("G91");
+                word = distance.hasValue && distance.value != 0.0f ? QStringLiteral("G90")
+                                                                   : QStringLiteral("G91");
             if (!word.isEmpty())
                 text.append(e.text.arg(word).toUtf8());
             continue;

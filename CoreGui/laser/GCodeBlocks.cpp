@@ -44,7 +44,8 @@ bool IsUnset(const QString& v)
 // refused (answer false), and every record on it is dropped.
 template <typename Value>
 bool Resolve(qint32 id, QMap<qint32, GCodeInheritedRecord<Value>>& resolved, QSet<qint32>& done,
-             QSet<qint32>& visiting, QSet<qint32>& refused, const QMap<qint32, QString>& keys, const char* what)
+             QSet<qint32>& visiting, QSet<qint32>& refused, const QMap<qint32, QString>& keys,
+             const char* what)
 {
     if (done.contains(id))
         return true;
@@ -81,8 +82,9 @@ bool Resolve(qint32 id, QMap<qint32, GCodeInheritedRecord<Value>>& resolved, QSe
 }
 
 template <typename Value>
-void ResolveAll(const QMap<qint32, GCodeInheritedRecord<Value>>& raw, QMap<qint32, GCodeInheritedRecord<Value>>& resolved,
-                QSet<qint32>& done, const QMap<qint32, QString>& keys, const char* what)
+void ResolveAll(const QMap<qint32, GCodeInheritedRecord<Value>>& raw,
+                QMap<qint32, GCodeInheritedRecord<Value>>& resolved, QSet<qint32>& done,
+                const QMap<qint32, QString>& keys, const char* what)
 {
     resolved = raw;
     done.clear();
@@ -172,6 +174,21 @@ void GCodeBlocks::InitFlavors(const QString& profilesPath)
     }
 }
 
+void GCodeBlocks::ForEachFlavorEntry(
+    const QJsonObject& root, const std::function<void(qint32, qint32, const QJsonObject&)>& take) const
+{
+    for (auto key = keyToId.constBegin(); key != keyToId.constEnd(); ++key)
+    {
+        const QJsonValue member = root.value(key.key());
+        if (!member.isObject())
+            continue;
+        const QJsonObject entry = member.toObject();
+        const qint32 parent =
+            keyToId.value(entry.value(QLatin1StringView("inherits")).toString(), GCodeFlavor_Base);
+        take(key.value(), parent, entry);
+    }
+}
+
 void GCodeBlocks::LoadProfiles(const QString& path)
 {
     rawProfiles.clear();
@@ -180,26 +197,23 @@ void GCodeBlocks::LoadProfiles(const QString& path)
     QJsonObject root;
     if (!ReadResource(path, "profiles", root))
         return;
-    for (auto key = keyToId.constBegin(); key != keyToId.constEnd(); ++key)
-    {
-        const QJsonValue member = root.value(key.key());
-        if (!member.isObject())
-            continue;
-        const QJsonObject entry = member.toObject();
-        const QJsonValue config = entry.value(QLatin1StringView("config"));
-        if (!config.isObject())
-            continue;
-        GCodeProfileRecord record;
-        record.parent = keyToId.value(entry.value(QLatin1StringView("inherits")).toString(), GCodeFlavor_Base);
-        const QJsonObject values = config.toObject();
-        for (const char* allowed : kConfigKeys)
-        {
-            const QString name = QString::fromLatin1(allowed);
-            if (values.contains(name))
-                record.values.insert(name, values.value(name));
-        }
-        rawProfiles.insert(key.value(), record);
-    }
+    ForEachFlavorEntry(root,
+                       [&](qint32 id, qint32 parent, const QJsonObject& entry)
+                       {
+                           const QJsonValue config = entry.value(QLatin1StringView("config"));
+                           if (!config.isObject())
+                               return;
+                           GCodeProfileRecord record;
+                           record.parent = parent;
+                           const QJsonObject values = config.toObject();
+                           for (const char* allowed : kConfigKeys)
+                           {
+                               const QString name = QString::fromLatin1(allowed);
+                               if (values.contains(name))
+                                   record.values.insert(name, values.value(name));
+                           }
+                           rawProfiles.insert(id, record);
+                       });
     ResolveAll(rawProfiles, resolvedProfiles, profilesResolved, idToKey, "profile");
 }
 
@@ -209,19 +223,16 @@ void GCodeBlocks::LoadDefaults(const QString& path)
     QJsonObject root;
     if (!ReadResource(path, "defaults", root))
         return;
-    for (auto key = keyToId.constBegin(); key != keyToId.constEnd(); ++key)
-    {
-        const QJsonValue member = root.value(key.key());
-        if (!member.isObject())
-            continue;
-        const QJsonObject entry = member.toObject();
-        GCodeDefaultsRecord record;
-        record.parent = keyToId.value(entry.value(QLatin1StringView("inherits")).toString(), GCodeFlavor_Base);
-        const QJsonObject blocks = entry.value(QLatin1StringView("blocks")).toObject();
-        for (auto it = blocks.constBegin(); it != blocks.constEnd(); ++it)
-            record.values.insert(it.key(), BlockText(it.value()));
-        rawDefaults.insert(key.value(), record);
-    }
+    ForEachFlavorEntry(root,
+                       [&](qint32 id, qint32 parent, const QJsonObject& entry)
+                       {
+                           GCodeDefaultsRecord record;
+                           record.parent = parent;
+                           const QJsonObject blocks = entry.value(QLatin1StringView("blocks")).toObject();
+                           for (auto it = blocks.constBegin(); it != blocks.constEnd(); ++it)
+                               record.values.insert(it.key(), BlockText(it.value()));
+                           rawDefaults.insert(id, record);
+                       });
 }
 
 void GCodeBlocks::ApplyDefaults(bool defaultsOnly)
@@ -279,7 +290,8 @@ void GCodeBlocks::StoreUserBlocks(const QMap<QString, QString>& blocks, DeviceRe
         if (it.value().isEmpty())
             continue;
         GCodeTemplate compiledBlock;
-        if (templates && templates->GetBlock(it.key(), compiledBlock) && compiledBlock.defaultText == it.value())
+        if (templates && templates->GetBlock(it.key(), compiledBlock) &&
+            compiledBlock.defaultText == it.value())
             continue;
         kept.insert(it.key(), it.value());
     }

@@ -2,11 +2,14 @@
 
 #include "CoreGui/laser/GCodeFlavor.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
 
 class GCodeTemplateSet;
 struct DeviceRecord;
@@ -66,4 +69,10 @@ public:
     QMap<qint32, GCodeFlavorConfig> configs;
     QSet<qint32> defaultsResolved;
     qint32 flavorId = 0;
+
+private:
+    // Each member of a resource named by a flavour key that is an object:
+    // its id, its parent's id and the member.
+    void ForEachFlavorEntry(const QJsonObject& root,
+                            const std::function<void(qint32, qint32, const QJsonObject&)>& take) const;
 };

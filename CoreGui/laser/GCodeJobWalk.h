@@ -4,10 +4,11 @@
 // passes with their direction and resume point, overcuts and Z moves. The
 // dialect words each step through a writer object:
 //   LayerStart(layer, sub, out)            a layer not seen just before
-//   EntryStart(layer, sub, first, out)     the forced rapid to the entry
+//   EntryLines(sub, out)                   lines of the dialect after the
+//                                          entry's forced rapid
 //   ZMove(z, out), Delay(ms, pierce, power, out)
 //   PassStart(layer, pass, passes, out)    a layer or pass not seen just before
-//   Move(kind, point, out)                 vector travel (0) or cut (1)
+//   Move(kind, point, out, force)          vector travel (0) or cut (1)
 //   RasterPass(layer, walk, points, power, minPower, out)
 //   EntryEnd(out), BodyEnd(out), and the flag `partner`.
 // Only the job writers include this.
@@ -91,6 +92,30 @@ void WalkOvercut(Protocol_GCode_Base& driver, Writer& w, PathShape& path, float 
     }
 }
 
+// The plain scan walk of a raster pass: travels at the layer's minimum power
+// (rapid where overscan or white skipping allows it), burns at the point's
+// power; `step` (burn, point, rapid) writes each.
+template <class Walk, class Power, class Step>
+void WalkPlainRaster(Protocol_GCode_Base& driver, Walk& walk, const GCodePathPoints& points, Power& power,
+                     float minPower, Step&& step)
+{
+    GCodeMotionState& m = driver.motion;
+    const bool g0Overscan = driver.useG0ForOverscan;
+    const bool g0White = driver.skipWhiteAtFullSpeed;
+    walk(
+        [&](qint32 v, bool single, bool previousSingle)
+        {
+            m.cutPower = minPower;
+            const bool rapid = single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
+            step(false, points.At(v), rapid);
+        },
+        [&](qint32 v)
+        {
+            m.cutPower = power(v);
+            step(true, points.At(v), false);
+        });
+}
+
 template <class Writer>
 void WalkJobBody(Protocol_GCode_Base& driver, Writer& w, CutBuilder& plan, const JobOptions& options,
                  QByteArray& out)
@@ -139,7 +164,16 @@ void WalkJobBody(Protocol_GCode_Base& driver, Writer& w, CutBuilder& plan, const
         const GCodePathPoints points(*path);
         auto power = [&](qint32 v) { return minPower + range * scale * points.Weight(v); };
 
-        w.EntryStart(*layer, sub, points.At(path->Prim(0).start), out);
+        w.Move(0, points.At(path->Prim(0).start), out, true);
+        if (driver.powerMode == 1)
+        {
+            // M3 instead of M4 where the layer asks for constant power.
+            const bool wasConstant = m.constantPowerActive;
+            m.constantPowerActive = sub.forceConstantPower;
+            if (m.constantPowerActive != wasConstant)
+                out.append(driver.ToolCommand(true, true));
+        }
+        w.EntryLines(sub, out);
         if (zMoves)
             w.ZMove((options.zStart - sub.zOffset) * m.zSign, out);
         w.Delay(startDelay, sub.enableCutThroughStart, sub.throughPower, out);

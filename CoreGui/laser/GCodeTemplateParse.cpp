@@ -50,8 +50,8 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
         const QString code = element.trimmed();
         if (code.size() != 4)
         {
-            error = At(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Malformed hex code entry @ Line %1, Column %2"), element,
-                       0, offset, startLine);
+            error = At(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Malformed hex code entry @ Line %1, Column %2"),
+                       element, 0, offset, startLine);
             return entry;
         }
         auto hex = [](QChar c) { return c.unicode() < 128 && std::isxdigit(int(c.unicode())); };
@@ -59,8 +59,8 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
         const uint value = ok ? code.right(2).toUInt(&ok, 16) : 0;
         if (!ok)
         {
-            error = At(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid hex value @ Line %1, Column %2"), element, 0,
-                       offset, startLine);
+            error = At(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid hex value @ Line %1, Column %2"),
+                       element, 0, offset, startLine);
             return entry;
         }
         entry.text = QString(QChar(char16_t(value)));
@@ -78,8 +78,8 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
             entry.restoreMode = GCodeMarker_Restore;
         else
         {
-            error = At(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid mode specified @ Line %1, Column %2"), element,
-                       0, offset, startLine);
+            error = At(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid mode specified @ Line %1, Column %2"),
+                       element, 0, offset, startLine);
             return entry;
         }
         entry.isRestore = true;
@@ -106,10 +106,13 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
         if (c == QLatin1Char('[') || c == QLatin1Char('{'))
         {
             if (optionalOpen)
-                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Failed to close optional command @ Line %1, Column %2"),
+                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet",
+                                              "Failed to close optional command @ Line %1, Column %2"),
                             k);
             if (variableOpen)
-                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Failed to close variable @ Line %1, Column %2"), k);
+                return fail(
+                    QT_TRANSLATE_NOOP("GCodeTemplateSet", "Failed to close variable @ Line %1, Column %2"),
+                    k);
             if (c == QLatin1Char('['))
             {
                 entry.optional = true;
@@ -127,9 +130,12 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
             if (c == QLatin1Char(']'))
                 optionalOpen = false;
             else if (!GCodeTemplateSet::IsCommandLetter(c))
-                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid command character @ Line %1, Column %2"), k);
+                return fail(
+                    QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid command character @ Line %1, Column %2"),
+                    k);
             else if (!letters.isEmpty())
-                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Commands may only be 1 character @ Line %1, Column %2"),
+                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet",
+                                              "Commands may only be 1 character @ Line %1, Column %2"),
                             k);
             else
             {
@@ -150,7 +156,9 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
                 continue;
             }
             else
-                return fail(QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid variable character @ Line %1, Column %2"), k);
+                return fail(
+                    QT_TRANSLATE_NOOP("GCodeTemplateSet", "Invalid variable character @ Line %1, Column %2"),
+                    k);
             literal.append(c);
             continue;
         }
@@ -159,7 +167,8 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
 
     if (!name.isEmpty() && set.VariableId(name) < 0)
     {
-        error = T("Unknown variable provided: {%1}\nPlease see the documentation for valid variables.").arg(name);
+        error =
+            T("Unknown variable provided: {%1}\nPlease see the documentation for valid variables.").arg(name);
         return entry;
     }
     if (optionalOpen)

@@ -74,7 +74,8 @@ float GCodeVarTable::Get(qint32 id, bool fromOverride) const
 
 bool GCodeVarTable::IsNear(qint32 id, double value) const
 {
-    return ValidSlot(id) && varSlots[id].hasValue && std::fabs(double(varSlots[id].value) - value) < GCodeTolerance;
+    return ValidSlot(id) && varSlots[id].hasValue &&
+           std::fabs(double(varSlots[id].value) - value) < GCodeTolerance;
 }
 
 bool GCodeVarTable::IsRelativeOrUnknown() const
@@ -120,16 +121,26 @@ void GCodeTemplateSet::BuildTables()
         const char* name;
         qint32 id;
     } names[] = {
-        {"x", GCodeVar_X},         {"y", GCodeVar_Y},
-        {"z", GCodeVar_Z},         {"r", GCodeVar_Rotary},
-        {"a", GCodeVar_Rotary},    {"u", GCodeVar_Rotary},
-        {"rot", GCodeVar_Rotary},  {"rotation", GCodeVar_Rotary},
-        {"x_probe", GCodeVar_XProbe}, {"y_probe", GCodeVar_YProbe},
-        {"z_probe", GCodeVar_ZProbe}, {"s", GCodeVar_Speed},
-        {"speed", GCodeVar_Speed}, {"feed", GCodeVar_Speed},
-        {"feedrate", GCodeVar_Speed}, {"p", GCodeVar_Power},
-        {"power", GCodeVar_Power}, {"dwell", GCodeVar_Dwell},
-        {"tool", GCodeVar_Tool},   {"freq", GCodeVar_Frequency},
+        {"x", GCodeVar_X},
+        {"y", GCodeVar_Y},
+        {"z", GCodeVar_Z},
+        {"r", GCodeVar_Rotary},
+        {"a", GCodeVar_Rotary},
+        {"u", GCodeVar_Rotary},
+        {"rot", GCodeVar_Rotary},
+        {"rotation", GCodeVar_Rotary},
+        {"x_probe", GCodeVar_XProbe},
+        {"y_probe", GCodeVar_YProbe},
+        {"z_probe", GCodeVar_ZProbe},
+        {"s", GCodeVar_Speed},
+        {"speed", GCodeVar_Speed},
+        {"feed", GCodeVar_Speed},
+        {"feedrate", GCodeVar_Speed},
+        {"p", GCodeVar_Power},
+        {"power", GCodeVar_Power},
+        {"dwell", GCodeVar_Dwell},
+        {"tool", GCodeVar_Tool},
+        {"freq", GCodeVar_Frequency},
         {"qpulse", GCodeVar_QPulse},
     };
     for (const auto& n : names)
@@ -208,11 +219,11 @@ void GCodeTemplateSet::BuildTables()
         blockInfo.insert(QString::fromLatin1(i.name), {T(i.title), T(i.description)});
 
     blockNames = QStringList{
-        "home",        "home_x",     "home_y",     "home_z",     "focus_z",     "start_user",  "end_user",
-        "tool_on",     "alt_tool_on", "tool_off",  "tool_probe", "probe",       "fire_on",     "fire_off",
-        "pierce",      "dwell",      "air_on",     "air_off",    "coolant_on",  "coolant_off", "vacuum_on",
-        "vacuum_off",  "op_start",   "move_cut",   "raster",     "move_rapid",  "safe_rapid",  "abort",
-        "pause",       "resume",     "end_cmd",    "get_pos",    "get_status"};
+        "home",       "home_x",      "home_y",   "home_z",     "focus_z",    "start_user",  "end_user",
+        "tool_on",    "alt_tool_on", "tool_off", "tool_probe", "probe",      "fire_on",     "fire_off",
+        "pierce",     "dwell",       "air_on",   "air_off",    "coolant_on", "coolant_off", "vacuum_on",
+        "vacuum_off", "op_start",    "move_cut", "raster",     "move_rapid", "safe_rapid",  "abort",
+        "pause",      "resume",      "end_cmd",  "get_pos",    "get_status"};
     fallback = {{QStringLiteral("raster"), QStringLiteral("move_cut")}};
 
     omitLeadingZero = false;
@@ -427,7 +438,8 @@ GCodeTemplate GCodeTemplateSet::Compile(const QString& text) const
     return result;
 }
 
-void GCodeTemplateSet::CompileBlocks(const QMap<QString, QString>& defaults, const QMap<QString, QString>& overrides)
+void GCodeTemplateSet::CompileBlocks(const QMap<QString, QString>& defaults,
+                                     const QMap<QString, QString>& overrides)
 {
     compiled.clear();
     compileErrors.clear();

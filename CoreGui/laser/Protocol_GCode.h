@@ -18,7 +18,8 @@ public:
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
     bool JogZ(float z, float speed, float power, qint32 originType) override;
     bool JogA(float a, float speed, float power, qint32 originType) override;
-    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override;
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
+                qint32 originType) override;
 
     // The program ends with "M2".
     virtual bool EndsWithM2() { return true; }
@@ -104,4 +105,8 @@ protected:
     void WriteDelay(float milliseconds, bool pierce, float piercePower, QByteArray& out);
     // How this family words the shared body walk.
     struct BodyWriter;
+    // A jog's feed (already in length units per minute) and S words, and
+    // its end: M2 where the dialect ends so, the fire text, the hand-over.
+    void JogFeedAndPower(QByteArray& text, const char* prefix, double feed, float power);
+    bool FinishJog(QByteArray& text, float power);
 };

@@ -6,6 +6,8 @@
 
 #include <QMap>
 
+#include <optional>
+
 // The user-defined G-code dialect: a flavour (GRBL, Marlin, ...) decides the
 // conversation, and the text blocks of the flavour (or the user's own, in
 // `userBlocks`) decide every command and job line, expanded by the template
@@ -80,7 +82,8 @@ public:
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
     bool JogZ(float z, float speed, float power, qint32 originType) override;
     bool JogA(float a, float speed, float power, qint32 originType) override;
-    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override;
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
+                qint32 originType) override;
     // GRBL-like flavours: posts "?" as a single command.
     bool RequestStatusReport() override;
     bool UsesGrblStatusFlavor() override
@@ -181,6 +184,15 @@ private:
     void UnitMode(QByteArray& out, GCodeVarTable& vars);
     // The tool-on block of the selected laser, with the job table.
     void ExpandToolOn(QByteArray& out);
+    // Jog pieces from the blocks, on the command table: the optional
+    // work-coordinate block, the move (speed and power where it cuts), and
+    // the end (absolute mode, job end, fire) with the hand-over.
+    void SelectWorkCoordinates(QByteArray& text);
+    void JogMotion(QByteArray& text, float speed, std::optional<float> power, bool machine);
+    bool FinishJog(QByteArray& text, float power);
+    // Focus and homing: the block expanded in full with the speed, sent;
+    // `needsText` refuses an empty expansion.
+    bool SendSpeedBlock(const QString& name, float speed, bool wait, bool needsText);
     // A jog target of coordinate space 1 in space 2, for devices without
     // machine coordinates.
     qint32 JogFrame(qint32 originType, float& x, float& y);

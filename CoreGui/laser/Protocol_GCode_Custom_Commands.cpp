@@ -21,7 +21,8 @@ QByteArray Protocol_GCode_Custom::ExpandCommandBlock(const QString& name)
 
 bool Protocol_GCode_Custom::SupportsFire()
 {
-    return templates.HasBlockText(QStringLiteral("fire_on")) && templates.HasBlockText(QStringLiteral("fire_off"));
+    return templates.HasBlockText(QStringLiteral("fire_on")) &&
+           templates.HasBlockText(QStringLiteral("fire_off"));
 }
 
 qint32 Protocol_GCode_Custom::GetLaserMask()
@@ -103,8 +104,8 @@ QByteArray Protocol_GCode_Custom::ToolCommand(bool on, bool /*variable*/)
     plainVars.Reset();
     plainVars.SetPower(0.0f);
     QByteArray text;
-    templates.ExpandBlock(useAlternateTool ? QStringLiteral("alt_tool_on") : QStringLiteral("tool_on"), text, plainVars,
-                          false);
+    templates.ExpandBlock(useAlternateTool ? QStringLiteral("alt_tool_on") : QStringLiteral("tool_on"), text,
+                          plainVars, false);
     return text;
 }
 
@@ -139,40 +140,33 @@ QByteArray Protocol_GCode_Custom::ResumeCommand()
     return ExpandCommandBlock(QStringLiteral("resume"));
 }
 
-bool Protocol_GCode_Custom::FocusZ(float speed)
+bool Protocol_GCode_Custom::SendSpeedBlock(const QString& name, float speed, bool wait, bool needsText)
 {
     if (IsBusy() || !IsConnected())
         return false;
     commandVars.Reset();
     commandVars.SetSpeed(speed);
     QByteArray text;
-    if (!templates.ExpandBlock(QStringLiteral("focus_z"), text, commandVars, true) || text.isEmpty())
+    if (!templates.ExpandBlock(name, text, commandVars, true) || (needsText && text.isEmpty()))
         return false;
-    return SendCommand(text, false);
+    return SendCommand(text, wait);
+}
+
+bool Protocol_GCode_Custom::FocusZ(float speed)
+{
+    return SendSpeedBlock(QStringLiteral("focus_z"), speed, false, true);
 }
 
 bool Protocol_GCode_Custom::HomeAxis(qint32 axis, float speed)
 {
-    if (IsBusy() || !IsConnected() || axis < 0 || axis > 2)
+    if (axis < 0 || axis > 2)
         return false;
-    commandVars.Reset();
-    commandVars.SetSpeed(speed);
-    QByteArray text;
-    if (!templates.ExpandBlock(QString::fromLatin1(kHomeBlocks[axis]), text, commandVars, true))
-        return false;
-    return SendCommand(text, false);
+    return SendSpeedBlock(QString::fromLatin1(kHomeBlocks[axis]), speed, false, false);
 }
 
 bool Protocol_GCode_Custom::Home(float speed)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    commandVars.Reset();
-    commandVars.SetSpeed(speed);
-    QByteArray text;
-    if (!templates.ExpandBlock(QStringLiteral("home"), text, commandVars, true))
-        return false;
-    return SendCommand(text, true);
+    return SendSpeedBlock(QStringLiteral("home"), speed, true, false);
 }
 
 bool Protocol_GCode_Custom::ZeroAxis(qint32 axis)

@@ -51,18 +51,8 @@ struct Protocol_GCode_Custom::BodyWriter
         t.ExpandBlock(QStringLiteral("op_start"), out, d.jobVars, false);
     }
 
-    void EntryStart(CutSetting&, const CutSubLayer& sub, const Point2& first, QByteArray& out)
-    {
-        GCodeMotionState& m = d.motion;
-        d.EmitCut(0, first, out, false, 0.0f, true);
-        if (d.powerMode == 1)
-        {
-            const bool wasConstant = m.constantPowerActive;
-            m.constantPowerActive = sub.forceConstantPower;
-            if (m.constantPowerActive != wasConstant)
-                out.append(d.ToolCommand(true, true));
-        }
-    }
+    // No partner lines in this dialect.
+    void EntryLines(const CutSubLayer&, QByteArray&) {}
 
     void ZMove(float z, QByteArray& out) { d.EmitZMove(z, out); }
 
@@ -98,31 +88,23 @@ struct Protocol_GCode_Custom::BodyWriter
             d.ExpandToolOn(out);
     }
 
-    void Move(qint32 kind, const Point2& p, QByteArray& out) { d.EmitCut(kind, p, out, false, 0.0f, false); }
+    void Move(qint32 kind, const Point2& p, QByteArray& out, bool force = false)
+    {
+        d.EmitCut(kind, p, out, false, 0.0f, force);
+    }
 
     template <class Walk, class Power>
-    void RasterPass(CutSetting& layer, Walk& walk, const GCodePathPoints& points, Power& power, float minPower,
-                    QByteArray& out)
+    void RasterPass(CutSetting& layer, Walk& walk, const GCodePathPoints& points, Power& power,
+                    float minPower, QByteArray& out)
     {
         GCodeMotionState& m = d.motion;
         if (!m.relativeMode)
             out.append("G91\n");
-        const bool g0Overscan = d.useG0ForOverscan;
-        const bool g0White = d.skipWhiteAtFullSpeed;
         const bool image = layer.IsImage();
         d.templates.relativePositions = true;
-        walk(
-            [&](qint32 v, bool single, bool previousSingle)
-            {
-                m.cutPower = minPower;
-                const bool rapid = single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
-                d.EmitRaster(false, points.At(v), out, rapid, image);
-            },
-            [&](qint32 v)
-            {
-                m.cutPower = power(v);
-                d.EmitRaster(true, points.At(v), out, false, image);
-            });
+        WalkPlainRaster(d, walk, points, power, minPower,
+                        [&](bool burn, const Point2& p, bool rapid)
+                        { d.EmitRaster(burn, p, out, rapid, image); });
         d.templates.relativePositions = false;
         if (!m.relativeMode)
             d.templates.RestoreMode(GCodeMode_Absolute, out, d.jobVars);
@@ -155,8 +137,8 @@ void Protocol_GCode_Custom::ExpandToolOn(QByteArray& out)
     // firmware (Marlin's M106): an unknown power is written as 0.
     if (!jobVars.varSlots[GCodeVar_Power].hasValue)
         jobVars.SetPower(0.0f);
-    templates.ExpandBlock(useAlternateTool ? QStringLiteral("alt_tool_on") : QStringLiteral("tool_on"), out, jobVars,
-                          false);
+    templates.ExpandBlock(useAlternateTool ? QStringLiteral("alt_tool_on") : QStringLiteral("tool_on"), out,
+                          jobVars, false);
 }
 
 void Protocol_GCode_Custom::UnitMode(QByteArray& out, GCodeVarTable& vars)
@@ -189,9 +171,9 @@ bool Protocol_GCode_Custom::GenerateCuts(CutBuilder& plan, const JobOptions& opt
     const double lf = LengthFactor();
     const qint32 decimals = InchUnits() ? 4 : 3;
     auto number = [&](double v) { return templates.FormatNumber(v * lf, decimals); };
-    out.append(templates.MakeComment(QStringLiteral("Bounds: X%1 Y%2 to X%3 Y%4")
-                                         .arg(number(b.x), number(b.y), number(double(b.x) + b.width),
-                                              number(double(b.y) + b.height))));
+    out.append(templates.MakeComment(
+        QStringLiteral("Bounds: X%1 Y%2 to X%3 Y%4")
+            .arg(number(b.x), number(b.y), number(double(b.x) + b.width), number(double(b.y) + b.height))));
 
     auto script = [&](const QString& block, const QString& title)
     {
@@ -325,7 +307,8 @@ void Protocol_GCode_Custom::EmitCut(qint32 kind, const Point2& target, QByteArra
     double tz = (zGiven ? double(z) : 0.0) - m.outputOrigin[2];
     const float scaled = ScaledPower(m.cutPower);
 
-    if (!force && v.IsNear(GCodeVar_X, tx) && v.IsNear(GCodeVar_Y, ty) && (!withZ || v.IsNear(GCodeVar_Z, tz)))
+    if (!force && v.IsNear(GCodeVar_X, tx) && v.IsNear(GCodeVar_Y, ty) &&
+        (!withZ || v.IsNear(GCodeVar_Z, tz)))
     {
         if (kind == 0 && m.moveMode == 0)
             return;
@@ -475,8 +458,8 @@ void Protocol_GCode_Custom::EmitRaster(bool burn, const Point2& target, QByteArr
 
     if (m.moveMode == 1)
     {
-        const bool skip = !burn && (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) && skipWhite &&
-                          skipWhiteSpeed > m.cutSpeed;
+        const bool skip =
+            !burn && (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) && skipWhite && skipWhiteSpeed > m.cutSpeed;
         if (!(v.IsNear(GCodeVar_Speed, m.cutSpeed) || skip))
             v.SetSpeed(m.cutSpeed);
         if (!burn)

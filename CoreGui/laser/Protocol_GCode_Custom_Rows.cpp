@@ -13,8 +13,8 @@ QString T(const char* text)
     return QCoreApplication::translate("CoreGui\\laser\\protocol_gcode_custom", text);
 }
 
-ProtocolSettingRow Row(const char* key, qint32 control, const QString& label, const QString& help, qint32 scope = 255,
-                       const char* group = "", QStringList needs = {})
+ProtocolSettingRow Row(const char* key, qint32 control, const QString& label, const QString& help,
+                       qint32 scope = 255, const char* group = "", QStringList needs = {})
 {
     ProtocolSettingRow row;
     row.key = key;
@@ -62,14 +62,16 @@ void Protocol_GCode_Custom::GetCustomSettingsRows(QList<ProtocolSettingRow>& row
     rows.append(Row("SaveSingleFile", R::CheckBox, T("Save to Single File"),
                     T("Check this box to always output all operations to a single GCode file.\n"
                       "Otherwise export dialog will be shown.")));
-    rows.append(Row("ToolStateIsAutomatic", R::CheckBox, T("Tool State Automatic"),
-                    T("Check this box if the device automatically enables/disables the tool based on movement"),
-                    kThisProduct));
+    rows.append(
+        Row("ToolStateIsAutomatic", R::CheckBox, T("Tool State Automatic"),
+            T("Check this box if the device automatically enables/disables the tool based on movement"),
+            kThisProduct));
     rows.append(Row("VariableLaserPower", R::CheckBox, T("Variable Laser Power"),
                     T("Check this box if the device supports variable laser power"), kThisProduct));
-    rows.append(Row("EnableQPulse", R::CheckBox, T("Enable Q-Pulse Options"),
-                    T("Check this box if the device supports Q-Pulse and Frequency options for the laser source"),
-                    kThisProduct));
+    rows.append(
+        Row("EnableQPulse", R::CheckBox, T("Enable Q-Pulse Options"),
+            T("Check this box if the device supports Q-Pulse and Frequency options for the laser source"),
+            kThisProduct));
 
     rows.append(Row("ToolManagement", R::Group, T("Tool Management"),
                     T("Options for controlling how tool changes are handled."), kSibling));
@@ -79,37 +81,44 @@ void Protocol_GCode_Custom::GetCustomSettingsRows(QList<ProtocolSettingRow>& row
                       "They will be suppressed entirely if not."),
                     kSibling, "ToolManagement"));
     rows.append(Row("HasATC", R::CheckBox, T("Has Automatic Tool Changer"),
-                    T("Check this box if the machine has an automatic tool changer."), kSibling, "ToolManagement"));
-    rows.append(Row("HasToolLengthProbe", R::CheckBox, T("Has Tool Length Probe"),
-                    T("Check this box if the machine has a tool length probe and the corresponding GCode should be "
-                      "emitted after a tool change."),
-                    kSibling, "ToolManagement"));
-    rows.append(Row("SpindleManualCtrl", R::CheckBox, T("Spindle Manual Start / Stop"),
-                    T("The spindle is not controlled by the device and must be started and stopped manually."),
-                    kSibling));
+                    T("Check this box if the machine has an automatic tool changer."), kSibling,
+                    "ToolManagement"));
+    rows.append(
+        Row("HasToolLengthProbe", R::CheckBox, T("Has Tool Length Probe"),
+            T("Check this box if the machine has a tool length probe and the corresponding GCode should be "
+              "emitted after a tool change."),
+            kSibling, "ToolManagement"));
+    rows.append(
+        Row("SpindleManualCtrl", R::CheckBox, T("Spindle Manual Start / Stop"),
+            T("The spindle is not controlled by the device and must be started and stopped manually."),
+            kSibling));
 
     rows.append(Row("AccessoryGroup", R::Group, T("Accessories"),
                     T("Optional features that can be enabled/disabled during a job"), kSibling));
-    rows.append(Row("HasVacuum", R::CheckBox, T("Has Vacuum"), T("Machine has a vacuum that can be controlled"),
-                    kSibling, "AccessoryGroup"));
-    rows.append(Row("HasCoolant", R::CheckBox, T("Has Coolant"), T("Machine has a coolant (mist or flood) option."),
-                    kSibling, "AccessoryGroup"));
+    rows.append(Row("HasVacuum", R::CheckBox, T("Has Vacuum"),
+                    T("Machine has a vacuum that can be controlled"), kSibling, "AccessoryGroup"));
+    rows.append(Row("HasCoolant", R::CheckBox, T("Has Coolant"),
+                    T("Machine has a coolant (mist or flood) option."), kSibling, "AccessoryGroup"));
 
     rows.append(Row("AbortAuxGroup", R::Group, T("When Cancelling (Stopping) a Job"),
-                    T("Options to send vacuum and coolant stop commands when aborting a cnc job."), kSibling));
-    rows.append(Row("AbortVacOff", R::CheckBox, T("Stop Vacuum"), T("Turn off vacuum when job is stopped by the user"),
-                    kSibling, "AbortAuxGroup", {QStringLiteral("HasVacuum")}));
+                    T("Options to send vacuum and coolant stop commands when aborting a cnc job."),
+                    kSibling));
+    rows.append(Row("AbortVacOff", R::CheckBox, T("Stop Vacuum"),
+                    T("Turn off vacuum when job is stopped by the user"), kSibling, "AbortAuxGroup",
+                    {QStringLiteral("HasVacuum")}));
     rows.append(Row("AbortCoolantOff", R::CheckBox, T("Stop Coolant"),
                     T("Turn off coolant when job is stopped by the user"), kSibling, "AbortAuxGroup",
                     {QStringLiteral("HasCoolant")}));
 
     rows.append(Row("SupportsG53", R::CheckBox,
-                    //: G53 is a machine command that may or may not be recognized and the label indicates whether to toggle it.
+                    //: G53 is a machine command that may or may not be recognized and the label indicates
+                    //: whether to toggle it.
                     T("Supports G53 command"),
                     //: Verbose tooltip description of a feature to disable sending the G53 machine command
                     T("Control whether to allow the sending of a G53 command to the machine."),
                     kThisProduct));
-    rows.append(Row("AllowSettingsFetch", R::CheckBox, T("Fetch configuration on connect"),
-                    T("For GRBL machines this issues a $$ on connect to read machine settings. Disable if $$ isn't "
-                      "supported.")));
+    rows.append(
+        Row("AllowSettingsFetch", R::CheckBox, T("Fetch configuration on connect"),
+            T("For GRBL machines this issues a $$ on connect to read machine settings. Disable if $$ isn't "
+              "supported.")));
 }

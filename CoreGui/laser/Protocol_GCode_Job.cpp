@@ -183,20 +183,11 @@ struct Protocol_GCode::BodyWriter
         out.append(d.AirAssistCommand(sub.runBlower, &layer));
     }
 
-    void EntryStart(CutSetting&, const CutSubLayer& sub, const Point2& first, QByteArray& out)
+    void EntryLines(const CutSubLayer& sub, QByteArray& out)
     {
-        GCodeMotionState& m = d.motion;
-        d.EmitCut(0, first, out, false, 0.0f, true);
-        if (d.powerMode == 1)
-        {
-            const bool wasConstant = m.constantPowerActive;
-            m.constantPowerActive = sub.forceConstantPower;
-            if (m.constantPowerActive != wasConstant)
-                out.append(d.ToolCommand(true, true));
-        }
         if (d.GetName() == QLatin1StringView("Corvane Pro"))
         {
-            m.constantPowerActive = sub.forceConstantPower;
+            d.motion.constantPowerActive = sub.forceConstantPower;
             out.append(sub.forceConstantPower ? "M902S" : "M901S");
             out.append(QByteArray::number(double(sub.dccValue), 'g', 6));
             out.append('\n');
@@ -220,37 +211,32 @@ struct Protocol_GCode::BodyWriter
         out.append('\n');
     }
 
-    void Move(qint32 kind, const Point2& p, QByteArray& out) { d.EmitCut(kind, p, out, false, 0.0f, false); }
+    void Move(qint32 kind, const Point2& p, QByteArray& out, bool force = false)
+    {
+        d.EmitCut(kind, p, out, false, 0.0f, force);
+    }
 
     template <class Walk, class Power>
-    void RasterPass(CutSetting& layer, Walk& walk, const GCodePathPoints& points, Power& power, float minPower,
-                    QByteArray& out)
+    void RasterPass(CutSetting& layer, Walk& walk, const GCodePathPoints& points, Power& power,
+                    float minPower, QByteArray& out)
     {
         GCodeMotionState& m = d.motion;
         if (!m.relativeMode)
             out.append("G91\n");
         const bool g0Overscan = d.useG0ForOverscan;
-        const bool g0White = d.skipWhiteAtFullSpeed;
         if (!clustered || !layer.IsImage() || layer.usePen)
         {
-            walk(
-                [&](qint32 v, bool single, bool previousSingle)
-                {
-                    m.cutPower = minPower;
-                    const bool rapid = single || (g0Overscan && previousSingle) ? g0Overscan || g0White : g0White;
-                    d.EmitRaster(false, points.At(v), out, rapid);
-                },
-                [&](qint32 v)
-                {
-                    m.cutPower = power(v);
-                    d.EmitRaster(true, points.At(v), out, false);
-                });
+            WalkPlainRaster(d, walk, points, power, minPower,
+                            [&](bool burn, const Point2& p, bool rapid)
+                            { d.EmitRaster(burn, p, out, rapid); });
         }
         else
         {
             // The written position (world) where the pending cluster starts.
-            auto here = [&]()
-            { return Point2(float(m.outputOrigin[0] + m.lastPos[0]), float(m.outputOrigin[1] + m.lastPos[1])); };
+            auto here = [&]() {
+                return Point2(float(m.outputOrigin[0] + m.lastPos[0]),
+                              float(m.outputOrigin[1] + m.lastPos[1]));
+            };
             Point2 clusterEnd = here();
             cluster.count = 0;
             auto flush = [&]()

@@ -168,6 +168,23 @@ bool Protocol_GCode_Base::StopContinuousJog()
 
 // --- Fixed dialects
 
+void Protocol_GCode::JogFeedAndPower(QByteArray& text, const char* prefix, double feed, float power)
+{
+    text.append(prefix);
+    GCodeNumber(*this, feed, motion.coordDecimals - 1, text);
+    text.append(" S");
+    GCodeNumber(*this, double(power) / 100.0 * sScale, motion.powerDecimals, text);
+}
+
+bool Protocol_GCode::FinishJog(QByteArray& text, float power)
+{
+    if (EndsWithM2())
+        text.append("M2\n");
+    if (power != 0.0f)
+        text.append(FireOn(power));
+    return SendJogText(text);
+}
+
 bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 originType)
 {
     if (IsBusy() || !IsConnected())
@@ -204,20 +221,11 @@ bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 or
     text.append(m.yLetter);
     GCodeNumber(*this, double(y) * lf * m.axisSign, m.coordDecimals, text);
     if (speed != 0.0f)
-    {
-        text.append(" F");
-        GCodeNumber(*this, double(speed) * 60.0 * lf, m.coordDecimals - 1, text);
-        text.append(" S");
-        GCodeNumber(*this, double(power) / 100.0 * sScale, m.powerDecimals, text);
-    }
+        JogFeedAndPower(text, " F", double(speed) * 60.0 * lf, power);
     text.append('\n');
     if (originType == 1)
         text.append("G90\n");
-    if (EndsWithM2())
-        text.append("M2\n");
-    if (power != 0.0f)
-        text.append(FireOn(power));
-    return SendJogText(text);
+    return FinishJog(text, power);
 }
 
 bool Protocol_GCode::JogZ(float z, float speed, float power, qint32 originType)
@@ -248,18 +256,9 @@ bool Protocol_GCode::JogZ(float z, float speed, float power, qint32 originType)
     text.append("Z ");
     GCodeNumber(*this, double(negative ? -z : z) * lf, m.coordDecimals, text);
     if (speed != 0.0f)
-    {
-        text.append('F');
-        GCodeNumber(*this, double(speed) * 60.0 * lf, m.coordDecimals - 1, text);
-        text.append(" S");
-        GCodeNumber(*this, double(power) / 100.0 * sScale, m.powerDecimals, text);
-    }
+        JogFeedAndPower(text, "F", double(speed) * 60.0 * lf, power);
     text.append("\nG90\n");
-    if (EndsWithM2())
-        text.append("M2\n");
-    if (power != 0.0f)
-        text.append(FireOn(power));
-    return SendJogText(text);
+    return FinishJog(text, power);
 }
 
 bool Protocol_GCode::JogA(float a, float speed, float power, qint32 originType)
@@ -286,21 +285,13 @@ bool Protocol_GCode::JogA(float a, float speed, float power, qint32 originType)
     text.append(" A");
     GCodeNumber(*this, a, m.coordDecimals, text);
     if (speed != 0.0f)
-    {
-        text.append('F');
-        GCodeNumber(*this, double(speed) * 60.0, m.coordDecimals - 1, text);
-        text.append(" S");
-        GCodeNumber(*this, double(power) / 100.0 * sScale, m.powerDecimals, text);
-    }
+        JogFeedAndPower(text, "F", double(speed) * 60.0, power);
     text.append("\nG90\n");
-    if (EndsWithM2())
-        text.append("M2\n");
-    if (power != 0.0f)
-        text.append(FireOn(power));
-    return SendJogText(text);
+    return FinishJog(text, power);
 }
 
-bool Protocol_GCode::JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType)
+bool Protocol_GCode::JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
+                            qint32 originType)
 {
     if (IsBusy() || !IsConnected())
         return false;
@@ -352,11 +343,7 @@ bool Protocol_GCode::JogXYZ(float x, float y, float z, float xySpeed, float zSpe
         GCodeNumber(*this, double(zSpeed) * 60.0 * lf, m.coordDecimals - 1, text);
     }
     text.append("\nG90\n");
-    if (EndsWithM2())
-        text.append("M2\n");
-    if (power != 0.0f)
-        text.append(FireOn(power));
-    return SendJogText(text);
+    return FinishJog(text, power);
 }
 
 // --- Custom dialect: the same moves from its blocks
@@ -378,6 +365,40 @@ qint32 Protocol_GCode_Custom::JogFrame(qint32 originType, float& x, float& y)
     return 2;
 }
 
+void Protocol_GCode_Custom::SelectWorkCoordinates(QByteArray& text)
+{
+    templates.ExpandBlock(QStringLiteral("select_wco"), text, commandVars, false);
+    EndLine(text);
+}
+
+void Protocol_GCode_Custom::JogMotion(QByteArray& text, float speed, std::optional<float> power, bool machine)
+{
+    GCodeVarTable& v = commandVars;
+    if (speed != 0.0f)
+    {
+        v.SetSpeed(speed);
+        if (power)
+            v.SetPower(ScaledPower(*power));
+    }
+    if (machine)
+        MachinePrefix(text);
+    templates.ExpandBlock(speed == 0.0f ? QStringLiteral("move_rapid") : QStringLiteral("move_cut"), text, v,
+                          false);
+}
+
+bool Protocol_GCode_Custom::FinishJog(QByteArray& text, float power)
+{
+    GCodeVarTable& v = commandVars;
+    templates.RestoreMode(GCodeMode_Absolute, text, v);
+    templates.ExpandBlock(QStringLiteral("end_cmd"), text, v, false);
+    if (power != 0.0f)
+    {
+        v.SetPower(ScaledPower(power));
+        templates.ExpandBlock(QStringLiteral("fire_on"), text, v, false);
+    }
+    return SendJogText(text);
+}
+
 bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qint32 originType)
 {
     if (IsBusy() || !IsConnected())
@@ -393,8 +414,7 @@ bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qi
     switch (originType)
     {
     case 2:
-        templates.ExpandBlock(QStringLiteral("select_wco"), text, v, false);
-        EndLine(text);
+        SelectWorkCoordinates(text);
         templates.RestoreMode(GCodeMode_Absolute, text, v);
         break;
     case 1:
@@ -407,24 +427,10 @@ bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qi
         text.append('\n');
         break;
     }
-    if (speed != 0.0f)
-    {
-        v.SetSpeed(speed);
-        v.SetPower(ScaledPower(power));
-    }
     v.SetVar(GCodeVar_X, x);
     v.SetVar(GCodeVar_Y, y);
-    if (originType == 1)
-        MachinePrefix(text);
-    templates.ExpandBlock(speed == 0.0f ? QStringLiteral("move_rapid") : QStringLiteral("move_cut"), text, v, false);
-    templates.RestoreMode(GCodeMode_Absolute, text, v);
-    templates.ExpandBlock(QStringLiteral("end_cmd"), text, v, false);
-    if (power != 0.0f)
-    {
-        v.SetPower(ScaledPower(power));
-        templates.ExpandBlock(QStringLiteral("fire_on"), text, v, false);
-    }
-    return SendJogText(text);
+    JogMotion(text, speed, power, originType == 1);
+    return FinishJog(text, power);
 }
 
 bool Protocol_GCode_Custom::JogZ(float z, float speed, float power, qint32 originType)
@@ -440,29 +446,12 @@ bool Protocol_GCode_Custom::JogZ(float z, float speed, float power, qint32 origi
     v.Reset();
     QByteArray text;
     if (originType == 2)
-    {
-        templates.ExpandBlock(QStringLiteral("select_wco"), text, v, false);
-        EndLine(text);
-    }
+        SelectWorkCoordinates(text);
     UnitMode(text, v);
     templates.RestoreMode(originType == 0 ? GCodeMode_Relative : GCodeMode_Absolute, text, v);
     v.SetVar(GCodeVar_Z, negative ? -z : z);
-    if (speed != 0.0f)
-    {
-        v.SetSpeed(speed);
-        v.SetPower(ScaledPower(power));
-    }
-    if (originType == 1)
-        MachinePrefix(text);
-    templates.ExpandBlock(speed == 0.0f ? QStringLiteral("move_rapid") : QStringLiteral("move_cut"), text, v, false);
-    templates.RestoreMode(GCodeMode_Absolute, text, v);
-    templates.ExpandBlock(QStringLiteral("end_cmd"), text, v, false);
-    if (power != 0.0f)
-    {
-        v.SetPower(ScaledPower(power));
-        templates.ExpandBlock(QStringLiteral("fire_on"), text, v, false);
-    }
-    return SendJogText(text);
+    JogMotion(text, speed, power, originType == 1);
+    return FinishJog(text, power);
 }
 
 bool Protocol_GCode_Custom::JogA(float a, float speed, float power, qint32 originType)
@@ -476,28 +465,11 @@ bool Protocol_GCode_Custom::JogA(float a, float speed, float power, qint32 origi
     QByteArray text;
     templates.RestoreMode(GCodeMode_Metric, text, v);
     if (originType == 2)
-    {
-        templates.ExpandBlock(QStringLiteral("select_wco"), text, v, false);
-        EndLine(text);
-    }
+        SelectWorkCoordinates(text);
     templates.RestoreMode(originType == 0 ? GCodeMode_Relative : GCodeMode_Absolute, text, v);
     v.SetVar(GCodeVar_Rotary, a);
-    if (speed != 0.0f)
-    {
-        v.SetSpeed(speed);
-        v.SetPower(ScaledPower(power));
-    }
-    if (originType == 1)
-        MachinePrefix(text);
-    templates.ExpandBlock(speed == 0.0f ? QStringLiteral("move_rapid") : QStringLiteral("move_cut"), text, v, false);
-    templates.RestoreMode(GCodeMode_Absolute, text, v);
-    templates.ExpandBlock(QStringLiteral("end_cmd"), text, v, false);
-    if (power != 0.0f)
-    {
-        v.SetPower(ScaledPower(power));
-        templates.ExpandBlock(QStringLiteral("fire_on"), text, v, false);
-    }
-    return SendJogText(text);
+    JogMotion(text, speed, power, originType == 1);
+    return FinishJog(text, power);
 }
 
 bool Protocol_GCode_Custom::JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
@@ -520,33 +492,12 @@ bool Protocol_GCode_Custom::JogXYZ(float x, float y, float z, float xySpeed, flo
     if (originType == 2)
         text.append("G54\n");
     templates.RestoreMode(GCodeMode_Absolute, text, v);
-
     v.SetVar(GCodeVar_X, x);
     v.SetVar(GCodeVar_Y, y);
-    if (xySpeed != 0.0f)
-    {
-        v.SetSpeed(xySpeed);
-        v.SetPower(ScaledPower(power));
-    }
-    if (originType == 1)
-        MachinePrefix(text);
-    templates.ExpandBlock(xySpeed == 0.0f ? QStringLiteral("move_rapid") : QStringLiteral("move_cut"), text, v,
-                          false);
-
+    JogMotion(text, xySpeed, power, originType == 1);
+    // The Z move carries its speed only.
     v.Reset();
     v.SetVar(GCodeVar_Z, z);
-    if (zSpeed != 0.0f)
-        v.SetSpeed(zSpeed);
-    if (originType == 1)
-        MachinePrefix(text);
-    templates.ExpandBlock(zSpeed == 0.0f ? QStringLiteral("move_rapid") : QStringLiteral("move_cut"), text, v,
-                          false);
-    templates.RestoreMode(GCodeMode_Absolute, text, v);
-    templates.ExpandBlock(QStringLiteral("end_cmd"), text, v, false);
-    if (power != 0.0f)
-    {
-        v.SetPower(ScaledPower(power));
-        templates.ExpandBlock(QStringLiteral("fire_on"), text, v, false);
-    }
-    return SendJogText(text);
+    JogMotion(text, zSpeed, std::nullopt, originType == 1);
+    return FinishJog(text, power);
 }

@@ -68,4 +68,3 @@ struct GCodePlan
 
     CutBuilder builder;
 };
-

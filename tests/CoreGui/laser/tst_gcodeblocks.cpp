@@ -49,7 +49,7 @@ private slots:
     void shippedConfigurations_data()
     {
         QTest::addColumn<int>("flavor");
-        QTest::addColumn<QList<bool>>("flags"); // comms, dwell ms, flow, DTR, text
+        QTest::addColumn<QList<bool>>("flags");  // comms, dwell ms, flow, DTR, text
         QTest::addColumn<QList<int>>("numbers"); // S scale, baud, transfer, buffer
         const QList<bool> plain{false, false, false, false, true};
         const QList<int> base{1, 115200, 0, 128};
@@ -60,7 +60,8 @@ private slots:
         QTest::newRow("grblhal as grbl") << 3 << grbl << QList<int>{1000, 115200, 0, 127};
         QTest::newRow("gerbil_stm") << 4 << QList<bool>{true, true, false, false, true}
                                     << QList<int>{1000, 230400, 0, 250};
-        QTest::newRow("smoothie") << 5 << QList<bool>{true, true, true, true, true} << QList<int>{1, 115200, 0, 248};
+        QTest::newRow("smoothie") << 5 << QList<bool>{true, true, true, true, true}
+                                  << QList<int>{1, 115200, 0, 248};
         QTest::newRow("marlin") << 6 << QList<bool>{true, true, false, false, true}
                                 << QList<int>{255, 250000, 0, 127};
         QTest::newRow("linuxcnc") << 7 << plain << base;
@@ -77,8 +78,9 @@ private slots:
         GCodeTemplateSet set;
         GCodeBlocks blocks(&set);
         const GCodeFlavorConfig c = blocks.FlavorConfig(flavor);
-        QCOMPARE((QList<bool>{c.allowComms, c.dwellIsMilliseconds, c.useHardwareFlow, c.enableDTR, c.isTextBased}),
-                 flags);
+        QCOMPARE(
+            (QList<bool>{c.allowComms, c.dwellIsMilliseconds, c.useHardwareFlow, c.enableDTR, c.isTextBased}),
+            flags);
         QCOMPARE((QList<int>{c.sScale, c.baudRate, c.transferMode, c.targetBufferSize}), numbers);
     }
 
@@ -88,30 +90,53 @@ private slots:
         QTest::addColumn<QString>("block");
         QTest::addColumn<QString>("text");
         const QString basePierce("M3\nG1 F100 S{power}\nG4 P{dwell}\nG1 S0\nG0\nM5");
-        QTest::newRow("grbl_m3 tool on") << 2 << "tool_on" << "M3";
-        QTest::newRow("grbl_m3 keeps grbl's pause") << 2 << "pause" << "!";
-        QTest::newRow("grbl_m3 keeps grbl's resume") << 2 << "resume" << "~";
-        QTest::newRow("grbl_m3 keeps grbl's home") << 2 << "home" << "$H";
-        QTest::newRow("grbl abort") << 1 << "abort" << "\\x18";
-        QTest::newRow("grbl fire on") << 1 << "fire_on" << "M3\nG1 F100 S{power}";
-        QTest::newRow("grbl fire off") << 1 << "fire_off" << "S0\nG0\nM5";
-        QTest::newRow("grbl pierce re-arms M4") << 1 << "pierce" << "M3\nG1 F100 S{power}\nG4 P{dwell}\nG1 S0\nG0\nM4";
-        QTest::newRow("gerbil as grbl") << 4 << "home" << "$H";
-        QTest::newRow("grblhal as grbl") << 3 << "pause" << "!";
-        QTest::newRow("marlin keeps M2") << 6 << "end_cmd" << "M2";
-        QTest::newRow("marlin fire on") << 6 << "fire_on" << "M106 S{power}";
-        QTest::newRow("marlin fire off") << 6 << "fire_off" << "M106 S0";
-        QTest::newRow("marlin cut move") << 6 << "move_cut" << "G1 [X]{x}[Y]{y}[Z]{z}[A]{rot}[F]{speed}";
-        QTest::newRow("marlin raster") << 6 << "raster" << "M106 S{power}\nG1 [X]{x}[Y]{y}[Z]{z}[A]{rot}[F]{speed}";
-        QTest::newRow("marlin position") << 6 << "get_pos" << "M114";
+        QTest::newRow("grbl_m3 tool on") << 2 << "tool_on"
+                                         << "M3";
+        QTest::newRow("grbl_m3 keeps grbl's pause") << 2 << "pause"
+                                                    << "!";
+        QTest::newRow("grbl_m3 keeps grbl's resume") << 2 << "resume"
+                                                     << "~";
+        QTest::newRow("grbl_m3 keeps grbl's home") << 2 << "home"
+                                                   << "$H";
+        QTest::newRow("grbl abort") << 1 << "abort"
+                                    << "\\x18";
+        QTest::newRow("grbl fire on") << 1 << "fire_on"
+                                      << "M3\nG1 F100 S{power}";
+        QTest::newRow("grbl fire off") << 1 << "fire_off"
+                                       << "S0\nG0\nM5";
+        QTest::newRow("grbl pierce re-arms M4") << 1 << "pierce"
+                                                << "M3\nG1 F100 S{power}\nG4 P{dwell}\nG1 S0\nG0\nM4";
+        QTest::newRow("gerbil as grbl") << 4 << "home"
+                                        << "$H";
+        QTest::newRow("grblhal as grbl") << 3 << "pause"
+                                         << "!";
+        QTest::newRow("marlin keeps M2") << 6 << "end_cmd"
+                                         << "M2";
+        QTest::newRow("marlin fire on") << 6 << "fire_on"
+                                        << "M106 S{power}";
+        QTest::newRow("marlin fire off") << 6 << "fire_off"
+                                         << "M106 S0";
+        QTest::newRow("marlin cut move") << 6 << "move_cut"
+                                         << "G1 [X]{x}[Y]{y}[Z]{z}[A]{rot}[F]{speed}";
+        QTest::newRow("marlin raster") << 6 << "raster"
+                                       << "M106 S{power}\nG1 [X]{x}[Y]{y}[Z]{z}[A]{rot}[F]{speed}";
+        QTest::newRow("marlin position") << 6 << "get_pos"
+                                         << "M114";
         QTest::newRow("smoothie keeps the base pierce") << 5 << "pierce" << basePierce;
-        QTest::newRow("smoothie fire") << 5 << "fire_on" << "fire {power}";
-        QTest::newRow("smoothie air") << 5 << "air_off" << "M107";
-        QTest::newRow("linuxcnc tool off") << 7 << "tool_off" << "M67 E0 Q0";
-        QTest::newRow("uccnc dwell") << 8 << "dwell" << "G4 P{dwell}";
-        QTest::newRow("rrf rapid") << 9 << "move_rapid" << "G0 [X]{x}[Y]{y}[Z]{z}[A]{rot}";
-        QTest::newRow("masso as base") << 10 << "home" << "G28";
-        QTest::newRow("base tool change") << 0 << "tool_change" << "T{tool}";
+        QTest::newRow("smoothie fire") << 5 << "fire_on"
+                                       << "fire {power}";
+        QTest::newRow("smoothie air") << 5 << "air_off"
+                                      << "M107";
+        QTest::newRow("linuxcnc tool off") << 7 << "tool_off"
+                                           << "M67 E0 Q0";
+        QTest::newRow("uccnc dwell") << 8 << "dwell"
+                                     << "G4 P{dwell}";
+        QTest::newRow("rrf rapid") << 9 << "move_rapid"
+                                   << "G0 [X]{x}[Y]{y}[Z]{z}[A]{rot}";
+        QTest::newRow("masso as base") << 10 << "home"
+                                       << "G28";
+        QTest::newRow("base tool change") << 0 << "tool_change"
+                                          << "T{tool}";
     }
 
     void shippedBlocks()
@@ -167,7 +192,8 @@ private slots:
         DeviceRecord device;
         device.settings.insert("GCodeBlocks", QJsonObject{{"pause", "old"}, {"resume", "gone"}});
         blocks.StoreUserBlocks({{"tool_on", "M4"}, {"home", ""}, {"pause", "!!"}, {"ghost", "M0"}}, &device);
-        QCOMPARE(device.settings.value("GCodeBlocks").toObject(), (QJsonObject{{"pause", "!!"}, {"ghost", "M0"}}));
+        QCOMPARE(device.settings.value("GCodeBlocks").toObject(),
+                 (QJsonObject{{"pause", "!!"}, {"ghost", "M0"}}));
         GCodeTemplate t;
         QVERIFY(set.GetBlock("pause", t));
         QCOMPARE(t.source, QString("!!"));
@@ -250,7 +276,8 @@ private slots:
         GCodeBlocks blocks(&set);
         blocks.InitFlavors(profiles);
         QVERIFY(!capture.Texts().isEmpty());
-        QVERIFY2(capture.Texts().join('|').contains("inherits itself"), qPrintable(capture.Texts().join('|')));
+        QVERIFY2(capture.Texts().join('|').contains("inherits itself"),
+                 qPrintable(capture.Texts().join('|')));
         QVERIFY(IsZero(blocks.FlavorConfig(GCodeFlavor_Grbl)));
         QVERIFY(IsZero(blocks.FlavorConfig(GCodeFlavor_GrblM3)));
         QVERIFY(IsZero(blocks.FlavorConfig(GCodeFlavor_Marlin)));

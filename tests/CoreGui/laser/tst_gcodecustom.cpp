@@ -94,10 +94,12 @@ private slots:
         QTest::addColumn<int>("sScale");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("grbl fire on") << QByteArray("grbl") << 1000 << "FireOn 10" << QByteArray("M3\nG1 F100 S100\n");
-        QTest::newRow("grbl_m3 fire on") << QByteArray("grbl_m3") << 255 << "FireOn 10"
-                                         << QByteArray("M3\nG1 F100 S25.5\n");
-        QTest::newRow("grbl fire off") << QByteArray("grbl") << 1000 << "FireOff" << QByteArray("S0\nG0\nM5\n");
+        QTest::newRow("grbl fire on")
+            << QByteArray("grbl") << 1000 << "FireOn 10" << QByteArray("M3\nG1 F100 S100\n");
+        QTest::newRow("grbl_m3 fire on")
+            << QByteArray("grbl_m3") << 255 << "FireOn 10" << QByteArray("M3\nG1 F100 S25.5\n");
+        QTest::newRow("grbl fire off")
+            << QByteArray("grbl") << 1000 << "FireOff" << QByteArray("S0\nG0\nM5\n");
         QTest::newRow("grbl abort") << QByteArray("grbl") << 1000 << "Abort" << QByteArray("\x18\n");
         QTest::newRow("grbl pause") << QByteArray("grbl") << 1000 << "Pause" << QByteArray("!");
         QTest::newRow("grbl resume") << QByteArray("grbl") << 1000 << "Resume" << QByteArray("~");
@@ -109,18 +111,22 @@ private slots:
         QTest::newRow("grbl tool off") << QByteArray("grbl") << 1000 << "Tool off" << QByteArray("M5\n");
         QTest::newRow("grbl air") << QByteArray("grbl") << 1000 << "Air on" << QByteArray("M8\n");
         QTest::newRow("no power word") << QByteArray("grbl") << 1000 << "Power word" << QByteArray();
-        QTest::newRow("marlin fire on") << QByteArray("marlin") << 255 << "FireOn 50" << QByteArray("M106 S127.5\n");
-        QTest::newRow("marlin fire off") << QByteArray("marlin") << 255 << "FireOff" << QByteArray("M106 S0\n");
+        QTest::newRow("marlin fire on")
+            << QByteArray("marlin") << 255 << "FireOn 50" << QByteArray("M106 S127.5\n");
+        QTest::newRow("marlin fire off")
+            << QByteArray("marlin") << 255 << "FireOff" << QByteArray("M106 S0\n");
         QTest::newRow("marlin position") << QByteArray("marlin") << 255 << "Position" << QByteArray("M114\n");
         QTest::newRow("marlin no pause") << QByteArray("marlin") << 255 << "Pause" << QByteArray();
         // A tool-on word never goes out without its power.
-        QTest::newRow("marlin tool on") << QByteArray("marlin") << 255 << "Tool on"
-                                        << QByteArray("M106 S0 ;tool on\n");
-        QTest::newRow("marlin tool on with power") << QByteArray("marlin") << 255 << "ToolOn 20"
-                                                   << QByteArray("M106 S51 ;tool on\n");
-        QTest::newRow("smoothie fire") << QByteArray("smoothie") << 1 << "FireOn 12.5" << QByteArray("fire 0.125\n");
+        QTest::newRow("marlin tool on")
+            << QByteArray("marlin") << 255 << "Tool on" << QByteArray("M106 S0 ;tool on\n");
+        QTest::newRow("marlin tool on with power")
+            << QByteArray("marlin") << 255 << "ToolOn 20" << QByteArray("M106 S51 ;tool on\n");
+        QTest::newRow("smoothie fire")
+            << QByteArray("smoothie") << 1 << "FireOn 12.5" << QByteArray("fire 0.125\n");
         QTest::newRow("smoothie air") << QByteArray("smoothie") << 1 << "Air on" << QByteArray("M106\n");
-        QTest::newRow("linuxcnc tool") << QByteArray("linuxcnc") << 1 << "ToolOn 50" << QByteArray("M67 E0 Q0.5\n");
+        QTest::newRow("linuxcnc tool")
+            << QByteArray("linuxcnc") << 1 << "ToolOn 50" << QByteArray("M67 E0 Q0.5\n");
     }
 
     void commandTexts()
@@ -158,8 +164,8 @@ private slots:
         Protocol_GCode_Custom custom;
         Configure(custom, device, "grbl", {{"HasVacuum", false}, {"AbortVacOff", true}});
         QCOMPARE(custom.AbortCommand(), QByteArray("\x18\n"));
-        custom.templates.CompileBlocks(
-            {{"abort", "\\x18"}, {"vacuum_off", "M10"}, {"coolant_off", "M9"}}, {});
+        custom.templates.CompileBlocks({{"abort", "\\x18"}, {"vacuum_off", "M10"}, {"coolant_off", "M9"}},
+                                       {});
         QCOMPARE(custom.AbortCommand(), QByteArray("\x18\n")); // no vacuum, no coolant
         custom.hasVacuum = true;
         custom.hasCoolant = true;
@@ -339,7 +345,8 @@ private slots:
         plan.Path({Point2(50, 5), Point2(70, 12.3456f)}, false, twice, 0.5f);
         CutSetting* fill = plan.Layer("Fill", CutType_Fill);
         plan.Sub(fill).speed = 100;
-        plan.Scan({{Point2(60, 40), Point2(70, 40)}, {Point2(70, 40.1f), Point2(60, 40.1f)}}, fill, {1.0f, 0.25f});
+        plan.Scan({{Point2(60, 40), Point2(70, 40)}, {Point2(70, 40.1f), Point2(60, 40.1f)}}, fill,
+                  {1.0f, 0.25f});
 
         JobOptions options;
         options.startFrom = startFrom;
@@ -449,12 +456,14 @@ private slots:
         QStringList keys;
         for (const ProtocolSettingRow& r : rows)
             keys.append(QString::fromLatin1(r.key));
-        QCOMPARE(keys, (QStringList{"DwellIsMilliseconds", "CommentChars", "SuppressComments", "VerboseOutput",
-                                    "SaveFileExtension", "SaveSingleFile", "ToolStateIsAutomatic",
-                                    "VariableLaserPower", "EnableQPulse", "ToolManagement", "OutputToolChange",
-                                    "HasATC", "HasToolLengthProbe", "SpindleManualCtrl", "AccessoryGroup",
-                                    "HasVacuum", "HasCoolant", "AbortAuxGroup", "AbortVacOff", "AbortCoolantOff",
-                                    "SupportsG53", "AllowSettingsFetch"}));
+        QCOMPARE(keys,
+                 (QStringList{
+                     "DwellIsMilliseconds", "CommentChars",      "SuppressComments",     "VerboseOutput",
+                     "SaveFileExtension",   "SaveSingleFile",    "ToolStateIsAutomatic", "VariableLaserPower",
+                     "EnableQPulse",        "ToolManagement",    "OutputToolChange",     "HasATC",
+                     "HasToolLengthProbe",  "SpindleManualCtrl", "AccessoryGroup",       "HasVacuum",
+                     "HasCoolant",          "AbortAuxGroup",     "AbortVacOff",          "AbortCoolantOff",
+                     "SupportsG53",         "AllowSettingsFetch"}));
         QList<int> scopes;
         QList<int> controls;
         for (const ProtocolSettingRow& r : rows)
@@ -462,7 +471,8 @@ private slots:
             scopes.append(r.scope);
             controls.append(r.control);
         }
-        QCOMPARE(scopes, (QList<int>{255, 255, 255, 255, 255, 255, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 255}));
+        QCOMPARE(scopes, (QList<int>{255, 255, 255, 255, 255, 255, 1, 1, 1, 2, 2,
+                                     2,   2,   2,   2,   2,   2,   2, 2, 2, 1, 255}));
         QCOMPARE(controls, (QList<int>{1, 2, 0, 0, 2, 0, 0, 0, 0, 5, 0, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0}));
         QCOMPARE(rows[0].label, QString("Dwell Units"));
         QCOMPARE(rows[0].choiceLabels, (QStringList{"seconds", "milliseconds"}));

@@ -83,7 +83,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("speed mm") << 0 << int(GCodeVar_Speed) << 10.0f << QByteArray("F600\n");
         QTest::newRow("speed inches") << 2 << int(GCodeVar_Speed) << 10.0f << QByteArray("F23.62\n");
-        QTest::newRow("speed inches, metric speeds") << 4 << int(GCodeVar_Speed) << 10.0f << QByteArray("F23.62\n");
+        QTest::newRow("speed inches, metric speeds")
+            << 4 << int(GCodeVar_Speed) << 10.0f << QByteArray("F23.62\n");
         QTest::newRow("power mm") << 0 << int(GCodeVar_Power) << 50.0f << QByteArray("S50\n");
         QTest::newRow("power inches") << 2 << int(GCodeVar_Power) << 50.0f << QByteArray("S50\n");
         QTest::newRow("x inches") << 2 << int(GCodeVar_X) << 25.4f << QByteArray("X1\n");
@@ -248,10 +249,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("lengthDecimals");
-        QTest::newRow("absolute") << int(GCodeFlavor_Grbl) << 1 << QByteArray("G90;Restore absolute mode\n") << 3;
-        QTest::newRow("relative") << int(GCodeFlavor_Grbl) << 2 << QByteArray("G91;Restore relative mode\n") << 3;
+        QTest::newRow("absolute") << int(GCodeFlavor_Grbl) << 1 << QByteArray("G90;Restore absolute mode\n")
+                                  << 3;
+        QTest::newRow("relative") << int(GCodeFlavor_Grbl) << 2 << QByteArray("G91;Restore relative mode\n")
+                                  << 3;
         QTest::newRow("metric") << int(GCodeFlavor_Grbl) << 3 << QByteArray("G21;Restore metric mode\n") << 3;
-        QTest::newRow("imperial") << int(GCodeFlavor_Grbl) << 4 << QByteArray("G20;Restore imperial mode\n") << 4;
+        QTest::newRow("imperial") << int(GCodeFlavor_Grbl) << 4 << QByteArray("G20;Restore imperial mode\n")
+                                  << 4;
         QTest::newRow("UCCNC takes no units") << int(GCodeFlavor_Uccnc) << 4 << QByteArray() << 3;
         QTest::newRow("rapid") << int(GCodeFlavor_Grbl) << 5 << QByteArray("G0 ") << 3;
         QTest::newRow("cut") << int(GCodeFlavor_Grbl) << 6 << QByteArray("G1 ") << 3;

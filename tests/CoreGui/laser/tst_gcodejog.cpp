@@ -49,6 +49,22 @@ template <typename Driver> struct Rig
     WithRecordingThread<Driver> driver;
     bool init = false;
 };
+// "XY x y speed power type", "Z z speed power type", "A a speed power type"
+// or "XYZ x y z xySpeed zSpeed power type".
+bool RunJog(Protocol& d, const QString& jog)
+{
+    QList<float> v;
+    const QStringList parts = jog.split(' ');
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        v.append(parts[i].toFloat());
+    if (parts[0] == "XY")
+        return d.JogXY(v[0], v[1], v[2], v[3], qint32(v[4]));
+    if (parts[0] == "Z")
+        return d.JogZ(v[0], v[1], v[2], qint32(v[3]));
+    if (parts[0] == "A")
+        return d.JogA(v[0], v[1], v[2], qint32(v[3]));
+    return d.JogXYZ(v[0], v[1], v[2], v[3], v[4], v[5], qint32(v[6]));
+}
 } // namespace
 
 class TestGCodeJog : public QObject
@@ -68,34 +84,39 @@ private slots:
         const QJsonObject none;
         const QJsonObject noG53{{"SupportsG53", false}};
         const QJsonObject jCommand{{"EnableGrblJCommand", true}};
-        QTest::newRow("relative rapid") << 0 << none << "XY 10 0 0 0 0" << QByteArray("G21 \nG91\nG0  X10 Y0\nM2\n");
-        QTest::newRow("machine") << 0 << none << "XY 5 6 0 0 1" << QByteArray("G21 \nG90\nG53G0  X5 Y6\nG90\nM2\n");
-        QTest::newRow("machine without G53") << 0 << noG53 << "XY 5 6 0 0 1"
-                                             << QByteArray("G21 \nG90\nG0  X5 Y6\nG90\nM2\n");
+        QTest::newRow("relative rapid")
+            << 0 << none << "XY 10 0 0 0 0" << QByteArray("G21 \nG91\nG0  X10 Y0\nM2\n");
+        QTest::newRow("machine") << 0 << none << "XY 5 6 0 0 1"
+                                 << QByteArray("G21 \nG90\nG53G0  X5 Y6\nG90\nM2\n");
+        QTest::newRow("machine without G53")
+            << 0 << noG53 << "XY 5 6 0 0 1" << QByteArray("G21 \nG90\nG0  X5 Y6\nG90\nM2\n");
         QTest::newRow("work, cutting") << 0 << none << "XY 5 6 10 20 2"
                                        << QByteArray("G21 \nG54\nG90\nG1  X5 Y6 F600 S200\nM2\n"
                                                      "M3\nG1 F100 S200\n");
         QTest::newRow("inches") << 2 << none << "XY 25.4 0 10 0 0"
                                 << QByteArray("G20 \nG91\nG1  X1 Y0 F23.622 S0\nM2\n");
-        QTest::newRow("jog command, machine") << 0 << jCommand << "XY 5 6 10 0 1"
-                                              << QByteArray("$J=G53G90G21  X5 Y6 F600");
-        QTest::newRow("jog command, relative") << 0 << jCommand << "XY 5 6 10 0 0"
-                                               << QByteArray("$J=G91G21  X5 Y6 F600");
+        QTest::newRow("jog command, machine")
+            << 0 << jCommand << "XY 5 6 10 0 1" << QByteArray("$J=G53G90G21  X5 Y6 F600");
+        QTest::newRow("jog command, relative")
+            << 0 << jCommand << "XY 5 6 10 0 0" << QByteArray("$J=G91G21  X5 Y6 F600");
         QTest::newRow("jog command Z") << 0 << jCommand << "Z 2 5 0 0" << QByteArray("$J=G91G21  Z2 F300");
-        QTest::newRow("jog command A") << 0 << jCommand << "A 45 5 0 2" << QByteArray("$J=G53G90G21  Z0 A45 F300");
-        QTest::newRow("Z relative") << 0 << none << "Z 2 5 0 0" << QByteArray("G21 \nG91\nG1 Z 2F300 S0\nG90\nM2\n");
+        QTest::newRow("jog command A")
+            << 0 << jCommand << "A 45 5 0 2" << QByteArray("$J=G53G90G21  Z0 A45 F300");
+        QTest::newRow("Z relative") << 0 << none << "Z 2 5 0 0"
+                                    << QByteArray("G21 \nG91\nG1 Z 2F300 S0\nG90\nM2\n");
         QTest::newRow("Z negative") << 0 << QJsonObject{{"NegativeZ", true}} << "Z 2 0 0 2"
                                     << QByteArray("G21 \nG90\nG54G0 Z -2\nG90\nM2\n");
         // An A jog is metric whatever the display: the axis moves by the
         // value as typed.
         QTest::newRow("A in mm") << 0 << none << "A 90 0 0 0" << QByteArray("G21 G91 G0  A90\nG90\nM2\n");
         QTest::newRow("A in inches") << 2 << none << "A 90 0 0 0" << QByteArray("G21 G91 G0  A90\nG90\nM2\n");
-        QTest::newRow("A with a speed, inches") << 2 << none << "A 90 1 0 1"
-                                                << QByteArray("G21 G53G90 G1  A90F60 S0\nG90\nM2\n");
+        QTest::newRow("A with a speed, inches")
+            << 2 << none << "A 90 1 0 1" << QByteArray("G21 G53G90 G1  A90F60 S0\nG90\nM2\n");
         // The Z feed follows the rule of the XY feed in every display.
-        QTest::newRow("XYZ, mm per minute display") << 1 << none << "XYZ 10 0 2 10 5 0 1"
-                                                    << QByteArray("G21 G90\nG53G1  X10 Y0 F600\nG53G1  Z2 F300\n"
-                                                                  "G90\nM2\n");
+        QTest::newRow("XYZ, mm per minute display")
+            << 1 << none << "XYZ 10 0 2 10 5 0 1"
+            << QByteArray("G21 G90\nG53G1  X10 Y0 F600\nG53G1  Z2 F300\n"
+                          "G90\nM2\n");
         QTest::newRow("XYZ work") << 0 << none << "XYZ 1 2 3 0 0 0 2"
                                   << QByteArray("G21 G54\nG90\nG0  X1 Y2\nG0  Z3\nG90\nM2\n");
     }
@@ -109,21 +130,7 @@ private slots:
         GetAppGlobals().units.SetUnits(units);
         Rig<Protocol_GRBL> rig(settings);
         QVERIFY(rig.init);
-        QList<float> v;
-        const QStringList parts = jog.split(' ');
-        for (qsizetype i = 1; i < parts.size(); ++i)
-            v.append(parts[i].toFloat());
-        Protocol_GRBL& d = rig.driver;
-        bool ok = false;
-        if (parts[0] == "XY")
-            ok = d.JogXY(v[0], v[1], v[2], v[3], qint32(v[4]));
-        else if (parts[0] == "Z")
-            ok = d.JogZ(v[0], v[1], v[2], qint32(v[3]));
-        else if (parts[0] == "A")
-            ok = d.JogA(v[0], v[1], v[2], qint32(v[3]));
-        else
-            ok = d.JogXYZ(v[0], v[1], v[2], v[3], v[4], v[5], qint32(v[6]));
-        QVERIFY(ok);
+        QVERIFY(RunJog(rig.driver, jog));
         QCOMPARE(rig.Sent(1), QList<QByteArray>{text});
     }
 
@@ -170,11 +177,15 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("+X") << 0 << false << int('X') << 1.0f << QByteArray("$J=G21 G90 X399 F600\n");
         QTest::newRow("-X") << 0 << false << int('X') << -1.0f << QByteArray("$J=G21 G90 X0 F600\n");
-        QTest::newRow("+X negative workspace") << 0 << true << int('X') << 1.0f << QByteArray("$J=G21 G90 X-399 F600\n");
-        QTest::newRow("-X negative workspace") << 0 << true << int('X') << -1.0f << QByteArray("$J=G21 G90 X0 F600\n");
+        QTest::newRow("+X negative workspace")
+            << 0 << true << int('X') << 1.0f << QByteArray("$J=G21 G90 X-399 F600\n");
+        QTest::newRow("-X negative workspace")
+            << 0 << true << int('X') << -1.0f << QByteArray("$J=G21 G90 X0 F600\n");
         QTest::newRow("+Y") << 0 << false << int('Y') << 1.0f << QByteArray("$J=G21 G90 Y299 F600\n");
-        QTest::newRow("Z is not clamped") << 0 << false << int('Z') << -1.0f << QByteArray("$J=G21 G90 Z-10000 F600\n");
-        QTest::newRow("+X inches") << 2 << false << int('X') << 1.0f << QByteArray("$J=G20 G90 X15.7087 F23.622\n");
+        QTest::newRow("Z is not clamped")
+            << 0 << false << int('Z') << -1.0f << QByteArray("$J=G21 G90 Z-10000 F600\n");
+        QTest::newRow("+X inches") << 2 << false << int('X') << 1.0f
+                                   << QByteArray("$J=G20 G90 X15.7087 F23.622\n");
     }
 
     void continuousJog()
@@ -231,15 +242,17 @@ private slots:
         QTest::newRow("machine with G53") << 0 << QByteArray("grbl") << g53 << "XY 5 6 0 0 1"
                                           << QByteArray("G21;Restore metric mode\nG90;Restore absolute mode\n"
                                                         "G53G0 X5Y6\nG90;Restore absolute mode\nM2\n");
-        QTest::newRow("smoothie takes no G53") << 0 << QByteArray("smoothie") << g53 << "XY 5 6 0 0 1"
-                                               << QByteArray("G21;Restore metric mode\nG90;Restore absolute mode\n"
-                                                             "G0 X5Y6\nG90;Restore absolute mode\nM2\n");
+        QTest::newRow("smoothie takes no G53")
+            << 0 << QByteArray("smoothie") << g53 << "XY 5 6 0 0 1"
+            << QByteArray("G21;Restore metric mode\nG90;Restore absolute mode\n"
+                          "G0 X5Y6\nG90;Restore absolute mode\nM2\n");
         QTest::newRow("Z") << 0 << QByteArray("grbl") << QJsonObject{{"NegativeZ", true}} << "Z 3 0 0 0"
                            << QByteArray("G21;Restore metric mode\nG91;Restore relative mode\n"
                                          "G0 Z-3\nG90;Restore absolute mode\nM2\n");
-        QTest::newRow("A in inches stays metric") << 2 << QByteArray("grbl") << QJsonObject() << "A 90 0 0 0"
-                                                  << QByteArray("G21;Restore metric mode\nG91;Restore relative mode\n"
-                                                                "G0 A90\nG90;Restore absolute mode\nM2\n");
+        QTest::newRow("A in inches stays metric")
+            << 2 << QByteArray("grbl") << QJsonObject() << "A 90 0 0 0"
+            << QByteArray("G21;Restore metric mode\nG91;Restore relative mode\n"
+                          "G0 A90\nG90;Restore absolute mode\nM2\n");
         QTest::newRow("XYZ") << 0 << QByteArray("grbl") << QJsonObject() << "XYZ 1 2 3 10 0 0 2"
                              << QByteArray("G21;Restore metric mode\nG54\nG90;Restore absolute mode\n"
                                            "G1 X1Y2S0F600\nG0 Z3\nG90;Restore absolute mode\nM2\n");
@@ -259,21 +272,7 @@ private slots:
         settings.insert("AllowComms", true);
         Rig<Protocol_GCode_Custom> rig(settings, flavor.constData());
         QVERIFY(rig.init);
-        QList<float> v;
-        const QStringList parts = jog.split(' ');
-        for (qsizetype i = 1; i < parts.size(); ++i)
-            v.append(parts[i].toFloat());
-        Protocol_GCode_Custom& d = rig.driver;
-        bool ok = false;
-        if (parts[0] == "XY")
-            ok = d.JogXY(v[0], v[1], v[2], v[3], qint32(v[4]));
-        else if (parts[0] == "Z")
-            ok = d.JogZ(v[0], v[1], v[2], qint32(v[3]));
-        else if (parts[0] == "A")
-            ok = d.JogA(v[0], v[1], v[2], qint32(v[3]));
-        else
-            ok = d.JogXYZ(v[0], v[1], v[2], v[3], v[4], v[5], qint32(v[6]));
-        QVERIFY(ok);
+        QVERIFY(RunJog(rig.driver, jog));
         QCOMPARE(rig.Sent(1), QList<QByteArray>{text});
     }
 

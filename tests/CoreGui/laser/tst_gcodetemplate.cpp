@@ -75,33 +75,33 @@ private slots:
                                                           {"A%1", 3, true},
                                                           {"S%1", 8, true},
                                                           {"F%1", 7, true}};
-        QTest::newRow("base pierce")
-            << QString("M3\nG1 F100 S{power}\nG4 P{dwell}\nG1 S0\nG0\nM5")
-            << QList<Expected>{{"M3"},
-                               {"\n"},
-                               {"G1 ", none, false, GCodeMode_Cut, 1},
-                               {"F100 ", none, false, GCodeMode_None, 1},
-                               {"S%1", 8, false, GCodeMode_None, 1},
-                               {"\n", none, false, GCodeMode_None, 1},
-                               {"G4 ", none, false, GCodeMode_None, 2},
-                               {"P%1", 9, false, GCodeMode_None, 2},
-                               {"\n", none, false, GCodeMode_None, 2},
-                               {"G1 ", none, false, GCodeMode_Cut, 3},
-                               {"S0", none, false, GCodeMode_None, 3},
-                               {"\n", none, false, GCodeMode_None, 3},
-                               {"G0", none, false, GCodeMode_Rapid, 4},
-                               {"\n", none, false, GCodeMode_None, 4},
-                               {"M5", none, false, GCodeMode_None, 5}};
+        QTest::newRow("base pierce") << QString("M3\nG1 F100 S{power}\nG4 P{dwell}\nG1 S0\nG0\nM5")
+                                     << QList<Expected>{{"M3"},
+                                                        {"\n"},
+                                                        {"G1 ", none, false, GCodeMode_Cut, 1},
+                                                        {"F100 ", none, false, GCodeMode_None, 1},
+                                                        {"S%1", 8, false, GCodeMode_None, 1},
+                                                        {"\n", none, false, GCodeMode_None, 1},
+                                                        {"G4 ", none, false, GCodeMode_None, 2},
+                                                        {"P%1", 9, false, GCodeMode_None, 2},
+                                                        {"\n", none, false, GCodeMode_None, 2},
+                                                        {"G1 ", none, false, GCodeMode_Cut, 3},
+                                                        {"S0", none, false, GCodeMode_None, 3},
+                                                        {"\n", none, false, GCodeMode_None, 3},
+                                                        {"G0", none, false, GCodeMode_Rapid, 4},
+                                                        {"\n", none, false, GCodeMode_None, 4},
+                                                        {"M5", none, false, GCodeMode_None, 5}};
         QTest::newRow("tool change") << QString("T{tool}") << QList<Expected>{{"T%1", 10}};
         QTest::newRow("Smoothie fire")
             << QString("fire {power}") << QList<Expected>{{"f"}, {"i"}, {"r"}, {"e %1", 8}};
         QTest::newRow("GRBL abort") << QString("\\x18") << QList<Expected>{{QString(QChar(0x18))}};
-        QTest::newRow("G90 lower case with space") << QString("g90 ")
-                                                   << QList<Expected>{{"g90 ", none, false, GCodeMode_Absolute}};
+        QTest::newRow("G90 lower case with space")
+            << QString("g90 ") << QList<Expected>{{"g90 ", none, false, GCodeMode_Absolute}};
         QTest::newRow("only the first is a mode")
             << QString("G1 F100") << QList<Expected>{{"G1 ", none, false, GCodeMode_Cut}, {"F100"}};
         QTest::newRow("comment, space, G0")
-            << QString("(park) G0") << QList<Expected>{{"(park)"}, {" "}, {"G0", none, false, GCodeMode_Rapid}};
+            << QString("(park) G0")
+            << QList<Expected>{{"(park)"}, {" "}, {"G0", none, false, GCodeMode_Rapid}};
         QTest::newRow("line comment at the end")
             << QString("M106 S0 ;tool off") << QList<Expected>{{"M106 "}, {"S0 "}, {";tool off"}};
         QTest::newRow("stars stay one element") << QString("*a b*") << QList<Expected>{{"*a b*"}};
@@ -138,22 +138,34 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("error");
-        QTest::newRow("short hex at the end") << "\\x1" << "Malformed hex code entry @ Line 1, Column 1";
-        QTest::newRow("hex that is no number") << "M3 \\xzz" << "Invalid hex value @ Line 1, Column 4";
-        QTest::newRow("two letters in brackets") << "G1 [XY]{x}" << "Commands may only be 1 character @ Line 1, Column 6";
-        QTest::newRow("digit in brackets") << "G1 [9]{x}" << "Invalid command character @ Line 1, Column 5";
-        QTest::newRow("upper case variable") << "G1 X{xY}" << "Invalid variable character @ Line 1, Column 7";
-        QTest::newRow("star after the name") << "G1 X{x*}" << "Invalid variable character @ Line 1, Column 7";
-        QTest::newRow("brace in an open word") << "G1 [X{x}" << "Failed to close optional command @ Line 1, Column 6";
+        QTest::newRow("short hex at the end") << "\\x1"
+                                              << "Malformed hex code entry @ Line 1, Column 1";
+        QTest::newRow("hex that is no number") << "M3 \\xzz"
+                                               << "Invalid hex value @ Line 1, Column 4";
+        QTest::newRow("two letters in brackets") << "G1 [XY]{x}"
+                                                 << "Commands may only be 1 character @ Line 1, Column 6";
+        QTest::newRow("digit in brackets") << "G1 [9]{x}"
+                                           << "Invalid command character @ Line 1, Column 5";
+        QTest::newRow("upper case variable") << "G1 X{xY}"
+                                             << "Invalid variable character @ Line 1, Column 7";
+        QTest::newRow("star after the name") << "G1 X{x*}"
+                                             << "Invalid variable character @ Line 1, Column 7";
+        QTest::newRow("brace in an open word") << "G1 [X{x}"
+                                               << "Failed to close optional command @ Line 1, Column 6";
         QTest::newRow("variables run together")
-            << "{x}{y}" << "Unknown variable provided: {xy}\nPlease see the documentation for valid variables.";
+            << "{x}{y}"
+            << "Unknown variable provided: {xy}\nPlease see the documentation for valid variables.";
         QTest::newRow("unknown before unclosed")
-            << "G1 X{foo" << "Unknown variable provided: {foo}\nPlease see the documentation for valid variables.";
+            << "G1 X{foo"
+            << "Unknown variable provided: {foo}\nPlease see the documentation for valid variables.";
         QTest::newRow("unknown name")
-            << "G1 X{bogus}" << "Unknown variable provided: {bogus}\nPlease see the documentation for valid variables.";
-        QTest::newRow("third line") << "G90\nG1 X{x}\nG1 [XY]" << "Commands may only be 1 character @ Line 3, Column 18";
+            << "G1 X{bogus}"
+            << "Unknown variable provided: {bogus}\nPlease see the documentation for valid variables.";
+        QTest::newRow("third line") << "G90\nG1 X{x}\nG1 [XY]"
+                                    << "Commands may only be 1 character @ Line 3, Column 18";
         // Letters start elements, so a marker's word never stays with its bar.
-        QTest::newRow("a lone bar") << "|REL|" << "Invalid mode specified @ Line 1, Column 1";
+        QTest::newRow("a lone bar") << "|REL|"
+                                    << "Invalid mode specified @ Line 1, Column 1";
     }
 
     void compileErrors()
@@ -174,7 +186,9 @@ private slots:
         qint32 line = 0;
         QString error;
         ParseGCodeTemplate(set, "X{bad}[Y", 0, line, error);
-        QCOMPARE(error, QString("Unknown variable provided: {bad}\nPlease see the documentation for valid variables."));
+        QCOMPARE(
+            error,
+            QString("Unknown variable provided: {bad}\nPlease see the documentation for valid variables."));
         ParseGCodeTemplate(set, "[Y", 0, line, error);
         QCOMPARE(error, QString("Failed to escape command: Y\nMust be end with a ]"));
         ParseGCodeTemplate(set, "X{x", 0, line, error);
