@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/GCodeFlavor.h"
+#include "CoreGui/laser/GCodeNumber.h"
 
 #include <QDebug>
 #include <QSet>
@@ -17,40 +18,55 @@ bool SkipsUnitRestore(qint32 flavor)
 
 const char* const kRestoreComments[] = {"", "Restore absolute mode", "Restore relative mode",
                                         "Restore metric mode", "Restore imperial mode"};
+
+// Appends `text` with every "%1" replaced by `value`.
+void AppendReplaced(QByteArray& out, const QByteArray& text, const QByteArray& value)
+{
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf("%1"); at >= 0; at = text.indexOf("%1", from))
+    {
+        out.append(text.constData() + from, at - from);
+        out.append(value);
+        from = at + 2;
+    }
+    out.append(text.constData() + from, text.size() - from);
+}
 } // namespace
 
-QString GCodeTemplateSet::VariableText(qint32 id, float value, const GCodeVarTable& vars) const
+QByteArray GCodeTemplateSet::Number(double value, qint32 decimals) const
+{
+    QByteArray text;
+    GCodeNumberFormatCustom(value, decimals, text, omitLeadingZero);
+    return text;
+}
+
+QByteArray GCodeTemplateSet::VariableText(qint32 id, float value, const GCodeVarTable& vars) const
 {
     if (id >= GCodeVar_FirstText)
     {
         const QString text = vars.texts.value(id - GCodeVar_FirstText);
-        return text.isEmpty() ? FormatNumber(0.0, lengthDecimals) : text;
+        return text.isEmpty() ? Number(0.0, lengthDecimals) : text.toUtf8();
     }
     const Units& units = GetAppGlobals().units;
     switch (id)
     {
     case GCodeVar_Power:
-        return FormatNumber(value, powerDecimals);
+        return Number(value, powerDecimals);
     case GCodeVar_Speed:
     {
         double perMinute = double(value) * 60.0;
         // Systems 4 and 5 show inches with metric speeds.
         perMinute =
             units.system == 4 || units.system == 5 ? perMinute / 25.4 : perMinute * units.lengthFactor;
-        return FormatNumber(perMinute, lengthDecimals - 1);
+        return Number(perMinute, lengthDecimals - 1);
     }
-    case GCodeVar_Dwell:
-    case GCodeVar_Tool:
-    case GCodeVar_Frequency:
-    case GCodeVar_QPulse:
-        return FormatNumber(value, lengthDecimals);
     case GCodeVar_Rotary:
         // The rotary axis keeps its own units (degrees) in either display.
-        return FormatNumber(value, lengthDecimals);
+        return Number(value, lengthDecimals);
     default:
         if (id >= GCodeVar_X && id <= GCodeVar_ZProbe)
-            return FormatNumber(double(value) * units.lengthFactor, lengthDecimals);
-        return FormatNumber(value, lengthDecimals);
+            return Number(double(value) * units.lengthFactor, lengthDecimals);
+        return Number(value, lengthDecimals);
     }
 }
 
@@ -143,7 +159,7 @@ bool GCodeTemplateSet::Expand(const GCodeTemplate& block, QByteArray& out, GCode
                 word = distance.hasValue && distance.value != 0.0f ? QStringLiteral("G90")
                                                                    : QStringLiteral("G91");
             if (!word.isEmpty())
-                text.append(e.text.arg(word).toUtf8());
+                AppendReplaced(text, e.utf8, word.toLatin1());
             continue;
         }
 
@@ -198,10 +214,10 @@ bool GCodeTemplateSet::Expand(const GCodeTemplate& block, QByteArray& out, GCode
             vars.motionKnown = true;
         }
         if (!e.hasVariable)
-            text.append(e.text.toUtf8());
+            text.append(e.utf8);
         else
         {
-            text.append(e.text.arg(VariableText(e.variableId, value, vars)).toUtf8());
+            AppendReplaced(text, e.utf8, VariableText(e.variableId, value, vars));
             if (slotted)
                 vars.SetLast(e.variableId, value);
         }

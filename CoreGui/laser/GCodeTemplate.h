@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -67,6 +68,8 @@ struct GCodeTemplateEntry
     qint32 variableId = GCodeVar_None;
     // The output text; the variable or marker stands as "%1".
     QString text;
+    // The text as the expander writes it (UTF-8).
+    QByteArray utf8;
 };
 
 // One compiled block.

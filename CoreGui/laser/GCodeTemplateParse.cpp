@@ -21,8 +21,10 @@ QString At(const char* text, const QString& element, qint32 at, qint32 offset, q
 }
 } // namespace
 
-GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString& element, qint32 offset,
-                                      qint32& line, QString& error)
+namespace
+{
+GCodeTemplateEntry ParseElement(const GCodeTemplateSet& set, const QString& element, qint32 offset, qint32& line,
+                                QString& error)
 {
     error.clear();
     GCodeTemplateEntry entry;
@@ -190,5 +192,14 @@ GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString
         entry.text.replace(QLatin1Char('{') + name + QLatin1Char('}'), QStringLiteral("%1"));
     if (!entry.optional && !entry.hasVariable)
         entry.commandMode = set.CommandMode(literal.trimmed().toUpper());
+    return entry;
+}
+} // namespace
+
+GCodeTemplateEntry ParseGCodeTemplate(const GCodeTemplateSet& set, const QString& element, qint32 offset,
+                                      qint32& line, QString& error)
+{
+    GCodeTemplateEntry entry = ParseElement(set, element, offset, line, error);
+    entry.utf8 = entry.text.toUtf8();
     return entry;
 }

@@ -432,6 +432,7 @@ GCodeTemplate GCodeTemplateSet::Compile(const QString& text) const
         e.restoreMode = GCodeMarker_Restore;
         e.line = -1;
         e.text = QStringLiteral("\n%1\n");
+        e.utf8 = e.text.toUtf8();
         result.entries.append(e);
     }
     result.ok = true;

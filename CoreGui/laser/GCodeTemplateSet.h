@@ -132,5 +132,6 @@ public:
 
 private:
     void PushElement(QStringList& list, const QString& element, bool join) const;
-    QString VariableText(qint32 id, float value, const GCodeVarTable& vars) const;
+    QByteArray VariableText(qint32 id, float value, const GCodeVarTable& vars) const;
+    QByteArray Number(double value, qint32 decimals) const;
 };
