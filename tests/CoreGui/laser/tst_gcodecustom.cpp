@@ -1,6 +1,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/ProtocolSettingRow.h"
+#include "CoreGui/laser/ProtocolSettingsUI.h"
 #include "CoreGui/laser/Protocol_GCode_Custom.h"
 #include "CoreGui/laser/Protocol_GRBL.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -11,6 +12,9 @@
 #include "support/GCodePlanFixtures.h"
 #include "support/GCodeReader.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cmath>
@@ -454,45 +458,78 @@ private slots:
         QList<ProtocolSettingRow> rows;
         custom.GetCustomSettingsRows(rows);
         QStringList keys;
-        for (const ProtocolSettingRow& r : rows)
-            keys.append(QString::fromLatin1(r.key));
-        QCOMPARE(keys,
-                 (QStringList{
-                     "DwellIsMilliseconds", "CommentChars",      "SuppressComments",     "VerboseOutput",
-                     "SaveFileExtension",   "SaveSingleFile",    "ToolStateIsAutomatic", "VariableLaserPower",
-                     "EnableQPulse",        "ToolManagement",    "OutputToolChange",     "HasATC",
-                     "HasToolLengthProbe",  "SpindleManualCtrl", "AccessoryGroup",       "HasVacuum",
-                     "HasCoolant",          "AbortAuxGroup",     "AbortVacOff",          "AbortCoolantOff",
-                     "SupportsG53",         "AllowSettingsFetch"}));
-        QList<int> scopes;
-        QList<int> controls;
+        QList<int> variants;
+        QList<int> kinds;
         for (const ProtocolSettingRow& r : rows)
         {
-            scopes.append(r.scope);
-            controls.append(r.control);
+            keys.append(QString::fromLatin1(r.key));
+            variants.append(r.variant);
+            kinds.append(r.kind);
         }
-        QCOMPARE(scopes, (QList<int>{255, 255, 255, 255, 255, 255, 1, 1, 1, 2, 2,
-                                     2,   2,   2,   2,   2,   2,   2, 2, 2, 1, 255}));
-        QCOMPARE(controls, (QList<int>{1, 2, 0, 0, 2, 0, 0, 0, 0, 5, 0, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0}));
-        QCOMPARE(rows[0].label, QString("Dwell Units"));
-        QCOMPARE(rows[0].choiceLabels, (QStringList{"seconds", "milliseconds"}));
-        QCOMPARE(rows[0].choiceValues.value(rows[0].choiceLabels.indexOf("milliseconds")), QVariant(true));
-        QCOMPARE(rows[11].group, QByteArray("ToolManagement"));
-        QCOMPARE(rows[19].needs, QStringList{"HasCoolant"});
-        QCOMPARE(rows[18].group, QByteArray("AbortAuxGroup"));
-        QCOMPARE(rows[20].label, QString("Supports G53 command"));
-        QVERIFY(rows[1].help.endsWith("Only the following are valid: ;()!@#%^&"));
+        QCOMPARE(keys, (QStringList{"DwellIsMilliseconds", "CommentChars", "SuppressComments", "VerboseOutput",
+                                    "SaveFileExtension", "SaveSingleFile", "ToolStateIsAutomatic",
+                                    "VariableLaserPower", "EnableQPulse", "ToolManagement", "OutputToolChange",
+                                    "HasATC", "HasToolLengthProbe", "SpindleManualCtrl", "AccessoryGroup",
+                                    "HasVacuum", "HasCoolant", "AbortAuxGroup", "AbortVacOff", "AbortCoolantOff",
+                                    "SupportsG53", "AllowSettingsFetch"}));
+        QCOMPARE(variants,
+                 (QList<int>{255, 255, 255, 255, 255, 255, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 255}));
+        QCOMPARE(kinds, (QList<int>{1, 2, 0, 0, 2, 0, 0, 0, 0, 5, 0, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0}));
+        QCOMPARE(rows[0].title, QString("Dwell Units"));
+        QCOMPARE(rows[11].parentKey, QByteArray("ToolManagement"));
+        QCOMPARE(rows[18].parentKey, QByteArray("AbortAuxGroup"));
+        QCOMPARE(rows[18].dependencies, QStringList{"HasVacuum"});
+        QCOMPARE(rows[19].dependencies, QStringList{"HasCoolant"});
+        QCOMPARE(rows[20].title, QString("Supports G53 command"));
+        QVERIFY(rows[1].tooltip.endsWith("Only the following are valid: ;()!@#%^&"));
+        QVERIFY(rows[21].tooltip.startsWith("For GRBL machines this issues a $$ on connect"));
+    }
 
-        // What the two text entries keep of typed text.
-        const ProtocolSettingRow& comment = rows[1];
-        QCOMPARE(comment.FilterText(";"), QString(";"));
-        QCOMPARE(comment.FilterText("()"), QString("()"));
-        QCOMPARE(comment.FilterText("#%"), QString("#%"));
-        QCOMPARE(comment.FilterText("a;b("), QString(";("));
-        QCOMPARE(comment.FilterText(";()"), QString(";("));
-        const ProtocolSettingRow& extension = rows[4];
-        QCOMPARE(extension.FilterText("g.code"), QString("gcode"));
-        QCOMPARE(extension.FilterText("abcdefgh9"), QString("abcdefgh"));
+    // The rows on a settings page as the page builds them: this program's
+    // rows only, the text entries keeping what the rows allow.
+    void settingsRowsOnAPage()
+    {
+        DeviceRecord device;
+        Protocol_GCode_Custom custom;
+        ProtocolSettings::ProtocolSettingsUI ui(&custom, &device);
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        for (const ProtocolSettingRow& d : ui.Definitions())
+            if (d.variant == 255 || d.variant == 1)
+                if (QWidget* row = ui.CreateSettingRow(d, &page))
+                    layout->addWidget(row);
+        ui.UpdateEnabledRows();
+        page.show();
+        QVERIFY(!ui.FindWidget("HasVacuum")); // the sibling product's rows
+        QVERIFY(ui.FindWidget("SupportsG53"));
+
+        auto type = [&](const char* key, const QString& typed)
+        {
+            auto* edit = qobject_cast<QLineEdit*>(ui.FindWidget(key));
+            if (!edit)
+                return QStringLiteral("<no entry>");
+            edit->clear();
+            edit->setFocus();
+            QTest::keyClicks(edit, typed);
+            return edit->text();
+        };
+        QCOMPARE(type("CommentChars", ";"), QString(";"));
+        QCOMPARE(type("CommentChars", "()"), QString("()"));
+        QCOMPARE(type("CommentChars", "x#%"), QString("#%"));
+        QCOMPARE(type("CommentChars", ";()"), QString(";("));
+        QCOMPARE(type("SaveFileExtension", "g.code"), QString("gcode"));
+        QCOMPARE(type("SaveFileExtension", "abcdefgh9"), QString("abcdefgh"));
+
+        auto* dwell = qobject_cast<QComboBox*>(ui.FindWidget("DwellIsMilliseconds"));
+        QVERIFY(dwell);
+        dwell->setCurrentIndex(dwell->findText("milliseconds"));
+        ui.SaveSettings();
+        bool ms = false;
+        QVERIFY(device.GetSettingBool(QLatin1StringView("DwellIsMilliseconds"), ms));
+        QVERIFY(ms);
+        QString extension;
+        QVERIFY(device.GetSettingString(QLatin1StringView("SaveFileExtension"), extension));
+        QCOMPARE(extension, QString("abcdefgh"));
     }
 
     void homingAndFocus()
