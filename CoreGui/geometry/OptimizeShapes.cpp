@@ -20,16 +20,17 @@ constexpr int RingSize = 8;
 constexpr double MinContourLength = 0.01;
 constexpr double CollinearDistance = 0.00005;
 
-// Distance of p from the infinite line through a and b (from a when they meet).
+// Distance of p from the infinite line through a and b. When they meet, b
+// only repeats a and may go: 0.
 double DistanceFromLine(const Point2& a, const Point2& b, const Point2& p)
 {
     const double ux = double(b.x) - a.x;
     const double uy = double(b.y) - a.y;
     const double length = std::hypot(ux, uy);
+    if (length == 0.0)
+        return 0.0;
     const double px = double(p.x) - a.x;
     const double py = double(p.y) - a.y;
-    if (length == 0.0)
-        return std::hypot(px, py);
     return std::fabs(ux * py - uy * px) / length;
 }
 
