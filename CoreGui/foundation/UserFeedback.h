@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What a long operation (job building, rasterising, tracing) tells the user
 // and asks of them, injected by the caller: the program passes dialogs,
 // tests pass recorders. Called on the GUI thread.
@@ -75,3 +77,9 @@ public:
     bool AskYesNo(const QString&, const QString&, bool yesIsDefault) override { return yesIsDefault; }
     void ShowCritical(const QString&, const QString&) override {}
 };
+
+// The main window's status line: a text and a message code. The main window
+// installs the handler; without one the texts go nowhere. GUI thread only.
+using StatusMessageHandler = std::function<void(const QString& text, int code)>;
+void SetStatusMessageHandler(StatusMessageHandler handler);
+void ShowStatusMessage(const QString& text, int code);

@@ -133,6 +133,16 @@ void UndoStack::EndGroup()
     }
 }
 
+void UndoStack::DiscardGroup()
+{
+    if (m_groups.IsEmpty())
+        return;
+    auto* group = static_cast<UndoGroup*>(m_groups.Remove(m_groups.head));
+    group->Undo();
+    delete group;
+    SendUndoRedoDone();
+}
+
 void UndoStack::SetGroupName(const QString& name)
 {
     if (m_groups.IsEmpty())

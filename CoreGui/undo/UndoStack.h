@@ -29,6 +29,10 @@ public:
     void BeginGroup();
     void EndGroup();
     void SetGroupName(const QString& name);  // names the outermost open group
+    // Closes the innermost open group by undoing its steps, newest first,
+    // and deleting them: a cancelled operation leaves no trace in the
+    // history, and the step before it stays the newest.
+    void DiscardGroup();
     void MergeLastTwo();
 
     void Undo();
