@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 
 namespace
 {
@@ -254,24 +255,6 @@ void ParsePathData(const QString& d, PathBuilder& out, const std::function<Point
     out.Close(false);
 }
 
-// The two first numbers of a "rotate(a, cx, cy)" transform; anything else
-// is no rotation.
-bool ParseRotate(const QString& text, float& degrees, float& cx, float& cy)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*rotate\\s*\\(([^)]*)\\)\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    const QString inner = m.captured(1);
-    NumberScanner values(inner);
-    if (!values.Number(degrees))
-        return false;
-    cx = cy = 0.0f;
-    if (values.Number(cx) && !values.Number(cy))
-        return false;
-    return true;
-}
-
 void DeleteIfEmpty(GroupShape* parent, Shape* child)
 {
     if (child->GetType() == ShapeType_Path && static_cast<PathShape*>(child)->PrimCount() == 0)
@@ -294,6 +277,74 @@ SVGTranslator::SVGTranslator()
 {
     const AppPrefs* prefs = GetAppPrefs();
     pixelSize = (!prefs || prefs->Svg96dpi) ? 25.4f / 96.0f : 25.4f / 72.0f;
+}
+
+XForm SVGTranslator::ParseTransform(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s(),]+"));
+    const QStringList tokens = text.split(separators, Qt::SkipEmptyParts);
+    XForm result;
+    qsizetype i = 0;
+    while (i < tokens.size())
+    {
+        const QString& name = tokens.at(i++);
+        QList<float> numbers;
+        for (qsizetype j = i; j < tokens.size(); ++j)
+        {
+            bool ok = false;
+            const float value = tokens.at(j).toFloat(&ok);
+            if (!ok)
+                break;
+            numbers.append(value);
+        }
+        XForm entry;
+        if (name == u"translate")
+        {
+            if (!numbers.isEmpty())
+            {
+                entry = XForm::FromTranslation(Point2(numbers[0], numbers.value(1, 0.0f)));
+                i += qMin<qsizetype>(numbers.size(), 2);
+            }
+        }
+        else if (name == u"scale")
+        {
+            if (!numbers.isEmpty())
+            {
+                entry = XForm(numbers[0], 0.0f, 0.0f, numbers.value(1, numbers[0]), 0.0f, 0.0f);
+                i += qMin<qsizetype>(numbers.size(), 2);
+            }
+        }
+        else if (name == u"rotate")
+        {
+            if (!numbers.isEmpty())
+            {
+                const double a = double(numbers[0]) * std::numbers::pi / 180.0;
+                const bool centred = numbers.size() >= 3;
+                const float cx = centred ? numbers[1] : 0.0f;
+                const float cy = centred ? numbers[2] : 0.0f;
+                const float c = float(std::cos(a));
+                const float sn = float(std::sin(a));
+                const XForm turn(c, sn, -sn, c, 0.0f, 0.0f);
+                entry = XForm::FromTranslation(Point2(-cx, -cy)) * turn * XForm::FromTranslation(Point2(cx, cy));
+                i += centred ? 3 : 1;
+            }
+        }
+        else if (name == u"matrix")
+        {
+            if (numbers.size() >= 6)
+            {
+                entry = XForm(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
+                i += 6;
+            }
+        }
+        else
+        {
+            qDebug().noquote() << "Unknown transform type:" << name;
+            break;
+        }
+        result = entry * result;
+    }
+    return result;
 }
 
 void SVGTranslator::InstallBarCodeImporter()
@@ -480,11 +531,7 @@ void SVGTranslator::ReadText(QXmlStreamReader& xml, GroupShape* parent)
     QPainterPath glyphs;
     glyphs.addText(QPointF(shift, 0.0), font, text);
     const float scale = size / float(outlineSize);
-    QTransform user;
-    float degrees = 0.0f, rx = 0.0f, ry = 0.0f;
-    if (ParseRotate(attrs.value(QLatin1String("transform")).toString(), degrees, rx, ry))
-        user.translate(rx, ry).rotate(degrees).translate(-rx, -ry);
-    const XForm toMM = XForm(user) * documentTransform;
+    const XForm toMM = ParseTransform(attrs.value(QLatin1String("transform")).toString()) * documentTransform;
     auto map = [&](const QPointF& p)
     { return toMM.Map(Point2(float(x + p.x() * scale), float(y + p.y() * scale))); };
 

@@ -237,6 +237,8 @@ public:
     qint32 sortKey = 0;
     Shape* fillOwner = nullptr;
     ArrayShape* ownerArray = nullptr;
+    // Serial number given by the SVG export, written as the element id.
+    qint32 shapeId = 0;
 
     // The outline for geometric tests in world coordinates: a separate
     // outline is handed this shape's world transform first.

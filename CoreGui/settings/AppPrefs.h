@@ -109,7 +109,8 @@ struct DeviceRecord;
     X(bool, SaveJobOriginPrefsToProject, false)                                                              \
     X(qint32, ProjectSaveVersion, 1)                                                                         \
     X(bool, SimpleProjectSetting, true)                                                                      \
-    X(qint32, AutoSaveSeconds, 120)
+    X(qint32, AutoSaveSeconds, 120)                                                                          \
+    X(QString, NestingPageUrl, QString())
 
 #define KW_PREFS_FONT_FIELDS(X)                                                                              \
     X(QString, DefaultFontName, QStringLiteral("Arial"))                                                     \
