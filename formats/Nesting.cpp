@@ -271,8 +271,9 @@ void Nesting::Run(const QList<Shape*>& shapes)
     // 5: the hand-off file.
     if (outerPaths.isEmpty())
         return;
-    const QString folder =
-        exportFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) : exportFolder;
+    const QString folder = exportFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                               : exportFolder;
     if (folder.isEmpty())
         return;
     const QString fileName = folder + QStringLiteral("/KerfwerksNest.svg");
@@ -312,8 +313,9 @@ void Nesting::Run(const QList<Shape*>& shapes)
     // 6, 7: the page, and the wait for it.
     m_ui->CopyToClipboard(QDir::toNativeSeparators(fileName));
     m_ui->OpenUrl(page);
-    m_ui->ShowInfo(Tr("Waiting for nesting..."),
-                   Tr("The filename to import has been copied to the Clipboard.  Click OK when nesting is complete."));
+    m_ui->ShowInfo(
+        Tr("Waiting for nesting..."),
+        Tr("The filename to import has been copied to the Clipboard.  Click OK when nesting is complete."));
 
     // 8: between the document and the page's coordinates.
     const bool mirrorX = prefs && prefs->DeviceMirrorX;

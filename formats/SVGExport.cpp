@@ -86,8 +86,9 @@ bool SVGTranslator::Export(const QList<Shape*>& shapesIn, QIODevice* device)
     xml.writeStartElement(QStringLiteral("svg"));
     xml.writeAttribute(QStringLiteral("width"), QString::asprintf("%.3fmm", double(bounds.width)));
     xml.writeAttribute(QStringLiteral("height"), QString::asprintf("%.3fmm", double(bounds.height)));
-    xml.writeAttribute(QStringLiteral("viewBox"), QString::asprintf("%f %f %f %f", double(bx), double(by),
-                                                                    double(bounds.width), double(bounds.height)));
+    xml.writeAttribute(QStringLiteral("viewBox"),
+                       QString::asprintf("%f %f %f %f", double(bx), double(by), double(bounds.width),
+                                         double(bounds.height)));
     for (Shape* shape : std::as_const(direct))
         WriteElement(xml, shape);
     xml.writeEndElement();
@@ -149,7 +150,8 @@ void SVGTranslator::WritePath(QXmlStreamWriter& xml, Shape* shape)
     auto point = [&](const Point2& p) { d += Number(p.x) + u',' + Number(p.y); };
     for (const PathPrim& prim : path->prims.list)
     {
-        if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() || prim.end >= path->VertexCount())
+        if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() ||
+            prim.end >= path->VertexCount())
             continue;
         const PathVertex& start = path->Vertex(prim.start);
         const PathVertex& end = path->Vertex(prim.end);
@@ -204,8 +206,9 @@ void SVGTranslator::WriteTransform(QXmlStreamWriter& xml, Shape* shape)
     if (m.m11 == 1.0f && m.m12 == 0.0f && m.m21 == 0.0f && m.m22 == 1.0f)
         text = QStringLiteral("translate(%1,%2)").arg(Number(m.dx), Number(m.dy));
     else
-        text = QStringLiteral("matrix(%1,%2,%3,%4,%5,%6)")
-                   .arg(Number(m.m11), Number(m.m12), Number(m.m21), Number(m.m22), Number(m.dx), Number(m.dy));
+        text =
+            QStringLiteral("matrix(%1,%2,%3,%4,%5,%6)")
+                .arg(Number(m.m11), Number(m.m12), Number(m.m21), Number(m.m22), Number(m.dx), Number(m.dy));
     xml.writeAttribute(QStringLiteral("transform"), text);
 }
 

@@ -325,7 +325,8 @@ XForm SVGTranslator::ParseTransform(const QString& text)
                 const float c = float(std::cos(a));
                 const float sn = float(std::sin(a));
                 const XForm turn(c, sn, -sn, c, 0.0f, 0.0f);
-                entry = XForm::FromTranslation(Point2(-cx, -cy)) * turn * XForm::FromTranslation(Point2(cx, cy));
+                entry =
+                    XForm::FromTranslation(Point2(-cx, -cy)) * turn * XForm::FromTranslation(Point2(cx, cy));
                 i += centred ? 3 : 1;
             }
         }

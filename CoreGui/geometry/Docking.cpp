@@ -191,7 +191,8 @@ double AlongAt(const Segment& s, double cross, double forward, bool obstacle)
 // magnitude. False when no end lies within.
 bool Gap(const DockEdge& obstacleEdge, const DockEdge& movingEdge, float& gap)
 {
-    const double forward = (movingEdge.dir == DockDirection_Right || movingEdge.dir == DockDirection_Up) ? 1.0 : -1.0;
+    const double forward =
+        (movingEdge.dir == DockDirection_Right || movingEdge.dir == DockDirection_Up) ? 1.0 : -1.0;
     const Segment o = ToMotion(obstacleEdge);
     const Segment m = ToMotion(movingEdge);
     bool found = false;

@@ -15,10 +15,10 @@ struct OptimizeShapesCache
     OptimizeShapesCache(const OptimizeShapesCache&) = delete;
     OptimizeShapesCache& operator=(const OptimizeShapesCache&) = delete;
 
-    QList<Shape*> sources;       // not owned
-    QList<PathShape*> smoothed;  // single-contour world paths, owned
-    QList<Shape*> results;       // handed to the document by the undo steps
-    float lastSmooth = 0.0f;     // mm; the distance `smoothed` was made with
+    QList<Shape*> sources;      // not owned
+    QList<PathShape*> smoothed; // single-contour world paths, owned
+    QList<Shape*> results;      // handed to the document by the undo steps
+    float lastSmooth = 0.0f;    // mm; the distance `smoothed` was made with
 };
 
 // Replaces the cache's sources by optimised copies as one undo group

@@ -37,7 +37,10 @@ public:
         if (onInfo)
             onInfo();
     }
-    void ShowWarning(const QString& title, const QString& text) override { warnings.append(title + u'|' + text); }
+    void ShowWarning(const QString& title, const QString& text) override
+    {
+        warnings.append(title + u'|' + text);
+    }
     QString ChooseFile(const QString& caption, const QString& start, const QString& filter) override
     {
         chooser.append(caption + u'|' + start + u'|' + filter);
@@ -89,8 +92,9 @@ QString WriteNested(const QTemporaryDir& dir, const QList<QPair<QString, QString
     QString body;
     for (const auto& [id, transform] : placements)
         body += QStringLiteral("<path id=\"%1\" transform=\"%2\" d=\"M0,0L1,0\"/>").arg(id, transform);
-    return WriteTestFile(dir, "nested.svg",
-                         QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><g>%1</g></svg>").arg(body).toUtf8());
+    return WriteTestFile(
+        dir, "nested.svg",
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><g>%1</g></svg>").arg(body).toUtf8());
 }
 
 bool Near(const Rect2& a, const Rect2& b, float tolerance = 1e-3f)
@@ -179,14 +183,16 @@ void TestNesting::outlinesGoOutAndPlacementsComeBack()
     for (const ExportedPath& p : exported)
     {
         const Rect2 source = p.box.x < 5 ? aBox : bBox;
-        QVERIFY2(Near(p.box, Rect2(source.x - 0.5f, source.y - 0.5f, 10.5f + 0.5f, 11.0f), 0.01f),
-                 qPrintable(QString("%1 %2 %3 %4").arg(p.box.x).arg(p.box.y).arg(p.box.width).arg(p.box.height)));
+        QVERIFY2(
+            Near(p.box, Rect2(source.x - 0.5f, source.y - 0.5f, 10.5f + 0.5f, 11.0f), 0.01f),
+            qPrintable(QString("%1 %2 %3 %4").arg(p.box.x).arg(p.box.y).arg(p.box.width).arg(p.box.height)));
     }
     QCOMPARE(doc.ui.clipboard, QDir::toNativeSeparators(exportedFile));
     QCOMPARE(doc.ui.opened, QList<QUrl>{QUrl("https://nest.example/page")});
-    QCOMPARE(doc.ui.infos,
-             QStringList{"Waiting for nesting...|The filename to import has been copied to the Clipboard.  Click "
-                         "OK when nesting is complete."});
+    QCOMPARE(
+        doc.ui.infos,
+        QStringList{"Waiting for nesting...|The filename to import has been copied to the Clipboard.  Click "
+                    "OK when nesting is complete."});
     QCOMPARE(doc.ui.chooser, QStringList{"Import Nested SVG|" + exportedFile + "|SVG files (*.svg)"});
     QVERIFY(doc.FolderEmpty()); // the hand-off file is gone
 
@@ -209,7 +215,8 @@ void TestNesting::mirrorFlagsTurnThePlacement_data()
     QTest::addColumn<QString>("transform");
     QTest::addColumn<Point2>("delta");
     QTest::newRow("page y down is document y down") << false << false << "translate(3, 10)" << Point2(3, -10);
-    QTest::newRow("page up, y mirror off: document up") << false << false << "translate(0,-10)" << Point2(0, 10);
+    QTest::newRow("page up, y mirror off: document up")
+        << false << false << "translate(0,-10)" << Point2(0, 10);
     QTest::newRow("y mirror: same sense") << false << true << "translate(3, 10)" << Point2(3, 10);
     QTest::newRow("x mirror: x turned") << true << false << "translate(3, 10)" << Point2(-3, -10);
 }
@@ -301,14 +308,15 @@ void TestNesting::badNestedFilesChangeNothing_data()
         << true;
     QTest::newRow("a transform that is not finite")
         << QByteArray("<svg><path id=\"1\" transform=\"scale(10) translate(3e38, 0)\"/></svg>") << true;
-    QTest::newRow("entity expansion") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\">"
-                                                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                                                    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                                                    "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                                                    "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-                                                    "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
-                                                    "<svg><path id=\"1\" transform=\"&f;\"/></svg>")
-                                      << false;
+    QTest::newRow("entity expansion")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                      "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+                      "<svg><path id=\"1\" transform=\"&f;\"/></svg>")
+        << false;
 }
 
 void TestNesting::badNestedFilesChangeNothing()
@@ -328,11 +336,11 @@ void TestNesting::nestedGroupsCombineTheirTransforms()
 {
     Nesting nesting(nullptr);
     QDomDocument doc;
-    QVERIFY(doc.setContent(QByteArray(
-        "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" transform=\"scale(2)\">"
-        "<svg:g transform=\"translate(5,0)\"><g transform=\"rotate(90)\">"
-        "<svg:path id=\"7\" transform=\"translate(1,0)\"/><rect id=\"8\"/><path/></g></svg:g>"
-        "<path id=\"9\"/></svg:svg>")));
+    QVERIFY(doc.setContent(
+        QByteArray("<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" transform=\"scale(2)\">"
+                   "<svg:g transform=\"translate(5,0)\"><g transform=\"rotate(90)\">"
+                   "<svg:path id=\"7\" transform=\"translate(1,0)\"/><rect id=\"8\"/><path/></g></svg:g>"
+                   "<path id=\"9\"/></svg:svg>")));
     nesting.ReadNestedSvg(doc.documentElement(), XForm());
     QCOMPARE(nesting.placementOfId.keys(), (QList<qint32>{7, 9}));
     // (0, 0): moved by 1, turned to (0, 1), moved to (5, 1), scaled by 2.

@@ -81,8 +81,10 @@ void TestSvgExport::frameAndPathOfARectangle_data()
     QTest::addColumn<bool>("mirrorY");
     QTest::addColumn<QString>("viewBox");
     QTest::addColumn<QString>("transform");
-    QTest::newRow("y flipped") << false << "0.000000 -20.000000 10.000000 20.000000" << "matrix(1,0,0,-1,0,0)";
-    QTest::newRow("device mirrors y") << true << "0.000000 0.000000 10.000000 20.000000" << "";
+    QTest::newRow("y flipped") << false << "0.000000 -20.000000 10.000000 20.000000"
+                               << "matrix(1,0,0,-1,0,0)";
+    QTest::newRow("device mirrors y") << true << "0.000000 0.000000 10.000000 20.000000"
+                                      << "";
 }
 
 void TestSvgExport::frameAndPathOfARectangle()

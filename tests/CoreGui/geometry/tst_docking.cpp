@@ -148,7 +148,8 @@ void TestDocking::dockAgainstTheWorkArea()
     PathShape* rect = doc.Add(Rect(100, 50, 20, 10));
     doc.Dock({rect}, DockDirection(dir));
     const Rect2 box = rect->GetBounds();
-    QVERIFY2(Near(box.x, expected.x) && Near(box.y, expected.y), qPrintable(QString("%1 %2").arg(box.x).arg(box.y)));
+    QVERIFY2(Near(box.x, expected.x) && Near(box.y, expected.y),
+             qPrintable(QString("%1 %2").arg(box.x).arg(box.y)));
     QCOMPARE(doc.Stack()->UndoList().Count(), 1);
     QCOMPARE(doc.messages, (QStringList{"0:Docking 1 objects", "0:1 shapes docked"}));
     QCOMPARE(doc.labels, (QStringList{"Analyzing objects...", "Docking objects..."}));
@@ -183,7 +184,7 @@ void TestDocking::secondShapeFollowsTheFirst()
     Shape* wall = doc.Add(Rect(10, 0, 5, 100));
     PathShape* first = doc.Add(Rect(50, 20, 10, 10));
     PathShape* second = doc.Add(Rect(80, 25, 10, 10)); // overlaps the first across
-    Shape* aside = doc.Add(Rect(40, 150, 5, 5));        // not in the way
+    Shape* aside = doc.Add(Rect(40, 150, 5, 5));       // not in the way
     doc.Dock({second, first}, DockDirection_Left);
     QVERIFY(Near(first->GetBounds().x, 15.0f));
     QVERIFY(Near(second->GetBounds().x, 25.0f)); // touching the first
@@ -238,7 +239,8 @@ void TestDocking::notchedObstacleLetsAShapeIn()
 {
     DockFixture doc;
     // A block with a notch open to the left: 20 deep, 10 high.
-    doc.Add(MakePolyline({{50, 0}, {80, 0}, {80, 30}, {50, 30}, {50, 20}, {70, 20}, {70, 10}, {50, 10}}, true));
+    doc.Add(
+        MakePolyline({{50, 0}, {80, 0}, {80, 30}, {50, 30}, {50, 20}, {70, 20}, {70, 10}, {50, 10}}, true));
     PathShape* key = doc.Add(Rect(10, 12, 6, 6));
     PathShape* wide = doc.Add(Rect(10, 40, 6, 6)); // clear of the block
     doc.Dock({key}, DockDirection_Right);
@@ -325,8 +327,9 @@ void TestDocking::mirroredAxesSwapTheActions()
     AppPrefs prefs;
     prefs.DeviceMirrorX = mirrorX;
     prefs.DeviceMirrorY = mirrorY;
-    const QList<int> got{DockDirectionForAction(DockAction_Left, prefs), DockDirectionForAction(DockAction_Right, prefs),
-                         DockDirectionForAction(DockAction_Up, prefs), DockDirectionForAction(DockAction_Down, prefs)};
+    const QList<int> got{
+        DockDirectionForAction(DockAction_Left, prefs), DockDirectionForAction(DockAction_Right, prefs),
+        DockDirectionForAction(DockAction_Up, prefs), DockDirectionForAction(DockAction_Down, prefs)};
     QCOMPARE(got, expected);
 
     if (mirrorX)

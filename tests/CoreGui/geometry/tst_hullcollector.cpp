@@ -103,9 +103,8 @@ void TestHullCollector::smallSets_data()
     QTest::newRow("square with inner and edge points")
         << QList<Point2>{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {2, 0}}
         << QList<Point2>{{4, 4}, {0, 4}, {0, 0}, {4, 0}, {4, 4}};
-    QTest::newRow("two vertical columns")
-        << QList<Point2>{{0, 0}, {0, 5}, {0, 2}, {6, 1}, {6, 3}, {6, 2}}
-        << QList<Point2>{{6, 3}, {0, 5}, {0, 0}, {6, 1}, {6, 3}};
+    QTest::newRow("two vertical columns") << QList<Point2>{{0, 0}, {0, 5}, {0, 2}, {6, 1}, {6, 3}, {6, 2}}
+                                          << QList<Point2>{{6, 3}, {0, 5}, {0, 0}, {6, 1}, {6, 3}};
 }
 
 void TestHullCollector::smallSets()
@@ -230,9 +229,9 @@ void TestHullCollector::matchesShapely()
         QJsonArray jsonPoints;
         for (int i = 0; i < count; ++i)
         {
-            const Point2 p = grid > 0 ? Point2(float(random.bounded(grid)), float(random.bounded(grid)))
-                                      : Point2(float(random.bounded(200.0) - 100.0),
-                                               float(random.bounded(200.0) - 100.0));
+            const Point2 p =
+                grid > 0 ? Point2(float(random.bounded(grid)), float(random.bounded(grid)))
+                         : Point2(float(random.bounded(200.0) - 100.0), float(random.bounded(200.0) - 100.0));
             points.append(p);
             jsonPoints.append(QJsonArray{double(p.x), double(p.y)});
         }
@@ -254,7 +253,8 @@ void TestHullCollector::matchesShapely()
         QList<Point2> expected;
         for (const QJsonValue& v : reference.at(s).toArray())
             expected.append(Point2(float(v.toArray().at(0).toDouble()), float(v.toArray().at(1).toDouble())));
-        QVERIFY2(CornerSet(collector.hull) == CornerSet(expected), qPrintable(QStringLiteral("set %1").arg(s)));
+        QVERIFY2(CornerSet(collector.hull) == CornerSet(expected),
+                 qPrintable(QStringLiteral("set %1").arg(s)));
         QCOMPARE(collector.hull.first(), collector.hull.last());
         QVERIFY(Encloses(collector.hull, inputs[s]));
     }

@@ -189,9 +189,8 @@ void TestUndoArray::duplicateMoveUndoRedoKeepsTheClones()
     doc.Stack()->Push(duplicate);
     ArrayShape* copy = duplicate->NewArray();
     QCOMPARE(doc.Stack()->GetUndoName(), QStringLiteral("Duplicate Array"));
-    QCOMPARE(StepEvents(doc.events),
-             (QList<int>{LaserEvent_SelectionChanged, LaserEvent_DocumentModified, LaserEvent_ShapesChanged,
-                         LaserEvent_LayersChanged}));
+    QCOMPARE(StepEvents(doc.events), (QList<int>{LaserEvent_SelectionChanged, LaserEvent_DocumentModified,
+                                                 LaserEvent_ShapesChanged, LaserEvent_LayersChanged}));
     QVERIFY(copy && copy != original);
     QCOMPARE(doc.TopLevel().last(), copy);
     QCOMPARE(copy->grid.numCols, 3);
