@@ -266,6 +266,7 @@ void TestAppPrefs::savedFieldsHaveTheFileDefaults()
         {"ProjectSaveVersion", QVariant(qint32(1))},
         {"SimpleProjectSetting", QVariant(true)},
         {"AutoSaveSeconds", QVariant(qint32(120))},
+        {"NestingPageUrl", QVariant(QString())},
         {"DefaultFontName", QVariant(QStringLiteral("Arial"))},
         {"DefaultFontHeight", QVariant(25.0f)},
         {"SHXPath", QVariant(QString())},
