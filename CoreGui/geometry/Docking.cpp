@@ -53,24 +53,26 @@ void FixHeight(DockEdge* node)
     node->height = 1 + std::max(Height(node->left), Height(node->right));
 }
 
-DockEdge* RotateRight(DockEdge* node)
+// Lifts the node's child on side `up` into its place; the other side of the
+// lifted child moves over to the node.
+template <DockEdge* DockEdge::*up, DockEdge* DockEdge::*other> DockEdge* Rotate(DockEdge* node)
 {
-    DockEdge* top = node->left;
-    node->left = top->right;
-    top->right = node;
+    DockEdge* top = node->*up;
+    node->*up = top->*other;
+    top->*other = node;
     FixHeight(node);
     FixHeight(top);
     return top;
 }
 
+DockEdge* RotateRight(DockEdge* node)
+{
+    return Rotate<&DockEdge::left, &DockEdge::right>(node);
+}
+
 DockEdge* RotateLeft(DockEdge* node)
 {
-    DockEdge* top = node->right;
-    node->right = top->left;
-    top->left = node;
-    FixHeight(node);
-    FixHeight(top);
-    return top;
+    return Rotate<&DockEdge::right, &DockEdge::left>(node);
 }
 
 DockEdge* Balance(DockEdge* node)
@@ -345,21 +347,9 @@ void CollectDockObstacles(ObstacleSet& set, const QList<Shape*>& selection)
     const Project* doc = GetCurrentProject();
     if (!doc)
         return;
+    // Groups are not visited themselves, only their members.
     for (Shape* shape : doc->CollectAllShapes(false))
-    {
-        if (set.excluded.contains(shape))
-            continue;
-        if (IsArray(shape))
-        {
-            for (Shape* copy : static_cast<ArrayShape*>(shape)->BuildCopies())
-            {
-                set.copies.emplace_back(copy);
-                AddDockObstacle(set, copy, true);
-            }
-            continue;
-        }
-        set.obstacles.append(shape);
-    }
+        AddDockObstacle(set, shape, false);
 }
 
 // Bounds first: only what lies ahead of some moving shape, across its path,
