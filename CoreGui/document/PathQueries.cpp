@@ -239,6 +239,26 @@ bool PathShape::IsAllLines() const
     return true;
 }
 
+bool PathShape::IsQuickConvex() const
+{
+    const qsizetype n = prims.Count();
+    if (n < 2 || !IsAllLines())
+        return false;
+    auto edge = [this](qsizetype i)
+    {
+        const PathPrim& p = prims.At(i);
+        return verts.At(p.end).Pos() - verts.At(p.start).Pos();
+    };
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        const Point2 a = edge(i);
+        const Point2 b = edge((i + 1) % n);
+        if (a.x * b.x + a.y * b.y > 0.0f)
+            return false;
+    }
+    return true;
+}
+
 bool PathShape::ContainsPoint(const Point2& pt, bool* onEdge)
 {
     if (onEdge)

@@ -152,6 +152,10 @@ public:
     // The same for line-only paths, on local positions; handles are ignored.
     bool ContainsPolygon(PathShape* inner, bool skipCrossingTest, bool closeOpenOutline = false);
     bool IsAllLines() const;
+    // Whether LiesInsideConvex may stand in for ContainsPath with this
+    // line-only outline as the outer one: no two consecutive edges point
+    // into the same half-plane (a positive dot product).
+    bool IsQuickConvex() const;
     // Quick test for a convex outer path: every control point of the inner
     // path on the same side of every outer edge.
     bool LiesInsideConvex(PathShape* inner, bool checkBounds);

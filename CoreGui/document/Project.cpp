@@ -182,6 +182,30 @@ Shape* PartnerUsedBy(const Shape* user)
     return nullptr;
 }
 
+void JoinShapeLink(Shape* user, Shape* used)
+{
+    if (!user || !used)
+        return;
+    AttachUserToPartner(user, used);
+    MarkUsedBy(used, user);
+    if (Project* doc = GetCurrentProject())
+        doc->AddShapeLink(user, used);
+}
+
+void SplitShapeLink(Shape* user, Shape* used)
+{
+    if (!user)
+        return;
+    DetachUserFromPartner(user);
+    if (used && used->usedBy == user)
+    {
+        used->usedBy = nullptr;
+        used->SetFlag(Shape::UsedByLink, false);
+    }
+    if (Project* doc = GetCurrentProject())
+        doc->RemoveLinkPair(user);
+}
+
 Project* GetCurrentProject()
 {
     return g_currentProject;

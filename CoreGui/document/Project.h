@@ -270,6 +270,12 @@ void DetachUserFromPartner(Shape* user);
 // The shape a user's own pointer names (a text's path, a bitmap's mask)
 // while its uses flag is set; null otherwise.
 Shape* PartnerUsedBy(const Shape* user);
+// Both sides of a link and its pair in the current document's table: the
+// user takes the partner (AttachUserToPartner), the partner names its user.
+void JoinShapeLink(Shape* user, Shape* used);
+// Takes both sides apart and drops the pair from the current document's
+// table; a partner that names another user since keeps it.
+void SplitShapeLink(Shape* user, Shape* used);
 
 // The current document; null while there is none. Not owned.
 Project* GetCurrentProject();

@@ -83,24 +83,11 @@ void UndoDeleteEntry::Unlink()
     arrayRemoved = false;
     if (user && IsLinkUserKind(user))
     {
-        DetachUserFromPartner(user);
-        shape->usedBy = nullptr;
-        shape->SetFlag(Shape::UsedByLink, false);
-        if (doc)
-            doc->RemoveLinkPair(shape);
+        SplitShapeLink(user, shape);
         MarkUserChanged(user);
     }
     if (used && IsLinkUserKind(shape))
-    {
-        DetachUserFromPartner(shape);
-        if (used->usedBy == shape)
-        {
-            used->usedBy = nullptr;
-            used->SetFlag(Shape::UsedByLink, false);
-        }
-        if (doc)
-            doc->RemoveLinkPair(shape);
-    }
+        SplitShapeLink(shape, used);
     if (ownerArray)
     {
         shape->ownerArray = nullptr;
@@ -124,24 +111,13 @@ void UndoDeleteEntry::Unlink()
 
 void UndoDeleteEntry::Relink()
 {
-    Project* doc = GetCurrentProject();
     if (user && IsLinkUserKind(user))
     {
-        AttachUserToPartner(user, shape);
-        shape->usedBy = user;
-        shape->SetFlag(Shape::UsedByLink);
-        if (doc)
-            doc->AddShapeLink(user, shape);
+        JoinShapeLink(user, shape);
         MarkUserChanged(user);
     }
     if (used && IsLinkUserKind(shape))
-    {
-        AttachUserToPartner(shape, used);
-        used->usedBy = shape;
-        used->SetFlag(Shape::UsedByLink);
-        if (doc)
-            doc->AddShapeLink(shape, used);
-    }
+        JoinShapeLink(shape, used);
     if (ownerArray)
     {
         ownerArray->AddSource(shape, true, shape->hiddenSource);
