@@ -221,8 +221,10 @@ void BitmapShape::RebuildPreviews()
     const int w = finalImage.width();
     const int h = finalImage.height();
     const QImage half = finalImage.scaled(w / 2, h / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // An image one pixel wide or high has no half; Qt warns on scaling a null one.
+    const QImage& quarterSource = half.isNull() ? finalImage : half;
     quarterPreview =
-        PixmapFromImage(half.scaled(w / 4, h / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        PixmapFromImage(quarterSource.scaled(w / 4, h / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     eighthPreview =
         PixmapFromImage(finalImage.scaled(w / 8, h / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (quarterPreview.isNull())

@@ -39,11 +39,6 @@ void ShiftIndicesAbove(PathShape* path, qint32 from, qint32 delta)
 // The handle value of vertices that only lines use.
 constexpr Point2 LineHandle(1.0f, 0.0f);
 
-bool IsBoundText(const Shape* shape)
-{
-    return shape->GetType() == ShapeType_Text && shape->TestFlag(Shape::UsesLink);
-}
-
 void Refresh(Shape* shape)
 {
     shape->InvalidateGeometry();
@@ -59,8 +54,9 @@ UndoConvertToPath::UndoConvertToPath(Shape* source)
     if (!source)
         return;
     m_layers.append(source->layer);
-    if (IsBoundText(source))
-        m_boundPath = PartnerUsedBy(source);
+    // A text leaves its path, and a masked bitmap its mask: a link from a
+    // shape outside the document would outlive it.
+    m_used = PartnerUsedBy(source);
     if (source->TestFlag(Shape::UsedByLink))
         m_user = source->usedBy;
 
@@ -125,8 +121,8 @@ void UndoConvertToPath::Redo()
         path->layer = m_layers.value(0);
         path->InvalidateGeometry();
     }
-    if (m_boundPath)
-        SplitShapeLink(m_source, m_boundPath);
+    if (m_used)
+        SplitShapeLink(m_source, m_used);
     if (m_user)
     {
         SplitShapeLink(m_user, m_source);
@@ -186,8 +182,8 @@ void UndoConvertToPath::Undo()
     }
     if (m_selectionIndex >= 0 && selection)
         selection->List().InsertAt(m_selectionIndex, m_source);
-    if (m_boundPath)
-        JoinShapeLink(m_source, m_boundPath);
+    if (m_used)
+        JoinShapeLink(m_source, m_used);
     if (m_user)
     {
         // The new path the text moved to lets go of it first.

@@ -17,7 +17,7 @@ class Shape;
 // in its place in the drawing order (the paths stand in the reverse of their
 // contour order) and in the selection. Layer, tabs, virtual-array membership
 // and links follow: a text on the shape moves to the single new path, a
-// text on a path leaves it. Exactly one side is in the document at a time;
+// text on a path leaves it, and so does a masked bitmap its mask. Exactly one side is in the document at a time;
 // the step owns the other. A shape without an outline changes nothing.
 class UndoConvertToPath : public UndoNode
 {
@@ -35,7 +35,7 @@ private:
     Shape* m_insertAfter;
     Shape* m_source;
     QList<CutSetting*> m_layers;
-    Shape* m_boundPath = nullptr;
+    Shape* m_used = nullptr; // the text's path, the bitmap's mask
     Shape* m_user = nullptr;
     ArrayShape* m_array = nullptr;
     QList<PathShape*> m_newPaths;

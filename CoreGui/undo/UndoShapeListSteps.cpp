@@ -595,6 +595,19 @@ void UndoReplaceShapes::Swap(const QList<Shape*>& from, const QList<Shape*>& to)
             selection->List().Replace(replaced, replacement);
         if (replaced->ownerArray)
             replaced->ownerArray->ReplaceSource(replaced, replacement, true);
+        // A text on the shape, or the shape's own path or mask, moves over:
+        // a link into a shape out of the document would outlive it.
+        if (Shape* user = replaced->TestFlag(Shape::UsedByLink) ? replaced->usedBy : nullptr)
+        {
+            SplitShapeLink(user, replaced);
+            JoinShapeLink(user, replacement);
+            MarkUserChanged(user);
+        }
+        if (Shape* used = PartnerUsedBy(replaced))
+        {
+            SplitShapeLink(replaced, used);
+            JoinShapeLink(replacement, used);
+        }
     }
 }
 

@@ -182,7 +182,8 @@ public:
 };
 
 // Puts new shapes in the places of old ones, one for one: drawing order,
-// selection and array membership. Sends no event; callers send their own.
+// selection, array membership and links (a text on the shape follows the
+// new one). Sends no event; callers send their own.
 class UndoReplaceShapes : public UndoNode
 {
 public:

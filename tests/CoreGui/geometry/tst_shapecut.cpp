@@ -90,6 +90,7 @@ private slots:
     void closeShapes_data();
     void closeShapes();
     void closeNothingPushesNothing();
+    void closedCopyKeepsTheTextOnIt();
     void quickConvexTest_data();
     void quickConvexTest();
     void filledSquareCutByCircle();
@@ -172,6 +173,31 @@ void TestShapeCut::closeNothingPushesNothing()
     QCOMPARE(job.examined, 1);
     QCOMPARE(job.closed, 0);
     QVERIFY(!doc.Stack()->CanUndo());
+}
+
+void TestShapeCut::closedCopyKeepsTheTextOnIt()
+{
+    DocumentFixture doc;
+    PathShape* path = doc.Add(OpenPath({Point2(0, 0), Point2(30, 0), Point2(30, 30), Point2(0.2f, 0)}, nullptr));
+    auto* text = doc.Add(new TextShape);
+    text->SetText("on");
+    text->pathShape = path;
+    LinkShapes(*doc.project, text, path);
+    CloseShapesJob job;
+    job.input = {path};
+    QVERIFY(CloseShapes(job, 0.5f, true));
+    Shape* copy = job.output.first();
+    QCOMPARE(text->pathShape, copy);
+    QCOMPARE(copy->usedBy, text);
+    QVERIFY(copy->TestFlag(Shape::UsedByLink));
+    QCOMPARE(doc.project->linkTable.value(text), copy);
+    QVERIFY(!path->TestFlag(Shape::UsedByLink));
+
+    doc.Stack()->Undo();
+    QCOMPARE(text->pathShape, path);
+    QCOMPARE(path->usedBy, text);
+    QCOMPARE(doc.project->linkTable.value(text), path);
+    QVERIFY(!copy->TestFlag(Shape::UsedByLink));
 }
 
 void TestShapeCut::quickConvexTest_data()

@@ -85,6 +85,7 @@ private slots:
     void textOnConvertedPathMovesToTheNewPath();
     void convertedTextLeavesItsPath();
     void convertedMaskLeavesTheBitmapUnmasked();
+    void convertedBitmapLetsGoOfItsMask();
     void convertedArraySourceIsReplacedInTheArray();
     void filletOfRightAngleAddsOneCubic();
     void removeFilletRestoresTheCorner();
@@ -216,6 +217,27 @@ void TestUndoConvert::convertedMaskLeavesTheBitmapUnmasked()
     doc.Stack()->Push(new UndoConvertToPath(mask));
     QCOMPARE(bitmap->Mask, nullptr);
     QVERIFY(!bitmap->TestFlag(Shape::UsesLink));
+    QVERIFY(doc.project->linkTable.isEmpty());
+
+    doc.Stack()->Undo();
+    QCOMPARE(bitmap->Mask, mask);
+    QVERIFY(Linked(*doc.project, bitmap, mask));
+}
+
+void TestUndoConvert::convertedBitmapLetsGoOfItsMask()
+{
+    DocumentFixture doc;
+    QImage image(20, 20, QImage::Format_Grayscale8);
+    image.fill(128);
+    BitmapShape* bitmap = doc.Add(PlacedBitmap(image, XForm()).release());
+    RectShape* mask = AddRect(doc, 0, 0, 1);
+    JoinShapeLink(bitmap, mask);
+
+    // The bitmap leaves the document: its mask must not name it any more.
+    doc.Stack()->Push(new UndoConvertToPath(bitmap));
+    QVERIFY(!doc.Contains(bitmap));
+    QCOMPARE(mask->usedBy, nullptr);
+    QVERIFY(!mask->TestFlag(Shape::UsedByLink));
     QVERIFY(doc.project->linkTable.isEmpty());
 
     doc.Stack()->Undo();
