@@ -40,6 +40,31 @@ bool LiesInside(ShapeCutJob& job, PathShape* outline)
     return (job.convex && job.cutter->LiesInsideConvex(outline, true)) || job.cutter->ContainsPath(outline);
 }
 
+// A world copy of the shape with its outline; true when the copy has found
+// its place already: nowhere (no outline), untouched outside, or whole
+// inside the cutter.
+bool PlaceWhole(ShapeCutJob& job, Shape* shape, Shape*& copy, PathShape*& outline)
+{
+    copy = WorldCopy(shape);
+    outline = copy->GetPath();
+    if (!outline || outline->PrimCount() == 0)
+    {
+        delete copy;
+        return true;
+    }
+    if (!job.cutter->GetBounds().Intersects(outline->GetBounds()))
+    {
+        job.outsideUntouched.append(copy);
+        return true;
+    }
+    if (LiesInside(job, outline))
+    {
+        job.insideWhole.append(copy);
+        return true;
+    }
+    return false;
+}
+
 // A part of a split goes whole when it is one chain; otherwise its contours
 // are rejoined where they meet and go one by one.
 void TakePart(PathShape* part, QList<Shape*>& out)
@@ -172,23 +197,10 @@ void CutShapeTree(ShapeCutJob& job, Shape* shape)
 
 void CutVectorShape(ShapeCutJob& job, Shape* shape)
 {
-    Shape* copy = WorldCopy(shape);
-    PathShape* outline = copy->GetPath();
-    if (!outline || outline->PrimCount() == 0)
-    {
-        delete copy;
+    Shape* copy = nullptr;
+    PathShape* outline = nullptr;
+    if (PlaceWhole(job, shape, copy, outline))
         return;
-    }
-    if (!job.cutter->GetBounds().Intersects(outline->GetBounds()))
-    {
-        job.outsideUntouched.append(copy);
-        return;
-    }
-    if (LiesInside(job, outline))
-    {
-        job.insideWhole.append(copy);
-        return;
-    }
     if (copy->IsClosed() && copy->layer && copy->layer->HasFill())
     {
         job.filledShapes.append(copy);
@@ -216,23 +228,11 @@ void CutBitmapShape(ShapeCutJob& job, Shape* shape)
     // A masked bitmap is already cropped by its mask.
     if (shape->TestFlag(Shape::UsesLink))
         return;
-    auto* copy = static_cast<BitmapShape*>(WorldCopy(shape));
-    PathShape* outline = copy->GetPath();
-    if (!outline)
-    {
-        delete copy;
+    Shape* placed = nullptr;
+    PathShape* outline = nullptr;
+    if (PlaceWhole(job, shape, placed, outline))
         return;
-    }
-    if (!job.cutter->GetBounds().Intersects(outline->GetBounds()))
-    {
-        job.outsideUntouched.append(copy);
-        return;
-    }
-    if (LiesInside(job, outline))
-    {
-        job.insideWhole.append(copy);
-        return;
-    }
+    auto* copy = static_cast<BitmapShape*>(placed);
     CutSetting* toolLayer = GetCutSetting(CropLayerIndex, false);
     auto* inner = static_cast<PathShape*>(job.cutter->Clone());
     auto* hole = static_cast<PathShape*>(job.cutter->Clone());

@@ -67,6 +67,25 @@ bool ValidPrim(const PathShape* path, qint32 p)
 {
     return path && p >= 0 && p < path->PrimCount();
 }
+// Each record's value and the entry it names change places. Undo runs the
+// records backwards, so that an entry named twice comes back through its
+// intermediate value to the first one.
+template <class Edit, class Value, class List, class Valid>
+void SwapEdits(QList<Edit>& edits, bool& swapped, Value Edit::*value, List PathShape::*list, Valid valid)
+{
+    const bool backwards = swapped;
+    const qsizetype n = edits.size();
+    for (qsizetype k = 0; k < n; ++k)
+    {
+        Edit& edit = edits[backwards ? n - 1 - k : k];
+        if (!valid(edit.path, edit.index))
+            continue;
+        std::swap((edit.path->*list)[edit.index], edit.*value);
+        edit.path->InvalidateGeometry();
+    }
+    swapped = !swapped;
+    SendModified();
+}
 } // namespace
 
 // --- UndoEditVerts, UndoEditPrims ---
@@ -80,20 +99,7 @@ UndoEditVerts::~UndoEditVerts() = default;
 
 void UndoEditVerts::Swap()
 {
-    // Undo runs the records backwards, so that a vertex named twice comes
-    // back through its intermediate value to the first one.
-    const bool backwards = m_swapped;
-    const qsizetype n = m_edits.size();
-    for (qsizetype k = 0; k < n; ++k)
-    {
-        PathVertexEdit& edit = m_edits[backwards ? n - 1 - k : k];
-        if (!ValidVertex(edit.path, edit.index))
-            continue;
-        std::swap(edit.path->verts[edit.index], edit.vertex);
-        edit.path->InvalidateGeometry();
-    }
-    m_swapped = !m_swapped;
-    SendModified();
+    SwapEdits(m_edits, m_swapped, &PathVertexEdit::vertex, &PathShape::verts, ValidVertex);
 }
 
 bool UndoEditVerts::MergeWith(UndoNode* previous)
@@ -127,18 +133,7 @@ UndoEditPrims::~UndoEditPrims() = default;
 
 void UndoEditPrims::Swap()
 {
-    const bool backwards = m_swapped;
-    const qsizetype n = m_edits.size();
-    for (qsizetype k = 0; k < n; ++k)
-    {
-        PathPrimEdit& edit = m_edits[backwards ? n - 1 - k : k];
-        if (!ValidPrim(edit.path, edit.index))
-            continue;
-        std::swap(edit.path->prims[edit.index], edit.prim);
-        edit.path->InvalidateGeometry();
-    }
-    m_swapped = !m_swapped;
-    SendModified();
+    SwapEdits(m_edits, m_swapped, &PathPrimEdit::prim, &PathShape::prims, ValidPrim);
 }
 
 // --- UndoDeleteVertex ---

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <cstddef>
+
 namespace
 {
 UndoChangeTextProperty::FontChosenHook g_fontChosenHook = nullptr;
@@ -29,57 +31,51 @@ bool IsWholeKind(qint32 kind)
     return kind >= TextProperty_HAlign && kind <= TextProperty_RTL;
 }
 
+// Which field of a text each kind writes.
+template <class T> struct TextField
+{
+    qint32 kind;
+    T TextShape::*field;
+};
+
+constexpr TextField<float> FloatFields[] = {
+    {TextProperty_Height, &TextShape::H},
+    {TextProperty_LetterSpacing, &TextShape::LS},
+    {TextProperty_LineSpacing, &TextShape::LnS},
+};
+constexpr TextField<qint32> IntFields[] = {
+    {TextProperty_HAlign, &TextShape::Ah},
+    {TextProperty_VAlign, &TextShape::Av},
+    {TextProperty_Eval, &TextShape::Eval},
+    {TextProperty_VariableOffset, &TextShape::VariableOffset},
+};
+constexpr TextField<bool> FlagFields[] = {
+    {TextProperty_Bold, &TextShape::Bold},          {TextProperty_Italic, &TextShape::Italic},
+    {TextProperty_Weld, &TextShape::Weld},          {TextProperty_BendDistort, &TextShape::BendDistort},
+    {TextProperty_ForceCase, &TextShape::ForceCase}, {TextProperty_RTL, &TextShape::RTL},
+};
+
+template <class T, std::size_t N> T* FieldOf(TextShape* text, qint32 kind, const TextField<T> (&fields)[N])
+{
+    for (const TextField<T>& f : fields)
+        if (f.kind == kind)
+            return &(text->*f.field);
+    return nullptr;
+}
+
 float* FloatField(TextShape* text, qint32 kind)
 {
-    switch (kind)
-    {
-    case TextProperty_Height:
-        return &text->H;
-    case TextProperty_LetterSpacing:
-        return &text->LS;
-    case TextProperty_LineSpacing:
-        return &text->LnS;
-    default:
-        return nullptr;
-    }
+    return FieldOf(text, kind, FloatFields);
 }
 
 qint32* IntField(TextShape* text, qint32 kind)
 {
-    switch (kind)
-    {
-    case TextProperty_HAlign:
-        return &text->Ah;
-    case TextProperty_VAlign:
-        return &text->Av;
-    case TextProperty_Eval:
-        return &text->Eval;
-    case TextProperty_VariableOffset:
-        return &text->VariableOffset;
-    default:
-        return nullptr;
-    }
+    return FieldOf(text, kind, IntFields);
 }
 
 bool* FlagField(TextShape* text, qint32 kind)
 {
-    switch (kind)
-    {
-    case TextProperty_Bold:
-        return &text->Bold;
-    case TextProperty_Italic:
-        return &text->Italic;
-    case TextProperty_Weld:
-        return &text->Weld;
-    case TextProperty_BendDistort:
-        return &text->BendDistort;
-    case TextProperty_ForceCase:
-        return &text->ForceCase;
-    case TextProperty_RTL:
-        return &text->RTL;
-    default:
-        return nullptr;
-    }
+    return FieldOf(text, kind, FlagFields);
 }
 
 qint32 ReadWhole(TextShape* text, qint32 kind)
@@ -270,7 +266,9 @@ bool UndoChangeTextProperty::MergeWith(UndoNode* previous)
     return true;
 }
 
-void ChangeTextProperty(const QList<TextShape*>& texts, TextPropertyKind kind, float value, bool undoable)
+namespace
+{
+template <class T> void ChangeTextValue(const QList<TextShape*>& texts, TextPropertyKind kind, T value, bool undoable)
 {
     if (texts.isEmpty())
         return;
@@ -283,19 +281,16 @@ void ChangeTextProperty(const QList<TextShape*>& texts, TextPropertyKind kind, f
         UndoChangeTextProperty::WriteValue(text, kind, value);
     RefreshTextShapes(QList<Shape*>(texts.cbegin(), texts.cend()));
 }
+} // namespace
+
+void ChangeTextProperty(const QList<TextShape*>& texts, TextPropertyKind kind, float value, bool undoable)
+{
+    ChangeTextValue(texts, kind, value, undoable);
+}
 
 void ChangeTextProperty(const QList<TextShape*>& texts, TextPropertyKind kind, qint32 value, bool undoable)
 {
-    if (texts.isEmpty())
-        return;
-    if (undoable)
-    {
-        GetUndoStack()->Push(new UndoChangeTextProperty(texts, value, kind));
-        return;
-    }
-    for (TextShape* text : texts)
-        UndoChangeTextProperty::WriteValue(text, kind, value);
-    RefreshTextShapes(QList<Shape*>(texts.cbegin(), texts.cend()));
+    ChangeTextValue(texts, kind, value, undoable);
 }
 
 // --- UndoChangeTextString ---

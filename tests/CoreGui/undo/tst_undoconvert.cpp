@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 Q_DECLARE_METATYPE(Point2)
 
@@ -39,6 +40,17 @@ TextShape* AddText(DocumentFixture& doc, const QString& string)
     text->layer = GetCutSetting(2);
     text->SetText(string);
     return doc.Add(text);
+}
+
+// A bitmap masked by a rectangle.
+std::pair<BitmapShape*, RectShape*> AddMaskedBitmap(DocumentFixture& doc)
+{
+    QImage image(20, 20, QImage::Format_Grayscale8);
+    image.fill(128);
+    BitmapShape* bitmap = doc.Add(PlacedBitmap(image, XForm()).release());
+    RectShape* mask = AddRect(doc, 0, 0, 1);
+    JoinShapeLink(bitmap, mask);
+    return {bitmap, mask};
 }
 
 // A text following a path, linked both ways and in the table.
@@ -208,12 +220,7 @@ void TestUndoConvert::convertedTextLeavesItsPath()
 void TestUndoConvert::convertedMaskLeavesTheBitmapUnmasked()
 {
     DocumentFixture doc;
-    QImage image(20, 20, QImage::Format_Grayscale8);
-    image.fill(128);
-    BitmapShape* bitmap = doc.Add(PlacedBitmap(image, XForm()).release());
-    RectShape* mask = AddRect(doc, 0, 0, 1);
-    JoinShapeLink(bitmap, mask);
-
+    auto [bitmap, mask] = AddMaskedBitmap(doc);
     doc.Stack()->Push(new UndoConvertToPath(mask));
     QCOMPARE(bitmap->Mask, nullptr);
     QVERIFY(!bitmap->TestFlag(Shape::UsesLink));
@@ -227,11 +234,7 @@ void TestUndoConvert::convertedMaskLeavesTheBitmapUnmasked()
 void TestUndoConvert::convertedBitmapLetsGoOfItsMask()
 {
     DocumentFixture doc;
-    QImage image(20, 20, QImage::Format_Grayscale8);
-    image.fill(128);
-    BitmapShape* bitmap = doc.Add(PlacedBitmap(image, XForm()).release());
-    RectShape* mask = AddRect(doc, 0, 0, 1);
-    JoinShapeLink(bitmap, mask);
+    auto [bitmap, mask] = AddMaskedBitmap(doc);
 
     // The bitmap leaves the document: its mask must not name it any more.
     doc.Stack()->Push(new UndoConvertToPath(bitmap));
