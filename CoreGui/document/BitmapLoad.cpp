@@ -318,7 +318,8 @@ bool BitmapShape::ReplaceImageFromFile(const QString& path, bool fit, bool apply
     const QImage image(path);
     if (image.isNull())
         return false;
-    GetUndoStack()->Push(new UndoReplaceBitmap(this, image, path, QStringLiteral("Image"), fit, applyFitScale));
+    GetUndoStack()->Push(
+        new UndoReplaceBitmap(this, image, path, QStringLiteral("Image"), fit, applyFitScale));
     encodedDataValid = false;
     EncodedData.clear();
     return true;

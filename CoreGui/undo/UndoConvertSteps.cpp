@@ -288,7 +288,8 @@ UndoRemoveFillet::UndoRemoveFillet(PathShape* path, qint32 primA, qint32 primB) 
         if (IntersectLines(world(a.start), world(a.end), world(b.start), world(b.end), &meet))
         {
             const QPointF local = w.Inverted().Map(meet);
-            m_path->verts[a.end] = PathVertex(Point2(float(local.x()), float(local.y())), LineHandle, LineHandle);
+            m_path->verts[a.end] =
+                PathVertex(Point2(float(local.x()), float(local.y())), LineHandle, LineHandle);
             m_path->prims[primB].start = a.end;
             QList<qint32> between;
             for (qint32 i = (primA + 1) % m; i != primB && i != primA; i = (i + 1) % m)

@@ -17,8 +17,9 @@ class Shape;
 // in its place in the drawing order (the paths stand in the reverse of their
 // contour order) and in the selection. Layer, tabs, virtual-array membership
 // and links follow: a text on the shape moves to the single new path, a
-// text on a path leaves it, and so does a masked bitmap its mask. Exactly one side is in the document at a time;
-// the step owns the other. A shape without an outline changes nothing.
+// text on a path leaves it, and so does a masked bitmap its mask. Exactly
+// one side is in the document at a time; the step owns the other. A shape
+// without an outline changes nothing.
 class UndoConvertToPath : public UndoNode
 {
 public:

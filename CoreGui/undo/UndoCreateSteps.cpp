@@ -115,7 +115,8 @@ void UndoCreateShape::Undo()
     SendEvents();
 }
 
-UndoCreateRect::UndoCreateRect(const Point2& centre, const Point2& size, qint32 layerIndex, float cornerRadius)
+UndoCreateRect::UndoCreateRect(const Point2& centre, const Point2& size, qint32 layerIndex,
+                               float cornerRadius)
     : UndoCreateShape(MakeRect(size, cornerRadius), centre, layerIndex, false)
 {
 }
@@ -125,7 +126,8 @@ UndoCreateEllipse::UndoCreateEllipse(const Point2& centre, const Point2& size, q
 {
 }
 
-UndoCreatePolygon::UndoCreatePolygon(const Point2& centre, const Point2& size, qint32 layerIndex, qint32 sides)
+UndoCreatePolygon::UndoCreatePolygon(const Point2& centre, const Point2& size, qint32 layerIndex,
+                                     qint32 sides)
     : UndoCreateShape(MakePolygon(size, sides), centre, layerIndex, true)
 {
 }
@@ -136,8 +138,8 @@ UndoCreateStar::UndoCreateStar(const Point2& centre, const Point2& size, qint32 
 {
 }
 
-UndoCreateDualStar::UndoCreateDualStar(const Point2& centre, const Point2& size, qint32 layerIndex, qint32 points,
-                                       float ratio, float ratio2, float bulge)
+UndoCreateDualStar::UndoCreateDualStar(const Point2& centre, const Point2& size, qint32 layerIndex,
+                                       qint32 points, float ratio, float ratio2, float bulge)
     : UndoCreateShape(MakeDualStar(size, points, ratio, ratio2, bulge), centre, layerIndex, true)
 {
 }
@@ -186,7 +188,8 @@ void CommitLine(LineToolState& tool)
     stack->Push(new UndoBakeTransform(path));
     if (tool.continueAtStart)
         stack->Push(new UndoReversePath(path));
-    stack->SetGroupName(QCoreApplication::translate("UndoAddLinePoint", "Add line", "undo name for 'Add line'"));
+    stack->SetGroupName(
+        QCoreApplication::translate("UndoAddLinePoint", "Add line", "undo name for 'Add line'"));
 
     const qint32 n = tool.segmentStartVertexCount;
     PathVertex v(tool.newPoint);

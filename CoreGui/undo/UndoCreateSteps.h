@@ -67,8 +67,8 @@ public:
 class UndoCreateDualStar : public UndoCreateShape
 {
 public:
-    UndoCreateDualStar(const Point2& centre, const Point2& size, qint32 layerIndex, qint32 points, float ratio,
-                       float ratio2, float bulge);
+    UndoCreateDualStar(const Point2& centre, const Point2& size, qint32 layerIndex, qint32 points,
+                       float ratio, float ratio2, float bulge);
     QString GetName() const override { return QStringLiteral("Create Star"); }
 };
 

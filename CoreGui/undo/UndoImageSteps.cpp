@@ -86,7 +86,8 @@ QString UndoApplyCropToImage::GetName() const
                                        "undo name for 'Apply Crop to Image'");
 }
 
-UndoRemoveCropFromImage::UndoRemoveCropFromImage(BitmapShape* bitmap, Shape* mask) : UndoCropLink(bitmap, mask)
+UndoRemoveCropFromImage::UndoRemoveCropFromImage(BitmapShape* bitmap, Shape* mask)
+    : UndoCropLink(bitmap, mask)
 {
     RemoveCrop();
 }
@@ -172,7 +173,8 @@ void UndoFlattenImageCrop::Undo()
 
 UndoReplaceBitmap::UndoReplaceBitmap(BitmapShape* bitmap, const QImage& image, const QString& source,
                                      const QString& text, bool replacing, bool fit)
-    : m_bitmap(bitmap), m_replacing(replacing), m_fit(fit), m_newSource(source), m_newImage(image), m_text(text)
+    : m_bitmap(bitmap), m_replacing(replacing), m_fit(fit), m_newSource(source), m_newImage(image),
+      m_text(text)
 {
     if (m_bitmap)
     {

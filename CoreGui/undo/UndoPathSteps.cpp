@@ -90,7 +90,8 @@ void SwapEdits(QList<Edit>& edits, bool& swapped, Value Edit::*value, List PathS
 
 // --- UndoEditVerts, UndoEditPrims ---
 
-UndoEditVerts::UndoEditVerts(const QList<PathVertexEdit>& edits) : m_edits(edits), m_time(UndoMoveShapes::Now())
+UndoEditVerts::UndoEditVerts(const QList<PathVertexEdit>& edits)
+    : m_edits(edits), m_time(UndoMoveShapes::Now())
 {
     Redo();
 }
@@ -293,7 +294,8 @@ void UndoDeletePrim::Undo()
 
 // --- UndoSplitPrimitive ---
 
-UndoSplitPrimitive::UndoSplitPrimitive(PathShape* path, qint32 prim, float t) : m_path(path), m_prim(prim), m_t(t)
+UndoSplitPrimitive::UndoSplitPrimitive(PathShape* path, qint32 prim, float t)
+    : m_path(path), m_prim(prim), m_t(t)
 {
     if (!ValidPrim(m_path, m_prim))
     {
@@ -316,7 +318,8 @@ void UndoSplitPrimitive::Redo()
     PathVertex added;
     if (m_oldPrim.IsBezier())
     {
-        const Point2 curve[4] = {m_oldStart.Pos(), m_oldStart.OutHandle(), m_oldEnd.InHandle(), m_oldEnd.Pos()};
+        const Point2 curve[4] = {m_oldStart.Pos(), m_oldStart.OutHandle(), m_oldEnd.InHandle(),
+                                 m_oldEnd.Pos()};
         Point2 parts[7];
         BezierSplit(curve, m_t, parts);
         m_path->verts[m_oldPrim.start].SetOutHandle(parts[1]);

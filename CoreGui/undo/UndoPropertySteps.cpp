@@ -140,7 +140,8 @@ UndoChangeBarCodeSettings::UndoChangeBarCodeSettings(BarCodeShape* code, const Q
     : m_code(code), m_new{content, evalMode, variableOffset, settings}
 {
     if (m_code)
-        m_old = {m_code->Content, m_code->VariableTextEval, m_code->VariableOffset, BarCodeSymbolSettings::Of(m_code)};
+        m_old = {m_code->Content, m_code->VariableTextEval, m_code->VariableOffset,
+                 BarCodeSymbolSettings::Of(m_code)};
     Redo();
 }
 

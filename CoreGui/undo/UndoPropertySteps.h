@@ -23,7 +23,8 @@ class UndoChangeShapeProperties : public UndoNode
 {
 public:
     // value.kind 0 and 1 are whole numbers, anything else a float.
-    UndoChangeShapeProperties(Shape* shape, qint32 propertyId, const UndoPropertyValue& value, bool sendEvents);
+    UndoChangeShapeProperties(Shape* shape, qint32 propertyId, const UndoPropertyValue& value,
+                              bool sendEvents);
     ~UndoChangeShapeProperties() override;
 
     QString GetName() const override { return QStringLiteral("Edit Value"); }
@@ -84,8 +85,8 @@ struct BarCodeSymbolSettings
 class UndoChangeBarCodeSettings : public UndoNode
 {
 public:
-    UndoChangeBarCodeSettings(BarCodeShape* code, const QByteArray& content, qint32 evalMode, qint32 variableOffset,
-                              const BarCodeSymbolSettings& settings);
+    UndoChangeBarCodeSettings(BarCodeShape* code, const QByteArray& content, qint32 evalMode,
+                              qint32 variableOffset, const BarCodeSymbolSettings& settings);
     ~UndoChangeBarCodeSettings() override;
 
     QString GetName() const override { return QStringLiteral("Edit BarCode Settings"); }
@@ -173,6 +174,7 @@ public:
     UndoChangeRectCornerRadius(RectShape* rect, float radius) : UndoHandleValue(rect, radius) {}
     QString GetName() const override
     {
-        return NewValue() == 0.0f ? QStringLiteral("Clear corner radius") : QStringLiteral("Set corner radius");
+        return NewValue() == 0.0f ? QStringLiteral("Clear corner radius")
+                                  : QStringLiteral("Set corner radius");
     }
 };

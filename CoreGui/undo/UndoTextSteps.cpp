@@ -50,8 +50,8 @@ constexpr TextField<qint32> IntFields[] = {
     {TextProperty_VariableOffset, &TextShape::VariableOffset},
 };
 constexpr TextField<bool> FlagFields[] = {
-    {TextProperty_Bold, &TextShape::Bold},          {TextProperty_Italic, &TextShape::Italic},
-    {TextProperty_Weld, &TextShape::Weld},          {TextProperty_BendDistort, &TextShape::BendDistort},
+    {TextProperty_Bold, &TextShape::Bold},           {TextProperty_Italic, &TextShape::Italic},
+    {TextProperty_Weld, &TextShape::Weld},           {TextProperty_BendDistort, &TextShape::BendDistort},
     {TextProperty_ForceCase, &TextShape::ForceCase}, {TextProperty_RTL, &TextShape::RTL},
 };
 
@@ -131,7 +131,8 @@ UndoChangeTextProperty::UndoChangeTextProperty(const QList<TextShape*>& texts, c
     Redo();
 }
 
-UndoChangeTextProperty::UndoChangeTextProperty(const QList<TextShape*>& texts, float value, TextPropertyKind kind)
+UndoChangeTextProperty::UndoChangeTextProperty(const QList<TextShape*>& texts, float value,
+                                               TextPropertyKind kind)
     : m_kind(kind), m_newFloat(value)
 {
     if (IsFloatKind(kind))
@@ -254,7 +255,8 @@ void UndoChangeTextProperty::Undo()
 
 bool UndoChangeTextProperty::MergeWith(UndoNode* previous)
 {
-    if (!previous || previous->GetTypeId() != UndoType_ChangeTextProperty || m_kind > TextProperty_LineSpacing)
+    if (!previous || previous->GetTypeId() != UndoType_ChangeTextProperty ||
+        m_kind > TextProperty_LineSpacing)
         return false;
     auto* before = dynamic_cast<UndoChangeTextProperty*>(previous);
     if (!before || before->m_kind != m_kind || before->m_texts != m_texts)
@@ -268,7 +270,8 @@ bool UndoChangeTextProperty::MergeWith(UndoNode* previous)
 
 namespace
 {
-template <class T> void ChangeTextValue(const QList<TextShape*>& texts, TextPropertyKind kind, T value, bool undoable)
+template <class T>
+void ChangeTextValue(const QList<TextShape*>& texts, TextPropertyKind kind, T value, bool undoable)
 {
     if (texts.isEmpty())
         return;

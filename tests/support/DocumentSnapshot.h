@@ -79,7 +79,8 @@ private:
     {
         QStringList v;
         for (const PathVertex& x : verts.list)
-            v.append(QStringList{F(x.x), F(x.y), F(x.outX), F(x.outY), F(x.inX), F(x.inY), B(x.smooth)}.join(','));
+            v.append(
+                QStringList{F(x.x), F(x.y), F(x.outX), F(x.outY), F(x.inX), F(x.inY), B(x.smooth)}.join(','));
         QStringList p;
         for (const PathPrim& x : prims.list)
             p.append(QString("%1:%2-%3").arg(x.type).arg(x.start).arg(x.end));
@@ -132,10 +133,16 @@ private:
     {
         const quint8 flagMask = Shape::Selected | Shape::Locked | Shape::UsesLink | Shape::UsedByLink |
                                 Shape::TabsAFlag | Shape::TabsBFlag | Shape::TabModeB;
-        QStringList f{QString(depth * 2, ' ') + Ref(shape), shape->GetTypeName(), LayerName(shape->layer),
-                      QString::number(shape->cutOrder), F(shape->powerScale),
-                      QString::number(shape->flags & flagMask), B(shape->hiddenSource), Xf(shape->transform),
-                      "tabs " + Points(shape->tabsA) + " / " + Points(shape->tabsB), "usedBy " + Ref(shape->usedBy),
+        QStringList f{QString(depth * 2, ' ') + Ref(shape),
+                      shape->GetTypeName(),
+                      LayerName(shape->layer),
+                      QString::number(shape->cutOrder),
+                      F(shape->powerScale),
+                      QString::number(shape->flags & flagMask),
+                      B(shape->hiddenSource),
+                      Xf(shape->transform),
+                      "tabs " + Points(shape->tabsA) + " / " + Points(shape->tabsB),
+                      "usedBy " + Ref(shape->usedBy),
                       "array " + Ref(shape->ownerArray)};
         switch (shape->GetType())
         {
@@ -173,17 +180,20 @@ private:
         case ShapeType_DualStar:
         {
             auto* s = static_cast<DualStarShape*>(shape);
-            f << F(s->Rx) << F(s->Ry) << F(s->Ratio) << F(s->Ratio2) << F(s->Bulge) << QString::number(s->Points);
+            f << F(s->Rx) << F(s->Ry) << F(s->Ratio) << F(s->Ratio2) << F(s->Bulge)
+              << QString::number(s->Points);
             break;
         }
         case ShapeType_Text:
         {
             auto* t = static_cast<TextShape*>(shape);
-            f << "'" + t->Str + "'" << t->font.basename << QString::number(t->font.flags) << F(t->H) << F(t->LS)
-              << F(t->LnS) << QString::number(t->Ah) << QString::number(t->Av) << QString::number(t->Eval)
+            f << "'" + t->Str + "'" << t->font.basename << QString::number(t->font.flags) << F(t->H)
+              << F(t->LS) << F(t->LnS) << QString::number(t->Ah) << QString::number(t->Av)
+              << QString::number(t->Eval)
               << B(t->Italic) + B(t->Bold) + B(t->Weld) + B(t->BendDistort) + B(t->RTL) + B(t->ForceCase) +
                      B(t->SqueezeText) + B(t->IgnoreEmptyVars)
-              << F(t->MaxWidth) << "bend " + B(t->Bend)
+              << F(t->MaxWidth)
+              << "bend " + B(t->Bend)
               // The handle follows the layout while the bend is off.
               << (t->Bend ? F(t->BendPX) + "," + F(t->BendPY) : QString())
               << QString::number(t->VariableOffset) << "path " + Ref(t->pathShape)
@@ -196,9 +206,9 @@ private:
         {
             auto* b = static_cast<BitmapShape*>(shape);
             f << F(b->HalfWidth) << F(b->HalfHeight) << F(b->Width) << F(b->Height) << b->FileName
-              << "mask " + Ref(b->Mask) << F(b->Contrast) << F(b->Brightness) << F(b->Gamma) << F(b->EnhanceAmount)
-              << QString::number(b->EnhanceRadius) << QString::number(b->EnhanceDenoise)
-              << ImageDigest(b->GetSourceImage());
+              << "mask " + Ref(b->Mask) << F(b->Contrast) << F(b->Brightness) << F(b->Gamma)
+              << F(b->EnhanceAmount) << QString::number(b->EnhanceRadius)
+              << QString::number(b->EnhanceDenoise) << ImageDigest(b->GetSourceImage());
             break;
         }
         case ShapeType_BarCode:
@@ -207,7 +217,8 @@ private:
             f << QString::fromUtf8(c->Content) << QString::number(c->VariableTextEval)
               << QString::number(c->VariableOffset) << QString::number(c->BarCodeType)
               << QString::number(c->Option_1) << QString::number(c->Option_2) << QString::number(c->Option_3)
-              << B(c->ShowText) + B(c->ProcessControlChars) << QString::number(c->InputMode) << F(c->halfWidth);
+              << B(c->ShowText) + B(c->ProcessControlChars) << QString::number(c->InputMode)
+              << F(c->halfWidth);
             break;
         }
         case ShapeType_VirtualArray:

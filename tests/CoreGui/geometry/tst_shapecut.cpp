@@ -122,7 +122,8 @@ void TestShapeCut::closeShapes()
     QFETCH(int, verts);
     DocumentFixture doc;
     // Moved by its transform, which the copy bakes into its vertices.
-    PathShape* path = doc.Add(OpenPath({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(gap, 0)}, nullptr));
+    PathShape* path =
+        doc.Add(OpenPath({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(gap, 0)}, nullptr));
     path->SetTransform(XForm::FromTranslation(Point2(100, 0)));
     Shape* other = doc.Add(MakeSquare(50, 50, 5));
     doc.selection.SetSelection({path, other});
@@ -178,7 +179,8 @@ void TestShapeCut::closeNothingPushesNothing()
 void TestShapeCut::closedCopyKeepsTheTextOnIt()
 {
     DocumentFixture doc;
-    PathShape* path = doc.Add(OpenPath({Point2(0, 0), Point2(30, 0), Point2(30, 30), Point2(0.2f, 0)}, nullptr));
+    PathShape* path =
+        doc.Add(OpenPath({Point2(0, 0), Point2(30, 0), Point2(30, 30), Point2(0.2f, 0)}, nullptr));
     auto* text = doc.Add(new TextShape);
     text->SetText("on");
     text->pathShape = path;
@@ -205,11 +207,14 @@ void TestShapeCut::quickConvexTest_data()
     QTest::addColumn<QString>("verts");
     QTest::addColumn<QString>("prims");
     QTest::addColumn<bool>("quick");
-    QTest::newRow("square") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3 L3-0" << true;
-    QTest::newRow("triangle") << "0,0 10,0 5,8" << "L0-1 L1-2 L2-0" << true;
+    QTest::newRow("square") << "0,0 10,0 10,10 0,10"
+                            << "L0-1 L1-2 L2-3 L3-0" << true;
+    QTest::newRow("triangle") << "0,0 10,0 5,8"
+                              << "L0-1 L1-2 L2-0" << true;
     QTest::newRow("octagon turns 45 degrees") << "3,0 7,0 10,3 10,7 7,10 3,10 0,7 0,3"
                                               << "L0-1 L1-2 L2-3 L3-4 L4-5 L5-6 L6-7 L7-0" << false;
-    QTest::newRow("a curve") << "0,0 10,0 10,10" << "L0-1 C1-2 L2-0" << false;
+    QTest::newRow("a curve") << "0,0 10,0 10,10"
+                             << "L0-1 C1-2 L2-0" << false;
 }
 
 void TestShapeCut::quickConvexTest()
@@ -241,7 +246,8 @@ void TestShapeCut::filledSquareCutByCircle()
     // quarter arc of the area.
     const double quarter = 25.0 * std::numbers::pi;
     const double flattening = 2.0 / 3.0 * 0.01 * (5.0 * std::numbers::pi) + 0.02;
-    QVERIFY2(std::fabs(AreaOf(cut.inside) - quarter) < flattening, qPrintable(QString::number(AreaOf(cut.inside))));
+    QVERIFY2(std::fabs(AreaOf(cut.inside) - quarter) < flattening,
+             qPrintable(QString::number(AreaOf(cut.inside))));
     QVERIFY2(std::fabs(AreaOf(cut.outside) - (400.0 - quarter)) < flattening,
              qPrintable(QString::number(AreaOf(cut.outside))));
     QCOMPARE(Leaves(cut.inside).size(), 1);
@@ -292,8 +298,8 @@ void TestShapeCut::overlappingFilledShapesCancel()
     DocumentFixture doc;
     PathShape* a = doc.Add(MakeSquare(0, 0, 10, Layer(FillLayer)));
     PathShape* b = doc.Add(MakeSquare(5, 5, 10, Layer(FillLayer)));
-    PathShape* cutter = doc.Add(MakePolyline({Point2(-1, -1), Point2(7.5f, -1), Point2(7.5f, 20), Point2(-1, 20)},
-                                             true, Layer(LineLayer)));
+    PathShape* cutter = doc.Add(MakePolyline(
+        {Point2(-1, -1), Point2(7.5f, -1), Point2(7.5f, 20), Point2(-1, 20)}, true, Layer(LineLayer)));
     QVERIFY(RunCutShapesCommand({a, b, cutter}, nullptr));
     const CutResult cut = Groups(doc);
     // Inside x < 7.5: 75 of A and 25 of B, less their overlap there (12.5)
@@ -364,8 +370,8 @@ void TestShapeCut::refusedCutters_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     const QString notSingle = "The cutting shape must be a single, closed path, not a group, bitmap, or text";
-    QTest::newRow("one shape only") << 0
-                                    << "You need to select at least one shape to be cut, and one shape as the cutter";
+    QTest::newRow("one shape only")
+        << 0 << "You need to select at least one shape to be cut, and one shape as the cutter";
     QTest::newRow("group") << 1 << notSingle;
     QTest::newRow("text") << 2 << notSingle;
     QTest::newRow("open path") << 3 << notSingle;
@@ -399,7 +405,8 @@ void TestShapeCut::refusedCutters()
         cutter = doc.Add(OpenPath({Point2(0, 0), Point2(5, 5)}, nullptr));
         break;
     case 4:
-        cutter = doc.Add(MakePath("0,0 5,0 5,5 10,10 15,10 15,15", "L0-1 L1-2 L2-0 L3-4 L4-5 L5-3").release());
+        cutter =
+            doc.Add(MakePath("0,0 5,0 5,5 10,10 15,10 15,15", "L0-1 L1-2 L2-0 L3-4 L4-5 L5-3").release());
         break;
     default:
         break;

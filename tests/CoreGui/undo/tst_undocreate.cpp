@@ -154,7 +154,8 @@ void TestUndoCreate::stepsAreNamedByShape()
         names.append(step->GetName());
         doc.Stack()->Push(step);
     }
-    QCOMPARE(names, (QStringList{"Create Rect", "Create Ellipse", "Create Polygon", "Create Star", "Create Star"}));
+    QCOMPARE(names,
+             (QStringList{"Create Rect", "Create Ellipse", "Create Polygon", "Create Star", "Create Star"}));
     QCOMPARE(doc.TopLevel().size(), 5);
 }
 
@@ -222,7 +223,8 @@ void TestUndoCreate::lineOntoSmoothFirstVertexCloses()
     QVERIFY(tool.smoothPoint);
     auto* group = dynamic_cast<UndoGroup*>(static_cast<UndoNode*>(doc.Stack()->UndoList().head));
     QVERIFY(group);
-    QCOMPARE(ChildNames(group), (QList<QString>{"Bake transform", "Add line", "Edit Vertices", "Close path"}));
+    QCOMPARE(ChildNames(group),
+             (QList<QString>{"Bake transform", "Add line", "Edit Vertices", "Close path"}));
     QVERIFY(path->IsClosed());
     QCOMPARE(path->VertexCount(), 3);
     QCOMPARE(FormatPrims(path->prims.list), QStringLiteral("L0-1 L1-2 C2-0"));

@@ -161,10 +161,12 @@ void TestUndoPathSteps::deleteVertex_data()
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("primsAfter");
     QTest::addColumn<int>("startAfter");
-    QTest::newRow("interior vertex of a line chain") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3" << 1 << 3
-                                                     << "L0-1 L1-2" << 2;
-    QTest::newRow("between a line and a curve") << "0,0 10,0 10,10" << "L0-1 C1-2" << 1 << 1 << "L0-1" << -1;
-    QTest::newRow("chain end") << "0,0 10,0 10,10" << "L0-1 L1-2" << 2 << -1 << "L0-1" << -1;
+    QTest::newRow("interior vertex of a line chain") << "0,0 10,0 10,10 0,10"
+                                                     << "L0-1 L1-2 L2-3" << 1 << 3 << "L0-1 L1-2" << 2;
+    QTest::newRow("between a line and a curve") << "0,0 10,0 10,10"
+                                                << "L0-1 C1-2" << 1 << 1 << "L0-1" << -1;
+    QTest::newRow("chain end") << "0,0 10,0 10,10"
+                               << "L0-1 L1-2" << 2 << -1 << "L0-1" << -1;
 }
 
 void TestUndoPathSteps::deleteVertex()
@@ -193,20 +195,26 @@ void TestUndoPathSteps::deletePrim_data()
     QTest::addColumn<QString>("vertsAfter");
     QTest::addColumn<QString>("primsAfter");
     // Closed ring of four: it opens at the deleted line and starts at its end.
-    QTest::newRow("ring segment") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3 L3-0" << 1 << "10,10 0,10 0,0 10,0"
+    QTest::newRow("ring segment") << "0,0 10,0 10,10 0,10"
+                                  << "L0-1 L1-2 L2-3 L3-0" << 1 << "10,10 0,10 0,0 10,0"
                                   << "L0-1 L1-2 L2-3";
-    QTest::newRow("ring closing segment") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3 L3-0" << 3
-                                          << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3";
-    QTest::newRow("first segment of a chain") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3" << 0
-                                              << "10,0 10,10 0,10" << "L0-1 L1-2";
-    QTest::newRow("last segment of a chain") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3" << 2
-                                             << "0,0 10,0 10,10" << "L0-1 L1-2";
+    QTest::newRow("ring closing segment") << "0,0 10,0 10,10 0,10"
+                                          << "L0-1 L1-2 L2-3 L3-0" << 3 << "0,0 10,0 10,10 0,10"
+                                          << "L0-1 L1-2 L2-3";
+    QTest::newRow("first segment of a chain") << "0,0 10,0 10,10 0,10"
+                                              << "L0-1 L1-2 L2-3" << 0 << "10,0 10,10 0,10"
+                                              << "L0-1 L1-2";
+    QTest::newRow("last segment of a chain") << "0,0 10,0 10,10 0,10"
+                                             << "L0-1 L1-2 L2-3" << 2 << "0,0 10,0 10,10"
+                                             << "L0-1 L1-2";
     // No vertex goes; the primitives after the deleted one come first.
-    QTest::newRow("middle segment of a chain") << "0,0 10,0 10,10 0,10" << "L0-1 L1-2 L2-3" << 1
-                                               << "0,0 10,0 10,10 0,10" << "L2-3 L0-1";
+    QTest::newRow("middle segment of a chain") << "0,0 10,0 10,10 0,10"
+                                               << "L0-1 L1-2 L2-3" << 1 << "0,0 10,0 10,10 0,10"
+                                               << "L2-3 L0-1";
     // Two contours: compacted, first contour dropped to one line.
-    QTest::newRow("two contours") << "0,0 10,0 10,10 20,0 30,0" << "L0-1 L1-2 L3-4" << 0
-                                  << "10,0 10,10 20,0 30,0" << "L0-1 L2-3";
+    QTest::newRow("two contours") << "0,0 10,0 10,10 20,0 30,0"
+                                  << "L0-1 L1-2 L3-4" << 0 << "10,0 10,10 20,0 30,0"
+                                  << "L0-1 L2-3";
 }
 
 void TestUndoPathSteps::deletePrim()
@@ -356,8 +364,7 @@ void TestUndoPathSteps::closeConsidersEachContourOwnStart()
 {
     DocumentFixture doc;
     // Contour A is open wide; contour B's end lies 0.05 from its own start.
-    PathShape* path = AddPath(doc, "0,0 10,0 10,10 50,0 60,0 60,10 50.05,0",
-                              "L0-1 L1-2 L3-4 L4-5 L5-6");
+    PathShape* path = AddPath(doc, "0,0 10,0 10,10 50,0 60,0 60,10 50.05,0", "L0-1 L1-2 L3-4 L4-5 L5-6");
     const PathText before = TextOf(*path);
     auto* step = new UndoClosePath(path, 0.1f);
     QCOMPARE(FormatPrims(path->prims.list), QStringLiteral("L0-1 L1-2 L3-4 L4-5 L5-6 L6-3"));

@@ -107,12 +107,13 @@ void BuildDocument(DocumentFixture& doc)
     backup->HasBackupPath = true;
     backup->backupFontName = QStringLiteral("Gone Sans");
 
-    BitmapShape* masked = doc.Add(PlacedBitmap(GreyImage(40, 40, 120), XForm::FromTranslation(Point2(10, 100)),
-                                               GetCutSetting(6))
-                                      .release());
+    BitmapShape* masked = doc.Add(
+        PlacedBitmap(GreyImage(40, 40, 120), XForm::FromTranslation(Point2(10, 100)), GetCutSetting(6))
+            .release());
     PathShape* mask = doc.Add(MakeSquare(8, 98, 5, GetCutSetting(1)));
     JoinShapeLink(masked, mask);
-    doc.Add(PlacedBitmap(GreyImage(30, 20, 60), XForm::FromTranslation(Point2(40, 100)), GetCutSetting(6)).release());
+    doc.Add(PlacedBitmap(GreyImage(30, 20, 60), XForm::FromTranslation(Point2(40, 100)), GetCutSetting(6))
+                .release());
 
     auto* code = Placed(new BarCodeShape, 70, 100, 1);
     code->Content = "HELLO";
@@ -162,7 +163,10 @@ private:
     int Int(int lo, int hi) { return lo + int(rng.bounded(quint32(hi - lo + 1))); }
     float Real(float lo, float hi) { return lo + float(rng.generateDouble()) * (hi - lo); }
     bool Coin() { return rng.bounded(2u) == 1u; }
-    template <class T> T* Pick(const QList<T*>& list) { return list.isEmpty() ? nullptr : list.at(Int(0, int(list.size()) - 1)); }
+    template <class T> T* Pick(const QList<T*>& list)
+    {
+        return list.isEmpty() ? nullptr : list.at(Int(0, int(list.size()) - 1));
+    }
     template <class T> QList<T*> Some(const QList<T*>& list, int most)
     {
         QList<T*> out;
@@ -423,7 +427,8 @@ private:
         for (Shape* s : doc.TopLevel())
         {
             const ShapeType t = s->GetType();
-            if (t == ShapeType_Path || t == ShapeType_Rect || t == ShapeType_Ellipse || t == ShapeType_Polygon)
+            if (t == ShapeType_Path || t == ShapeType_Rect || t == ShapeType_Ellipse ||
+                t == ShapeType_Polygon)
             {
                 PathShape* outline = s->GetPath();
                 if (outline && outline->IsClosed() && !outline->HasContourBreaks())
@@ -451,7 +456,8 @@ private:
             return false;
         const auto kind = TextPropertyKind(Int(0, 13));
         if (kind == TextProperty_Font)
-            Push(new UndoChangeTextProperty(texts, KWFont::FromFamily(Coin() ? "DejaVu Serif" : "DejaVu Sans")));
+            Push(new UndoChangeTextProperty(texts,
+                                            KWFont::FromFamily(Coin() ? "DejaVu Serif" : "DejaVu Sans")));
         else if (kind <= TextProperty_LineSpacing)
             Push(new UndoChangeTextProperty(texts, Real(1, 12), kind));
         else
@@ -530,7 +536,8 @@ private:
         value.kind = order ? 1 : 2;
         value.intValue = Int(0, 5);
         value.floatValue = Real(10, 100);
-        Push(new UndoChangeShapeProperties(s, order ? Shape::PropCutOrder : Shape::PropPowerScale, value, Coin()));
+        Push(new UndoChangeShapeProperties(s, order ? Shape::PropCutOrder : Shape::PropPowerScale, value,
+                                           Coin()));
         return true;
     }
     bool Locks()
@@ -549,7 +556,8 @@ private:
         settings.option1 = Int(-1, 4);
         settings.showText = Coin();
         settings.inputMode = Int(0, 1);
-        Push(new UndoChangeBarCodeSettings(c, QByteArray::number(Int(0, 999)), Int(0, 3), Int(0, 5), settings));
+        Push(new UndoChangeBarCodeSettings(c, QByteArray::number(Int(0, 999)), Int(0, 3), Int(0, 5),
+                                           settings));
         return true;
     }
     bool Sides()
@@ -605,8 +613,8 @@ private:
         if (!b)
             return false;
         const bool replacing = Coin();
-        Push(new UndoReplaceBitmap(b, GreyImage(Int(8, 40), Int(8, 40), quint8(Int(0, 255))), "r.png", "Image",
-                                   replacing, replacing && Coin()));
+        Push(new UndoReplaceBitmap(b, GreyImage(Int(8, 40), Int(8, 40), quint8(Int(0, 255))), "r.png",
+                                   "Image", replacing, replacing && Coin()));
         return true;
     }
 

@@ -60,12 +60,12 @@ void TestUndoTextSteps::mergingKinds_data()
     QTest::addColumn<bool>("sameTexts");
     QTest::addColumn<int>("steps");
     QTest::newRow("two heights") << int(TextProperty_Height) << int(TextProperty_Height) << true << 1;
-    QTest::newRow("two letter spacings") << int(TextProperty_LetterSpacing) << int(TextProperty_LetterSpacing)
-                                         << true << 1;
-    QTest::newRow("height then spacing") << int(TextProperty_Height) << int(TextProperty_LetterSpacing) << true
-                                         << 2;
-    QTest::newRow("height of A, then of A and B") << int(TextProperty_Height) << int(TextProperty_Height) << false
-                                                  << 2;
+    QTest::newRow("two letter spacings")
+        << int(TextProperty_LetterSpacing) << int(TextProperty_LetterSpacing) << true << 1;
+    QTest::newRow("height then spacing")
+        << int(TextProperty_Height) << int(TextProperty_LetterSpacing) << true << 2;
+    QTest::newRow("height of A, then of A and B")
+        << int(TextProperty_Height) << int(TextProperty_Height) << false << 2;
     QTest::newRow("two bolds") << int(TextProperty_Bold) << int(TextProperty_Bold) << true << 2;
     QTest::newRow("two alignments") << int(TextProperty_HAlign) << int(TextProperty_HAlign) << true << 2;
 }
@@ -83,7 +83,8 @@ void TestUndoTextSteps::mergingKinds()
     auto push = [&](int kind, const QList<TextShape*>& texts, int round)
     {
         if (kind <= TextProperty_LineSpacing)
-            doc.Stack()->Push(new UndoChangeTextProperty(texts, 10.0f + float(round), TextPropertyKind(kind)));
+            doc.Stack()->Push(
+                new UndoChangeTextProperty(texts, 10.0f + float(round), TextPropertyKind(kind)));
         else
             doc.Stack()->Push(new UndoChangeTextProperty(texts, qint32(round), TextPropertyKind(kind)));
     };
