@@ -36,6 +36,10 @@ public:
     bool UsesMachineCoordinates() override { return supportsG53; }
     bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
     bool SupportsContinuousFrame() override { return false; }
+    // The trace of the fixed dialects with the profile's units, mode, fire
+    // and end blocks; never waits.
+    bool Frame(const QList<Point2>& outline, const JobOptions& options, float speed, float power,
+               bool keepFiring, bool wait) override;
     bool SupportsContinuousJogXY() override { return continuousJogXY; }
     bool SupportsContinuousJogZ() override { return continuousJogZ; }
     bool SupportsContinuousJogA() override { return continuousJogA; }

@@ -1,24 +1,16 @@
 // The frame of the fixed G-code dialects: one short program that traces the
 // job's outline where the job would run.
 
-#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/GCodeFrameTrace.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol_GCode.h"
 
 #include <QThread>
 
-#include <cmath>
-
 namespace
 {
-constexpr float kAtPointTolerance = 0.001f;
 constexpr float kWaitTolerance = 0.1f;
 constexpr qint32 kWaitTimeoutMs = 30000;
-
-float Distance(const Point2& a, const Point2& b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
 } // namespace
 
 bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& options, float speed, float power,
@@ -26,10 +18,6 @@ bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& optio
 {
     if (IsBusy() || !IsConnected() || outline.size() < 2)
         return false;
-    QList<Point2> points = outline;
-    if (points.constLast() == points.constFirst())
-        points.removeLast();
-
     const qint32 originType = options.startFrom;
     const bool absolute = originType == StartFrom_AbsoluteCoords;
     // Where the head is, in machine coordinates. A fresh position query
@@ -40,14 +28,9 @@ bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& optio
     {
         float x = 0.0f;
         float y = 0.0f;
-        if (!GetPositionXY(x, y))
-        {
-            const AxisPosition p = GetAppGlobals().toolModel.GetState().GetSpaceOffset(ToolSpace_Machine);
-            x = p.X().valid ? p.X().value : 0.0f;
-            y = p.Y().valid ? p.Y().value : 0.0f;
-        }
-        head = Point2(x, y);
+        head = GetPositionXY(x, y) ? Point2(x, y) : LastReportedHead();
     }
+    const GCodeFrameTrace trace = PlanFrameTrace(outline, options, head, userOrigin);
 
     SetRotaryFromOptions(options);
     GCodeMotionState& m = motion;
@@ -77,33 +60,15 @@ bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& optio
     m.cutPower = power;
     m.cutSpeed = speed;
 
-    const Point2 start(options.originX, options.originY);
-    Point2 reference = start;
-    Point2 headInProgram; // the head in the program's own coordinates
-    if (originType == StartFrom_UserOrigin)
-        reference = head + start - userOrigin;
-    if (absolute)
-    {
-        reference = Point2(0.0f, 0.0f);
-        headInProgram = head;
-    }
-    else
-        headInProgram = reference;
-
-    qsizetype entry = 0;
-    for (qsizetype i = 1; i < points.size(); ++i)
-        if (Distance(points.at(i), headInProgram) < Distance(points.at(entry), headInProgram))
-            entry = i;
-
-    const Point2 entryTarget = points.at(entry) - reference;
-    const bool rapid = Distance(points.at(entry), headInProgram) > kAtPointTolerance;
+    const Point2 entryTarget = trace.EntryTarget();
+    const bool rapid = trace.rapid;
     if (rapid)
         EmitCut(0, entryTarget, program, false, 0.0f, true);
     if (power > 0.0f)
         program.append(ToolCommand(true, false));
-    const qsizetype n = points.size();
+    const qsizetype n = trace.points.size();
     for (qsizetype k = 1; k <= n; ++k)
-        EmitCut(1, points.at((entry + k) % n) - reference, program, false, 0.0f, k == 1 && !rapid);
+        EmitCut(1, trace.TraceTarget(k), program, false, 0.0f, k == 1 && !rapid);
     if (power != 0.0f && !keepFiring)
         program.append(ToolCommand(false, true));
     if (!absolute)

@@ -3,8 +3,10 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/Protocol_GCode_Custom.h"
 #include "CoreGui/laser/Protocol_GRBL.h"
 #include "CoreGui/laser/Protocol_Marlin.h"
+#include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/FakeConnection.h"
 #include "support/GCodeFakes.h"
@@ -55,6 +57,34 @@ template <typename Driver> struct Framer
     bool HasRequests() { return !driver.Recorder()->Requests().isEmpty(); }
     FakeConnection link;
     WithRecordingThread<Driver> driver;
+};
+
+// A custom device of the GRBL flavour with the shipped blocks.
+struct CustomFramer
+{
+    CustomFramer()
+    {
+        device.settings.insert("GCodeFlavor", "grbl");
+        driver.SetDevice(&device);
+        driver.LoadSettings();
+        driver.SetConnection(&link);
+        driver.Init();
+    }
+    QByteArray Program()
+    {
+        for (int tries = 0; tries < 2000; ++tries)
+        {
+            const QList<RecordingThread::Request> requests = driver.Recorder()->Requests();
+            for (qsizetype i = requests.size() - 1; i >= 0; --i)
+                if (requests[i].stream)
+                    return requests[i].segments.join();
+            QThread::msleep(1);
+        }
+        return QByteArray();
+    }
+    DeviceRecord device;
+    FakeConnection link;
+    WithRecordingThread<Protocol_GCode_Custom> driver;
 };
 
 struct Point
@@ -259,6 +289,95 @@ private slots:
         timer.restart();
         QVERIFY(!f.driver.WaitForPosition(x, y, 0.1f, 5000));
         QVERIFY(timer.elapsed() < 1000);
+    }
+
+    void customFrameFromTheNearestCorner()
+    {
+        CustomFramer f;
+        PlaceHead(9.0f, 6.0f);
+        QVERIFY(f.driver.Frame(kRectangle, Options(StartFrom_AbsoluteCoords), 20.0f, 0.0f, false, false));
+        const QByteArray program = f.Program();
+        QVERIFY2(program.startsWith("G21"), program.constData());
+        QVERIFY(program.indexOf("G90") < program.indexOf("G0 "));
+        // The head is read at once: the program is the only request.
+        QCOMPARE(f.driver.Recorder()->Requests().size(), 1);
+        // Power 0: no fire texts, no "G0" line; the job end block closes it.
+        QVERIFY2(!program.contains("M3") && !program.contains("M5") && !program.contains("\nS0\n"),
+                 program.constData());
+        QVERIFY(!program.contains("\nG0\n"));
+        QVERIFY(program.endsWith("M2\n"));
+
+        GCodeReader reader;
+        reader.Read(program);
+        QVERIFY2(reader.problems.isEmpty(), qPrintable(reader.problems.join(';')));
+        QCOMPARE(reader.moves.size(), 5);
+        QVERIFY(reader.moves[0].rapid);
+        QVERIFY(Near({reader.moves[0].x, reader.moves[0].y}, 10, 5));
+        const QList<Point> cuts = FeedTargets(reader);
+        QCOMPARE(cuts.size(), 4);
+        QVERIFY(Near(cuts[0], 0, 5) && Near(cuts[1], 0, 0) && Near(cuts[2], 10, 0) && Near(cuts[3], 10, 5));
+        QCOMPARE(reader.moves[1].feed, 20.0 * 60.0);
+    }
+
+    void customFrameFiresWithTheFireBlocks_data()
+    {
+        QTest::addColumn<bool>("keepFiring");
+        QTest::newRow("laser off afterwards") << false;
+        QTest::newRow("keep firing") << true;
+    }
+
+    void customFrameFiresWithTheFireBlocks()
+    {
+        QFETCH(bool, keepFiring);
+        CustomFramer f;
+        QVERIFY(f.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition, 2.0f, 1.0f), 30.0f, 5.0f,
+                               keepFiring, false));
+        const QByteArray program = f.Program();
+        const QByteArray fireOn = f.driver.FireOn(5.0f);
+        QVERIFY(!fireOn.isEmpty());
+        QVERIFY2(program.contains("G91"), program.constData());
+        // On before the first move of the trace, which starts after the rapid.
+        const qsizetype on = program.indexOf(fireOn);
+        QVERIFY2(on > program.indexOf("G0 ") && on < program.indexOf("G1 X"), program.constData());
+        const qsizetype lastCut = program.lastIndexOf("G1 X");
+        const qsizetype end = program.lastIndexOf("M2\n");
+        QVERIFY(end > lastCut);
+        if (keepFiring)
+        {
+            QVERIFY(!program.contains("M5"));
+            QVERIFY(!program.contains("\nG0\n"));
+            // Fired once more after the end block, so the laser stays on.
+            QVERIFY(program.endsWith(fireOn));
+            QVERIFY(program.lastIndexOf(fireOn) > end);
+        }
+        else
+        {
+            const qsizetype off = program.indexOf("S0\nG0\nM5");
+            QVERIFY2(off > lastCut && off < end, program.constData());
+            QCOMPARE(program.lastIndexOf(fireOn), on);
+        }
+        // Back to the reference: the moves add up to nothing.
+        GCodeReader reader;
+        reader.Read(program);
+        QVERIFY2(reader.problems.isEmpty(), qPrintable(reader.problems.join(';')));
+        QVERIFY(reader.moves.constLast().rapid);
+        QVERIFY(Near({reader.moves.constLast().x, reader.moves.constLast().y}, 0, 0));
+        const QList<Point> cuts = FeedTargets(reader);
+        QCOMPARE(cuts.size(), 4);
+        QVERIFY(Near(cuts[0], 8, -1) && Near(cuts[1], 8, 4) && Near(cuts[2], -2, 4) && Near(cuts[3], -2, -1));
+    }
+
+    void customFrameNeverWaits()
+    {
+        CustomFramer f;
+        QTest::ignoreMessage(QtDebugMsg, "Protocol_GCode_Custom::ShowTightFrame() deprecated code path");
+        QVERIFY(f.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false, true));
+        QVERIFY(!f.Program().isEmpty());
+        f.driver.Thread()->connected = false;
+        QVERIFY(!f.driver.Frame(kRectangle, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false, false));
+        QVERIFY(
+            !f.driver.Frame({Point2(1, 1)}, Options(StartFrom_CurrentPosition), 20.0f, 0.0f, false, false));
+        QCOMPARE(f.driver.Recorder()->Requests().size(), 1);
     }
 
     void refused()
