@@ -4,6 +4,7 @@
 #include "formats/SVGTranslator.h"
 #include "laser/DspDrivers.h"
 #include "laser/GalvoDrivers.h"
+#include "laser/VendorDrivers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     ProtocolDescriptor::RegisterDeviceTypes();
     RegisterDspDrivers();
     RegisterGalvoDrivers();
+    RegisterVendorDrivers();
     ConnectionRegistry::RegisterKinds();
 
     QMainWindow window;

@@ -1,5 +1,6 @@
 #include "CoreGui/laser/GCodeJobWalk.h"
 
+#include "CoreGui/foundation/Units.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <algorithm>
@@ -11,6 +12,34 @@ constexpr auto kEnableZ = QLatin1StringView("EnableZ");
 constexpr auto kRelativeZOnly = QLatin1StringView("RelativeZOnly");
 constexpr auto kNegativeZ = QLatin1StringView("NegativeZ");
 } // namespace
+
+void GCodeLayerComment(const Protocol_GCode_Base& driver, const CutSetting& layer, const CutSubLayer& sub,
+                       const Units& units, QByteArray& out)
+{
+    out.append("; ");
+    out.append(layer.GetTypeName().toUtf8());
+    out.append(" @ ");
+    GCodeNumber(driver, double(sub.speed) * units.speedFactor, driver.motion.coordDecimals, out);
+    out.append(' ');
+    out.append(units.speedName.toUtf8());
+    out.append(", ");
+    GCodeNumber(driver, sub.maxPower, 1, out);
+    out.append("% power\n");
+}
+
+void GCodePassComment(const CutSetting& layer, qint32 pass, qint32 passes, QByteArray& out)
+{
+    out.append("; Layer ");
+    out.append(layer.name.toUtf8());
+    if (passes > 1)
+    {
+        out.append(" Pass ");
+        out.append(QByteArray::number(pass + 1));
+        out.append(" of ");
+        out.append(QByteArray::number(passes));
+    }
+    out.append('\n');
+}
 
 const char* GCodeStartFromText(qint32 startFrom)
 {

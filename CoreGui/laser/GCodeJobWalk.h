@@ -45,6 +45,13 @@ private:
     bool m_identity = true;
 };
 
+struct Units;
+
+// "; Cut @ 20 mm/s, 50.0% power": the comment that opens a layer.
+void GCodeLayerComment(const Protocol_GCode_Base& driver, const CutSetting& layer, const CutSubLayer& sub,
+                       const Units& units, QByteArray& out);
+// "; Layer name" with " Pass 2 of 3" where the layer has more than one.
+void GCodePassComment(const CutSetting& layer, qint32 pass, qint32 passes, QByteArray& out);
 // The start-from mode as the job's comment names it.
 const char* GCodeStartFromText(qint32 startFrom);
 // Feed (mm/s, or degrees per second on the A axis) that keeps the surface

@@ -262,6 +262,11 @@ bool Protocol_GCode_Base::SetUserFinish()
     Point2 at;
     if (!QueryPosition(QByteArrayLiteral("?\n"), ToolSpace_Machine, IsCustomGCode(), at))
         return false;
+    return AcceptUserFinish(at);
+}
+
+bool Protocol_GCode_Base::AcceptUserFinish(const Point2& at)
+{
     if (device && (at.x < 0.0f || at.x > device->width || at.y < 0.0f || at.y > device->height))
     {
         DefaultAnswers no;

@@ -305,6 +305,9 @@ protected:
     // The head position the controller last reported in `space`, read before
     // or after sending `query` (waited for); false when the query failed.
     bool QueryPosition(const QByteArray& query, qint32 space, bool readAfter, Point2& position);
+    // Takes `at` as the user finish point, asking first when it lies
+    // outside the work area; false when the user declines.
+    bool AcceptUserFinish(const Point2& at);
     // The dialect's translated texts.
     virtual QString Tr(const char* text) const;
     // Jog texts in GRBL's "$J=" form (speed 0: the controller's maximum

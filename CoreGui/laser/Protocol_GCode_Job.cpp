@@ -171,15 +171,7 @@ struct Protocol_GCode::BodyWriter
 
     void LayerStart(CutSetting& layer, const CutSubLayer& sub, QByteArray& out)
     {
-        out.append("; ");
-        out.append(layer.GetTypeName().toUtf8());
-        out.append(" @ ");
-        GCodeNumber(d, double(sub.speed) * units.speedFactor, d.motion.coordDecimals, out);
-        out.append(' ');
-        out.append(units.speedName.toUtf8());
-        out.append(", ");
-        GCodeNumber(d, sub.maxPower, 1, out);
-        out.append("% power\n");
+        GCodeLayerComment(d, layer, sub, units, out);
         out.append(d.AirAssistCommand(sub.runBlower, &layer));
     }
 
@@ -199,16 +191,7 @@ struct Protocol_GCode::BodyWriter
 
     void PassStart(const CutSetting& layer, qint32 pass, qint32 passes, QByteArray& out)
     {
-        out.append("; Layer ");
-        out.append(layer.name.toUtf8());
-        if (passes > 1)
-        {
-            out.append(" Pass ");
-            out.append(QByteArray::number(pass + 1));
-            out.append(" of ");
-            out.append(QByteArray::number(passes));
-        }
-        out.append('\n');
+        GCodePassComment(layer, pass, passes, out);
     }
 
     void Move(qint32 kind, const Point2& p, QByteArray& out, bool force = false)

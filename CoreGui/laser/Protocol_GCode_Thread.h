@@ -157,6 +157,9 @@ public:
 protected:
     void run() override;
 
+    // The GRBL explanation of an "error:N" or "ALARM:N" line (code 1);
+    // nothing for a code without one.
+    void ReportGrblExplanation(const QByteArray& line);
     // A line to the driver's message callback, when it has one.
     void Report(const QString& text, qint32 code) const;
     // Writes all of `bytes` (waiting for room), echoing it to the console

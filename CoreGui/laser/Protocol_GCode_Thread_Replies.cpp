@@ -126,8 +126,12 @@ bool Protocol_GCode_Thread::IsToolOffsetReport(const QByteArray& /*line*/) const
 
 void Protocol_GCode_Thread::ReportError(const QByteArray& line)
 {
-    if (!IsGrblDialect())
-        return;
+    if (IsGrblDialect())
+        ReportGrblExplanation(line);
+}
+
+void Protocol_GCode_Thread::ReportGrblExplanation(const QByteArray& line)
+{
     QString text;
     if (line.startsWith("error:") && HasLeadingDigit(QByteArrayView(line).sliced(6)))
         text = GrblErrorText(LeadingNumber(QByteArrayView(line).sliced(6)));
