@@ -87,6 +87,8 @@ private:
     bool SendJogJob(const QByteArray& text);
     // " F" + speed x 60 + " S" + power as the jogs write them.
     void JogFeedPower(QByteArray& text, const char* feedPrefix, float speed, float power);
+    // The motion line of an XY jog, with its line feed.
+    void JogXYLine(QByteArray& text, float x, float y, float speed, float power);
     bool ModelEndsWithS1() const;
     // The surface feed of an A-axis rotary move, never from a speed of 0.
     float RotaryFeed(double dx, double dy);

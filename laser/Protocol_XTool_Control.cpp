@@ -15,8 +15,6 @@ namespace
 constexpr auto kBaudRate = QLatin1StringView("BaudRate");
 constexpr auto kEnableDTR = QLatin1StringView("EnableDTR");
 constexpr auto kNegativeZ = QLatin1StringView("NegativeZ");
-constexpr auto kUserOriginX = QLatin1StringView("UserOriginX");
-constexpr auto kUserOriginY = QLatin1StringView("UserOriginY");
 
 bool StartsWithNoCase(const QByteArray& text, const char* prefix)
 {
@@ -110,12 +108,7 @@ bool Protocol_XTool::SetUserOrigin(qint32 /*space*/)
     Point2 at;
     if (!QueryMachinePosition(QByteArrayLiteral("?\n\n"), at))
         return false;
-    userOrigin = at;
-    if (device)
-    {
-        device->SetSettingFloat(kUserOriginX, at.x);
-        device->SetSettingFloat(kUserOriginY, at.y);
-    }
+    StoreUserOrigin(at);
     return true;
 }
 
@@ -248,13 +241,8 @@ const char* DistanceMode(qint32 originType)
 }
 } // namespace
 
-bool Protocol_XTool::JogXY(float x, float y, float speed, float power, qint32 originType)
+void Protocol_XTool::JogXYLine(QByteArray& text, float x, float y, float speed, float power)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    motion.coordDecimals = 3;
-    QByteArray text("M17 S1\nM106 S1\nG21\n");
-    text.append(DistanceMode(originType));
     text.append(MotionWord(speed));
     text.append(" X");
     FormatNumber(x, 3, text);
@@ -262,7 +250,18 @@ bool Protocol_XTool::JogXY(float x, float y, float speed, float power, qint32 or
     FormatNumber(y, 3, text);
     if (speed != 0.0f)
         JogFeedPower(text, " F", speed, power);
-    text.append("\nG90\nM18\n");
+    text.append('\n');
+}
+
+bool Protocol_XTool::JogXY(float x, float y, float speed, float power, qint32 originType)
+{
+    if (IsBusy() || !IsConnected())
+        return false;
+    motion.coordDecimals = 3;
+    QByteArray text("M17 S1\nM106 S1\nG21\n");
+    text.append(DistanceMode(originType));
+    JogXYLine(text, x, y, speed, power);
+    text.append("G90\nM18\n");
     return SendJogJob(text);
 }
 
@@ -315,14 +314,7 @@ bool Protocol_XTool::JogXYZ(float x, float y, float z, float xySpeed, float zSpe
     motion.coordDecimals = 3;
     QByteArray text("M17 S1\nM106 S1\nG21\nG54\n");
     text.append(DistanceMode(originType));
-    text.append(MotionWord(xySpeed));
-    text.append(" X");
-    FormatNumber(x, 3, text);
-    text.append(" Y");
-    FormatNumber(y, 3, text);
-    if (xySpeed != 0.0f)
-        JogFeedPower(text, " F", xySpeed, power);
-    text.append('\n');
+    JogXYLine(text, x, y, xySpeed, power);
     text.append(MotionWord(zSpeed));
     text.append(" Z");
     FormatNumber(z, 3, text);

@@ -246,13 +246,18 @@ bool Protocol_GCode_Base::SetUserOrigin(qint32 space)
     Point2 at;
     if (!QueryPosition(PositionQuery() + '\n', space, false, at))
         return false;
+    StoreUserOrigin(at);
+    return true;
+}
+
+void Protocol_GCode_Base::StoreUserOrigin(const Point2& at)
+{
     userOrigin = at;
     if (device)
     {
         device->SetSettingFloat(kUserOriginX, at.x);
         device->SetSettingFloat(kUserOriginY, at.y);
     }
-    return true;
 }
 
 bool Protocol_GCode_Base::SetUserFinish()
@@ -289,12 +294,7 @@ bool Protocol_GCode_Base::AcceptUserFinish(const Point2& at)
 
 bool Protocol_GCode_Base::ClearUserOrigin()
 {
-    userOrigin = Point2(0.0f, 0.0f);
-    if (device)
-    {
-        device->SetSettingFloat(kUserOriginX, 0.0f);
-        device->SetSettingFloat(kUserOriginY, 0.0f);
-    }
+    StoreUserOrigin(Point2(0.0f, 0.0f));
     return true;
 }
 

@@ -305,6 +305,8 @@ protected:
     // The head position the controller last reported in `space`, read before
     // or after sending `query` (waited for); false when the query failed.
     bool QueryPosition(const QByteArray& query, qint32 space, bool readAfter, Point2& position);
+    // The user origin, kept in the device settings as well.
+    void StoreUserOrigin(const Point2& at);
     // Takes `at` as the user finish point, asking first when it lies
     // outside the work area; false when the user declines.
     bool AcceptUserFinish(const Point2& at);
