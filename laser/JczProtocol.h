@@ -1,5 +1,7 @@
 #pragma once
 
+#include "laser/GalvoSettings.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -122,20 +124,15 @@ enum BoardType : qint32
     Board_USBLiteDual = 7,
 };
 
-// "Laser_Type" and the "Laser_FiberType" values the board code branches on.
-enum LaserType : qint32
-{
-    Laser_CO2 = 0,
-    Laser_Fiber = 1,
-    Laser_UV = 2,
-    Laser_SPI = 3,
-};
-enum FiberType : qint32
-{
-    Fiber_JPT = 1,
-    Fiber_IPG_YLP = 2,
-    Fiber_IPG_YLPM = 3,
-};
+using Galvo::Fiber_IPG_YLP;
+using Galvo::Fiber_IPG_YLPM;
+using Galvo::Fiber_JPT;
+using Galvo::FiberType;
+using Galvo::Laser_CO2;
+using Galvo::Laser_Fiber;
+using Galvo::Laser_SPI;
+using Galvo::Laser_UV;
+using Galvo::LaserType;
 
 inline void PutWord(char* at, quint16 value)
 {

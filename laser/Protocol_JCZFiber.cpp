@@ -107,26 +107,6 @@ bool Protocol_JCZFiber::Init()
 
 // --- Settings
 
-namespace
-{
-void Read(const DeviceRecord* d, const char* key, float& v)
-{
-    d->GetSettingFloat(QLatin1StringView(key), v);
-}
-void Read(const DeviceRecord* d, const char* key, qint32& v)
-{
-    d->GetSettingInt(QLatin1StringView(key), v);
-}
-void Read(const DeviceRecord* d, const char* key, bool& v)
-{
-    d->GetSettingBool(QLatin1StringView(key), v);
-}
-void Read(const DeviceRecord* d, const char* key, QString& v)
-{
-    d->GetSettingString(QLatin1StringView(key), v);
-}
-} // namespace
-
 void Protocol_JCZFiber::ReadDeviceSettings()
 {
     JczSettings& s = m_settings;
@@ -138,86 +118,20 @@ void Protocol_JCZFiber::ReadDeviceSettings()
     const double larger = qMax(d->width, d->height);
     if (larger > 0.0)
         m_fieldSize = larger;
-    Read(d, "FrameSpeed", s.frameSpeed);
-    Read(d, "MaxSpeed", s.maxSpeed);
-    Read(d, "Default_LaserOn_TC", s.laserOnDelay);
-    Read(d, "Default_LaserOff_TC", s.laserOffDelay);
-    Read(d, "Default_End_TC", s.endDelay);
-    Read(d, "Default_Polygon_TC", s.polygonDelay);
-    Read(d, "CorrectionFile", s.correctionFile);
-    Read(d, "FieldOffsetX", s.fieldOffsetX);
-    Read(d, "FieldOffsetY", s.fieldOffsetY);
-    Read(d, "FieldAngle", s.fieldAngle);
-    Read(d, "Galvo_1_is_X", s.galvo1IsX);
-    Read(d, "Galvo_1_Sign", s.galvo1Sign);
-    Read(d, "Galvo_2_Sign", s.galvo2Sign);
-    Read(d, "Galvo_1_Scale", s.galvo1Scale);
-    Read(d, "Galvo_2_Scale", s.galvo2Scale);
-    Read(d, "Galvo_1_Bulge", s.galvo1Bulge);
-    Read(d, "Galvo_2_Bulge", s.galvo2Bulge);
-    Read(d, "Galvo_1_Skew", s.galvo1Skew);
-    Read(d, "Galvo_2_Skew", s.galvo2Skew);
-    Read(d, "Galvo_1_Trapezoid", s.galvo1Trapezoid);
-    Read(d, "Galvo_2_Trapezoid", s.galvo2Trapezoid);
-    Read(d, "CorScaleOverride", s.corScaleOverride);
-    Read(d, "Default_JumpSpeed", s.defaultJumpSpeed);
-    Read(d, "Default_MinJumpDelay", s.minJumpDelay);
-    Read(d, "Default_MaxJumpDelay", s.maxJumpDelay);
-    Read(d, "Default_MaxJumpDistance", s.maxJumpDistance);
-    Read(d, "Laser_Type", s.laserType);
-    Read(d, "Laser_FiberType", s.fiberType);
-    Read(d, "Laser_MinFreq", s.minFrequency);
-    Read(d, "Laser_MaxFreq", s.maxFrequency);
-    Read(d, "Laser_TicklePulse", s.ticklePulse);
-    Read(d, "Laser_TickleFreq", s.tickleFrequency);
-    Read(d, "Laser_TickleEnable", s.tickleEnable);
-    Read(d, "Laser_PWMEnabled", s.pwmEnabled);
-    Read(d, "Laser_QPulseWidthEnabled", s.qPulseWidthEnabled);
-    Read(d, "Laser_OscillatorOnDemand", s.oscillatorOnDemand);
-    Read(d, "Laser_OpenMODelay", s.openMODelay);
-    Read(d, "Laser_UV_MinPulse", s.uvMinPulse);
-    Read(d, "Laser_UV_MaxPulse", s.uvMaxPulse);
-    Read(d, "Laser_SPI_Simmer", s.spiSimmer);
-    Read(d, "Laser_CO2FPKEnable", s.co2FpkEnable);
-    Read(d, "Laser_CO2FPKStart", s.co2FpkStart);
-    Read(d, "Laser_CO2FPKIncrement", s.co2FpkIncrement);
-    Read(d, "ReadyPortBit", s.readyBit);
-    Read(d, "BusyPortBit", s.busyBit);
-    Read(d, "RedLightPortBit", s.redLightBit);
-    Read(d, "StartFramePortBit", s.startFrameBit);
-    Read(d, "StartMarkPortBit", s.startMarkBit);
-    Read(d, "StopMarkPortBit", s.stopMarkBit);
-    Read(d, "DoorProtectPortBit", s.doorBit);
-    Read(d, "DoneMarkPortBit", s.doneBit);
-    Read(d, "ChooseLaser2PortBit", s.laser2Bit);
-    Read(d, "ReadyBitHigh", s.readyHigh);
-    Read(d, "BusyBitHigh", s.busyHigh);
-    Read(d, "RedLightBitHigh", s.redLightHigh);
-    Read(d, "StartFrameBitHigh", s.startFrameHigh);
-    Read(d, "StartMarkBitHigh", s.startMarkHigh);
-    Read(d, "StopMarkBitHigh", s.stopMarkHigh);
-    Read(d, "DoorProtectBitHigh", s.doorHigh);
-    Read(d, "DoneMarkBitHigh", s.doneHigh);
-    Read(d, "ChooseLaser2BitHigh", s.laser2High);
-    Read(d, "StartMarkPulseMode", s.startMarkPulseMode);
-    Read(d, "DoneMarkDuration", s.doneMarkDuration);
-    Read(d, "RedLightAlways", s.redLightAlways);
-    Read(d, "RedLightBlanking", s.redLightBlanking);
-    Read(d, "RedLightJumpDelay", s.redLightJumpDelay);
-    Read(d, "RedDotOffsetX", s.redDotOffsetX);
-    Read(d, "RedDotOffsetY", s.redDotOffsetY);
-    Read(d, "RedDotScaleX", s.redDotScaleX);
-    Read(d, "RedDotScaleY", s.redDotScaleY);
-    Read(d, "RedDotRestX", s.redDotRestX);
-    Read(d, "RedDotRestY", s.redDotRestY);
-    Read(d, "FirmwareFile", s.firmwareFile);
-    Read(d, "FirmwareSHA256", s.firmwareSha256);
+    s.Read(*d);
+    ReadDeviceSetting(*d, "CorScaleOverride", s.corScaleOverride);
+    ReadDeviceSetting(*d, "Laser_OscillatorOnDemand", s.oscillatorOnDemand);
+    ReadDeviceSetting(*d, "Laser_UV_MinPulse", s.uvMinPulse);
+    ReadDeviceSetting(*d, "Laser_UV_MaxPulse", s.uvMaxPulse);
+    ReadDeviceSetting(*d, "Laser_SPI_Simmer", s.spiSimmer);
+    ReadDeviceSetting(*d, "FirmwareFile", s.firmwareFile);
+    ReadDeviceSetting(*d, "FirmwareSHA256", s.firmwareSha256);
 }
 
 void Protocol_JCZFiber::FillThreadSettings(JczThreadSettings& t) const
 {
     const JczSettings& s = m_settings;
-    static_cast<JczPortBits&>(t) = s;
+    static_cast<GalvoPortBits&>(t) = s;
     t.startMarkPulseMode = s.startMarkPulseMode;
     t.doneMarkDurationMs = s.doneMarkDuration;
     t.redLightAlways = s.redLightAlways;

@@ -10,64 +10,15 @@
 
 #include <atomic>
 
-// Device settings of a JCZ board device; the initialisers are the values a
-// device without the key gets.
-struct JczSettings : JczPortBits
+// Device settings of a JCZ board device beyond the ones both galvo drivers
+// read; the initialisers are the values a device without the key gets.
+struct JczSettings : GalvoSettings
 {
-    float frameSpeed = 4000.0f; // mm/s
-    float maxSpeed = 7000.0f;
-    qint32 laserOnDelay = 100; // us
-    qint32 laserOffDelay = 100;
-    qint32 endDelay = 100;
-    qint32 polygonDelay = 100;
-    QString correctionFile;
-    float fieldOffsetX = 0.0f; // mm
-    float fieldOffsetY = 0.0f;
-    float fieldAngle = 0.0f; // degrees
-    bool galvo1IsX = true;
-    float galvo1Sign = 1.0f;
-    float galvo2Sign = 1.0f;
-    float galvo1Scale = 1.0f;
-    float galvo2Scale = 1.0f;
-    float galvo1Bulge = 1.0f;
-    float galvo2Bulge = 1.0f;
-    float galvo1Skew = 1.0f;
-    float galvo2Skew = 1.0f;
-    float galvo1Trapezoid = 1.0f;
-    float galvo2Trapezoid = 1.0f;
     bool corScaleOverride = false;
-    float defaultJumpSpeed = 4000.0f;
-    qint32 minJumpDelay = 200; // us
-    qint32 maxJumpDelay = 400;
-    float maxJumpDistance = 10.0f; // galvo units
-    qint32 laserType = 1;
-    qint32 fiberType = 0;
-    float minFrequency = 20.0f; // kHz
-    float maxFrequency = 80.0f;
-    float ticklePulse = 1.0f;     // us
-    float tickleFrequency = 5.0f; // kHz
-    bool tickleEnable = true;
-    bool pwmEnabled = true;
-    bool qPulseWidthEnabled = false;
     bool oscillatorOnDemand = false;
-    float openMODelay = 8000.0f; // us
-    float uvMinPulse = 1.0f;     // ns
+    float uvMinPulse = 1.0f; // ns
     float uvMaxPulse = 20.0f;
     float spiSimmer = 0.0f;
-    bool co2FpkEnable = false;
-    float co2FpkStart = 10.0f; // % of the pulse period
-    float co2FpkIncrement = 10.0f;
-    bool startMarkPulseMode = true;
-    qint32 doneMarkDuration = 50; // ms
-    bool redLightAlways = false;
-    bool redLightBlanking = false;
-    qint32 redLightJumpDelay = 100; // us
-    float redDotOffsetX = 0.0f;     // mm
-    float redDotOffsetY = 0.0f;
-    float redDotScaleX = 1.0f;
-    float redDotScaleY = 1.0f;
-    float redDotRestX = 0.0f; // mm from the field centre
-    float redDotRestY = 0.0f;
     // The image for boards that enumerate without firmware and its SHA-256.
     QString firmwareFile;
     QString firmwareSha256;
@@ -116,12 +67,6 @@ public:
                           bool relative) override;
     bool GetExternalAxisPosition(qint32 axis, qint32 timeoutMs, qint32& position) override;
     bool IsExternalAxisIdle() override { return !IsAxisBusy(); }
-    bool GetPosition(float&, float&, std::optional<float>&, std::optional<float>&) override { return false; }
-    bool JogXY(float, float, float, float, qint32) override { return false; }
-    bool JogZ(float, float, float, qint32) override { return false; }
-    QString GetMachineFileType() override { return QString(); }
-    QStringList GetMachineFileExtensions() override { return QStringList{QString()}; }
-    bool Home(float) override { return false; }
     // The job went into the board's lists while it was generated.
     qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
 
@@ -130,6 +75,7 @@ public:
                       const Point2& origin) override;
     float GetFieldSize() const override { return float(m_fieldSize); }
     void FinishGalvoRun() override { FinishJobOutputs(); }
+    const GalvoSettings& CommonSettings() const override { return m_settings; }
 
     // --- JCZ operations
     quint16 GetInputWord() const;
@@ -137,10 +83,9 @@ public:
     bool ReadExternalAxisPosition(qint32 axis, qint32 timeoutMs, qint32& position);
     void ClearFramePoints();
     void SetFramePoints(const QList<Point2>& points, const Point2& offset);
-    void SetRedLightAlways(bool on);
-    void ResetGalvoSettings();
+    void SetRedLightAlways(bool on) override;
+    void ResetGalvoSettings() override;
     void FinishJobOutputs();
-    bool SupportsSecondLaser() const { return m_settings.laser2Bit >= 0; }
     bool IsDualSource() const;
     qint32 GetBoardType() const;
 

@@ -1,9 +1,9 @@
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "laser/GalvoJobItems.h"
 #include "laser/Protocol_JCZFiber.h"
 #include "laser/Protocol_JCZFiber_Thread.h"
 
@@ -17,53 +17,6 @@
 
 namespace
 {
-// The delays and jump settings of a layer: its own when it overrides the
-// device's galvo timings, else the device defaults.
-struct Timing
-{
-    qint32 laserOn = 0;
-    qint32 laserOff = 0;
-    qint32 end = 0;
-    qint32 polygon = 0;
-    double jumpSpeed = 0.0;
-    double minJumpDelay = 0.0;
-    double maxJumpDelay = 0.0;
-    double jumpLimit = 0.0;
-};
-
-Timing TimingOf(const CutSubLayer& sub, const JczSettings& s)
-{
-    Timing t;
-    if (sub.OverrideGalvoTimings)
-    {
-        t.laserOn = sub.LaserOn_TC;
-        t.laserOff = sub.LaserOff_TC;
-        t.end = sub.End_TC;
-        t.polygon = sub.Polygon_TC;
-        t.jumpSpeed = sub.JumpSpeed;
-        t.minJumpDelay = sub.MinJumpDelay;
-        t.maxJumpDelay = sub.MaxJumpDelay;
-        t.jumpLimit = sub.JumpDistLimit;
-    }
-    else
-    {
-        t.laserOn = s.laserOnDelay;
-        t.laserOff = s.laserOffDelay;
-        t.end = s.endDelay;
-        t.polygon = s.polygonDelay;
-        t.jumpSpeed = s.defaultJumpSpeed;
-        t.minJumpDelay = s.minJumpDelay;
-        t.maxJumpDelay = s.maxJumpDelay;
-        t.jumpLimit = s.maxJumpDistance;
-    }
-    return t;
-}
-
-double PowerOf(const CutSubLayer& sub, double factor)
-{
-    return qBound(0.0, (double(sub.maxPower) - sub.minPower) * factor + sub.minPower, 100.0);
-}
-
 // Far outside any field, so the first primitive of a pass always jumps.
 const Point2 kNowhere(1e30f, 1e30f);
 
@@ -71,7 +24,7 @@ const Point2 kNowhere(1e30f, 1e30f);
 struct JobState
 {
     CutSubLayer sub;
-    Timing timing;
+    GalvoTiming timing;
     bool oscillatorOpen = false;
     bool openDelayDone = false;
     qint32 lastMopaWidth = 0;
@@ -114,7 +67,7 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
     auto settingsBlock = [&](const CutSetting* layer, bool pointMode, float firstFactor)
     {
         const CutSubLayer& sub = js.sub;
-        js.timing = TimingOf(sub, st);
+        js.timing = GalvoTimingOf(sub, st);
         const double frequency = qMax(1, sub.frequency); // Hz; 0 would divide by zero
         const bool mopaSource = st.fiberType == Jcz::Fiber_JPT || st.fiberType == Jcz::Fiber_IPG_YLPM;
         if (mopaSource && st.qPulseWidthEnabled)
@@ -190,7 +143,7 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
     const QList<Shape*>& items = plan.output;
     for (qsizetype k = 0; k < items.size(); ++k)
     {
-        if (options.runFromHere && k < options.runFromItem)
+        if (GalvoResumeSkipsItem(options, k))
             continue;
         Shape* shape = items[k];
         if (!shape || shape->GetType() != ShapeType_Path)
@@ -203,36 +156,30 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
         if (path->PrimCount() == 0 || path->VertexCount() == 0 || !layer || layer->SubLayerCount() == 0)
             continue;
 
-        const float firstFactor = path->Vertex(0).outX;
-        bool variable = false;
-        for (qsizetype v = 1; v < path->VertexCount() && !variable; ++v)
-            variable = path->Vertex(v).outX != firstFactor;
-        const bool ramp = layer->IsImage() && layer->ditherMode == DitherMode_Grayscale;
-        const CutSubLayer& own = layer->SubLayersConst().first();
         // Worked out for every item: each item of a dot layer is dots.
-        const bool imageDots = own.type == CutType_Image && layer->ditherMode == DitherMode_DotMode;
-        const bool pointMode = (own.dotMode && layer->HasLine()) || imageDots;
+        const GalvoItemFlags flags = GalvoItemFlagsOf(*path, *layer);
+        const float firstFactor = flags.firstFactor;
+        const bool variable = flags.varying;
+        const bool ramp = flags.grayscaleLayer;
+        const bool imageDots = flags.imageDots;
+        const bool pointMode = flags.dots;
+        const CutSubLayer& own = layer->SubLayersConst().first();
         if (layer != js.previous)
         {
             js.sub = own;
             settingsBlock(layer, pointMode, firstFactor);
         }
         const CutSubLayer& sub = js.sub;
-        const Timing& timing = js.timing;
+        const GalvoTiming& timing = js.timing;
         if (!variable && firstFactor != -1.0f && !uv)
             t->ListSetPower(double(sub.maxPower) * firstFactor);
 
         qint32 previousEnd = -1;
         for (qint32 pass = 0; pass < sub.numPasses; ++pass)
         {
-            qint32 startPrim = 0;
-            if (options.runFromHere && k == options.runFromItem)
-            {
-                if (pass < options.runFromPass)
-                    continue;
-                if (pass == options.runFromPass)
-                    startPrim = qMax(0, options.runFromPrimitive);
-            }
+            const qint32 startPrim = GalvoResumeStart(options, k, pass);
+            if (startPrim < 0)
+                continue;
             if (sub.startDelay > 0.0f)
                 t->ListDelay(double(sub.startDelay) * 1000.0);
 
@@ -240,30 +187,8 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
             const qint32 primCount = qint32(path->PrimCount());
             if (sub.wobbleEnable)
             {
-                const double r = sub.wobbleSize / 2.0;
-                qint64 n = 4;
-                if (r > 0.025)
-                    n = qMax<qint64>(Jcz::TruncClamped(std::ceil(2.0 * std::numbers::pi /
-                                                                 (2.0 * std::acos((r - 0.025) / r))),
-                                                       4, 100000),
-                                     4);
-                n = (n / 4) * 4 + 4;
-                const double step = 2.0 * std::numbers::pi / double(n);
-                // A zero step would never get anywhere.
-                const float advance = qMax(sub.wobbleStep, 1e-6f);
-                PathWalker walker;
-                walker.Start(const_cast<PathShape*>(path));
-                do
-                {
-                    const Point2 c = walker.GetPosition();
-                    const bool contourStart = walker.newContour;
-                    for (qint64 i = 0; i <= n; ++i)
-                    {
-                        const double a = double(i) * step;
-                        const Point2 point(float(c.x + r * std::sin(a)), float(c.y + r * std::cos(a)));
-                        ListMarkOrJump(!(i == 0 && contourStart), point - origin);
-                    }
-                } while (walker.Advance(advance));
+                ForEachWobblePoint(*const_cast<PathShape*>(path), sub,
+                                   [&](const Point2& point, bool mark) { ListMarkOrJump(mark, point - origin); });
             }
             else if (pointMode)
             {
@@ -292,7 +217,7 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
                         if (lastFactor != factor)
                         {
                             if (!uv)
-                                t->ListSetPower(PowerOf(sub, factor));
+                                t->ListSetPower(GalvoPowerOf(sub, factor));
                             lastFactor = factor;
                         }
                         const qint64 dwell = Jcz::TruncClamped((t1 - t0) * factor + t0, -1e12, 1e12) / 10;
@@ -344,7 +269,7 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
                     }
                     if (lastFactor != sv.outX)
                     {
-                        power = PowerOf(sub, sv.outX);
+                        power = GalvoPowerOf(sub, sv.outX);
                         if (!ramp)
                             t->ListSetPower(power);
                         lastFactor = sv.outX;

@@ -16,33 +16,9 @@
 class Connection;
 class Protocol_JCZFiber;
 
-// The optional port bits of a board (-1 unset; output bits the board
-// drives, input bits it reads) and the level at which each is active.
-struct JczPortBits
-{
-    qint32 readyBit = -1;
-    qint32 busyBit = -1;
-    qint32 redLightBit = -1;
-    qint32 startFrameBit = -1;
-    qint32 startMarkBit = -1;
-    qint32 stopMarkBit = -1;
-    qint32 doorBit = -1;
-    qint32 doneBit = -1;
-    qint32 laser2Bit = -1;
-    bool readyHigh = true;
-    bool busyHigh = true;
-    bool redLightHigh = true;
-    bool startFrameHigh = true;
-    bool startMarkHigh = true;
-    bool stopMarkHigh = true;
-    bool doorHigh = true;
-    bool doneHigh = true;
-    bool laser2High = true;
-};
-
 // The driver's settings as the job thread uses them; the driver hands over
 // a fresh copy whenever it reloads its settings.
-struct JczThreadSettings : JczPortBits
+struct JczThreadSettings : GalvoPortBits
 {
     bool startMarkPulseMode = true;
     qint32 doneMarkDurationMs = 50;
@@ -210,8 +186,6 @@ public:
     void ReportJobTime();
     void FlashCard();
 
-    // "Job completed in m:ss" or "h:mm:ss".
-    static QString JobTimeText(qint64 seconds);
     // The galvo words last read from or sent to the board (0x8000 each
     // before any).
     void LastGalvoWords(quint16& x, quint16& y) const;

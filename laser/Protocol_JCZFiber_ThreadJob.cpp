@@ -616,24 +616,10 @@ void Protocol_JCZFiber_Thread::PulseDoneOutput()
     WriteOutputWord();
 }
 
-QString Protocol_JCZFiber_Thread::JobTimeText(qint64 seconds)
-{
-    const qint64 minutes = seconds / 60;
-    const qint64 hours = minutes / 60;
-    if (seconds < 3600)
-        return QCoreApplication::translate("jcz_thread", "Job completed in %1:%2")
-            .arg(minutes)
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QCoreApplication::translate("jcz_thread", "Job completed in %1:%2:%3")
-        .arg(hours)
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 void Protocol_JCZFiber_Thread::ReportJobTime()
 {
     if (!m_owner || !m_owner->messageCallback)
         return;
     const qint64 seconds = std::llround(double(m_clock() - jobStartMs) / 1000.0);
-    Post(JobTimeText(seconds), ProtocolMsgCallback::Code_StatusLabel);
+    Post(Protocol_Galvo::JobTimeText(seconds), ProtocolMsgCallback::Code_StatusLabel);
 }

@@ -24,7 +24,7 @@ struct MachineLimits;
 // dialogs need the full definitions.
 struct MachineSetting;
 struct GalvoRotarySettings;
-struct ExternalAxisSettings;
+struct GalvoAxisSettings;
 struct Laser2Offsets;
 struct ControllerFile;
 struct ProtocolSettingRow;
@@ -161,6 +161,11 @@ public:
     virtual bool SupportsMinPower() { return false; }
     virtual bool SupportsFrequencyOverride() { return false; }
     virtual bool SupportsQPulseWidth() { return false; }
+    // Galvo laser kinds ("Laser_Type": 0 CO2, 1 Fiber, 2 UV/YAG, 3 SPI) the
+    // driver can run.
+    virtual bool SupportsLaserType(qint32 kind) { return kind >= 1 && kind <= 3; }
+    // The device's galvo laser source is UV ("Laser_Type" 2).
+    virtual bool IsUVLaserSource() { return false; }
     virtual bool SupportsMaxPower() { return true; }
     virtual bool SupportsPPI() { return false; }
     virtual bool SupportsAirAssistPower() { return false; }
@@ -228,11 +233,11 @@ public:
         return false;
     }
     virtual bool IsExternalAxisIdle() { return false; }
-    virtual bool LoadExternalAxisSettings(ExternalAxisSettings& /*settings*/, qint32 /*axis*/)
+    virtual bool LoadExternalAxisSettings(GalvoAxisSettings& /*settings*/, qint32 /*axis*/)
     {
         return false;
     }
-    virtual bool SaveExternalAxisSettings(const ExternalAxisSettings& /*settings*/, qint32 /*axis*/)
+    virtual bool SaveExternalAxisSettings(const GalvoAxisSettings& /*settings*/, qint32 /*axis*/)
     {
         return false;
     }

@@ -3,6 +3,8 @@
 // Settings of the current device and driver that travel with a project:
 // cylinder correction and the gantry or galvo rotary set-up.
 
+#include "CoreGui/settings/GalvoAxisSettings.h"
+
 #include <QtGlobal>
 
 class QXmlStreamReader;
@@ -39,21 +41,10 @@ struct GantryRotarySettings
     void ReadXml(QXmlStreamReader& xml);
 };
 
-// The parameter block galvo drivers keep for rotary marking.
-struct GalvoRotaryParams
+// The parameter block galvo drivers keep for rotary marking: the axis, then
+// the cylinder and slicing values.
+struct GalvoRotaryParams : GalvoAxisSettings
 {
-    qint32 axis = 0;
-    float stepsPerUnit = 5000.0f;
-    qint32 minSpeed = 500;
-    qint32 maxSpeed = 3000;
-    qint32 accelTimeMs = 100;
-    qint32 returnSpeed = 3000;
-    qint32 homeSpeed = 500;
-    qint32 homeTimeout = 10;
-    bool isRotary = true;
-    bool reverseDirection = false;
-    bool doReturn = true;
-    bool doHome = false;
     float diameter = 50.0f; // of the cylinder
     float objDiameter = 50.0f;
     bool isChuck = true;

@@ -175,7 +175,7 @@ private slots:
     {
         QFETCH(int, seconds);
         QFETCH(QString, text);
-        QCOMPARE(Protocol_JCZFiber_Thread::JobTimeText(seconds), text);
+        QCOMPARE(Protocol_Galvo::JobTimeText(seconds), text);
         if (seconds != 3725)
             return;
         // Through a run: the board's list takes its time on the test clock.
