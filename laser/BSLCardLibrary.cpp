@@ -79,16 +79,17 @@ qint32 BSLCardLibrary::Load()
         qDebug() << "BSL card library not found:" << path;
         return -1;
     }
-    m_library.setFileName(info.absoluteFilePath());
-    if (!m_library.load())
+    auto library = std::make_unique<QLibrary>(info.absoluteFilePath());
+    if (!library->load())
     {
-        qDebug() << "BSL card library failed to load:" << m_library.errorString();
+        qDebug() << "BSL card library failed to load:" << library->errorString();
         return -1;
     }
+    m_library = std::move(library);
     QStringList missing;
     for (int i = 0; i < FunctionCount; ++i)
     {
-        m_entries[size_t(i)] = m_library.resolve(kNames[i]);
+        m_entries[size_t(i)] = m_library->resolve(kNames[i]);
         if (!m_entries[size_t(i)])
             missing.append(QString::fromLatin1(kNames[i]));
     }
@@ -102,8 +103,9 @@ void BSLCardLibrary::Unload()
 {
     QMutexLocker lock(&m_lock);
     m_entries.fill(nullptr);
-    if (m_library.isLoaded())
-        m_library.unload();
+    if (m_library)
+        m_library->unload();
+    m_library.reset();
     m_loaded = false;
 }
 

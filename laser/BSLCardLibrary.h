@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 // The process-wide binding of the BSL card library: the module and one
 // entry per function name. The library is only ever loaded from an
@@ -94,7 +95,7 @@ private:
     QFunctionPointer EntryAt(int index) const;
 
     mutable QMutex m_lock; // guards loading against the two threads' calls
-    QLibrary m_library;
+    std::unique_ptr<QLibrary> m_library;
     bool m_loaded = false;
     std::array<QFunctionPointer, FunctionCount> m_entries{};
 };

@@ -6,7 +6,7 @@
 // takes 3072-byte list packets, runs a list from its execute command until
 // some status polls after its end marker, and records everything it got.
 
-#include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "support/RecordingCallback.h"
 #include "CoreGui/laser/transport/UsbBulkBackend.h"
 
 #include <QByteArray>
@@ -446,33 +446,4 @@ private:
     QList<int> m_executesAfter;
     QList<QPair<quint16, QByteArray>> m_controlWrites;
     int m_opens = 0;
-};
-
-// Driver lines, collected under a lock (the job thread posts them).
-class RecordingCallback : public ProtocolMsgCallback
-{
-public:
-    void message(const QString& text, qint32 code) override
-    {
-        QMutexLocker lock(&m_lock);
-        m_lines.append(qMakePair(text, code));
-    }
-    QStringList Texts() const
-    {
-        QMutexLocker lock(&m_lock);
-        QStringList texts;
-        for (const auto& line : m_lines)
-            texts.append(line.first);
-        return texts;
-    }
-    int Count(const QString& text) const { return int(Texts().count(text)); }
-    QList<QPair<QString, qint32>> Lines() const
-    {
-        QMutexLocker lock(&m_lock);
-        return m_lines;
-    }
-
-private:
-    mutable QMutex m_lock;
-    QList<QPair<QString, qint32>> m_lines;
 };

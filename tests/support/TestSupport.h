@@ -21,6 +21,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -47,7 +49,7 @@ class MessageCapture
 public:
     explicit MessageCapture(bool debugLog = true) : wasEnabled(DebugLogEnabled.load())
     {
-        Store().clear();
+        Clear();
         previous = qInstallMessageHandler(Collect);
         DebugLogEnabled = debugLog;
     }
@@ -59,9 +61,12 @@ public:
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
+    // Only once no other thread writes messages; Texts and DebugTexts
+    // take the lock.
     const QList<CapturedMessage>& Messages() const { return Store(); }
     QStringList Texts() const
     {
+        QMutexLocker lock(&Lock());
         QStringList texts;
         for (const CapturedMessage& m : Store())
             texts.append(m.text);
@@ -69,13 +74,18 @@ public:
     }
     QStringList DebugTexts() const
     {
+        QMutexLocker lock(&Lock());
         QStringList texts;
         for (const CapturedMessage& m : Store())
             if (m.type == QtDebugMsg)
                 texts.append(m.text);
         return texts;
     }
-    void Clear() { Store().clear(); }
+    void Clear()
+    {
+        QMutexLocker lock(&Lock());
+        Store().clear();
+    }
 
 private:
     // A message handler is a plain function, so the list lives outside.
@@ -84,8 +94,14 @@ private:
         static QList<CapturedMessage> messages;
         return messages;
     }
+    static QMutex& Lock()
+    {
+        static QMutex lock;
+        return lock;
+    }
     static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
+        QMutexLocker lock(&Lock());
         Store().append({type, text, context.file, context.line});
     }
 
