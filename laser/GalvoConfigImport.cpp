@@ -295,10 +295,9 @@ bool ReadIniSections(const QString& path, QJsonObject& out)
         const QStringList parts = line.split(QLatin1Char('='));
         if (parts.size() != 2)
             continue;
-        float number = 0.0f;
         bool ok = false;
         const double value = parts[1].toDouble(&ok);
-        if (ok && std::isfinite(value) && ToNumber(parts[1], number))
+        if (ok && std::isfinite(value))
             entries.insert(parts[0], value);
         else
             entries.insert(parts[0], parts[1]);
@@ -437,6 +436,7 @@ void GalvoConfigImport::ImportCorrectionFile()
         correctionCorrupt = true;
         return;
     }
+    QDir().mkpath(folder);
     QFile out(correctionCopyPath);
     // Never over an existing file.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size())
