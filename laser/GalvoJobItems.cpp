@@ -6,6 +6,8 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "laser/GalvoSettings.h"
 
+#include <QDebug>
+
 #include <cmath>
 #include <numbers>
 
@@ -62,6 +64,23 @@ GalvoItemFlags GalvoItemFlagsOf(const PathShape& path, const CutSetting& layer)
 bool GalvoResumeSkipsItem(const JobOptions& options, qsizetype item)
 {
     return options.runFromHere && item < options.runFromItem;
+}
+
+PathShape* GalvoWritableItem(const QList<Shape*>& items, qsizetype item, const JobOptions& options)
+{
+    if (GalvoResumeSkipsItem(options, item))
+        return nullptr;
+    Shape* shape = items[item];
+    if (!shape || shape->GetType() != ShapeType_Path)
+    {
+        qDebug() << "hit a non-path shape during output";
+        return nullptr;
+    }
+    auto* path = static_cast<PathShape*>(shape);
+    const CutSetting* layer = path->layer;
+    if (path->PrimCount() == 0 || path->VertexCount() == 0 || !layer || layer->SubLayerCount() == 0)
+        return nullptr;
+    return path;
 }
 
 qint32 GalvoResumeStart(const JobOptions& options, qsizetype item, qint32 pass)

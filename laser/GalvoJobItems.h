@@ -2,12 +2,14 @@
 
 #include "CoreGui/foundation/Point2.h"
 
+#include <QList>
 #include <QtGlobal>
 
 #include <functional>
 
 class CutSetting;
 class PathShape;
+class Shape;
 struct CutSubLayer;
 struct GalvoSettings;
 struct JobOptions;
@@ -46,6 +48,10 @@ GalvoItemFlags GalvoItemFlagsOf(const PathShape& path, const CutSetting& layer);
 // Resume point: whether item `item` is left out, and where pass `pass` of it
 // starts (-1 when the pass is left out).
 bool GalvoResumeSkipsItem(const JobOptions& options, qsizetype item);
+// Item `item` of the plan's output when it is written: not left out by the
+// resume point, a path with primitives and vertices on a layer with a
+// sub-layer; else null (a shape that is not a path is logged).
+PathShape* GalvoWritableItem(const QList<Shape*>& items, qsizetype item, const JobOptions& options);
 qint32 GalvoResumeStart(const JobOptions& options, qsizetype item, qint32 pass);
 
 // Points of the circles a wobbled item is marked with: one closed circle of

@@ -56,16 +56,7 @@ Protocol_BSLFiber::~Protocol_BSLFiber()
 
 void Protocol_BSLFiber::StopThread()
 {
-    if (!m_thread)
-        return;
-    m_thread->stopFlag = true;
-    if (!m_thread->wait(1000))
-    {
-        m_thread->terminate();
-        m_thread->wait();
-    }
-    delete m_thread;
-    m_thread = nullptr;
+    StopGalvoJobThread(m_thread);
 }
 
 // --- Settings
@@ -440,25 +431,35 @@ void Protocol_BSLFiber::TraceOutput(const char* call, quint16 value, quint16 mas
                               .arg(mask, 0, 16);
 }
 
+namespace
+{
+// Value and mask of one output bit; false for an unwired bit (negative, or
+// beyond the 16-bit port word).
+bool OutputBitWord(bool on, qint32 bit, bool activeHigh, quint16& value, quint16& mask)
+{
+    if (bit < 0 || bit > 15)
+        return false;
+    mask = quint16(1u << bit);
+    const bool level = activeHigh ? on : !on;
+    value = level ? mask : 0;
+    return true;
+}
+} // namespace
+
 void Protocol_BSLFiber::WriteOutputBit(bool on, qint32 bit, bool activeHigh)
 {
-    // Bits above the 16-bit port word are not wired either.
-    if (bit < 0 || bit > 15)
+    quint16 value = 0, mask = 0;
+    if (!OutputBitWord(on, bit, activeHigh, value, mask))
         return;
-    const quint16 mask = quint16(1u << bit);
-    const bool level = activeHigh ? on : !on;
-    const quint16 value = level ? mask : 0;
     m_card->write_io_port_mask(value, mask);
     TraceOutput("lcs_write_io_port_mask", value, mask);
 }
 
 void Protocol_BSLFiber::ListWriteOutputBit(bool on, qint32 bit, bool activeHigh)
 {
-    if (bit < 0 || bit > 15)
+    quint16 value = 0, mask = 0;
+    if (!OutputBitWord(on, bit, activeHigh, value, mask))
         return;
-    const quint16 mask = quint16(1u << bit);
-    const bool level = activeHigh ? on : !on;
-    const quint16 value = level ? mask : 0;
     m_card->write_io_port_mask_list(value, mask);
     TraceOutput("lcs_write_io_port_mask_list", value, mask);
 }

@@ -222,18 +222,10 @@ bool Protocol_BSLFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
     const CutSetting* previousLayer = nullptr;
     for (qsizetype k = 0; k < items.size(); ++k)
     {
-        if (GalvoResumeSkipsItem(options, k))
+        PathShape* path = GalvoWritableItem(items, k, options);
+        if (!path)
             continue;
-        Shape* shape = items[k];
-        if (!shape || shape->GetType() != ShapeType_Path)
-        {
-            qDebug() << "hit a non-path shape during output";
-            continue;
-        }
-        auto* path = static_cast<PathShape*>(shape);
         const CutSetting* layer = path->layer;
-        if (path->PrimCount() == 0 || path->VertexCount() == 0 || !layer || layer->SubLayerCount() == 0)
-            continue;
 
         // Worked out for every item: each item of a dot layer is dots.
         const GalvoItemFlags flags = GalvoItemFlagsOf(*path, *layer);

@@ -13,6 +13,23 @@
 // time). Runners of several jobs in a row set it for all but the last.
 extern std::atomic<bool> SuppressGalvoJobFinished;
 
+// Asks a driver's job thread to stop, gives it a second, ends it when it
+// has not, and deletes it.
+template <typename JobThread>
+void StopGalvoJobThread(JobThread*& thread)
+{
+    if (!thread)
+        return;
+    thread->stopFlag = true;
+    if (!thread->wait(1000))
+    {
+        thread->terminate();
+        thread->wait();
+    }
+    delete thread;
+    thread = nullptr;
+}
+
 // Common base of the galvo marker drivers: they write a job straight into
 // the board's or card's lists instead of into the output buffer, frame with
 // the red light, and keep rotary and external-axis set-ups in the device

@@ -52,16 +52,7 @@ Protocol_JCZFiber::~Protocol_JCZFiber()
 
 void Protocol_JCZFiber::StopThread()
 {
-    if (!m_thread)
-        return;
-    m_thread->stopFlag = true;
-    if (!m_thread->wait(1000))
-    {
-        m_thread->terminate();
-        m_thread->wait();
-    }
-    delete m_thread;
-    m_thread = nullptr;
+    StopGalvoJobThread(m_thread);
 }
 
 bool Protocol_JCZFiber::GetUSBIds(UsbIdList& ids)

@@ -143,18 +143,10 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
     const QList<Shape*>& items = plan.output;
     for (qsizetype k = 0; k < items.size(); ++k)
     {
-        if (GalvoResumeSkipsItem(options, k))
+        const PathShape* path = GalvoWritableItem(items, k, options);
+        if (!path)
             continue;
-        Shape* shape = items[k];
-        if (!shape || shape->GetType() != ShapeType_Path)
-        {
-            qDebug() << "hit a non-path shape during output";
-            continue;
-        }
-        const PathShape* path = static_cast<const PathShape*>(shape);
         const CutSetting* layer = path->layer;
-        if (path->PrimCount() == 0 || path->VertexCount() == 0 || !layer || layer->SubLayerCount() == 0)
-            continue;
 
         // Worked out for every item: each item of a dot layer is dots.
         const GalvoItemFlags flags = GalvoItemFlagsOf(*path, *layer);
