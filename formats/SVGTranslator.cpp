@@ -2,350 +2,48 @@
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
-#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "formats/SvgDocument.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QPainterPath>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <numbers>
+#include <vector>
 
 namespace
 {
-// Deeper nesting is skipped rather than followed.
-constexpr int MaxGroupDepth = 256;
-
-// Builds one path from move, line and cubic steps; a closed contour ends on
-// its first vertex.
-class PathBuilder
-{
-public:
-    explicit PathBuilder(PathShape& target) : path(target) {}
-
-    void MoveTo(const Point2& p)
-    {
-        Close(false);
-        start = Add(PathVertex(p));
-        last = start;
-    }
-    void LineTo(const Point2& p)
-    {
-        if (last < 0)
-            MoveTo(p);
-        const qint32 v = Add(PathVertex(p));
-        path.prims.Append(PathPrim(PrimType_Line, last, v));
-        last = v;
-    }
-    void CubicTo(const Point2& c1, const Point2& c2, const Point2& p)
-    {
-        if (last < 0)
-            MoveTo(c1);
-        path.verts[last].SetOutHandle(c1);
-        const qint32 v = Add(PathVertex(p, p, c2));
-        path.prims.Append(PathPrim(PrimType_Bezier, last, v));
-        last = v;
-    }
-    // Closes the open contour; with `always` false only a contour that
-    // already came back to its start is joined to its first vertex.
-    void Close(bool always)
-    {
-        if (last < 0 || last == start)
-        {
-            start = last = -1;
-            return;
-        }
-        const PathVertex end = path.Vertex(last);
-        const PathVertex first = path.Vertex(start);
-        if (end.Pos() == first.Pos() && last == qint32(path.VertexCount()) - 1)
-        {
-            // The last primitive ends on the first vertex; its own end
-            // vertex goes and hands over its in-handle.
-            path.prims[path.PrimCount() - 1].end = start;
-            path.verts[start].inX = end.inX;
-            path.verts[start].inY = end.inY;
-            path.verts.list.removeLast();
-        }
-        else if (always)
-        {
-            path.prims.Append(PathPrim(PrimType_Line, last, start));
-        }
-        start = last = -1;
-    }
-    bool HasStart() const { return start >= 0; }
-
-private:
-    qint32 Add(const PathVertex& v)
-    {
-        path.verts.Append(v);
-        return qint32(path.VertexCount() - 1);
-    }
-
-    PathShape& path;
-    qint32 start = -1;
-    qint32 last = -1;
-};
-
-// Reads numbers of SVG path data and point lists.
-class NumberScanner
-{
-public:
-    explicit NumberScanner(const QString& text) : s(text) {}
-
-    void SkipSeparators()
-    {
-        while (i < s.size() && (s.at(i).isSpace() || s.at(i) == u','))
-            ++i;
-    }
-    bool AtEnd()
-    {
-        SkipSeparators();
-        return i >= s.size();
-    }
-    bool AtNumber()
-    {
-        SkipSeparators();
-        if (i >= s.size())
-            return false;
-        const QChar c = s.at(i);
-        return c.isDigit() || c == u'-' || c == u'+' || c == u'.';
-    }
-    QChar TakeChar() { return s.at(i++); }
-    QChar Peek() const { return s.at(i); }
-    bool Number(float& out)
-    {
-        if (!AtNumber())
-            return false;
-        const qsizetype begin = i;
-        if (s.at(i) == u'-' || s.at(i) == u'+')
-            ++i;
-        bool digits = false;
-        while (i < s.size() && s.at(i).isDigit())
-        {
-            ++i;
-            digits = true;
-        }
-        if (i < s.size() && s.at(i) == u'.')
-        {
-            ++i;
-            while (i < s.size() && s.at(i).isDigit())
-            {
-                ++i;
-                digits = true;
-            }
-        }
-        if (!digits)
-        {
-            i = begin;
-            return false;
-        }
-        if (i < s.size() && (s.at(i) == u'e' || s.at(i) == u'E'))
-        {
-            qsizetype j = i + 1;
-            if (j < s.size() && (s.at(j) == u'-' || s.at(j) == u'+'))
-                ++j;
-            if (j < s.size() && s.at(j).isDigit())
-            {
-                while (j < s.size() && s.at(j).isDigit())
-                    ++j;
-                i = j;
-            }
-        }
-        bool ok = false;
-        out = s.mid(begin, i - begin).toFloat(&ok);
-        return ok && std::isfinite(out);
-    }
-
-private:
-    const QString& s;
-    qsizetype i = 0;
-};
-
-// Path data: moves, lines, horizontal and vertical lines, cubics and close,
-// absolute and relative. Reading stops at the first command it does not
-// know or the first malformed number, keeping what came before.
-void ParsePathData(const QString& d, PathBuilder& out, const std::function<Point2(float, float)>& map)
-{
-    NumberScanner scan(d);
-    float cx = 0, cy = 0, sx = 0, sy = 0;
-    QChar command;
-    while (!scan.AtEnd())
-    {
-        if (!scan.AtNumber())
-            command = scan.TakeChar();
-        else if (command.isNull())
-            return;
-        const bool rel = command.isLower();
-        const QChar c = command.toUpper();
-        float a[6];
-        auto take = [&](int n)
-        {
-            for (int k = 0; k < n; ++k)
-                if (!scan.Number(a[k]))
-                    return false;
-            return true;
-        };
-        if (c == u'Z')
-        {
-            out.Close(true);
-            cx = sx;
-            cy = sy;
-            // Numbers right after a close have no command to belong to.
-            command = QChar();
-            continue;
-        }
-        if (c == u'M')
-        {
-            if (!take(2))
-                return;
-            cx = rel ? cx + a[0] : a[0];
-            cy = rel ? cy + a[1] : a[1];
-            sx = cx;
-            sy = cy;
-            out.MoveTo(map(cx, cy));
-            // Further pairs after a move are lines.
-            command = rel ? QChar(u'l') : QChar(u'L');
-        }
-        else if (c == u'L')
-        {
-            if (!take(2))
-                return;
-            cx = rel ? cx + a[0] : a[0];
-            cy = rel ? cy + a[1] : a[1];
-            out.LineTo(map(cx, cy));
-        }
-        else if (c == u'H')
-        {
-            if (!take(1))
-                return;
-            cx = rel ? cx + a[0] : a[0];
-            out.LineTo(map(cx, cy));
-        }
-        else if (c == u'V')
-        {
-            if (!take(1))
-                return;
-            cy = rel ? cy + a[0] : a[0];
-            out.LineTo(map(cx, cy));
-        }
-        else if (c == u'C')
-        {
-            if (!take(6))
-                return;
-            const float ox = rel ? cx : 0.0f;
-            const float oy = rel ? cy : 0.0f;
-            cx = ox + a[4];
-            cy = oy + a[5];
-            out.CubicTo(map(ox + a[0], oy + a[1]), map(ox + a[2], oy + a[3]), map(cx, cy));
-        }
-        else
-        {
-            return;
-        }
-    }
-    out.Close(false);
-}
-
-void DeleteIfEmpty(GroupShape* parent, Shape* child)
-{
-    if (child->GetType() == ShapeType_Path && static_cast<PathShape*>(child)->PrimCount() == 0)
-    {
-        delete child;
-        return;
-    }
-    parent->AddChild(child, false);
-}
-
 Shape* ImportForBarCode(const QByteArray& svg)
 {
     SVGTranslator reader;
     reader.quiet = true;
     return reader.Import(svg.constData(), svg.size());
 }
+
+bool AutoDpi()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    return prefs ? prefs->SvgAutoDpi : true;
+}
 } // namespace
 
-SVGTranslator::SVGTranslator()
+SVGTranslator::SVGTranslator() : pointSize(25.4f / 72.0f)
 {
     const AppPrefs* prefs = GetAppPrefs();
     pixelSize = (!prefs || prefs->Svg96dpi) ? 25.4f / 96.0f : 25.4f / 72.0f;
 }
 
-XForm SVGTranslator::ParseTransform(const QString& text)
+SVGTranslator::~SVGTranslator()
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s(),]+"));
-    const QStringList tokens = text.split(separators, Qt::SkipEmptyParts);
-    XForm result;
-    qsizetype i = 0;
-    while (i < tokens.size())
+    for (const SvgReference& ref : std::as_const(definitions))
     {
-        const QString& name = tokens.at(i++);
-        QList<float> numbers;
-        for (qsizetype j = i; j < tokens.size(); ++j)
-        {
-            bool ok = false;
-            const float value = tokens.at(j).toFloat(&ok);
-            if (!ok)
-                break;
-            numbers.append(value);
-        }
-        XForm entry;
-        if (name == u"translate")
-        {
-            if (!numbers.isEmpty())
-            {
-                entry = XForm::FromTranslation(Point2(numbers[0], numbers.value(1, 0.0f)));
-                i += qMin<qsizetype>(numbers.size(), 2);
-            }
-        }
-        else if (name == u"scale")
-        {
-            if (!numbers.isEmpty())
-            {
-                entry = XForm(numbers[0], 0.0f, 0.0f, numbers.value(1, numbers[0]), 0.0f, 0.0f);
-                i += qMin<qsizetype>(numbers.size(), 2);
-            }
-        }
-        else if (name == u"rotate")
-        {
-            if (!numbers.isEmpty())
-            {
-                const double a = double(numbers[0]) * std::numbers::pi / 180.0;
-                const bool centred = numbers.size() >= 3;
-                const float cx = centred ? numbers[1] : 0.0f;
-                const float cy = centred ? numbers[2] : 0.0f;
-                const float c = float(std::cos(a));
-                const float sn = float(std::sin(a));
-                const XForm turn(c, sn, -sn, c, 0.0f, 0.0f);
-                entry =
-                    XForm::FromTranslation(Point2(-cx, -cy)) * turn * XForm::FromTranslation(Point2(cx, cy));
-                i += centred ? 3 : 1;
-            }
-        }
-        else if (name == u"matrix")
-        {
-            if (numbers.size() >= 6)
-            {
-                entry = XForm(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
-                i += 6;
-            }
-        }
-        else
-        {
-            qDebug().noquote() << "Unknown transform type:" << name;
-            break;
-        }
-        result = entry * result;
+        if (ref.owned)
+            delete ref.shape;
     }
-    return result;
 }
 
 void SVGTranslator::InstallBarCodeImporter()
@@ -353,210 +51,416 @@ void SVGTranslator::InstallBarCodeImporter()
     SetBarCodeSvgImporter(&ImportForBarCode);
 }
 
-float SVGTranslator::LengthToMM(const QString& text, bool* ok) const
+// --- lengths ---
+
+bool SVGTranslator::ParseLength(const QString& text, float& value, qint32& unit)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*([-+]?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\\s*([a-z%]*)\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    *ok = false;
-    if (!m.hasMatch())
-        return 0.0f;
-    const float value = m.captured(1).toFloat();
-    const QString unit = m.captured(2);
-    float mm = 0.0f;
-    if (unit.isEmpty() || unit == u"px")
-        mm = value * pixelSize;
-    else if (unit == u"mm")
-        mm = value;
-    else if (unit == u"cm")
-        mm = value * 10.0f;
-    else if (unit == u"in")
-        mm = value * 25.4f;
-    else if (unit == u"pt")
-        mm = value * 25.4f / 72.0f;
-    else if (unit == u"pc")
-        mm = value * 12.0f * 25.4f / 72.0f;
-    else
-        return 0.0f;
-    *ok = std::isfinite(mm);
-    return mm;
+    if (text.isEmpty())
+    {
+        value = 0.0f;
+        unit = Unit_None;
+        return false;
+    }
+    if (text.startsWith(QLatin1String("NaN")))
+        return false;
+    qsizetype end = text.size();
+    while (end > 0)
+    {
+        const QChar c = text.at(end - 1);
+        if (c.isDigit() || c == u'.')
+            break;
+        --end;
+    }
+    const QStringView suffix = QStringView(text).mid(end);
+    static const char* const names[] = {"mm", "cm", "in", "px", "pt", "pc", "%"};
+    unit = Unit_None;
+    for (int i = 0; i < 7; ++i)
+    {
+        if (suffix == QLatin1String(names[i]))
+            unit = i + 1;
+    }
+    bool ok = false;
+    const float v = QStringView(text).left(end).toFloat(&ok);
+    value = ok && std::isfinite(v) ? v : 0.0f;
+    return true;
 }
 
-void SVGTranslator::ReadRoot(QXmlStreamReader& xml)
+float SVGTranslator::LengthToMM(float value, qint32 unit) const
 {
-    const QXmlStreamAttributes attrs = xml.attributes();
-    bool hasWidth = false;
-    bool hasHeight = false;
-    const float width = LengthToMM(attrs.value(QLatin1String("width")).toString(), &hasWidth);
-    const float height = LengthToMM(attrs.value(QLatin1String("height")).toString(), &hasHeight);
-
-    float sx = pixelSize;
-    float sy = pixelSize;
-    float tx = 0.0f;
-    float ty = 0.0f;
-    const QString viewBox = attrs.value(QLatin1String("viewBox")).toString();
-    NumberScanner scan(viewBox);
-    float box[4];
-    bool boxOk = !viewBox.isEmpty();
-    for (float& v : box)
-        boxOk = boxOk && scan.Number(v);
-    // A viewBox without area counts as absent.
-    if (boxOk && box[2] > 0.0f && box[3] > 0.0f)
+    switch (unit)
     {
-        sx = hasWidth ? width / box[2] : pixelSize;
-        sy = hasHeight ? height / box[3] : pixelSize;
-        tx = -box[0] * sx;
-        ty = -box[1] * sy;
-    }
-    documentTransform = XForm(sx, 0.0f, 0.0f, -sy, tx, -ty);
-    const AppPrefs* prefs = GetAppPrefs();
-    if (prefs && prefs->DeviceMirrorX)
-    {
-        documentTransform.m11 = -documentTransform.m11;
-        documentTransform.dx = -documentTransform.dx;
-    }
-    if (prefs && prefs->DeviceMirrorY)
-    {
-        documentTransform.m22 = -documentTransform.m22;
-        documentTransform.dy = -documentTransform.dy;
+    case Unit_CM:
+        return value * 10.0f;
+    case Unit_IN:
+        return value * 25.4f;
+    case Unit_PX:
+        return value * pixelSize;
+    case Unit_PT:
+        return value * pointSize;
+    case Unit_PC:
+        return value * 12.0f * pointSize;
+    default:
+        return value;
     }
 }
+
+float SVGTranslator::TextLengthToUnits(float value, qint32 unit) const
+{
+    return unit == Unit_PX ? value : LengthToMM(value, unit);
+}
+
+// --- import ---
 
 Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
 {
-    if (!bytes || size <= 0)
-        return nullptr;
-    QXmlStreamReader xml(QByteArray::fromRawData(bytes, size));
-    auto root = std::make_unique<GroupShape>();
-    if (xml.readNextStartElement() && xml.name() == u"svg")
-    {
-        ReadRoot(xml);
-        ReadChildren(xml, root.get(), 0);
-    }
-    if (xml.hasError())
+    classStyles.clear();
+    inDefinitions = false;
+    depth = 0;
+    depthNoted = false;
+    shapesMade = 0;
+    limitNoted = false;
+
+    SvgDocument doc;
+    QString error;
+    qint64 line = 0;
+    qint64 column = 0;
+    const QByteArray data = bytes && size > 0 ? QByteArray::fromRawData(bytes, size) : QByteArray();
+    if (!doc.Parse(data, error, line, column))
     {
         const QString title = QCoreApplication::translate("SVGTranslator", "Error parsing SVG");
         const QString text =
             QCoreApplication::translate("SVGTranslator",
                                         "An error occurred while reading:\n%1 - on line %2, column %3")
-                .arg(xml.errorString())
-                .arg(xml.lineNumber())
-                .arg(xml.columnNumber());
+                .arg(error)
+                .arg(line)
+                .arg(column);
         if (quiet)
             qDebug().noquote() << text;
         else
             ShowCriticalMessage(title, text);
         return nullptr;
     }
-    if (root->ChildCount() == 0)
+    if (AutoDpi())
+        DetectProducer(doc.TopLevelComments());
+    const SvgNode* root = doc.Root();
+    if (!root || !root->isElement)
         return nullptr;
-    root->InvalidateGeometry();
-    return root.release();
+
+    auto group = std::make_unique<GroupShape>();
+    documentTransform = XForm::Identity;
+    ReadDocumentUnits(root, documentTransform);
+    OrientDocumentTransform(documentTransform);
+    ReadDefs(root, QColor());
+    ReadChildren(root, documentTransform, group.get(), QColor());
+    if (group->ChildCount() == 0)
+        return nullptr;
+    AssignColorLayers();
+    group->InvalidateGeometry();
+    return group.release();
 }
 
-void SVGTranslator::ReadChildren(QXmlStreamReader& xml, GroupShape* parent, int depth)
+void SVGTranslator::DetectProducer(const QStringList& comments)
 {
-    while (xml.readNextStartElement())
+    for (const QString& c : comments)
     {
-        const QStringView name = xml.name();
-        if (name == u"g" && depth < MaxGroupDepth)
+        if (c.contains(QLatin1String("Silhouette Studio")))
+            continue;
+        if (c.contains(QLatin1String("Adobe Illustrator")))
+            pixelSize = 25.4f / 72.0f;
+        else if (c.contains(QLatin1String("Created with Inkscape")))
+            pixelSize = 25.4f / 96.0f;
+    }
+}
+
+void SVGTranslator::ReadDocumentUnits(const SvgNode* element, XForm& xf)
+{
+    if (AutoDpi() && (!element->Attr(u"inkscape:version").isEmpty() ||
+                      !element->Attr(u"xmlns:inkscape").isEmpty() || !element->Attr(u"xmlns:sodipodi").isEmpty()))
+        pixelSize = 25.4f / 96.0f;
+
+    float width = 0.0f, height = 0.0f;
+    qint32 widthUnit = Unit_None, heightUnit = Unit_None;
+    const bool widthRead = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit);
+    const bool heightRead = ParseLength(element->Attr(u"height").trimmed(), height, heightUnit);
+    // A size of zero or less ("auto" reads as 0) would shrink the drawing to
+    // nothing: it counts as absent.
+    bool sizeCounts = widthRead && heightRead && width > 0.0f && height > 0.0f;
+
+    auto factor = [this](qint32 unit, float value)
+    {
+        switch (unit)
         {
-            auto* group = new GroupShape;
-            ReadChildren(xml, group, depth + 1);
-            if (group->ChildCount() == 0)
-                delete group;
-            else
-                parent->AddChild(group, false);
+        case Unit_MM:
+            return 1.0f;
+        case Unit_CM:
+            return 10.0f;
+        case Unit_IN:
+            return 25.4f;
+        case Unit_PT:
+            return pointSize;
+        case Unit_PC:
+            return 12.0f * pointSize;
+        case Unit_Percent:
+            return value / 100.0f * pixelSize;
+        default:
+            return pixelSize;
         }
-        else if (name == u"path")
+    };
+    const float widthFactor = factor(widthUnit, width);
+    const float heightFactor = factor(heightUnit, height);
+    float widthMM = width * widthFactor;
+
+    float x = 0.0f, y = 0.0f;
+    float v = 0.0f;
+    qint32 u = Unit_None;
+    if (ParseLength(element->Attr(u"x").trimmed(), v, u))
+        x = LengthToMM(v, u);
+    if (ParseLength(element->Attr(u"y").trimmed(), v, u))
+        y = LengthToMM(v, u);
+
+    float sx = sizeCounts ? widthFactor : 1.0f;
+    float sy = sizeCounts ? heightFactor : 1.0f;
+    float tx = 0.0f, ty = 0.0f;
+    const QString viewBox = element->Attr(u"viewBox").trimmed();
+    if (!viewBox.isEmpty())
+    {
+        static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+        const QStringList parts = viewBox.split(separators, Qt::SkipEmptyParts);
+        float box[4] = {0.0f, 0.0f, -1.0f, -1.0f};
+        if (parts.size() >= 4)
         {
-            ReadPath(xml, parent);
+            for (int i = 0; i < 4; ++i)
+                ParseLength(parts.at(i), box[i], u);
         }
+        // A box without area has no scale to give: it counts as absent.
+        if (parts.size() >= 4 && box[2] > 0.0f && box[3] > 0.0f)
+        {
+            const float percentFactor = sizeCounts ? widthFactor : 1.0f;
+            if (!sizeCounts)
+            {
+                widthMM = box[2] * pixelSize;
+                sizeCounts = true;
+            }
+            if (widthUnit == Unit_Percent)
+                widthMM = box[2] * percentFactor;
+            sx = sy = widthMM / box[2];
+            tx = -box[0];
+            ty = -box[1];
+        }
+    }
+    xf.m11 = sx;
+    xf.m22 = sy;
+    xf.dx = tx + x;
+    xf.dy = ty + y;
+}
+
+void SVGTranslator::OrientDocumentTransform(XForm& xf) const
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    xf.m22 = -xf.m22;
+    if (prefs && prefs->DeviceMirrorX)
+        xf.m11 = -xf.m11;
+    if (prefs && prefs->DeviceMirrorY)
+        xf.m22 = -xf.m22;
+}
+
+// --- element walk ---
+
+bool SVGTranslator::EnterNesting()
+{
+    if (depth >= MaxDepth)
+    {
+        if (!depthNoted && DebugLogEnabled)
+            qDebug("SVG import: elements nested more than %d levels deep were skipped", MaxDepth);
+        depthNoted = true;
+        return false;
+    }
+    ++depth;
+    return true;
+}
+
+void SVGTranslator::ReadChildren(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                                 const QColor& colour)
+{
+    for (const SvgNode* child : element->children)
+    {
+        if (!child->isElement)
+            continue;
+        const QString& name = child->name;
+        if (name == u"path")
+            ReadPath(child, parentXf, parent, colour);
+        else if (name == u"g" || name == u"switch")
+            ReadGroup(child, parentXf, parent, colour, true);
+        else if (name == u"rect")
+            ReadRect(child, parentXf, parent, colour);
+        else if (name == u"circle")
+            ReadCircle(child, parentXf, parent, colour);
+        else if (name == u"ellipse")
+            ReadEllipse(child, parentXf, parent, colour);
+        else if (name == u"line")
+            ReadLine(child, parentXf, parent, colour);
+        else if (name == u"polygon")
+            ReadPolyline(child, parentXf, parent, colour, true);
+        else if (name == u"polyline")
+            ReadPolyline(child, parentXf, parent, colour, false);
         else if (name == u"text")
-        {
-            ReadText(xml, parent);
-        }
-        else
-        {
-            xml.skipCurrentElement();
-        }
+            ReadText(child, parentXf, parent, colour);
+        else if (name == u"image")
+            ReadImage(child, parentXf, parent, colour);
+        else if (name == u"use")
+            ReadUse(child, parentXf, parent, colour);
+        else if (name == u"clipPath")
+            ReadGroup(child, parentXf, parent, colour, false);
+        else if (name == u"svg")
+            ReadNestedSvg(child, parent);
+        else if (name == u"symbol")
+            ReadSymbol(child, colour);
+        else if (name == u"style")
+            ReadStyleSheet(child->AllText());
     }
 }
 
-void SVGTranslator::ReadPath(QXmlStreamReader& xml, GroupShape* parent)
+void SVGTranslator::ReadDefs(const SvgNode* element, const QColor& colour)
 {
-    const QString d = xml.attributes().value(QLatin1String("d")).toString();
-    xml.skipCurrentElement();
-    auto* path = new PathShape;
-    PathBuilder builder(*path);
-    const XForm& doc = documentTransform;
-    ParsePathData(d, builder, [&doc](float x, float y) { return doc.Map(Point2(x, y)); });
-    DeleteIfEmpty(parent, path);
-}
-
-void SVGTranslator::ReadText(QXmlStreamReader& xml, GroupShape* parent)
-{
-    const QXmlStreamAttributes attrs = xml.attributes();
-    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-    // Glyph outlines need the font database of a GUI application.
-    if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    const SvgNode* defs = element->FirstChildElement(u"defs");
+    if (!defs)
         return;
+    const bool was = inDefinitions;
+    inDefinitions = true;
+    ReadChildren(defs, XForm::Identity, nullptr, colour);
+    inDefinitions = was;
+}
 
-    bool ok = false;
-    const float x = attrs.value(QLatin1String("x")).toFloat(&ok);
-    const float y = attrs.value(QLatin1String("y")).toFloat();
-    float size = attrs.value(QLatin1String("font-size")).toFloat(&ok);
-    if (!ok || !(size > 0.0f))
-        size = 10.0f;
+void SVGTranslator::ReadNestedSvg(const SvgNode* element, GroupShape* parent)
+{
+    if (!EnterNesting())
+        return;
+    const XForm saved = documentTransform;
+    documentTransform = XForm::Identity;
+    ReadDocumentUnits(element, documentTransform);
+    OrientDocumentTransform(documentTransform);
+    ReadDefs(element, QColor());
+    ReadChildren(element, documentTransform, parent, QColor());
+    documentTransform = saved;
+    --depth;
+}
 
-    QStringList families;
-    for (const QString& f : attrs.value(QLatin1String("font-family")).toString().split(u','))
+void SVGTranslator::ReadSymbol(const SvgNode* element, const QColor& colour)
+{
+    if (!EnterNesting())
+        return;
+    if (!TakeShapes(1))
     {
-        QString family = f.trimmed();
-        family.remove(u'"');
-        family.remove(u'\'');
-        if (!family.isEmpty())
-            families.append(family);
+        --depth;
+        return;
     }
-    // Outlines are taken at a large integer pixel size and scaled down.
-    constexpr int outlineSize = 100;
-    QFont font;
-    if (!families.isEmpty())
-        font.setFamilies(families);
-    font.setPixelSize(outlineSize);
-    const QFontMetricsF metrics(font);
-    const qreal advance = metrics.horizontalAdvance(text);
-    const QStringView anchor = attrs.value(QLatin1String("text-anchor"));
-    const qreal shift = anchor == u"end" ? -advance : (anchor == u"middle" ? -advance * 0.5 : 0.0);
+    const XForm saved = documentTransform;
+    documentTransform = XForm::Identity;
+    ReadDocumentUnits(element, documentTransform);
+    auto* group = new GroupShape;
+    ReadDefs(element, colour);
+    ReadChildren(element, documentTransform, group, colour);
+    if (group->ChildCount() > 0)
+        RegisterDefinition(element, group, XForm::Identity);
+    else
+        Discard(group);
+    documentTransform = saved;
+    --depth;
+}
 
-    QPainterPath glyphs;
-    glyphs.addText(QPointF(shift, 0.0), font, text);
-    const float scale = size / float(outlineSize);
-    const XForm toMM = ParseTransform(attrs.value(QLatin1String("transform")).toString()) * documentTransform;
-    auto map = [&](const QPointF& p)
-    { return toMM.Map(Point2(float(x + p.x() * scale), float(y + p.y() * scale))); };
+// --- the definitions registry ---
 
-    auto* path = new PathShape;
-    PathBuilder builder(*path);
-    for (int i = 0; i < glyphs.elementCount(); ++i)
+void SVGTranslator::RegisterDefinition(const SvgNode* element, Shape* shape, const XForm& xf)
+{
+    const QString id = element->Attr(u"id");
+    if (id.isEmpty())
     {
-        const QPainterPath::Element e = glyphs.elementAt(i);
-        if (e.isMoveTo())
+        Discard(shape);
+        return;
+    }
+    SvgReference ref;
+    ref.transform = xf;
+    ref.shape = shape;
+    ref.color = QColor(0, 0, 0);
+    bool none = false;
+    ResolvePaint(element, ref.color, none);
+    ref.hasColor = !none;
+    ref.owned = true;
+    FileDefinition(id, ref);
+}
+
+void SVGTranslator::FileDefinition(const QString& id, const SvgReference& ref)
+{
+    auto old = definitions.find(id);
+    if (old != definitions.end())
+    {
+        Shape* oldShape = old->shape;
+        const bool oldOwned = old->owned;
+        definitionIds.remove(oldShape, id);
+        definitions.erase(old);
+        // A definition replaced by another shape is nobody's any more.
+        if (oldOwned && oldShape != ref.shape)
+            Discard(oldShape);
+    }
+    definitions.insert(id, ref);
+    definitionIds.insert(ref.shape, id);
+}
+
+void SVGTranslator::Discard(Shape* shape)
+{
+    if (!shape)
+        return;
+    std::vector<Shape*> stack{shape};
+    while (!stack.empty())
+    {
+        Shape* s = stack.back();
+        stack.pop_back();
+        RemoveShape(s);
+        const QStringList ids = definitionIds.values(s);
+        for (const QString& id : ids)
         {
-            builder.MoveTo(map(e));
+            auto it = definitions.find(id);
+            if (it != definitions.end() && it->shape == s)
+                definitions.erase(it);
         }
-        else if (e.isLineTo())
+        definitionIds.remove(s);
+        if (s->GetType() == ShapeType_Group)
         {
-            builder.LineTo(map(e));
-        }
-        else if (e.isCurveTo() && i + 2 < glyphs.elementCount())
-        {
-            const QPainterPath::Element c2 = glyphs.elementAt(i + 1);
-            const QPainterPath::Element end = glyphs.elementAt(i + 2);
-            builder.CubicTo(map(e), map(c2), map(end));
-            i += 2;
+            for (Shape* child : static_cast<GroupShape*>(s)->Children())
+                stack.push_back(child);
         }
     }
-    builder.Close(true);
-    DeleteIfEmpty(parent, path);
+    delete shape;
+}
+
+bool SVGTranslator::TakeShapes(qint64 count)
+{
+    if (shapesMade + count > maxShapes)
+    {
+        if (!limitNoted && DebugLogEnabled)
+            qDebug("SVG import: more than %lld shapes; the rest were skipped", static_cast<long long>(maxShapes));
+        limitNoted = true;
+        return false;
+    }
+    shapesMade += count;
+    return true;
+}
+
+void SVGTranslator::Place(const SvgNode* element, Shape* shape, GroupShape* parent, const QColor& colour,
+                          bool painted)
+{
+    // A definition without paint of its own takes the colour of the use that
+    // places it: it is not filed.
+    if (!inDefinitions || painted)
+        AddShapeColor(colour, shape);
+    if (parent)
+        parent->AddChild(shape, false);
+    else
+        RegisterDefinition(element, shape, XForm::Identity);
+}
+
+XForm SVGTranslator::ElementTransform(const SvgNode* element, const XForm& parentXf) const
+{
+    const QString text = element->Attr(u"transform");
+    return text.isEmpty() ? parentXf : ParseTransform(text) * parentXf;
 }

@@ -1,36 +1,73 @@
 #pragma once
 
 #include "CoreGui/foundation/XForm.h"
+#include "formats/Translator.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
-#include <QList>
-
+class BitmapShape;
 class GroupShape;
+class PathShape;
 class QIODevice;
-class QXmlStreamReader;
 class QXmlStreamWriter;
 class Shape;
+struct SvgNode;
 
-// Reads SVG text into a new root group of paths in millimetres, y up. This
-// reader covers the elements generated symbols use: the root viewport
-// (width, height, viewBox), groups, paths (M, L, H, V, C, Z) and texts
-// (turned into glyph outlines); other elements are skipped.
+// An element that `use` and `clip-path` can name: the shape built from it,
+// the transform it was read under, its own paint, and whether the
+// translator owns the shape (a definition no document group holds).
+struct SvgReference
+{
+    XForm transform;
+    Shape* shape = nullptr;
+    QColor color;
+    bool hasColor = false;
+    bool owned = false;
+    qint64 shapeCount = -1; // shapes in the tree, counted on first use
+    qint32 depth = -1;      // group levels in the tree, counted on first use
+};
+
+// Reads SVG files into a new root group of shapes in millimetres, y up, each
+// filed under its colour so that the base class puts it on a cut layer.
+// One translator serves one import.
 //
 // Writes shapes as one SVG document whose user unit is the millimetre, the
 // y axis flipped by the view box and every element's transform.
-class SVGTranslator
+class SVGTranslator : public Translator
 {
 public:
+    enum LengthUnit : qint32
+    {
+        Unit_None = 0,
+        Unit_MM = 1,
+        Unit_CM = 2,
+        Unit_IN = 3,
+        Unit_PX = 4,
+        Unit_PT = 5,
+        Unit_PC = 6,
+        Unit_Percent = 7,
+    };
+
     SVGTranslator();
+    ~SVGTranslator() override;
+
+    QString GetName() const override { return QStringLiteral("SVG"); }
+    // A new root group owned by the caller, or null when the text does not
+    // parse or nothing was imported.
+    Shape* Import(const char* bytes, qsizetype size) override;
 
     // --- export (SVGExport.cpp) ---
     // The listed shapes (groups walked, arrays by their copies) as paths;
     // false, writing nothing, for an empty list. Write errors of the device
     // are not checked.
-    bool Export(const QList<Shape*>& shapes, QIODevice* device);
+    bool Export(const QList<Shape*>& shapes, QIODevice* device) override;
     // Every path element carries its shape's serial number as "id"; the
     // export numbers the shapes it writes from 1 in `Shape::shapeId`.
     bool writeIds = false;
@@ -38,28 +75,110 @@ public:
     bool noFillMerge = false;
     qint32 nextId = 1;
 
-    // A "transform" attribute's text: translate, scale, rotate and matrix
-    // entries, the last applied first; the identity for an empty text. An
-    // unknown entry ends the reading with a debug line.
-    static XForm ParseTransform(const QString& text);
-
-    // A new group owned by the caller, or null when the text does not parse
-    // or nothing was imported.
-    Shape* Import(const char* bytes, qsizetype size);
-
     // Hands this reader to the bar-code shape, which cannot reach this
     // library by itself. Call once at start-up.
     static void InstallBarCodeImporter();
 
+    // --- lengths ---
+    // A number with its unit suffix. False for an empty text and for one
+    // beginning with "NaN" (value and unit then stay as they were).
+    static bool ParseLength(const QString& text, float& value, qint32& unit);
+    // Millimetres of a length; unitless, mm and % values stay as they are.
+    float LengthToMM(float value, qint32 unit) const;
+    // The text reader's rule: absolute units to millimetres, px, unitless,
+    // mm and % as they are.
+    float TextLengthToUnits(float value, qint32 unit) const;
+
+    // --- colours and styles ---
+    static bool ParseColor(QStringView text, QColor& colour);
+    static bool ParseStyleColor(QStringView declarations, QColor& colour, bool& none);
+    // The value after the first occurrence of `property`, up to the next ';';
+    // single quotes around it are removed.
+    static bool FindStyleValue(const QString& declarations, QStringView property, QString& value);
+    // Fills the class table from the rules of a style sheet.
+    void ReadStyleSheet(const QString& sheet);
+    static QString ReadSelector(const QString& text, qsizetype& position);
+
+    // --- transforms and path data ---
+    // A "transform" attribute's text: translate, scale, rotate and matrix
+    // entries, the last applied first; the identity for an empty text. An
+    // unknown entry ends the reading with a debug line.
+    static XForm ParseTransform(const QString& text);
+    // Command letters and numbers of path data or a point list, as views
+    // into `text`.
+    static void TokenizePathData(QStringView text, QList<QStringView>& tokens);
+    static double VectorAngle(double ux, double uy, double vx, double vy);
+
     // Parse errors go to the debug log instead of a message box.
     bool quiet = false;
+    float pointSize;      // millimetres per point
+    float pixelSize;      // millimetres per user unit (pixel)
+    // Shapes one import may create, copies of `use` included.
+    qint64 maxShapes = 2000000;
+    // Deeper nesting of groups and viewports is skipped.
+    static constexpr qint32 MaxDepth = 256;
 
 private:
-    void ReadRoot(QXmlStreamReader& xml);
-    void ReadChildren(QXmlStreamReader& xml, GroupShape* parent, int depth);
-    void ReadPath(QXmlStreamReader& xml, GroupShape* parent);
-    void ReadText(QXmlStreamReader& xml, GroupShape* parent);
-    float LengthToMM(const QString& text, bool* ok) const;
+    struct TextState;
+
+    void DetectProducer(const QStringList& comments);
+    void ReadDocumentUnits(const SvgNode* element, XForm& xf);
+    // Y flipped, then the view's mirror flags.
+    void OrientDocumentTransform(XForm& xf) const;
+    // One more level of groups or viewports; false (noted once in the debug
+    // log) beyond MaxDepth.
+    bool EnterNesting();
+    void ReadChildren(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                      const QColor& colour);
+    void ReadDefs(const SvgNode* element, const QColor& colour);
+    void RegisterDefinition(const SvgNode* element, Shape* shape, const XForm& xf);
+    // Files an entry under an id; an owned shape it replaces is discarded.
+    void FileDefinition(const QString& id, const SvgReference& ref);
+    void ReadNestedSvg(const SvgNode* element, GroupShape* parent);
+    void ReadSymbol(const SvgNode* element, const QColor& colour);
+
+    // Paint: a stroke before a fill, own declarations before classes before
+    // attributes before the ancestors'.
+    bool ResolvePaint(const SvgNode* element, QColor& colour, bool& none) const;
+    QString ClassStyle(const SvgNode* element) const;
+    static QMap<QString, QString> CollectInheritedStyle(const SvgNode* element);
+
+    XForm ElementTransform(const SvgNode* element, const XForm& parentXf) const;
+    void ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void PathLineTo(const Point2& p, const XForm& xf, PathShape& path);
+    void PathCubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf, PathShape& path);
+    void PathArcTo(const Point2& start, const Point2& end, const Point2& radii, float rotation, float largeArc,
+                   float sweep, const XForm& xf, PathShape& path);
+
+    void ReadCircle(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void ReadEllipse(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                     const QColor& colour);
+    void ReadRect(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void ReadLine(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void ReadPolyline(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                      const QColor& colour, bool closed);
+    void ReadGroup(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour,
+                   bool fileById);
+
+    void ReadText(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void ReadTextSpan(const SvgNode* node, Point2& pen, TextState state, GroupShape* parent, int depth);
+
+    void ReadImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void PlaceImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour,
+                    BitmapShape* bitmap);
+    void ReadUse(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void FileCopy(const Shape* registered, Shape* copy, const QColor& colour);
+
+    // Files a finished shape and hands it to its parent, or registers it in
+    // the definitions pass when there is no parent. `painted`: the element
+    // or an ancestor names its colour.
+    void Place(const SvgNode* element, Shape* shape, GroupShape* parent, const QColor& colour, bool painted);
+    // Room for `count` more shapes under the import's limit.
+    bool TakeShapes(qint64 count);
+    // Withdraws every shape of the tree from the colour table and the
+    // definitions registry, then deletes it.
+    void Discard(Shape* shape);
+    void CountTree(SvgReference& ref) const;
 
     void CollectShapes(Shape* shape, QList<Shape*>& direct, QList<Shape*>& copies);
     void WriteElement(QXmlStreamWriter& xml, Shape* shape);
@@ -67,10 +186,17 @@ private:
     void WriteStyle(QXmlStreamWriter& xml, Shape* shape);
     void WriteTransform(QXmlStreamWriter& xml, Shape* shape);
 
-    float pixelSize;         // millimetres per SVG user unit without a viewBox
-    XForm documentTransform; // user units to millimetres, y flipped
-    float exportSx = 1.0f;   // the export's axis flip
+    XForm documentTransform;
+    float exportSx = 1.0f; // the export's axis flip
     float exportSy = -1.0f;
+    bool inDefinitions = false;
+    qint32 depth = 0;
+    bool depthNoted = false;
+    qint64 shapesMade = 0;
+    bool limitNoted = false;
+    QHash<QString, QString> classStyles;
+    QHash<QString, SvgReference> definitions;
+    QMultiHash<const Shape*, QString> definitionIds; // shape -> its ids, for Discard
 };
 
 // Fixed notation with 6 decimals, trailing zeros and a final point removed:

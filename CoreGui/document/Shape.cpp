@@ -294,6 +294,7 @@ void Shape::CopyBaseFrom(const Shape& source)
     loadIndex = source.loadIndex;
     cutOrder = source.cutOrder;
     powerScale = source.powerScale;
+    colorGroup = source.colorGroup;
     tabsA = source.tabsA;
     tabsB = source.tabsB;
 }

@@ -239,6 +239,8 @@ public:
     ArrayShape* ownerArray = nullptr;
     // Serial number given by the SVG export, written as the element id.
     qint32 shapeId = 0;
+    // The importers' colour group plus 1 while a file is read; 0 otherwise.
+    qint32 colorGroup = 0;
 
     // The outline for geometric tests in world coordinates: a separate
     // outline is handed this shape's world transform first.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <deque>
+#include <vector>
+
+// One node of a parsed SVG file: an element or a run of character data.
+// Character data is kept only inside text and style elements, where it
+// matters; everything else is elements and their attributes.
+struct SvgNode
+{
+    struct Attribute
+    {
+        QString name; // as written, prefix included ("xlink:href")
+        QString value;
+    };
+
+    bool isElement = false;
+    QString name; // element name after its last ':'
+    QString text; // character data
+    std::vector<Attribute> attributes;
+    SvgNode* parent = nullptr;
+    std::vector<SvgNode*> children;
+    qint32 indexInParent = 0;
+
+    // The attribute's value; empty when the element does not carry it.
+    QString Attr(QStringView attributeName) const;
+    bool HasAttr(QStringView attributeName) const;
+    const SvgNode* FirstChildElement(QStringView elementName) const;
+    const SvgNode* NextSiblingElement() const;
+    bool HasChildElement() const;
+    // Character data of the node and all nodes below it, in order.
+    QString AllText() const;
+};
+
+// A whole file as a tree, read with Qt's stream reader (its entity expansion
+// limit keeps entity bombs small). Nodes live as long as the document.
+class SvgDocument
+{
+public:
+    SvgDocument() = default;
+    SvgDocument(const SvgDocument&) = delete;
+    SvgDocument& operator=(const SvgDocument&) = delete;
+
+    // False with the reader's message and position when the text is not
+    // well-formed XML.
+    bool Parse(const QByteArray& bytes, QString& error, qint64& line, qint64& column);
+
+    const SvgNode* Root() const { return root; }
+    // Comments outside the root element, in document order.
+    const QStringList& TopLevelComments() const { return comments; }
+
+private:
+    SvgNode* NewNode(SvgNode* parent);
+    QString Intern(QStringView s);
+
+    std::deque<SvgNode> nodes;
+    SvgNode* root = nullptr;
+    QStringList comments;
+    QList<QString> names; // shared copies of element and attribute names
+};

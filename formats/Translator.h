@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+class Shape;
+
+// One imported colour and the shapes drawn in it. The shapes belong to the
+// imported tree; the group only lists them.
+struct ColorGroup
+{
+    quint8 red = 0;
+    quint8 green = 0;
+    quint8 blue = 0;
+    qint32 layer = -1; // palette index, -1 while none
+    QList<Shape*> shapes;
+};
+
+// The colours of one import in order of first appearance, and where each
+// filed shape is listed.
+struct ColorGroupTable
+{
+    QHash<QRgb, qint32> colorIndex;
+    QHash<Shape*, qint32> shapeIndex;
+    QList<ColorGroup> groups;
+
+    // The group index of a filed shape, -1 when it is not filed.
+    qint32 GroupOf(const Shape* shape) const;
+};
+
+// Base of the file formats the program reads and writes. A translator
+// serves one import or one export and is deleted afterwards.
+class Translator
+{
+public:
+    Translator() = default;
+    Translator(const Translator&) = delete;
+    Translator& operator=(const Translator&) = delete;
+    virtual ~Translator();
+
+    virtual QString GetName() const = 0;
+    // The file's bytes, valid only during the call; a new root shape owned by
+    // the caller, or null when nothing was imported.
+    virtual Shape* Import(const char* bytes, qsizetype size);
+    // Writes the shapes to an open device; true when the file was written.
+    virtual bool Export(const QList<Shape*>& shapes, QIODevice* device);
+
+    // Files a shape under a colour; a shape already filed moves over.
+    void AddShapeColor(const QColor& colour, Shape* shape);
+    void RemoveShapeColor(const QColor& colour, Shape* shape);
+    void RemoveShape(Shape* shape);
+    // Puts every colour on a cut layer and gives each filed shape that
+    // layer's setting (image layers for bitmaps). Once, after the whole file
+    // was read: the colour numbers of the shapes go back to 0.
+    void AssignColorLayers();
+
+    ColorGroupTable colorGroups;
+
+private:
+    void Unlist(Shape* shape, qint32 group);
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+// Helpers of the SVG import tests: reading a text, walking the result and the
+// process-wide tables the import uses.
+
+#include "CoreGui/document/FontRegistry.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "formats/SVGTranslator.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+// Imports SVG text with a translator of its own (parse errors to the debug
+// log); null when nothing was imported.
+inline std::unique_ptr<Shape> ImportSvg(const QByteArray& svg)
+{
+    SVGTranslator reader;
+    reader.quiet = true;
+    return std::unique_ptr<Shape>(reader.Import(svg.constData(), svg.size()));
+}
+
+// A document of 1 mm per user unit around `body`.
+inline QByteArray MmSvg(const QByteArray& body, const QByteArray& rootAttributes = QByteArray())
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\" " +
+           rootAttributes + ">" + body + "</svg>";
+}
+
+// Every non-group shape below `root` (or root itself), depth first.
+inline QList<Shape*> Leaves(Shape* root)
+{
+    QList<Shape*> out;
+    if (!root)
+        return out;
+    std::vector<Shape*> stack{root};
+    while (!stack.empty())
+    {
+        Shape* s = stack.back();
+        stack.pop_back();
+        if (s->GetType() != ShapeType_Group)
+        {
+            out.append(s);
+            continue;
+        }
+        QList<Shape*> children;
+        for (Shape* child : static_cast<GroupShape*>(s)->Children())
+            children.append(child);
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.push_back(children.at(i));
+    }
+    return out;
+}
+
+// The leaves of one kind, in order.
+template <typename T> QList<T*> LeavesOf(Shape* root, ShapeType type)
+{
+    QList<T*> out;
+    for (Shape* s : Leaves(root))
+    {
+        if (s->GetType() == type)
+            out.append(static_cast<T*>(s));
+    }
+    return out;
+}
+
+inline bool Near(float a, float b, float tolerance = 1e-3f)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+// Builds the layer tables for a test program that needs them; they stay for
+// the whole run.
+inline void EnsureLayerTables()
+{
+    if (!LayerTablesReady())
+        InitLayerTables();
+}
+
+// The system fonts the text reader looks families up in.
+inline void EnsureSystemFonts()
+{
+    if (GetFontRegistry().systemFonts.isEmpty())
+        GetFontRegistry().RegisterSystemFonts();
+}
