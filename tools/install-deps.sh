@@ -14,6 +14,7 @@ zbar-tools dmtx-utils python3-opencv fonts-dejavu-core potrace
 xvfb xauth libxml2-utils socat
 fontconfig fonts-dejavu-core
 python3-shapely
+librsvg2-tests librsvg2-bin
 "
 
 missing=""
