@@ -446,13 +446,32 @@ bool SVGTranslator::TakeShapes(qint64 count)
     return true;
 }
 
-void SVGTranslator::Place(const SvgNode* element, Shape* shape, GroupShape* parent, const QColor& colour,
-                          bool painted)
+bool SVGTranslator::BeginElement(const SvgNode* element, const XForm& parentXf, const QColor& colour,
+                                 ElementPaint& paint) const
+{
+    paint.transform = ElementTransform(element, parentXf);
+    paint.colour = colour;
+    bool none = false;
+    paint.painted = ResolvePaint(element, paint.colour, none);
+    return !none;
+}
+
+bool SVGTranslator::Files(const ElementPaint& paint) const
 {
     // A definition without paint of its own takes the colour of the use that
     // places it: it is not filed.
-    if (!inDefinitions || painted)
-        AddShapeColor(colour, shape);
+    return !inDefinitions || paint.painted;
+}
+
+void SVGTranslator::File(Shape* shape, const ElementPaint& paint)
+{
+    if (Files(paint))
+        AddShapeColor(paint.colour, shape);
+}
+
+void SVGTranslator::Place(const SvgNode* element, Shape* shape, GroupShape* parent, const ElementPaint& paint)
+{
+    File(shape, paint);
     if (parent)
         parent->AddChild(shape, false);
     else

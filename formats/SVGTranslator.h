@@ -120,6 +120,15 @@ public:
 
 private:
     struct TextState;
+    // What the common first steps of a shape reader give: the element's
+    // world transform and its resolved colour; `painted` when the element or
+    // an ancestor names the colour.
+    struct ElementPaint
+    {
+        XForm transform;
+        QColor colour;
+        bool painted = false;
+    };
 
     void DetectProducer(const QStringList& comments);
     void ReadDocumentUnits(const SvgNode* element, XForm& xf);
@@ -144,6 +153,10 @@ private:
     static QMap<QString, QString> CollectInheritedStyle(const SvgNode* element);
 
     XForm ElementTransform(const SvgNode* element, const XForm& parentXf) const;
+    // Own transform after the parent's and the paint; false when the paint
+    // is none and the element is skipped.
+    bool BeginElement(const SvgNode* element, const XForm& parentXf, const QColor& colour,
+                      ElementPaint& paint) const;
     void ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void PathLineTo(const Point2& p, const XForm& xf, PathShape& path);
     void PathCubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf, PathShape& path);
@@ -153,6 +166,7 @@ private:
     void ReadCircle(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void ReadEllipse(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                      const QColor& colour);
+    void PlaceEllipse(const SvgNode* element, const ElementPaint& paint, GroupShape* parent, float rx, float ry);
     void ReadRect(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void ReadLine(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void ReadPolyline(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
@@ -169,10 +183,12 @@ private:
     void ReadUse(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void FileCopy(const Shape* registered, Shape* copy, const QColor& colour);
 
+    // Whether a shape of this paint is filed in the colour table, and filing it.
+    bool Files(const ElementPaint& paint) const;
+    void File(Shape* shape, const ElementPaint& paint);
     // Files a finished shape and hands it to its parent, or registers it in
-    // the definitions pass when there is no parent. `painted`: the element
-    // or an ancestor names its colour.
-    void Place(const SvgNode* element, Shape* shape, GroupShape* parent, const QColor& colour, bool painted);
+    // the definitions pass when there is no parent.
+    void Place(const SvgNode* element, Shape* shape, GroupShape* parent, const ElementPaint& paint);
     // Room for `count` more shapes under the import's limit.
     bool TakeShapes(qint64 count);
     // Withdraws every shape of the tree from the colour table and the

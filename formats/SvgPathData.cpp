@@ -349,12 +349,11 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
                              const QColor& colour)
 {
     const QString d = element->Attr(u"d");
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    const bool painted = ResolvePaint(element, c, none);
-    if (none)
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
         return;
+    const XForm& w = paint.transform;
+    const QColor& c = paint.colour;
     QList<QStringView> tokens;
     TokenizePathData(d, tokens);
     if (tokens.isEmpty() || tokens.first().toString().toUpper() != QLatin1String("M"))
@@ -369,9 +368,7 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
         gathered = std::make_unique<GroupShape>();
         target = gathered.get();
     }
-    // A definition without paint of its own takes the colour of the use that
-    // places it: it is not filed.
-    const bool file = !inDefinitions || painted;
+    const bool file = Files(paint);
 
     PathShape* shape = nullptr;
     bool closed = false;

@@ -25,44 +25,10 @@ float NumberOrZero(const SvgNode* element, QStringView name)
 }
 } // namespace
 
-void SVGTranslator::ReadCircle(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
-                               const QColor& colour)
+void SVGTranslator::PlaceEllipse(const SvgNode* element, const ElementPaint& paint, GroupShape* parent, float rx,
+                                 float ry)
 {
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    const bool painted = ResolvePaint(element, c, none);
-    if (none)
-        return;
-    float r = 0.0f, cx = 0.0f, cy = 0.0f;
-    if (!Number(element, u"r", r) || r == 0.0f)
-        return;
-    if ((element->HasAttr(u"cx") && !Number(element, u"cx", cx)) ||
-        (element->HasAttr(u"cy") && !Number(element, u"cy", cy)))
-        return;
-    if (!TakeShapes(1))
-        return;
-    auto* ellipse = new EllipseShape;
-    ellipse->Rx = r;
-    ellipse->Ry = r;
-    ellipse->SetTransform(XForm::FromTranslation(Point2(cx, cy)) * w);
-    Place(element, ellipse, parent, c, painted);
-}
-
-void SVGTranslator::ReadEllipse(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
-                                const QColor& colour)
-{
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    const bool painted = ResolvePaint(element, c, none);
-    if (none)
-        return;
-    // Radii as plain numbers: a unit suffix makes them 0.
-    const float rx = element->Attr(u"rx").toFloat();
-    const float ry = element->Attr(u"ry").toFloat();
-    if (!(rx > 0.0f) || !(ry > 0.0f) || !std::isfinite(rx) || !std::isfinite(ry))
-        return;
+    // A centre that is given must read.
     float cx = 0.0f, cy = 0.0f;
     if ((element->HasAttr(u"cx") && !Number(element, u"cx", cx)) ||
         (element->HasAttr(u"cy") && !Number(element, u"cy", cy)))
@@ -72,18 +38,40 @@ void SVGTranslator::ReadEllipse(const SvgNode* element, const XForm& parentXf, G
     auto* ellipse = new EllipseShape;
     ellipse->Rx = rx;
     ellipse->Ry = ry;
-    ellipse->SetTransform(XForm::FromTranslation(Point2(cx, cy)) * w);
-    Place(element, ellipse, parent, c, painted);
+    ellipse->SetTransform(XForm::FromTranslation(Point2(cx, cy)) * paint.transform);
+    Place(element, ellipse, parent, paint);
+}
+
+void SVGTranslator::ReadCircle(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                               const QColor& colour)
+{
+    ElementPaint paint;
+    float r = 0.0f;
+    // A negative radius is used as it is.
+    if (!BeginElement(element, parentXf, colour, paint) || !Number(element, u"r", r) || r == 0.0f)
+        return;
+    PlaceEllipse(element, paint, parent, r, r);
+}
+
+void SVGTranslator::ReadEllipse(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                                const QColor& colour)
+{
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
+        return;
+    // Radii as plain numbers: a unit suffix makes them 0.
+    const float rx = element->Attr(u"rx").toFloat();
+    const float ry = element->Attr(u"ry").toFloat();
+    if (!(rx > 0.0f) || !(ry > 0.0f) || !std::isfinite(rx) || !std::isfinite(ry))
+        return;
+    PlaceEllipse(element, paint, parent, rx, ry);
 }
 
 void SVGTranslator::ReadRect(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                              const QColor& colour)
 {
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    const bool painted = ResolvePaint(element, c, none);
-    if (none)
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
         return;
     const float x = NumberOrZero(element, u"x");
     const float y = NumberOrZero(element, u"y");
@@ -109,18 +97,15 @@ void SVGTranslator::ReadRect(const SvgNode* element, const XForm& parentXf, Grou
     rect->HalfWidth = width * 0.5f;
     rect->HalfHeight = height * 0.5f;
     rect->CornerRadius = radius;
-    rect->SetTransform(XForm::FromTranslation(Point2(x + width * 0.5f, y + height * 0.5f)) * w);
-    Place(element, rect, parent, c, painted);
+    rect->SetTransform(XForm::FromTranslation(Point2(x + width * 0.5f, y + height * 0.5f)) * paint.transform);
+    Place(element, rect, parent, paint);
 }
 
 void SVGTranslator::ReadLine(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                              const QColor& colour)
 {
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    const bool painted = ResolvePaint(element, c, none);
-    if (none)
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
         return;
     float x1, y1, x2, y2;
     if (!Number(element, u"x1", x1) || !Number(element, u"y1", y1) || !Number(element, u"x2", x2) ||
@@ -129,22 +114,20 @@ void SVGTranslator::ReadLine(const SvgNode* element, const XForm& parentXf, Grou
     if (!TakeShapes(1))
         return;
     auto* path = new PathShape;
-    path->verts.Append(PathVertex(w.Map(Point2(x1, y1))));
-    path->verts.Append(PathVertex(w.Map(Point2(x2, y2))));
+    path->verts.Append(PathVertex(paint.transform.Map(Point2(x1, y1))));
+    path->verts.Append(PathVertex(paint.transform.Map(Point2(x2, y2))));
     path->prims.Append(PathPrim(PrimType_Line, 0, 1));
-    Place(element, path, parent, c, painted);
+    Place(element, path, parent, paint);
 }
 
 void SVGTranslator::ReadPolyline(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                                  const QColor& colour, bool closed)
 {
     const QString points = element->Attr(u"points");
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    const bool painted = ResolvePaint(element, c, none);
-    if (none)
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
         return;
+    const XForm& w = paint.transform;
     QList<QStringView> tokens;
     TokenizePathData(points, tokens);
     if (tokens.size() < 2)
@@ -167,8 +150,7 @@ void SVGTranslator::ReadPolyline(const SvgNode* element, const XForm& parentXf, 
         delete path;
         return;
     }
-    if (!inDefinitions || painted)
-        AddShapeColor(c, path);
+    File(path, paint);
     const qint32 lastVertex = qint32(path->VertexCount()) - 1;
     if (pairs > 1 && last == first)
     {

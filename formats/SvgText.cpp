@@ -59,11 +59,8 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
     // Straight inside defs a text has no group to go to: it is dropped.
     if (!parent)
         return;
-    const XForm w = ElementTransform(element, parentXf);
-    QColor c = colour;
-    bool none = false;
-    ResolvePaint(element, c, none);
-    if (none)
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
         return;
 
     QString family = element->Attr(u"font-family");
@@ -116,8 +113,8 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
         state.vAlign = TextShape::AlignBottom;
     state.hAlign = AnchorAlignment(anchor);
     state.letterSpacing = 100.0f / state.height * spacing * 4.0f;
-    state.colour = c;
-    state.transform = w;
+    state.colour = paint.colour;
+    state.transform = paint.transform;
     state.bold = weight == QLatin1String("bold");
     ReadTextSpan(element, pen, state, parent, 0);
 }
