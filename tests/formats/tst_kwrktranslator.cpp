@@ -2,6 +2,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/KWRKTranslator.h"
@@ -66,18 +67,25 @@ private slots:
     void shapesArriveAsOneGroup()
     {
         QFETCH(qint32, format);
-        // Text records come with their own reader; the text is passed over
-        // and the rest arrives.
+        // While this build has no reader for text records the text is passed
+        // over and the rest arrives; with one, the text comes third.
+        const bool textsRead = ShapeRecordFor(ShapeType_Text) != nullptr;
         auto root = Import(SavedProject(format, true));
         QVERIFY(root);
         QCOMPARE(root->GetType(), ShapeType_Group);
         auto* group = static_cast<GroupShape*>(root.get());
-        QCOMPARE(group->ChildCount(), 2);
+        QCOMPARE(group->ChildCount(), textsRead ? 3 : 2);
         Shape* first = group->FirstChild();
         Shape* second = static_cast<Shape*>(first->next);
         QCOMPARE(first->GetType(), ShapeType_Group);
         QCOMPARE(static_cast<GroupShape*>(first)->ChildCount(), 2);
         QCOMPARE(second->GetType(), ShapeType_Path);
+        if (textsRead)
+        {
+            Shape* third = static_cast<Shape*>(second->next);
+            QCOMPARE(third->GetType(), ShapeType_Text);
+            QCOMPARE(third->parent, group);
+        }
         // The layers the reader gave them stay.
         QCOMPARE(second->layer, GetCutSetting(3));
         QCOMPARE(static_cast<GroupShape*>(first)->FirstChild()->layer, GetCutSetting(1));

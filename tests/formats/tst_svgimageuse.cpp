@@ -100,15 +100,6 @@ QString Box(const Rect2& b)
     auto f = [](float v) { return QString::number(double(v) + 0.0, 'f', 2); };
     return f(b.x) + u' ' + f(-b.Top()) + u' ' + f(b.width) + u' ' + f(b.height);
 }
-
-QString FiledColour(const SVGTranslator& reader, const Shape* shape)
-{
-    const qint32 g = reader.colorGroups.GroupOf(shape);
-    if (g < 0)
-        return QStringLiteral("none");
-    const ColorGroup& group = reader.colorGroups.groups.at(g);
-    return QColor(group.red, group.green, group.blue).name();
-}
 } // namespace
 
 class TestSvgImageUse : public QObject

@@ -8,17 +8,6 @@
 
 namespace
 {
-// The colour a reader filed a shape under, as "#rrggbb"; "none" when the
-// shape is not filed.
-QString FiledColour(const SVGTranslator& reader, const Shape* shape)
-{
-    const qint32 g = reader.colorGroups.GroupOf(shape);
-    if (g < 0)
-        return QStringLiteral("none");
-    const ColorGroup& group = reader.colorGroups.groups.at(g);
-    return QColor(group.red, group.green, group.blue).name();
-}
-
 // The colour of the first leaf of `body`, or "skipped" when nothing came in.
 QString ColourOfFirstShape(const QByteArray& body)
 {

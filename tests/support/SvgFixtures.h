@@ -10,6 +10,7 @@
 #include "formats/SVGTranslator.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 
 #include <memory>
@@ -67,6 +68,17 @@ template <typename T> QList<T*> LeavesOf(Shape* root, ShapeType type)
             out.append(static_cast<T*>(s));
     }
     return out;
+}
+
+// The colour a reader filed a shape under, as "#rrggbb"; "none" when the
+// shape is not filed.
+inline QString FiledColour(const SVGTranslator& reader, const Shape* shape)
+{
+    const qint32 g = reader.colorGroups.GroupOf(shape);
+    if (g < 0)
+        return QStringLiteral("none");
+    const ColorGroup& group = reader.colorGroups.groups.at(g);
+    return QColor(group.red, group.green, group.blue).name();
 }
 
 inline bool Near(float a, float b, float tolerance = 1e-3f)
