@@ -194,11 +194,15 @@ void TestSvgExport::transformEntries()
 {
     QFETCH(QString, text);
     QFETCH(Point2, point);
-    if (text.contains("skewX"))
-        QTest::ignoreMessage(QtDebugMsg, "Unknown transform type: skewX");
-    if (text.startsWith("rotate(90 5)"))
-        QTest::ignoreMessage(QtDebugMsg, "Unknown transform type: 5");
+    MessageCapture capture(true);
     const Point2 got = SVGTranslator::ParseTransform(text).Map(Point2(20, 10));
+    const QString logged = capture.DebugTexts().join(u'\n');
+    if (text.contains("skewX"))
+        QVERIFY2(logged.contains("Unknown transform type: skewX"), qPrintable(logged));
+    else if (text.startsWith("rotate(90 5)"))
+        QVERIFY2(logged.contains("Unknown transform type: 5"), qPrintable(logged));
+    else
+        QVERIFY2(logged.isEmpty(), qPrintable(logged));
     QVERIFY2((got - point).Length() < 1e-4f, qPrintable(QString("%1 %2").arg(got.x).arg(got.y)));
 }
 
