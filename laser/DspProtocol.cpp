@@ -1,16 +1,23 @@
 #include "laser/DspProtocol.h"
 
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/MachineLimits.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
+#include "CoreGui/settings/AppPrefs.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -163,21 +170,155 @@ void DspProtocol::CloseProgress()
     sink.Close();
 }
 
-bool DspProtocol::AskTargetName(int maxLength, QByteArray& name, const char* context, const char* comment)
+bool DspProtocol::AskTargetName(int maxLength, QByteArray& name, const char* context, const char* comment,
+                                bool& overwrite, bool offerFileCheck)
 {
     QString text = QString::fromLatin1(name.left(maxLength));
-    bool overwrite = true;
     if (!Prompter().AskTargetName(QCoreApplication::translate(context, "Enter a name for the target file"),
                                   QCoreApplication::translate(context, "Filename: ", comment), maxLength,
-                                  text, overwrite))
+                                  text, overwrite, offerFileCheck))
         return false;
     name = text.toUpper().toLatin1().left(maxLength);
     return true;
 }
 
+QByteArray DspProtocol::DefaultFileName(const char* placeholder, int maxLength, bool upper)
+{
+    QByteArray name;
+    if (const Project* project = GetCurrentProject())
+    {
+        name = project->jobFileName;
+        if (name.isEmpty())
+        {
+            QString base = QFileInfo(project->filePath).completeBaseName();
+            if (upper)
+                base = base.toUpper();
+            name = base.toLatin1();
+        }
+    }
+    if (name.isEmpty() || name == placeholder)
+        name = "KERFWRKS";
+    return name.left(maxLength);
+}
+
+void DspProtocol::SetJobName(const QByteArray& name)
+{
+    if (Project* project = GetCurrentProject())
+        project->jobFileName = name;
+}
+
+void DspProtocol::PublishPosition(const AxisPosition& position)
+{
+    GetAppGlobals().toolModel.GetState().SetSpaceOffsets(position, nullptr);
+}
+
+bool DspProtocol::LimitsFromSettings(const MachineSettingValues& values, MachineLimits& limits,
+                                     const LimitRules& rules)
+{
+    limits = MachineLimits();
+    auto v = [&values](quint16 address) { return values.value(address).toFloat(); };
+    auto has = [&values](std::initializer_list<quint16> addresses)
+    {
+        return std::all_of(addresses.begin(), addresses.end(), [&values](quint16 a) { return values.contains(a); });
+    };
+    if (!has({0x0023, 0x0033, 0x0005}))
+        return false;
+    limits.MaxSpeedX = v(0x0023);
+    limits.MaxSpeedY = v(0x0033);
+    limits.RapidSpeed = v(0x0005);
+    if (!has({0x0202, 0x0025, 0x0035}))
+        return false;
+    limits.MaxAccelX = std::min(v(0x0202), v(0x0025));
+    limits.MaxAccelY = std::min(v(0x0202), v(0x0035));
+    if (rules.accelFactor && has({0x021A}))
+    {
+        const float factor = v(0x021A) / 100.0f;
+        limits.MaxAccelX *= factor;
+        limits.MaxAccelY *= factor;
+        limits.MaxAccelZ *= factor;
+    }
+    if (!has({0x0225, rules.scanY}))
+        return false;
+    limits.ScanAccelX = std::min(v(0x0225), v(0x0025)) * rules.scanScale;
+    limits.ScanAccelY = std::min(v(rules.scanY), v(0x0035)) * rules.scanScale;
+    limits.GlobalFactor = rules.globalFactor;
+    return true;
+}
+
+void DspProtocol::AxisMap(QMap<QString, qint32>& axes, const MachineSettingValues& values, bool withV)
+{
+    axes.clear();
+    const char* const letters[5] = {"X", "Y", "Z", "U", "V"};
+    for (int i = 0; i < (withV ? 5 : 4); ++i)
+    {
+        const qint32 address = 0x0021 + 0x10 * i;
+        if (values.contains(address))
+            axes.insert(QString::fromLatin1(letters[i]), address);
+    }
+}
+
+QByteArray DspProtocol::FormatRunTime(qint64 ms)
+{
+    const qint64 totalSeconds = ms / 1000;
+    const int millis = int(ms % 1000);
+    if (totalSeconds < 3600)
+        return QString::asprintf("%d:%02d.%03d", int(totalSeconds / 60), int(totalSeconds % 60), millis)
+            .toLatin1();
+    return QString::asprintf("%d:%02d:%02d.%03d", int(totalSeconds / 3600), int((totalSeconds / 60) % 60),
+                             int(totalSeconds % 60), millis)
+        .toLatin1();
+}
+
+Point2 DspProtocol::FrameShift(const JobOptions& options, const Point2& head, const Point2& userOrigin)
+{
+    const Point2 start(options.originX, options.originY);
+    switch (options.startFrom)
+    {
+    case StartFrom_CurrentPosition:
+        return head - start;
+    case StartFrom_UserOrigin:
+        return userOrigin - start;
+    default:
+        return Point2(0.0f, 0.0f);
+    }
+}
+
+QList<Point2> DspProtocol::FramePath(const QList<Point2>& points, const Point2& shift, const Point2& head)
+{
+    QList<Point2> path;
+    if (points.isEmpty())
+        return path;
+    qsizetype nearest = 0;
+    double best = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i < points.size(); ++i)
+    {
+        const Point2 p = points[i] + shift;
+        const double dx = double(p.x) - double(head.x);
+        const double dy = double(p.y) - double(head.y);
+        const double d = dx * dx + dy * dy;
+        if (d < best)
+        {
+            best = d;
+            nearest = i;
+        }
+    }
+    for (qsizetype k = 0; k < points.size(); ++k)
+        path.append(points[(nearest + k) % points.size()] + shift);
+    path.append(path.first());
+    return path;
+}
+
 void DspProtocol::ReportSendFailed() const
 {
     ReportMessage(TransferText("File send failed"), ProtocolMsgCallback::Code_Info);
+}
+
+void DspProtocol::RaiseTransferError()
+{
+    if (m_transferErrorRaised)
+        return;
+    m_transferErrorRaised = true;
+    NotifyTransferFailed();
 }
 
 void DspProtocol::ReportSendDone(const TransferMeter& meter) const

@@ -4,6 +4,7 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/transport/ConnectionSession.h"
 #include "laser/DspKeyTable.h"
+#include "laser/SettingsLayout.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -48,17 +49,26 @@ public:
     float GetStatusValue() const { return transferProgress; }
     bool SupportsMachineFile() override { return true; }
 
-    // The head position: X, Y, Z and the fourth axis, in mm.
+    // The head position: X, Y, Z and the fourth axis, in mm. The drivers
+    // publish what they read to the shared tool state.
     virtual bool GetPositions(float& x, float& y, float& z, float& u) = 0;
     bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
-    // Moves and homing come with the live-control operations; until then
-    // the drivers answer that they did not move.
-    bool JogXY(float, float, float, float, qint32) override { return false; }
-    bool JogZ(float, float, float, qint32) override { return false; }
-    bool Home(float) override { return false; }
+    bool FilesByIndex() override { return true; }
 
     // "%d:%02d:%02d" of hours, minutes and seconds.
     static QString FormatDuration(qint64 seconds);
+    // A controller run time in ms: "m:ss.mmm" under an hour, else
+    // "h:mm:ss.mmm".
+    static QByteArray FormatRunTime(qint64 ms);
+
+    // The outline of a frame as the head will trace it: shifted by `shift`,
+    // started at the point nearest to `head` (the first of equals) and
+    // closed on that point again.
+    static QList<Point2> FramePath(const QList<Point2>& points, const Point2& shift, const Point2& head);
+    // The shift of a frame's points for its start mode: the head (mode 0)
+    // or the user origin (mode 1) less the job's start point; none for the
+    // other modes.
+    static Point2 FrameShift(const JobOptions& options, const Point2& head, const Point2& userOrigin);
 
 protected:
     // The driver's session: its network time-out and a 150 ms settle delay.
@@ -90,8 +100,37 @@ protected:
     void CloseProgress();
 
     // Asks for a controller file name (at most `maxLength` bytes), upper
-    // case. False when the user cancels.
-    bool AskTargetName(int maxLength, QByteArray& name, const char* context, const char* comment);
+    // case; `overwrite` is the box's state in and out. False when the user
+    // cancels.
+    bool AskTargetName(int maxLength, QByteArray& name, const char* context, const char* comment,
+                       bool& overwrite, bool offerFileCheck);
+    // The name a new controller file is offered under: the project's job
+    // name, else its file's base name (upper-cased with `upper`); the
+    // placeholder or nothing gives "KERFWRKS"; at most `maxLength` bytes.
+    static QByteArray DefaultFileName(const char* placeholder, int maxLength, bool upper);
+    // Stores the chosen name as the project's job name.
+    static void SetJobName(const QByteArray& name);
+
+    // Publishes the axes read from the controller (the valid ones) to the
+    // shared tool state.
+    static void PublishPosition(const AxisPosition& position);
+    // Motion limits from the values of a settings read: speeds from 0x0023,
+    // 0x0033 and 0x0005, accelerations the lesser of 0x0202 and each
+    // axis's 0x0025 / 0x0035, scaled by 0x021A % with `accelFactor`, scan
+    // accelerations from 0x0225 and `scanY` against the axis limits, times
+    // `scanScale`. False (the fields set so far kept) when a value lacks.
+    struct LimitRules
+    {
+        bool accelFactor = false;
+        quint16 scanY = 0x0235;
+        float scanScale = 1.0f;
+        float globalFactor = 1.0f;
+    };
+    static bool LimitsFromSettings(const MachineSettingValues& values, MachineLimits& limits,
+                                   const LimitRules& rules);
+    // The step-length addresses of the axes the values hold: X 0x0021,
+    // Y 0x0031, Z 0x0041, U 0x0051 and, `withV`, V 0x0061.
+    static void AxisMap(QMap<QString, qint32>& axes, const MachineSettingValues& values, bool withV);
 
     // The texts and time of one transfer.
     class TransferMeter
@@ -109,12 +148,16 @@ protected:
     };
 
     void ReportSendFailed() const;
+    // The transfer-error signal, raised once per transfer.
+    void RaiseTransferError();
+    void ResetTransferError() { m_transferErrorRaised = false; }
     void ReportSendDone(const TransferMeter& meter) const;
     void LogDebug(const QString& text) const;
 
     DspFamily m_family;
     qint32 m_progressMaximum = 0;
     bool m_progressShown = false;
+    bool m_transferErrorRaised = false;
 
 private:
     SilentProgress m_quiet;

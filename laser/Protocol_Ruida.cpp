@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -397,44 +398,6 @@ bool Protocol_Ruida::SetRotaryEnabled(bool enabled)
     return ClearRotaryWords();
 }
 
-// ---------------------------------------------------------------- position
-
-bool Protocol_Ruida::GetPositions(float& x, float& y, float& z, float& u)
-{
-    const ConnectionSession session = Session();
-    if (!StartCommand())
-        return false;
-    qint32 v[4] = {0, 0, 0, 0};
-    const quint16 addresses[4] = {0x0421, 0x0431, 0x0441, 0x0451};
-    for (int i = 0; i < 4; ++i)
-    {
-        if (!ReadMemory(addresses[i], v[i]))
-            return false;
-    }
-    x = float(v[0]) / 1000.0f;
-    y = float(v[1]) / 1000.0f;
-    z = float(v[2]) / 1000.0f;
-    u = float(v[3]) / 1000.0f;
-    if (model == RuidaModel_KT332N)
-    {
-        z = u;
-        u = 0.0f;
-    }
-    return true;
-}
-
-bool Protocol_Ruida::GetPositionXY(float& x, float& y)
-{
-    const ConnectionSession session = Session();
-    qint32 vx = 0;
-    qint32 vy = 0;
-    if (!StartCommand() || !ReadMemory(0x0421, vx) || !ReadMemory(0x0431, vy))
-        return false;
-    x = float(vx) / 1000.0f;
-    y = float(vy) / 1000.0f;
-    return true;
-}
-
 // ---------------------------------------------------------------- packet layer
 
 quint8 Protocol_Ruida::DefaultKey() const
@@ -757,9 +720,28 @@ bool Protocol_Ruida::StartCommand()
         text = text.mid(4);
         if (text.endsWith('\0'))
             text.chop(1);
-        qDebug().noquote() << "5121 FW Ver:" << QString::fromLatin1(text);
+        firmwareVersion = QString::fromLatin1(text);
+        qDebug().noquote() << "5121 FW Ver:" << firmwareVersion;
+        combinedMove = !NeedsSingleAxisMoves(firmwareVersion);
+    }
+    else
+    {
+        firmwareVersion.clear();
+        combinedMove = true;
     }
     return true;
+}
+
+bool Protocol_Ruida::NeedsSingleAxisMoves(const QString& firmware)
+{
+    // "RDLC 13.01.02" to "RDLC 13.01.11" take moves axis by axis.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^RDLC\\s+(\\d+)\\.(\\d+)\\.(\\d+)")).match(firmware.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const qint64 version =
+        m.captured(1).toLongLong() * 1000000 + m.captured(2).toLongLong() * 1000 + m.captured(3).toLongLong();
+    return version >= 13001002 && version <= 13001011;
 }
 
 bool Protocol_Ruida::CheckReady()

@@ -126,9 +126,63 @@ public:
     bool AxisScaleIsInverse() override { return true; }
     bool SupportsFileStorage() override { return true; }
 
-    // --- position (the reads of the live-control operations)
+    // --- live control
     bool GetPositions(float& x, float& y, float& z, float& u) override;
     bool GetPositionXY(float& x, float& y) override;
+    bool GetUserOrigin(float& x, float& y) override;
+    // The controller keeps its own origin: reads the head, answers false.
+    bool SetUserOrigin(qint32 space) override;
+    bool ClearUserOrigin() override;
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool JogZ(float z, float speed, float power, qint32 originType) override;
+    bool JogA(float a, float speed, float power, qint32 originType) override;
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override;
+    bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
+    bool StopContinuousJog(qint32 axisLetter, float direction) override;
+    bool Home(float speed) override;
+    bool FocusZ(float speed) override;
+    bool IsPaused() override;
+    bool Pause() override;
+    bool Resume() override;
+    bool Stop() override;
+    bool Frame(const QList<Point2>& points, const JobOptions& options, float speed, float power, bool extra,
+               bool wait) override;
+    // One axis move (axis word 00 X, 01 Y, 02 Z, 03 the fourth axis) after
+    // the speed and power commands.
+    bool MoveAxis(quint8 axis, bool absolute, qint32 coordinate, float speed, float power);
+
+    // --- controller files
+    bool SupportsFileTimeCalc() override { return true; }
+    bool ListFiles(QList<ControllerFile>& files, bool withInfo) override;
+    qint32 UploadFile(const QByteArray& job, bool scrambled, bool runAfter) override;
+    bool RunFileAt(qint32 index) override;
+    bool RunFileNamed(const QByteArray& name) override;
+    bool CalcFileTime(qint32 index) override;
+    bool CalcFileTimeByName(const QByteArray& name) override;
+    bool DeleteFileAt(qint32 index) override;
+    bool DeleteFileNamed(const QByteArray& name) override;
+    bool RemoveFileAt(qint32 index) override;
+    bool DeleteAllFiles() override;
+    // The 0-based index of the stored file with that name, -1 when none
+    // has it; false when the controller could not be asked. The search's
+    // progress may stay up for the caller to close.
+    bool FindFile(const QByteArray& name, qint32& index);
+    // FindFile with its progress closed; true only when the file is there.
+    bool FindStoredFile(const QByteArray& name, qint32& index);
+    // The name of the last file stored, upper case.
+    QByteArray storedFileName;
+
+    // --- controller settings
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
+    bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool WriteMachineSettings(const MachineSettingValues& changes) override;
+    bool GetMachineLimits(MachineLimits& limits) override;
+    bool GetControllerInfo(QString& report) override;
+    void GetCalibrationAxes(QMap<QString, qint32>& axes, const MachineSettingValues& settings) override;
+    // The raw words of the settings table, one request each.
+    bool ReadSettingWords(SettingWordList& out);
+    // Writes the words in order, then clears 0x0207 and 0x020B.
+    bool WriteSettingWords(const SettingWordList& items);
 
     // --- jobs and machine files
     QString GetMachineFileType() override;
@@ -139,10 +193,13 @@ public:
     bool ReadScanOffsets(QList<ScanOffset>& list) override;
     bool WriteScanOffsets(const QList<ScanOffset>& list) override;
 
-    // Sends a job stream for the controller to run: status and memory
-    // checks, then packets cut at command boundaries, paced and
-    // acknowledged one by one. `scrambled`: the bytes are a machine file.
-    qint32 SendJobData(QByteArray bytes, bool scrambled);
+    // Sends a job: status and memory checks, then packets paced and
+    // acknowledged one by one. Stream mode (`store` clear) cuts them at
+    // command boundaries for the controller to run; store mode names the
+    // file, keeps the file table's rules and sends fixed slices, starting
+    // the stored file with `runAfter`. `scrambled`: the bytes are a
+    // machine file.
+    qint32 SendJobData(QByteArray bytes, bool scrambled, bool store = false, bool runAfter = false);
     // Stream mode: whole commands (a command runs from a byte with bit 7
     // set to the next such byte) while the packet stays within `packetSize`
     // with its two checksum bytes; one longer command goes alone. Store
@@ -187,6 +244,8 @@ public:
     static qint32 ModelForHardwareId(quint16 id);
     // Models 11, 13 to 16, 18, 19.
     bool IsExtendedModel() const;
+    // RDC5121 firmware texts from "RDLC 13.01.02" to "RDLC 13.01.11".
+    static bool NeedsSingleAxisMoves(const QString& firmware);
     // Models 3 to 19: the full job header.
     bool IsFullHeaderModel() const { return model >= RuidaModel_RDC6332G; }
     qint32 RotaryAxis() const;
@@ -194,10 +253,17 @@ public:
     // --- state
     qint32 model = RuidaModel_RDC644XG;
     QString modelCode;
+    // The firmware text an RDC5121 reported.
+    QString firmwareVersion;
     float workWidth = 0.0f;  // mm, the controller's travel
     float workHeight = 0.0f; // mm
     qint32 tubeMask = 1;
+    // Moves of X and Y go out as one command (D9 10); cleared for RDC5121
+    // firmware that needs them axis by axis.
     bool combinedMove = true;
+    // Where the last frame left the head to return to, micrometres.
+    qint32 frameReturnX = 0;
+    qint32 frameReturnY = 0;
     quint32 lastHardwareValue = 0;
 
     // Device settings.
@@ -259,6 +325,20 @@ private:
     void WritePowerChange(const PathShape* path, qint32 prim, qint32 layerByte, qint32 mask, QByteArray& out);
 
     bool ClearRotaryWords();
+
+    // The start of every storage operation: a key (Init when unknown), the
+    // key probe and, with `checkIdle`, a controller not running a job.
+    bool StorageStart(bool checkIdle);
+    // The store-mode steps before the data: name, file limit, overwrite and
+    // the name packet. Send_Started goes on to the data.
+    qint32 PrepareStoredFile(qint32 fileCount);
+    // Moves X and Y by the combined move or axis by axis, skipping what
+    // stays; `last` is where the head was sent before (micrometres).
+    bool SendFrameMove(qint32 x, qint32 y, qint32& lastX, qint32& lastY);
+    // C9 02 speed, C6 01 and C6 21 power.
+    bool SendMoveSettings(float speed, float power);
+    // The key code of a continuous jog: key down at 0x20 + k, up at 0x30 + k.
+    bool JogKey(qint32 axisLetter, float direction, quint8& key) const;
 
     enum class FrameSent
     {

@@ -1,6 +1,5 @@
 #include "laser/Protocol_Topwisdom.h"
 
-#include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DspValues.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
@@ -9,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 
 namespace
 {
@@ -135,8 +133,10 @@ bool Protocol_Topwisdom::GetPositionXY(float& x, float& y)
 {
     const ConnectionSession session = Session();
     QMap<quint16, qint32> v;
-    if (!ReadValues({0x0421, 0x0431}, v))
+    const QList<quint16> addresses{0x0421, 0x0431};
+    if (!ReadValues(addresses, v))
         return false;
+    PublishValues(v, addresses);
     x = float(v.value(0x0421, 0)) / 1000.0f;
     y = float(v.value(0x0431, 0)) / 1000.0f;
     return true;
@@ -146,8 +146,10 @@ bool Protocol_Topwisdom::GetPositions(float& x, float& y, float& z, float& u)
 {
     const ConnectionSession session = Session();
     QMap<quint16, qint32> v;
-    if (!ReadValues({0x0421, 0x0431, 0x0441, 0x0451}, v))
+    const QList<quint16> addresses{0x0421, 0x0431, 0x0441, 0x0451};
+    if (!ReadValues(addresses, v))
         return false;
+    PublishValues(v, addresses);
     x = float(v.value(0x0421, 0)) / 1000.0f;
     y = float(v.value(0x0431, 0)) / 1000.0f;
     z = float(v.value(0x0441, 0)) / 1000.0f;
@@ -199,8 +201,9 @@ qint32 Protocol_Topwisdom::SendJob(const QByteArray& bytes, bool scrambled, bool
     return result;
 }
 
-qint32 Protocol_Topwisdom::SendJobData(QByteArray bytes, bool scrambled)
+qint32 Protocol_Topwisdom::SendJobData(QByteArray bytes, bool scrambled, bool store)
 {
+    ResetTransferError();
     LogDebug(QStringLiteral("sending %1 bytes").arg(bytes.size()));
     // A machine file is scrambled: the name goes into its plain bytes.
     if (scrambled)
@@ -208,20 +211,11 @@ qint32 Protocol_Topwisdom::SendJobData(QByteArray bytes, bool scrambled)
     if (bytes.size() < kNameOffset + kNameLength)
         return Send_Failed;
 
-    QByteArray name;
-    if (Project* project = GetCurrentProject())
-    {
-        name = project->jobFileName;
-        if (name.isEmpty())
-            name = QFileInfo(project->filePath).completeBaseName().toLatin1();
-    }
-    if (name.isEmpty() || name == "<untitled>")
-        name = "KERFWRKS";
-    name = name.left(kNameLength);
-    if (!AskTargetName(kNameLength, name, "TopwisdomProtocol", "enter filename prompt"))
+    QByteArray name = DefaultFileName("<untitled>", kNameLength, false);
+    bool overwrite = true;
+    if (!AskTargetName(kNameLength, name, "TopwisdomProtocol", "enter filename prompt", overwrite, false))
         return Send_Declined;
-    if (Project* project = GetCurrentProject())
-        project->jobFileName = name;
+    SetJobName(name);
     QByteArray field = name.left(kNameLength);
     field.append(QByteArray(kNameLength - field.size(), '\0'));
     bytes.replace(kNameOffset, kNameLength, field);
@@ -233,6 +227,12 @@ qint32 Protocol_Topwisdom::SendJobData(QByteArray bytes, bool scrambled)
     if (!SendDataPackets(bytes, kDataPerPacket, false, 0, 32, meter))
         return Send_Failed;
     ReportSendDone(meter);
+    if (store)
+    {
+        longTimeout = false;
+        transferProgress = -1.0f;
+        return Send_Started;
+    }
     QByteArray start = Frame(QByteArray("\xE1\x04\xD1\x00", 4));
     Scramble(start);
     QByteArray reply;

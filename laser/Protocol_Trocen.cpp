@@ -18,6 +18,7 @@ const char* const kFtdiFilter = "24577:1027";
 // 1FC9:0085 and 1FC9:0083, product id first.
 const char* const kUsbFilter = "133:8137,131:8137";
 constexpr int kDataPerPacket = 1024;
+constexpr int kNameLength = 12;
 } // namespace
 
 Protocol_Trocen::Protocol_Trocen()
@@ -155,7 +156,11 @@ bool Protocol_Trocen::GetPositions(float& x, float& y, float& z, float& u)
     if (!LinkOpen())
         return false;
     QMap<quint16, qint32> v;
-    if (!ReadValues({0x0421, 0x0431, 0x0441, 0x0451}, v) || !v.contains(0x0451))
+    const QList<quint16> addresses{0x0421, 0x0431, 0x0441, 0x0451};
+    if (!ReadValues(addresses, v))
+        return false;
+    PublishValues(v, addresses);
+    if (!v.contains(0x0451))
         return false;
     x = float(v.value(0x0421)) / 1000.0f;
     y = float(v.value(0x0431)) / 1000.0f;
@@ -169,7 +174,11 @@ bool Protocol_Trocen::GetPositionXY(float& x, float& y)
     if (!LinkOpen())
         return false;
     QMap<quint16, qint32> v;
-    if (!ReadValues({0x0421, 0x0431}, v) || !v.contains(0x0431))
+    const QList<quint16> addresses{0x0421, 0x0431};
+    if (!ReadValues(addresses, v))
+        return false;
+    PublishValues(v, addresses);
+    if (!v.contains(0x0431))
         return false;
     x = float(v.value(0x0421)) / 1000.0f;
     y = float(v.value(0x0431)) / 1000.0f;
@@ -241,11 +250,12 @@ qint32 Protocol_Trocen::SendJob(const QByteArray& bytes, bool scrambled, bool /*
     return result;
 }
 
-qint32 Protocol_Trocen::SendJobData(QByteArray bytes, bool scrambled)
+qint32 Protocol_Trocen::SendJobData(QByteArray bytes, bool scrambled, bool store)
 {
     if (!connection)
         return Send_Failed;
     const ConnectionSession session = Session();
+    ResetTransferError();
     LogDebug(QStringLiteral("sending %1 bytes").arg(bytes.size()));
     if (scrambled)
         Descramble(bytes);
@@ -258,13 +268,21 @@ qint32 Protocol_Trocen::SendJobData(QByteArray bytes, bool scrambled)
         return Send_Failed;
     }
 
-    // The stream runs under a fixed name.
-    const QByteArray name("KERFWERKS");
+    // A stream runs under a fixed name; a stored file under the user's.
+    QByteArray name("KERFWERKS");
+    if (store)
+    {
+        name = DefaultFileName("<UNTITLED>", kNameLength, true);
+        bool overwrite = true;
+        if (!AskTargetName(kNameLength, name, "TrocenProtocol", "filename prompt", overwrite, false))
+            return Send_Declined;
+        SetJobName(name);
+    }
     QByteArray payload("\xE7\x02\xE8\x01", 4);
     payload.append(name);
     payload.append('\0');
-    QByteArray padded = name.left(12);
-    padded.append(QByteArray(12 - padded.size(), '\0'));
+    QByteArray padded = name.left(kNameLength);
+    padded.append(QByteArray(kNameLength - padded.size(), '\0'));
     for (int g = 0; g < 3; ++g)
     {
         const qint32 word =
@@ -286,6 +304,8 @@ qint32 Protocol_Trocen::SendJobData(QByteArray bytes, bool scrambled)
     CloseProgress();
     longTimeout = false;
     transferProgress = -1.0f;
+    if (store)
+        return Send_Started;
     if (!SendRaw(Frame(QByteArray("\xD8\x43", 2))))
     {
         LogDebug(QStringLiteral("Job failed to start after sending"));

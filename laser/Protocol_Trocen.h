@@ -47,16 +47,66 @@ public:
     bool AxisScaleIsInverse() override { return true; }
     bool SupportsFileStorage() override { return true; }
 
-    // --- position (reads)
+    // --- live control
     bool GetPositions(float& x, float& y, float& z, float& u) override;
     bool GetPositionXY(float& x, float& y) override;
+    bool GetUserOrigin(float& x, float& y) override;
+    bool SetUserOrigin(qint32 /*space*/) override { return false; }
+    bool ClearUserOrigin() override;
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    // There is no Z motor to drive: nothing to send.
+    bool JogZ(float, float, float, qint32) override { return true; }
+    bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
+    bool StopContinuousJog(qint32 axisLetter, float direction) override;
+    bool Home(float speed) override;
+    bool FocusZ(float) override { return true; }
+    bool Pause() override;
+    bool Resume() override { return Pause(); }
+    bool Stop() override;
+    bool Frame(const QList<Point2>& points, const JobOptions& options, float speed, float power, bool extra,
+               bool wait) override;
+    using XorPacketProtocol::Frame;
+    // An absolute XY move, micrometres.
+    bool SendMoveXY(qint32 x, qint32 y);
+    // The controller's own start mode (0 to 2) into `mode`; a closed link
+    // or no answer leaves it and still answers true.
+    bool ReadOriginMode(qint32& mode);
+    // The controller's bed size into workWidth and workHeight; true when
+    // the height came.
+    bool ReadWorkArea();
+
+    // --- controller files
+    bool ListFiles(QList<ControllerFile>& files, bool withInfo) override;
+    qint32 UploadFile(const QByteArray& job, bool scrambled, bool option) override;
+    bool RunFileAt(qint32 index) override;
+    // The controller finds no file by name.
+    bool RunFileNamed(const QByteArray& name) override;
+    bool DeleteFileAt(qint32 index) override { return RemoveFileAt(index); }
+    bool DeleteFileNamed(const QByteArray& name) override;
+    bool RemoveFileAt(qint32 index) override;
+    bool DeleteAllFiles() override;
+
+    // --- controller settings
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
+    bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool WriteMachineSettings(const MachineSettingValues& changes) override;
+    bool GetMachineLimits(MachineLimits& limits) override;
+    void GetCalibrationAxes(QMap<QString, qint32>& axes, const MachineSettingValues& settings) override;
+    bool ReadSettingWords(SettingWordList& out);
+    // One packet of writes, only while the controller is idle.
+    bool WriteSettingWords(const SettingWordList& items);
+
+    float workWidth = 0.0f; // mm
+    float workHeight = 0.0f;
 
     // --- jobs
     QString GetMachineFileType() override;
     QStringList GetMachineFileExtensions() override;
     qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
-    qint32 SendJobData(QByteArray bytes, bool scrambled);
+    // Stream mode runs the job under a fixed name; store mode (`store`)
+    // asks for the name and keeps the file.
+    qint32 SendJobData(QByteArray bytes, bool scrambled, bool store = false);
 
     // --- packets
     bool SendRaw(QByteArray frame);

@@ -80,9 +80,10 @@ QList<QPair<qsizetype, qsizetype>> Protocol_Ruida::CutPackets(const QByteArray& 
     return packets;
 }
 
-qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
+qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled, bool store, bool runAfter)
 {
     const ConnectionSession session = Session();
+    ResetTransferError();
     if (scrambled)
         RuidaScrambler(keyByte).UnscrambleBytes(bytes.data(), bytes.size());
     if (!connection || !StartCommand())
@@ -95,7 +96,7 @@ qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
         return Send_Failed;
     if (freeBytes < bytes.size())
     {
-        NotifyTransferFailed();
+        RaiseTransferError();
         const QString text =
             QCoreApplication::translate("RuidaProtocol",
                                         "Your file is %1 Kb, but your controller has only %2 Kb free.  "
@@ -107,11 +108,18 @@ qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
                 QCoreApplication::translate("RuidaProtocol", "Possible low controller memory"), text, true))
             return Send_Declined;
     }
-    if (!ReadMemory(Addr_FileCount, value) || !ReadMemory(Addr_HardwareId, value) ||
+    qint32 fileCount = 0;
+    if (!ReadMemory(Addr_FileCount, fileCount) || !ReadMemory(Addr_HardwareId, value) ||
         !ReadMemory(Addr_TransferMark, value) || !StartCommand())
         return Send_Failed;
+    if (store)
+    {
+        const qint32 named = PrepareStoredFile(fileCount);
+        if (named != Send_Started)
+            return named;
+    }
 
-    const int packetSize = StreamPacketSize();
+    const int packetSize = store ? 1024 : StreamPacketSize();
     TransferMeter meter(bytes.size());
     ShowProgress(10000, meter.StartLabel());
     transferProgress = 0.0f;
@@ -124,7 +132,7 @@ qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
         qsizetype bytes = 0;
     };
     std::array<Acked, 8> ring{};
-    const QList<QPair<qsizetype, qsizetype>> packets = CutPackets(bytes, packetSize, true);
+    const QList<QPair<qsizetype, qsizetype>> packets = CutPackets(bytes, packetSize, !store);
     qsizetype sent = 0;
     for (qsizetype index = 0; index < packets.size(); ++index)
     {
@@ -138,7 +146,7 @@ qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
             ReportSendFailed();
             // Ends what the controller took so far as a (short) job.
             SendPayload(QByteArray("\xE7\x00\xD7", 3));
-            NotifyTransferFailed();
+            RaiseTransferError();
             return Send_Failed;
         }
         const qint64 now = meter.ElapsedMs();
@@ -167,7 +175,14 @@ qint32 Protocol_Ruida::SendJobData(QByteArray bytes, bool scrambled)
     CloseProgress();
     longTimeout = false;
     transferProgress = -1.0f;
-    return Send_Started;
+    if (!store)
+        return Send_Started;
+    QThread::msleep(250);
+    ReadMemory(Addr_FileCount, value);
+    if (!runAfter)
+        return Send_Started;
+    qint32 index = -1;
+    return FindStoredFile(storedFileName, index) && RunFileAt(index) ? Send_Started : Send_Failed;
 }
 
 // ---------------------------------------------------------------- scan offsets

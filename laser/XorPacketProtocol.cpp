@@ -74,7 +74,7 @@ bool XorPacketProtocol::SendDataPackets(const QByteArray& bytes, int perPacket, 
             longTimeout = false;
             transferProgress = -1.0f;
             ReportSendFailed();
-            NotifyTransferFailed();
+            RaiseTransferError();
             return false;
         }
         sent += length;
@@ -159,7 +159,7 @@ QByteArray XorPacketProtocol::Frame(const QByteArray& payload) const
     return m_rules.frameHead + payload;
 }
 
-bool XorPacketProtocol::ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values)
+bool XorPacketProtocol::ReadWords(const QList<quint16>& addresses, SettingWordList& words)
 {
     QByteArray payload;
     for (quint16 address : addresses)
@@ -173,7 +173,43 @@ bool XorPacketProtocol::ReadValues(const QList<quint16>& addresses, QMap<quint16
     QByteArray reply;
     if (!SendPacket(frame, reply, m_rules.ackBytes + 9 * addresses.size()))
         return false;
-    values = WalkValues(reply, replyOffset, m_rules.memoryReadCode, addresses);
+    words = WalkWords(reply, replyOffset, m_rules.memoryReadCode, addresses);
+    return true;
+}
+
+void XorPacketProtocol::PublishValues(const QMap<quint16, qint32>& values, const QList<quint16>& addresses)
+{
+    AxisPosition position;
+    for (qsizetype i = 0; i < addresses.size() && i < 4; ++i)
+    {
+        if (values.contains(addresses[i]))
+            position.axis[i] = {float(values.value(addresses[i])) / 1000.0f, true};
+    }
+    PublishPosition(position);
+}
+
+bool XorPacketProtocol::ReadSettingWordsOf(const QList<quint16>& addresses, SettingWordList& out)
+{
+    if (!connection)
+        return false;
+    const ConnectionSession session = Session();
+    out.clear();
+    ShowProgress(3, QCoreApplication::translate("RuidaProtocol", "Reading controller settings..."));
+    Progress().SetValue(1);
+    Progress().SetValue(2);
+    const bool read = ReadWords(addresses, out);
+    CloseProgress();
+    return read;
+}
+
+bool XorPacketProtocol::ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values)
+{
+    SettingWordList words;
+    if (!ReadWords(addresses, words))
+        return false;
+    values.clear();
+    for (const SettingWord& w : words)
+        values.insert(quint16(w.address), w.value);
     return true;
 }
 
@@ -181,6 +217,15 @@ QMap<quint16, qint32> XorPacketProtocol::WalkValues(const QByteArray& reply, qsi
                                                     const QList<quint16>& wanted)
 {
     QMap<quint16, qint32> values;
+    for (const SettingWord& w : WalkWords(reply, from, prefix, wanted))
+        values.insert(quint16(w.address), w.value);
+    return values;
+}
+
+SettingWordList XorPacketProtocol::WalkWords(const QByteArray& reply, qsizetype from, quint8 prefix,
+                                             const QList<quint16>& wanted)
+{
+    SettingWordList words;
     for (qsizetype at = std::max<qsizetype>(from, 0); at + 4 <= reply.size();)
     {
         const quint16 address = UnpackWord(reply.constData() + at + 2);
@@ -188,13 +233,13 @@ QMap<quint16, qint32> XorPacketProtocol::WalkValues(const QByteArray& reply, qsi
         {
             if (at + 9 > reply.size())
                 break;
-            values.insert(address, UnpackValue35(reply.constData() + at + 4));
+            words.append({address, UnpackValue35(reply.constData() + at + 4)});
             at += 9;
             continue;
         }
         at += 4;
     }
-    return values;
+    return words;
 }
 
 bool XorPacketProtocol::ReportMissingKey()

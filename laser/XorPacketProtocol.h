@@ -34,12 +34,21 @@ public:
     QByteArray Frame(const QByteArray& payload) const;
     // One packet of memory reads; the values found from the reply offset.
     bool ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values);
+    // The same, the values in the order they came.
+    bool ReadWords(const QList<quint16>& addresses, SettingWordList& words);
+    // Publishes the axis values found: `addresses` lists X, Y, Z and the
+    // fourth axis in that order (as far as asked).
+    static void PublishValues(const QMap<quint16, qint32>& values, const QList<quint16>& addresses);
+    // The settings read: all addresses in one packet, with its progress.
+    bool ReadSettingWordsOf(const QList<quint16>& addresses, SettingWordList& out);
 
     // Memory values of a reply, read in 4-byte steps from `from`: a word
     // `prefix` 01 and a wanted address is followed by its 5-byte value; any
     // other word is skipped. Stops at the end of what arrived.
     static QMap<quint16, qint32> WalkValues(const QByteArray& reply, qsizetype from, quint8 prefix,
                                             const QList<quint16>& wanted);
+    static SettingWordList WalkWords(const QByteArray& reply, qsizetype from, quint8 prefix,
+                                     const QList<quint16>& wanted);
     // XORs the stream from `begin` on: the machine-file form.
     void ScrambleStream(QByteArray& stream, qsizetype begin) const;
     // Job data in packets of at most `perPacket` bytes behind 00 00 (and,

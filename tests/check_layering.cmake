@@ -24,6 +24,8 @@ set(laser_interfaces
     "CoreGui/laser/ProtocolMsgCallback.h"
     "CoreGui/laser/JobOptions.h"
     "CoreGui/laser/MachineLimits.h"
+    "CoreGui/laser/MachineSetting.h"
+    "CoreGui/laser/ControllerFile.h"
     "CoreGui/laser/transport/Connection.h"
     "CoreGui/laser/transport/ConnectionRegistry.h")
 

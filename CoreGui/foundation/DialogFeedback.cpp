@@ -122,7 +122,7 @@ void MessageBoxPrompter::ShowCritical(const QString& title, const QString& text)
 }
 
 bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& label, int maxLength,
-                                       QString& name, bool& overwrite)
+                                       QString& name, bool& overwrite, bool /*offerFileCheck*/)
 {
     QDialog dialog(m_parent);
     dialog.setWindowTitle(title);

@@ -53,8 +53,10 @@ public:
     int Choose(const QString& title, const QString& text, const QStringList& buttons) override;
     bool AskYesNo(const QString& title, const QString& text, bool yesIsDefault) override;
     void ShowCritical(const QString& title, const QString& text) override;
+    // The controller's file list is not reachable from here: the check is
+    // not offered.
     bool AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
-                       bool& overwrite) override;
+                       bool& overwrite, bool offerFileCheck) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -37,10 +37,11 @@ public:
     virtual bool AskYesNo(const QString& title, const QString& text, bool yesIsDefault) = 0;
     virtual void ShowCritical(const QString& title, const QString& text) = 0;
     // A name of at most `maxLength` characters for a file on the machine,
-    // with the overwrite choice; `name` comes in as the default. False when
-    // cancelled. Without a dialog the default stands.
+    // with the overwrite choice; `name` comes in as the default.
+    // `offerFileCheck`: the user may look at the files the controller holds.
+    // False when cancelled. Without a dialog the default stands.
     virtual bool AskTargetName(const QString& /*title*/, const QString& /*label*/, int /*maxLength*/,
-                               QString& /*name*/, bool& /*overwrite*/)
+                               QString& /*name*/, bool& /*overwrite*/, bool /*offerFileCheck*/)
     {
         return true;
     }

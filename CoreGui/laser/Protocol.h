@@ -310,7 +310,8 @@ public:
     {
         return false;
     }
-    virtual bool StopContinuousJog() { return false; }
+    // The axis letter and direction of the StartContinuousJog it ends.
+    virtual bool StopContinuousJog(qint32 /*axisLetter*/, float /*direction*/) { return false; }
     virtual bool SupportsZeroAxis(qint32 /*axis*/) { return false; }
     virtual bool ZeroAxis(qint32 /*axis*/) { return false; }
     virtual bool ZeroAll() { return false; }
@@ -352,10 +353,14 @@ public:
     virtual bool SupportsLaser2OffsetIO() { return false; }
     virtual bool ReadLaser2Offsets(Laser2Offsets& /*offsets*/) { return false; }
     virtual bool WriteLaser2Offsets(const Laser2Offsets& /*offsets*/) { return false; }
+    // Files kept in the controller's memory (ControllerFile.h). Indexes are
+    // 0-based positions in the last listing, valid until the next change.
     virtual bool SupportsFileStorage() { return false; }
     virtual bool SupportsFileTimeCalc() { return false; }
-    virtual bool ListFiles(QList<ControllerFile>& /*files*/, bool /*refresh*/) { return false; }
-    // `option`: the caller's flag (ask for a name; run after storing).
+    // `withInfo`: also the information text (run times) of each file.
+    virtual bool ListFiles(QList<ControllerFile>& /*files*/, bool /*withInfo*/) { return false; }
+    // Stores a job under a name the user chooses; `option`: the caller's
+    // flag (run after storing). A send result.
     virtual qint32 UploadFile(const QByteArray& /*job*/, bool /*scrambled*/, bool /*option*/)
     {
         return Send_Failed;
@@ -363,8 +368,13 @@ public:
     virtual bool FilesByIndex() { return false; }
     virtual bool RunFileAt(qint32 /*index*/) { return false; }
     virtual bool RunFileNamed(const QByteArray& /*name*/) { return false; }
+    // Has the controller compute a stored file's run time for the next
+    // listing.
+    virtual bool CalcFileTime(qint32 /*index*/) { return false; }
+    virtual bool CalcFileTimeByName(const QByteArray& /*name*/) { return false; }
     virtual bool DeleteFileAt(qint32 /*index*/) { return false; }
     virtual bool DeleteFileNamed(const QByteArray& /*name*/) { return false; }
+    // The removal command alone, without waiting for the controller.
     virtual bool RemoveFileAt(qint32 /*index*/) { return false; }
     virtual bool RemoveFileNamed(const QByteArray& /*name*/) { return false; }
     virtual bool DeleteAllFiles() { return false; }

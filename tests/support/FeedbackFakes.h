@@ -91,12 +91,18 @@ public:
     }
 
     // The name offered comes back unchanged unless `names` holds an answer;
-    // a null string there cancels.
+    // a null string there cancels. `overwriteAnswers` sets the box as the
+    // user leaves it.
     bool AskTargetName(const QString& title, const QString& label, int maxLength, QString& name,
-                       bool& overwrite) override
+                       bool& overwrite, bool offerFileCheck) override
     {
-        asked.append(
-            {"name", title, label, {name, QString::number(maxLength), overwrite ? "overwrite" : ""}});
+        asked.append({"name",
+                      title,
+                      label,
+                      {name, QString::number(maxLength), overwrite ? "overwrite" : "",
+                       offerFileCheck ? "files" : ""}});
+        if (!overwriteAnswers.isEmpty())
+            overwrite = overwriteAnswers.takeFirst();
         if (names.isEmpty())
             return true;
         const QString answer = names.takeFirst();
@@ -109,5 +115,6 @@ public:
     QList<int> choices;
     QList<bool> answers;
     QList<QString> names;
+    QList<bool> overwriteAnswers;
     QList<Question> asked;
 };
