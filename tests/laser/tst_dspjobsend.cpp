@@ -8,6 +8,7 @@
 #include "support/DspFixtures.h"
 #include "support/DspPlanFixtures.h"
 #include "support/FakeRuidaController.h"
+#include "support/FakeXorControllers.h"
 #include "support/FeedbackFakes.h"
 #include "support/TestSupport.h"
 
@@ -85,71 +86,6 @@ QList<qsizetype> Sizes(const QList<QByteArray>& parts)
     return sizes;
 }
 
-// A Trocen controller behind a fake link, written from its wire rules:
-// frames XORed with the key; on UDP each is acknowledged with 00 00 and the
-// packet number plus 1; memory reads (D7 00 addr) answered D7 01 addr value.
-struct FakeTrocen
-{
-    explicit FakeTrocen(quint8 controllerKey, qint32 type) : key(controllerKey), link(type)
-    {
-        link.Open();
-        link.respond = [this](const QByteArray& written) { return Answer(written); };
-    }
-    QByteArray Unxor(QByteArray data) const
-    {
-        for (char& c : data)
-            c = char(quint8(c) ^ key);
-        return data;
-    }
-    QByteArray Answer(const QByteArray& written)
-    {
-        const bool udp = link.GetType() == ConnectionType_UDP;
-        const QByteArray plain = Unxor(written);
-        const QByteArray payload = plain.mid(udp ? 4 : 2);
-        frames.append(plain);
-        QByteArray reply;
-        if (udp)
-        {
-            const quint16 number = quint16((quint8(plain[2]) << 8) | quint8(plain[3]));
-            reply = QByteArray(2, '\0');
-            reply.append(char((number + 1) >> 8));
-            reply.append(char((number + 1) & 0xFF));
-        }
-        for (qsizetype i = 0; i + 4 <= payload.size() && quint8(payload[i]) == 0xD7 && payload[i + 1] == '\0';
-             i += 4)
-        {
-            const quint16 address = quint16((quint8(payload[i + 2]) << 8) | quint8(payload[i + 3]));
-            reply += QByteArray::fromHex("d701") + payload.mid(i + 2, 2) +
-                     fake_ruida::Value35(memory.value(address));
-        }
-        return reply.isEmpty() ? reply : Unxor(reply);
-    }
-    // Frames after the name packet up to the start command: the job data.
-    QByteArray Data() const
-    {
-        QByteArray data;
-        bool inData = false;
-        for (const QByteArray& f : frames)
-        {
-            const QByteArray payload = f.mid(4);
-            if (payload.startsWith(QByteArray::fromHex("e702e801")))
-            {
-                inData = true;
-                continue;
-            }
-            if (payload == QByteArray::fromHex("d843"))
-                break;
-            if (inData)
-                data += payload;
-        }
-        return data;
-    }
-
-    quint8 key;
-    RespondingLink link;
-    QList<QByteArray> frames;
-    QMap<quint16, qint32> memory;
-};
 } // namespace
 
 class TestDspJobSend : public QObject

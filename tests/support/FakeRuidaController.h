@@ -5,7 +5,8 @@
 // XOR the key, add 1), checks each frame's checksum (the 16-bit sum of the
 // scrambled payload, high byte first), acknowledges with its scramble of
 // CC, answers memory reads (DA 00 addr) with DA 01 addr value, and keeps
-// every frame. RuidaResponder is the controller itself; FakeRuidaController
+// every frame, keeps a file table (names and run times). RuidaResponder is
+// the controller itself; FakeRuidaController
 // puts it on a loopback UDP port with a thread of its own, and
 // RuidaSerialLink on a stream link (payload only, no acknowledgement).
 
@@ -86,13 +87,39 @@ public:
         if (plain.size() == 4 && quint8(plain[0]) == 0xDA && plain[1] == '\0')
         {
             const quint16 address = quint16((quint8(plain[2]) << 8) | quint8(plain[3]));
+            if (unanswered.contains(address))
+                return QByteArray();
             QByteArray reply("\xDA\x01", 2);
-            reply.append(plain.mid(2, 2));
+            const quint16 echoed = echoAs.value(address, address);
+            reply.append(char(echoed >> 8));
+            reply.append(char(echoed & 0xFF));
             if (address == 0x057F)
                 reply.append(firmwareText + QByteArray(1, '\0'));
+            else if (address == 0x0405)
+                reply.append(fake_ruida::Value35(qint32(files.size())));
+            else if (address > 0x0710 && address <= 0x0710 + files.size())
+                reply.append(fake_ruida::Value35(files[address - 0x0711].runTimeMs));
             else
                 reply.append(fake_ruida::Value35(memory.value(address, 0)));
             return fake_ruida::ScrambleAll(reply, key);
+        }
+        // The file table: E8 01 n asks for a name (answered behind the
+        // request's four bytes), E8 00 n n deletes (0 0: all of them).
+        if (plain.size() == 4 && plain.startsWith("\xE8\x01"))
+        {
+            const int number = (quint8(plain[2]) << 7) | quint8(plain[3]);
+            if (number < 1 || number > files.size())
+                return QByteArray();
+            return fake_ruida::ScrambleAll(plain + files[number - 1].name + QByteArray(1, '\0'), key);
+        }
+        if (plain.size() == 6 && plain.startsWith(QByteArray("\xE8\x00", 2)))
+        {
+            const int number = (quint8(plain[2]) << 7) | quint8(plain[3]);
+            if (number == 0)
+                files.clear();
+            else if (number <= files.size())
+                files.removeAt(number - 1);
+            return QByteArray();
         }
         if (plain.size() == 14 && quint8(plain[0]) == 0xDA && plain[1] == '\x01')
         {
@@ -115,9 +142,23 @@ public:
         return plain.size() == 14 && plain[1] == '\x01' && plain.mid(2, 2) != QByteArray("\x06\x20", 2);
     }
 
+    struct StoredFile
+    {
+        QByteArray name;
+        qint32 runTimeMs = 0;
+    };
+
     quint8 key;
     QMap<quint16, qint32> memory;
     QByteArray firmwareText = "RDLC 13.01.20";
+    // The files in memory: 0x0405 counts them, 0x0710 + n holds the run
+    // time of file n (from 1).
+    QList<StoredFile> files;
+    // Reads of these addresses get no answer ...
+    QList<quint16> unanswered;
+    // ... and reads of these keys echo the value's address instead (a
+    // stale reply).
+    QMap<quint16, quint16> echoAs;
 };
 
 class FakeRuidaController
@@ -201,6 +242,33 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return responder.memory.value(address);
+    }
+    // Changes the controller under its lock.
+    template <typename F> void Edit(F&& change)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        change(responder);
+    }
+    QList<RuidaResponder::StoredFile> Files() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return responder.files;
+    }
+    // The memory writes in the order they came: (address, value).
+    QList<QPair<quint16, qint32>> Writes() const
+    {
+        QList<QPair<quint16, qint32>> writes;
+        for (const Received& r : Frames())
+        {
+            const QByteArray& p = r.plain;
+            if (!r.checksumOk || p.size() != 14 || quint8(p[0]) != 0xDA || p[1] != '\x01')
+                continue;
+            qint32 v = 0;
+            for (int i = 4; i < 9; ++i)
+                v = qint32((quint32(v) << 7) | (quint8(p[i]) & 0x7F));
+            writes.append({quint16((quint8(p[2]) << 8) | quint8(p[3])), v});
+        }
+        return writes;
     }
 
 private:
