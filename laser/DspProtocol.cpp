@@ -219,7 +219,8 @@ bool DspProtocol::LimitsFromSettings(const MachineSettingValues& values, Machine
     auto v = [&values](quint16 address) { return values.value(address).toFloat(); };
     auto has = [&values](std::initializer_list<quint16> addresses)
     {
-        return std::all_of(addresses.begin(), addresses.end(), [&values](quint16 a) { return values.contains(a); });
+        return std::all_of(addresses.begin(), addresses.end(),
+                           [&values](quint16 a) { return values.contains(a); });
     };
     if (!has({0x0023, 0x0033, 0x0005}))
         return false;

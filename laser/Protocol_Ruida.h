@@ -136,7 +136,8 @@ public:
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
     bool JogZ(float z, float speed, float power, qint32 originType) override;
     bool JogA(float a, float speed, float power, qint32 originType) override;
-    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override;
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
+                qint32 originType) override;
     bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
     bool StopContinuousJog(qint32 axisLetter, float direction) override;
     bool Home(float speed) override;

@@ -73,15 +73,27 @@ bool Protocol_Ruida::GetPositions(float& x, float& y, float& z, float& u)
     return true;
 }
 
-bool Protocol_Ruida::GetPositionXY(float& x, float& y)
+namespace
 {
-    const ConnectionSession session = Session();
+// Two memory values in micrometres as millimetres, after the key probe.
+bool ReadPointMm(Protocol_Ruida& ruida, quint16 addressX, quint16 addressY, float& x, float& y)
+{
     qint32 vx = 0;
     qint32 vy = 0;
-    if (!StartCommand() || !ReadMemory(0x0421, vx, true) || !ReadMemory(0x0431, vy, true))
+    if (!ruida.StartCommand() || !ruida.ReadMemory(addressX, vx, true) ||
+        !ruida.ReadMemory(addressY, vy, true))
         return false;
     x = float(vx) / 1000.0f;
     y = float(vy) / 1000.0f;
+    return true;
+}
+} // namespace
+
+bool Protocol_Ruida::GetPositionXY(float& x, float& y)
+{
+    const ConnectionSession session = Session();
+    if (!ReadPointMm(*this, 0x0421, 0x0431, x, y))
+        return false;
     PublishPosition(AxisPosition(x, y));
     return true;
 }
@@ -89,13 +101,7 @@ bool Protocol_Ruida::GetPositionXY(float& x, float& y)
 bool Protocol_Ruida::GetUserOrigin(float& x, float& y)
 {
     const ConnectionSession session = Session();
-    qint32 vx = 0;
-    qint32 vy = 0;
-    if (!StartCommand() || !ReadMemory(0x0424, vx, true) || !ReadMemory(0x0434, vy, true))
-        return false;
-    x = float(vx) / 1000.0f;
-    y = float(vy) / 1000.0f;
-    return true;
+    return ReadPointMm(*this, 0x0424, 0x0434, x, y);
 }
 
 bool Protocol_Ruida::SetUserOrigin(qint32 /*space*/)

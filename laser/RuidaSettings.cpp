@@ -70,12 +70,17 @@ SettingsLayout RuidaLayout(bool extended)
         t.Bit(0x030F, 0x0001, 0x0001, QStringLiteral("Focus Enabled"));
         t.Bit(0x030F, 0x0008, 0x0008, QStringLiteral("Z Axis return to docking"));
         t.Bits(0x030F, 0x0600, 9, QStringLiteral("Air Assist Mode"),
-               MachineSettingOptions().Add(0, QStringLiteral("On/off with laser")).Add(1, QStringLiteral("On/off by layer")));
+               MachineSettingOptions()
+                   .Add(0, QStringLiteral("On/off with laser"))
+                   .Add(1, QStringLiteral("On/off by layer")));
     }
-    t.Bits(kTubeWord, 0x0400, 10, QStringLiteral("Engraving Mode"),
-           MachineSettingOptions().Add(0, QStringLiteral("Common Mode")).Add(1, QStringLiteral("Special Mode")));
+    t.Bits(
+        kTubeWord, 0x0400, 10, QStringLiteral("Engraving Mode"),
+        MachineSettingOptions().Add(0, QStringLiteral("Common Mode")).Add(1, QStringLiteral("Special Mode")));
     MachineSettingOptions returns;
-    returns.Add(0, QStringLiteral("Absolute Origin")).Add(1, QStringLiteral("No Return")).Add(2, QStringLiteral("Origin"));
+    returns.Add(0, QStringLiteral("Absolute Origin"))
+        .Add(1, QStringLiteral("No Return"))
+        .Add(2, QStringLiteral("Origin"));
     if (extended)
         returns.Add(3, QStringLiteral("Docking point"));
     t.HighBits(kReturnPosition, 14, QStringLiteral("Return Position"), returns);
@@ -148,8 +153,8 @@ SettingsLayout RuidaLayout(bool extended)
         t.Integer(quint16(base + 2), QStringLiteral("Laser %1 maximum power (%)").arg(n), 0, 100);
         t.Integer(base, QStringLiteral("Laser %1 frequency (hz)").arg(n), 0, 100000);
         t.Integer(ignition, QStringLiteral("Laser %1 pre-ignition frequency (hz)").arg(n), 0, 100000);
-        t.Integer(quint16(ignition + 1), QStringLiteral("Laser %1 pre-ignition percent (%)").arg(n), 0, 100, 10,
-                  1);
+        t.Integer(quint16(ignition + 1), QStringLiteral("Laser %1 pre-ignition percent (%)").arg(n), 0, 100,
+                  10, 1);
     }
     return t;
 }
@@ -157,10 +162,10 @@ SettingsLayout RuidaLayout(bool extended)
 // The order in which the controller is asked.
 QList<quint16> RuidaReadAddresses(bool extended)
 {
-    QList<quint16> list{0x0005, 0x020A, 0x0203, 0x0201, 0x0209, 0x0202, 0x021A, 0x021C, 0x021B, 0x0010,
-                        0x0004, 0x0224, 0x0234, 0x0225, 0x0235, 0x000E, 0x000B, 0x0237, 0x020E, 0x0200,
-                        0x002B, 0x003B, 0x000C, 0x0020, 0x0030, 0x0040, 0x0050, 0x0226, 0x021F, 0x0221,
-                        0x0231, 0x0232};
+    QList<quint16> list{0x0005, 0x020A, 0x0203, 0x0201, 0x0209, 0x0202, 0x021A, 0x021C,
+                        0x021B, 0x0010, 0x0004, 0x0224, 0x0234, 0x0225, 0x0235, 0x000E,
+                        0x000B, 0x0237, 0x020E, 0x0200, 0x002B, 0x003B, 0x000C, 0x0020,
+                        0x0030, 0x0040, 0x0050, 0x0226, 0x021F, 0x0221, 0x0231, 0x0232};
     for (quint16 b : kAxisBases)
     {
         list.append(quint16(b + 1));
@@ -169,8 +174,8 @@ QList<quint16> RuidaReadAddresses(bool extended)
     }
     list.append({0x0012, 0x0013, 0x0011, 0x001A, 0x001B, 0x0018, 0x0019, 0x0017, 0x001C, 0x001D});
     if (extended)
-        list.append({0x0215, 0x0216, 0x022D, 0x0233, 0x0238, 0x0351, 0x0352, 0x030F, 0x0240, 0x0241, 0x0242,
-                     0x0243});
+        list.append(
+            {0x0215, 0x0216, 0x022D, 0x0233, 0x0238, 0x0351, 0x0352, 0x030F, 0x0240, 0x0241, 0x0242, 0x0243});
     return list;
 }
 

@@ -43,7 +43,8 @@ public:
     // A bit whose value is true when it is clear.
     void InvertedBit(quint16 word, quint32 mask, const QString& label);
     // Bits of a word as an integer: (word & mask) >> shift.
-    void Bits(quint16 word, quint32 mask, int shift, const QString& label, const MachineSettingOptions& options);
+    void Bits(quint16 word, quint32 mask, int shift, const QString& label,
+              const MachineSettingOptions& options);
     // The high bits of a plain address (from `shift` on) as a choice; the
     // low bits are the controller's own and are kept on writing.
     void HighBits(quint16 address, int shift, const QString& label, const MachineSettingOptions& options);

@@ -91,7 +91,8 @@ SettingsLayout TopwisdomLayout()
     t.Bit(0x0004, 0x0001, 0x0001, QStringLiteral("Door Protect Enable"));
     // Bit 2 set means the protection is off.
     t.InvertedBit(0x0004, 0x0004, QStringLiteral("Water Protect Enable"));
-    t.Unmapped(MachineSetting(kPulseTimeRow, QStringLiteral("Pulse time (ms)"), MachineSetting_Real, 0, 5000, 3));
+    t.Unmapped(
+        MachineSetting(kPulseTimeRow, QStringLiteral("Pulse time (ms)"), MachineSetting_Real, 0, 5000, 3));
     return t;
 }
 
@@ -433,13 +434,7 @@ qint32 Protocol_Topwisdom::UploadFile(const QByteArray& job, bool scrambled, boo
 {
     const ConnectionSession outer = Session();
     const ConnectionSession inner = Session();
-    const qint32 result = SendJobData(job, scrambled, true);
-    CloseProgress();
-    if (result == Send_Failed)
-        RaiseTransferError();
-    if (result == Send_Started)
-        ReportMessage(Tr("File upload succeeded"), ProtocolMsgCallback::Code_Info);
-    return result;
+    return FinishUpload(SendJobData(job, scrambled, true));
 }
 
 // ---------------------------------------------------------------- settings
@@ -456,20 +451,14 @@ bool Protocol_Topwisdom::ReadSettingWords(SettingWordList& out)
 
 bool Protocol_Topwisdom::ReadMachineSettings(MachineSettingValues& values)
 {
-    SettingWordList words;
-    if (!ReadSettingWords(words))
-        return false;
-    values.clear();
-    TopwisdomLayout().Convert(words, values);
-    return true;
+    return ReadSettingsOf(TopwisdomLayout(), TopwisdomReadAddresses(), values);
 }
 
 bool Protocol_Topwisdom::WriteMachineSettings(const MachineSettingValues& changes)
 {
     SettingWordList items;
-    if (!TopwisdomLayout().Encode(changes, {},
-                                  {0x0020, 0x0030, 0x0040, 0x0010, 0x0050, 0x0060, 0x0004, 0x0001, 0x0016},
-                                  items))
+    if (!TopwisdomLayout().Encode(
+            changes, {}, {0x0020, 0x0030, 0x0040, 0x0010, 0x0050, 0x0060, 0x0004, 0x0001, 0x0016}, items))
         return false;
     return WriteSettingWords(items);
 }

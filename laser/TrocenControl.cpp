@@ -384,14 +384,7 @@ bool Protocol_Trocen::DeleteFileNamed(const QByteArray& /*name*/)
 
 qint32 Protocol_Trocen::UploadFile(const QByteArray& job, bool scrambled, bool /*option*/)
 {
-    const qint32 result = SendJobData(job, scrambled, true);
-    CloseProgress();
-    if (result == Send_Failed)
-        RaiseTransferError();
-    if (result == Send_Started)
-        ReportMessage(QCoreApplication::translate("RuidaProtocol", "File upload succeeded"),
-                      ProtocolMsgCallback::Code_Info);
-    return result;
+    return FinishUpload(SendJobData(job, scrambled, true));
 }
 
 // ---------------------------------------------------------------- settings
@@ -408,12 +401,7 @@ bool Protocol_Trocen::ReadSettingWords(SettingWordList& out)
 
 bool Protocol_Trocen::ReadMachineSettings(MachineSettingValues& values)
 {
-    SettingWordList words;
-    if (!ReadSettingWords(words))
-        return false;
-    values.clear();
-    TrocenLayout().Convert(words, values);
-    return true;
+    return ReadSettingsOf(TrocenLayout(), TrocenReadAddresses(), values);
 }
 
 bool Protocol_Trocen::WriteMachineSettings(const MachineSettingValues& changes)

@@ -202,6 +202,28 @@ bool XorPacketProtocol::ReadSettingWordsOf(const QList<quint16>& addresses, Sett
     return read;
 }
 
+bool XorPacketProtocol::ReadSettingsOf(const SettingsLayout& layout, const QList<quint16>& addresses,
+                                       MachineSettingValues& values)
+{
+    SettingWordList words;
+    if (!ReadSettingWordsOf(addresses, words))
+        return false;
+    values.clear();
+    layout.Convert(words, values);
+    return true;
+}
+
+qint32 XorPacketProtocol::FinishUpload(qint32 result)
+{
+    CloseProgress();
+    if (result == Send_Failed)
+        RaiseTransferError();
+    if (result == Send_Started)
+        ReportMessage(QCoreApplication::translate("RuidaProtocol", "File upload succeeded"),
+                      ProtocolMsgCallback::Code_Info);
+    return result;
+}
+
 bool XorPacketProtocol::ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values)
 {
     SettingWordList words;

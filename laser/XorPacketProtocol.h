@@ -41,6 +41,13 @@ public:
     static void PublishValues(const QMap<quint16, qint32>& values, const QList<quint16>& addresses);
     // The settings read: all addresses in one packet, with its progress.
     bool ReadSettingWordsOf(const QList<quint16>& addresses, SettingWordList& out);
+    // The same converted by `layout` into `values`, which stay as they were
+    // when the read fails.
+    bool ReadSettingsOf(const SettingsLayout& layout, const QList<quint16>& addresses,
+                        MachineSettingValues& values);
+    // The end of a file upload: the progress closed, then the error signal
+    // or the success line.
+    qint32 FinishUpload(qint32 result);
 
     // Memory values of a reply, read in 4-byte steps from `from`: a word
     // `prefix` 01 and a wanted address is followed by its 5-byte value; any

@@ -9,6 +9,7 @@
 #include "support/FakeRuidaController.h"
 #include "support/FakeXorControllers.h"
 #include "support/FeedbackFakes.h"
+#include "support/RuidaRig.h"
 
 #include <QTest>
 
@@ -45,47 +46,6 @@ JobOptions StartingFrom(qint32 mode, float x = 0.0f, float y = 0.0f)
     options.originY = y;
     return options;
 }
-
-// The hardware word a controller of the model reports at 0x057E.
-qint32 HardwareWord(qint32 model)
-{
-    static const QMap<qint32, quint16> ids{{RuidaModel_RDC644XG, 0x6500}, {RuidaModel_RDC5121, 0x7000},
-                                           {RuidaModel_RDC6445G, 0x7210}, {RuidaModel_KT332N, 0x7710},
-                                           {RuidaModel_AEON, 0x7205}};
-    return qint32(quint32(ids.value(model)) << 16);
-}
-
-struct RuidaRig
-{
-    explicit RuidaRig(qint32 model = RuidaModel_RDC644XG) : controller(0x88)
-    {
-        link = UdpLinkTo(controller.Port());
-        device.width = 600.0f;
-        device.height = 400.0f;
-        ruida.SetDevice(&device);
-        ruida.SetConnection(link.get());
-        SetModel(model);
-        ruida.prompter = &prompter;
-    }
-    // The driver learns the model from the controller on every probe.
-    void SetModel(qint32 model)
-    {
-        controller.SetMemory(0x057E, HardwareWord(model));
-        ruida.model = model;
-    }
-    QList<QByteArray> Sent() const { return controller.DataPayloads(); }
-    void SetHead(qint32 x, qint32 y)
-    {
-        controller.SetMemory(0x0421, x);
-        controller.SetMemory(0x0431, y);
-    }
-
-    FakeRuidaController controller;
-    std::unique_ptr<Connection_UDP> link;
-    DeviceRecord device;
-    ScriptedPrompter prompter;
-    Protocol_Ruida ruida;
-};
 
 // The Trocen and TopWisdom drivers with their controllers.
 struct TrocenRig
@@ -181,7 +141,8 @@ void TestDspLiveControl::ruidaJogs()
     QCOMPARE(rig.Sent().last(), Hex("d90302") + Value35(-4000));
     rig.controller.ClearFrames();
     QVERIFY(rig.ruida.JogXYZ(1.0f, 2.0f, 3.0f, 10.0f, 4.0f, 0.0f, StartFrom_AbsoluteCoords));
-    QCOMPARE(rig.Sent().mid(3), (QList<QByteArray>{MoveTo(1000, 2000) + Speed(4000), Hex("d90200") + Value35(3000)}));
+    QCOMPARE(rig.Sent().mid(3),
+             (QList<QByteArray>{MoveTo(1000, 2000) + Speed(4000), Hex("d90200") + Value35(3000)}));
 
     // The KT332N drives Z on its fourth axis.
     rig.SetModel(RuidaModel_KT332N);
@@ -209,7 +170,8 @@ void TestDspLiveControl::ruidaContinuousJog_data()
     const qint32 plain = RuidaModel_RDC644XG;
     QTest::newRow("X +") << plain << false << false << 'X' << 1.0f << Hex("d9d821") << Hex("d9d831");
     QTest::newRow("X + mirrored") << plain << true << false << 'X' << 1.0f << Hex("d9d820") << Hex("d9d830");
-    QTest::newRow("X 0 counts as +") << plain << false << false << 'X' << 0.0f << Hex("d9d821") << Hex("d9d831");
+    QTest::newRow("X 0 counts as +") << plain << false << false << 'X' << 0.0f << Hex("d9d821")
+                                     << Hex("d9d831");
     QTest::newRow("Y - mirrored") << plain << false << true << 'Y' << -1.0f << Hex("d9d822") << Hex("d9d832");
     QTest::newRow("Y -") << plain << true << false << 'Y' << -1.0f << Hex("d9d823") << Hex("d9d833");
     QTest::newRow("Z -") << plain << false << false << 'Z' << -1.0f << Hex("d9d825") << Hex("d9d835");
@@ -313,11 +275,11 @@ void TestDspLiveControl::ruidaFrameStartsNearestTheHead()
     const QList<Point2> points{{10, 10}, {30, 10}, {50, 10}, {50, 30}, {10, 30}};
     QVERIFY(rig.ruida.Frame(points, StartingFrom(StartFrom_AbsoluteCoords), 40.0f, 0.0f, false, false));
     const QByteArray zero = Hex("0000");
-    QCOMPARE(rig.Sent(), (QList<QByteArray>{Speed(0), Hex("c601") + zero, Hex("c602") + zero,
-                                            Hex("c621") + zero, Hex("c622") + zero, MoveTo(50000, 10000),
-                                            Speed(40000), MoveTo(50000, 30000), MoveTo(10000, 30000),
-                                            MoveTo(10000, 10000), MoveTo(30000, 10000), MoveTo(50000, 10000),
-                                            Speed(0), MoveTo(52000, 9000)}));
+    QCOMPARE(rig.Sent(),
+             (QList<QByteArray>{Speed(0), Hex("c601") + zero, Hex("c602") + zero, Hex("c621") + zero,
+                                Hex("c622") + zero, MoveTo(50000, 10000), Speed(40000), MoveTo(50000, 30000),
+                                MoveTo(10000, 30000), MoveTo(10000, 10000), MoveTo(30000, 10000),
+                                MoveTo(50000, 10000), Speed(0), MoveTo(52000, 9000)}));
     QCOMPARE(rig.ruida.frameReturnX, 52000);
     QCOMPARE(rig.ruida.frameReturnY, 9000);
 
@@ -336,7 +298,8 @@ void TestDspLiveControl::ruidaFrameShiftsToTheHead()
     rig.controller.SetMemory(0x0434, 30000);
     const QList<Point2> square{{5, 5}, {15, 5}, {15, 15}, {5, 15}};
     // From the head: the start point (5, 5) lands on it.
-    QVERIFY(rig.ruida.Frame(square, StartingFrom(StartFrom_CurrentPosition, 5, 5), 10.0f, 0.0f, false, false));
+    QVERIFY(
+        rig.ruida.Frame(square, StartingFrom(StartFrom_CurrentPosition, 5, 5), 10.0f, 0.0f, false, false));
     QList<QByteArray> moves;
     for (const QByteArray& p : rig.Sent())
         if (p.startsWith(Hex("d910")))
@@ -386,8 +349,8 @@ void TestDspLiveControl::ruidaFrameAxisByAxis()
     RuidaRig rig(RuidaModel_RDC5121);
     rig.controller.Edit([](RuidaResponder& r) { r.firmwareText = "RDLC 13.01.05"; });
     rig.SetHead(0, 0);
-    QVERIFY(rig.ruida.Frame({{10, 10}, {10, 20}, {30, 20}}, StartingFrom(StartFrom_AbsoluteCoords), 40.0f, 0.0f,
-                            false, false));
+    QVERIFY(rig.ruida.Frame({{10, 10}, {10, 20}, {30, 20}}, StartingFrom(StartFrom_AbsoluteCoords), 40.0f,
+                            0.0f, false, false));
     QVERIFY(!rig.ruida.combinedMove);
     QList<QByteArray> moves;
     for (const QByteArray& p : rig.Sent())
@@ -444,12 +407,13 @@ void TestDspLiveControl::trocenControl()
     // Clearing the origin moves home first.
     rig.machine.frames.clear();
     QVERIFY(rig.trocen.ClearUserOrigin());
-    QCOMPARE(rig.machine.Payloads().mid(1), (QList<QByteArray>{Hex("d872") + Value35(0) + Value35(0), Hex("d855")}));
+    QCOMPARE(rig.machine.Payloads().mid(1),
+             (QList<QByteArray>{Hex("d872") + Value35(0) + Value35(0), Hex("d855")}));
 
     // A frame from the head: each corner waits for the idle state.
     rig.machine.frames.clear();
-    QVERIFY(rig.trocen.Frame({{5, 5}, {15, 5}}, StartingFrom(StartFrom_CurrentPosition, 5, 5), 0.0f, 0.0f, false,
-                             false));
+    QVERIFY(rig.trocen.Frame({{5, 5}, {15, 5}}, StartingFrom(StartFrom_CurrentPosition, 5, 5), 0.0f, 0.0f,
+                             false, false));
     QList<QByteArray> moves;
     for (const QByteArray& p : rig.machine.Payloads())
         if (p.startsWith(Hex("d872")))
@@ -482,7 +446,8 @@ void TestDspLiveControl::topwisdomControl()
     QVERIFY(rig.machine.payloads.isEmpty());
 
     QVERIFY(rig.topwisdom.Home(20.0f));
-    QCOMPARE(rig.machine.payloads, QList<QByteArray>{TopwisdomMoveHead(20000) + Hex("85") + Wide(0) + Wide(0)});
+    QCOMPARE(rig.machine.payloads,
+             QList<QByteArray>{TopwisdomMoveHead(20000) + Hex("85") + Wide(0) + Wide(0)});
     rig.machine.memory[0x0421] = 3000;
     rig.machine.memory[0x0431] = 4000;
     rig.machine.payloads.clear();
@@ -496,8 +461,8 @@ void TestDspLiveControl::topwisdomControl()
     QCOMPARE(rig.machine.payloads.last(), Hex("d101"));
 
     rig.machine.payloads.clear();
-    QVERIFY(rig.topwisdom.Frame({{0, 0}, {10, 0}, {10, 10}}, StartingFrom(StartFrom_AbsoluteCoords), 25.0f, 0.0f,
-                                false, false));
+    QVERIFY(rig.topwisdom.Frame({{0, 0}, {10, 0}, {10, 10}}, StartingFrom(StartFrom_AbsoluteCoords), 25.0f,
+                                0.0f, false, false));
     QCOMPARE(rig.machine.payloads.mid(1),
              (QList<QByteArray>{TopwisdomMoveHead(25000), Hex("85") + Wide(0) + Wide(0),
                                 Hex("85") + Wide(10000) + Wide(0), Hex("85") + Wide(10000) + Wide(10000),

@@ -10,6 +10,7 @@
 #include "support/FakeRuidaController.h"
 #include "support/FakeXorControllers.h"
 #include "support/FeedbackFakes.h"
+#include "support/RuidaRig.h"
 
 #include <QSet>
 #include <QTest>
@@ -53,45 +54,14 @@ QString Shown(const MachineSetting& row, const QVariant& value)
     return text;
 }
 
-// The hardware word a controller of the model reports at 0x057E.
-qint32 HardwareWord(qint32 model)
-{
-    static const QMap<qint32, quint16> ids{{RuidaModel_RDC644XG, 0x6500}, {RuidaModel_RDC5121, 0x7000},
-                                           {RuidaModel_RDC6445G, 0x7210}, {RuidaModel_KT332N, 0x7710},
-                                           {RuidaModel_AEON, 0x7205}};
-    return qint32(quint32(ids.value(model)) << 16);
-}
-
-// A Ruida driver on a loopback controller.
-struct RuidaRig
-{
-    explicit RuidaRig(qint32 model) : controller(0x88)
-    {
-        link = UdpLinkTo(controller.Port());
-        ruida.SetConnection(link.get());
-        SetModel(model);
-    }
-    // The driver learns the model from the controller on every probe.
-    void SetModel(qint32 model)
-    {
-        controller.SetMemory(0x057E, HardwareWord(model));
-        ruida.model = model;
-    }
-    // Memory writes of the settings (the key probe writes nothing).
-    Writes SettingWrites() const { return controller.Writes(); }
-
-    FakeRuidaController controller;
-    std::unique_ptr<Connection_UDP> link;
-    Protocol_Ruida ruida;
-};
-
 // Items of a TopWisdom write packet: D4 01 address value value.
 Writes TopwisdomItems(const QByteArray& payload)
 {
     Writes items;
     for (qsizetype at = 0; at + 14 <= payload.size(); at += 14)
     {
-        if (payload.mid(at, 2) != QByteArray("\xD4\x01", 2) || payload.mid(at + 4, 5) != payload.mid(at + 9, 5))
+        if (payload.mid(at, 2) != QByteArray("\xD4\x01", 2) ||
+            payload.mid(at + 4, 5) != payload.mid(at + 9, 5))
             return {};
         items.append({WordAt(payload, at + 2), UnpackValue35(payload.constData() + at + 4)});
     }
@@ -168,9 +138,9 @@ void TestDspSettings::tableShapes()
             QVERIFY2(row.id == -1 && inManufacturer, qPrintable(row.label));
     }
     // Ids are unique, and the one looked for is there.
-    QCOMPARE(ValueIds(table).size(),
-             qsizetype(std::count_if(table.begin(), table.end(),
-                                     [](const MachineSetting& r) { return r.kind != MachineSetting_Group; })));
+    QCOMPARE(ValueIds(table).size(), qsizetype(std::count_if(table.begin(), table.end(),
+                                                             [](const MachineSetting& r)
+                                                             { return r.kind != MachineSetting_Group; })));
     const MachineSetting* row = Row(table, homingLabel, driver == QLatin1String("ruida") ? 1 : 0);
     QVERIFY(row);
     QCOMPARE(row->id, homingId);
@@ -214,15 +184,15 @@ void TestDspSettings::ruidaReadConverts()
     rig.controller.Edit(
         [](RuidaResponder& r)
         {
-            r.memory[0x0005] = 123456;     // idle speed, um/s
-            r.memory[0x021A] = 150;        // a factor, as it is
-            r.memory[0x000B] = 655;        // facula, tenths
-            r.memory[0x002B] = -1500;      // backlash
-            r.memory[0x0021] = 6250;       // step length, 1e-6
+            r.memory[0x0005] = 123456; // idle speed, um/s
+            r.memory[0x021A] = 150;    // a factor, as it is
+            r.memory[0x000B] = 655;    // facula, tenths
+            r.memory[0x002B] = -1500;  // backlash
+            r.memory[0x0021] = 6250;   // step length, 1e-6
             r.memory[0x0200] = 0xC000 | 0x123;
-            r.memory[0x0020] = 0xC100;     // bits 15, 14 and 8
-            r.memory[0x0010] = 0x240E;     // bit 13, bit 10, tube 2, tube 2 field 3
-            r.memory[0x030F] = 0x0409;     // bits 0, 3 and air assist 2
+            r.memory[0x0020] = 0xC100; // bits 15, 14 and 8
+            r.memory[0x0010] = 0x240E; // bit 13, bit 10, tube 2, tube 2 field 3
+            r.memory[0x030F] = 0x0409; // bits 0, 3 and air assist 2
             r.memory[0x0004] = 0x0221;
         });
     MachineSettingValues values{{1, 2}};
@@ -304,8 +274,8 @@ void TestDspSettings::ruidaReadFailsWhole()
     for (const auto& frame : rig.controller.Frames())
         if (frame.plain.size() == 4 && frame.plain.startsWith(QByteArray("\xDA\x00", 2)))
             asked.append(WordAt(frame.plain, 2));
-    QCOMPARE(asked.mid(asked.indexOf(0x0005)),
-             (QList<quint16>{0x0005, 0x020A, 0x0203, 0x0201, 0x0209, 0x0202, 0x021A, 0x021C, 0x021B, 0x0010}));
+    QCOMPARE(asked.mid(asked.indexOf(0x0005)), (QList<quint16>{0x0005, 0x020A, 0x0203, 0x0201, 0x0209, 0x0202,
+                                                               0x021A, 0x021C, 0x021B, 0x0010}));
 }
 
 void TestDspSettings::ruidaWrites_data()
@@ -318,7 +288,8 @@ void TestDspSettings::ruidaWrites_data()
                                    << MachineSettingValues{{0x0020, 0xC000}, {Field(0x0020, 7), false}}
                                    << Writes{{0x0020, 0x8000}} + clear;
     QTest::newRow("speed truncated") << qint32(RuidaModel_RDC644XG)
-                                     << MachineSettingValues{{0x0005, 123.4567}} << Writes{{0x0005, 123456}} + clear;
+                                     << MachineSettingValues{{0x0005, 123.4567}}
+                                     << Writes{{0x0005, 123456}} + clear;
     QTest::newRow("negative truncated toward zero")
         << qint32(RuidaModel_RDC644XG) << MachineSettingValues{{0x002B, -1.2345}}
         << Writes{{0x002B, -1234}} + clear;
@@ -337,8 +308,8 @@ void TestDspSettings::ruidaWrites_data()
                                 {0x0030, 0x0100},
                                 {Field(0x0030, 8), true},
                                 {Field(0x0030, 1), false}}
-        << Writes{{0x0011, 20000}, {0x0243, 2000}, {0x0030, 0x8000}, {0x0004, 0x0400},
-                  {0x0010, 0x200E}, {0x030F, 0x0201}} +
+        << Writes{{0x0011, 20000},  {0x0243, 2000},   {0x0030, 0x8000},
+                  {0x0004, 0x0400}, {0x0010, 0x200E}, {0x030F, 0x0201}} +
                clear;
 }
 
@@ -349,7 +320,7 @@ void TestDspSettings::ruidaWrites()
     QFETCH(Writes, expected);
     RuidaRig rig(model);
     QVERIFY(rig.ruida.WriteMachineSettings(changes));
-    QCOMPARE(rig.SettingWrites(), expected);
+    QCOMPARE(rig.controller.Writes(), expected);
 }
 
 void TestDspSettings::ruidaWriteOfAFieldWithoutItsWord()
@@ -359,19 +330,19 @@ void TestDspSettings::ruidaWriteOfAFieldWithoutItsWord()
     // stay as they were.
     rig.controller.SetMemory(0x0200, 0x4000 | 0x2A5);
     QVERIFY(rig.ruida.WriteMachineSettings({{0x0200, 2}}));
-    QCOMPARE(rig.SettingWrites(), (Writes{{0x0200, 0x8000 | 0x2A5}, {0x0207, 0}, {0x020B, 0}}));
+    QCOMPARE(rig.controller.Writes(), (Writes{{0x0200, 0x8000 | 0x2A5}, {0x0207, 0}, {0x020B, 0}}));
     QCOMPARE(rig.controller.Memory(0x0200), 0x8000 | 0x2A5);
 
     // A field whose word is not in the map would be folded into a word of
     // 0: nothing is written.
     rig.controller.ClearFrames();
     QVERIFY(!rig.ruida.WriteMachineSettings({{Field(0x0020, 7), true}}));
-    QVERIFY(rig.SettingWrites().isEmpty());
+    QVERIFY(rig.controller.Writes().isEmpty());
 
     // A running controller takes no settings.
     rig.controller.SetMemory(0x0400, 1);
     QVERIFY(!rig.ruida.WriteMachineSettings({{0x0005, 100.0}}));
-    QVERIFY(rig.SettingWrites().isEmpty());
+    QVERIFY(rig.controller.Writes().isEmpty());
 }
 
 void TestDspSettings::topwisdomReadAndWrite()

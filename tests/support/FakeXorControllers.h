@@ -64,7 +64,8 @@ struct FakeTrocen
             reply += QByteArray::fromHex("d701") + payload.mid(i + 2, 2) +
                      fake_ruida::Value35(memory.value(address));
         }
-        for (qsizetype i = 0; i + 4 <= payload.size() && payload.mid(i, 2) == QByteArray("\xE7\x01", 2); i += 4)
+        for (qsizetype i = 0; i + 4 <= payload.size() && payload.mid(i, 2) == QByteArray("\xE7\x01", 2);
+             i += 4)
         {
             const quint16 number = WordAt(payload, i + 2);
             ++nameRequests;
@@ -150,8 +151,7 @@ struct FakeTopwisdom
         if (payload.size() == 4 && payload.startsWith(QByteArray("\xE1\x01", 2)))
         {
             const int index = Value14At(payload, 2);
-            const QByteArray name =
-                index < files.size() ? files[index].name : QByteArray(1, char(0xFF));
+            const QByteArray name = index < files.size() ? files[index].name : QByteArray(1, char(0xFF));
             reply = payload + name + QByteArray(1, '\0');
         }
         if (payload.size() == 4 && payload.startsWith(QByteArray("\xE1\x06", 2)))
