@@ -54,6 +54,9 @@ public:
     virtual bool GetPositions(float& x, float& y, float& z, float& u) = 0;
     bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
     bool FilesByIndex() override { return true; }
+    // Ends the last continuous jog started.
+    bool StopContinuousJog() override { return StopContinuousJog(m_jogAxis, m_jogDirection); }
+    using Protocol::StopContinuousJog;
 
     // "%d:%02d:%02d" of hours, minutes and seconds.
     static QString FormatDuration(qint64 seconds);
@@ -154,7 +157,16 @@ protected:
     void ReportSendDone(const TransferMeter& meter) const;
     void LogDebug(const QString& text) const;
 
+    // The continuous jog last started: its axis letter and direction.
+    void RememberJog(qint32 axisLetter, float direction)
+    {
+        m_jogAxis = axisLetter;
+        m_jogDirection = direction;
+    }
+
     DspFamily m_family;
+    qint32 m_jogAxis = 'X';
+    float m_jogDirection = 1.0f;
     qint32 m_progressMaximum = 0;
     bool m_progressShown = false;
     bool m_transferErrorRaised = false;

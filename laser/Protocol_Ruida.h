@@ -140,6 +140,7 @@ public:
                 qint32 originType) override;
     bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
     bool StopContinuousJog(qint32 axisLetter, float direction) override;
+    using DspProtocol::StopContinuousJog;
     bool Home(float speed) override;
     bool FocusZ(float speed) override;
     bool IsPaused() override;

@@ -58,6 +58,7 @@ public:
     bool JogZ(float, float, float, qint32) override { return true; }
     bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
     bool StopContinuousJog(qint32 axisLetter, float direction) override;
+    using DspProtocol::StopContinuousJog;
     bool Home(float speed) override;
     bool FocusZ(float) override { return true; }
     bool Pause() override;

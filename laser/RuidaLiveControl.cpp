@@ -273,6 +273,7 @@ bool Protocol_Ruida::StartContinuousJog(qint32 axisLetter, float direction, floa
     if (!SendPayload(QByteArray("\xD9\xD8", 2) + char(key)))
         return false;
     continuousJogActive = true;
+    RememberJog(axisLetter, direction);
     return true;
 }
 

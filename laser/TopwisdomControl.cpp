@@ -225,6 +225,7 @@ bool Protocol_Topwisdom::StartContinuousJog(qint32 axisLetter, float direction, 
     if (!SendPacket(frame, reply, 0))
         return false;
     continuousJogActive = true;
+    RememberJog(axisLetter, direction);
     return true;
 }
 

@@ -162,6 +162,7 @@ bool Protocol_Trocen::StartContinuousJog(qint32 axisLetter, float direction, flo
     if (!LinkOpen() || !ReadStatus(state) || !SendWord(key))
         return false;
     continuousJogActive = true;
+    RememberJog(axisLetter, direction);
     return true;
 }
 

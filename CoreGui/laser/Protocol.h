@@ -310,8 +310,10 @@ public:
     {
         return false;
     }
-    // The axis letter and direction of the StartContinuousJog it ends.
-    virtual bool StopContinuousJog(qint32 /*axisLetter*/, float /*direction*/) { return false; }
+    virtual bool StopContinuousJog() { return false; }
+    // The same told which StartContinuousJog it ends, for controllers
+    // whose stop names the key that was pressed.
+    virtual bool StopContinuousJog(qint32 /*axisLetter*/, float /*direction*/) { return StopContinuousJog(); }
     virtual bool SupportsZeroAxis(qint32 /*axis*/) { return false; }
     virtual bool ZeroAxis(qint32 /*axis*/) { return false; }
     virtual bool ZeroAll() { return false; }

@@ -197,6 +197,11 @@ void TestDspLiveControl::ruidaContinuousJog()
     rig.controller.ClearFrames();
     QVERIFY(rig.ruida.StopContinuousJog(axis, direction));
     QCOMPARE(rig.Sent(), QList<QByteArray>{up});
+    // The stop that is not told which jog it ends releases the last key.
+    QVERIFY(rig.ruida.StartContinuousJog(axis, direction, 30.0f));
+    rig.controller.ClearFrames();
+    QVERIFY(rig.ruida.StopContinuousJog());
+    QCOMPARE(rig.Sent(), QList<QByteArray>{up});
     rig.controller.ClearFrames();
     QVERIFY(!rig.ruida.StartContinuousJog('B', direction, 30.0f));
     QVERIFY(!rig.ruida.StopContinuousJog('B', direction));
