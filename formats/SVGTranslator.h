@@ -18,6 +18,7 @@ class PathShape;
 class QIODevice;
 class QXmlStreamWriter;
 class Shape;
+struct PathTreeNode;
 struct SvgNode;
 
 // An element that `use` and `clip-path` can name: the shape built from it,
@@ -64,12 +65,14 @@ public:
     Shape* Import(const char* bytes, qsizetype size) override;
 
     // --- export (SVGExport.cpp) ---
-    // The listed shapes (groups walked, arrays by their copies) as paths;
-    // false, writing nothing, for an empty list. Write errors of the device
-    // are not checked.
+    // One document of the listed shapes (groups walked, arrays by their
+    // copies), user unit 1 mm: rectangles, ellipses and images as their own
+    // elements, other outlines as paths, fill-layer regions as compound
+    // even-odd paths. False, writing nothing, for an empty list; false when
+    // the device refused the text or took it only in part.
     bool Export(const QList<Shape*>& shapes, QIODevice* device) override;
-    // Every path element carries its shape's serial number as "id"; the
-    // export numbers the shapes it writes from 1 in `Shape::shapeId`.
+    // Every element carries its shape's serial number as "id"; the export
+    // numbers the shapes it writes from 1 in `Shape::shapeId`.
     bool writeIds = false;
     // Shapes on fill layers are written as their own elements.
     bool noFillMerge = false;
@@ -196,9 +199,20 @@ private:
     void Discard(Shape* shape);
     void CountTree(SvgReference& ref) const;
 
-    void CollectShapes(Shape* shape, QList<Shape*>& direct, QList<Shape*>& copies);
+    void WriteDocument(const QList<Shape*>& shapes, QXmlStreamWriter& xml);
+    // Sorts a shape and everything below it: shapes written as they are,
+    // and fill-layer outlines baked into world coordinates, one contour each
+    // (owned by the caller, like the copies of virtual arrays).
+    void CollectShapes(Shape* shape, QList<PathShape*>& fills, QList<Shape*>& direct, QList<Shape*>& copies);
+    // Appends to `target` the piece of every contour below `node`.
+    static void MergeNestedContours(PathShape* target, const PathTreeNode* node,
+                                    const QHash<Shape*, PathShape*>& contourMap);
     void WriteElement(QXmlStreamWriter& xml, Shape* shape);
     void WritePath(QXmlStreamWriter& xml, Shape* shape);
+    void WriteEllipse(QXmlStreamWriter& xml, Shape* shape);
+    void WriteRect(QXmlStreamWriter& xml, Shape* shape);
+    void WriteImage(QXmlStreamWriter& xml, Shape* shape);
+    void WriteId(QXmlStreamWriter& xml, const Shape* shape) const;
     void WriteStyle(QXmlStreamWriter& xml, Shape* shape);
     void WriteTransform(QXmlStreamWriter& xml, Shape* shape);
 

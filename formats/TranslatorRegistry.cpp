@@ -1,7 +1,11 @@
 #include "formats/TranslatorRegistry.h"
 
 #include "formats/DXFTranslator.h"
+#include "formats/GCodeTranslator.h"
+#include "formats/HPGLTranslator.h"
 #include "formats/KWRKTranslator.h"
+#include "formats/RDTranslator.h"
+#include "formats/SCProTranslator.h"
 #include "formats/SVGTranslator.h"
 #include "formats/Translator.h"
 
@@ -23,12 +27,13 @@ TranslatorDescriptor g_dxf(QStringLiteral("AutoCAD DXF"), {QStringLiteral("dxf")
                            &Make<DXFTranslator>);
 TranslatorDescriptor g_gcode(QStringLiteral("GCode File"),
                              {QStringLiteral("gc"), QStringLiteral("gcode"), QStringLiteral("nc")}, true, false,
-                             nullptr);
+                             &Make<GCodeTranslator>);
 TranslatorDescriptor g_hpgl(QStringLiteral("HPGL Plot"), {QStringLiteral("hpgl"), QStringLiteral("plt")}, true,
-                            false, nullptr);
-TranslatorDescriptor g_ruida(QStringLiteral("Ruida UFile"), {QStringLiteral("rd")}, true, false, nullptr);
+                            false, &Make<HPGLTranslator>);
+TranslatorDescriptor g_ruida(QStringLiteral("Ruida UFile"), {QStringLiteral("rd")}, true, false,
+                             &Make<RDTranslator>);
 TranslatorDescriptor g_signCutPro(QStringLiteral("SignCut Pro"), {QStringLiteral("scpro2")}, true, false,
-                                  nullptr);
+                                  &Make<SCProTranslator>);
 TranslatorDescriptor g_svg(QStringLiteral("SVG"), {QStringLiteral("svg")}, true, true, &Make<SVGTranslator>);
 TranslatorDescriptor g_kwrk(QStringLiteral("KWRK"),
                             {QStringLiteral("kwrk"), QStringLiteral("kwrk2"), QStringLiteral("spnx")}, true,

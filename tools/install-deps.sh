@@ -15,6 +15,7 @@ xvfb xauth libxml2-utils socat
 fontconfig fonts-dejavu-core
 python3-shapely
 librsvg2-tests librsvg2-bin
+hp2xx
 "
 
 missing=""

@@ -221,7 +221,7 @@ bool BitmapShape::LoadFromData(const QByteArray& bytes, bool mirror)
     return ok;
 }
 
-bool BitmapShape::LoadFromFile(const QString& path, Project* project)
+bool BitmapShape::LoadFromFile(const QString& path, Project* project, bool quiet)
 {
     FileName = path;
     if (!QFileInfo::exists(path))
@@ -235,6 +235,8 @@ bool BitmapShape::LoadFromFile(const QString& path, Project* project)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
     {
+        if (quiet)
+            return false;
         ShowCriticalMessage(
             QCoreApplication::translate("BitmapShape", "Image not found"),
             QCoreApplication::translate("BitmapShape", "The image file '%1' could not be found").arg(path));

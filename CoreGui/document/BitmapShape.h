@@ -45,8 +45,14 @@ public:
     // EncodedData.
     bool LoadFromData(const QByteArray& bytes, bool mirror);
     // Reads a file, looking beside the project's file when the path does
-    // not exist; shows a message when it cannot be opened.
-    bool LoadFromFile(const QString& path, Project* project = nullptr);
+    // not exist; shows a message when it cannot be opened unless quiet.
+    bool LoadFromFile(const QString& path, Project* project = nullptr, bool quiet = false);
+    // Keeps the bytes the image is saved as from now on.
+    void SetEncodedData(const QByteArray& bytes)
+    {
+        EncodedData = bytes;
+        encodedDataValid = true;
+    }
     // Installs the first image of a new bitmap: grey (grey ARGB32 when the
     // image has alpha) unless keepColour or raw, shared through the image
     // store unless StoreImageData; sizes it and centres it on the work area.

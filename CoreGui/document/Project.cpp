@@ -1,6 +1,7 @@
 #include "CoreGui/document/Project.h"
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -140,7 +141,8 @@ bool IsLinkUserKind(const Shape* shape)
 
 bool AttachUserToPartner(Shape* user, Shape* partner)
 {
-    if (!user || !partner)
+    // A shape cannot mask itself or run along itself.
+    if (!user || !partner || user == partner)
         return false;
     if (auto* bitmap = dynamic_cast<BitmapShape*>(user))
     {
@@ -536,6 +538,9 @@ void Project::ShareAllGeometry()
             AddToGeometryPools(static_cast<PathShape*>(shape));
         else if (auto* text = dynamic_cast<TextShape*>(shape))
             text->ShareBackupPath();
+        // Logos are saved with shared geometry too.
+        else if (auto* code = dynamic_cast<BarCodeShape*>(shape); code && code->GetLogo())
+            AddToGeometryPools(code->GetLogo());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,7 @@ class Shape;
 class PathShape;
 class GroupShape;
 class ArrayShape;
+class ModelShape;
 class ShapeList;
 class CutSetting;
 struct LayerRecord;
@@ -195,6 +197,11 @@ public:
     // new shape belongs to the caller; null when the element gives none.
     Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
     void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
+    // A text's "BackupPath" child; skipped for any other kind.
+    void ReadBackupPath(QXmlStreamReader& xml, Shape* shape);
+    // The mesh texts of a model, appended to its lists.
+    void ReadModelVertices(QXmlStreamReader& xml, ModelShape* model);
+    void ReadModelFaces(QXmlStreamReader& xml, ModelShape* model);
     // The compact path texts of kwrk2 files, appended to the path's lists;
     // primitives are checked against the vertices the path holds.
     static void ParseVertList(const QByteArray& text, PathShape& path);
@@ -239,6 +246,8 @@ public:
     QMap<Shape*, qint32> shapeRefs; // user -> id of the shape it names
     QMap<ArrayShape*, qint32> arrayIds;
     QMap<qint32, QList<Shape*>> arraySources;
+    // Image hashes whose data the current save has written.
+    QSet<QString> writtenImageHashes;
 
     QByteArray thumbnail;
     QString notes;

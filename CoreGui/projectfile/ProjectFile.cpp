@@ -74,6 +74,7 @@ void Project::NumberForWrite()
     LinkRecordTable::Clear();
     NumberLinkedShapes();
     imageStore.AssignSaveIds();
+    writtenImageHashes.clear();
     NumberArrayShapes();
 }
 

@@ -11,6 +11,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
@@ -156,11 +157,11 @@ public:
 // Child elements each form reads; any other is skipped with its content.
 bool FormAccepts(qint32 form, QStringView name)
 {
-    static const QStringView common[] = {u"CutIndex", u"LayerIndex", u"XForm",
-                                         u"Tabs",     u"Children",   u"BackupPath"};
+    // Both forms carry logos and meshes: the kwrk writer writes them too.
+    static const QStringView common[] = {u"CutIndex", u"LayerIndex", u"XForm",    u"Tabs",    u"Children",
+                                         u"BackupPath", u"LogoPath", u"XForm3d", u"Vert3List", u"FaceList"};
     static const QStringView form0[] = {u"V", u"P"};
-    static const QStringView form1[] = {u"VertList", u"PrimList", u"Vert3List",
-                                        u"FaceList", u"XForm3d",  u"LogoPath"};
+    static const QStringView form1[] = {u"VertList", u"PrimList"};
     for (QStringView n : common)
         if (name == n)
             return true;
@@ -250,6 +251,14 @@ const ShapeRecordKind* ShapeRecordFor(qint32 type)
         return &GroupRecord();
     case ShapeType_VirtualArray:
         return &ArrayRecord();
+    case ShapeType_Text:
+        return &TextRecord();
+    case ShapeType_BarCode:
+        return &BarCodeRecord();
+    case ShapeType_Bitmap:
+        return &BitmapRecord();
+    case ShapeType_Model:
+        return &ModelRecord();
     default:
         return nullptr;
     }
@@ -542,6 +551,8 @@ void Project::ForgetReadShape(Shape* shape)
     for (auto it = linkTable.begin(); it != linkTable.end();)
         it = it.value() == shape ? linkTable.erase(it) : std::next(it);
     LinkRecordTable::Forget(shape);
-    mirrorFixPaths.removeIf([shape](const PathShape* path)
-                            { return static_cast<const Shape*>(path) == shape; });
+    const auto* text = dynamic_cast<const TextShape*>(shape);
+    const PathShape* backup = text ? text->BackupPath.get() : nullptr;
+    mirrorFixPaths.removeIf([shape, backup](const PathShape* path)
+                            { return static_cast<const Shape*>(path) == shape || (backup && path == backup); });
 }

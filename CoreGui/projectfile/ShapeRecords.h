@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 class GroupShape;
+class QFont;
 class Project;
 class QXmlStreamAttributes;
 class QXmlStreamReader;
@@ -42,6 +43,8 @@ struct ShapeReadContext
     // The path's lists already went through the document's pools.
     bool vertsPooled = false;
     bool primsPooled = false;
+    // Set by a kind record: the shape is dropped after its element.
+    bool drop = false;
 };
 
 class ShapeRecordKind
@@ -86,6 +89,15 @@ qint32 ShapeTypeFromName(QStringView name);
 const ShapeRecordKind& PathRecord();
 const ShapeRecordKind& GroupRecord();
 const ShapeRecordKind& ArrayRecord();
+const ShapeRecordKind& TextRecord();
+const ShapeRecordKind& BarCodeRecord();
+const ShapeRecordKind& BitmapRecord();
+const ShapeRecordKind& ModelRecord();
+
+// The ten-value "Font" text of a system font: family, point size, pixel
+// size, style hint, weight (0..99, bold 75), style, underline, strike-out,
+// fixed pitch, 0.
+QString FontDescription(const QFont& font);
 
 // Shapes visited by the writer of the current save; a save-progress display
 // installs a hook that is told the count before each shape written.

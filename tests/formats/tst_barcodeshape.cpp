@@ -1,8 +1,10 @@
 #include "CoreGui/document/BarCodeShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/ShapeCloner.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "formats/SVGTranslator.h"
+#include "support/ProjectFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -160,6 +162,29 @@ private slots:
         QTemporaryDir dir;
         const QString file = SaveImage(dir, RasteriseOutline(outline, 10.0f, 5.0f), "qr.png");
         QCOMPARE(Run("zbarimg", {"--quiet", file}), QStringLiteral("QR-Code:HELLO"));
+    }
+
+    void loadedRecordDecodes()
+    {
+        // An older record: the QR type by its old name, its level by the old
+        // attribute.
+        ProjectTestScope scope;
+        scope.Start();
+        {
+            Project doc;
+            QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"QrCode\" W=\"30\" H=\"30\" "
+                                                   "Content=\"kerf &amp; werks 42\" ErrorCorrection=\"3\">"
+                                                   "<XForm>1 0 0 1 50 50</XForm></Shape>")));
+            auto* code = dynamic_cast<BarCodeShape*>(doc.FirstShape());
+            QVERIFY(code);
+            QCOMPARE(code->Option_1, 4);
+            PathShape* outline = code->GetPath();
+            QVERIFY(code->errorText.isEmpty());
+            QTemporaryDir dir;
+            const QString file = SaveImage(dir, RasteriseOutline(outline, 10.0f, 5.0f), "loaded.png");
+            QCOMPARE(Run("zbarimg", {"--quiet", file}), QStringLiteral("QR-Code:kerf & werks 42"));
+        }
+        QVERIFY(scope.Finish());
     }
 
     void eanReadsBackWithCheckDigit()

@@ -67,25 +67,21 @@ private slots:
     void shapesArriveAsOneGroup()
     {
         QFETCH(qint32, format);
-        // While this build has no reader for text records the text is passed
-        // over and the rest arrives; with one, the text comes third.
-        const bool textsRead = ShapeRecordFor(ShapeType_Text) != nullptr;
+        // The text arrives last, still running along the path.
         auto root = Import(SavedProject(format, true));
         QVERIFY(root);
         QCOMPARE(root->GetType(), ShapeType_Group);
         auto* group = static_cast<GroupShape*>(root.get());
-        QCOMPARE(group->ChildCount(), textsRead ? 3 : 2);
+        QCOMPARE(group->ChildCount(), 3);
         Shape* first = group->FirstChild();
         Shape* second = static_cast<Shape*>(first->next);
         QCOMPARE(first->GetType(), ShapeType_Group);
         QCOMPARE(static_cast<GroupShape*>(first)->ChildCount(), 2);
         QCOMPARE(second->GetType(), ShapeType_Path);
-        if (textsRead)
-        {
-            Shape* third = static_cast<Shape*>(second->next);
-            QCOMPARE(third->GetType(), ShapeType_Text);
-            QCOMPARE(third->parent, group);
-        }
+        auto* text = dynamic_cast<TextShape*>(static_cast<Shape*>(second->next));
+        QVERIFY(text);
+        QCOMPARE(text->pathShape, second);
+        QCOMPARE(text->parent, group);
         // The layers the reader gave them stay.
         QCOMPARE(second->layer, GetCutSetting(3));
         QCOMPARE(static_cast<GroupShape*>(first)->FirstChild()->layer, GetCutSetting(1));

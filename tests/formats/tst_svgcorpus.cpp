@@ -174,30 +174,6 @@ const char* const SimpleFiles[] = {
     "reftests/adwaita/user-trash-symbolic.svg",
 };
 
-// The box of the pixels with ink (alpha above 0) as left, top, right,
-// bottom edges in pixels; false for an image without ink.
-bool InkBox(const QImage& image, QRectF& box)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    int left = argb.width(), right = -1, top = argb.height(), bottom = -1;
-    for (int y = 0; y < argb.height(); ++y)
-    {
-        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-        {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x + 1);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y + 1);
-        }
-    }
-    if (right < 0)
-        return false;
-    box = QRectF(QPointF(left, top), QPointF(right, bottom));
-    return true;
-}
 } // namespace
 
 class TestSvgCorpus : public QObject

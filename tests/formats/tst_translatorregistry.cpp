@@ -85,6 +85,10 @@ private slots:
         QTest::newRow("kwrk export: none") << "kwrk" << false << "";
         QTest::newRow("pdf export: none") << "pdf" << false << "";
         QTest::newRow("gcode export: none") << "gcode" << false << "";
+        QTest::newRow("nc import") << "job.nc" << true << "GCode File";
+        QTest::newRow("plt import") << "plot.PLT" << true << "HPGL Plot";
+        QTest::newRow("rd import") << "job.rd" << true << "Ruida UFile";
+        QTest::newRow("scpro2 import") << "sign.scpro2" << true << "SignCut Pro";
         QTest::newRow("unknown") << "zip" << true << "";
         QTest::newRow("image formats are no translators") << "png" << true << "";
     }

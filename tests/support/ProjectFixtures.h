@@ -6,13 +6,18 @@
 // comparing a document with what came back from a file.
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BarCodeShape.h"
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/EllipseShape.h"
+#include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/ModelShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/PolygonShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -21,6 +26,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -233,6 +239,62 @@ inline void AddEveryKind(Project& doc)
     outer->SetTransform(XForm(-1, 0, 0, 1, 50, 50));
     doc.AppendShape(outer, true);
 
+    // Texts read back in a font the registry knows.
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto* text = new TextShape;
+    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    text->SetText(QStringLiteral("Kerf & <werks>"));
+    text->H = 6.5f;
+    text->LS = 12.5f;
+    text->Ah = TextShape::AlignMiddle;
+    text->Bold = true;
+    text->Weld = false;
+    text->Bend = true;
+    text->BendPX = 40.0f;
+    text->BendPY = -12.5f;
+    text->MaxWidth = 80.0f;
+    text->SqueezeText = false;
+    text->layer = l3;
+    text->SetTransform(XForm(1, 0, 0, 1, 10, -30));
+    doc.AppendShape(text, true);
+
+    auto* code = new BarCodeShape;
+    code->Content = QByteArrayLiteral("https://kerfwerks.example/q?a=1");
+    code->SetBarCodeType(58);
+    code->Option_1 = 3;
+    code->SetSize(Point2(20, 20));
+    code->layer = l5;
+    code->SetLogo(MakeSquare(-2, -2, 4, nullptr));
+    code->SetTransform(XForm(1, 0, 0, 1, -40, -40));
+    doc.AppendShape(code, true);
+
+    // A generated picture has no encoded bytes: it is saved as PNG.
+    QImage picture(24, 12, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 11 + y * 7) % 256, (x * 11 + y * 7) % 256, (x * 11 + y * 7) % 256));
+    picture.setDotsPerMeterX(2000);
+    picture.setDotsPerMeterY(2000);
+    auto* bitmap = new BitmapShape;
+    bitmap->SetImage(picture, false, false, false);
+    bitmap->Gamma = 1.5f;
+    bitmap->Contrast = 0.25f;
+    bitmap->EnhanceRadius = 3;
+    bitmap->layer = GetCutSetting(1, true);
+    bitmap->SetTransform(XForm(1, 0, 0, 1, 60, -20));
+    doc.AppendShape(bitmap, true);
+
+    auto* model = new ModelShape;
+    model->Vertices = {Point3(0, 0, 0), Point3(10, 0, 0), Point3(10, 10, 2.5f), Point3(0, 10, 0)};
+    model->Faces = {ModelFace{{0, 1, 2}, Point3(0, 0, 1)}, ModelFace{{0, 2, 3, 1}, Point3(0, -0.5f, 0.75f)}};
+    XForm3D turn;
+    turn.RotateEuler(30, 0, 15);
+    turn.m[9] = 1.5f;
+    model->SetModelTransform(turn);
+    model->layer = l1;
+    doc.AppendShape(model, true);
+
     auto* sourceA = new RectShape;
     sourceA->HalfWidth = 2;
     sourceA->HalfHeight = 2;
@@ -381,6 +443,62 @@ inline QString DescribeShape(Shape* shape, const QList<Shape*>& order)
         for (Shape* source : a->sources)
             sources << QString::number(order.indexOf(source));
         d << QStringLiteral("sources ") + sources.join(QLatin1Char(','));
+        break;
+    }
+    case ShapeType_Text:
+    {
+        auto* t = static_cast<TextShape*>(shape);
+        d << QStringLiteral("\"%1\" %2 %3 %4 %5%6%7%8 bend %9").arg(t->Str, Num(t->H), Num(t->LS), Num(t->LnS))
+                 .arg(t->Ah)
+                 .arg(int(t->Bold))
+                 .arg(int(t->Weld))
+                 .arg(int(t->SqueezeText))
+                 .arg(int(t->Bend));
+        d << Num(t->BendPX) + QLatin1Char(',') + Num(t->BendPY) + QStringLiteral(" max ") + Num(t->MaxWidth);
+        break;
+    }
+    case ShapeType_BarCode:
+    {
+        auto* b = static_cast<BarCodeShape*>(shape);
+        d << QStringLiteral("%1 \"%2\" opt %3 %4 %5 size %6x%7")
+                 .arg(b->BarCodeType)
+                 .arg(QString::fromUtf8(b->Content))
+                 .arg(b->Option_1)
+                 .arg(b->Option_2)
+                 .arg(b->Option_3)
+                 .arg(Num(b->halfWidth), Num(b->halfHeight));
+        if (PathShape* logo = b->GetLogo())
+            d << QStringLiteral("logo ") + DescribePathLists(*logo);
+        break;
+    }
+    case ShapeType_Bitmap:
+    {
+        auto* b = static_cast<BitmapShape*>(shape);
+        const QImage* image = b->GetSourceImage();
+        d << QStringLiteral("%1x%2 g %3 c %4 r %5 image %6x%7")
+                 .arg(Num(b->HalfWidth), Num(b->HalfHeight), Num(b->Gamma), Num(b->Contrast))
+                 .arg(b->EnhanceRadius)
+                 .arg(image ? image->width() : 0)
+                 .arg(image ? image->height() : 0);
+        break;
+    }
+    case ShapeType_Model:
+    {
+        auto* m = static_cast<ModelShape*>(shape);
+        QStringList mesh;
+        for (float v : m->GetModelTransform().m)
+            mesh << Num(v);
+        for (const Point3& p : m->Vertices)
+            mesh << QStringLiteral("V%1,%2,%3").arg(Num(p.x), Num(p.y), Num(p.z));
+        for (const ModelFace& f : m->Faces)
+        {
+            QStringList indices;
+            for (qint32 i : f.indices)
+                indices << QString::number(i);
+            mesh << QStringLiteral("F%1N%2,%3,%4").arg(indices.join(QLatin1Char(' ')), Num(f.normal.x),
+                                                      Num(f.normal.y), Num(f.normal.z));
+        }
+        d << mesh.join(QLatin1Char(' '));
         break;
     }
     default:

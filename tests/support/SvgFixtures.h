@@ -11,8 +11,11 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
+#include <QRectF>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -99,4 +102,29 @@ inline void EnsureSystemFonts()
 {
     if (GetFontRegistry().systemFonts.isEmpty())
         GetFontRegistry().RegisterSystemFonts();
+}
+
+// The box of the pixels with ink (alpha above 0) as left, top, right,
+// bottom edges in pixels; false for an image without ink.
+inline bool InkBox(const QImage& image, QRectF& box)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int left = argb.width(), right = -1, top = argb.height(), bottom = -1;
+    for (int y = 0; y < argb.height(); ++y)
+    {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+        {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    if (right < 0)
+        return false;
+    box = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return true;
 }

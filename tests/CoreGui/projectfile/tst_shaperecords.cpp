@@ -80,7 +80,7 @@ private slots:
     void hugeCountsAreHeld();
     void typeNames_data();
     void typeNames();
-    void kindsWithoutRecordAreSkipped();
+    void unknownTypesAreSkipped();
     void foreignChildrenAreSkipped();
     void legacyLinks_data();
     void legacyLinks();
@@ -355,15 +355,15 @@ void TestShapeRecords::typeNames()
     QCOMPARE(doc.LastShape()->GetType(), ShapeType_Ellipse);
 }
 
-void TestShapeRecords::kindsWithoutRecordAreSkipped()
+void TestShapeRecords::unknownTypesAreSkipped()
 {
     Project doc;
-    QVERIFY(LoadShapes(doc, "<Shape Type=\"Bitmap\" SourceHash=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>"
+    QVERIFY(LoadShapes(doc, "<Shape Type=\"Hologram\"><XForm>1 0 0 1 0 0</XForm></Shape>"
                             "<Shape Type=\"Rect\" " +
                                 kRect + "/>"));
     QCOMPARE(TopLevelCount(doc), 1);
     QCOMPARE(doc.loadMessages.size(), 1);
-    QVERIFY2(doc.loadMessages.first().startsWith("shape type Bitmap"), qPrintable(doc.loadMessages.first()));
+    QVERIFY2(doc.loadMessages.first().startsWith("bad shape type Hologram"), qPrintable(doc.loadMessages.first()));
 }
 
 void TestShapeRecords::foreignChildrenAreSkipped()

@@ -1,0 +1,608 @@
+// Records of texts, bar codes, bitmaps and 3-D models: what each writes,
+// the older names and version gates it reads, and their round trips.
+
+#include "CoreGui/document/BarCodeShape.h"
+#include "CoreGui/document/BarCodeTypes.h"
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/FontRegistry.h"
+#include "CoreGui/document/ModelShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "support/ProjectFixtures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace
+{
+// Every start element named `name`, with its attributes in file order.
+QList<QXmlStreamAttributes> Elements(const QByteArray& xml, const QString& name)
+{
+    QList<QXmlStreamAttributes> found;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            found << reader.attributes();
+    return found;
+}
+
+QStringList Names(const QXmlStreamAttributes& attrs)
+{
+    QStringList names;
+    for (const QXmlStreamAttribute& a : attrs)
+        names << a.qualifiedName().toString();
+    return names;
+}
+
+// The texts of every element named `name`.
+QStringList ElementTexts(const QByteArray& xml, const QString& name)
+{
+    QStringList texts;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    return texts;
+}
+
+QByteArray Png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage Stripes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, ((x / 3 + y) % 2) ? qRgb(230, 230, 230) : qRgb(20, 20, 20));
+    image.setDotsPerMeterX(2000);
+    image.setDotsPerMeterY(2000);
+    return image;
+}
+
+const QString kBackup = QStringLiteral(
+    "<BackupPath Type=\"Path\"><V vx=\"0\" vy=\"0\"/><V vx=\"5\" vy=\"0\"/><V vx=\"5\" vy=\"5\"/>"
+    "<P T=\"L\" p0=\"0\" p1=\"1\"/><P T=\"L\" p0=\"1\" p1=\"2\"/><XForm>1 0 0 1 0 0</XForm></BackupPath>");
+
+// Option 1 as the symbology sets it by default.
+constexpr qint32 TypeDefault = -1000;
+
+TextShape* FirstText(const Project& doc)
+{
+    return dynamic_cast<TextShape*>(doc.FirstShape());
+}
+} // namespace
+
+class TestContentRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitLayerTables());
+        GetFontRegistry().RegisterSystemFonts();
+        QVERIFY2(GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")), "DejaVu Sans is not installed");
+    }
+    void cleanupTestCase() { FreeLayerTables(); }
+    void init()
+    {
+        scope.Start();
+        GetAppGlobals().workspace.activeSize = Point2(400, 300);
+    }
+    void cleanup()
+    {
+        GetAppGlobals().workspace.activeSize = Point2(0, 0);
+        QVERIFY(scope.Finish());
+    }
+
+    void systemFontWritesTenValues();
+    void fontFoundByFamilyInAnyCase();
+    void shxFontWritesFlagsFirst();
+    void versionGates_data();
+    void versionGates();
+    void missingFontKeepsItsText();
+    void bendOffKeepsPoints();
+    void freeTextsFollowTheMirroring();
+    void emptyTextIsNotWritten();
+
+    void barCodeOlderNames_data();
+    void barCodeOlderNames();
+    void barCodeWritesOnlyTheOptionsItHas();
+    void logoSurvivesBothForms_data();
+    void logoSurvivesBothForms();
+
+    void sharedImagesWrittenOnce();
+    void kwrkEmbedsEveryImage();
+    void originalBytesAreKept();
+    void generatedImageSavesTheSamePng();
+    void emptyDataLoadsTheFile();
+    void bitmapCannotMaskItself();
+    void unknownHashKeepsAnEmptyBitmap();
+
+    void modelMeshTexts();
+    void modelRoundTrip_data();
+    void modelRoundTrip();
+    void badFacesAreDropped();
+
+private:
+    ProjectTestScope scope;
+};
+
+void TestContentRecords::systemFontWritesTenValues()
+{
+    Project doc;
+    auto* text = new TextShape;
+    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    text->Bold = true;
+    text->Italic = true;
+    text->SetText(QStringLiteral("A"));
+    text->H = 5;
+    doc.AppendShape(text, true);
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    const QList<QXmlStreamAttributes> shapes = Elements(bytes, QStringLiteral("Shape"));
+    QCOMPARE(shapes.size(), 1);
+    QVERIFY(!shapes.first().hasAttribute(QStringLiteral("FontFlags")));
+    const QStringList values = shapes.first().value(QStringLiteral("Font")).toString().split(QLatin1Char(','));
+    QCOMPARE(values.size(), 10);
+    QCOMPARE(values.at(0), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(values.at(4), QStringLiteral("75")); // bold on the older scale
+    QCOMPARE(values.at(5), QStringLiteral("1"));  // italic
+    QCOMPARE(values.at(9), QStringLiteral("0"));
+    QCOMPARE(Names(shapes.first()).last(), QStringLiteral("HasBackupPath"));
+    KW_VERIFY_XMLLINT(bytes);
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QVERIFY(back.loadMessages.isEmpty());
+    QCOMPARE(FirstText(back)->font.basename.toLower(), QStringLiteral("dejavu sans"));
+}
+
+void TestContentRecords::fontFoundByFamilyInAnyCase()
+{
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Text\" Font=\"DEJAVU sans,12,-1,5,50,0,0,0,0,0\" "
+                                           "Str=\"x\" H=\"4\"><XForm>1 0 0 1 0 0</XForm></Shape>")));
+    QVERIFY2(doc.loadMessages.isEmpty(), qPrintable(doc.loadMessages.join('\n')));
+    QVERIFY(!FirstText(doc)->font.IsShx());
+    QCOMPARE(FirstText(doc)->font.basename.toLower(), QStringLiteral("dejavu sans"));
+}
+
+void TestContentRecords::shxFontWritesFlagsFirst()
+{
+    KWFont shx;
+    shx.flags = KWFont::Shx;
+    shx.family = QStringLiteral("Simplex");
+    shx.basename = QStringLiteral("simplex");
+    GetFontRegistry().Insert(shx);
+
+    Project doc;
+    auto* text = new TextShape;
+    text->font = GetFontRegistry().FindShx(QStringLiteral("simplex"));
+    text->SetText(QStringLiteral("B"));
+    doc.AppendShape(text, true);
+    const QByteArray bytes = SaveToBytes(doc, 1);
+    const QStringList names = Names(Elements(bytes, QStringLiteral("Shape")).first());
+    QVERIFY(names.contains(QStringLiteral("FontFlags")));
+    QCOMPARE(names.indexOf(QStringLiteral("FontFlags")) + 1, names.indexOf(QStringLiteral("Font")));
+    QCOMPARE(Elements(bytes, QStringLiteral("Shape")).first().value(QStringLiteral("Font")).toString(),
+             QStringLiteral("simplex"));
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QVERIFY(back.loadMessages.isEmpty());
+    QVERIFY(FirstText(back)->font.IsShx());
+    QCOMPARE(FirstText(back)->font.basename, QStringLiteral("simplex"));
+    GetFontRegistry().ClearShx();
+}
+
+void TestContentRecords::versionGates_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("bendDistort");
+    QTest::addColumn<bool>("oldWidth");
+    QTest::addColumn<bool>("oldCentering");
+    QTest::newRow("1.2.00 without flags") << "1.2.00" << "" << true << true << true;
+    QTest::newRow("1.2.00, BendDistort 0") << "1.2.00" << "BendDistort=\"0\"" << false << true << true;
+    QTest::newRow("1.2.00, OldCentering 0 stays on") << "1.2.00" << "OldCentering=\"0\"" << true << true << true;
+    QTest::newRow("1.4 counts as older than all") << "1.4" << "" << true << true << true;
+    QTest::newRow("1.6.00") << "1.6.00" << "" << false << false << true;
+    QTest::newRow("2.0.03") << "2.0.03" << "" << false << false << false;
+    QTest::newRow("2.0.03 with the flags") << "2.0.03" << "OldWidth=\"1\" OldCentering=\"2\"" << false << true
+                                           << true;
+}
+
+void TestContentRecords::versionGates()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, attributes);
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"t\" H=\"3\" " +
+                                               attributes + "><XForm>1 0 0 1 0 0</XForm></Shape>",
+                                           "AppVersion=\"" + version + "\" FormatVersion=\"0\"")));
+    TextShape* text = FirstText(doc);
+    QVERIFY(text);
+    QTEST(text->BendDistort, "bendDistort");
+    QTEST(text->OldWidth, "oldWidth");
+    QTEST(text->OldCentering, "oldCentering");
+}
+
+void TestContentRecords::missingFontKeepsItsText()
+{
+    const QString font = QStringLiteral("No Such Font Family,11,-1,5,50,0,0,0,0,0");
+    const QString element = "<Shape Type=\"Text\" Font=\"" + font +
+                            "\" Str=\"gone\" H=\"5\" HasBackupPath=\"1\">" + kBackup +
+                            "<XForm>1 0 0 1 10 0</XForm></Shape>";
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText(element + element)));
+    QCOMPARE(TopLevelCount(doc), 2);
+    QCOMPARE(doc.loadMessages,
+             QStringList{QStringLiteral("Could not find font 'No Such Font Family' installed on this system.")});
+    TextShape* text = FirstText(doc);
+    // The stored outline stands in for the glyphs.
+    QCOMPARE(text->GetPath()->PrimCount(), 2);
+
+    const QByteArray saved = SaveToBytes(doc, 1);
+    const QList<QXmlStreamAttributes> shapes = Elements(saved, QStringLiteral("Shape"));
+    QCOMPARE(shapes.size(), 2);
+    QCOMPARE(shapes.first().value(QStringLiteral("Font")).toString(), font);
+    QVERIFY(!shapes.first().hasAttribute(QStringLiteral("FontFlags")));
+    QCOMPARE(Elements(saved, QStringLiteral("BackupPath")).size(), 2);
+}
+
+void TestContentRecords::bendOffKeepsPoints()
+{
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"t\" H=\"3\" "
+                                           "Bend=\"0\" BendPX=\"12.5\" BendPY=\"-3\"><XForm>1 0 0 1 0 0</XForm></Shape>"
+                                           "<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"u\" H=\"3\" "
+                                           "Bend=\"1\" BendPY=\"4\"><XForm>1 0 0 1 0 0</XForm></Shape>")));
+    auto* first = FirstText(doc);
+    QVERIFY(!first->Bend);
+    first->GetPath();
+    QVERIFY(!first->bendActive);
+    // With "Bend" a missing point reads as 0.
+    auto* second = dynamic_cast<TextShape*>(ShapeAt(doc, 1));
+    QVERIFY(second->Bend);
+    QCOMPARE(second->BendPX, 0.0f);
+    QCOMPARE(second->BendPY, 4.0f);
+}
+
+void TestContentRecords::freeTextsFollowTheMirroring()
+{
+    scope.prefs.DeviceMirrorX = false;
+    Project doc;
+    QVERIFY(LoadFromBytes(
+        doc, ProjectText("<Shape Type=\"Path\" ShapeID=\"0\"><V vx=\"0\" vy=\"0\"/><V vx=\"50\" vy=\"0\"/>"
+                         "<P T=\"L\" p0=\"0\" p1=\"1\"/><XForm>1 0 0 1 0 0</XForm></Shape>"
+                         "<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"free\" H=\"3\" Bend=\"1\" BendPX=\"8\" "
+                         "BendPY=\"2\"><XForm>2 0 0 1 30 40</XForm></Shape>"
+                         "<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"along\" H=\"3\" PathID=\"0\">"
+                         "<XForm>1 0 0 1 0 0</XForm></Shape>",
+                         "AppVersion=\"2.0.03\" FormatVersion=\"0\" MirrorX=\"True\" MirrorY=\"False\"")));
+    auto* free = dynamic_cast<TextShape*>(ShapeAt(doc, 1));
+    auto* along = dynamic_cast<TextShape*>(ShapeAt(doc, 2));
+    QVERIFY(free && along);
+    // Scale (-1, 1) first, then the text's own transform.
+    QCOMPARE(DescribeXForm(free->transform), QStringLiteral("[-2 0 0 1 30 40]"));
+    QCOMPARE(free->BendPX, -8.0f);
+    QCOMPARE(free->BendPY, 2.0f);
+    QCOMPARE(DescribeXForm(along->transform), QStringLiteral("[1 0 0 1 0 0]"));
+    QCOMPARE(along->pathShape, ShapeAt(doc, 0));
+}
+
+void TestContentRecords::emptyTextIsNotWritten()
+{
+    Project doc;
+    auto* text = new TextShape;
+    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    doc.AppendShape(text, true);
+    QVERIFY(Elements(SaveToBytes(doc, 0), QStringLiteral("Shape")).isEmpty());
+}
+
+void TestContentRecords::barCodeOlderNames_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<qint32>("option1");
+    QTest::addColumn<qint32>("eval");
+    QTest::newRow("QrCode, ErrorCorrection 2") << "Type=\"QrCode\" ErrorCorrection=\"2\"" << 58 << 3 << 0;
+    QTest::newRow("a later Option_1 wins")
+        << "Type=\"BarCode\" BarCodeType=\"58\" ErrorCorrection=\"2\" Option_1=\"1\"" << 58 << 1 << 0;
+    QTest::newRow("other symbologies ignore it")
+        << "Type=\"BarCode\" BarCodeType=\"20\" ErrorCorrection=\"2\"" << 20 << TypeDefault << 0;
+    QTest::newRow("Variable means CSV") << "Type=\"QrCode\" Variable=\"1\"" << 58 << TypeDefault << 2;
+}
+
+void TestContentRecords::barCodeOlderNames()
+{
+    QFETCH(QString, attributes);
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape " + attributes +
+                                           " W=\"20\" H=\"20\" Content=\"abc\"><XForm>1 0 0 1 0 0</XForm></Shape>")));
+    auto* code = dynamic_cast<BarCodeShape*>(doc.FirstShape());
+    QVERIFY(code);
+    QTEST(code->BarCodeType, "type");
+    QFETCH(qint32, option1);
+    if (option1 == TypeDefault)
+    {
+        BarCodeShape fresh;
+        fresh.SetBarCodeType(code->BarCodeType);
+        option1 = fresh.Option_1;
+    }
+    QCOMPARE(code->Option_1, option1);
+    QTEST(code->VariableTextEval, "eval");
+    QCOMPARE(code->Content, QByteArray("abc"));
+    QCOMPARE(code->halfWidth, 10.0f);
+}
+
+void TestContentRecords::barCodeWritesOnlyTheOptionsItHas()
+{
+    Project doc;
+    auto* code = new BarCodeShape;
+    code->Content = "x";
+    code->SetBarCodeType(58);
+    code->SetSize(Point2(10, 10));
+    doc.AppendShape(code, true);
+    const QStringList names = Names(Elements(SaveToBytes(doc, 0), QStringLiteral("Shape")).first());
+    const BarCodeSettings& qr = BarCodeTypes().value(58);
+    QCOMPARE(names.contains(QStringLiteral("ShowText")), qr.textOption);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(names.contains(QStringLiteral("Option_%1").arg(i + 1)),
+                 qr.options[size_t(i)].kind != BarCodeOption::Kind_None);
+    QVERIFY(!names.contains(QStringLiteral("VariableOffset")));
+    QVERIFY(names.contains(QStringLiteral("InputMode")));
+}
+
+void TestContentRecords::logoSurvivesBothForms_data()
+{
+    QTest::addColumn<qint32>("form");
+    QTest::newRow("kwrk") << 0;
+    QTest::newRow("kwrk2") << 1;
+}
+
+void TestContentRecords::logoSurvivesBothForms()
+{
+    QFETCH(qint32, form);
+    Project doc;
+    doc.SetGeometrySharing(form == 1);
+    auto* code = new BarCodeShape;
+    code->Content = "logo";
+    code->SetSize(Point2(20, 20));
+    code->SetLogo(MakeSquare(-3, -3, 6, nullptr));
+    doc.AppendShape(code, true);
+    const QString logo = DescribePathLists(*code->GetLogo());
+    const QByteArray bytes = SaveToBytes(doc, form);
+    QCOMPARE(Elements(bytes, QStringLiteral("LogoPath")).size(), 1);
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    auto* read = dynamic_cast<BarCodeShape*>(back.FirstShape());
+    QVERIFY(read && read->GetLogo());
+    QCOMPARE(DescribePathLists(*read->GetLogo()), logo);
+}
+
+void TestContentRecords::sharedImagesWrittenOnce()
+{
+    Project doc;
+    doc.SetGeometrySharing(true);
+    SetCurrentProject(&doc);
+    const QImage picture = Stripes(30, 20);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* bitmap = new BitmapShape;
+        QVERIFY(bitmap->SetImage(picture, false, false, false));
+        bitmap->SetTransform(XForm(1, 0, 0, 1, float(40 * i), 0));
+        doc.AppendShape(bitmap, true);
+    }
+    const QByteArray bytes = SaveToBytes(doc, 1);
+    const QList<QXmlStreamAttributes> bitmaps = Elements(bytes, QStringLiteral("Shape"));
+    QCOMPARE(bitmaps.size(), 3);
+    QVERIFY(bitmaps.at(0).hasAttribute(QStringLiteral("SourceHash")));
+    QVERIFY(!bitmaps.at(0).value(QStringLiteral("Data")).isEmpty());
+    for (int i = 1; i < 3; ++i)
+    {
+        QCOMPARE(bitmaps.at(i).value(QStringLiteral("SourceHash")), bitmaps.at(0).value(QStringLiteral("SourceHash")));
+        QVERIFY(!bitmaps.at(i).hasAttribute(QStringLiteral("Data")));
+    }
+    SetCurrentProject(nullptr);
+
+    Project back;
+    SetCurrentProject(&back);
+    QVERIFY(LoadFromBytes(back, bytes));
+    QCOMPARE(TopLevelCount(back), 3);
+    const QImage* shared = static_cast<BitmapShape*>(ShapeAt(back, 0))->GetSourceImage();
+    QVERIFY(shared);
+    QCOMPARE(shared->size(), picture.size());
+    for (int i = 1; i < 3; ++i)
+        QCOMPARE(static_cast<BitmapShape*>(ShapeAt(back, i))->GetSourceImage(), shared);
+    QCOMPARE(back.imageStore.UseCount(static_cast<BitmapShape*>(ShapeAt(back, 0))->sourceHash), 3);
+    SetCurrentProject(nullptr);
+}
+
+void TestContentRecords::kwrkEmbedsEveryImage()
+{
+    Project doc;
+    SetCurrentProject(&doc);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* bitmap = new BitmapShape;
+        QVERIFY(bitmap->SetImage(Stripes(10, 10), false, false, false));
+        doc.AppendShape(bitmap, true);
+    }
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    for (const QXmlStreamAttributes& attrs : Elements(bytes, QStringLiteral("Shape")))
+    {
+        QVERIFY(!attrs.hasAttribute(QStringLiteral("SourceHash")));
+        QVERIFY(!attrs.value(QStringLiteral("Data")).isEmpty());
+    }
+    SetCurrentProject(nullptr);
+}
+
+void TestContentRecords::originalBytesAreKept()
+{
+    // A JPEG re-encoded would come out as other bytes.
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(Stripes(16, 16).save(&buffer, "JPEG", 70));
+    }
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Bitmap\" W=\"20\" H=\"10\" File=\"a.jpg\" Data=\"" +
+                                           QString::fromLatin1(jpeg.toBase64()) +
+                                           "\"><XForm>1 0 0 1 0 0</XForm></Shape>")));
+    auto* bitmap = dynamic_cast<BitmapShape*>(doc.FirstShape());
+    QVERIFY(bitmap && bitmap->GetSourceImage());
+    QCOMPARE(bitmap->HalfWidth, 10.0f);
+    const QXmlStreamAttributes attrs = Elements(SaveToBytes(doc, 0), QStringLiteral("Shape")).first();
+    QCOMPARE(QByteArray::fromBase64(attrs.value(QStringLiteral("Data")).toLatin1()), jpeg);
+    QCOMPARE(attrs.value(QStringLiteral("W")).toString(), QStringLiteral("20"));
+    QCOMPARE(attrs.value(QStringLiteral("H")).toString(), QStringLiteral("10"));
+}
+
+void TestContentRecords::generatedImageSavesTheSamePng()
+{
+    Project doc;
+    auto* bitmap = new BitmapShape;
+    const QImage picture = Stripes(12, 9);
+    QVERIFY(bitmap->SetImage(picture, false, false, false));
+    doc.AppendShape(bitmap, true);
+    const QByteArray first = SaveToBytes(doc, 0);
+    const QByteArray second = SaveToBytes(doc, 0);
+    QCOMPARE(second, first);
+    const QByteArray png =
+        QByteArray::fromBase64(Elements(first, QStringLiteral("Shape")).first().value(QStringLiteral("Data")).toLatin1());
+    QBuffer buffer;
+    buffer.setData(png);
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage decoded = reader.read().convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(decoded.size(), picture.size());
+    QCOMPARE(decoded.pixel(0, 0), picture.pixel(0, 0));
+    QCOMPARE(decoded.pixel(4, 3), picture.pixel(4, 3));
+}
+
+void TestContentRecords::emptyDataLoadsTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Png(Stripes(8, 6)));
+    file.close();
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Bitmap\" W=\"8\" H=\"6\" File=\"" + path +
+                                           "\" Data=\"\"><XForm>1 0 0 1 0 0</XForm></Shape>"
+                                           "<Shape Type=\"Bitmap\" W=\"8\" H=\"6\" File=\"" +
+                                           dir.filePath(QStringLiteral("missing.png")) +
+                                           "\" Data=\"\"><XForm>1 0 0 1 0 0</XForm></Shape>")));
+    QCOMPARE(TopLevelCount(doc), 2);
+    const QImage* image = static_cast<BitmapShape*>(ShapeAt(doc, 0))->GetSourceImage();
+    QVERIFY(image);
+    QCOMPARE(image->size(), QSize(8, 6));
+    QVERIFY(!static_cast<BitmapShape*>(ShapeAt(doc, 1))->GetSourceImage());
+    QVERIFY(doc.loadMessages.isEmpty());
+}
+
+void TestContentRecords::bitmapCannotMaskItself()
+{
+    const QString data = QString::fromLatin1(Png(Stripes(4, 4)).toBase64());
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Bitmap\" ShapeID=\"4\" MaskID=\"4\" W=\"4\" H=\"4\" Data=\"" +
+                                           data + "\"><XForm>1 0 0 1 0 0</XForm></Shape>")));
+    auto* bitmap = dynamic_cast<BitmapShape*>(doc.FirstShape());
+    QVERIFY(bitmap);
+    QVERIFY(!bitmap->Mask);
+    QVERIFY(!bitmap->TestFlag(Shape::UsedByLink));
+}
+
+void TestContentRecords::unknownHashKeepsAnEmptyBitmap()
+{
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Bitmap\" SourceHash=\"0\" W=\"4\" H=\"4\">"
+                                           "<XForm>1 0 0 1 0 0</XForm></Shape>",
+                                           "AppVersion=\"2.0.03\" FormatVersion=\"1\"")));
+    QCOMPARE(TopLevelCount(doc), 1);
+    QVERIFY(!static_cast<BitmapShape*>(doc.FirstShape())->GetSourceImage());
+    QVERIFY(doc.loadMessages.isEmpty());
+}
+
+void TestContentRecords::modelMeshTexts()
+{
+    Project doc;
+    auto* model = new ModelShape;
+    model->Vertices = {Point3(0, 0, 0), Point3(1.5f, 0, 0), Point3(0, 2, 0.25f), Point3(1, 1, 1)};
+    model->Faces = {ModelFace{{0, 1, 2}, Point3(0, 0, 1)}, ModelFace{{0, 1, 3, 2}, Point3(0, 1, 0)}};
+    doc.AppendShape(model, true);
+    const QByteArray bytes = SaveToBytes(doc, 0);
+    QCOMPARE(ElementTexts(bytes, QStringLiteral("FaceList")),
+             QStringList{QStringLiteral("T0 1 2N0 0 1P0 1 3 2N0 1 0")});
+    QCOMPARE(ElementTexts(bytes, QStringLiteral("Vert3List")),
+             QStringList{QStringLiteral("V0 0 0V1.5 0 0V0 2 0.25V1 1 1")});
+    QCOMPARE(ElementTexts(bytes, QStringLiteral("XForm3d")), QStringList{QStringLiteral("1 0 0 0 0 1 0 0 0 0 1 0")});
+    const QStringList names = Names(Elements(bytes, QStringLiteral("Shape")).first());
+    QVERIFY(names.contains(QStringLiteral("AsWireframe")) && names.contains(QStringLiteral("Ppmm")));
+}
+
+void TestContentRecords::modelRoundTrip_data()
+{
+    QTest::addColumn<qint32>("form");
+    QTest::newRow("kwrk") << 0;
+    QTest::newRow("kwrk2") << 1;
+}
+
+void TestContentRecords::modelRoundTrip()
+{
+    QFETCH(qint32, form);
+    Project doc;
+    auto* model = new ModelShape;
+    model->Vertices = {Point3(0, 0, 0), Point3(10, 0, -1e-5f), Point3(0, 10, 123456.78f)};
+    model->Faces = {ModelFace{{2, 1, 0}, Point3(0.25f, -0.5f, 1)}};
+    XForm3D xf;
+    xf.RotateEuler(10, 20, 30);
+    xf.m[10] = -4.5f;
+    model->SetModelTransform(xf);
+    model->layer = GetCutSetting(2);
+    doc.AppendShape(model, true);
+    const QString before = DescribeDocument(doc).join('\n');
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, SaveToBytes(doc, form)));
+    QCOMPARE(DescribeDocument(back).join('\n'), before);
+}
+
+void TestContentRecords::badFacesAreDropped()
+{
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText("<Shape Type=\"Model\"><XForm>1 0 0 1 0 0</XForm>"
+                                           "<XForm3d>2 0 0 7</XForm3d>"
+                                           "<Vert3List>V0 0 0V1 0 0 V0 1 0</Vert3List>"
+                                           "<FaceList>T0 1 2N0 0 1T0 1 9N0 0 1P0 -1 2N1 0 0T0 1 2</FaceList>"
+                                           "</Shape>")));
+    auto* model = dynamic_cast<ModelShape*>(doc.FirstShape());
+    QVERIFY(model);
+    QCOMPARE(model->Vertices.size(), 3);
+    QCOMPARE(model->Vertices.at(2), Point3(0, 1, 0));
+    // Index 9 and -1 lie outside the vertices; the last face has no normal.
+    QCOMPARE(model->Faces.size(), 1);
+    QCOMPARE(model->Faces.first().indices, (QList<qint32>{0, 1, 2}));
+    const float* m = model->GetModelTransform().m;
+    QCOMPARE(m[0], 2.0f);
+    QCOMPARE(m[9], 7.0f); // the fourth number is the x translation
+    QCOMPARE(m[4], 1.0f);
+}
+
+QTEST_MAIN(TestContentRecords)
+#include "tst_contentrecords.moc"
