@@ -8,8 +8,9 @@
 // and "~", a soft reset with 0x18, and the override bytes 0x90 .. 0x9D
 // recorded. It runs on the peer end of a PtyPair, reads at the pace of a
 // serial line (115200 baud: 11,520 bytes per second) into a receive buffer
-// of 128 bytes like the firmware's, and loses what arrives while that
-// buffer is full, so a sender that overfills it is caught.
+// of 128 bytes like the firmware's, runs each line once its line feed is
+// in (unless held or paced), and loses what arrives while that buffer is
+// full, so a sender that overfills it is caught.
 
 #include "support/PtyPair.h"
 
@@ -215,6 +216,11 @@ private:
             {
                 m_rx.append(c);
                 m_peak = qMax(m_peak.load(), int(m_rx.size()));
+                // The firmware takes each line as it completes while its
+                // receive buffer goes on filling; a read that caught up
+                // after a pause holds bytes that came in over that pause.
+                if (c == '\n')
+                    RunLinesLocked();
                 continue;
             }
             m_realtime.append(c);
@@ -225,6 +231,12 @@ private:
     void RunLines()
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        RunLinesLocked();
+    }
+
+    // The caller holds m_lock.
+    void RunLinesLocked()
+    {
         for (;;)
         {
             // The driver ends its lines with a line feed; a carriage return

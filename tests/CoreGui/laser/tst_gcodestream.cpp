@@ -273,6 +273,7 @@ private slots:
         rig.usbVendor = 7504; // the id pair Smoothieware boards are found by
         rig.usbProduct = 24597;
         FakeController::Options options;
+        options.receiveBuffer = 248; // a Smoothieware board's, as the driver counts it
         options.reply = [](const QByteArray& line) -> std::optional<QByteArray>
         {
             if (line.startsWith("fire "))
