@@ -35,6 +35,14 @@ bool SerialThread::OpenPort()
     if (end == Connection_Serial::SearchEnd::Stopped)
         return true;
     m_chunkSize = qBound(1, m_owner->chunkSize, int(m_buffer.size()));
+    // Output queued after the last port was lost was meant for the
+    // controller on that port: it is failed before the link reads as open,
+    // so none of it reaches whatever answers now.
+    if (m_portLost)
+    {
+        m_portLost = false;
+        FailPendingOutput(QCoreApplication::translate("Connection", "Serial port lost"));
+    }
     hasPort = true;
     connected = true;
     return true;
@@ -107,6 +115,7 @@ bool SerialThread::PortStillWriting()
     qDebug() << " Serial write error:" << text;
     FailPendingOutput(QCoreApplication::translate("Connection", "Serial write error: %1").arg(text));
     m_port->clearError();
+    m_portLost = true;
     ClosePort();
     return false;
 }
@@ -132,6 +141,7 @@ void SerialThread::ReadPort()
         qDebug() << " Serial read failed:" << text;
         FailPendingOutput(QCoreApplication::translate("Connection", "Serial read failed: %1").arg(text));
         m_port->clearError();
+        m_portLost = true;
         ClosePort();
         return;
     }
@@ -189,6 +199,7 @@ void SerialThread::run()
                 FailPendingOutput(
                     QCoreApplication::translate("Connection", "Serial device became unavailable: %1").arg(text));
                 m_port->clearError();
+                m_portLost = true;
                 ClosePort();
                 continue;
             }

@@ -50,6 +50,8 @@ private:
     SerialPortInfo m_portInfo;
     int m_chunkSize;
     QByteArray m_buffer;
+    // The port went away by a failure (not a requested reconnect).
+    bool m_portLost = false;
 };
 
 // The threaded serial transport: Write and Read only touch the rings and

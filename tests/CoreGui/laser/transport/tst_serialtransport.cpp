@@ -125,6 +125,7 @@ private slots:
     void asyncStreamsAMegabyteInOrder();
     void asyncPeerLostMidWriteIsAnError();
     void asyncIdlePeerLostClosesTheLink();
+    void asyncOutputForALostPortNeverReachesTheNext();
     void asyncLogsOnlyWithDebugLog_data();
     void asyncLogsOnlyWithDebugLog();
     void asyncDrainAndCloseSendsWhatIsQueued();
@@ -407,6 +408,36 @@ void TestSerialTransport::asyncIdlePeerLostClosesTheLink()
     link.pair.Kill();
     QTRY_VERIFY_WITH_TIMEOUT(!serial.IsOpen(), 10000);
     QVERIFY(!serial.HasWriteError()); // nothing was left unsent
+}
+
+void TestSerialTransport::asyncOutputForALostPortNeverReachesTheNext()
+{
+    PtyLink<Connection_Serial_Async> link;
+    QVERIFY(link.Open());
+    Connection_Serial_Async& serial = link.serial;
+    link.pair.Kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!serial.IsOpen(), 10000);
+    QVERIFY(!serial.HasWriteError());
+    // A writer that had not yet seen the link drop.
+    QCOMPARE(serial.Write("G1 X5\n", 6), 6);
+
+    // Another cable: the transport opens its port by itself.
+    PtyPair second;
+    QVERIFY(second.IsReady());
+    PtyPeer peer(second.PeerDevice());
+    QVERIFY(peer.IsOpen());
+    UsePorts({second.PortInfo()});
+    QTRY_VERIFY_WITH_TIMEOUT(serial.IsOpen(), 10000);
+    // Failed before the link read as open; nothing goes out until cleared.
+    QVERIFY(serial.HasWriteError());
+    QVERIFY2(serial.WriteErrorText().contains(QLatin1String("6 bytes not sent")),
+             qPrintable(serial.WriteErrorText()));
+
+    serial.Close();
+    QVERIFY(serial.OpenAndWait(5000));
+    QCOMPARE(serial.Write("M5\n", 3), 3);
+    QVERIFY(peer.WaitForCount(3, 5000));
+    QCOMPARE(peer.Received(), QByteArray("M5\n"));
 }
 
 void TestSerialTransport::asyncLogsOnlyWithDebugLog_data()
