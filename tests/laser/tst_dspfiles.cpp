@@ -80,6 +80,7 @@ private slots:
     void ruidaUploadNames_data();
     void ruidaUploadNames();
     void ruidaUploadOverwrites();
+    void ruidaUploadRunsTheStoredFile();
     void ruidaUploadRefusesTooManyFiles_data();
     void ruidaUploadRefusesTooManyFiles();
     void topwisdomFiles();
@@ -256,6 +257,18 @@ void TestDspFiles::ruidaUploadOverwrites()
     rig.prompter.names = {QString()};
     QCOMPARE(rig.ruida.UploadFile(Job(10), false, false), qint32(Protocol::Send_Declined));
     QVERIFY(Commands(rig).isEmpty());
+}
+
+void TestDspFiles::ruidaUploadRunsTheStoredFile()
+{
+    ProjectGuard project(QStringLiteral("/tmp/badge.kwrk"));
+    RuidaRig rig;
+    FillRuida(rig, 2);
+    QCOMPARE(rig.ruida.UploadFile(Job(10), false, true), qint32(Protocol::Send_Started));
+    QCOMPARE(rig.controller.Files().size(), 3);
+    QCOMPARE(rig.controller.Files().last().name, QByteArray("BADGE"));
+    // Found again by its name and started: file number 3.
+    QCOMPARE(Commands(rig).last(), Hex("e8030003"));
 }
 
 void TestDspFiles::ruidaUploadRefusesTooManyFiles_data()

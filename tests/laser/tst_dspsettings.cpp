@@ -88,6 +88,7 @@ private slots:
     void motionLimits();
     void axisMap();
     void ruidaControllerInfo();
+    void workArea();
 };
 
 void TestDspSettings::tableShapes_data()
@@ -542,6 +543,46 @@ void TestDspSettings::ruidaControllerInfo()
     QString partial;
     QVERIFY(!rig.ruida.GetControllerInfo(partial));
     QVERIFY(partial.isEmpty());
+}
+
+void TestDspSettings::workArea()
+{
+    DeviceRecord device;
+    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x3C);
+    FakeTopwisdom topwisdomMachine(0x3C);
+    Protocol_Topwisdom topwisdom;
+    topwisdom.SetDevice(&device);
+    topwisdom.SetConnection(&topwisdomMachine.link);
+    topwisdomMachine.memory[0x0026] = 900000;
+    topwisdomMachine.memory[0x0036] = 600500;
+    QVERIFY(topwisdom.ReadWorkArea());
+    QCOMPARE(topwisdom.workWidth, 900.0f);
+    QCOMPARE(topwisdom.workHeight, 600.5f);
+    // A reply holding neither travel leaves the area as it was.
+    topwisdomMachine.memory[0x0026] = 100000;
+    topwisdomMachine.echoAs = {{0x0026, 0x0027}, {0x0036, 0x0037}};
+    QVERIFY(topwisdom.ReadWorkArea());
+    QCOMPARE(topwisdom.workWidth, 900.0f);
+    QCOMPARE(topwisdom.workHeight, 600.5f);
+
+    DeviceRecord trocenDevice;
+    trocenDevice.SetSettingInt(QLatin1StringView("ControllerKey"), 0x6C);
+    FakeTrocen trocenMachine(0x6C, ConnectionType_UDP);
+    Protocol_Trocen trocen;
+    QVERIFY(!trocen.ReadWorkArea());
+    trocen.SetDevice(&trocenDevice);
+    trocen.SetConnection(&trocenMachine.link);
+    trocenMachine.memory[0x0026] = 700000;
+    trocenMachine.memory[0x0036] = 500000;
+    QVERIFY(trocen.ReadWorkArea());
+    QCOMPARE(trocen.workWidth, 700.0f);
+    QCOMPARE(trocen.workHeight, 500.0f);
+    // Without the height the read fails, the width taken all the same.
+    trocenMachine.memory[0x0026] = 650000;
+    trocenMachine.echoAs = {{0x0036, 0x0037}};
+    QVERIFY(!trocen.ReadWorkArea());
+    QCOMPARE(trocen.workWidth, 650.0f);
+    QCOMPARE(trocen.workHeight, 500.0f);
 }
 
 QTEST_GUILESS_MAIN(TestDspSettings)

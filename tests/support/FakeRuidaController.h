@@ -112,6 +112,12 @@ public:
                 return QByteArray();
             return fake_ruida::ScrambleAll(plain + files[number - 1].name + QByteArray(1, '\0'), key);
         }
+        // E8 02 E7 01 name 00 opens a new file under that name.
+        if (plain.startsWith(QByteArray("\xE8\x02\xE7\x01", 4)) && plain.endsWith('\0'))
+        {
+            files.append({plain.mid(4, plain.size() - 5), 0});
+            return QByteArray();
+        }
         if (plain.size() == 6 && plain.startsWith(QByteArray("\xE8\x00", 2)))
         {
             const int number = (quint8(plain[2]) << 7) | quint8(plain[3]);

@@ -61,7 +61,8 @@ struct FakeTrocen
                 memory[address] = qint32(files.size());
             if (absent.contains(address))
                 continue;
-            reply += QByteArray::fromHex("d701") + payload.mid(i + 2, 2) +
+            const quint16 echoed = echoAs.value(address, address);
+            reply += QByteArray::fromHex("d701") + char(echoed >> 8) + char(echoed & 0xFF) +
                      fake_ruida::Value35(memory.value(address));
         }
         for (qsizetype i = 0; i + 4 <= payload.size() && payload.mid(i, 2) == QByteArray("\xE7\x01", 2);
@@ -113,8 +114,10 @@ struct FakeTrocen
     QList<QByteArray> files;
     // File numbers the controller leaves out of its name replies.
     QList<int> missing;
-    // Addresses it does not answer.
+    // Addresses it does not answer ...
     QList<quint16> absent;
+    // ... and those whose value it sends under another address.
+    QMap<quint16, quint16> echoAs;
     int nameRequests = 0;
 };
 
@@ -145,7 +148,8 @@ struct FakeTopwisdom
              i += 4)
         {
             const quint16 address = WordAt(payload, i + 2);
-            reply += QByteArray::fromHex("d401") + payload.mid(i + 2, 2) +
+            const quint16 echoed = echoAs.value(address, address);
+            reply += QByteArray::fromHex("d401") + char(echoed >> 8) + char(echoed & 0xFF) +
                      fake_ruida::Value35(memory.value(address));
         }
         if (payload.size() == 4 && payload.startsWith(QByteArray("\xE1\x01", 2)))
@@ -175,4 +179,6 @@ struct FakeTopwisdom
     QList<QByteArray> payloads;
     QMap<quint16, qint32> memory;
     QList<StoredFile> files;
+    // Addresses whose value it sends under another address.
+    QMap<quint16, quint16> echoAs;
 };
