@@ -10,6 +10,7 @@
 #include "support/FakeXorControllers.h"
 #include "support/FeedbackFakes.h"
 #include "support/RuidaRig.h"
+#include "support/XorRigs.h"
 
 #include <QTest>
 
@@ -307,12 +308,9 @@ void TestDspFiles::ruidaUploadRefusesTooManyFiles()
 
 void TestDspFiles::topwisdomFiles()
 {
-    DeviceRecord device;
-    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x3C);
-    FakeTopwisdom machine(0x3C);
-    Protocol_Topwisdom topwisdom;
-    topwisdom.SetDevice(&device);
-    topwisdom.SetConnection(&machine.link);
+    TopwisdomRig rig;
+    FakeTopwisdom& machine = rig.machine;
+    Protocol_Topwisdom& topwisdom = rig.topwisdom;
     QList<ControllerFile> files;
     QVERIFY(topwisdom.ListFiles(files, false));
     QVERIFY(files.isEmpty());
@@ -340,14 +338,12 @@ void TestDspFiles::topwisdomFiles()
 
 void TestDspFiles::trocenFiles()
 {
-    DeviceRecord device;
-    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x6C);
-    FakeTrocen machine(0x6C, ConnectionType_UDP);
-    Protocol_Trocen trocen;
     QList<ControllerFile> files;
-    QVERIFY(!trocen.ListFiles(files, false));
-    trocen.SetDevice(&device);
-    trocen.SetConnection(&machine.link);
+    Protocol_Trocen unbound;
+    QVERIFY(!unbound.ListFiles(files, false));
+    TrocenRig rig;
+    FakeTrocen& machine = rig.machine;
+    Protocol_Trocen& trocen = rig.trocen;
     for (int i = 1; i <= 95; ++i)
         machine.files.append("T" + QByteArray::number(i));
     machine.missing = {42};

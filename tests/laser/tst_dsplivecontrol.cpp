@@ -10,6 +10,7 @@
 #include "support/FakeXorControllers.h"
 #include "support/FeedbackFakes.h"
 #include "support/RuidaRig.h"
+#include "support/XorRigs.h"
 
 #include <QTest>
 
@@ -46,33 +47,6 @@ JobOptions StartingFrom(qint32 mode, float x = 0.0f, float y = 0.0f)
     options.originY = y;
     return options;
 }
-
-// The Trocen and TopWisdom drivers with their controllers.
-struct TrocenRig
-{
-    TrocenRig() : machine(0x6C, ConnectionType_UDP)
-    {
-        device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x6C);
-        trocen.SetDevice(&device);
-        trocen.SetConnection(&machine.link);
-    }
-    DeviceRecord device;
-    FakeTrocen machine;
-    Protocol_Trocen trocen;
-};
-
-struct TopwisdomRig
-{
-    TopwisdomRig() : machine(0x3C)
-    {
-        device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x3C);
-        topwisdom.SetDevice(&device);
-        topwisdom.SetConnection(&machine.link);
-    }
-    DeviceRecord device;
-    FakeTopwisdom machine;
-    Protocol_Topwisdom topwisdom;
-};
 
 QByteArray Wide(qint32 v)
 {

@@ -11,6 +11,7 @@
 #include "support/FakeXorControllers.h"
 #include "support/FeedbackFakes.h"
 #include "support/RuidaRig.h"
+#include "support/XorRigs.h"
 
 #include <QSet>
 #include <QTest>
@@ -348,12 +349,9 @@ void TestDspSettings::ruidaWriteOfAFieldWithoutItsWord()
 
 void TestDspSettings::topwisdomReadAndWrite()
 {
-    DeviceRecord device;
-    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x3C);
-    FakeTopwisdom machine(0x3C);
-    Protocol_Topwisdom topwisdom;
-    topwisdom.SetDevice(&device);
-    topwisdom.SetConnection(&machine.link);
+    TopwisdomRig rig;
+    FakeTopwisdom& machine = rig.machine;
+    Protocol_Topwisdom& topwisdom = rig.topwisdom;
     machine.memory[0x0001] = 0x35;
     machine.memory[0x0004] = 0x01;
     machine.memory[0x0212] = 250;
@@ -405,15 +403,13 @@ void TestDspSettings::topwisdomReadAndWrite()
 
 void TestDspSettings::trocenReadAndWrite()
 {
-    DeviceRecord device;
-    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x6C);
-    FakeTrocen machine(0x6C, ConnectionType_UDP);
-    Protocol_Trocen trocen;
     MachineSettingValues values;
-    QVERIFY(!trocen.ReadMachineSettings(values));
-    QVERIFY(!trocen.WriteMachineSettings({{0x0005, 1.0}}));
-    trocen.SetDevice(&device);
-    trocen.SetConnection(&machine.link);
+    Protocol_Trocen unbound;
+    QVERIFY(!unbound.ReadMachineSettings(values));
+    QVERIFY(!unbound.WriteMachineSettings({{0x0005, 1.0}}));
+    TrocenRig rig;
+    FakeTrocen& machine = rig.machine;
+    Protocol_Trocen& trocen = rig.trocen;
     machine.memory[0x0212] = 25;
     machine.memory[0x0021] = 5000;
     machine.memory[0x0020] = 0x2200;
@@ -477,13 +473,11 @@ void TestDspSettings::motionLimits()
     QCOMPARE(limits.MaxAccelY, 7500.0f);
     QCOMPARE(limits.MaxAccelZ, MachineLimits().MaxAccelZ * 1.5f);
 
-    DeviceRecord device;
-    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x6C);
-    FakeTrocen machine(0x6C, ConnectionType_UDP);
-    Protocol_Trocen trocen;
-    QVERIFY(!trocen.GetMachineLimits(limits));
-    trocen.SetDevice(&device);
-    trocen.SetConnection(&machine.link);
+    Protocol_Trocen unbound;
+    QVERIFY(!unbound.GetMachineLimits(limits));
+    TrocenRig trocenRig;
+    FakeTrocen& machine = trocenRig.machine;
+    Protocol_Trocen& trocen = trocenRig.trocen;
     machine.memory[0x0023] = 500000;
     machine.memory[0x0033] = 500000;
     machine.memory[0x0005] = 200000;
@@ -547,12 +541,9 @@ void TestDspSettings::ruidaControllerInfo()
 
 void TestDspSettings::workArea()
 {
-    DeviceRecord device;
-    device.SetSettingInt(QLatin1StringView("ControllerKey"), 0x3C);
-    FakeTopwisdom topwisdomMachine(0x3C);
-    Protocol_Topwisdom topwisdom;
-    topwisdom.SetDevice(&device);
-    topwisdom.SetConnection(&topwisdomMachine.link);
+    TopwisdomRig topwisdomRig;
+    FakeTopwisdom& topwisdomMachine = topwisdomRig.machine;
+    Protocol_Topwisdom& topwisdom = topwisdomRig.topwisdom;
     topwisdomMachine.memory[0x0026] = 900000;
     topwisdomMachine.memory[0x0036] = 600500;
     QVERIFY(topwisdom.ReadWorkArea());
@@ -565,13 +556,11 @@ void TestDspSettings::workArea()
     QCOMPARE(topwisdom.workWidth, 900.0f);
     QCOMPARE(topwisdom.workHeight, 600.5f);
 
-    DeviceRecord trocenDevice;
-    trocenDevice.SetSettingInt(QLatin1StringView("ControllerKey"), 0x6C);
-    FakeTrocen trocenMachine(0x6C, ConnectionType_UDP);
-    Protocol_Trocen trocen;
-    QVERIFY(!trocen.ReadWorkArea());
-    trocen.SetDevice(&trocenDevice);
-    trocen.SetConnection(&trocenMachine.link);
+    Protocol_Trocen unbound;
+    QVERIFY(!unbound.ReadWorkArea());
+    TrocenRig trocenRig;
+    FakeTrocen& trocenMachine = trocenRig.machine;
+    Protocol_Trocen& trocen = trocenRig.trocen;
     trocenMachine.memory[0x0026] = 700000;
     trocenMachine.memory[0x0036] = 500000;
     QVERIFY(trocen.ReadWorkArea());
