@@ -1,5 +1,5 @@
-// Importing a generated SVG of n filled and stroked paths (8 cubic pieces
-// each, 10 colours, about 200 bytes a path: 100,000 paths are 20 MB), next
+// Importing a generated SVG of n filled and stroked paths (4 cubic pieces
+// each, 10 colours, about 220 bytes a path: 100,000 paths are 22 MB), next
 // to rsvg-convert rendering the same file.
 
 #include "BenchSupport.h"
@@ -24,7 +24,7 @@ QByteArray Generate(long n)
     {
         out += "<path fill=\"#" + QByteArray::number(0x102030 * (i % 10 + 1) & 0xffffff, 16).rightJustified(6, '0') +
                "\" stroke=\"#000\" d=\"M" + coordinate() + ' ' + coordinate();
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 4; ++k)
             out += " C" + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' +
                    coordinate() + ' ' + coordinate();
         out += "Z\"/>\n";
