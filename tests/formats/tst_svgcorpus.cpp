@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -116,6 +118,23 @@ struct ImportEnvironment
     }
 };
 
+// Processor seconds (user and system) a running process has used so far;
+// 0 when they cannot be read.
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold blanks: state is
+    // the first, utime and stime the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0.0;
+    static const double ticks = double(sysconf(_SC_CLK_TCK));
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / ticks;
+}
+
 struct Worker
 {
     std::unique_ptr<QProcess> process;
@@ -123,6 +142,8 @@ struct Worker
     QByteArray pending;
     qint64 current = -1;
     QElapsedTimer since;
+    double cpuAtBegin = 0.0;
+    bool killed = false;
     qint64 done = 0;
     qint64 withShapes = 0;
 };
@@ -221,6 +242,7 @@ private slots:
                             {
                                 worker.current = words.at(1).toLongLong();
                                 worker.since.start();
+                                worker.cpuAtBegin = ProcessCpuSeconds(p->processId());
                             }
                             else if (words.size() >= 3 && words.at(0) == "DONE")
                             {
@@ -244,18 +266,27 @@ private slots:
             ++running;
         }
 
-        // No file may take longer than 10 seconds.
+        // No file may take more than 10 seconds of processor time. Counting
+        // processor time rather than the clock keeps a loaded machine (CTest
+        // runs the tests side by side) from passing for a hang; a child that
+        // waits on something without computing is caught after 2 minutes.
         QTimer watchdog;
         connect(&watchdog, &QTimer::timeout, &loop,
                 [&pool, &failures]
                 {
                     for (Worker& worker : pool)
                     {
-                        if (worker.process->state() == QProcess::NotRunning || worker.current < 0 ||
-                            worker.since.elapsed() < 10000)
+                        QProcess* p = worker.process.get();
+                        if (worker.killed || p->state() == QProcess::NotRunning || worker.current < 0)
                             continue;
-                        failures.append(QStringLiteral("hangs: %1").arg(worker.files.at(worker.current)));
-                        worker.process->kill();
+                        const double cpu = ProcessCpuSeconds(p->processId()) - worker.cpuAtBegin;
+                        if (cpu < 10.0 && worker.since.elapsed() < 120000)
+                            continue;
+                        failures.append(QStringLiteral("hangs (%1 s of processor time): %2")
+                                            .arg(cpu, 0, 'f', 1)
+                                            .arg(worker.files.at(worker.current)));
+                        worker.killed = true;
+                        p->kill();
                     }
                 });
         watchdog.start(250);
@@ -269,6 +300,8 @@ private slots:
             done += worker.done;
             withShapes += worker.withShapes;
             const QString stderrText = QString::fromUtf8(p->readAllStandardError());
+            if (worker.killed)
+                continue; // listed as a hang
             if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 ||
                 stderrText.contains(QLatin1String("Sanitizer")))
             {
