@@ -13,7 +13,7 @@ zlib1g-dev libzstd-dev libzip-dev libusb-1.0-0-dev libftdi1-dev libexif-dev libm
 zbar-tools dmtx-utils python3-opencv fonts-dejavu-core potrace
 xvfb xauth libxml2-utils socat
 fontconfig fonts-dejavu-core
-python3-shapely
+python3-shapely python3-ezdxf
 librsvg2-tests librsvg2-bin
 hp2xx
 "
