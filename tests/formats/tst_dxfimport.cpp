@@ -41,11 +41,7 @@ QByteArray LayerEntry(const QByteArray& name, int colour)
 // Distance of a world point from the nearest of the path's sampled points.
 float DistanceToPath(const PathShape* path, const Point2& p)
 {
-    float best = 1e30f;
-    for (qsizetype i = 0; i < path->PrimCount(); ++i)
-        for (int k = 0; k <= 64; ++k)
-            best = std::min(best, (WorldPrimPoint(path, i, float(k) / 64.0f) - p).Length());
-    return best;
+    return DistanceToOutline(path, p);
 }
 } // namespace
 

@@ -92,6 +92,24 @@ inline Point2 WorldPrimPoint(const PathShape* path, qsizetype i, float t)
     return w.Map(Point2::Lerp(path->Vertex(p.start).Pos(), path->Vertex(p.end).Pos(), t));
 }
 
+// Distance of a world point from a path's outline (curves in 256 chords).
+inline float DistanceToOutline(const PathShape* path, const Point2& p)
+{
+    float best = 1e30f;
+    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+    {
+        const int steps = path->Prim(i).IsBezier() ? 256 : 1;
+        Point2 a = WorldPrimPoint(path, i, 0.0f);
+        for (int k = 1; k <= steps; ++k)
+        {
+            const Point2 b = WorldPrimPoint(path, i, float(k) / float(steps));
+            best = std::min(best, a == b ? (p - a).Length() : DistanceToSegment(p, a, b));
+            a = b;
+        }
+    }
+    return best;
+}
+
 // The colour a shape was filed under in the translator's colour table.
 inline QColor FiledColour(const DXFTranslator& reader, Shape* shape)
 {
