@@ -58,7 +58,7 @@ struct DXFBlock
     GroupShape* group = nullptr; // owned
     QSet<QString> waitsFor;
     qint32 depth = 1;       // block levels in the group, itself included
-    qint64 shapeCount = 0;  // leaves a copy of the group brings, updated as references resolve
+    qint64 shapeCount = 0;  // shapes below the group, updated as references resolve
 };
 
 struct DXFBlockRef

@@ -17,15 +17,15 @@ double ToDouble(QByteArrayView v)
     return ok && std::isfinite(d) ? d : 0.0;
 }
 
-qint64 CountLeaves(const GroupShape* group)
+// Shapes below a group, groups included: copies of empty groups cost too.
+qint64 CountShapes(const GroupShape* group)
 {
     qint64 n = 0;
     for (Shape* child : group->Children())
     {
+        ++n;
         if (child->GetType() == ShapeType_Group)
-            n += CountLeaves(static_cast<GroupShape*>(child));
-        else
-            ++n;
+            n += CountShapes(static_cast<GroupShape*>(child));
     }
     return n;
 }
@@ -74,7 +74,7 @@ void DXFTranslator::EndBlock()
     const QString name = QString::fromUtf8(block->name);
     if (!block->name.isEmpty() && block->group->ChildCount() > 0)
     {
-        block->shapeCount = CountLeaves(block->group);
+        block->shapeCount = CountShapes(block->group);
         for (const QList<DXFBlockRef>& refs : std::as_const(m_pendingRefs))
             for (const DXFBlockRef& ref : refs)
                 if (ref.parent == block->group)
@@ -162,12 +162,12 @@ void DXFTranslator::ReadInsert()
         if (found == m_blocks.constEnd())
             return;
         const DXFBlock* block = found.value();
-        if (m_shapesMade + block->shapeCount > maxShapes)
+        if (m_shapesMade + block->shapeCount + 1 > maxShapes)
         {
             Log(QStringLiteral("DXF import: shape limit reached, insert of %1 skipped").arg(name));
             return;
         }
-        m_shapesMade += block->shapeCount;
+        m_shapesMade += block->shapeCount + 1;
         Shape* copy = block->group->Clone();
         ++m_nextShapeNumber;
         Place(copy, insertion, scaleX, scaleY, rotation);
@@ -231,7 +231,7 @@ void DXFTranslator::ResolveBlockReferences()
         {
             DXFBlock* parentBlock = m_blockOfGroup.value(ref.parent, nullptr);
             const bool tooDeep = block->depth + 1 > MaxBlockDepth;
-            const bool tooMany = m_shapesMade + block->shapeCount > maxShapes;
+            const bool tooMany = m_shapesMade + block->shapeCount + 1 > maxShapes;
             if (tooDeep || tooMany)
             {
                 Log(tooDeep ? QStringLiteral("DXF import: blocks nested too deeply, insert of %1 skipped").arg(name)
@@ -240,7 +240,7 @@ void DXFTranslator::ResolveBlockReferences()
                 delete ref.placeholder;
                 continue;
             }
-            m_shapesMade += block->shapeCount;
+            m_shapesMade += block->shapeCount + 1;
             Shape* copy = block->group->Clone();
             Place(copy, ref.insertion, ref.scaleX, ref.scaleY, ref.rotation);
             ref.parent->InsertChild(copy, ref.placeholder, false);
@@ -250,7 +250,7 @@ void DXFTranslator::ResolveBlockReferences()
             if (parentBlock)
             {
                 parentBlock->depth = std::max(parentBlock->depth, block->depth + 1);
-                parentBlock->shapeCount += block->shapeCount;
+                parentBlock->shapeCount += block->shapeCount + 1;
             }
         }
         for (DXFBlock* b : std::as_const(m_blocks))
