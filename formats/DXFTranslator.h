@@ -105,7 +105,8 @@ public:
     static void ParseDxfFontCodes(QString& text, QString& fontName, bool& bold, bool& italic);
     static void ApplyDxfColorCode(const QString& text, QColor& colour);
     static bool ReadDxfHeightCode(const QString& text, float& height);
-    static qint32 MTextParagraphAlignment(const QString& text);
+    // 0 left, 1 centre, 2 right, -1 none; `message` says what was found.
+    static qint32 MTextParagraphAlignment(const QString& text, QString* message = nullptr);
     static void RemoveMTextCode(QChar letter, QString& text);
     // Brace groups and font codes of a text (first group's font wins).
     static void StripBraceGroups(QString& text, QString& fontName, bool& bold, bool& italic);
@@ -139,6 +140,9 @@ private:
     // (0, name) pair, which stays unread, and when the data fails (then
     // `m_recordFailed` is set).
     bool NextRecordPair(qint32& code, QByteArrayView& value);
+    // The same for CIRCLE, ARC, ELLIPSE and DIMENSION, whose own codes count
+    // from the first group 10 on: the pairs before it go to the common codes.
+    bool NextGeometryPair(qint32& code, QByteArrayView& value, bool& started);
     bool Logging() const;
     bool FindSection(QByteArrayView name);
     void SetUnits(qint32 choice);

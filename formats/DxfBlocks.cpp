@@ -5,18 +5,14 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/XForm.h"
 #include "formats/DXFTranslator.h"
+#include "formats/DxfValues.h"
 
 #include <cmath>
 
+using namespace DxfValues;
+
 namespace
 {
-double ToDouble(QByteArrayView v)
-{
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
-}
-
 // Shapes below a group, groups included: copies of empty groups cost too.
 qint64 CountShapes(const GroupShape* group)
 {

@@ -8,33 +8,16 @@
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/XForm.h"
 #include "formats/DXFTranslator.h"
+#include "formats/DxfValues.h"
 
 #include <cmath>
+
+using namespace DxfValues;
 
 namespace
 {
 constexpr float DegToRad = 0.017453292f;
 constexpr double TwoPi = 6.283185307179586;
-
-double ToDouble(QByteArrayView v)
-{
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
-}
-
-qint32 ToInt(QByteArrayView v)
-{
-    bool ok = false;
-    const int i = v.toInt(&ok, 10);
-    return ok ? i : 0;
-}
-
-PathVertex LineVertex(const Point2& p)
-{
-    const Point2 unit(1.0f, 0.0f);
-    return PathVertex(p, unit, unit);
-}
 
 bool PointsWithin(const Point2& a, const Point2& b, float tolerance)
 {
@@ -69,6 +52,19 @@ bool DXFTranslator::NextRecordPair(qint32& code, QByteArrayView& value)
         return false;
     }
     return true;
+}
+
+bool DXFTranslator::NextGeometryPair(qint32& code, QByteArrayView& value, bool& started)
+{
+    while (NextRecordPair(code, value))
+    {
+        if (code == 10)
+            started = true;
+        if (started)
+            return true;
+        ReadCommonCode(code, value);
+    }
+    return false;
 }
 
 void DXFTranslator::AppendArcPieces(PathShape* path, const QList<Point2>& pieces)
@@ -246,14 +242,10 @@ void DXFTranslator::ReadCircle()
     qint32 seen = 0;
     qint32 code = 0;
     QByteArrayView value;
+    bool started = false;
     m_recordFailed = false;
-    while (NextRecordPair(code, value))
+    while (NextGeometryPair(code, value, started))
     {
-        if (!(seen & 1) && code != 10)
-        {
-            ReadCommonCode(code, value);
-            continue;
-        }
         switch (code)
         {
         case 10: x = ToDouble(value); seen |= 1; break;
@@ -288,14 +280,10 @@ void DXFTranslator::ReadArc()
     qint32 seen = 0;
     qint32 code = 0;
     QByteArrayView value;
+    bool started = false;
     m_recordFailed = false;
-    while (NextRecordPair(code, value))
+    while (NextGeometryPair(code, value, started))
     {
-        if (!(seen & 1) && code != 10)
-        {
-            ReadCommonCode(code, value);
-            continue;
-        }
         switch (code)
         {
         case 10: x = ToDouble(value); seen |= 1; break;
@@ -349,14 +337,10 @@ void DXFTranslator::ReadEllipse()
     qint32 seen = 0;
     qint32 code = 0;
     QByteArrayView value;
+    bool started = false;
     m_recordFailed = false;
-    while (NextRecordPair(code, value))
+    while (NextGeometryPair(code, value, started))
     {
-        if (!(seen & 1) && code != 10)
-        {
-            ReadCommonCode(code, value);
-            continue;
-        }
         switch (code)
         {
         case 10: x = ToDouble(value); seen |= 1; break;
@@ -658,15 +642,8 @@ void DXFTranslator::ReadDimension()
     QByteArrayView value;
     bool started = false;
     m_recordFailed = false;
-    while (NextRecordPair(code, value))
+    while (NextGeometryPair(code, value, started))
     {
-        if (code == 10)
-            started = true;
-        if (!started)
-        {
-            ReadCommonCode(code, value);
-            continue;
-        }
         switch (code)
         {
         case 1:

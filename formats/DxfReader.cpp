@@ -9,12 +9,15 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "formats/DXFTranslator.h"
+#include "formats/DxfValues.h"
 
 #include <QDebug>
 
 #include <array>
 #include <cctype>
 #include <cmath>
+
+using namespace DxfValues;
 
 namespace
 {
@@ -66,26 +69,6 @@ const std::array<QRgb, 256>& AciPalette()
 {
     static const std::array<QRgb, 256> table = BuildAciPalette();
     return table;
-}
-
-double ToDouble(QByteArrayView v)
-{
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    // Infinite and NaN values would spread through every later computation.
-    return ok && std::isfinite(d) ? d : 0.0;
-}
-
-qint32 ToInt(QByteArrayView v)
-{
-    bool ok = false;
-    const int i = v.toInt(&ok, 10);
-    return ok ? i : 0;
-}
-
-QString ToText(QByteArrayView v)
-{
-    return QString::fromUtf8(v.data(), v.size());
 }
 
 QByteArrayView TrimEnd(QByteArrayView v)
@@ -312,14 +295,9 @@ void DXFTranslator::ReadLayer()
     DXFLayer layer;
     qint32 code = 0;
     QByteArrayView value;
-    while (true)
+    m_recordFailed = false;
+    while (NextRecordPair(code, value))
     {
-        if (!PeekCode(code))
-            return;
-        if (code == 0)
-            break;
-        if (!ReadPair(code, value))
-            return;
         switch (code)
         {
         case 2: layer.name = ToText(value); break;
@@ -333,6 +311,8 @@ void DXFTranslator::ReadLayer()
         default: break;
         }
     }
+    if (m_recordFailed)
+        return;
     if (layer.colorIndex < 0)
     {
         layer.on = false;
@@ -365,14 +345,9 @@ void DXFTranslator::ReadStyle()
     DXFTextStyle style;
     qint32 code = 0;
     QByteArrayView value;
-    while (true)
+    m_recordFailed = false;
+    while (NextRecordPair(code, value))
     {
-        if (!PeekCode(code))
-            return;
-        if (code == 0)
-            break;
-        if (!ReadPair(code, value))
-            return;
         switch (code)
         {
         case 2: style.name = ToText(value); break;
@@ -383,7 +358,7 @@ void DXFTranslator::ReadStyle()
         default: break;
         }
     }
-    if (!style.name.isEmpty())
+    if (!m_recordFailed && !style.name.isEmpty())
         textStyles.insert(style.name.toUpper(), style);
 }
 
@@ -393,14 +368,9 @@ void DXFTranslator::ReadLineType()
     qint32 count = 0;
     qint32 code = 0;
     QByteArrayView value;
-    while (true)
+    m_recordFailed = false;
+    while (NextRecordPair(code, value))
     {
-        if (!PeekCode(code))
-            return;
-        if (code == 0)
-            break;
-        if (!ReadPair(code, value))
-            return;
         switch (code)
         {
         case 2: type.name = ToText(value); break;
@@ -410,7 +380,7 @@ void DXFTranslator::ReadLineType()
         default: break;
         }
     }
-    if (!type.name.isEmpty() && count >= 2 && type.patternLength > 0.0f)
+    if (!m_recordFailed && !type.name.isEmpty() && count >= 2 && type.patternLength > 0.0f)
         lineTypes.insert(type.name.toUpper(), type);
 }
 
@@ -438,12 +408,8 @@ void DXFTranslator::ReadXRecord()
     QString handle;
     qint32 code = 0;
     QByteArrayView value;
-    while (true)
+    while (NextRecordPair(code, value))
     {
-        if (!PeekCode(code) || code == 0)
-            return;
-        if (!ReadPair(code, value))
-            return;
         if (code == 5)
         {
             handle = ToText(value);

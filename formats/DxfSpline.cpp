@@ -5,32 +5,13 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/DXFTranslator.h"
+#include "formats/DxfValues.h"
 #include "formats/NurbsCurve.h"
 
 #include <cmath>
 
-namespace
-{
-double ToDouble(QByteArrayView v)
-{
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
-}
+using namespace DxfValues;
 
-qint32 ToInt(QByteArrayView v)
-{
-    bool ok = false;
-    const int i = v.toInt(&ok, 10);
-    return ok ? i : 0;
-}
-
-PathVertex LineVertex(const Point2& p)
-{
-    const Point2 unit(1.0f, 0.0f);
-    return PathVertex(p, unit, unit);
-}
-} // namespace
 
 void DXFTranslator::ReadSpline()
 {

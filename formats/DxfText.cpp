@@ -8,33 +8,17 @@
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/DXFTranslator.h"
+#include "formats/DxfValues.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <cmath>
 
+using namespace DxfValues;
+
 namespace
 {
-double ToDouble(QByteArrayView v)
-{
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
-}
-
-qint32 ToInt(QByteArrayView v)
-{
-    bool ok = false;
-    const int i = v.toInt(&ok, 10);
-    return ok ? i : 0;
-}
-
-QString ToText(QByteArrayView v)
-{
-    return QString::fromUtf8(v.data(), v.size());
-}
-
 // The value between `code` and the next ';' after it.
 bool CodeValue(const QString& text, QLatin1String code, QString& value)
 {
@@ -200,7 +184,7 @@ bool DXFTranslator::ReadDxfHeightCode(const QString& text, float& height)
     return true;
 }
 
-qint32 DXFTranslator::MTextParagraphAlignment(const QString& text)
+qint32 DXFTranslator::MTextParagraphAlignment(const QString& text, QString* message)
 {
     struct Rule
     {
@@ -222,8 +206,14 @@ qint32 DXFTranslator::MTextParagraphAlignment(const QString& text)
         if (it == compiled.end())
             it = compiled.insert(rule.pattern, QRegularExpression(QLatin1String(rule.pattern)));
         if (it->match(text).hasMatch())
+        {
+            if (message)
+                *message = QLatin1String(rule.message) + u' ' + text;
             return rule.result;
+        }
     }
+    if (message)
+        *message = QStringLiteral("No position found");
     return -1;
 }
 
@@ -562,10 +552,9 @@ void DXFTranslator::ReadMText()
     else if (shape->Av == 1)
         offsetY = (lines > 1 ? height - stack : height) * 0.5f;
 
-    const qint32 paragraph = MTextParagraphAlignment(text);
-    if (Logging())
-        Log(paragraph < 0 ? QStringLiteral("No position found")
-                          : QStringLiteral("paragraph alignment found: %1 %2").arg(paragraph).arg(text));
+    QString message;
+    const qint32 paragraph = MTextParagraphAlignment(text, &message);
+    Log(message);
     float offset = 0.0f;
     switch (paragraph)
     {

@@ -7,6 +7,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BezierMath.h"
+#include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -30,7 +31,10 @@ void WriteDxfGroup(QTextStream& out, qint32 code, const QVariant& value)
     case QMetaType::Float: out << value.toFloat(); break;
     case QMetaType::Int: out << value.toInt(); break;
     case QMetaType::LongLong: out << value.toLongLong(); break;
-    default: qDebug() << "Invalid DXF property type" << value.typeName(); break;
+    default:
+        if (DebugLogEnabled)
+            qDebug() << "Invalid DXF property type" << value.typeName();
+        break;
     }
     out << '\n';
 }

@@ -257,8 +257,12 @@ private slots:
         QVERIFY(text);
         QCOMPARE(text->Ah, ah);
         QVERIFY(!text->Str.contains(u'\\'));
-        QCOMPARE(DXFTranslator::MTextParagraphAlignment(QString::fromLatin1(string)),
+        QString message;
+        QCOMPARE(DXFTranslator::MTextParagraphAlignment(QString::fromLatin1(string), &message),
                  string.startsWith("\\pxqc") ? 1 : (string.startsWith("\\pxqr") ? 2 : -1));
+        QVERIFY(message.startsWith(string.startsWith("\\pxqc")   ? QLatin1String("xrec centered found:")
+                                   : string.startsWith("\\pxqr") ? QLatin1String("xrec right found:")
+                                                                  : QLatin1String("No position found")));
     }
 
     void mtextCleaning_data()
