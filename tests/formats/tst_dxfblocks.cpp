@@ -101,7 +101,7 @@ private slots:
         auto root = ImportDxf(reader, Drawing(blocks, Insert("C", 0, 0, "62\n1\n")));
         const QList<PathShape*> lines = LeavesOf<PathShape>(root.get(), ShapeType_Path);
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(FiledColour(reader, lines.first()), QColor(0, 0, 255));
+        QCOMPARE(FiledRgb(reader, lines.first()), QColor(0, 0, 255));
     }
 
     void emptyAndUnknownBlocksPlaceNothing()

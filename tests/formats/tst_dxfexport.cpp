@@ -366,7 +366,7 @@ private slots:
             // Each colour on its layer: the layer's colour number comes back.
             const QColor expected = DXFTranslator::AciColor(
                 DXFTranslator::NearestAciColor(originals.at(i)->GetCutSettingRecord()->color));
-            QCOMPARE(FiledColour(reader, back), expected);
+            QCOMPARE(FiledRgb(reader, back), expected);
             std::unique_ptr<PathShape> mine(static_cast<PathShape*>(originals.at(i)->GetPath()->Clone()));
             mine->SetTransform(originals.at(i)->GetWorldTransform());
             std::unique_ptr<PathShape> theirs(static_cast<PathShape*>(back->GetPath()->Clone()));

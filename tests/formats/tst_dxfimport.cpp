@@ -186,7 +186,7 @@ private slots:
         for (qsizetype i = 0; i < paths.size(); ++i)
         {
             QCOMPARE(WorldVertex(paths.at(i), 0).y, float(i + 1));
-            QCOMPARE(FiledColour(reader, paths.at(i)), expected.at(i));
+            QCOMPARE(FiledRgb(reader, paths.at(i)), expected.at(i));
         }
         QVERIFY(reader.log.contains(QStringLiteral("layer color > 255")));
         QVERIFY(!reader.layers.value(QStringLiteral("Hidden")).on);
@@ -200,7 +200,7 @@ private slots:
         auto root = ImportDxf(reader, DxfEntities(DxfLine(0, 0, 1, 0, "8\nT\n"),
                                                   LayerTable("0\nLAYER\n2\nT\n62\n1\n420\n" +
                                                              QByteArray::number(0x123456) + "\n")));
-        QCOMPARE(FiledColour(reader, OnlyPath(root.get())), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(FiledRgb(reader, OnlyPath(root.get())), QColor(0x12, 0x34, 0x56));
     }
 
     void palette()

@@ -176,8 +176,8 @@ private slots:
         TextShape* text = OnlyText(root.get());
         QVERIFY(text);
         QCOMPARE(text->Str, QStringLiteral("\\c255;Red"));
-        QCOMPARE(FiledColour(reader, text), QColor(255, 0, 0));
-        QCOMPARE(FiledColour(reader, LeavesOf<PathShape>(root.get(), ShapeType_Path).value(0)), QColor(255, 0, 0));
+        QCOMPARE(FiledRgb(reader, text), QColor(255, 0, 0));
+        QCOMPARE(FiledRgb(reader, LeavesOf<PathShape>(root.get(), ShapeType_Path).value(0)), QColor(255, 0, 0));
         float h = 0.0f;
         QVERIFY(DXFTranslator::ReadDxfHeightCode(QStringLiteral("\\H5;Big"), h));
         QCOMPARE(h, 5.0f);

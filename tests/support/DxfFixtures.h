@@ -110,11 +110,8 @@ inline float DistanceToOutline(const PathShape* path, const Point2& p)
     return best;
 }
 
-// The colour a shape was filed under in the translator's colour table.
-inline QColor FiledColour(const DXFTranslator& reader, Shape* shape)
+// The colour a shape was filed under; invalid when it is not filed.
+inline QColor FiledRgb(const Translator& reader, const Shape* shape)
 {
-    for (const ColorGroup& g : reader.colorGroups.groups)
-        if (g.shapes.contains(shape))
-            return QColor(g.red, g.green, g.blue);
-    return QColor();
+    return QColor(FiledColour(reader, shape));
 }

@@ -75,7 +75,7 @@ template <typename T> QList<T*> LeavesOf(Shape* root, ShapeType type)
 
 // The colour a reader filed a shape under, as "#rrggbb"; "none" when the
 // shape is not filed.
-inline QString FiledColour(const SVGTranslator& reader, const Shape* shape)
+inline QString FiledColour(const Translator& reader, const Shape* shape)
 {
     const qint32 g = reader.colorGroups.GroupOf(shape);
     if (g < 0)
