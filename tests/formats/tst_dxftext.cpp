@@ -56,6 +56,14 @@ private slots:
         QVERIFY2(Near(box.height, 2.5f, 0.1f), qPrintable(QString::number(box.height)));
         QVERIFY2(Near(box.y, 20.0f, 0.1f), qPrintable(QString::number(box.y)));
         QVERIFY(Near(box.x, 10.0f, 0.3f));
+
+        // The first brace group's font code makes the text bold.
+        auto title = ImportDxf(DxfEntities(Text("{\\fTimes New Roman|b1;Title}")));
+        TextShape* bold = OnlyText(title.get());
+        QVERIFY(bold);
+        QCOMPARE(bold->Str, QStringLiteral("Title"));
+        QVERIFY(bold->Bold);
+        QVERIFY(!bold->Italic);
     }
 
     void alignmentAndPlacement_data()
