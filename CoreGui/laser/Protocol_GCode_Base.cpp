@@ -118,7 +118,8 @@ void Protocol_GCode_Base::SetConnection(Connection* link)
         serialSetup = setup;
         if (auto* serial = qobject_cast<Connection_Serial*>(link))
         {
-            serial->baudRate = setup.baudRate;
+            if (setup.setBaud)
+                serial->baudRate = setup.baudRate;
             serial->dtrOnOpen = setup.dtr;
             serial->SetTextBased(setup.textMode);
             serial->hardwareFlow = setup.hardwareFlow;

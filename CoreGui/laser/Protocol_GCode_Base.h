@@ -71,6 +71,8 @@ struct SerialLinkSetup
     bool dtr = false;
     bool textMode = false;
     bool hardwareFlow = false;
+    // Off: the link keeps its own baud rate.
+    bool setBaud = true;
     // Port name or "product:vendor" id pairs; empty leaves the filter alone.
     QString portFilter;
     // Only when the link has no filter of its own yet.
@@ -220,6 +222,23 @@ public:
     // answer; true once the thread has taken it (it does not wait for the
     // end).
     bool RunCommandSequence(const QByteArray& text);
+    // The reply lines (each ended by a line feed) to one command sent with
+    // SendGCode, status polling held off meanwhile; false when no answer
+    // ended the reply within 3 s (the text holds what came).
+    bool CaptureReply(const QByteArray& command, QByteArray& reply);
+    // Holds the status poll off while it lives, so that no status query
+    // lands in a transfer or a capture.
+    class PollingPause
+    {
+    public:
+        explicit PollingPause(Protocol_GCode_Base& driver);
+        ~PollingPause();
+        PollingPause(const PollingPause&) = delete;
+        PollingPause& operator=(const PollingPause&) = delete;
+
+    private:
+        Protocol_GCode_Thread* m_thread;
+    };
     // Waits until the reported head position is within `tolerance` of the
     // target on both axes; false when disconnected or after `timeoutMs`.
     bool WaitForPosition(float x, float y, float tolerance, qint32 timeoutMs);

@@ -1,6 +1,6 @@
 // Driver side of the conversation that is not a single command: command
 // sequences, waiting for a position, the alarm-unlock question and the
-// controller name the streaming thread fills in.
+// controller name the streaming thread fills in, reply captures.
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/Protocol_GCode_Base.h"
@@ -17,6 +17,10 @@ namespace
 {
 constexpr int kTakeChecks = 10;
 constexpr int kCheckIntervalMs = 100;
+constexpr int kPollSettleMs = 20;
+constexpr int kCaptureLimitMs = 3000;
+constexpr int kCapturePollMs = 20;
+constexpr int kCaptureSettleMs = 30;
 } // namespace
 
 QString Protocol_GCode_Base::ControllerName() const
@@ -102,4 +106,39 @@ void Protocol_GCode_Base::OfferAlarmUnlock()
             ReportMessage(Tr("The controller is busy; nothing was sent."), 2);
     }
     thread->unlockQuestionOpen = false;
+}
+
+Protocol_GCode_Base::PollingPause::PollingPause(Protocol_GCode_Base& driver) : m_thread(driver.Thread())
+{
+    if (!m_thread)
+        return;
+    m_thread->pollingSuspended = true;
+    // The thread may be finishing a poll it began.
+    QThread::msleep(kPollSettleMs);
+}
+
+Protocol_GCode_Base::PollingPause::~PollingPause()
+{
+    if (m_thread)
+        m_thread->pollingSuspended = false;
+}
+
+bool Protocol_GCode_Base::CaptureReply(const QByteArray& command, QByteArray& reply)
+{
+    reply.clear();
+    if (!thread)
+        return false;
+    PollingPause pause(*this);
+    thread->StartCapture();
+    SendGCode(command, false);
+    QElapsedTimer timer;
+    timer.start();
+    while (thread->IsCapturing() && timer.elapsed() < kCaptureLimitMs)
+        QThread::msleep(kCapturePollMs);
+    const bool answered = !thread->IsCapturing();
+    thread->StopCapture();
+    // The thread may still be appending the line it is handling.
+    QThread::msleep(kCaptureSettleMs);
+    reply = thread->TakeCapture();
+    return answered;
 }

@@ -140,6 +140,12 @@ bool Protocol_GCode_Thread::IsCapturing() const
     return m_capture;
 }
 
+void Protocol_GCode_Thread::StopCapture()
+{
+    QMutexLocker lock(&m_captureLock);
+    m_capture = false;
+}
+
 QByteArray Protocol_GCode_Thread::TakeCapture()
 {
     QMutexLocker lock(&m_captureLock);

@@ -110,6 +110,8 @@ public:
     // error or alarm reply.
     void StartCapture();
     bool IsCapturing() const;
+    // Ends a capture that no answer ended; the text stays to be taken.
+    void StopCapture();
     QByteArray TakeCapture();
 
     // --- Dialect parsers (the base handles nothing)

@@ -22,12 +22,17 @@ bool Protocol_Smoothie::SendGCode(const QByteArray& text, bool wait)
     return Protocol_GCode::SendGCode(text + '\n', wait);
 }
 
-QByteArray Protocol_Smoothie::FireOn(float powerPercent)
+QByteArray Protocol_Smoothie::FireText(const Protocol_GCode_Base& driver, float powerPercent)
 {
     QByteArray text("fire ");
-    GCodeNumber(*this, powerPercent, 2, text);
+    GCodeNumber(driver, powerPercent, 2, text);
     text.append('\n');
     return text;
+}
+
+QByteArray Protocol_Smoothie::FireOn(float powerPercent)
+{
+    return FireText(*this, powerPercent);
 }
 
 QByteArray Protocol_Smoothie::ToolCommand(bool on, bool /*variable*/)

@@ -24,6 +24,9 @@ public:
     bool SendGCode(const QByteArray& text, bool wait) override;
 
     QByteArray FireOn(float powerPercent) override;
+    // "fire " with the power in percent: the firing command of this dialect
+    // and of the machines that took it over.
+    static QByteArray FireText(const Protocol_GCode_Base& driver, float powerPercent);
     QByteArray FireOff() override { return QByteArrayLiteral("fire 0\n"); }
     QByteArray HomeCommand() override { return QByteArrayLiteral("$X\nG28.2 XY\n"); }
     QByteArray AbortCommand() override { return QByteArray(1, char(0x18)); }

@@ -63,6 +63,12 @@ public:
         // The test's own answer to a line (an empty one: no answer at all);
         // nothing keeps the usual answer. Called on the controller's thread.
         std::function<std::optional<QByteArray>(const QByteArray& line)> reply;
+        // An empty line gets "ok" as GRBL gives it; off: no answer, as
+        // machines that skip blank lines do.
+        bool answerEmptyLines = true;
+        // The test's answer to a byte from 0x80 up (a vendor's query byte);
+        // nothing answers none. Called on the controller's thread.
+        std::function<std::optional<QByteArray>(char byte)> realtimeReply;
     };
 
     FakeController(const QString& device, Options options) : m_options(std::move(options))
@@ -206,7 +212,12 @@ private:
                 m_outgoing.append("\r\n" + m_options.greeting + "\r\n");
             }
             else if (u >= 0x80)
-                ; // override and jog-cancel bytes take no room
+            {
+                // Override and jog-cancel bytes take no room.
+                if (m_options.realtimeReply)
+                    if (const std::optional<QByteArray> own = m_options.realtimeReply(c))
+                        m_outgoing.append(*own);
+            }
             else if (m_rx.size() >= m_options.receiveBuffer)
             {
                 ++m_overflowed;
@@ -259,7 +270,8 @@ private:
             m_rx.remove(0, end + 1);
             if (line.isEmpty())
             {
-                m_outgoing.append("ok\r\n");
+                if (m_options.answerEmptyLines)
+                    m_outgoing.append("ok\r\n");
                 continue;
             }
             if (m_holdAnswers)

@@ -1,5 +1,6 @@
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 
+#include "support/FakeHttpMachine.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -15,96 +16,6 @@
 
 namespace
 {
-// A machine that speaks HTTP on a loopback port: it records each request
-// as it arrived and answers 200 with a fixed body, or (stalling) never
-// answers at all. It runs on a thread of its own because the transport
-// blocks its caller.
-class FakeHttpMachine
-{
-public:
-    explicit FakeHttpMachine(bool stall = false) : m_stall(stall)
-    {
-        std::atomic<int> port{-1};
-        m_thread = std::thread([this, &port] { Serve(port); });
-        while (port.load() < 0)
-            QThread::msleep(1);
-        m_port = quint16(port.load());
-    }
-    ~FakeHttpMachine()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    quint16 Port() const { return m_port; }
-    QList<QByteArray> Requests() const
-    {
-        QMutexLocker lock(&m_lock);
-        return m_requests;
-    }
-
-private:
-    void Serve(std::atomic<int>& port)
-    {
-        QTcpServer server;
-        port = server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-        QList<QTcpSocket*> open;
-        while (!m_stop)
-        {
-            if (!server.waitForNewConnection(10))
-                continue;
-            QTcpSocket* socket = server.nextPendingConnection();
-            open.append(socket);
-            const QByteArray request = ReadRequest(*socket);
-            {
-                QMutexLocker lock(&m_lock);
-                m_requests.append(request);
-            }
-            if (m_stall)
-                continue;
-            const QByteArray body("hello");
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Machine: fake\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->waitForBytesWritten(1000);
-            socket->disconnectFromHost();
-        }
-        qDeleteAll(open);
-    }
-
-    // Head and, by its Content-Length, the body.
-    QByteArray ReadRequest(QTcpSocket& socket)
-    {
-        QByteArray data;
-        QElapsedTimer timer;
-        timer.start();
-        qsizetype headEnd = -1;
-        qsizetype total = -1;
-        while (!m_stop && timer.elapsed() < 5000 && (total < 0 || data.size() < total))
-        {
-            if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(10))
-                data.append(socket.readAll());
-            if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0)
-            {
-                qsizetype length = 0;
-                for (const QByteArray& line : data.left(headEnd).split('\n'))
-                {
-                    if (line.toLower().startsWith("content-length:"))
-                        length = line.mid(15).trimmed().toLongLong();
-                }
-                total = headEnd + 4 + length;
-            }
-        }
-        return data;
-    }
-
-    bool m_stall;
-    std::atomic<bool> m_stop{false};
-    quint16 m_port = 0;
-    mutable QMutex m_lock;
-    QList<QByteArray> m_requests;
-    std::thread m_thread;
-};
-
 QByteArray RequestLine(const QByteArray& request)
 {
     return request.left(request.indexOf("\r\n"));
@@ -142,15 +53,30 @@ void TestHttpTransport::makeUrl_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("url");
-    QTest::newRow("plain path") << "192.168.0.20" << "status" << "http://192.168.0.20/status";
-    QTest::newRow("whole url") << "192.168.0.20" << "http://192.168.0.20/files/a.gc"
+    QTest::newRow("plain path") << "192.168.0.20"
+                                << "status"
+                                << "http://192.168.0.20/status";
+    QTest::newRow("whole url") << "192.168.0.20"
+                               << "http://192.168.0.20/files/a.gc"
                                << "http://192.168.0.20/files/a.gc";
-    QTest::newRow("with port") << "192.168.0.20:8080" << "status" << "http://192.168.0.20:8080/status";
-    QTest::newRow("query marks stay in the path") << "192.168.0.20" << "a?b=1#c" << "http://192.168.0.20/a%3Fb=1%23c";
-    QTest::newRow("longer host is not ours") << "192.168.0.20" << "http://192.168.0.200/x" << "";
-    QTest::newRow("user info is not ours") << "192.168.0.20" << "http://192.168.0.20@evil/x" << "";
-    QTest::newRow("address with user info") << "1.2.3.4@host/x" << "status" << "";
-    QTest::newRow("no address") << "" << "status" << "";
+    QTest::newRow("with port") << "192.168.0.20:8080"
+                               << "status"
+                               << "http://192.168.0.20:8080/status";
+    QTest::newRow("query marks stay in the path") << "192.168.0.20"
+                                                  << "a?b=1#c"
+                                                  << "http://192.168.0.20/a%3Fb=1%23c";
+    QTest::newRow("longer host is not ours") << "192.168.0.20"
+                                             << "http://192.168.0.200/x"
+                                             << "";
+    QTest::newRow("user info is not ours") << "192.168.0.20"
+                                           << "http://192.168.0.20@evil/x"
+                                           << "";
+    QTest::newRow("address with user info") << "1.2.3.4@host/x"
+                                            << "status"
+                                            << "";
+    QTest::newRow("no address") << ""
+                                << "status"
+                                << "";
 }
 
 void TestHttpTransport::makeUrl()
