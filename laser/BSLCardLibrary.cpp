@@ -140,13 +140,13 @@ QFunctionPointer BSLCardLibrary::EntryAt(int index) const
 
 // Each member calls its entry when the library has it; else it answers
 // `fallback` (or does nothing).
-#define KW_BSL_CALL(name, fallback, ...)                                                                        \
-    do                                                                                                          \
-    {                                                                                                           \
-        auto* entry = reinterpret_cast<decltype(&::name)>(EntryAt(Fn_##name));                                  \
-        if (!entry)                                                                                             \
-            return fallback;                                                                                    \
-        return entry(__VA_ARGS__);                                                                              \
+#define KW_BSL_CALL(name, fallback, ...)                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        auto* entry = reinterpret_cast<decltype(&::name)>(EntryAt(Fn_##name));                               \
+        if (!entry)                                                                                          \
+            return fallback;                                                                                 \
+        return entry(__VA_ARGS__);                                                                           \
     } while (false)
 
 qint32 BSLCardLibrary::init_dll()
@@ -305,8 +305,8 @@ void BSLCardLibrary::long_delay(quint32 n)
 {
     KW_BSL_CALL(long_delay, , n);
 }
-void BSLCardLibrary::set_axis_move(qint32 axis, double distance, bool negative, double maxSpeed, double minSpeed,
-                                   quint16 accelTime)
+void BSLCardLibrary::set_axis_move(qint32 axis, double distance, bool negative, double maxSpeed,
+                                   double minSpeed, quint16 accelTime)
 {
     KW_BSL_CALL(set_axis_move, , axis, distance, negative ? 1 : 0, maxSpeed, minSpeed, accelTime);
 }
@@ -356,15 +356,15 @@ qint32 BSLCardLibrary::load_correction_file(const QByteArray& path, bool flag)
 {
     KW_BSL_CALL(load_correction_file, -1, path.constData(), flag ? 1 : 0);
 }
-qint32 BSLCardLibrary::set_scanahead_params(double fieldSize, bool swapXY, bool invertX, bool invertY, double angle,
-                                            double offsetX, double offsetY)
+qint32 BSLCardLibrary::set_scanahead_params(double fieldSize, bool swapXY, bool invertX, bool invertY,
+                                            double angle, double offsetX, double offsetY)
 {
     KW_BSL_CALL(set_scanahead_params, -1, fieldSize, swapXY ? 1 : 0, invertX ? 1 : 0, invertY ? 1 : 0, angle,
                 offsetX, offsetY);
 }
-qint32 BSLCardLibrary::set_manual_correction_params(double scaleX, double scaleY, double bulgeX, double bulgeY,
-                                                    double skewX, double skewY, double trapezoidX,
-                                                    double trapezoidY)
+qint32 BSLCardLibrary::set_manual_correction_params(double scaleX, double scaleY, double bulgeX,
+                                                    double bulgeY, double skewX, double skewY,
+                                                    double trapezoidX, double trapezoidY)
 {
     KW_BSL_CALL(set_manual_correction_params, -1, scaleX, scaleY, bulgeX, bulgeY, skewX, skewY, trapezoidX,
                 trapezoidY);

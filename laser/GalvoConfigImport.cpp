@@ -48,7 +48,8 @@ constexpr GalvoConfigKind I = GalvoConfigKind_Int;
 constexpr GalvoConfigKind S = GalvoConfigKind_String;
 
 const Row kRows[] = {
-    {"Laser_Type", "LASERTYPE", "LASERTYPE", I, I, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Laser Type"), nullptr},
+    {"Laser_Type", "LASERTYPE", "LASERTYPE", I, I, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Laser Type"),
+     nullptr},
     {"Laser_FiberType", "m_nIPGSerialNo", "FIBERTYPE", I, I, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Fiber Source Type"), nullptr},
     {"UserDeviceDef.Size", "FIELDSIZE", "LEN_WORKSIZE", F, F, "mm",
@@ -61,10 +62,10 @@ const Row kRows[] = {
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 1 Bulge"), nullptr},
     {"Galvo_2_Bulge", "GALVODISTOR1", "LEN_BUCKETY", F, F, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 2 Bulge"), nullptr},
-    {"Galvo_1_Skew", "GALVOHORVER0", "LEN_PRRLX", F, F, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 1 Skew"),
-     nullptr},
-    {"Galvo_2_Skew", "GALVOHORVER1", "LEN_PRRLY", F, F, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 2 Skew"),
-     nullptr},
+    {"Galvo_1_Skew", "GALVOHORVER0", "LEN_PRRLX", F, F, "",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 1 Skew"), nullptr},
+    {"Galvo_2_Skew", "GALVOHORVER1", "LEN_PRRLY", F, F, "",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 2 Skew"), nullptr},
     {"Galvo_1_Trapezoid", "GALVOTRAPEDISTOR0", "LEN_TRAPEX", F, F, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 1 Trapezoid"), nullptr},
     {"Galvo_2_Trapezoid", "GALVOTRAPEDISTOR1", "LEN_TRAPEY", F, F, "",
@@ -77,12 +78,12 @@ const Row kRows[] = {
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 1 Negate"), nullptr},
     {"Galvo_2_Sign", "GALVONEGATE1", "LEN_YINVERT", F, F, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Galvo 2 Negate"), nullptr},
-    {"Laser_PWMEnabled", "ENPWMOUT", "OPC_ENPWMOUT", B, B, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Enable PWM"),
-     nullptr},
-    {"Laser_MaxFreq", "MAXPWMFREQ", "MAXPWMFREQ", F, F, "kHz", QT_TRANSLATE_NOOP("GalvoConfigImport", "Max Freq"),
-     nullptr},
-    {"Laser_MinFreq", "MINPWMFREQ", "MINPWMFREQ", F, F, "kHz", QT_TRANSLATE_NOOP("GalvoConfigImport", "Min Freq"),
-     nullptr},
+    {"Laser_PWMEnabled", "ENPWMOUT", "OPC_ENPWMOUT", B, B, "",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Enable PWM"), nullptr},
+    {"Laser_MaxFreq", "MAXPWMFREQ", "MAXPWMFREQ", F, F, "kHz",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Max Freq"), nullptr},
+    {"Laser_MinFreq", "MINPWMFREQ", "MINPWMFREQ", F, F, "kHz",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Min Freq"), nullptr},
     {"Laser_TickleEnable", "ENPWMTICK", "ENPWMTICK", B, B, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Enable Tickle"), nullptr},
     {"Laser_TickleFreq", "PWMTICKPERIOD", "OPC_PWMTICKPERIOD", F, F, "kHz",
@@ -122,8 +123,8 @@ const Row kRows[] = {
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Done Mark Input High/Low"), nullptr},
     {"DoneMarkDuration", "m_nMarkFinishPulseTimeMs", "", I, I, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Done Mark Pulse Duration (ms)"), nullptr},
-    {"BusyPortBit", "MARKOUTPORT", "MARKOUTPORT", F, F, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Laser Busy Port"),
-     nullptr},
+    {"BusyPortBit", "MARKOUTPORT", "MARKOUTPORT", F, F, "",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Laser Busy Port"), nullptr},
     {"BusyBitHigh", "m_nMarkOutportLowValid", "MKENDOUTPORTLOWVAL", B, B, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Laser Busy Light High/Low"), nullptr},
     {"RedLightPortBit", "REDLIGHTOUTPORT", "REDLIGHTOUTPORT", I, I, "",
@@ -132,8 +133,8 @@ const Row kRows[] = {
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot High/Low"), nullptr},
     {"RedLightAlways", "REDALWAYSSHOW", "REDALWAYSSHOW", B, B, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Always On"), nullptr},
-    {"FrameSpeed", "REDLIGHTSPEED", "REDLIGHTSPEED", F, F, "mm/s", QT_TRANSLATE_NOOP("GalvoConfigImport", "Frame Speed"),
-     nullptr},
+    {"FrameSpeed", "REDLIGHTSPEED", "REDLIGHTSPEED", F, F, "mm/s",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Frame Speed"), nullptr},
     {"RedDotOffsetX", "REDLIGHTOFFSETX", "REDLIGHTOFFSETX", F, F, "mm",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Offset X"), nullptr},
     {"RedDotOffsetY", "REDLIGHTOFFSETY", "REDLIGHTOFFSETY", F, F, "mm",
@@ -142,14 +143,14 @@ const Row kRows[] = {
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Scale X"), nullptr},
     {"RedDotScaleY", "REDLIGHTSCALEY", "REDLIGHTSCALEY", F, F, "",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Scale Y"), nullptr},
-    {"RedDotRestX", "AFTERPOSX", "AFTERPOSX", F, F, "mm", QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Rest Pos X"),
-     nullptr},
-    {"RedDotRestY", "AFTERPOSY", "AFTERPOSY", F, F, "mm", QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Rest Pos Y"),
-     nullptr},
-    {"EnableCorFile", "ENABLECORFILE", "ENABLECORFILE", B, B, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Use COR File"),
-     nullptr},
-    {"CorrectionFile", "CORFILE", "CORFILE", S, S, "", QT_TRANSLATE_NOOP("GalvoConfigImport", "Correction File"),
-     nullptr},
+    {"RedDotRestX", "AFTERPOSX", "AFTERPOSX", F, F, "mm",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Rest Pos X"), nullptr},
+    {"RedDotRestY", "AFTERPOSY", "AFTERPOSY", F, F, "mm",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Red Dot Rest Pos Y"), nullptr},
+    {"EnableCorFile", "ENABLECORFILE", "ENABLECORFILE", B, B, "",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Use COR File"), nullptr},
+    {"CorrectionFile", "CORFILE", "CORFILE", S, S, "",
+     QT_TRANSLATE_NOOP("GalvoConfigImport", "Correction File"), nullptr},
     {"Default_LaserOn_TC", "Default_LaserOn_TC", "OPENDEPLAY_000", I, I, "uS",
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Laser On Delay uS"), nullptr},
     {"Default_LaserOff_TC", "Default_LaserOff_TC", "SHUTDEPLAY_000", I, I, "uS",
@@ -172,27 +173,48 @@ const Row kRows[] = {
 const QStringList& SeaCadOrder()
 {
     static const QStringList keys = {
-        "LASERTYPE",       "LEN_WORKSIZE",
-        "LEN_ROTATEANGLE", "OPC_ENPWMOUT",
-        "MINPWMFREQ",      "MAXPWMFREQ",
-        "m_bEnableIPGSetPulseWidth", "OPC_MoDelay",
-        "LEN_XYFLIP",      "LEN_XINVERT",
-        "LEN_SCALEX",      "LEN_BUCKETX",
-        "LEN_PRRLX",       "LEN_TRAPEX",
-        "LEN_YINVERT",     "LEN_SCALEY",
-        "LEN_BUCKETY",     "LEN_PRRLY",
-        "LEN_TRAPEY",      "REDLIGHTSPEED",
-        "REDALWAYSSHOW",   "REDLIGHTOFFSETX",
-        "REDLIGHTOFFSETY", "REDLIGHTSCALEX",
-        "REDLIGHTSCALEY",  "AFTERPOSX",
-        "AFTERPOSY",       "ENPWMTICK",
-        "OPC_PWMTICKPERIOD", "OPC_PWMTICKPULSEWIDTH",
-        "OPC_ENCO2FPK",    "OPC_CO2FPKSTARTPOWER",
-        "OPC_CO2FPKINCPOWER", "STARTMARKPORT",
-        "MarkInPortLowValid", "m_nLaserReadyOutport",
-        "m_nLaserReadyOutportLowValid", "DOORINPORT",
-        "DoorInportLowValid", "MKENDOUTPORT",
-        "MKENDOUTPORTLOWVAL", "REDLIGHTOUTPORT",
+        "LASERTYPE",
+        "LEN_WORKSIZE",
+        "LEN_ROTATEANGLE",
+        "OPC_ENPWMOUT",
+        "MINPWMFREQ",
+        "MAXPWMFREQ",
+        "m_bEnableIPGSetPulseWidth",
+        "OPC_MoDelay",
+        "LEN_XYFLIP",
+        "LEN_XINVERT",
+        "LEN_SCALEX",
+        "LEN_BUCKETX",
+        "LEN_PRRLX",
+        "LEN_TRAPEX",
+        "LEN_YINVERT",
+        "LEN_SCALEY",
+        "LEN_BUCKETY",
+        "LEN_PRRLY",
+        "LEN_TRAPEY",
+        "REDLIGHTSPEED",
+        "REDALWAYSSHOW",
+        "REDLIGHTOFFSETX",
+        "REDLIGHTOFFSETY",
+        "REDLIGHTSCALEX",
+        "REDLIGHTSCALEY",
+        "AFTERPOSX",
+        "AFTERPOSY",
+        "ENPWMTICK",
+        "OPC_PWMTICKPERIOD",
+        "OPC_PWMTICKPULSEWIDTH",
+        "OPC_ENCO2FPK",
+        "OPC_CO2FPKSTARTPOWER",
+        "OPC_CO2FPKINCPOWER",
+        "STARTMARKPORT",
+        "MarkInPortLowValid",
+        "m_nLaserReadyOutport",
+        "m_nLaserReadyOutportLowValid",
+        "DOORINPORT",
+        "DoorInportLowValid",
+        "MKENDOUTPORT",
+        "MKENDOUTPORTLOWVAL",
+        "REDLIGHTOUTPORT",
         "nRedLightOutportLowValid",
     };
     return keys;
@@ -259,7 +281,8 @@ bool IsOneOf(const QByteArray& key, std::initializer_list<const char*> names)
 
 QString Span(const char* colour, const QString& text, bool bold)
 {
-    return bold ? QStringLiteral("<span style='color:%1;'><b>%2</b></span>").arg(QLatin1StringView(colour), text)
+    return bold ? QStringLiteral("<span style='color:%1;'><b>%2</b></span>")
+                      .arg(QLatin1StringView(colour), text)
                 : QStringLiteral("<span style='color:%1;'>%2</span>").arg(QLatin1StringView(colour), text);
 }
 } // namespace
@@ -405,7 +428,8 @@ void GalvoConfigImport::ImportCorrectionFile()
     }
     const QString folder = QDir::cleanPath(QDir(SettingsFolder()).absolutePath());
     correctionCopyPath =
-        QFileInfo(folder + QLatin1Char('/') + CopyPrefix() + QLatin1Char('_') + correctionFileName).absoluteFilePath();
+        QFileInfo(folder + QLatin1Char('/') + CopyPrefix() + QLatin1Char('_') + correctionFileName)
+            .absoluteFilePath();
     if (QDir::cleanPath(QFileInfo(correctionCopyPath).absolutePath()) != folder)
     {
         qDebug() << "Correction file copy refused:" << correctionCopyPath;
@@ -498,9 +522,10 @@ QString GalvoConfigImport::FormatValue(const QVariant& value, const GalvoConfigK
         if (correctionCorrupt)
             warningText += Tr("Data in specified COR file appears to be corrupt:<br/>%1<br/>").arg(source);
         else
-            warningText += Tr("Unable to locate specified COR file: %1<br/>You will have to manually load your COR "
-                              "file in Device Settings.<br/>")
-                               .arg(source);
+            warningText +=
+                Tr("Unable to locate specified COR file: %1<br/>You will have to manually load your COR "
+                   "file in Device Settings.<br/>")
+                    .arg(source);
         return Span("red", Tr("Invalid COR file: %1").arg(source), false);
     }
     if (t == "EnableCorFile")
@@ -619,8 +644,9 @@ QStringList EZCadConfig::SummaryOrder() const
 
 QString EZCadConfig::SummaryHeader() const
 {
-    return QCoreApplication::translate("EZCadConfig", "<h4>EZCad Config Summary:</h4> Click Next if settings are "
-                                                      "correct.<br/>Otherwise import another config or cancel.<ul>");
+    return QCoreApplication::translate("EZCadConfig",
+                                       "<h4>EZCad Config Summary:</h4> Click Next if settings are "
+                                       "correct.<br/>Otherwise import another config or cancel.<ul>");
 }
 
 void EZCadConfig::ReadLibrary()
@@ -708,8 +734,9 @@ QStringList SeaCadConfig::SummaryOrder() const
 
 QString SeaCadConfig::SummaryHeader() const
 {
-    return QCoreApplication::translate("SeaCadConfig", "<h4>BSL/SeaCad Config Summary:</h4> Click Next if settings "
-                                                       "are correct.<br/>Otherwise import another config or cancel.<ul>");
+    return QCoreApplication::translate("SeaCadConfig",
+                                       "<h4>BSL/SeaCad Config Summary:</h4> Click Next if settings "
+                                       "are correct.<br/>Otherwise import another config or cancel.<ul>");
 }
 
 QVariant SeaCadConfig::ConvertLaserType(qint32 code)

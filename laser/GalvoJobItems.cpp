@@ -119,7 +119,8 @@ void ForEachWobblePoint(PathShape& path, const CutSubLayer& sub,
         for (qint64 i = 0; i <= n; ++i)
         {
             const double a = double(i) * step;
-            visit(Point2(float(c.x + r * std::sin(a)), float(c.y + r * std::cos(a))), !(i == 0 && contourStart));
+            visit(Point2(float(c.x + r * std::sin(a)), float(c.y + r * std::cos(a))),
+                  !(i == 0 && contourStart));
         }
     } while (walker.Advance(advance));
 }

@@ -25,12 +25,12 @@ qint64 SteadyMs()
 }
 
 // Status bits of the card as the driver reads them.
-constexpr quint32 kListBusy = 0x0001;  // read_status
-constexpr quint32 kPaused = 0x0010;    // read_status
+constexpr quint32 kListBusy = 0x0001;   // read_status
+constexpr quint32 kPaused = 0x0010;     // read_status
 constexpr quint32 kListActive = 0x0100; // read_status
-constexpr quint32 kListMore = 0x0200;  // read_status
-constexpr quint32 kListDone = 0x0001;  // get_status
-constexpr quint32 kCardReady = 0x0002; // get_status
+constexpr quint32 kListMore = 0x0200;   // read_status
+constexpr quint32 kListDone = 0x0001;   // get_status
+constexpr quint32 kCardReady = 0x0002;  // get_status
 
 qint64 ListBaseOf(quint32 statusWord)
 {
@@ -39,7 +39,8 @@ qint64 ListBaseOf(quint32 statusWord)
 } // namespace
 
 Protocol_BSLFiber::Protocol_BSLFiber(BslCardApi* card, InputLatch::Clock clock)
-    : m_card(card ? card : &BSLCardLibrary::Instance()), m_clock(clock ? std::move(clock) : InputLatch::Clock(SteadyMs))
+    : m_card(card ? card : &BSLCardLibrary::Instance()),
+      m_clock(clock ? std::move(clock) : InputLatch::Clock(SteadyMs))
 {
 }
 
@@ -348,9 +349,9 @@ void Protocol_BSLFiber::SetupLaser(bool laserControl, bool modeFlag)
         return;
     const BslSettings& s = m_settings;
     const double field = device && device->width > 0.0f ? double(device->width) : double(m_fieldSize);
-    qint32 result = m_card->set_scanahead_params(field, !s.galvo1IsX, s.galvo1Sign == -1.0f,
-                                                 s.galvo2Sign == -1.0f, s.fieldAngle, s.fieldOffsetX,
-                                                 s.fieldOffsetY);
+    qint32 result =
+        m_card->set_scanahead_params(field, !s.galvo1IsX, s.galvo1Sign == -1.0f, s.galvo2Sign == -1.0f,
+                                     s.fieldAngle, s.fieldOffsetX, s.fieldOffsetY);
     BslTrace("lcs_set_scanahead_params(", field, ",", !s.galvo1IsX, ",", s.galvo1Sign, ",", s.galvo2Sign, ",",
              s.fieldAngle, ",", s.fieldOffsetX, ",", s.fieldOffsetY, ");");
     BslTrace("// set_scanahead_params::ret: ", result);
@@ -375,8 +376,8 @@ void Protocol_BSLFiber::SetupLaser(bool laserControl, bool modeFlag)
     {
         result = m_card->set_manual_correction_params(double(scaleX) * 100.0, double(scaleY) * 100.0, bulgeX,
                                                       bulgeY, skewX, skewY, trapX, trapY);
-        BslTrace("lcs_set_manual_correction_params(", double(scaleX) * 100.0, ",", double(scaleY) * 100.0, ",",
-                 bulgeX, ",", bulgeY, ",", skewX, ",", skewY, ",", trapX, ",", trapY, ");");
+        BslTrace("lcs_set_manual_correction_params(", double(scaleX) * 100.0, ",", double(scaleY) * 100.0,
+                 ",", bulgeX, ",", bulgeY, ",", skewX, ",", skewY, ",", trapX, ",", trapY, ");");
         BslTrace("// set_manual_correction_params::ret: ", result);
     }
 
@@ -541,11 +542,12 @@ bool Protocol_BSLFiber::MoveExternalAxis(qint32 axis, float minSpeed, float maxS
         move = double(targetSteps) - position;
         position = targetSteps;
     }
-    const quint16 accel = quint16(std::isfinite(accelTime) ? qBound(0.0f, std::round(accelTime), 65535.0f) : 0.0f);
+    const quint16 accel =
+        quint16(std::isfinite(accelTime) ? qBound(0.0f, std::round(accelTime), 65535.0f) : 0.0f);
     m_card->set_start_list(1);
     m_card->set_axis_move(axis, std::fabs(move), move < 0.0, maxSpeed, minSpeed, accel);
-    BslTrace("lcs_set_axis_move(", axis, ",", std::fabs(move), ",", move < 0.0, ",", maxSpeed, ",", minSpeed, ",",
-             accel, ");");
+    BslTrace("lcs_set_axis_move(", axis, ",", std::fabs(move), ",", move < 0.0, ",", maxSpeed, ",", minSpeed,
+             ",", accel, ");");
     m_card->set_end_of_list();
     m_card->execute_list(1);
     return true;
@@ -650,7 +652,8 @@ void Protocol_BSLFiber::SetFramePoints(const QList<Point2>& points, const Point2
     m_framePoints = points;
     const float w = device ? device->width : m_fieldSize;
     const float h = device ? device->height : m_fieldSize;
-    m_frameOrigin = Point2(m_settings.redDotOffsetX - w / 2.0f + offset.x, m_settings.redDotOffsetY - h / 2.0f + offset.y);
+    m_frameOrigin = Point2(m_settings.redDotOffsetX - w / 2.0f + offset.x,
+                           m_settings.redDotOffsetY - h / 2.0f + offset.y);
 }
 
 void Protocol_BSLFiber::ClearFramePoints()

@@ -316,9 +316,10 @@ bool Protocol_BSLFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
                         // Power steps along the primitive; an interval of 0
                         // or less is one step.
                         const double length = double((b - a).Length());
-                        const qint64 m = sub.interval > 0.0f
-                                             ? qint64(qBound(0.0, std::round(length / double(sub.interval)), 1e6))
-                                             : 1;
+                        const qint64 m =
+                            sub.interval > 0.0f
+                                ? qint64(qBound(0.0, std::round(length / double(sub.interval)), 1e6))
+                                : 1;
                         for (qint64 j = 1; j < m; ++j)
                         {
                             ListSetPower(power, sub);

@@ -75,20 +75,7 @@ void Protocol_GCode_Thread_Corvane3::ParseStatusReport(const QByteArray& line)
             // A position of one value is broken: the rest of the line is too.
             if (pieces.size() < 2)
                 return;
-            AxisPosition position;
-            for (qsizetype i = 0; i < pieces.size() && i < 3; ++i)
-            {
-                QByteArray p = pieces.at(i);
-                if (p.startsWith(','))
-                    p.remove(0, 1);
-                else if (p.endsWith('>'))
-                    p.chop(1);
-                bool ok = false;
-                const float value = p.trimmed().toFloat(&ok);
-                if (ok)
-                    position.axis[i] = {value, true};
-            }
-            PublishAxes(position, machine ? ToolSpace_Machine : ToolSpace_Work);
+            PublishAxes(ReadAxisPieces(pieces, 3), machine ? ToolSpace_Machine : ToolSpace_Work);
             continue;
         }
         bool ok = false;

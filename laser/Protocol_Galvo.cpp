@@ -49,9 +49,9 @@ struct AxisKeys
 AxisKeys ExternalKeys(qint32 index)
 {
     const QByteArray p = "external" + QByteArray::number(index) + "_";
-    return {p + "Axis",        p + "Steps",         p + "MinSpeed",  p + "MaxSpeed",
-            p + "AccelTime",   p + "ReturnSpeed",   p + "ReturnToStart", p + "HomeSpeed",
-            p + "DoHome",      p + "HomeTimeout",   p + "IsRotary",  p + "Reverse"};
+    return {p + "Axis",      p + "Steps",       p + "MinSpeed",      p + "MaxSpeed",
+            p + "AccelTime", p + "ReturnSpeed", p + "ReturnToStart", p + "HomeSpeed",
+            p + "DoHome",    p + "HomeTimeout", p + "IsRotary",      p + "Reverse"};
 }
 } // namespace
 

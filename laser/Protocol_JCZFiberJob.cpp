@@ -180,7 +180,8 @@ bool Protocol_JCZFiber::SendJobGalvo(CutBuilder& plan, const JobOptions& options
             if (sub.wobbleEnable)
             {
                 ForEachWobblePoint(*const_cast<PathShape*>(path), sub,
-                                   [&](const Point2& point, bool mark) { ListMarkOrJump(mark, point - origin); });
+                                   [&](const Point2& point, bool mark)
+                                   { ListMarkOrJump(mark, point - origin); });
             }
             else if (pointMode)
             {

@@ -376,19 +376,7 @@ void Protocol_GCode_Thread_XTool::ParseStatusReport(const QByteArray& line)
     const QList<QByteArray> parts = field.mid(5).split(',');
     if (parts.size() < 2)
         return;
-    AxisPosition position;
-    for (qsizetype i = 0; i < parts.size() && i < 4; ++i)
-    {
-        QByteArray part = parts.at(i);
-        if (part.startsWith(','))
-            part.remove(0, 1);
-        else if (part.endsWith('>'))
-            part.chop(1);
-        bool ok = false;
-        const float value = part.toFloat(&ok);
-        if (ok)
-            position.axis[i] = {value, true};
-    }
+    const AxisPosition position = ReadAxisPieces(parts, 4);
     PublishAxes(position, space);
     if (space == ToolSpace_Machine)
         PublishAxes(position, ToolSpace_Work);

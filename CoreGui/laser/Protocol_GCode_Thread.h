@@ -173,6 +173,9 @@ protected:
     // offset (space -1) with the driver's output axis mapping.
     void PublishPosition(const float values[4], qint32 space);
     void PublishAxes(const AxisPosition& position, qint32 space);
+    // The first `axes` pieces of a position field ("10.5", "20>") as axis
+    // values; a piece that is no number leaves its axis absent.
+    static AxisPosition ReadAxisPieces(const QList<QByteArray>& pieces, qsizetype axes);
     // Reads "name:x,y[,z[,a]]" into `values`; false when it does not parse.
     static bool ReadCoordinateField(const QByteArray& field, float values[4]);
 

@@ -180,6 +180,19 @@ bool Protocol_GCode_Thread::ReadCoordinateField(const QByteArray& field, float v
     return true;
 }
 
+AxisPosition Protocol_GCode_Thread::ReadAxisPieces(const QList<QByteArray>& pieces, qsizetype axes)
+{
+    AxisPosition position;
+    for (qsizetype i = 0; i < pieces.size() && i < axes && i < 4; ++i)
+    {
+        bool ok = false;
+        const float value = CoordinatePart(pieces.at(i)).trimmed().toFloat(&ok);
+        if (ok)
+            position.axis[i] = {value, true};
+    }
+    return position;
+}
+
 // --- The line handler shared by every reader
 
 bool Protocol_GCode_Thread::HandleReply(QByteArray& line, bool echoOk, bool echoOther)

@@ -91,8 +91,8 @@ private slots:
         if (ready)
         {
             // Opened once, then the red dot goes to its rest.
-            QCOMPARE(b.card.CallsNamed({"init_dll", "search_cards", "assign_card", "acquire_card", "select_card",
-                                        "goto_xy"}),
+            QCOMPARE(b.card.CallsNamed({"init_dll", "search_cards", "assign_card", "acquire_card",
+                                        "select_card", "goto_xy"}),
                      (QStringList{"init_dll()", "search_cards()", "assign_card(0, 0)", "acquire_card(0)",
                                   "select_card(0)", "goto_xy(3, -4)"}));
             QVERIFY(b.driver->IsConnected());
@@ -192,10 +192,14 @@ private slots:
         QTest::addColumn<QString>("bitKey");
         QTest::addColumn<QString>("highKey");
         QTest::addColumn<int>("which");
-        QTest::newRow("frame") << "StartFramePortBit" << "StartFrameBitHigh" << 0;
-        QTest::newRow("start") << "StartMarkPortBit" << "StartMarkBitHigh" << 1;
-        QTest::newRow("stop") << "StopMarkPortBit" << "StopMarkBitHigh" << 2;
-        QTest::newRow("door") << "DoorProtectPortBit" << "DoorProtectBitHigh" << 3;
+        QTest::newRow("frame") << "StartFramePortBit"
+                               << "StartFrameBitHigh" << 0;
+        QTest::newRow("start") << "StartMarkPortBit"
+                               << "StartMarkBitHigh" << 1;
+        QTest::newRow("stop") << "StopMarkPortBit"
+                              << "StopMarkBitHigh" << 2;
+        QTest::newRow("door") << "DoorProtectPortBit"
+                              << "DoorProtectBitHigh" << 3;
     }
     void inputsFollowTheirLevel()
     {
@@ -321,7 +325,8 @@ private slots:
         b.device.settings = QJsonObject{{"Laser_Type", type}, {"Laser_FiberType", fiber}};
         MessageCapture capture;
         b.driver->SetupLaser(false, true);
-        QCOMPARE(b.card.CallsNamed({"set_laser_mode"}), QStringList{QString("set_laser_mode(%1, true)").arg(mode)});
+        QCOMPARE(b.card.CallsNamed({"set_laser_mode"}),
+                 QStringList{QString("set_laser_mode(%1, true)").arg(mode)});
         QVERIFY(capture.DebugTexts().contains(QString("lcs_set_laser_mode(%1, true );").arg(name)));
     }
 
@@ -338,14 +343,17 @@ private slots:
         b.card.correctionResult = result;
         QVERIFY(b.Init());
         b.driver->SetupLaser(true, true);
-        QCOMPARE(b.card.CallsNamed({"load_correction_file"}), QStringList{"load_correction_file(/lens/f160.cor, true)"});
+        QCOMPARE(b.card.CallsNamed({"load_correction_file"}),
+                 QStringList{"load_correction_file(/lens/f160.cor, true)"});
         QCOMPARE(b.driver->CorrectionLoaded(), result == 0);
         QCOMPARE(b.card.Count("set_manual_correction_params"), result == 0 ? 0 : 1);
     }
 
     void settingsRules()
     {
-        Bench fiber(QJsonObject{{"Laser_Type", 1}, {"Laser_PWMEnabled", false}, {"Laser_AnalogEnabled", true},
+        Bench fiber(QJsonObject{{"Laser_Type", 1},
+                                {"Laser_PWMEnabled", false},
+                                {"Laser_AnalogEnabled", true},
                                 {"Laser2_AnalogEnabled", true}});
         fiber.driver->LoadSettings();
         QVERIFY(fiber.driver->Settings().pwmEnabled);
@@ -354,8 +362,11 @@ private slots:
         QVERIFY(!fiber.driver->Settings().laser2AnalogEnabled);
         QVERIFY(fiber.driver->Settings().redLightBlanking);
 
-        Bench co2(QJsonObject{{"Laser_Type", 0}, {"Laser_AnalogEnabled", true}, {"ChooseLaser2PortBit", 6},
-                              {"Laser2_AnalogEnabled", true}, {"CorrectionFile", 5}});
+        Bench co2(QJsonObject{{"Laser_Type", 0},
+                              {"Laser_AnalogEnabled", true},
+                              {"ChooseLaser2PortBit", 6},
+                              {"Laser2_AnalogEnabled", true},
+                              {"CorrectionFile", 5}});
         co2.driver->LoadSettings();
         QVERIFY(co2.driver->Settings().analogEnabled);
         QVERIFY(co2.driver->Settings().laser2AnalogEnabled);
@@ -396,7 +407,8 @@ private slots:
         QFETCH(int, fiber);
         QFETCH(bool, enabled);
         QFETCH(bool, offered);
-        Bench b(QJsonObject{{"Laser_Type", type}, {"Laser_FiberType", fiber}, {"Laser_QPulseWidthEnabled", enabled}});
+        Bench b(QJsonObject{
+            {"Laser_Type", type}, {"Laser_FiberType", fiber}, {"Laser_QPulseWidthEnabled", enabled}});
         b.driver->LoadSettings();
         QCOMPARE(b.driver->SupportsQPulseWidth(), offered);
     }
@@ -414,8 +426,8 @@ private slots:
         QCOMPARE(b.card.Count("mark_abs"), 0);
         QCOMPARE(b.card.Count("execute_list"), 5);
         QCOMPARE(b.card.CallsNamed({"jump_abs"}).first(), QString("jump_abs(10, -5)"));
-        QCOMPARE(b.card.CallsNamed({"write_io_port_mask_list"}), (QStringList{"write_io_port_mask_list(4, 4)",
-                                                                             "write_io_port_mask_list(0, 4)"}));
+        QCOMPARE(b.card.CallsNamed({"write_io_port_mask_list"}),
+                 (QStringList{"write_io_port_mask_list(4, 4)", "write_io_port_mask_list(0, 4)"}));
         QCOMPARE(b.card.CallsNamed({"set_laser_control"}),
                  (QStringList{"set_laser_control(true)", "set_laser_control(false)"}));
         QVERIFY(capture.DebugTexts().contains("lcs_jump_abs( 10 , -5 );"));
@@ -427,11 +439,13 @@ private slots:
         Bench b;
         QVERIFY(b.Init());
         b.step = 5000;
-        QVERIFY(b.driver->Frame({Point2(0, 0), Point2(100, 0), Point2(100, 100)}, JobOptions(), 0, 0, false, false));
+        QVERIFY(b.driver->Frame({Point2(0, 0), Point2(100, 0), Point2(100, 100)}, JobOptions(), 0, 0, false,
+                                false));
         QCOMPARE(b.card.CallsNamed({"jump_abs", "mark_abs"}),
                  (QStringList{"jump_abs(-50, -50)", "mark_abs(50, -50)", "mark_abs(50, 50)"}));
-        QCOMPARE(b.card.CallsNamed({"set_delay_mode", "set_jump_speed", "set_mark_speed"}),
-                 (QStringList{"set_delay_mode(false, 0, 0, 10)", "set_jump_speed(4000)", "set_mark_speed(4000)"}));
+        QCOMPARE(
+            b.card.CallsNamed({"set_delay_mode", "set_jump_speed", "set_mark_speed"}),
+            (QStringList{"set_delay_mode(false, 0, 0, 10)", "set_jump_speed(4000)", "set_mark_speed(4000)"}));
     }
 
     void framingWaitsHaveALimit()
@@ -473,12 +487,13 @@ private slots:
         QVERIFY(from > 0);
         QCOMPARE(calls.mid(from, 12),
                  (QStringList{"start_loop()", "auto_change()", "set_jump_speed(2500)", "set_mark_speed(2500)",
-                              "long_delay(40)", "write_io_port_mask_list(0, 4)", "jump_abs(-68, -56)", "long_delay(40)",
-                              "write_io_port_mask_list(4, 4)", "mark_abs(-28, -16)", "set_end_of_list()",
-                              "execute_list(1)"}));
+                              "long_delay(40)", "write_io_port_mask_list(0, 4)", "jump_abs(-68, -56)",
+                              "long_delay(40)", "write_io_port_mask_list(4, 4)", "mark_abs(-28, -16)",
+                              "set_end_of_list()", "execute_list(1)"}));
         // Busy on and ready off before; the red light on.
         QCOMPARE(b.card.CallsNamed({"write_io_port_mask"}).mid(0, 3),
-                 (QStringList{"write_io_port_mask(1, 1)", "write_io_port_mask(0, 2)", "write_io_port_mask(4, 4)"}));
+                 (QStringList{"write_io_port_mask(1, 1)", "write_io_port_mask(0, 2)",
+                              "write_io_port_mask(4, 4)"}));
         // A running loop is not started twice.
         const int executions = b.card.Executions();
         b.driver->StartGalvoFrameLoop();
@@ -487,10 +502,11 @@ private slots:
         b.card.ClearCalls();
         b.driver->StopGalvoFrameLoop();
         QVERIFY(!b.driver->FrameLoopRunning());
-        QCOMPARE(b.card.CallsNamed({"quit_loop", "stop_execution", "goto_xy", "set_laser_control",
-                                    "write_io_port_mask"}),
+        QCOMPARE(b.card.CallsNamed(
+                     {"quit_loop", "stop_execution", "goto_xy", "set_laser_control", "write_io_port_mask"}),
                  (QStringList{"quit_loop()", "stop_execution()", "goto_xy(1, 2)", "set_laser_control(false)",
-                              "write_io_port_mask(0, 4)", "write_io_port_mask(0, 1)", "write_io_port_mask(2, 2)"}));
+                              "write_io_port_mask(0, 4)", "write_io_port_mask(0, 1)",
+                              "write_io_port_mask(2, 2)"}));
         // The points are gone: nothing to start.
         b.driver->StartGalvoFrameLoop();
         QVERIFY(!b.driver->FrameLoopRunning());
@@ -502,14 +518,16 @@ private slots:
         QVERIFY(b.Init());
         MessageCapture capture;
         QVERIFY(b.driver->MoveExternalAxis(0, 100, 900, 70000, -500, true));
-        QCOMPARE(b.card.Calls().mid(1), (QStringList{"set_start_list(1)", "set_axis_move(0, 500, true, 900, 100, 65535)",
-                                                      "set_end_of_list()", "execute_list(1)"}));
+        QCOMPARE(b.card.Calls().mid(1),
+                 (QStringList{"set_start_list(1)", "set_axis_move(0, 500, true, 900, 100, 65535)",
+                              "set_end_of_list()", "execute_list(1)"}));
         QCOMPARE(b.driver->AxisPosition(0), -500.0);
         QVERIFY(capture.DebugTexts().contains("lcs_set_axis_move( 0 , 500 , true , 900 , 100 , 65535 );"));
         // Absolute: the move is the rest of the way.
         b.card.ClearCalls();
         QVERIFY(b.driver->MoveExternalAxis(0, 100, 900, 50, 200, false));
-        QCOMPARE(b.card.CallsNamed({"set_axis_move"}), QStringList{"set_axis_move(0, 700, false, 900, 100, 50)"});
+        QCOMPARE(b.card.CallsNamed({"set_axis_move"}),
+                 QStringList{"set_axis_move(0, 700, false, 900, 100, 50)"});
         qint32 position = 0;
         QVERIFY(b.driver->GetExternalAxisPosition(0, 500, position));
         QCOMPARE(position, 200);
@@ -551,7 +569,8 @@ private slots:
     {
         LaserEventRecorder events;
         SetEventReceiver(&events);
-        Bench b(QJsonObject{{"BusyPortBit", 0}, {"ReadyPortBit", 1}, {"DoneMarkPortBit", 5}, {"DoneMarkDuration", 1}});
+        Bench b(QJsonObject{
+            {"BusyPortBit", 0}, {"ReadyPortBit", 1}, {"DoneMarkPortBit", 5}, {"DoneMarkDuration", 1}});
         b.card.runPolls = 1000000;
         b.card.positionStep = 5;
         QVERIFY(b.Init());
@@ -570,9 +589,10 @@ private slots:
         QCOMPARE(b.lines.Lines().last(), qMakePair(QString("Job completed in 0:07"), 0));
         QCOMPARE(b.driver->GetJobProgress(), -1.0f);
         QCOMPARE(b.driver->GetJobElapsed(), -1.0f);
-        QCOMPARE(b.card.CallsNamed({"set_laser_control", "write_io_port_mask"}),
-                 (QStringList{"set_laser_control(false)", "write_io_port_mask(0, 1)", "write_io_port_mask(2, 2)",
-                              "write_io_port_mask(32, 32)", "write_io_port_mask(0, 32)"}));
+        QCOMPARE(
+            b.card.CallsNamed({"set_laser_control", "write_io_port_mask"}),
+            (QStringList{"set_laser_control(false)", "write_io_port_mask(0, 1)", "write_io_port_mask(2, 2)",
+                         "write_io_port_mask(32, 32)", "write_io_port_mask(0, 32)"}));
         QCOMPARE(b.card.Count("execute_list"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(events.types.count(LaserEvent_JobFinished), 1, kWaitMs);
         const QStringList trace = capture.DebugTexts();

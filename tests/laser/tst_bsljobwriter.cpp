@@ -117,7 +117,8 @@ private slots:
         w.plan.output.append(Line(Row(50, 50, 2), 1.0f, layer));
         w.card.ClearCalls();
         QVERIFY(!w.Write());
-        QVERIFY(w.card.CallsNamed({"set_start_list", "jump_abs", "mark_abs", "write_io_port_mask"}).isEmpty());
+        QVERIFY(
+            w.card.CallsNamed({"set_start_list", "jump_abs", "mark_abs", "write_io_port_mask"}).isEmpty());
     }
 
     void itemsOfOneLayerShareItsBlock()
@@ -145,8 +146,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("device defaults")
             << false
-            << QStringList{"set_jump_speed(3500)", "set_delay_mode(true, 120, 240, 7)", "set_scanner_delays(130, 140)",
-                           "set_laser_delays(110, 115)"};
+            << QStringList{"set_jump_speed(3500)", "set_delay_mode(true, 120, 240, 7)",
+                           "set_scanner_delays(130, 140)", "set_laser_delays(110, 115)"};
         QTest::newRow("layer's own") << true
                                      << QStringList{"set_jump_speed(2000)", "set_delay_mode(true, 11, 22, 3)",
                                                     "set_scanner_delays(33, 44)", "set_laser_delays(55, 66)"};
@@ -177,8 +178,8 @@ private slots:
         sub.LaserOff_TC = 66;
         w.plan.output.append(Line(Row(50, 50, 1), 1.0f, layer));
         QVERIFY(w.Write());
-        const QStringList block = w.Named({"set_jump_speed", "set_delay_mode", "set_scanner_delays",
-                                           "set_laser_delays"});
+        const QStringList block =
+            w.Named({"set_jump_speed", "set_delay_mode", "set_scanner_delays", "set_laser_delays"});
         QCOMPARE(block, expected);
     }
 
@@ -241,10 +242,12 @@ private slots:
         QVERIFY(w.Open());
         CutSetting* layer = w.Layer();
         w.Sub(layer).numPasses = 2;
-        w.plan.output.append(Line({Point2(40, 40), Point2(60, 40), Point2(60, 60), Point2(40, 60)}, 1.0f, layer, true));
+        w.plan.output.append(
+            Line({Point2(40, 40), Point2(60, 40), Point2(60, 60), Point2(40, 60)}, 1.0f, layer, true));
         QVERIFY(w.Write());
         // The list start, the path's start once, the rest position.
-        QCOMPARE(w.Named({"jump_abs"}), (QStringList{"jump_abs(0, 0)", "jump_abs(-10, -10)", "jump_abs(0, 0)"}));
+        QCOMPARE(w.Named({"jump_abs"}),
+                 (QStringList{"jump_abs(0, 0)", "jump_abs(-10, -10)", "jump_abs(0, 0)"}));
         QCOMPARE(w.Named({"mark_abs"}).size(), 8);
         QCOMPARE(w.Named({"mark_abs"}).last(), Call("mark_abs", {-10, -10}));
     }
@@ -291,7 +294,8 @@ private slots:
         const float factors[] = {0.0f, 0.5f, 0.5f, 1.0f};
         for (int i = 0; i < 4; ++i)
         {
-            path->verts.Append(PathVertex(Point2(50.0f + i, 50), Point2(factors[i], 0), Point2(factors[i], 0)));
+            path->verts.Append(
+                PathVertex(Point2(50.0f + i, 50), Point2(factors[i], 0), Point2(factors[i], 0)));
             path->prims.Append(PathPrim(PrimType_Line, i, i));
         }
         w.plan.output.append(path);
@@ -299,8 +303,8 @@ private slots:
         QCOMPARE(w.Named({"laser_on_list"}), (QStringList{"laser_on_list(100)", "laser_on_list(200)",
                                                           "laser_on_list(200)", "laser_on_list(300)"}));
         // Power where the fraction changes: 10, 30 and 50 percent.
-        QCOMPARE(w.Named({"set_laser_power"}).mid(1), (QStringList{"set_laser_power(10)", "set_laser_power(30)",
-                                                                   "set_laser_power(50)"}));
+        QCOMPARE(w.Named({"set_laser_power"}).mid(1),
+                 (QStringList{"set_laser_power(10)", "set_laser_power(30)", "set_laser_power(50)"}));
         const QStringList list = w.List();
         QVERIFY(list.indexOf("set_laser_power(30)") > list.indexOf(Call("jump_abs", {1, 0})));
         QVERIFY(list.indexOf("set_laser_power(30)") < list.indexOf("laser_on_list(200)"));
@@ -326,8 +330,8 @@ private slots:
         for (int j = 1; j <= 8; ++j)
         {
             const double a = 2.0 * M_PI * j / 8.0;
-            const QString expected =
-                Call("mark_abs", {double(float(50.0 + r * std::sin(a))) - 50.0, double(float(50.0 + r * std::cos(a))) - 50.0});
+            const QString expected = Call("mark_abs", {double(float(50.0 + r * std::sin(a))) - 50.0,
+                                                       double(float(50.0 + r * std::cos(a))) - 50.0});
             QCOMPARE(marks[j - 1], expected);
         }
     }
@@ -356,16 +360,18 @@ private slots:
         path->layer = layer;
         const float factors[] = {0.2f, 0.2f, 0.8f, 0.8f};
         for (int i = 0; i < 4; ++i)
-            path->verts.Append(PathVertex(Point2(50.0f + i, 50), Point2(factors[i], 0), Point2(factors[i], 0)));
+            path->verts.Append(
+                PathVertex(Point2(50.0f + i, 50), Point2(factors[i], 0), Point2(factors[i], 0)));
         for (int i = 1; i < 4; ++i)
             path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
         w.plan.output.append(path);
         QVERIFY(w.Write());
         const QStringList calls = w.Named({"set_laser_power", "mark_abs", "jump_abs"});
         const qsizetype at = calls.indexOf(Call("jump_abs", {0, 0}), 1);
-        QCOMPARE(calls.mid(at), (QStringList{Call("jump_abs", {0, 0}), "set_laser_power(20)", Call("mark_abs", {1, 0}),
-                                             Call("mark_abs", {2, 0}), "set_laser_power(50)", Call("mark_abs", {3, 0}),
-                                             Call("jump_abs", {0, 0})}));
+        QCOMPARE(calls.mid(at),
+                 (QStringList{Call("jump_abs", {0, 0}), "set_laser_power(20)", Call("mark_abs", {1, 0}),
+                              Call("mark_abs", {2, 0}), "set_laser_power(50)", Call("mark_abs", {3, 0}),
+                              Call("jump_abs", {0, 0})}));
     }
 
     void grayscaleStepsAlongEachPrimitive()
@@ -383,7 +389,8 @@ private slots:
         path->layer = layer;
         const float factors[] = {0.25f, 0.5f, 1.0f};
         for (int i = 0; i < 3; ++i)
-            path->verts.Append(PathVertex(Point2(50.0f + i, 50), Point2(factors[i], 0), Point2(factors[i], 0)));
+            path->verts.Append(
+                PathVertex(Point2(50.0f + i, 50), Point2(factors[i], 0), Point2(factors[i], 0)));
         for (int i = 1; i < 3; ++i)
             path->prims.Append(PathPrim(PrimType_Line, i - 1, i));
         w.plan.output.append(path);
@@ -396,7 +403,8 @@ private slots:
         for (int prim = 0; prim < 2; ++prim)
             for (int k = 1; k <= 4; ++k)
             {
-                expected.append(prim == 0 ? "set_laser_pulses(1000, 200, 0)" : "set_laser_pulses(1000, 400, 0)");
+                expected.append(prim == 0 ? "set_laser_pulses(1000, 200, 0)"
+                                          : "set_laser_pulses(1000, 400, 0)");
                 expected.append(Call("mark_abs", {prim + k * 0.25, 0}));
             }
         QCOMPARE(calls, expected);
@@ -414,11 +422,13 @@ private slots:
         QTest::newRow("CO2 analog") << QJsonObject{{"Laser_Type", 0}, {"Laser_AnalogEnabled", true}} << 20000
                                     << QStringList{"set_laser_power(40)", "write_da_x_list(1, 41)",
                                                    "set_laser_pulses(50, 20.25, 0)", "write_da_x_list(1, 0)"};
-        QTest::newRow("UV") << QJsonObject{{"Laser_Type", 2}} << 20000 << QStringList{"set_laser_pulses(50, 200, 0)"};
+        QTest::newRow("UV") << QJsonObject{{"Laser_Type", 2}} << 20000
+                            << QStringList{"set_laser_pulses(50, 200, 0)"};
         QTest::newRow("SPI") << QJsonObject{{"Laser_Type", 3}} << 20000 << QStringList{};
         // 0 Hz counts as 1 Hz rather than dividing by zero.
-        QTest::newRow("no frequency") << QJsonObject{{"Laser_Type", 0}} << 0
-                                      << QStringList{"set_laser_power(40)", "set_laser_pulses(1000000, 405000, 0)"};
+        QTest::newRow("no frequency")
+            << QJsonObject{{"Laser_Type", 0}} << 0
+            << QStringList{"set_laser_power(40)", "set_laser_pulses(1000000, 405000, 0)"};
     }
     void layerPowerByLaserType()
     {
@@ -441,12 +451,14 @@ private slots:
     {
         QTest::addColumn<bool>("alternate");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("second source") << true
-                                       << QStringList{"write_da_x_list(1, 35)", "write_io_port_mask_list(64, 64)",
-                                                      "write_io_port_mask_list(0, 64)"};
-        QTest::newRow("first source") << false
-                                      << QStringList{"write_da_x_list(1, 0)", "write_io_port_mask_list(0, 64)",
-                                                     "write_io_port_mask_list(0, 64)"};
+        QTest::newRow("second source")
+            << true
+            << QStringList{"write_da_x_list(1, 35)", "write_io_port_mask_list(64, 64)",
+                           "write_io_port_mask_list(0, 64)"};
+        QTest::newRow("first source")
+            << false
+            << QStringList{"write_da_x_list(1, 0)", "write_io_port_mask_list(0, 64)",
+                           "write_io_port_mask_list(0, 64)"};
     }
     void secondLaserFollowsTheLayer()
     {
@@ -465,8 +477,11 @@ private slots:
 
     void listEndsAtTheRestAndStarts()
     {
-        Writer w(QJsonObject{{"RedDotRestX", 7}, {"RedDotRestY", -8}, {"Laser_OpenMODelay", 5000.7},
-                             {"BusyPortBit", 0}, {"ReadyPortBit", 1}});
+        Writer w(QJsonObject{{"RedDotRestX", 7},
+                             {"RedDotRestY", -8},
+                             {"Laser_OpenMODelay", 5000.7},
+                             {"BusyPortBit", 0},
+                             {"ReadyPortBit", 1}});
         QVERIFY(w.Open());
         CutSetting* layer = w.Layer();
         w.plan.output.append(Line(Row(50, 50, 2), 1.0f, layer));
@@ -547,25 +562,16 @@ private slots:
         QVERIFY(w.Write());
         QStringList trace = capture.DebugTexts();
         trace = trace.mid(trace.indexOf("lcs_set_start_list(1);"));
-        QCOMPARE(trace, (QStringList{"lcs_set_start_list(1);",
-                                     "lcs_jump_abs(0,0);",
-                                     "lcs_enable_laser( 8000 );",
-                                     "lcs_set_jump_speed( 3000 );",
-                                     "lcs_set_delay_mode(true, 200 , 400 , 10 );",
-                                     "lcs_set_scanner_delays( 100 , 100 );",
-                                     "lcs_set_laser_delays( 100 , 100 );",
-                                     "lcs_set_mark_speed( 1500 );",
-                                     "lcs_set_laser_power( 30 );",
-                                     "lcs_set_laser_pulses( 25 , 7.5 , 0);",
-                                     "lcs_long_delay( 500 );",
-                                     "lcs_jump_abs( 2.5 , -3 );",
-                                     "lcs_mark_abs( 10 , -3 );",
-                                     "lcs_disable_laser( 8000 );",
-                                     "lcs_jump_abs( 0 , 0 );",
-                                     "lcs_get_input_pointer();",
-                                     "// list length: 14",
-                                     "// total prims: 1",
-                                     "lcs_set_end_of_list();"}));
+        QCOMPARE(
+            trace,
+            (QStringList{"lcs_set_start_list(1);", "lcs_jump_abs(0,0);", "lcs_enable_laser( 8000 );",
+                         "lcs_set_jump_speed( 3000 );", "lcs_set_delay_mode(true, 200 , 400 , 10 );",
+                         "lcs_set_scanner_delays( 100 , 100 );", "lcs_set_laser_delays( 100 , 100 );",
+                         "lcs_set_mark_speed( 1500 );", "lcs_set_laser_power( 30 );",
+                         "lcs_set_laser_pulses( 25 , 7.5 , 0);", "lcs_long_delay( 500 );",
+                         "lcs_jump_abs( 2.5 , -3 );", "lcs_mark_abs( 10 , -3 );",
+                         "lcs_disable_laser( 8000 );", "lcs_jump_abs( 0 , 0 );", "lcs_get_input_pointer();",
+                         "// list length: 14", "// total prims: 1", "lcs_set_end_of_list();"}));
     }
 };
 

@@ -80,7 +80,8 @@ private slots:
     {
         QTemporaryDir dir;
         // Not a shared object.
-        BSLCardLibrary::SetLibraryPath(WriteTestFile(dir, QString::fromLatin1(BSLCardLibrary::FileName), "text"));
+        BSLCardLibrary::SetLibraryPath(
+            WriteTestFile(dir, QString::fromLatin1(BSLCardLibrary::FileName), "text"));
         QCOMPARE(LoadBSLLibrary(), -1);
         // No such file.
         BSLCardLibrary::SetLibraryPath(dir.filePath(QStringLiteral("missing.so")));
@@ -124,8 +125,8 @@ private slots:
             QCOMPARE(lines.Texts(), QStringList{QStringLiteral("Found BSL Device")});
             const QStringList opening = card->CallsNamed(
                 {"init_dll", "search_cards", "assign_card", "acquire_card", "select_card", "goto_xy"});
-            QCOMPARE(opening, (QStringList{"init_dll()", "search_cards()", "assign_card(0, 0)", "acquire_card(0)",
-                                           "select_card(0)", "goto_xy(12.5, -3)"}));
+            QCOMPARE(opening, (QStringList{"init_dll()", "search_cards()", "assign_card(0, 0)",
+                                           "acquire_card(0)", "select_card(0)", "goto_xy(12.5, -3)"}));
             // A second driver finds the library taken.
             Protocol_BSLFiber other;
             QVERIFY(!other.Init());

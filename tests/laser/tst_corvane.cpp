@@ -13,7 +13,7 @@
 #include "support/FeedbackFakes.h"
 #include "support/GCodeFakes.h"
 #include "support/GCodePlanFixtures.h"
-#include "support/GCodeReader.h"
+#include "support/JobReach.h"
 
 #include <QtTest>
 
@@ -31,27 +31,10 @@ QByteArray Generate(Protocol_GCode& driver, GCodePlan& plan, qint32 startFrom)
     return out;
 }
 
-// The job as the reader follows it: lines of vendor M-codes (beeper, air,
-// constant power) carry no motion and are left out.
-GCodeReader Read(const QByteArray& job)
-{
-    QByteArray motion;
-    for (const QByteArray& line : job.split('\n'))
-        if (!line.startsWith('M'))
-            motion += line + '\n';
-    GCodeReader reader;
-    reader.Read(motion);
-    return reader;
-}
-
 bool Reaches(const GCodeReader& reader, const QList<Point2>& vertices)
 {
-    qsizetype j = 0;
-    for (const GCodeMove& m : reader.moves)
-        if (j < vertices.size() && std::fabs(m.x - vertices[j].x) < 0.001 &&
-            std::fabs(m.y - vertices[j].y) < 0.001)
-            ++j;
-    return reader.problems.isEmpty() && j == vertices.size();
+    QString why;
+    return ReachesInOrder(reader, vertices, Point2(0, 0), why);
 }
 
 quint32 IdPair(quint32 product, quint32 vendor)
@@ -307,7 +290,7 @@ private slots:
         plan(a);
         Protocol_Corvane1A3 first;
         const QByteArray firstJob = Generate(first, a, StartFrom_CurrentPosition);
-        GCodeReader reader = Read(firstJob);
+        GCodeReader reader = ReadMotionLines(firstJob);
         QVERIFY2(Reaches(reader, expected), firstJob.constData());
         // The first model returns to where it began.
         QCOMPARE(reader.x, 0.0);
@@ -319,16 +302,16 @@ private slots:
         const QByteArray proJob = Generate(pro, b, StartFrom_AbsoluteCoords);
         QVERIFY2(proJob.contains("M913\nG00 G17 G40 G21 G54"), proJob.constData());
         QVERIFY(proJob.contains("M901S100\n"));
-        QVERIFY(
-            proJob.endsWith("M2\nG21\nG0 Z50\n; return to user-defined finish pos\nG0 X0 Y320\nM914\nM2\n") ||
-            proJob.contains("M914\n"));
-        QVERIFY2(Reaches(Read(proJob), expected), proJob.constData());
+        QVERIFY2(proJob.endsWith("M09\nG1 S0\nM5\nM2\nG21\nG0 Z50\n; return to user-defined finish pos\n"
+                                 "G0 X0 Y320\nM914\nM2\n"),
+                 proJob.constData());
+        QVERIFY2(Reaches(ReadMotionLines(proJob), expected), proJob.constData());
 
         GCodePlan c;
         plan(c);
         Protocol_Corvane2 second;
         const QByteArray secondJob = Generate(second, c, StartFrom_AbsoluteCoords);
-        QVERIFY2(Reaches(Read(secondJob), expected), secondJob.constData());
+        QVERIFY2(Reaches(ReadMotionLines(secondJob), expected), secondJob.constData());
     }
 
     void proStatusLines_data()

@@ -10,7 +10,7 @@
 #include "support/FakeConnection.h"
 #include "support/GCodeFakes.h"
 #include "support/GCodePlanFixtures.h"
-#include "support/GCodeReader.h"
+#include "support/JobReach.h"
 
 #include <QtTest>
 
@@ -127,19 +127,9 @@ private slots:
             Protocol_GCode& driver = which == 0 ? static_cast<Protocol_GCode&>(fabkit) : ilaser;
             QByteArray job;
             QVERIFY(driver.GenerateCuts(plan.builder, options, job, false));
-            QByteArray motion;
-            for (const QByteArray& line : job.split('\n'))
-                if (!line.startsWith('M'))
-                    motion += line + '\n';
-            GCodeReader reader;
-            reader.Read(motion);
-            QVERIFY2(reader.problems.isEmpty(), qPrintable(reader.problems.join('|')));
-            qsizetype j = 0;
-            for (const GCodeMove& m : reader.moves)
-                if (j < path.size() && std::fabs(m.x - path[j].x) < 0.001 &&
-                    std::fabs(m.y - path[j].y) < 0.001)
-                    ++j;
-            QVERIFY2(j == path.size(), job.constData());
+            const GCodeReader reader = ReadMotionLines(job);
+            QString why;
+            QVERIFY2(ReachesInOrder(reader, path, Point2(0, 0), why), qPrintable(why + "\n" + job));
             // Back where the job began.
             QCOMPARE(reader.x, 0.0);
             QCOMPARE(reader.y, 0.0);

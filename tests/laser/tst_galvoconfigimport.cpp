@@ -106,13 +106,14 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("EZCad header") << false << QByteArray("; x\n[LMC_CFG]\nGALVOASPECT0=98.5\n") << true;
-        QTest::newRow("EZCad header, text after it") << false << QByteArray("[LMC_CFG] v2\nGALVOASPECT0=98.5\n")
-                                                     << true;
-        QTest::newRow("EZCad header indented") << false << QByteArray("  [LMC_CFG]\nGALVOASPECT0=98.5\n") << false;
-        QTest::newRow("EZCad header in small letters") << false << QByteArray("[lmc_cfg]\nGALVOASPECT0=98.5\n")
-                                                       << false;
-        QTest::newRow("EZCad file with the SeaCad header") << false << QByteArray("[default]\nGALVOASPECT0=1\n")
-                                                           << false;
+        QTest::newRow("EZCad header, text after it")
+            << false << QByteArray("[LMC_CFG] v2\nGALVOASPECT0=98.5\n") << true;
+        QTest::newRow("EZCad header indented")
+            << false << QByteArray("  [LMC_CFG]\nGALVOASPECT0=98.5\n") << false;
+        QTest::newRow("EZCad header in small letters")
+            << false << QByteArray("[lmc_cfg]\nGALVOASPECT0=98.5\n") << false;
+        QTest::newRow("EZCad file with the SeaCad header")
+            << false << QByteArray("[default]\nGALVOASPECT0=1\n") << false;
         QTest::newRow("SeaCad header") << true << QByteArray("[default]\r\nLEN_SCALEX=90\r\n") << true;
         QTest::newRow("SeaCad file without a header") << true << QByteArray("LEN_SCALEX=90\n") << false;
     }
@@ -144,18 +145,18 @@ private slots:
     {
         Install install;
         const QString path = install.Write("cfg/markcfg7", "GALVOASPECT1=1\n"
-                                                          "[LMC_CFG]\n"
-                                                          "GALVOASPECT0=50\n"
-                                                          "  GALVOASPECT1=70  \n"
-                                                          "FIELDSIZE =110\n"
-                                                          "MAXPWMFREQ=60000\n"
-                                                          "MAXPWMFREQ=\n"
-                                                          "NAME=abc\n"
-                                                          "A=B=C\n"
-                                                          "CORFILE=C:\\cor\\x.cor\n"
-                                                          "[OTHER]\n"
-                                                          "MINPWMFREQ=1000\n"
-                                                          "GALVOASPECT0=98.5\n");
+                                                           "[LMC_CFG]\n"
+                                                           "GALVOASPECT0=50\n"
+                                                           "  GALVOASPECT1=70  \n"
+                                                           "FIELDSIZE =110\n"
+                                                           "MAXPWMFREQ=60000\n"
+                                                           "MAXPWMFREQ=\n"
+                                                           "NAME=abc\n"
+                                                           "A=B=C\n"
+                                                           "CORFILE=C:\\cor\\x.cor\n"
+                                                           "[OTHER]\n"
+                                                           "MINPWMFREQ=1000\n"
+                                                           "GALVOASPECT0=98.5\n");
         const Imported r = RunImport(path, false);
         QVERIFY(r.read);
         const QMap<QString, QVariant>& v = r.importer->values;
@@ -227,8 +228,9 @@ private slots:
         QCOMPARE(r.importer->WarningText(), QString());
 
         const QString& s = r.summary;
-        QVERIFY(s.startsWith("<h4>EZCad Config Summary:</h4> Click Next if settings are correct.<br/>Otherwise "
-                             "import another config or cancel.<ul>"));
+        QVERIFY(
+            s.startsWith("<h4>EZCad Config Summary:</h4> Click Next if settings are correct.<br/>Otherwise "
+                         "import another config or cancel.<ul>"));
         QVERIFY(s.endsWith("</ul>\n"));
         const QStringList lines = {
             "<li><b>Laser Type</b>: <span style='color:green;'><b>Fiber</b></span> </li>\n",
@@ -270,7 +272,8 @@ private slots:
         QCOMPARE(s.count("<li>"), lines.size());
         // CO2 and tickle rows of a fiber machine, the switch and the
         // correction file while it is switched off have no line.
-        QVERIFY(!s.contains("FPK") && !s.contains("Tickle") && !s.contains("COR") && !s.contains("Correction"));
+        QVERIFY(!s.contains("FPK") && !s.contains("Tickle") && !s.contains("COR") &&
+                !s.contains("Correction"));
 
         const QString text = PlainText(s);
         QVERIFY2(text.contains("Galvo 1 Scale: 0.985 %"), qPrintable(text));
@@ -324,10 +327,10 @@ private slots:
         QTest::addColumn<QByteArray>("library");
         QTest::addColumn<bool>("delays");
         QTest::newRow("in PARAM") << "E/PARAM/MarkParam.lib" << QByteArray("[Default]\nENDTC=3\n") << true;
-        QTest::newRow("beside, without a PARAM folder") << "E/MarkParam.lib" << QByteArray("[Default]\nENDTC=3\n")
-                                                        << true;
-        QTest::newRow("without a Default section") << "E/PARAM/MarkParam.lib" << QByteArray("[Pens]\nENDTC=3\n")
-                                                   << false;
+        QTest::newRow("beside, without a PARAM folder")
+            << "E/MarkParam.lib" << QByteArray("[Default]\nENDTC=3\n") << true;
+        QTest::newRow("without a Default section")
+            << "E/PARAM/MarkParam.lib" << QByteArray("[Pens]\nENDTC=3\n") << false;
         QTest::newRow("Default section without entries")
             << "E/PARAM/MarkParam.lib" << QByteArray("[Default]\n[Pens]\nENDTC=3\n") << false;
         QTest::newRow("no library") << "" << QByteArray() << false;
@@ -421,18 +424,25 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("stored");
-        QTest::newRow("IPG YLP") << 3 << 0 << "<span style='color:blue;'><b>IPG_YLP</b></span>" << "" << 2;
-        QTest::newRow("JPT") << 3 << 7 << "<span style='color:blue;'><b>JPT</b></span>" << "" << 1;
-        QTest::newRow("RAYCUS") << 3 << 2 << "<span style='color:blue;'><b>RAYCUS</b></span>" << "" << 0;
+        QTest::newRow("IPG YLP") << 3 << 0 << "<span style='color:blue;'><b>IPG_YLP</b></span>"
+                                 << "" << 2;
+        QTest::newRow("JPT") << 3 << 7 << "<span style='color:blue;'><b>JPT</b></span>"
+                             << "" << 1;
+        QTest::newRow("RAYCUS") << 3 << 2 << "<span style='color:blue;'><b>RAYCUS</b></span>"
+                                << "" << 0;
         QTest::newRow("Quantel unsupported")
             << 3 << 3 << "<span style='color:red;'>QUANTEL_M20HF (Unsupported)</span>"
             << "Laser type QUANTEL_M20HF is not currently supported.<br/>" << 4;
-        QTest::newRow("code 9 as itself") << 3 << 9 << "<span style='color:red;'>QUANTEL_M20EG (Unsupported)</span>"
-                                          << "Laser type QUANTEL_M20EG is not currently supported.<br/>" << 9;
-        QTest::newRow("code beyond the table") << 3 << 14 << "<span style='color:red;'>Invalid Laser Type</span>"
-                                               << "No valid laser type found.<br/>" << -1;
-        QTest::newRow("CO2 has no source") << 0 << 3 << "" << "" << 4;
-        QTest::newRow("UV has no source") << 1 << 3 << "" << "" << 4;
+        QTest::newRow("code 9 as itself")
+            << 3 << 9 << "<span style='color:red;'>QUANTEL_M20EG (Unsupported)</span>"
+            << "Laser type QUANTEL_M20EG is not currently supported.<br/>" << 9;
+        QTest::newRow("code beyond the table")
+            << 3 << 14 << "<span style='color:red;'>Invalid Laser Type</span>"
+            << "No valid laser type found.<br/>" << -1;
+        QTest::newRow("CO2 has no source") << 0 << 3 << ""
+                                           << "" << 4;
+        QTest::newRow("UV has no source") << 1 << 3 << ""
+                                          << "" << 4;
     }
     void ezcadFiberSources()
     {
@@ -450,7 +460,8 @@ private slots:
         if (line.isEmpty())
             QVERIFY(!r.summary.contains("Fiber Source Type"));
         else
-            QVERIFY2(r.summary.contains("<li><b>Fiber Source Type</b>: " + line + " </li>"), qPrintable(r.summary));
+            QVERIFY2(r.summary.contains("<li><b>Fiber Source Type</b>: " + line + " </li>"),
+                     qPrintable(r.summary));
         // A blocked import applies nothing.
         if (error.isEmpty())
             QCOMPARE(r.device.settings.value("Laser_FiberType"), QJsonValue(stored));
@@ -525,11 +536,13 @@ private slots:
     void correctionFileIsCopiedIntoTheSettingsFolder()
     {
         Install install;
-        const QByteArray cor = CorrectionFixtures::Version2File(595.78, 4225, [](int i, bool y) { return y ? -i : i; });
+        const QByteArray cor =
+            CorrectionFixtures::Version2File(595.78, 4225, [](int i, bool y) { return y ? -i : i; });
         install.Write("x.cor", cor);
         const QString path = install.Write("EZCad/cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\nFIELDSIZE=100\n"
                                                                  "ENABLECORFILE=1\nCORFILE=..\\..\\x.cor\n");
-        const QStringList installBefore = QDir(install.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList installBefore =
+            QDir(install.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const Imported r = RunImport(path, false);
         QVERIFY(r.read);
         QCOMPARE(r.importer->WarningText(), QString());
@@ -537,7 +550,8 @@ private slots:
 
         const QStringList copies = FilesIn(m_settings.path());
         QCOMPARE(copies.size(), 1);
-        QVERIFY2(QRegularExpression("^[A-Za-z0-9]{6}_x\\.cor$").match(copies[0]).hasMatch(), qPrintable(copies[0]));
+        QVERIFY2(QRegularExpression("^[A-Za-z0-9]{6}_x\\.cor$").match(copies[0]).hasMatch(),
+                 qPrintable(copies[0]));
         QFile copy(m_settings.filePath(copies[0]));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), cor);
@@ -565,23 +579,26 @@ private slots:
         const QByteArray valid = CorrectionFixtures::Version2File(595.78, 0);
         QByteArray tooLarge = valid;
         tooLarge.resize(131073, '\0');
-        const QString missing = "Unable to locate specified COR file: %1<br/>You will have to manually load your "
-                                "COR file in Device Settings.<br/>";
+        const QString missing =
+            "Unable to locate specified COR file: %1<br/>You will have to manually load your "
+            "COR file in Device Settings.<br/>";
         const QString corrupt = "Data in specified COR file appears to be corrupt:<br/>%1<br/>";
-        QTest::newRow("missing") << QByteArray("nothere.cor") << "" << QByteArray() << missing.arg("nothere.cor")
-                                 << 0;
+        QTest::newRow("missing") << QByteArray("nothere.cor") << "" << QByteArray()
+                                 << missing.arg("nothere.cor") << 0;
         QTest::newRow("not a correction file")
-            << QByteArray("junk.cor") << "junk.cor" << QByteArray("LMC1COR_1.0 in bytes") << corrupt.arg("junk.cor")
-            << 1;
-        QTest::newRow("too large") << QByteArray("big.cor") << "big.cor" << tooLarge << corrupt.arg("big.cor") << 0;
+            << QByteArray("junk.cor") << "junk.cor" << QByteArray("LMC1COR_1.0 in bytes")
+            << corrupt.arg("junk.cor") << 1;
+        QTest::newRow("too large") << QByteArray("big.cor") << "big.cor" << tooLarge << corrupt.arg("big.cor")
+                                   << 0;
         QTest::newRow("a folder") << QByteArray("sub") << "sub/inner.cor" << valid << corrupt.arg("sub") << 0;
-        QTest::newRow("name ..") << QByteArray("lens\\..") << "" << QByteArray() << missing.arg("lens\\..") << 0;
+        QTest::newRow("name ..") << QByteArray("lens\\..") << "" << QByteArray() << missing.arg("lens\\..")
+                                 << 0;
         QTest::newRow("name .") << QByteArray("lens/.") << "" << QByteArray() << missing.arg("lens/.") << 0;
         QTest::newRow("no name") << QByteArray("lens\\") << "" << QByteArray() << missing.arg("lens\\") << 0;
-        QTest::newRow("drive in the name") << QByteArray("C:x.cor") << "C:x.cor" << valid << missing.arg("C:x.cor")
-                                           << 0;
-        QTest::newRow("control character") << QByteArray("x\x01.cor") << "x\x01.cor" << valid
-                                           << missing.arg("x\x01.cor") << 0;
+        QTest::newRow("drive in the name")
+            << QByteArray("C:x.cor") << "C:x.cor" << valid << missing.arg("C:x.cor") << 0;
+        QTest::newRow("control character")
+            << QByteArray("x\x01.cor") << "x\x01.cor" << valid << missing.arg("x\x01.cor") << 0;
     }
     void correctionFileProblems()
     {
@@ -593,14 +610,17 @@ private slots:
         Install install;
         if (!sourceName.isEmpty())
             install.Write("cfg/" + sourceName, sourceBytes);
-        const QString path = install.Write("cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\nFIELDSIZE=100\nENABLECORFILE=1\n"
-                                                           "CORFILE=" + corFile + "\n");
+        const QString path =
+            install.Write("cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\nFIELDSIZE=100\nENABLECORFILE=1\n"
+                                          "CORFILE=" +
+                                              corFile + "\n");
         const Imported r = RunImport(path, false);
         QVERIFY(r.read);
         QCOMPARE(r.importer->WarningText(), warning);
         // The import goes on without the file.
         QCOMPARE(r.importer->ErrorText(), QString());
-        QVERIFY(r.summary.startsWith("<p style='color:red; font-size:1.5em'><b>" + warning + "</b></p>\n<h4>"));
+        QVERIFY(
+            r.summary.startsWith("<p style='color:red; font-size:1.5em'><b>" + warning + "</b></p>\n<h4>"));
         QVERIFY(r.summary.contains("<span style='color:red;'>Invalid COR file: " +
                                    QString::fromUtf8(corFile).toHtmlEscaped() + "</span>"));
         QCOMPARE(FilesIn(m_settings.path()).size(), copies);
@@ -620,7 +640,8 @@ private slots:
         QFETCH(QByteArray, entries);
         Install install;
         install.Write("cfg/x.cor", CorrectionFixtures::Version2File(595.78, 0));
-        const Imported r = RunImport(install.Write("cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\n" + entries), false);
+        const Imported r =
+            RunImport(install.Write("cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\n" + entries), false);
         QVERIFY(r.read);
         QVERIFY(!r.importer->correctionEnabled);
         QCOMPARE(r.importer->WarningText(), QString());
@@ -636,15 +657,17 @@ private slots:
         // Accepted: the name is shown; refused: the configured text is.
         install.Write("cfg/a<i>b.cor", CorrectionFixtures::Version2File(595.78, 0));
         const Imported accepted = RunImport(
-            install.Write("cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\nENABLECORFILE=1\nCORFILE=a<i>b.cor\n"), false);
+            install.Write("cfg/markcfg7", "[LMC_CFG]\nLASERTYPE=0\nENABLECORFILE=1\nCORFILE=a<i>b.cor\n"),
+            false);
         QVERIFY(accepted.read);
         QCOMPARE(accepted.importer->WarningText(), QString());
         QVERIFY(accepted.summary.contains("<li><b>Correction File</b>: a&lt;i&gt;b.cor </li>"));
         QVERIFY(PlainText(accepted.summary).contains("Correction File: a<i>b.cor"));
 
-        const Imported refused = RunImport(
-            install.Write("cfg2/markcfg7", "[LMC_CFG]\nLASERTYPE=0\nENABLECORFILE=1\nCORFILE=<b>no</b>.cor\n"),
-            false);
+        const Imported refused =
+            RunImport(install.Write("cfg2/markcfg7",
+                                    "[LMC_CFG]\nLASERTYPE=0\nENABLECORFILE=1\nCORFILE=<b>no</b>.cor\n"),
+                      false);
         QVERIFY(refused.read);
         QVERIFY(!refused.summary.contains("<b>no</b>"));
         const QString text = PlainText(refused.summary);

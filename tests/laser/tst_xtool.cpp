@@ -11,6 +11,7 @@
 #include "support/GCodeFakes.h"
 #include "support/GCodePlanFixtures.h"
 #include "support/GCodeReader.h"
+#include "support/JobReach.h"
 
 #include <QtTest>
 
@@ -40,40 +41,6 @@ JobOptions Origin(qint32 startFrom, float x = 0.0f, float y = 0.0f)
     o.originX = x;
     o.originY = y;
     return o;
-}
-
-// The job as the reader follows it, vendor M-code lines left out (their
-// words are no motion); `relative` starts it in G91 where the job relies on
-// the machine's state.
-GCodeReader Read(const QByteArray& job)
-{
-    QByteArray motionOnly;
-    for (const QByteArray& line : job.split('\n'))
-        if (!line.startsWith('M'))
-            motionOnly += line + '\n';
-    GCodeReader reader;
-    reader.Read(motionOnly);
-    return reader;
-}
-
-// Every vertex is reached, in order, by the reader's positions shifted by
-// `start` (the head's position when the job began).
-bool ReachesInOrder(const GCodeReader& reader, const QList<Point2>& vertices, const Point2& start,
-                    QString& why)
-{
-    if (!reader.problems.isEmpty())
-    {
-        why = reader.problems.join(" | ");
-        return false;
-    }
-    qsizetype j = 0;
-    for (const GCodeMove& m : reader.moves)
-        if (j < vertices.size() && std::fabs(m.x + start.x - vertices[j].x) < 0.001 &&
-            std::fabs(m.y + start.y - vertices[j].y) < 0.001)
-            ++j;
-    if (j < vertices.size())
-        why = QStringLiteral("vertex %1 (%2, %3) never reached").arg(j).arg(vertices[j].x).arg(vertices[j].y);
-    return j == vertices.size();
 }
 
 // Waits until the xTool link is up and its start-up exchange is over.
@@ -267,7 +234,7 @@ private slots:
         const QByteArray job = Generate(xtool, plan, Origin(StartFrom_CurrentPosition, origin.x, origin.y));
         QVERIFY(!job.contains("G90"));
         QVERIFY(job.contains("; return to starting pos\nG0 X"));
-        GCodeReader reader = Read(job);
+        GCodeReader reader = ReadMotionLines(job);
         QString why;
         QVERIFY2(ReachesInOrder(reader, square + QList<Point2>{square.first()} + line, origin, why),
                  qPrintable(why));
@@ -311,7 +278,7 @@ private slots:
         xtool.userOrigin = Point2(0, 0);
         const Point2 origin = startFrom == StartFrom_CurrentPosition ? Point2(5, 5) : Point2(0, 0);
         const QByteArray job = Generate(xtool, plan, Origin(startFrom, origin.x, origin.y));
-        GCodeReader reader = Read(job);
+        GCodeReader reader = ReadMotionLines(job);
         QString why;
         QVERIFY2(ReachesInOrder(reader, vertices, origin, why), qPrintable(why + "\n" + job));
     }
