@@ -1,3 +1,4 @@
+#include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -433,8 +434,16 @@ private slots:
         QCOMPARE(offset, 1.25f);
         QCOMPARE(rig.machine->Lines().count("cat /system/focusdata.txt"), cats);
 
+        // A paused job as the status line reports it.
+        QVERIFY(!rig.driver->IsPaused());
+        rig.driver->Thread()->ParseStatusReport("<MSTA:PAUSED|MPOS:1,2,3>");
+        QVERIFY(rig.driver->IsPaused());
+
         // An untitled project proposes "job1"; the run command follows with
         // the driver's two line feeds.
+        Project project;
+        project.filePath = QStringLiteral("<Untitled>");
+        SetCurrentProject(&project);
         QVERIFY(PollFor([&] { return !rig.driver->IsBusy() && rig.driver->request.complete; }, 3000));
         QCOMPARE(rig.driver->UploadFile("G0 X1\n", false, true), qint32(Protocol::Send_Started));
         QCOMPARE(prompter.asked.size(), 1);
@@ -445,6 +454,7 @@ private slots:
         QVERIFY(PollFor([&] { return rig.machine->Received().contains("M23 /jobs/job1.gcode\n\n"); }, 3000));
         QVERIFY(rig.machine->Received().contains("upload /jobs/job1.gcode\nG0 X1\n\x1A\n"));
         QCOMPARE(uploads, 1);
+        QCOMPARE(project.jobFileName, QByteArray("job1"));
 
         // A name that would add a line is refused before anything is sent.
         prompter.names = {QStringLiteral("evil\nM2")};
@@ -464,6 +474,7 @@ private slots:
         // An empty firmware image is refused.
         QVERIFY(!rig.driver->TransferFirmware(QByteArray(), "fw"));
         QVERIFY(!rig.machine->Received().contains("upbin"));
+        SetCurrentProject(nullptr);
     }
 
     void listingThatTimesOutFails()

@@ -1,11 +1,15 @@
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "laser/ProtocolTessivoWorker.h"
 #include "laser/Protocol_Tessivo.h"
 
 #include "support/ControllerRig.h"
 #include "support/FakeHttpMachine.h"
+#include "support/GCodePlanFixtures.h"
+#include "support/JobReach.h"
 #include "support/MessageRecorder.h"
 
 #include <QPointer>
@@ -132,6 +136,23 @@ private slots:
             got.append(e.name);
         QCOMPARE(got, names);
         QCOMPARE(listValid, valid);
+    }
+
+    void jobsSwitchTheLaserWithM3()
+    {
+        GCodePlan plan;
+        CutSetting* layer = plan.Layer("C");
+        const QList<Point2> path{Point2(10, 10), Point2(40.5f, 10), Point2(40.5f, 25.25f)};
+        plan.Path(path, false, layer);
+        Protocol_Tessivo tessivo;
+        JobOptions options; // absolute: the only start the machine offers
+        QByteArray job;
+        QVERIFY(tessivo.GenerateCuts(plan.builder, options, job, false));
+        QVERIFY(!tessivo.SupportsStartFromChoice());
+        QVERIFY2(job.contains("M3\n") && !job.contains("M4"), job.constData());
+        QVERIFY(job.contains("S51")); // 20 % of 255
+        QString why;
+        QVERIFY2(ReachesInOrder(ReadMotionLines(job), path, Point2(0, 0), why), qPrintable(why + "\n" + job));
     }
 
     void requestsOfTheInterface()
