@@ -84,8 +84,9 @@ public:
     qint32 load_correction_file(const QByteArray& path, bool flag) override;
     qint32 set_scanahead_params(double fieldSize, bool swapXY, bool invertX, bool invertY, double angle,
                                 double offsetX, double offsetY) override;
-    qint32 set_manual_correction_params(double scaleX, double scaleY, double bulgeX, double bulgeY, double skewX,
-                                        double skewY, double trapezoidX, double trapezoidY) override;
+    qint32 set_manual_correction_params(double scaleX, double scaleY, double bulgeX, double bulgeY,
+                                        double skewX, double skewY, double trapezoidX,
+                                        double trapezoidY) override;
 
     // The number of functions bound (checked against the list in the .cpp).
     static constexpr int FunctionCount = 47;

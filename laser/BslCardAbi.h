@@ -58,58 +58,58 @@ extern "C"
     void write_io_port_mask_list(unsigned short value, unsigned short mask);
 
     int load_correction_file(const char* path, int flag);
-    int set_scanahead_params(double fieldSize, int swapXY, int invertX, int invertY, double angle, double offsetX,
-                             double offsetY);
+    int set_scanahead_params(double fieldSize, int swapXY, int invertX, int invertY, double angle,
+                             double offsetX, double offsetY);
     int set_manual_correction_params(double scaleX, double scaleY, double bulgeX, double bulgeY, double skewX,
                                      double skewY, double trapezoidX, double trapezoidY);
 }
 
 // Every name above, in that order.
-#define KW_BSL_FUNCTIONS(X)                                                                                     \
-    X(init_dll)                                                                                                 \
-    X(free_dll)                                                                                                 \
-    X(count_cards)                                                                                              \
-    X(search_cards)                                                                                             \
-    X(assign_card)                                                                                              \
-    X(remove_card)                                                                                              \
-    X(acquire_card)                                                                                             \
-    X(release_card)                                                                                             \
-    X(select_card)                                                                                              \
-    X(get_status)                                                                                               \
-    X(read_status)                                                                                              \
-    X(get_input_pointer)                                                                                        \
-    X(read_io_port)                                                                                             \
-    X(get_axis_status)                                                                                          \
-    X(set_start_list)                                                                                           \
-    X(set_end_of_list)                                                                                          \
-    X(execute_list)                                                                                             \
-    X(start_loop)                                                                                               \
-    X(auto_change)                                                                                              \
-    X(quit_loop)                                                                                                \
-    X(pause_list)                                                                                               \
-    X(restart_list)                                                                                             \
-    X(stop_execution)                                                                                           \
-    X(jump_abs)                                                                                                 \
-    X(mark_abs)                                                                                                 \
-    X(goto_xy)                                                                                                  \
-    X(home_position)                                                                                            \
-    X(set_jump_speed)                                                                                           \
-    X(set_mark_speed)                                                                                           \
-    X(set_delay_mode)                                                                                           \
-    X(set_scanner_delays)                                                                                       \
-    X(set_laser_delays)                                                                                         \
-    X(long_delay)                                                                                               \
-    X(set_axis_move)                                                                                            \
-    X(set_laser_control)                                                                                        \
-    X(set_laser_mode)                                                                                           \
-    X(enable_laser)                                                                                             \
-    X(disable_laser)                                                                                            \
-    X(laser_on_list)                                                                                            \
-    X(set_laser_power)                                                                                          \
-    X(set_laser_pulses)                                                                                         \
-    X(write_da_x_list)                                                                                          \
-    X(write_io_port_mask)                                                                                       \
-    X(write_io_port_mask_list)                                                                                  \
-    X(load_correction_file)                                                                                     \
-    X(set_scanahead_params)                                                                                     \
+#define KW_BSL_FUNCTIONS(X)                                                                                  \
+    X(init_dll)                                                                                              \
+    X(free_dll)                                                                                              \
+    X(count_cards)                                                                                           \
+    X(search_cards)                                                                                          \
+    X(assign_card)                                                                                           \
+    X(remove_card)                                                                                           \
+    X(acquire_card)                                                                                          \
+    X(release_card)                                                                                          \
+    X(select_card)                                                                                           \
+    X(get_status)                                                                                            \
+    X(read_status)                                                                                           \
+    X(get_input_pointer)                                                                                     \
+    X(read_io_port)                                                                                          \
+    X(get_axis_status)                                                                                       \
+    X(set_start_list)                                                                                        \
+    X(set_end_of_list)                                                                                       \
+    X(execute_list)                                                                                          \
+    X(start_loop)                                                                                            \
+    X(auto_change)                                                                                           \
+    X(quit_loop)                                                                                             \
+    X(pause_list)                                                                                            \
+    X(restart_list)                                                                                          \
+    X(stop_execution)                                                                                        \
+    X(jump_abs)                                                                                              \
+    X(mark_abs)                                                                                              \
+    X(goto_xy)                                                                                               \
+    X(home_position)                                                                                         \
+    X(set_jump_speed)                                                                                        \
+    X(set_mark_speed)                                                                                        \
+    X(set_delay_mode)                                                                                        \
+    X(set_scanner_delays)                                                                                    \
+    X(set_laser_delays)                                                                                      \
+    X(long_delay)                                                                                            \
+    X(set_axis_move)                                                                                         \
+    X(set_laser_control)                                                                                     \
+    X(set_laser_mode)                                                                                        \
+    X(enable_laser)                                                                                          \
+    X(disable_laser)                                                                                         \
+    X(laser_on_list)                                                                                         \
+    X(set_laser_power)                                                                                       \
+    X(set_laser_pulses)                                                                                      \
+    X(write_da_x_list)                                                                                       \
+    X(write_io_port_mask)                                                                                    \
+    X(write_io_port_mask_list)                                                                               \
+    X(load_correction_file)                                                                                  \
+    X(set_scanahead_params)                                                                                  \
     X(set_manual_correction_params)

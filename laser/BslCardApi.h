@@ -58,7 +58,8 @@ public:
     virtual void home_position(double x, double y) = 0;
     virtual void set_jump_speed(double speed) = 0;
     virtual void set_mark_speed(double speed) = 0;
-    virtual void set_delay_mode(bool on, qint32 minJumpDelay, qint32 maxJumpDelay, double maxJumpDistance) = 0;
+    virtual void set_delay_mode(bool on, qint32 minJumpDelay, qint32 maxJumpDelay,
+                                double maxJumpDistance) = 0;
     virtual void set_scanner_delays(qint32 end, qint32 polygon) = 0;
     virtual void set_laser_delays(qint32 on, qint32 off) = 0;
     virtual void long_delay(quint32 n) = 0;
@@ -81,8 +82,8 @@ public:
 
     // --- Correction (0: done)
     virtual qint32 load_correction_file(const QByteArray& path, bool flag) = 0;
-    virtual qint32 set_scanahead_params(double fieldSize, bool swapXY, bool invertX, bool invertY, double angle,
-                                        double offsetX, double offsetY) = 0;
+    virtual qint32 set_scanahead_params(double fieldSize, bool swapXY, bool invertX, bool invertY,
+                                        double angle, double offsetX, double offsetY) = 0;
     virtual qint32 set_manual_correction_params(double scaleX, double scaleY, double bulgeX, double bulgeY,
                                                 double skewX, double skewY, double trapezoidX,
                                                 double trapezoidY) = 0;

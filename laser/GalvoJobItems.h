@@ -37,8 +37,8 @@ double GalvoPowerOf(const CutSubLayer& sub, double factor);
 // How one output item is written, worked out for every item.
 struct GalvoItemFlags
 {
-    float firstFactor = 0.0f; // the power fraction of the first vertex
-    bool varying = false;     // some vertex carries another fraction
+    float firstFactor = 0.0f;    // the power fraction of the first vertex
+    bool varying = false;        // some vertex carries another fraction
     bool grayscaleLayer = false; // an image layer in grayscale mode
     bool imageDots = false;      // an image layer in dot mode
     bool dots = false;           // image dots, or a line layer in dot mode

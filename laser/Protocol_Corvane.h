@@ -192,6 +192,9 @@ public:
     // --- Job files in "/jobs" (names without ".gcode")
     bool SupportsFileStorage() override { return true; }
     // 0 stored (and run when asked), 1 cancelled, 2 failed.
+    // The job names, without detail; false without a thread or when the
+    // listing did not end within its time.
+    bool ListFiles(QList<ControllerFile>& files, bool withInfo) override;
     qint32 UploadFile(const QByteArray& job, bool scrambled, bool run) override;
     bool RunFileNamed(const QByteArray& name) override;
     bool RunFileAt(qint32 index) override;

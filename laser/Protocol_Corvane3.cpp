@@ -2,6 +2,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/ToolModel.h"
+#include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/services/LaserCameras.h"
@@ -219,6 +220,16 @@ bool Protocol_Corvane3::ListJobNames(QList<QByteArray>& names)
     return true;
 }
 
+bool Protocol_Corvane3::ListFiles(QList<ControllerFile>& files, bool /*withInfo*/)
+{
+    QList<QByteArray> names;
+    if (!ListJobNames(names))
+        return false;
+    for (const QByteArray& name : names)
+        files.append({name, QByteArray()});
+    return true;
+}
+
 bool Protocol_Corvane3::RunFileNamed(const QByteArray& name)
 {
     if (!SafeControllerFileName(name))
@@ -281,7 +292,7 @@ qint32 Protocol_Corvane3::UploadFile(const QByteArray& job, bool /*scrambled*/, 
     if (!ask.AskTargetName(
             QCoreApplication::translate("Corvane3Protocol", "Enter a name for the target file"),
             QCoreApplication::translate("RuidaProtocol", "Filename: ", "enter filename prompt"), 32, name,
-            overwrite))
+            overwrite, false))
         return Send_Declined;
 
     // The name goes into the machine's commands: a line feed, an end byte or

@@ -15,8 +15,7 @@ extern std::atomic<bool> SuppressGalvoJobFinished;
 
 // Asks a driver's job thread to stop, gives it a second, ends it when it
 // has not, and deletes it.
-template <typename JobThread>
-void StopGalvoJobThread(JobThread*& thread)
+template <typename JobThread> void StopGalvoJobThread(JobThread*& thread)
 {
     if (!thread)
         return;

@@ -4,6 +4,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/ToolModel.h"
+#include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -256,6 +257,17 @@ qint32 Protocol_Tessivo::UploadFile(const QByteArray& job, bool scrambled, bool 
         qDebug() << "UploadLaserFile" << scrambled << jobName;
     const QString name = jobName.isEmpty() ? QString::fromLatin1(JobFileName) : QString::fromUtf8(jobName);
     return UploadAndRun(name, job, run);
+}
+
+bool Protocol_Tessivo::ListFiles(QList<ControllerFile>& files, bool withInfo)
+{
+    if (!HasWorker() || !m_http)
+        return false;
+    emit getFiles(withInfo);
+    // The blocking call has returned: the worker's list is complete.
+    for (const TessivoFileEntry& entry : m_worker->files)
+        files.append({entry.name, entry.extra});
+    return m_worker->listValid;
 }
 
 bool Protocol_Tessivo::RunFileNamed(const QByteArray& name)

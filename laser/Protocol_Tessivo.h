@@ -43,6 +43,8 @@ public:
     bool SetUserFinish() override;
 
     qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
+    // The machine's uploads; true when the answer was a list.
+    bool ListFiles(QList<ControllerFile>& files, bool withInfo) override;
     qint32 UploadFile(const QByteArray& job, bool scrambled, bool run) override;
     bool RunFileNamed(const QByteArray& name) override;
     bool DeleteFileNamed(const QByteArray& name) override;

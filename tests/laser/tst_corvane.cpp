@@ -1,5 +1,6 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/Connection_Serial_Async.h"
@@ -409,9 +410,9 @@ private slots:
         rig.driver->prompter = &prompter;
         QVERIFY(Answered(rig));
 
-        QList<QByteArray> names;
-        QVERIFY(rig.driver->ListJobNames(names));
-        QCOMPARE(names, (QList<QByteArray>{"a", "b"}));
+        QList<ControllerFile> files;
+        QVERIFY(rig.driver->ListFiles(files, true));
+        QCOMPARE(files, (QList<ControllerFile>{{"a", {}}, {"b", {}}}));
         QVERIFY(rig.machine->Lines().contains("ls /jobs"));
 
         // Index past the end: nothing is sent.
@@ -450,6 +451,9 @@ private slots:
         QCOMPARE(prompter.asked.first().title, QStringLiteral("Enter a name for the target file"));
         QCOMPARE(prompter.asked.first().buttons.value(0), QStringLiteral("job1"));
         QCOMPARE(prompter.asked.first().buttons.value(1), QStringLiteral("32"));
+        // Overwriting is offered, the look-up of the machine's files is not.
+        QCOMPARE(prompter.asked.first().buttons.value(2), QStringLiteral("overwrite"));
+        QCOMPARE(prompter.asked.first().buttons.value(3), QString());
         QVERIFY(rig.machine->WaitForReceived(1, 100));
         QVERIFY(PollFor([&] { return rig.machine->Received().contains("M23 /jobs/job1.gcode\n\n"); }, 3000));
         QVERIFY(rig.machine->Received().contains("upload /jobs/job1.gcode\nG0 X1\n\x1A\n"));
@@ -484,8 +488,8 @@ private slots:
         rig.usbVendor = 8137;
         QVERIFY(rig.Start(ProMachine(QByteArray())));
         QVERIFY(Answered(rig));
-        QList<QByteArray> names;
-        QVERIFY(!rig.driver->ListJobNames(names));
+        QList<ControllerFile> files;
+        QVERIFY(!rig.driver->ListFiles(files, false));
         // "Delete all" must not report success having deleted nothing.
         QVERIFY(!rig.driver->DeleteAllFiles());
         QVERIFY(!rig.machine->Received().contains("rm /jobs"));

@@ -1,4 +1,5 @@
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -55,6 +56,8 @@ struct TessivoMachine
         if (path == "/upload")
             return {uploadStatus, uploadSuccess ? "{\"success\":true}" : "{\"success\":false}",
                     "application/json"};
+        if (path == "/list-uploads")
+            return {200, "<ul><li>a.txt</li><li>b.txt</li></ul>", "text/html"};
         if (path == "/pause" || path == "/resume" || path == "/stop")
             return json("{\"success\":true}");
         return json("{\"success\":true}");
@@ -268,6 +271,15 @@ private slots:
                 upload = r;
         QVERIFY(upload.contains("form-data; name=\"data\"; filename=\"kerfwerks.txt\""));
         QVERIFY(upload.contains("\r\n\r\nG0 X1\n"));
+    }
+
+    void listOverHttp()
+    {
+        TessivoRig rig;
+        QVERIFY(rig.Start());
+        QList<ControllerFile> files;
+        QVERIFY(rig.driver->ListFiles(files, false));
+        QCOMPARE(files, (QList<ControllerFile>{{"a.txt", {}}, {"b.txt", {}}}));
     }
 
     void unsafeNamesAreRefused()
