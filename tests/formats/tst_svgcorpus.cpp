@@ -277,7 +277,13 @@ private slots:
                     for (Worker& worker : pool)
                     {
                         QProcess* p = worker.process.get();
-                        if (worker.killed || p->state() == QProcess::NotRunning || worker.current < 0)
+                        if (worker.killed || p->state() != QProcess::Running)
+                            continue;
+                        // Takes in what the child reported meanwhile, so a
+                        // parent that was slow to read blames no file for
+                        // the ones after it.
+                        p->waitForReadyRead(0);
+                        if (p->state() != QProcess::Running || worker.current < 0)
                             continue;
                         const double cpu = ProcessCpuSeconds(p->processId()) - worker.cpuAtBegin;
                         if (cpu < 10.0 && worker.since.elapsed() < 120000)

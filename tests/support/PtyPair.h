@@ -10,20 +10,65 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
+
+// The pty devices this process's pairs handed out, and which of them still
+// belong to a running pair. Pty numbers are reused at once: a transport that
+// goes on searching for a pulled cable's port must not open the pty another
+// test, or another test program, was just given under the same name.
+class PtyRegistry
+{
+public:
+    static void Hand(const QString& device)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        ++Live()[device];
+    }
+    static void Release(const QString& device)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (--Live()[device] <= 0)
+            Live()[device] = 0;
+    }
+    // Once a pair of this process, no longer one of a running pair.
+    static bool IsPulled(const QString& device)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        const auto it = Live().constFind(device);
+        return it != Live().constEnd() && it.value() == 0;
+    }
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static QHash<QString, int>& Live()
+    {
+        static QHash<QString, int> live;
+        return live;
+    }
+};
 
 class PtyPair
 {
@@ -35,19 +80,40 @@ public:
                               QStringLiteral("pty,raw,echo=0,link=%1").arg(PeerLink())});
         m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_socat.start();
-        if (!m_socat.waitForStarted(5000))
+        // Generous bounds: on a loaded machine socat can take seconds to
+        // come up.
+        if (!m_socat.waitForStarted(kSetupMs))
             return;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 5000)
+        const auto polled = [&](auto done)
         {
-            if (QFileInfo(PortLink()).exists() && QFileInfo(PeerLink()).exists())
+            while (!done())
             {
-                m_ready = true;
-                return;
+                if (timer.elapsed() > kSetupMs || m_socat.state() == QProcess::NotRunning)
+                    return false;
+                QThread::msleep(5);
             }
-            QThread::msleep(5);
+            return true;
+        };
+        // Both links made and leading to a terminal device.
+        if (!polled([this] { return IsTerminal(PortDevice()) && IsTerminal(PeerDevice()); }))
+        {
+            qWarning("socat made no pty pair");
+            return;
         }
+        // Pty numbers are reused at once. A port of another process that had
+        // this number can still hold its lock file for a moment after
+        // closing, and the serial port refuses to open while it does.
+        const QString port = PortDevice();
+        if (!polled([&port] { return !IsPortLocked(port); }))
+        {
+            qWarning("%s stays locked", qPrintable(PortDevice()));
+            return;
+        }
+        m_device = port;
+        PtyRegistry::Hand(m_device);
+        m_ready = true;
     }
     ~PtyPair() { Kill(); }
     PtyPair(const PtyPair&) = delete;
@@ -70,6 +136,9 @@ public:
     // The cable is pulled: both ends hang up.
     void Kill()
     {
+        // Unlisted first, so no search finds the name once it is free.
+        if (!m_device.isEmpty())
+            PtyRegistry::Release(std::exchange(m_device, QString()));
         if (m_socat.state() != QProcess::NotRunning)
         {
             m_socat.kill();
@@ -78,11 +147,52 @@ public:
     }
 
 private:
+    static constexpr int kSetupMs = 20000;
+
+    static bool IsTerminal(const QString& device)
+    {
+        return device.startsWith(QLatin1String("/dev/")) && QFileInfo(device).exists() &&
+               !QFileInfo(device).isDir();
+    }
+    // Whether a lock file in one of QSerialPort's lock folders ("LCK.." and
+    // the port name with '/' as '_') names `device` for another live
+    // process. The port takes over a dead one's; this process's own port may
+    // already have found the new pty under the number it had before.
+    static bool IsPortLocked(const QString& device)
+    {
+        static const char* const folders[] = {"/var/lock",         "/etc/locks", "/var/spool/locks",
+                                              "/var/spool/uucp",   "/tmp",       "/var/tmp",
+                                              "/var/lock/lockdev", "/run/lock"};
+        QString name = device.mid(5); // after "/dev/"
+        name.replace(u'/', u'_');
+        name.prepend(QStringLiteral("/LCK.."));
+        QStringList candidates;
+        for (const char* folder : folders)
+            candidates.append(QString::fromLatin1(folder));
+        candidates.append(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        for (const QString& folder : candidates)
+        {
+            QLockFile lock(folder + name);
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            if (!QFileInfo::exists(folder + name))
+                continue;
+            // Unreadable yet: being written.
+            if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+                return true;
+            if (pid != qint64(::getpid()) && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
+                return true;
+        }
+        return false;
+    }
+
     QString PortLink() const { return m_dir.filePath(QStringLiteral("port")); }
     QString PeerLink() const { return m_dir.filePath(QStringLiteral("peer")); }
 
     QTemporaryDir m_dir;
     QProcess m_socat;
+    QString m_device; // the port's device while handed out
     bool m_ready = false;
 };
 
@@ -216,7 +326,15 @@ class FixedPortSource : public SerialPortSource
 {
 public:
     explicit FixedPortSource(QList<SerialPortInfo> ports) : m_ports(std::move(ports)) {}
-    QList<SerialPortInfo> Ports() const override { return m_ports; }
+    // Without the ports of pulled cables.
+    QList<SerialPortInfo> Ports() const override
+    {
+        QList<SerialPortInfo> ports;
+        for (const SerialPortInfo& port : m_ports)
+            if (!PtyRegistry::IsPulled(port.systemLocation))
+                ports.append(port);
+        return ports;
+    }
 
 private:
     QList<SerialPortInfo> m_ports;
