@@ -359,9 +359,7 @@ void Protocol_XTool::SetRotary(const JobOptions& options)
 
 void Protocol_XTool::ResetRotary()
 {
-    motion.rotaryOn = false;
-    motion.rotaryAxis = 'Y';
-    motion.rotaryScale = 1.0f;
+    motion.ResetRotary();
 }
 
 bool Protocol_XTool::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,

@@ -82,11 +82,7 @@ void SetJobRotary(Protocol_GCode_Base& driver, const JobOptions& options)
         m.rotaryScale = m.rotaryCircumference > 0.0f ? options.rotarySteps / m.rotaryCircumference : 1.0f;
     }
     else
-    {
-        m.rotaryOn = false;
-        m.rotaryAxis = 'Y';
-        m.rotaryScale = 1.0f;
-    }
+        m.ResetRotary();
 }
 
 void SetJobGeometry(Protocol_GCode_Base& driver, const JobOptions& options)

@@ -47,6 +47,26 @@ struct GCodeMotionState
     bool invertAxes = false;
     qint32 coordDecimals = 3; // feeds use one less
     qint32 powerDecimals = 1;
+
+    // A frame program starts from the reference point with nothing written
+    // yet: origin and position 0, the next F and S words forced.
+    void StartFrame(float speed, float power)
+    {
+        jobOrigin = Point2(0.0f, 0.0f);
+        outputOrigin[0] = outputOrigin[1] = 0.0;
+        lastPos[0] = lastPos[1] = 0.0;
+        lastFeed = -1.0f;
+        lastPower = -1.0f;
+        cutPower = power;
+        cutSpeed = speed;
+    }
+    // No rotary axis: Y carries the Y motion at scale 1.
+    void ResetRotary()
+    {
+        rotaryOn = false;
+        rotaryAxis = 'Y';
+        rotaryScale = 1.0f;
+    }
 };
 
 // What the driver hands its streaming thread, one request at a time: the

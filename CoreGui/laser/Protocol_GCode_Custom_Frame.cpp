@@ -26,15 +26,7 @@ bool Protocol_GCode_Custom::Frame(const QList<Point2>& outline, const JobOptions
     m.relativeMode = !absolute;
     m.coordDecimals = InchUnits() ? 4 : 3;
     m.moveMode = 0;
-    m.jobOrigin = Point2(0.0f, 0.0f);
-    m.outputOrigin[0] = 0.0;
-    m.outputOrigin[1] = 0.0;
-    m.lastPos[0] = 0.0;
-    m.lastPos[1] = 0.0;
-    m.lastFeed = -1.0f;
-    m.lastPower = -1.0f;
-    m.cutPower = power;
-    m.cutSpeed = speed;
+    m.StartFrame(speed, power);
 
     if (trace.rapid)
         EmitCut(0, trace.EntryTarget(), program, false, 0.0f, true);
@@ -59,9 +51,7 @@ bool Protocol_GCode_Custom::Frame(const QList<Point2>& outline, const JobOptions
     // A test-firing laser keeps firing once the frame is done.
     if (power > 0.0f && keepFiring)
         program.append(FireOn(power));
-    m.rotaryOn = false;
-    m.rotaryAxis = 'Y';
-    m.rotaryScale = 1.0f;
+    m.ResetRotary();
 
     const bool accepted = SendJob(program, false, true) == Send_Started;
     if (wait)

@@ -50,15 +50,7 @@ bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& optio
         m.relativeMode = true;
     }
 
-    m.jobOrigin = Point2(0.0f, 0.0f);
-    m.outputOrigin[0] = 0.0;
-    m.outputOrigin[1] = 0.0;
-    m.lastPos[0] = 0.0;
-    m.lastPos[1] = 0.0;
-    m.lastFeed = -1.0f;
-    m.lastPower = -1.0f;
-    m.cutPower = power;
-    m.cutSpeed = speed;
+    m.StartFrame(speed, power);
 
     const Point2 entryTarget = trace.EntryTarget();
     const bool rapid = trace.rapid;
@@ -82,9 +74,7 @@ bool Protocol_GCode::Frame(const QList<Point2>& outline, const JobOptions& optio
     const bool programEnd = wait && EndsWithM2();
     if (programEnd)
         program.append("M2\n");
-    m.rotaryOn = false;
-    m.rotaryAxis = 'Y';
-    m.rotaryScale = 1.0f;
+    m.ResetRotary();
 
     const bool accepted = SendJob(program, false, true) == Send_Started;
     if (!accepted || !wait)
