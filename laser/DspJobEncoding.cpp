@@ -186,6 +186,21 @@ qint32 ResumePrimitive(const JobOptions& options, qsizetype index, qint32 pass)
     return 0;
 }
 
+bool XorJobSection::Opens(const PathShape* path, bool& closePrevious)
+{
+    const CutSetting* layer = path->layer;
+    const bool absolute = HasAbsolutePower(path);
+    if (open && layer == setting && layer->subLayerIndex == 0 && path->scanAngle == scanAngle &&
+        absolute == absolutePower)
+        return false;
+    closePrevious = open;
+    open = true;
+    setting = layer;
+    scanAngle = path->scanAngle;
+    absolutePower = absolute;
+    return true;
+}
+
 PathShape* OutputPathAt(CutBuilder& plan, qsizetype index, const JobOptions& options)
 {
     if (SkipForResume(options, index))

@@ -100,6 +100,21 @@ bool SkipForResume(const JobOptions& options, qsizetype index);
 // vertices and a layer setting. Null otherwise.
 PathShape* OutputPathAt(CutBuilder& plan, qsizetype index, const JobOptions& options);
 
+// The sections of a Trocen or TopWisdom job: consecutive paths share one
+// while their layer setting (not a sub-layer copy), scan angle and power
+// kind stay the same.
+struct XorJobSection
+{
+    // True when `path` opens a new section; `closePrevious` then says
+    // whether an earlier one must be closed first.
+    bool Opens(const PathShape* path, bool& closePrevious);
+
+    const CutSetting* setting = nullptr;
+    float scanAngle = 0.0f;
+    bool absolutePower = false;
+    bool open = false;
+};
+
 // The output's bounds in micrometres relative to an origin (micrometres).
 struct BoundsMicrons
 {

@@ -120,10 +120,7 @@ void Protocol_Topwisdom::WriteSegment(int kind, const Point2& point, QByteArray&
 
 void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    const CutSetting* sectionSetting = nullptr;
-    bool anySection = false;
-    float sectionAngle = 0.0f;
-    bool sectionAbsolute = false;
+    XorJobSection section;
     for (qsizetype i = 0; i < plan.output.size(); ++i)
     {
         PathShape* path = OutputPathAt(plan, i, options);
@@ -132,15 +129,11 @@ void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& option
         const CutSetting* setting = path->layer;
         const CutSubLayer& sub = *FirstSubLayer(setting);
         const bool absolute = HasAbsolutePower(path);
-        if (!(anySection && sectionSetting == setting && setting->subLayerIndex == 0 &&
-              sectionAngle == path->scanAngle && sectionAbsolute == absolute))
+        bool closePrevious = false;
+        if (section.Opens(path, closePrevious))
         {
-            if (anySection)
+            if (closePrevious)
                 Bytes(out, {0xE0, 0x00});
-            anySection = true;
-            sectionSetting = setting;
-            sectionAngle = path->scanAngle;
-            sectionAbsolute = absolute;
             const QColor colour =
                 setting->layer && setting->layer->color.isValid() ? setting->layer->color : QColor(Qt::black);
             Bytes(out, {0xCD, 0x01, SectionScanMode(setting, path->scanAngle), 0xE0, 0x11});

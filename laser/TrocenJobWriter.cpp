@@ -181,10 +181,7 @@ void Protocol_Trocen::WriteSegment(int kind, const Point2& point, QByteArray& ou
 
 void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    const CutSetting* sectionSetting = nullptr;
-    bool anySection = false;
-    float sectionAngle = 0.0f;
-    bool sectionAbsolute = false;
+    XorJobSection section;
     for (qsizetype i = 0; i < plan.output.size(); ++i)
     {
         PathShape* path = OutputPathAt(plan, i, options);
@@ -194,15 +191,11 @@ void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, 
         const CutSubLayer& sub = *FirstSubLayer(setting);
         const bool absolute = HasAbsolutePower(path);
         const bool copy = setting->subLayerIndex > 0;
-        if (!(anySection && sectionSetting == setting && !copy && sectionAngle == path->scanAngle &&
-              sectionAbsolute == absolute))
+        bool closePrevious = false;
+        if (section.Opens(path, closePrevious))
         {
-            if (anySection)
+            if (closePrevious)
                 Bytes(out, {0xE8, 0x00});
-            anySection = true;
-            sectionSetting = setting;
-            sectionAngle = path->scanAngle;
-            sectionAbsolute = absolute;
             Bytes(out, {0xCB, 0x01, SectionScanMode(setting, path->scanAngle), 0xCB, 0x02});
             Index14(out, qint32(plan.layersUsed.indexOf(const_cast<CutSetting*>(setting))) + 1);
             Bytes(out, {0xCB, 0x01, 0x10, 0xCB, 0x01, sub.runBlower ? 0x13 : 0x12, 0xC8, 0x02});
