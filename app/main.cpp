@@ -1,10 +1,10 @@
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
-#include "formats/SVGTranslator.h"
-#include "laser/DspDrivers.h"
-#include "laser/GalvoDrivers.h"
-#include "laser/VendorDrivers.h"
+#include "formats/svg/SVGTranslator.h"
+#include "laser/dsp/DspDrivers.h"
+#include "laser/galvo/GalvoDrivers.h"
+#include "laser/vendor/VendorDrivers.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/JobOptions.h"
-#include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/RasterFixtures.h"

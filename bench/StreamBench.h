@@ -11,7 +11,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/laser/JobOptions.h"
-#include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 

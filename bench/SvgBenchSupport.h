@@ -6,7 +6,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "formats/SVGTranslator.h"
+#include "formats/svg/SVGTranslator.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

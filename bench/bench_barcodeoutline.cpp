@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 
 #include "CoreGui/document/BarCodeShape.h"
-#include "formats/SVGTranslator.h"
+#include "formats/svg/SVGTranslator.h"
 
 #include <QGuiApplication>
 

@@ -7,7 +7,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "formats/DXFTranslator.h"
+#include "formats/dxf/DXFTranslator.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>

@@ -7,7 +7,7 @@
 #include "GCodeBenchPlan.h"
 
 #include "CoreGui/laser/JobOptions.h"
-#include "CoreGui/laser/Protocol_GCode_Custom.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"
 

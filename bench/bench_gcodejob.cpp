@@ -6,7 +6,7 @@
 #include "GCodeBenchPlan.h"
 
 #include "CoreGui/laser/JobOptions.h"
-#include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/planning/CutBuilder.h"
 
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
-#include "laser/Protocol_XTool.h"
+#include "laser/vendor/Protocol_XTool.h"
 
 #include <QGuiApplication>
 

@@ -1,12 +1,12 @@
 #include "formats/TranslatorRegistry.h"
 
-#include "formats/DXFTranslator.h"
+#include "formats/dxf/DXFTranslator.h"
 #include "formats/GCodeTranslator.h"
 #include "formats/HPGLTranslator.h"
 #include "formats/KWRKTranslator.h"
 #include "formats/RDTranslator.h"
 #include "formats/SCProTranslator.h"
-#include "formats/SVGTranslator.h"
+#include "formats/svg/SVGTranslator.h"
 #include "formats/Translator.h"
 
 namespace

@@ -17,7 +17,8 @@ set(ours "CoreGui/;laser/;formats/;widgets/;dialogs/;camera/;app/;plugins/")
 
 # The rest of CoreGui (planner, project files, core services) reaches the
 # drivers only through these abstract interfaces and value records, never
-# through a concrete driver or transport.
+# through a concrete driver, the G-code family (CoreGui/laser/gcode/) or a
+# transport.
 set(laser_interfaces
     "CoreGui/laser/Protocol.h"
     "CoreGui/laser/ProtocolRegistry.h"
@@ -79,6 +80,24 @@ foreach(layer ${order})
                 if(into_laser)
                     list(FIND laser_interfaces "${inc}" iface)
                     if(iface EQUAL -1)
+                        set(ok FALSE)
+                    endif()
+                endif()
+            endif()
+            if(layer STREQUAL "laser")
+                # Each driver family has its own folder; a family may use the
+                # shared files at laser/ root and its own folder, never
+                # another family's.
+                string(REGEX MATCH "^laser/([^/]+)/" inc_family "${inc}")
+                if(inc_family)
+                    set(inc_family "${CMAKE_MATCH_1}")
+                    get_filename_component(root_abs "${ROOT}" ABSOLUTE)
+                    file(RELATIVE_PATH rel "${root_abs}" "${f}")
+                    string(REGEX MATCH "^laser/([^/]+)/" own_family "${rel}")
+                    if(own_family)
+                        set(own_family "${CMAKE_MATCH_1}")
+                    endif()
+                    if(NOT inc_family STREQUAL own_family)
                         set(ok FALSE)
                     endif()
                 endif()

@@ -1,11 +1,11 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 
-#include "CoreGui/laser/Protocol_CanCam.h"
+#include "CoreGui/laser/gcode/Protocol_CanCam.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
-#include "CoreGui/laser/Protocol_GCode_Custom.h"
-#include "CoreGui/laser/Protocol_GRBL.h"
-#include "CoreGui/laser/Protocol_Marlin.h"
-#include "CoreGui/laser/Protocol_Smoothie.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
+#include "CoreGui/laser/gcode/Protocol_Marlin.h"
+#include "CoreGui/laser/gcode/Protocol_Smoothie.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/settings/DeviceRecord.h"
 

@@ -3,7 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/ShapeCloner.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
-#include "formats/SVGTranslator.h"
+#include "formats/svg/SVGTranslator.h"
 #include "support/ProjectFixtures.h"
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/RDTranslator.h"
 #include "formats/RuidaReader.h"
-#include "laser/Protocol_Ruida.h"
+#include "laser/dsp/Protocol_Ruida.h"
 #include "support/DspPlanFixtures.h"
 #include "support/FakeRuidaController.h"
 

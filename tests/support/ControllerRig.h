@@ -5,8 +5,8 @@
 // Members go down in reverse order: the driver (and its streaming thread)
 // first, then the link, then the controller and the pty pair.
 
-#include "CoreGui/laser/Protocol_GCode_Base.h"
-#include "CoreGui/laser/Protocol_GCode_Thread.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 #include "CoreGui/laser/transport/Connection_Serial_Async.h"
 #include "CoreGui/settings/DeviceRecord.h"
 

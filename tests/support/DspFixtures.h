@@ -6,7 +6,7 @@
 
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
-#include "laser/DspKeyTable.h"
+#include "laser/dsp/DspKeyTable.h"
 
 #include "support/FakeConnection.h"
 

@@ -6,7 +6,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"
-#include "formats/DXFTranslator.h"
+#include "formats/dxf/DXFTranslator.h"
 #include "support/Python.h"
 #include "support/SvgFixtures.h"
 

@@ -11,7 +11,7 @@
 // 24 .. 31. Scripted results are queued per call. Header-only: the fake
 // shared library of the loader tests wraps the same class.
 
-#include "laser/BslCardApi.h"
+#include "laser/galvo/BslCardApi.h"
 
 #include <QList>
 #include <QMutex>

@@ -7,8 +7,8 @@
 // in the queue for the test to read. It reports itself connected unless
 // told otherwise and answers every request at once.
 
-#include "CoreGui/laser/Protocol_GCode_Base.h"
-#include "CoreGui/laser/Protocol_GCode_Thread.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,7 @@
 // with a device record (a 600 x 400 mm bed) and a scripted prompter.
 
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/Protocol_Ruida.h"
+#include "laser/dsp/Protocol_Ruida.h"
 
 #include "support/DspFixtures.h"
 #include "support/FakeRuidaController.h"

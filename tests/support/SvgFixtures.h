@@ -7,7 +7,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "formats/SVGTranslator.h"
+#include "formats/svg/SVGTranslator.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -4,8 +4,8 @@
 // controllers under the controllers' keys.
 
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/Protocol_Topwisdom.h"
-#include "laser/Protocol_Trocen.h"
+#include "laser/dsp/Protocol_Topwisdom.h"
+#include "laser/dsp/Protocol_Trocen.h"
 
 #include "support/FakeXorControllers.h"
 

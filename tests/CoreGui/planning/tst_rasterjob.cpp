@@ -3,7 +3,7 @@
 // exactly over the dark pixels and the filled area.
 
 #include "CoreGui/laser/JobOptions.h"
-#include "CoreGui/laser/Protocol_GRBL.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/planning/CutBuilder.h"
 
 #include "support/GCodeReader.h"

@@ -1,0 +1,276 @@
+#include "formats/svg/SVGTranslator.h"
+
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "formats/svg/SvgDocument.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// Every shape of a tree, depth first, groups before their children.
+template <typename F> void ForEachShape(Shape* root, F&& visit)
+{
+    std::vector<Shape*> stack{root};
+    while (!stack.empty())
+    {
+        Shape* s = stack.back();
+        stack.pop_back();
+        visit(s);
+        if (s->GetType() == ShapeType_Group)
+        {
+            const GroupShape* g = static_cast<GroupShape*>(s);
+            std::vector<Shape*> children;
+            for (Shape* child : g->Children())
+                children.push_back(child);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(*it);
+        }
+    }
+}
+
+// The inverse of a transform the registered shape was built under; false
+// when it cannot be undone.
+bool InverseOf(const XForm& xf, XForm& inverse)
+{
+    const float det = xf.m11 * xf.m22 - xf.m21 * xf.m12;
+    if (!(std::fabs(det) > 1e-12f) || !std::isfinite(det))
+        return false;
+    inverse = xf.Inverted();
+    return true;
+}
+} // namespace
+
+void SVGTranslator::ReadImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                              const QColor& colour)
+{
+    QString ref = element->Attr(u"href");
+    if (ref.isEmpty())
+        ref = element->Attr(u"xlink:href");
+    // Only embedded data: files named by the drawing are never opened.
+    if (!ref.startsWith(QLatin1String("data:")))
+        return;
+    const qsizetype comma = ref.indexOf(u',');
+    if (comma < 0 || !QStringView(ref).left(comma).contains(QLatin1String(";base64")))
+        return;
+    // Characters outside the base64 alphabet (the comma too) are skipped.
+    const QByteArray bytes = QByteArray::fromBase64(QStringView(ref).mid(comma).toLatin1());
+    if (bytes.isEmpty() || !TakeShapes(1))
+        return;
+    auto* bitmap = new BitmapShape;
+    // Decoding stays under the image reader's allocation limit; data that
+    // does not decode gives nothing.
+    if (!bitmap->LoadFromData(bytes, true))
+    {
+        delete bitmap;
+        return;
+    }
+    PlaceImage(element, parentXf, parent, colour, bitmap);
+}
+
+void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                               const QColor& colour, BitmapShape* bitmap)
+{
+    const XForm own = ParseTransform(element->Attr(u"transform"));
+    const float x = element->Attr(u"x").toFloat();
+    const float y = element->Attr(u"y").toFloat();
+    float width = 0.0f, height = 0.0f, v = 0.0f;
+    qint32 unit = Unit_None;
+    if (ParseLength(element->Attr(u"width"), v, unit))
+        width = TextLengthToUnits(v, unit);
+    if (ParseLength(element->Attr(u"height"), v, unit))
+        height = TextLengthToUnits(v, unit);
+
+    // The natural size follows the image's resolution (a missing one counts
+    // as 2834 dots per metre).
+    const float naturalWidth = 2.0f * bitmap->HalfWidth;
+    const float naturalHeight = 2.0f * bitmap->HalfHeight;
+    const float sx = naturalWidth > 0.0f ? width / naturalWidth : 0.0f;
+    const float sy = naturalHeight > 0.0f ? -height / naturalHeight : 0.0f;
+
+    const AppPrefs* prefs = GetAppPrefs();
+    XForm a;
+    if (prefs && prefs->DeviceMirrorX)
+        a.m11 = -1.0f;
+    if (prefs && prefs->DeviceMirrorY)
+        a.m22 = -1.0f;
+    AddShapeColor(colour, bitmap);
+    a.dx = bitmap->HalfWidth;
+    a.dy = -bitmap->HalfHeight;
+    a.Scale(sx, sy);
+    a.dx += std::isfinite(x) ? x : 0.0f;
+    a.dy += std::isfinite(y) ? y : 0.0f;
+    bitmap->SetTransform(a * own * parentXf);
+    bitmap->InvalidateGeometry();
+
+    const QString clip = element->Attr(u"clip-path");
+    if (parent && clip.startsWith(QLatin1String("url(#")))
+    {
+        const QString id = clip.mid(5, clip.size() - 6);
+        const auto found = definitions.constFind(id);
+        XForm undo;
+        if (found != definitions.constEnd() && found->shape && InverseOf(found->transform, undo))
+        {
+            SvgReference& ref = definitions[id];
+            CountTree(ref);
+            if (TakeShapes(ref.shapeCount))
+            {
+                Shape* mask = ref.shape->Clone();
+                ForEachShape(mask,
+                             [](Shape* s)
+                             {
+                                 s->colorGroup = 0;
+                                 if (s->GetType() != ShapeType_Group)
+                                     s->layer = LayerTablesReady() ? GetCutSetting(LayerColorCount, false)
+                                                                   : nullptr;
+                             });
+                // The clip outline lies in the image's user space.
+                mask->SetTransform(mask->transform * undo * own * parentXf);
+                parent->AddChild(mask, true);
+                AttachUserToPartner(bitmap, mask);
+                mask->usedBy = bitmap;
+                mask->SetFlag(Shape::UsedByLink);
+                if (Project* doc = GetCurrentProject())
+                    doc->AddShapeLink(bitmap, mask);
+                mask->InvalidateGeometry();
+                bitmap->RebuildPreviews();
+            }
+        }
+    }
+
+    if (parent)
+        parent->AddChild(bitmap, false);
+    else
+        RegisterDefinition(element, bitmap, XForm::Identity);
+}
+
+void SVGTranslator::CountTree(SvgReference& ref) const
+{
+    if (ref.shapeCount >= 0)
+        return;
+    qint64 count = 0;
+    qint32 deepest = 0;
+    std::vector<std::pair<Shape*, qint32>> stack{{ref.shape, 0}};
+    while (!stack.empty())
+    {
+        const auto [s, level] = stack.back();
+        stack.pop_back();
+        ++count;
+        deepest = std::max(deepest, level);
+        if (s->GetType() == ShapeType_Group)
+        {
+            for (Shape* child : static_cast<GroupShape*>(s)->Children())
+                stack.push_back({child, level + 1});
+        }
+    }
+    ref.shapeCount = count;
+    ref.depth = deepest;
+}
+
+void SVGTranslator::FileCopy(const Shape* registered, Shape* copy, const QColor& colour)
+{
+    std::vector<std::pair<const Shape*, Shape*>> stack{{registered, copy}};
+    while (!stack.empty())
+    {
+        const auto [source, target] = stack.back();
+        stack.pop_back();
+        const qint32 group = source->GetType() == ShapeType_Group ? -1 : colorGroups.GroupOf(source);
+        if (group >= 0)
+        {
+            const ColorGroup& g = colorGroups.groups.at(group);
+            AddShapeColor(QColor(g.red, g.green, g.blue), target);
+        }
+        else
+        {
+            AddShapeColor(colour, target);
+        }
+        if (source->GetType() == ShapeType_Group && target->GetType() == ShapeType_Group)
+        {
+            const GroupShape* from = static_cast<const GroupShape*>(source);
+            const GroupShape* to = static_cast<const GroupShape*>(target);
+            Shape* t = to->FirstChild();
+            for (Shape* s = from->FirstChild(); s && t;
+                 s = static_cast<Shape*>(s->next), t = static_cast<Shape*>(t->next))
+                stack.push_back({s, t});
+        }
+    }
+}
+
+void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                            const QColor& colour)
+{
+    float width = 0.0f, height = 0.0f, v = 0.0f;
+    qint32 widthUnit = Unit_None, heightUnit = Unit_None, unit = Unit_None;
+    const bool sized = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit) &
+                       ParseLength(element->Attr(u"height").trimmed(), height, heightUnit);
+    // The offset is a translation in the element's own user space.
+    Point2 offset(0.0f, 0.0f);
+    if (ParseLength(element->Attr(u"x").trimmed(), v, unit))
+        offset.x = TextLengthToUnits(v, unit);
+    if (ParseLength(element->Attr(u"y").trimmed(), v, unit))
+        offset.y = TextLengthToUnits(v, unit);
+    const XForm w = ElementTransform(element, parentXf);
+
+    const QString reference = element->Attr(u"xlink:href");
+    if (reference.isEmpty())
+        return;
+    auto found = definitions.find(reference.mid(1));
+    if (found == definitions.end() || !found->shape)
+        return;
+    SvgReference& ref = *found;
+    XForm undo;
+    if (!InverseOf(ref.transform, undo))
+        return;
+    CountTree(ref);
+    if (depth + ref.depth >= MaxDepth)
+    {
+        if (!depthNoted && DebugLogEnabled)
+            qDebug("SVG import: elements nested more than %d levels deep were skipped", MaxDepth);
+        depthNoted = true;
+        return;
+    }
+    if (!TakeShapes(ref.shapeCount))
+        return;
+
+    Shape* copy = ref.shape->Clone();
+    QColor c = colour;
+    if (ref.hasColor)
+        c = ref.color;
+
+    // Back into the registered element's user space first, then scaled,
+    // offset and placed by this element.
+    copy->SetTransform(copy->transform * undo);
+    XForm scale;
+    if (sized && width > 0.0f && height > 0.0f)
+    {
+        const Rect2 box = copy->GetBounds();
+        scale.m11 = widthUnit == Unit_Percent ? width / 100.0f : (box.width > 0.0f ? width / box.width : 1.0f);
+        scale.m22 = heightUnit == Unit_Percent ? height / 100.0f : (box.height > 0.0f ? height / box.height : 1.0f);
+    }
+    copy->SetTransform(copy->transform * scale * XForm::FromTranslation(offset) * w);
+
+    if (copy->GetType() == ShapeType_Bitmap)
+    {
+        PlaceImage(element, parentXf, parent, c, static_cast<BitmapShape*>(copy));
+        return;
+    }
+    bool none = false;
+    ResolvePaint(element, c, none);
+    if (none && !ref.hasColor)
+    {
+        delete copy;
+        return;
+    }
+    FileCopy(ref.shape, copy, c);
+    if (parent)
+        parent->AddChild(copy, true);
+    else
+        RegisterDefinition(element, copy, XForm::Identity);
+}

@@ -1,0 +1,581 @@
+#include "formats/svg/SVGTranslator.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/BezierMath.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "formats/svg/SvgDocument.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace
+{
+// A point in the element's user units; double so that long runs of relative
+// steps do not drift.
+struct UserPoint
+{
+    double x = 0.0;
+    double y = 0.0;
+
+    Point2 ToPoint2() const { return Point2(float(x), float(y)); }
+    bool operator==(const UserPoint& o) const { return x == o.x && y == o.y; }
+    UserPoint operator+(const UserPoint& o) const { return {x + o.x, y + o.y}; }
+    UserPoint operator-(const UserPoint& o) const { return {x - o.x, y - o.y}; }
+    UserPoint operator*(double f) const { return {x * f, y * f}; }
+};
+
+bool IsCommandToken(QStringView token)
+{
+    if (token.size() != 1)
+        return false;
+    const QChar c = token.at(0);
+    return c.isLetter() && c != u'e' && c != u'E';
+}
+
+int ArgumentCount(QChar command)
+{
+    switch (command.unicode())
+    {
+    case 'M':
+    case 'L':
+    case 'T':
+        return 2;
+    case 'H':
+    case 'V':
+        return 1;
+    case 'C':
+        return 6;
+    case 'S':
+    case 'Q':
+        return 4;
+    case 'A':
+        return 7;
+    case 'Z':
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+float TokenNumber(QStringView token)
+{
+    bool ok = false;
+    const float v = token.toFloat(&ok);
+    return ok && std::isfinite(v) ? v : 0.0f;
+}
+
+// Closes a contour whose end came back to its start within 0.001 mm: the
+// start takes the end's in-handle and the duplicate end vertex goes.
+void MergeReturningEnd(PathShape& path)
+{
+    if (path.PrimCount() == 0)
+        return;
+    const qint32 first = path.Prim(0).start;
+    const qint32 last = path.Prim(path.PrimCount() - 1).end;
+    if (first == last || (path.Vertex(first).Pos() - path.Vertex(last).Pos()).Length() >= 0.001f)
+        return;
+    path.verts[first].SetInHandle(path.Vertex(last).InHandle());
+    path.prims[path.PrimCount() - 1].end = first;
+    if (last == qint32(path.VertexCount()) - 1 && path.VertexUseCount(last) == 0)
+        path.verts.list.removeLast();
+}
+} // namespace
+
+XForm SVGTranslator::ParseTransform(const QString& text)
+{
+    XForm result;
+    if (text.isEmpty())
+        return result;
+    static const QRegularExpression separators(QStringLiteral("[\\s(),]+"));
+    const QStringList tokens = text.split(separators, Qt::SkipEmptyParts);
+    qsizetype i = 0;
+    while (i < tokens.size())
+    {
+        const QString& keyword = tokens.at(i);
+        float n[6] = {};
+        int count = 0;
+        for (qsizetype j = i + 1; j < tokens.size() && count < 6; ++j)
+        {
+            bool ok = false;
+            const float v = tokens.at(j).toFloat(&ok);
+            if (!ok || !std::isfinite(v))
+                break;
+            n[count++] = v;
+        }
+        XForm entry;
+        qsizetype consumed = 1;
+        if (keyword == QLatin1String("translate"))
+        {
+            if (count >= 1)
+            {
+                entry = XForm::FromTranslation(Point2(n[0], count >= 2 ? n[1] : 0.0f));
+                consumed += std::min(count, 2);
+            }
+        }
+        else if (keyword == QLatin1String("scale"))
+        {
+            if (count >= 1)
+            {
+                entry = XForm(n[0], 0.0f, 0.0f, count >= 2 ? n[1] : n[0], 0.0f, 0.0f);
+                consumed += std::min(count, 2);
+            }
+        }
+        else if (keyword == QLatin1String("rotate"))
+        {
+            if (count >= 1)
+            {
+                const double a = double(n[0]) * std::numbers::pi / 180.0;
+                const float c = float(std::cos(a));
+                const float s = float(std::sin(a));
+                const Point2 centre = count >= 3 ? Point2(n[1], n[2]) : Point2(0.0f, 0.0f);
+                entry = XForm::FromTranslation(Point2(-centre.x, -centre.y)) * XForm(c, s, -s, c, 0.0f, 0.0f) *
+                        XForm::FromTranslation(centre);
+                consumed += count >= 3 ? 3 : 1;
+            }
+        }
+        else if (keyword == QLatin1String("matrix"))
+        {
+            if (count >= 6)
+            {
+                entry = XForm(n[0], n[1], n[2], n[3], n[4], n[5]);
+                consumed += 6;
+            }
+        }
+        else
+        {
+            if (DebugLogEnabled)
+                qDebug().noquote() << "Unknown transform type:" << keyword;
+            break;
+        }
+        // The list is applied from its end: each entry goes first.
+        result = entry * result;
+        i += consumed;
+    }
+    return result;
+}
+
+void SVGTranslator::TokenizePathData(QStringView text, QList<QStringView>& tokens)
+{
+    tokens.clear();
+    qsizetype start = -1;
+    bool dot = false;
+    const qsizetype n = text.size();
+    auto flushToken = [&](qsizetype end)
+    {
+        if (start >= 0 && end > start)
+            tokens.append(text.mid(start, end - start));
+        start = -1;
+        dot = false;
+    };
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        const QChar c = text.at(i);
+        if (c.isLetter() && c != u'e' && c != u'E')
+        {
+            if (text.mid(i).startsWith(QLatin1String("nan(ind)")))
+            {
+                // A number some writers print for a failed division.
+                i += 7;
+                if (i + 1 < n && (text.at(i + 1) == u',' || text.at(i + 1).isSpace()))
+                    ++i;
+                start = -1;
+                dot = false;
+                continue;
+            }
+            flushToken(i);
+            tokens.append(text.mid(i, 1));
+        }
+        else if (c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')
+        {
+            if ((c == u'-' || c == u'+') && start >= 0 && i > start && text.at(i - 1) != u'e' &&
+                text.at(i - 1) != u'E')
+            {
+                flushToken(i);
+                start = i;
+            }
+            else if (c == u'.' && start >= 0 && dot)
+            {
+                flushToken(i);
+                start = i;
+                dot = true;
+            }
+            else
+            {
+                if (start < 0)
+                    start = i;
+                if (c == u'.')
+                    dot = true;
+            }
+        }
+        else
+        {
+            flushToken(i);
+        }
+    }
+    flushToken(n);
+}
+
+double SVGTranslator::VectorAngle(double ux, double uy, double vx, double vy)
+{
+    if (std::fabs(ux + vx) < 1e-8 && std::fabs(uy + vy) < 1e-8)
+        return std::numbers::pi;
+    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
+    if (!(lengths > 0.0))
+        return 0.0;
+    const double a = std::acos(std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0));
+    return ux * vy - uy * vx < 0.0 ? -a : a;
+}
+
+void SVGTranslator::PathLineTo(const Point2& p, const XForm& xf, PathShape& path)
+{
+    const Point2 q = xf.Map(p);
+    const qint32 last = qint32(path.VertexCount()) - 1;
+    if (last >= 0 && path.Vertex(last).Pos() == q)
+        return;
+    path.verts.Append(PathVertex(q));
+    if (last >= 0)
+        path.prims.Append(PathPrim(PrimType_Line, last, last + 1));
+}
+
+void SVGTranslator::PathCubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf,
+                                PathShape& path)
+{
+    const qint32 last = qint32(path.VertexCount()) - 1;
+    const Point2 m1 = xf.Map(c1);
+    const Point2 m2 = xf.Map(c2);
+    const Point2 me = xf.Map(end);
+    if (last < 0)
+    {
+        path.verts.Append(PathVertex(me));
+        return;
+    }
+    if ((m1 - path.Vertex(last).Pos()).Length() < 0.0001f && (m2 - me).Length() < 0.0001f)
+    {
+        path.verts.Append(PathVertex(me));
+        path.prims.Append(PathPrim(PrimType_Line, last, last + 1));
+        return;
+    }
+    path.verts[last].SetOutHandle(m1);
+    path.verts.Append(PathVertex(me, me, m2));
+    path.prims.Append(PathPrim(PrimType_Bezier, last, last + 1));
+}
+
+void SVGTranslator::PathArcTo(const Point2& start, const Point2& end, const Point2& radii, float rotation,
+                              float largeArc, float sweep, const XForm& xf, PathShape& path)
+{
+    if (start == end && largeArc != 1.0f)
+        return;
+    const float d = (xf.Map(start) - xf.Map(end)).Length();
+    double rx = radii.x;
+    double ry = radii.y;
+    if (rx == 0.0 || ry == 0.0 || d < 0.01f || (largeArc == 0.0f && rx > 10000.0 * d && ry > 10000.0 * d))
+    {
+        PathLineTo(end, xf, path);
+        return;
+    }
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    const bool large = largeArc != 0.0f;
+    const bool sweeps = sweep != 0.0f;
+    const double phi = double(rotation) * std::numbers::pi / 180.0;
+    const double cp = std::cos(phi);
+    const double sp = std::sin(phi);
+    const double x0 = start.x, y0 = start.y, x1 = end.x, y1 = end.y;
+    const double x1p = cp * (x0 - x1) / 2.0 + sp * (y0 - y1) / 2.0;
+    const double y1p = -sp * (x0 - x1) / 2.0 + cp * (y0 - y1) / 2.0;
+
+    double lambda = x1p * x1p / (rx * rx) + y1p * y1p / (ry * ry);
+    for (int k = 0; k < 4 && lambda > 1.0; ++k)
+    {
+        const double grow = std::sqrt(lambda);
+        rx *= grow;
+        ry *= grow;
+        lambda = x1p * x1p / (rx * rx) + y1p * y1p / (ry * ry);
+    }
+    const double denominator = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
+    double k = denominator > 0.0
+                   ? std::sqrt(std::max(0.0, (rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p) /
+                                                 denominator))
+                   : 0.0;
+    if (large == sweeps)
+        k = -k;
+    const double cxp = k * rx * y1p / ry;
+    const double cyp = -k * ry * x1p / rx;
+    const double cx = cp * cxp - sp * cyp + (x0 + x1) / 2.0;
+    const double cy = sp * cxp + cp * cyp + (y0 + y1) / 2.0;
+
+    const double ux = (x1p - cxp) / rx, uy = (y1p - cyp) / ry;
+    const double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
+    const double theta1 = VectorAngle(1.0, 0.0, ux, uy);
+    double delta = VectorAngle(ux, uy, vx, vy);
+    if (!sweeps && delta >= 0.0)
+        delta -= 2.0 * std::numbers::pi;
+    else if (sweeps && delta <= 0.0)
+        delta += 2.0 * std::numbers::pi;
+
+    CurvePointList pieces;
+    const int count = AppendArcAsBeziers(Point2(0.0f, 0.0f), 1.0f, float(theta1), float(theta1 + delta), pieces);
+    if (count == 0)
+    {
+        if (DebugLogEnabled)
+        {
+            qDebug("Zero length arc encountered during SVG import");
+            qDebug() << "c:" << cx << cy << "as:" << theta1 << "dlt:" << delta;
+        }
+        return;
+    }
+    const float fcp = float(cp), fsp = float(sp), frx = float(rx), fry = float(ry);
+    auto place = [&](const Point2& p)
+    {
+        const float x = p.x * frx;
+        const float y = p.y * fry;
+        return Point2(fcp * x - fsp * y + float(cx), fsp * x + fcp * y + float(cy));
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        const Point2 c1 = place(pieces.at(4 * i + 1));
+        const Point2 c2 = place(pieces.at(4 * i + 2));
+        const Point2 p = i == count - 1 ? end : place(pieces.at(4 * i + 3));
+        PathCubicTo(c1, c2, p, xf, path);
+    }
+}
+
+void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                             const QColor& colour)
+{
+    const QString d = element->Attr(u"d");
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
+        return;
+    const XForm& w = paint.transform;
+    const QColor& c = paint.colour;
+    QList<QStringView> tokens;
+    TokenizePathData(d, tokens);
+    if (tokens.isEmpty() || tokens.first().toString().toUpper() != QLatin1String("M"))
+        return;
+
+    // In the definitions pass the subpaths gather in a group that is
+    // registered under the element's id.
+    std::unique_ptr<GroupShape> gathered;
+    GroupShape* target = parent;
+    if (!target)
+    {
+        gathered = std::make_unique<GroupShape>();
+        target = gathered.get();
+    }
+    const bool file = Files(paint);
+
+    PathShape* shape = nullptr;
+    bool closed = false;
+    UserPoint current, subpathStart, storedCubic, storedQuad;
+    QChar previous;
+
+    auto finish = [&](bool atEnd)
+    {
+        if (!shape)
+            return;
+        if (shape->PrimCount() == 0)
+        {
+            if (file)
+            {
+                if (atEnd)
+                    RemoveShapeColor(c, shape);
+                else
+                    RemoveShape(shape);
+            }
+            delete shape;
+        }
+        else
+        {
+            MergeReturningEnd(*shape);
+            target->AddChild(shape, false);
+        }
+        shape = nullptr;
+    };
+    auto begin = [&](const UserPoint& at)
+    {
+        finish(false);
+        closed = false;
+        if (!TakeShapes(1))
+            return false;
+        shape = new PathShape;
+        if (file)
+            AddShapeColor(c, shape);
+        shape->verts.Append(PathVertex(w.Map(at.ToPoint2())));
+        subpathStart = at;
+        return true;
+    };
+    // A drawing step right after a close starts the next subpath at the
+    // same point.
+    auto drawable = [&]
+    {
+        if (shape && closed)
+            return begin(subpathStart);
+        return shape != nullptr;
+    };
+    auto cubic = [&](const UserPoint& c1, const UserPoint& c2, const UserPoint& end)
+    {
+        if (!(current == c1 && current == c2 && current == end) && drawable())
+            PathCubicTo(c1.ToPoint2(), c2.ToPoint2(), end.ToPoint2(), w, *shape);
+        current = end;
+    };
+
+    const qsizetype n = tokens.size();
+    qsizetype i = 0;
+    bool stopped = false;
+    while (i < n && !stopped)
+    {
+        const QStringView token = tokens.at(i);
+        if (!IsCommandToken(token))
+        {
+            ++i; // a stray number
+            continue;
+        }
+        const QChar letter = token.at(0);
+        const QChar command = letter.toUpper();
+        const bool rel = letter.isLower();
+        ++i;
+        const int need = ArgumentCount(command);
+        if (need < 0)
+            continue;
+        if (need == 0)
+        {
+            // Close: only an open contour with something drawn.
+            if (shape && !closed && shape->PrimCount() > 0)
+            {
+                const qint32 first = shape->Prim(0).start;
+                const qint32 lastVertex = qint32(shape->VertexCount()) - 1;
+                if (current == subpathStart && lastVertex != first &&
+                    shape->Vertex(lastVertex).Pos() == shape->Vertex(first).Pos())
+                {
+                    shape->verts[first].SetInHandle(shape->Vertex(lastVertex).InHandle());
+                    shape->verts.list.removeLast();
+                    shape->prims[shape->PrimCount() - 1].end = first;
+                }
+                else
+                {
+                    shape->prims.Append(PathPrim(PrimType_Line, lastVertex, first));
+                }
+            }
+            if (shape)
+                closed = true;
+            current = subpathStart;
+            previous = letter;
+            continue;
+        }
+        bool firstGroup = true;
+        while (i + need <= n)
+        {
+            bool complete = true;
+            for (int k = 0; k < need; ++k)
+                complete = complete && !IsCommandToken(tokens.at(i + k));
+            if (!complete)
+                break;
+            float a[7];
+            for (int k = 0; k < need; ++k)
+                a[k] = TokenNumber(tokens.at(i + k));
+            i += need;
+            const UserPoint origin = rel ? current : UserPoint{};
+            auto at = [&](int k) { return origin + UserPoint{a[k], a[k + 1]}; };
+            switch (command.unicode())
+            {
+            case 'M':
+                if (firstGroup)
+                {
+                    current = at(0);
+                    if (!begin(current))
+                        stopped = true;
+                    break;
+                }
+                [[fallthrough]];
+            case 'L':
+            {
+                const UserPoint p = at(0);
+                if (drawable())
+                    PathLineTo(p.ToPoint2(), w, *shape);
+                current = p;
+                break;
+            }
+            case 'H':
+            {
+                const UserPoint p{rel ? current.x + a[0] : a[0], current.y};
+                if (drawable())
+                    PathLineTo(p.ToPoint2(), w, *shape);
+                current = p;
+                break;
+            }
+            case 'V':
+            {
+                const UserPoint p{current.x, rel ? current.y + a[0] : a[0]};
+                if (drawable())
+                    PathLineTo(p.ToPoint2(), w, *shape);
+                current = p;
+                break;
+            }
+            case 'C':
+                storedCubic = at(2);
+                cubic(at(0), at(2), at(4));
+                break;
+            case 'S':
+            {
+                const bool reflect = QStringView(u"CcSs").contains(previous);
+                const UserPoint c1 = reflect ? current * 2.0 - storedCubic : current;
+                storedCubic = at(0);
+                cubic(c1, at(0), at(2));
+                break;
+            }
+            case 'Q':
+            {
+                const UserPoint q = at(0);
+                const UserPoint end = at(2);
+                storedQuad = q;
+                cubic(current + (q - current) * (2.0 / 3.0), end + (q - end) * (2.0 / 3.0), end);
+                break;
+            }
+            case 'T':
+            {
+                const bool reflect = QStringView(u"QqTt").contains(previous);
+                const UserPoint q = reflect ? current * 2.0 - storedQuad : current;
+                const UserPoint end = at(0);
+                storedQuad = q;
+                cubic(current + (q - current) * (2.0 / 3.0), end + (q - end) * (2.0 / 3.0), end);
+                break;
+            }
+            case 'A':
+            {
+                const UserPoint end = origin + UserPoint{a[5], a[6]};
+                if (drawable())
+                    PathArcTo(current.ToPoint2(), end.ToPoint2(), Point2(a[0], a[1]), a[2], a[3], a[4], w,
+                              *shape);
+                current = end;
+                break;
+            }
+            default:
+                break;
+            }
+            previous = letter;
+            firstGroup = false;
+            if (stopped)
+                break;
+        }
+        if (command == u'M' && firstGroup)
+        {
+            // A move without its point: what follows has no subpath to draw in.
+            finish(false);
+            closed = false;
+        }
+        previous = letter;
+    }
+    finish(true);
+
+    if (gathered)
+    {
+        if (gathered->ChildCount() > 0)
+            RegisterDefinition(element, gathered.release(), XForm::Identity);
+    }
+}

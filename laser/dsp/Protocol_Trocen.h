@@ -1,0 +1,146 @@
+#pragma once
+
+#include "laser/dsp/DspJobEncoding.h"
+#include "laser/dsp/XorPacketProtocol.h"
+
+class CutSetting;
+class PathShape;
+struct CutSubLayer;
+
+// The driver of Trocen (AWC) DSP controllers over UDP, libusb and serial.
+class Protocol_Trocen : public XorPacketProtocol
+{
+    Q_OBJECT
+
+public:
+    Protocol_Trocen();
+
+    // --- driver
+    bool GetUDPPorts(quint16& local, quint16& controller) override;
+    bool GetUSBIds(UsbIdList& ids) override;
+    void SetConnection(Connection* link) override;
+    void LoadSettings() override;
+    void SetDevice(DeviceRecord* record) override;
+    bool Init() override;
+    QString GetName() override;
+    qint32 GetLaserCount() override { return 2; }
+    qint32 GetLaserMask() override { return laser2Enabled ? 3 : 1; }
+    bool HasMachineSettings() override { return true; }
+    bool SupportsMachineLimits() override { return true; }
+    bool SupportsControllerOrigin() override { return true; }
+    bool SupportsUserOrigin() override { return true; }
+    bool SupportsGoToOrigin() override { return true; }
+    bool SupportsNetworkTimeout() override { return true; }
+    bool SupportsCutThrough() override { return true; }
+    bool SupportsStartEndPause() override { return false; }
+    bool SupportsPPI() override { return true; }
+    bool SupportsFeeder() override { return true; }
+    bool SupportsFeedDelay() override { return true; }
+    bool SupportsRotarySetup() override { return false; }
+    bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
+    qint32 GetRotaryAxisUnits(qint32 axis) override { return axis == 1 ? 2 : 0; }
+    bool SupportsContinuousFrame() override { return true; }
+    bool CanJogZ() override { return false; }
+    bool CanJogA() override { return false; }
+    bool SupportsContinuousJogXY() override { return true; }
+    bool SupportsContinuousJogZ() override { return true; }
+    bool SupportsAxisCalibration() override { return true; }
+    bool AxisScaleIsInverse() override { return true; }
+    bool SupportsFileStorage() override { return true; }
+
+    // --- live control
+    bool GetPositions(float& x, float& y, float& z, float& u) override;
+    bool GetPositionXY(float& x, float& y) override;
+    bool GetUserOrigin(float& x, float& y) override;
+    bool SetUserOrigin(qint32 /*space*/) override { return false; }
+    bool ClearUserOrigin() override;
+    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
+    // There is no Z motor to drive: nothing to send.
+    bool JogZ(float, float, float, qint32) override { return true; }
+    bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
+    bool StopContinuousJog(qint32 axisLetter, float direction) override;
+    using DspProtocol::StopContinuousJog;
+    bool Home(float speed) override;
+    bool FocusZ(float) override { return true; }
+    bool Pause() override;
+    bool Resume() override { return Pause(); }
+    bool Stop() override;
+    bool Frame(const QList<Point2>& points, const JobOptions& options, float speed, float power, bool extra,
+               bool wait) override;
+    using XorPacketProtocol::Frame;
+    // An absolute XY move, micrometres.
+    bool SendMoveXY(qint32 x, qint32 y);
+    // The controller's own start mode (0 to 2) into `mode`; a closed link
+    // or no answer leaves it and still answers true.
+    bool ReadOriginMode(qint32& mode);
+    // The controller's bed size into workWidth and workHeight; true when
+    // the height came.
+    bool ReadWorkArea();
+
+    // --- controller files
+    bool ListFiles(QList<ControllerFile>& files, bool withInfo) override;
+    qint32 UploadFile(const QByteArray& job, bool scrambled, bool option) override;
+    bool RunFileAt(qint32 index) override;
+    // The controller finds no file by name.
+    bool RunFileNamed(const QByteArray& name) override;
+    bool DeleteFileAt(qint32 index) override { return RemoveFileAt(index); }
+    bool DeleteFileNamed(const QByteArray& name) override;
+    bool RemoveFileAt(qint32 index) override;
+    bool DeleteAllFiles() override;
+
+    // --- controller settings
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
+    bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool WriteMachineSettings(const MachineSettingValues& changes) override;
+    bool GetMachineLimits(MachineLimits& limits) override;
+    void GetCalibrationAxes(QMap<QString, qint32>& axes, const MachineSettingValues& settings) override;
+    bool ReadSettingWords(SettingWordList& out);
+    // One packet of writes, only while the controller is idle.
+    bool WriteSettingWords(const SettingWordList& items);
+
+    float workWidth = 0.0f; // mm
+    float workHeight = 0.0f;
+
+    // --- jobs
+    QString GetMachineFileType() override;
+    QStringList GetMachineFileExtensions() override;
+    qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
+    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
+    // Stream mode runs the job under a fixed name; store mode (`store`)
+    // asks for the name and keeps the file.
+    qint32 SendJobData(QByteArray bytes, bool scrambled, bool store = false);
+
+    // --- packets
+    bool SendRaw(QByteArray frame);
+    bool SendWord(quint16 code);
+    // The run state: the 0x0651 value, or bit 0 of 0x0400 when that reads
+    // all ones. 0 is idle.
+    bool ReadStatus(qint32& state);
+    bool QueryNewFirmware();
+
+    bool laser2Enabled = false;
+    bool newFirmware = false;
+
+    // Encoder state of one GenerateCuts call.
+    struct JobState : DspJob::XorJobState
+    {
+        qint64 cutCount = 0;
+    };
+    JobState job;
+
+    // Red 5, green 6 and blue 5 bits of a colour.
+    static void AppendColour565(QRgb rgb, QByteArray& out);
+    // The colour picture of the job for the controller's screen.
+    static void WriteColourPreview(const QList<QRgb>& table, int colours, const QImage& large,
+                                   const QImage& small, QByteArray& out);
+
+private:
+    void WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out);
+    void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
+    void WriteLayerTable(CutBuilder& plan, QByteArray& out);
+    void WriteSectionPowers(const CutSubLayer& sub, QByteArray& out);
+    void WriteAbsolutePower(float fraction, QByteArray& out);
+    // Kind 0 a move, 1 a cut; `point` in micrometres, not yet rounded.
+    void WriteSegment(int kind, const Point2& point, QByteArray& out);
+    void WritePreview(CutBuilder& plan, QByteArray& out);
+};

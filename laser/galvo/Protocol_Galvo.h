@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/laser/Protocol.h"
+#include "laser/galvo/GalvoSettings.h"
+
+#include <QString>
+
+#include <atomic>
+
+// While set, a galvo driver ends a finished job without its end-of-job
+// outputs and without the job-finished event (the job still reports its
+// time). Runners of several jobs in a row set it for all but the last.
+extern std::atomic<bool> SuppressGalvoJobFinished;
+
+// Asks a driver's job thread to stop, gives it a second, ends it when it
+// has not, and deletes it.
+template <typename JobThread> void StopGalvoJobThread(JobThread*& thread)
+{
+    if (!thread)
+        return;
+    thread->stopFlag = true;
+    if (!thread->wait(1000))
+    {
+        thread->terminate();
+        thread->wait();
+    }
+    delete thread;
+    thread = nullptr;
+}
+
+// Common base of the galvo marker drivers: they write a job straight into
+// the board's or card's lists instead of into the output buffer, frame with
+// the red light, and keep rotary and external-axis set-ups in the device
+// settings.
+class Protocol_Galvo : public Protocol
+{
+    Q_OBJECT
+
+public:
+    bool IsGalvo() override { return true; }
+    bool SupportsMachineLimits() override { return true; }
+    // The galvo defaults with the device's default jump speed as rapid speed.
+    bool GetMachineLimits(MachineLimits& limits) override;
+    bool SupportsUserOrigin() override { return true; }
+    bool SupportsGoToOrigin() override { return true; }
+    bool SupportsFrame() override { return true; }
+    bool SupportsExternalAxis() override { return true; }
+    bool SupportsMachineFile() override { return false; }
+    bool SupportsLaserType(qint32 kind) override { return kind == 0 || kind == 1; }
+    bool IsUVLaserSource() override { return IsUVLaser(); }
+    bool IsUVLaser() const { return CommonSettings().laserType == Galvo::Laser_UV; }
+    bool SupportsRedLight() const { return !IsUVLaser(); }
+    bool SupportsSecondLaser() const { return CommonSettings().laser2Bit >= 0; }
+
+    bool GetPosition(float&, float&, std::optional<float>&, std::optional<float>&) override { return false; }
+    bool JogXY(float, float, float, float, qint32) override { return false; }
+    bool JogZ(float, float, float, qint32) override { return false; }
+    bool Home(float) override { return false; }
+    QString GetMachineFileType() override { return QString(); }
+    QStringList GetMachineFileExtensions() override { return QStringList{QString()}; }
+    // The job went into the lists while it was generated.
+    qint32 SendJob(const QByteArray& /*job*/, bool /*scrambled*/, bool /*asCommand*/) override
+    {
+        return Send_Started;
+    }
+
+    // Rotary and external axes in the device settings; false without a
+    // device record. External axes are 0 and 1.
+    bool LoadGalvoRotarySettings(GalvoRotarySettings& settings) override;
+    bool SaveGalvoRotarySettings(const GalvoRotarySettings& settings) override;
+    bool LoadExternalAxisSettings(GalvoAxisSettings& settings, qint32 index) override;
+    bool SaveExternalAxisSettings(const GalvoAxisSettings& settings, qint32 index) override;
+
+    // Hands the plan to SendJobGalvo with the field centre as origin.
+    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
+
+    // Writes the job; vertices are taken relative to `origin` (mm).
+    virtual bool SendJobGalvo(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile,
+                              const Point2& origin) = 0;
+    // Side of the square marking field in mm.
+    virtual float GetFieldSize() const = 0;
+    // The job-end step the run dialogs call after a job.
+    virtual void FinishGalvoRun() {}
+    // Stores the flag and writes "RedLightAlways" into the device settings.
+    virtual void SetRedLightAlways(bool on) = 0;
+    // Field and galvo factors back to neutral; the device record is kept.
+    virtual void ResetGalvoSettings() = 0;
+    virtual bool SupportsFocusLight() { return false; }
+    virtual void SetFocusLight(bool /*on*/) {}
+    // The settings as last loaded.
+    virtual const GalvoSettings& CommonSettings() const = 0;
+
+    // "Job completed in m:ss" or "h:mm:ss".
+    static QString JobTimeText(qint64 seconds);
+};

@@ -1,0 +1,1 @@
+#include "laser/galvo/Card.h"

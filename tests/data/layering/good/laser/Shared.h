@@ -1,0 +1,2 @@
+#pragma once
+#include "CoreGui/laser/Protocol.h"

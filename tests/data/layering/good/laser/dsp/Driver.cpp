@@ -1,0 +1,3 @@
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
+#include "laser/Shared.h"
+#include "laser/dsp/Table.h"

@@ -1,0 +1,297 @@
+#include "CoreGui/document/PathShape.h"
+#include "formats/svg/SVGTranslator.h"
+#include "support/SvgFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+QString TokenText(const QString& text)
+{
+    QList<QStringView> tokens;
+    SVGTranslator::TokenizePathData(text, tokens);
+    QStringList parts;
+    for (QStringView t : tokens)
+        parts.append(t.toString());
+    return parts.join(u'|');
+}
+
+// The paths of one path element in a 1 mm per unit document.
+std::unique_ptr<Shape> ReadPath(const QByteArray& d)
+{
+    return ImportSvg(MmSvg("<path stroke=\"red\" d=\"" + d + "\"/>"));
+}
+
+// Vertices of a path in world millimetres with y turned back down, so that
+// they read like the SVG's user coordinates.
+QString UserVertices(PathShape* path)
+{
+    QStringList out;
+    const XForm w = path->GetWorldTransform();
+    for (qsizetype i = 0; i < path->VertexCount(); ++i)
+    {
+        const Point2 p = w.Map(path->Vertex(i).Pos());
+        out.append(QStringLiteral("%1,%2").arg(double(p.x), 0, 'g', 4).arg(double(-p.y) + 0.0, 0, 'g', 4));
+    }
+    return out.join(u' ');
+}
+
+// Largest distance from the circle (centre, r) over dense samples of every
+// cubic of the path.
+double LargestRadialError(PathShape* path, const Point2& centre, double r)
+{
+    double worst = 0.0;
+    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+    {
+        Point2 c[4];
+        if (!path->GetPrimBezier(i, c))
+            return 1e9;
+        for (int k = 0; k <= 200; ++k)
+        {
+            const double t = k / 200.0, u = 1.0 - t;
+            const double x = u * u * u * c[0].x + 3 * u * u * t * c[1].x + 3 * u * t * t * c[2].x + t * t * t * c[3].x;
+            const double y = u * u * u * c[0].y + 3 * u * u * t * c[1].y + 3 * u * t * t * c[2].y + t * t * t * c[3].y;
+            worst = std::max(worst, std::fabs(std::hypot(x - centre.x, y - centre.y) - r));
+        }
+    }
+    return worst;
+}
+} // namespace
+
+class TestSvgPathData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transforms_data()
+    {
+        QTest::addColumn<QString>("transform");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QPointF>("mapped");
+        QTest::newRow("empty") << "" << QPointF(3, 4) << QPointF(3, 4);
+        QTest::newRow("translate one number") << "translate(10)" << QPointF(1, 2) << QPointF(11, 2);
+        QTest::newRow("translate two") << "translate(10, -5)" << QPointF(1, 2) << QPointF(11, -3);
+        QTest::newRow("scale one number") << "scale(2)" << QPointF(1, 3) << QPointF(2, 6);
+        QTest::newRow("scale two") << "scale(2 -1)" << QPointF(1, 3) << QPointF(2, -3);
+        QTest::newRow("rotate about a centre") << "rotate(90 10 10)" << QPointF(20, 10) << QPointF(10, 20);
+        QTest::newRow("rotate about the origin") << "rotate(90)" << QPointF(1, 0) << QPointF(0, 1);
+        QTest::newRow("translate then scale: the scale first")
+            << "translate(10,0) scale(2)" << QPointF(1, 1) << QPointF(12, 2);
+        QTest::newRow("matrix then translate: the translation first")
+            << "matrix(0 1 -1 0 0 0) translate(5 0)" << QPointF(0, 0) << QPointF(0, 5);
+        QTest::newRow("matrix") << "matrix(1,2,3,4,5,6)" << QPointF(1, 1) << QPointF(9, 12);
+        QTest::newRow("skewX ends the reading") << "skewX(30)" << QPointF(1, 1) << QPointF(1, 1);
+        QTest::newRow("kept up to an unknown entry") << "translate(1) skewY(3) scale(9)" << QPointF(0, 0)
+                                                     << QPointF(1, 0);
+        QTest::newRow("rotate with two numbers stops at the second")
+            << "rotate(90 5) translate(100)" << QPointF(1, 0) << QPointF(0, 1);
+        QTest::newRow("matrix with five numbers changes nothing") << "matrix(2 0 0 2 1)" << QPointF(1, 1)
+                                                                  << QPointF(1, 1);
+        QTest::newRow("keyword without numbers") << "scale() translate(3)" << QPointF(0, 0) << QPointF(3, 0);
+    }
+    void transforms()
+    {
+        QFETCH(QString, transform);
+        QFETCH(QPointF, point);
+        QFETCH(QPointF, mapped);
+        const Point2 p = SVGTranslator::ParseTransform(transform).Map(Point2(point));
+        QVERIFY2(Near(p.x, float(mapped.x()), 1e-4f) && Near(p.y, float(mapped.y()), 1e-4f),
+                 qPrintable(PointText(p)));
+    }
+
+    void unknownTransformIsLogged()
+    {
+        MessageCapture capture(true);
+        SVGTranslator::ParseTransform(QStringLiteral("skewX(30)"));
+        QVERIFY(capture.DebugTexts().join(u'\n').contains("Unknown transform type: skewX"));
+    }
+
+    void tokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tokens");
+        QTest::newRow("packed signs and dots") << "M10-20.5.5" << "M|10|-20.5|.5";
+        QTest::newRow("exponents") << "L1e-5,2E+3-4" << "L|1e-5|2E+3|-4";
+        QTest::newRow("letters end numbers") << "m1 2l3 4z" << "m|1|2|l|3|4|z";
+        QTest::newRow("flags without separators") << "a1 1 0 00 10 10" << "a|1|1|0|00|10|10";
+        QTest::newRow("unknown characters separate") << "M1;2#3" << "M|1|2|3";
+        QTest::newRow("nan(ind) dropped") << "M1 nan(ind),2 3" << "M|1|2|3";
+        QTest::newRow("points list") << " 0,0 10,0\n10 10 " << "0|0|10|0|10|10";
+    }
+    void tokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, tokens);
+        QCOMPARE(TokenText(text), tokens);
+    }
+
+    void subpathsBecomeSiblings()
+    {
+        AppPrefsScope prefs;
+        auto shape = ReadPath("M0 0 H30 V30 H0 Z M10 10 H20 V20 H10 Z");
+        const QList<PathShape*> paths = LeavesOf<PathShape>(shape.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.at(0)->parent, paths.at(1)->parent);
+        QCOMPARE(UserVertices(paths.at(1)), QStringLiteral("10,10 20,10 20,20 10,20"));
+    }
+
+    void outlines_data()
+    {
+        QTest::addColumn<QByteArray>("d");
+        QTest::addColumn<QString>("vertices"); // in user units, y down
+        QTest::addColumn<int>("prims");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("square with Z: four closed lines") << QByteArray("M 0 0 L 10 0 L 10 10 L 0 10 Z")
+                                                         << "0,0 10,0 10,10 0,10" << 4 << true;
+        QTest::newRow("ending on the start closes without Z")
+            << QByteArray("M 0 0 L 10 0 L 10 10 L 0 10 L 0 0") << "0,0 10,0 10,10 0,10" << 4 << true;
+        QTest::newRow("ending 0.0005 from the start closes")
+            << QByteArray("M 0 0 L 10 0 L 10 10 L 0.0005 0") << "0,0 10,0 10,10" << 3 << true;
+        QTest::newRow("ending 0.01 from the start stays open")
+            << QByteArray("M 0 0 L 10 0 L 10 10 L 0.01 0") << "0,0 10,0 10,10 0.01,0" << 3 << false;
+        QTest::newRow("relative lines") << QByteArray("m5 5 l5 0 0 5") << "5,5 10,5 10,10" << 2 << false;
+        QTest::newRow("H and V relative") << QByteArray("M1 1 h4 v4 H0 V2") << "1,1 5,1 5,5 0,5 0,2" << 4
+                                          << false;
+        QTest::newRow("an H as the last token adds nothing") << QByteArray("M0 0 L5 0 H") << "0,0 5,0" << 1
+                                                              << false;
+        QTest::newRow("a repeated point is dropped") << QByteArray("M0 0 L5 0 L5 0 L5 5") << "0,0 5,0 5,5" << 2
+                                                     << false;
+        QTest::newRow("no move-to: nothing") << QByteArray("L5 0 L5 5") << "" << 0 << false;
+        QTest::newRow("drawing after Z starts at the subpath start")
+            << QByteArray("M0 0 L10 0 L10 10 Z L0 10") << "0,0 10,0 10,10 / 0,0 0,10" << 4 << false;
+        QTest::newRow("move without a point ends the subpath")
+            << QByteArray("M0 0 L5 0 M L9 9") << "0,0 5,0" << 1 << false;
+        QTest::newRow("arc with radius 0 is a line") << QByteArray("M0 0 A0 5 0 0 1 10 0") << "0,0 10,0" << 1
+                                                     << false;
+        QTest::newRow("arc to its own start adds nothing") << QByteArray("M0 0 L5 0 A5 5 0 0 1 5 0")
+                                                           << "0,0 5,0" << 1 << false;
+        QTest::newRow("flags misread without separators")
+            << QByteArray("M0 0 a1 1 0 00 10 10") << "0,0" << 0 << false;
+        QTest::newRow("cubic of one point adds nothing") << QByteArray("M3 3 C3 3 3 3 3 3 L4 3") << "3,3 4,3"
+                                                         << 1 << false;
+    }
+    void outlines()
+    {
+        QFETCH(QByteArray, d);
+        QFETCH(QString, vertices);
+        QFETCH(int, prims);
+        QFETCH(bool, closed);
+        AppPrefsScope prefs;
+        auto shape = ReadPath(d);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(shape.get(), ShapeType_Path);
+        if (prims == 0)
+        {
+            QVERIFY(paths.isEmpty());
+            return;
+        }
+        // Several subpaths are several shapes: "/" between them.
+        QStringList texts;
+        int primCount = 0;
+        for (PathShape* path : paths)
+        {
+            texts.append(UserVertices(path));
+            primCount += int(path->PrimCount());
+            for (qsizetype i = 0; i < path->PrimCount(); ++i)
+                QVERIFY(path->Prim(i).start < path->VertexCount() && path->Prim(i).end < path->VertexCount());
+        }
+        QCOMPARE(texts.join(QStringLiteral(" / ")), vertices);
+        QCOMPARE(primCount, prims);
+        QCOMPARE(paths.last()->IsClosed(), closed);
+    }
+
+    void curves_data()
+    {
+        QTest::addColumn<QByteArray>("d");
+        QTest::addColumn<QString>("controls"); // every cubic's handles, user units
+        QTest::newRow("cubic") << QByteArray("M0 0 C1 2 3 4 5 6") << "1,2 3,4";
+        QTest::newRow("smooth cubic reflects") << QByteArray("M0 0 C0 5 5 5 5 0 S10 -5 10 0")
+                                               << "0,5 5,5 | 5,-5 10,-5";
+        QTest::newRow("smooth cubic after a line") << QByteArray("M0 0 L5 0 S10 5 10 0") << "line | 5,0 10,5";
+        QTest::newRow("quadratic") << QByteArray("M0 0 Q3 3 6 0") << "2,2 4,2";
+        QTest::newRow("repeated T after L reflects from the second on")
+            << QByteArray("M0 0 L3 0 T6 3 9 3") << "line | 3,0 4,1 | 8,5 9,5";
+        QTest::newRow("T after Q reflects") << QByteArray("M0 0 Q3 3 6 0 T12 0") << "2,2 4,2 | 8,-2 10,-2";
+        QTest::newRow("cubic with handles on its ends is a line") << QByteArray("M0 0 C0 0 5 5 5 5") << "line";
+    }
+    void curves()
+    {
+        QFETCH(QByteArray, d);
+        QFETCH(QString, controls);
+        AppPrefsScope prefs;
+        auto shape = ReadPath(d);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(shape.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), 1);
+        PathShape* path = paths.first();
+        QStringList got;
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            Point2 c[4];
+            if (!path->GetPrimBezier(i, c))
+            {
+                got.append(QStringLiteral("line"));
+                continue;
+            }
+            got.append(QStringLiteral("%1,%2 %3,%4")
+                           .arg(double(c[1].x), 0, 'g', 4)
+                           .arg(double(-c[1].y) + 0.0, 0, 'g', 4)
+                           .arg(double(c[2].x), 0, 'g', 4)
+                           .arg(double(-c[2].y) + 0.0, 0, 'g', 4));
+        }
+        QCOMPARE(got.join(QStringLiteral(" | ")), controls);
+    }
+
+    void arcsFollowTheirCircle_data()
+    {
+        QTest::addColumn<QByteArray>("d");
+        QTest::addColumn<QPointF>("centre"); // user units
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<int>("pieces");
+        // A quarter-turn cubic strays up to 2.73e-4 of its radius from the circle.
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("half circle of radius 5") << QByteArray("M0 0 A5 5 0 0 1 10 0") << QPointF(5, 0) << 5.0 << 2
+                                                 << 0.002;
+        QTest::newRow("small quarter, sweep 0") << QByteArray("M10 0 A10 10 0 0 0 0 10") << QPointF(10, 10)
+                                                << 10.0 << 1 << 0.003;
+        QTest::newRow("large arc") << QByteArray("M10 0 A10 10 0 1 1 0 10") << QPointF(10, 10) << 10.0 << 3
+                                   << 0.003;
+        QTest::newRow("radii too small grow to reach") << QByteArray("M0 0 A1 1 0 0 1 10 0") << QPointF(5, 0)
+                                                        << 5.0 << 2 << 0.002;
+        QTest::newRow("relative end") << QByteArray("M20 20 a5 5 0 0 0 10 0") << QPointF(25, 20) << 5.0 << 2
+                                      << 0.002;
+    }
+    void arcsFollowTheirCircle()
+    {
+        QFETCH(QByteArray, d);
+        QFETCH(QPointF, centre);
+        QFETCH(double, radius);
+        QFETCH(int, pieces);
+        QFETCH(double, tolerance);
+        AppPrefsScope prefs;
+        auto shape = ReadPath(d);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(shape.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), 1);
+        PathShape* path = paths.first();
+        QCOMPARE(int(path->PrimCount()), pieces);
+        // y up in the document: the centre's y turns over.
+        const double error = LargestRadialError(path, Point2(float(centre.x()), float(-centre.y())), radius);
+        QVERIFY2(error < tolerance, qPrintable(QString::number(error)));
+    }
+
+    void arcSweepPicksTheSide()
+    {
+        AppPrefsScope prefs;
+        // Sweep 1 runs clockwise on screen (y down): from (0,0) over y < 0 to (10,0).
+        auto up = ReadPath("M0 0 A5 5 0 0 1 10 0");
+        auto down = ReadPath("M0 0 A5 5 0 0 0 10 0");
+        // Above the chord on screen is y > 0 in the document.
+        QVERIFY(up->GetBounds().Center().y > 1.0f);
+        QVERIFY(down->GetBounds().Center().y < -1.0f);
+    }
+};
+
+QTEST_MAIN(TestSvgPathData)
+#include "tst_svgpathdata.moc"

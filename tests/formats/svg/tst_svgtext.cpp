@@ -1,0 +1,192 @@
+#include "CoreGui/document/FontRegistry.h"
+#include "CoreGui/document/KWFont.h"
+#include "CoreGui/document/TextShape.h"
+#include "formats/svg/SVGTranslator.h"
+#include "support/SvgFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+std::unique_ptr<Shape> Read(const QByteArray& body)
+{
+    return ImportSvg(MmSvg(body, "fill=\"black\""));
+}
+
+QList<TextShape*> Texts(Shape* root)
+{
+    return LeavesOf<TextShape>(root, ShapeType_Text);
+}
+
+// The pen position a text shape was placed at, in user units (y down).
+Point2 Pen(const TextShape* text)
+{
+    return Point2(text->transform.dx, -text->transform.dy);
+}
+
+// The advance of `text` in DejaVu Sans at height h, measured the way the
+// reader measures (whole pixels at 100 px).
+float Advance(const QString& text, float h)
+{
+    KWFont font = GetFontRegistry().FindSystem(QStringLiteral("DejaVu Sans"));
+    font.SetPixelSize(100);
+    const KWFontMetrics m(font);
+    return float(m.HorizontalAdvance(text)) * h / 100.0f;
+}
+} // namespace
+
+class TestSvgText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EnsureSystemFonts(); }
+
+    void heights_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<float>("height");
+        QTest::newRow("no font-size") << QByteArray() << 10.0f;
+        QTest::newRow("12pt") << QByteArray("font-size=\"12pt\"") << 4.2333333f;
+        QTest::newRow("12px") << QByteArray("font-size=\"12px\"") << 12.0f;
+        QTest::newRow("unitless") << QByteArray("font-size=\"7\"") << 7.0f;
+        QTest::newRow("1cm") << QByteArray("font-size=\"1cm\"") << 10.0f;
+        QTest::newRow("style beats the attribute") << QByteArray("font-size=\"7\" style=\"font-size:20px\"") << 20.0f;
+        QTest::newRow("keyword keeps the default") << QByteArray("font-size=\"medium\"") << 10.0f;
+    }
+    void heights()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(float, height);
+        AppPrefsScope prefs;
+        auto root = Read("<text x=\"5\" y=\"10\" " + attributes + ">Hi</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(Near(texts.first()->H, height, 1e-4f), qPrintable(QString::number(texts.first()->H)));
+        QCOMPARE(texts.first()->Str, QStringLiteral("Hi"));
+        QVERIFY(Near(Pen(texts.first()).x, 5.0f) && Near(Pen(texts.first()).y, 10.0f));
+    }
+
+    void families_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QString>("basename"); // empty: the default font
+        QTest::newRow("quoted installed family") << QByteArray("style=\"font-family:'DejaVu Serif'\"")
+                                                 << "DejaVu Serif";
+        QTest::newRow("first of a list") << QByteArray("font-family=\"DejaVu Sans Mono, serif\"")
+                                         << "DejaVu Sans Mono";
+        QTest::newRow("first not installed: default even with a later one")
+            << QByteArray("font-family=\"No Such Font, DejaVu Serif\"") << "DejaVu Sans";
+        QTest::newRow("no family: default") << QByteArray() << "DejaVu Sans";
+    }
+    void families()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QString, basename);
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        auto root = Read("<text " + attributes + ">Hi</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first()->font.basename, basename);
+    }
+
+    void spansAdvanceThePen()
+    {
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        // Back to back: no gap. Apart on two lines: one space between them,
+        // from the line break between the spans.
+        auto packed = Read("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan>AB</tspan><tspan>CD</tspan></text>");
+        auto apart = Read("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan>AB</tspan>\n<tspan>CD</tspan></text>");
+        const QList<TextShape*> p = Texts(packed.get());
+        const QList<TextShape*> a = Texts(apart.get());
+        QCOMPARE(p.size(), 2);
+        QCOMPARE(a.size(), 3); // the line break is an empty text of its own
+        QCOMPARE(a.at(1)->Str, QString());
+        QVERIFY(Near(Pen(p.at(1)).x, 10.0f + Advance("AB", 10.0f)));
+        QVERIFY(Near(Pen(a.at(2)).x, 10.0f + Advance("AB", 10.0f) + Advance(" ", 10.0f)));
+        QVERIFY(Near(Pen(a.at(1)).x, Pen(p.at(1)).x));
+    }
+
+    void spanPositions()
+    {
+        AppPrefsScope prefs;
+        auto root = Read("<text x=\"10\" y=\"20\"><tspan x=\"30\" y=\"40\">A</tspan><tspan dy=\"15\">B</tspan>"
+                         "</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(Near(Pen(texts.at(0)).x, 30.0f) && Near(Pen(texts.at(0)).y, 40.0f));
+        QVERIFY(Near(Pen(texts.at(1)).y, 40.0f)); // dy has no effect
+        QVERIFY(Pen(texts.at(1)).x > 30.0f);
+    }
+
+    void weightAndAnchor()
+    {
+        AppPrefsScope prefs;
+        auto bold = Read("<text font-weight=\"bold\">A</text>");
+        auto heavy = Read("<text font-weight=\"700\">A</text>");
+        auto styled = Read("<text style=\"font-weight:bold\">A</text>");
+        QVERIFY(Texts(bold.get()).first()->Bold);
+        QVERIFY(!Texts(heavy.get()).first()->Bold);
+        QVERIFY(!Texts(styled.get()).first()->Bold);
+        QVERIFY(!Texts(bold.get()).first()->Italic);
+
+        auto middle = Read("<text text-anchor=\"middle\">A<tspan>B</tspan><tspan>C</tspan></text>");
+        const QList<TextShape*> texts = Texts(middle.get());
+        QCOMPARE(texts.size(), 3);
+        for (TextShape* t : texts)
+            QCOMPARE(t->Ah, qint32(TextShape::AlignMiddle));
+        auto hanging = Read("<text dominant-baseline=\"hanging\">A</text>");
+        QCOMPARE(Texts(hanging.get()).first()->Av, qint32(TextShape::AlignTop));
+        QCOMPARE(Texts(bold.get()).first()->Av, qint32(TextShape::AlignBottom));
+    }
+
+    void colourOfSpans()
+    {
+        AppPrefsScope prefs;
+        SVGTranslator reader;
+        reader.quiet = true;
+        const QByteArray svg =
+            MmSvg("<text fill=\"#0000ff\">A<tspan fill=\"#ff0000\">B</tspan><tspan fill=\"none\">C</tspan></text>");
+        std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 3);
+        auto colour = [&](Shape* s)
+        {
+            const ColorGroup& g = reader.colorGroups.groups.at(reader.colorGroups.GroupOf(s));
+            return QColor(g.red, g.green, g.blue).name();
+        };
+        QCOMPARE(colour(texts.at(0)), QStringLiteral("#0000ff"));
+        QCOMPARE(colour(texts.at(1)), QStringLiteral("#ff0000"));
+        // A span whose paint is none keeps the colour it inherited.
+        QCOMPARE(colour(texts.at(2)), QStringLiteral("#0000ff"));
+    }
+
+    void glyphsStandUprightOnTheirBaseline()
+    {
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        auto root = Read("<text x=\"25\" y=\"15\" text-anchor=\"middle\" font-size=\"10\">HI</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        const Rect2 box = texts.first()->GetBounds();
+        // Centred on x 25; capitals stand on the baseline y 15 (-15 y up) and
+        // reach about 7 mm above it.
+        QVERIFY2(std::fabs(box.Center().x - 25.0f) < 0.5f, qPrintable(PointText(box.Center())));
+        QVERIFY2(Near(box.y, -15.0f, 0.3f) && box.Top() > -9.0f && box.Top() < -7.0f,
+                 qPrintable(QStringLiteral("%1 %2").arg(box.y).arg(box.Top())));
+    }
+
+    void textInsideDefsIsDropped()
+    {
+        AppPrefsScope prefs;
+        QVERIFY(!Read("<defs><text id=\"t\">A</text></defs><use xlink:href=\"#t\"/>"));
+    }
+};
+
+QTEST_MAIN(TestSvgText)
+#include "tst_svgtext.moc"
