@@ -220,6 +220,8 @@ public:
         return false;
     }
     virtual bool IsRotaryEnabled(bool& /*enabled*/) { return false; }
+    // The rotary switch can only change while connected.
+    virtual bool RotaryNeedsConnection() { return false; }
     virtual bool SetRotaryEnabled(bool /*enabled*/) { return false; }
     virtual bool LoadGalvoRotarySettings(GalvoRotarySettings& /*settings*/) { return false; }
     virtual bool SaveGalvoRotarySettings(const GalvoRotarySettings& /*settings*/) { return false; }

@@ -48,6 +48,12 @@ public:
     bool IsIdentified() const { return identified; }
     float GetStatusValue() const { return transferProgress; }
     bool SupportsMachineFile() override { return true; }
+    // The layer's minimum power goes to the controller, which ramps the
+    // power with the speed between the two.
+    bool SupportsMinPower() override { return true; }
+    // The controller checks a job against its travel itself.
+    bool HasControllerBoundsCheck() override { return true; }
+    bool SupportsFrame() override { return true; }
 
     // The head position: X, Y, Z and the fourth axis, in mm. The drivers
     // publish what they read to the shared tool state.

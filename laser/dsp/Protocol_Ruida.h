@@ -114,6 +114,8 @@ public:
     bool LoadRotarySettings(bool& enabled, qint32& axis, float& steps, float& diameter) override;
     bool SaveRotarySettings(bool enabled, qint32 axis, float steps, float diameter) override;
     bool IsRotaryEnabled(bool& enabled) override;
+    // The rotary switch is the controller's own setting.
+    bool RotaryNeedsConnection() override { return true; }
     bool SetRotaryEnabled(bool enabled) override;
     bool SupportsContinuousFrame() override { return true; }
     bool CanJogZ() override { return true; }

@@ -28,6 +28,8 @@ public:
     bool HasMachineSettings() override { return true; }
     bool SupportsMachineLimits() override { return true; }
     bool SupportsControllerOrigin() override { return true; }
+    // Older firmware runs jobs from the origin set on the controller only.
+    bool SupportsStartFromChoice() override { return newFirmware; }
     bool SupportsUserOrigin() override { return true; }
     bool SupportsGoToOrigin() override { return true; }
     bool SupportsNetworkTimeout() override { return true; }
