@@ -190,12 +190,16 @@ void Protocol_GCode::WriteZMove(float z, QByteArray& out, bool exactSkip)
 
     ZMoveLaserOff(out);
     out.append("G0 Z");
-    GCodeNumber(*this, (m.relativeZ ? dz : double(z)) * LengthFactor(), m.coordDecimals, out);
+    const float lf = LengthFactor();
+    const double printed =
+        double(GCodeNumber(*this, (m.relativeZ ? dz : double(z)) * lf, m.coordDecimals, out)) / lf;
     out.append('\n');
     m.moveMode = 0;
     if (m.relativeZ)
     {
-        m.lastPos[2] += dz;
+        // The step as written: in inches a hundredth of a millimetre is
+        // not one.
+        m.lastPos[2] += printed;
         if (!m.relativeMode)
             out.append("G90\n");
     }
@@ -358,8 +362,9 @@ QByteArray Protocol_GCode::ReturnToStartCommand(qint32 startFrom)
         text.append("; return to starting pos\nG0 ");
         text.append(m.xLetter);
         GCodeNumber(*this, -m.lastPos[0] * lf * m.axisSign, m.coordDecimals, text);
-        text.append(YWordLetter());
-        GCodeNumber(*this, -m.lastPos[1] * m.rotaryScale * lf * m.axisSign, m.coordDecimals, text);
+        // The rule of the moves' own Y or rotary word, so the return undoes
+        // exactly what they wrote.
+        WriteY(-m.lastPos[1], text);
         text.append('\n');
     }
     else if (startFrom == 1 || startFrom == 2)

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 constexpr auto kGCodeFlavor = QLatin1StringView("GCodeFlavor");
@@ -44,6 +47,7 @@ constexpr auto kIsTextBased = QLatin1StringView("IsTextBased");
 constexpr auto kTargetPort = QLatin1StringView("TargetPort");
 constexpr auto kUseHardwareFlow = QLatin1StringView("UseHardwareFlow");
 constexpr auto kTargetBufferSize = QLatin1StringView("TargetBufferSize");
+constexpr auto kSScale = QLatin1StringView("S_Scale");
 } // namespace
 
 Protocol_GCode_Custom::Protocol_GCode_Custom()
@@ -58,6 +62,9 @@ void Protocol_GCode_Custom::SelectFlavor(qint32 id)
     flavor = id;
     blocks.SetFlavor(id);
     flavorConfig = blocks.FlavorConfig(id);
+    // The flavour's S value of full power (Marlin's 255) unless the device
+    // sets its own "S_Scale", which LoadSettings reads afterwards.
+    sScale = flavorConfig.sScale > 0 ? float(flavorConfig.sScale) : 1000.0f;
 }
 
 QString Protocol_GCode_Custom::AcceptedExtension(const QString& text)
@@ -85,9 +92,29 @@ void Protocol_GCode_Custom::ReadCustomSettings()
     blocks.customBlocks = texts;
     blocks.LoadDefaults();
     blocks.ApplyDefaults(false);
-    // The comment style reset the decimals.
+    FindPowerWords();
+    // The comment style reset the decimals. The power word keeps a tenth of
+    // a percent: 3 decimals where full power is S1.
     templates.lengthDecimals = 3;
-    templates.powerDecimals = flavor == GCodeFlavor_Smoothie ? 3 : 1;
+    const double decimals = std::ceil(3.0 - std::log10(std::max(double(sScale), 1e-3)));
+    templates.powerDecimals = flavor == GCodeFlavor_Smoothie ? 3 : std::clamp(qint32(decimals), 1, 4);
+}
+
+void Protocol_GCode_Custom::FindPowerWords()
+{
+    auto hasPower = [this](const QString& name)
+    {
+        auto it = templates.compiled.constFind(name);
+        if (it != templates.compiled.constEnd() && it->entries.isEmpty())
+            it = templates.compiled.constFind(templates.fallback.value(name));
+        if (it == templates.compiled.constEnd())
+            return false;
+        for (const GCodeTemplateEntry& e : it->entries)
+            if (e.hasVariable && e.variableId == GCodeVar_Power)
+                return true;
+        return false;
+    };
+    toolPerRun = hasPower(QStringLiteral("tool_on")) || !hasPower(QStringLiteral("move_cut"));
 }
 
 void Protocol_GCode_Custom::ReadAndStoreCustomSettings(DeviceRecord& d)
@@ -167,11 +194,11 @@ void Protocol_GCode_Custom::ReadAndStoreCustomSettings(DeviceRecord& d)
 
 void Protocol_GCode_Custom::LoadSettings()
 {
-    Protocol_GCode_Base::LoadSettings();
     QString key = QStringLiteral("grbl");
     if (device)
         device->GetSettingString(kGCodeFlavor, key);
     SelectFlavor(GCodeFlavorFromKey(key));
+    Protocol_GCode_Base::LoadSettings();
     ReadCustomSettings();
 }
 
@@ -181,6 +208,8 @@ void Protocol_GCode_Custom::SetDevice(DeviceRecord* record)
     if (record)
         record->GetSettingString(kGCodeFlavor, key);
     SelectFlavor(GCodeFlavorFromKey(key));
+    if (record)
+        record->GetSettingFloat(kSScale, sScale);
     Protocol_GCode_Base::SetDevice(record);
     ReadCustomSettings();
 }

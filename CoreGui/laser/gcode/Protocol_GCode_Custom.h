@@ -162,6 +162,16 @@ public:
     QString targetPort;
     // The second laser is selected for the layer being written.
     bool useAlternateTool = false;
+    // The laser's power is set by the tool blocks (Marlin's "M106 S",
+    // LinuxCNC's "M67 E0 Q"), or the cut move has no power word: the job
+    // then switches the laser with those blocks, at its power, around every
+    // run and travel. Otherwise (GRBL-like firmware) the moves carry the
+    // power and the firmware darkens the laser on rapids.
+    bool toolPerRun = false;
+    // What the tool blocks last set while a job is written: the S value of
+    // the tool, 0 off, below 0 not known; and which tool was switched on.
+    float toolPower = -1.0f;
+    bool toolIsAlternate = false;
     // The user's block texts ("GCodeBlocks"), by block name.
     QMap<QString, QString> userBlocks;
 
@@ -181,6 +191,15 @@ private:
     void SelectFlavor(qint32 id);
     // Power in percent as the S value of the blocks.
     float ScaledPower(float percent) const { return percent / 100.0f * sScale; }
+    // A length in mm as the blocks write it (rounded in the output unit),
+    // back in mm: positions are tracked as written.
+    float WrittenLength(double mm) const;
+    // Which motion blocks carry the power word; after every compile.
+    void FindPowerWords();
+    // With the tool switched by its blocks: off before a travel (and
+    // before Z moves and dwells), on at `scaled` before a run.
+    void SwitchToolOff(QByteArray& out, bool force);
+    void SwitchToolOn(float scaled, QByteArray& out, bool force);
     // The device has a second laser its layers can select.
     bool HasSecondLaser() { return GetLaserCount() > 1 && GetLaserMask() > 1; }
     // "G53" where the flavour takes machine coordinates.

@@ -209,4 +209,5 @@ void Protocol_GCode_Custom::SetGCodeBlocks(const QMap<QString, QString>& texts)
     userBlocks.clear();
     for (auto it = blocks.customBlocks.constBegin(); it != blocks.customBlocks.constEnd(); ++it)
         userBlocks.insert(it.key(), it.value().toString());
+    FindPowerWords();
 }

@@ -66,9 +66,11 @@ struct Protocol_GCode_Custom::BodyWriter
             d.EmitFire(power, ms, out);
             return;
         }
+        if (d.toolPerRun)
+            d.SwitchToolOff(out, false);
         if (m.moveMode == 1)
         {
-            if (d.powerMode == 0)
+            if (d.powerMode == 0 && !d.toolPerRun)
                 out.append(d.ToolCommand(false, true));
             out.append("G0\n");
             m.moveMode = 0;
@@ -84,8 +86,21 @@ struct Protocol_GCode_Custom::BodyWriter
         if (passes > 1)
             text += QStringLiteral(" Pass %1 of %2").arg(pass + 1).arg(passes);
         out.append(d.templates.MakeComment(text));
-        if (!(d.toolStateIsAutomatic && !d.HasSecondLaser()))
+        if (d.toolStateIsAutomatic && !d.HasSecondLaser())
+            return;
+        if (!d.toolPerRun)
+        {
             d.ExpandToolOn(out);
+            return;
+        }
+        // The runs switch this tool at their power: the pass only states
+        // the tool as it is, never lights it where the head stands.
+        const bool same = d.toolIsAlternate == d.useAlternateTool;
+        const float power = same && d.toolPower > 0.0f ? d.toolPower : 0.0f;
+        d.jobVars.SetPower(power);
+        d.ExpandToolOn(out);
+        d.toolPower = power;
+        d.toolIsAlternate = d.useAlternateTool;
     }
 
     void Move(qint32 kind, const Point2& p, QByteArray& out, bool force = false)
@@ -113,6 +128,11 @@ struct Protocol_GCode_Custom::BodyWriter
     void EntryEnd(QByteArray& out)
     {
         GCodeMotionState& m = d.motion;
+        if (d.toolPerRun)
+        {
+            d.SwitchToolOff(out, false);
+            return;
+        }
         if (d.powerMode == 0 || m.constantPowerActive)
         {
             m.cutPower = 0.0f;
@@ -124,7 +144,9 @@ struct Protocol_GCode_Custom::BodyWriter
 
     void BodyEnd(QByteArray& out)
     {
-        if (d.powerMode == 0)
+        if (d.toolPerRun)
+            d.SwitchToolOff(out, false);
+        else if (d.powerMode == 0)
             out.append(d.ToolCommand(false, true));
         out.append(d.AirAssistCommand(false, nullptr));
         d.motion.constantPowerActive = false;
@@ -141,6 +163,31 @@ void Protocol_GCode_Custom::ExpandToolOn(QByteArray& out)
                           jobVars, false);
 }
 
+float Protocol_GCode_Custom::WrittenLength(double mm) const
+{
+    const double lf = LengthFactor();
+    return float(double(templates.RoundForOutput(mm * lf, false)) / lf);
+}
+
+void Protocol_GCode_Custom::SwitchToolOff(QByteArray& out, bool force)
+{
+    if (toolPower == 0.0f && !force)
+        return;
+    templates.ExpandBlock(QStringLiteral("tool_off"), out, jobVars, false);
+    toolPower = 0.0f;
+}
+
+void Protocol_GCode_Custom::SwitchToolOn(float scaled, QByteArray& out, bool force)
+{
+    if (!force && toolPower >= 0.0f && std::fabs(toolPower - scaled) < GCodeTolerance &&
+        toolIsAlternate == useAlternateTool)
+        return;
+    jobVars.SetPower(scaled);
+    ExpandToolOn(out);
+    toolPower = scaled;
+    toolIsAlternate = useAlternateTool;
+}
+
 void Protocol_GCode_Custom::UnitMode(QByteArray& out, GCodeVarTable& vars)
 {
     templates.RestoreMode(InchUnits() ? GCodeMode_Imperial : GCodeMode_Metric, out, vars);
@@ -153,6 +200,8 @@ bool Protocol_GCode_Custom::GenerateCuts(CutBuilder& plan, const JobOptions& opt
     LoadSettings();
     jobVars.Reset();
     jobVars.verbose = verboseOutput;
+    toolPower = -1.0f;
+    toolIsAlternate = false;
     if (clustering && thread)
         maxCluster = thread->clusterSize;
     out.reserve(out.size() + kReserve);
@@ -227,7 +276,8 @@ void Protocol_GCode_Custom::WriteJobHeader(const CutBuilder& plan, qint32 startF
         break;
     }
 
-    if (toolStateIsAutomatic)
+    // Where the tool blocks set the power, the runs switch the tool.
+    if (toolStateIsAutomatic && !toolPerRun)
     {
         // The tool of the layer that is written first.
         useAlternateTool = false;
@@ -264,7 +314,7 @@ QByteArray Protocol_GCode_Custom::ReturnToStartCommand(qint32 startFrom)
 {
     GCodeMotionState& m = motion;
     QByteArray text;
-    if (powerMode == 1)
+    if (powerMode == 1 || toolPerRun)
         text.append(ToolCommand(false, true));
     bool enableZ = false;
     if (SupportsZ() && device)
@@ -276,7 +326,12 @@ QByteArray Protocol_GCode_Custom::ReturnToStartCommand(qint32 startFrom)
     {
         text.append(templates.MakeComment(QStringLiteral("return to starting pos")));
         jobVars.SetVar(GCodeVar_X, -jobVars.Get(GCodeVar_X), m.relativeMode);
-        jobVars.SetVar(GCodeVar_Y, -(jobVars.Get(GCodeVar_Y) * m.rotaryScale), m.relativeMode);
+        // Back by what the moves wrote, in their own words: the rotary word
+        // in its units (the y value times the scale), the Y word in length.
+        if (m.rotaryAxis == 'A')
+            jobVars.SetVar(GCodeVar_Rotary, -(jobVars.Get(GCodeVar_Y) * m.rotaryScale), m.relativeMode);
+        else
+            jobVars.SetVar(GCodeVar_Y, -jobVars.Get(GCodeVar_Y), m.relativeMode);
         templates.ExpandBlock(kMoveRapid, text, jobVars, false);
     }
     else if (startFrom == StartFrom_UserOrigin || startFrom == StartFrom_AbsoluteCoords)
@@ -324,7 +379,14 @@ void Protocol_GCode_Custom::EmitCut(qint32 kind, const Point2& target, QByteArra
 
     if (kind == 1 && !(v.IsNear(GCodeVar_Power, scaled) && !force && !forceSValue))
         v.SetPower(scaled);
-    if (!toolStateIsAutomatic)
+    if (toolPerRun)
+    {
+        if (kind == 0)
+            SwitchToolOff(out, false);
+        else if (kind == 1)
+            SwitchToolOn(scaled, out, false);
+    }
+    else if (!toolStateIsAutomatic)
     {
         if (kind == 0 && (m.moveMode != 0 || force))
             templates.ExpandBlock(QStringLiteral("tool_off"), out, v, false);
@@ -346,7 +408,7 @@ void Protocol_GCode_Custom::EmitCut(qint32 kind, const Point2& target, QByteArra
         const bool changed = relative ? Moved(delta) : !v.IsNear(id, target);
         if (changed || force)
         {
-            const float r = templates.RoundForOutput(relative ? delta : target, false);
+            const float r = WrittenLength(relative ? delta : target);
             v.SetVar(id, r, relative);
             (relative ? delta : target) = r;
         }
@@ -364,12 +426,20 @@ void Protocol_GCode_Custom::EmitCut(qint32 kind, const Point2& target, QByteArra
         v.SuppressOnce(onA ? GCodeVar_Rotary : GCodeVar_Y);
     else if (relative ? Moved(dy) || force : !v.IsNear(GCodeVar_Y, ty) || force)
     {
-        const float r = templates.RoundForOutput((relative ? dy : ty) * m.rotaryScale, false);
-        const double tracked = double(r) / m.rotaryScale;
+        const double value = relative ? dy : ty;
+        double tracked = 0.0;
         if (onA)
+        {
+            // The rotary word keeps its own units: no length factor.
+            const float r = templates.RoundForOutput(value * m.rotaryScale, false);
+            tracked = double(r) / m.rotaryScale;
             v.SetVar(GCodeVar_Rotary, r, relative);
+        }
         else
+        {
+            tracked = WrittenLength(value);
             v.SetVar(GCodeVar_Y, float(tracked), relative);
+        }
         (relative ? dy : ty) = tracked;
     }
     else if (relative)
@@ -434,7 +504,15 @@ void Protocol_GCode_Custom::EmitRaster(bool burn, const Point2& target, QByteArr
 
     const qint32 mode = !burn && rapidWhenOff ? 0 : 1;
     const QString block = mode == 0 ? kMoveRapid : (rasterBlock ? QStringLiteral("raster") : kMoveCut);
-    if (powerMode == 0 && m.moveMode != mode)
+    const float scaled = ScaledPower(m.cutPower);
+    if (toolPerRun)
+    {
+        if (burn)
+            SwitchToolOn(scaled, out, false);
+        else
+            SwitchToolOff(out, false);
+    }
+    else if (powerMode == 0 && m.moveMode != mode)
         out.append(ToolCommand(mode == 1, true));
     m.moveMode = mode;
 
@@ -442,18 +520,23 @@ void Protocol_GCode_Custom::EmitRaster(bool burn, const Point2& target, QByteArr
     double wy = 0.0;
     if (Moved(dx))
     {
-        const float r = templates.RoundForOutput(dx, false);
+        const float r = WrittenLength(dx);
         v.SetVar(GCodeVar_X, r, true);
         wx = r;
     }
     if (Moved(dy))
     {
-        const float r = templates.RoundForOutput(dy * m.rotaryScale, false);
-        wy = double(r) / m.rotaryScale;
         if (m.rotaryAxis == 'A')
+        {
+            const float r = templates.RoundForOutput(dy * m.rotaryScale, false);
+            wy = double(r) / m.rotaryScale;
             v.SetVar(GCodeVar_Rotary, r, true);
+        }
         else
+        {
+            wy = WrittenLength(dy);
             v.SetVar(GCodeVar_Y, float(wy), true);
+        }
     }
 
     if (m.moveMode == 1)
@@ -468,12 +551,8 @@ void Protocol_GCode_Custom::EmitRaster(bool burn, const Point2& target, QByteArr
                 v.SetSpeed(skipWhiteSpeed);
             v.SetPower(0.0f);
         }
-        else
-        {
-            const float scaled = ScaledPower(m.cutPower);
-            if (!v.IsNear(GCodeVar_Power, scaled))
-                v.SetPower(scaled);
-        }
+        else if (!v.IsNear(GCodeVar_Power, scaled))
+            v.SetPower(scaled);
     }
     templates.ExpandBlock(block, out, v, false);
 
@@ -494,7 +573,7 @@ void Protocol_GCode_Custom::EmitZMove(float z, QByteArray& out)
     double dz = 0.0;
     if (m.relativeZ)
     {
-        dz = std::round((double(z) - v.Get(GCodeVar_Z)) * 100.0) / 100.0;
+        dz = WrittenLength(std::round((double(z) - v.Get(GCodeVar_Z)) * 100.0) / 100.0);
         if (dz == 0.0)
             return;
         if (!m.relativeMode)
@@ -503,7 +582,9 @@ void Protocol_GCode_Custom::EmitZMove(float z, QByteArray& out)
     else if (v.IsNear(GCodeVar_Z, z))
         return;
 
-    if (powerMode == 0 && m.moveMode != 0)
+    if (toolPerRun)
+        SwitchToolOff(out, false);
+    else if (powerMode == 0 && m.moveMode != 0)
         out.append(ToolCommand(false, true));
     m.moveMode = 0;
     v.SetVar(GCodeVar_Z, m.relativeZ ? float(dz) : z, m.relativeZ);

@@ -130,7 +130,23 @@ QByteArray Protocol_Marlin::ReturnToStartCommand(qint32 startFrom)
     if (startFrom == 0)
     {
         text.append("; return to starting pos\n");
-        WriteRapidTo(-motion.lastPos[0], -motion.lastPos[1], text);
+        if (motion.rotaryOn)
+        {
+            // The moves' own words, rotary scale included, so the return
+            // undoes exactly what they wrote.
+            text.append("G0 ");
+            double printedX = 0.0;
+            double printedY = 0.0;
+            WriteXY(-motion.lastPos[0], -motion.lastPos[1], true, true, text, printedX, printedY);
+            if (skipWhiteSpeed > 0.0f)
+            {
+                WriteTravelFeed(text);
+                motion.lastFeed = skipWhiteSpeed;
+            }
+            text.append('\n');
+        }
+        else
+            WriteRapidTo(-motion.lastPos[0], -motion.lastPos[1], text);
     }
     else if (startFrom == 1 || startFrom == 2)
     {

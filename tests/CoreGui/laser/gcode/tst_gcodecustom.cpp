@@ -4,13 +4,16 @@
 #include "CoreGui/laser/ProtocolSettingsUI.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/laser/gcode/Protocol_GRBL.h"
+#include "CoreGui/laser/gcode/Protocol_Marlin.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/FakeConnection.h"
 #include "support/GCodeFakes.h"
+#include "support/GCodeLaserReplay.h"
 #include "support/GCodePlanFixtures.h"
 #include "support/GCodeReader.h"
+#include "support/PlanJob.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -452,6 +455,16 @@ private slots:
         QVERIFY(!job.contains("M106  ;")); // never a tool-on without its power
     }
 
+    void inchFillTracksWhatItWrites_data();
+    void inchFillTracksWhatItWrites();
+    void rotaryJobReturnsToItsStart_data();
+    void rotaryJobReturnsToItsStart();
+    void profileSScale_data();
+    void profileSScale();
+    void fractionalPowerKeepsItsDecimals();
+    void relativeZStepsInInches_data();
+    void relativeZStepsInInches();
+
     void settingsRows()
     {
         Protocol_GCode_Custom custom;
@@ -552,6 +565,216 @@ private slots:
         QCOMPARE(sent[1].text, QByteArray("G38.2 Z-10 F300\n"));
     }
 };
+
+void TestGCodeCustom::inchFillTracksWhatItWrites_data()
+{
+    QTest::addColumn<int>("startFrom");
+    QTest::newRow("absolute") << int(StartFrom_AbsoluteCoords);
+    QTest::newRow("current position") << int(StartFrom_CurrentPosition);
+}
+
+// Inch output writes 4 decimals of an inch: a step of 0.1 mm goes out as
+// 0.0039 in, and the next step must start from there, not from 0.1 mm.
+void TestGCodeCustom::inchFillTracksWhatItWrites()
+{
+    QFETCH(int, startFrom);
+    GetAppGlobals().units.SetUnits(2);
+    DeviceRecord device;
+    Protocol_GCode_Custom custom;
+    Configure(custom, device, "grbl");
+    PlanJob job;
+    CutSetting* fill = job.Layer(0, {CutType_Fill});
+    CutSubLayer& sub = fill->SubLayers().first();
+    sub.interval = 0.1f;
+    sub.maxPower = 50.0f;
+    sub.speed = 100.0f;
+    job.Add(MakeSquare(0.123f, 0.456f, 50.0f, fill));
+    job.Build(Point2(), &custom);
+    QVERIFY(!job.builder.output.isEmpty());
+    JobOptions options;
+    options.startFrom = startFrom;
+    QByteArray text;
+    QVERIFY(custom.GenerateCuts(job.builder, options, text, false));
+    QVERIFY(text.contains("G20"));
+
+    GCodeLaserReplay laser(GCodeLaserReplay::LaserMode, 1000);
+    laser.Read(text);
+    QCOMPARE(laser.burns.size(), 500);
+    double low = 1e9, high = -1e9, left = 1e9, right = -1e9;
+    for (const GCodeBurn& b : std::as_const(laser.burns))
+    {
+        low = std::min({low, b.y0, b.y1});
+        high = std::max({high, b.y0, b.y1});
+        left = std::min({left, b.x0, b.x1});
+        right = std::max({right, b.x0, b.x1});
+    }
+    // Rows at 0.456 + 0.05 + k x 0.1: 0.506 to 50.406; an inch step of the
+    // output is 0.00254 mm.
+    QVERIFY2(std::fabs(low - 0.506) < 0.003 && std::fabs(high - 50.406) < 0.003,
+             qPrintable(QStringLiteral("rows %1 to %2").arg(low, 0, 'f', 4).arg(high, 0, 'f', 4)));
+    QVERIFY2(std::fabs(left - 0.123) < 0.003 && std::fabs(right - 50.123) < 0.003,
+             qPrintable(QStringLiteral("columns %1 to %2").arg(left, 0, 'f', 4).arg(right, 0, 'f', 4)));
+    if (startFrom == StartFrom_CurrentPosition)
+        QVERIFY2(std::fabs(laser.x) < 0.0005 && std::fabs(laser.y) < 0.0005,
+                 qPrintable(QStringLiteral("ends at %1, %2").arg(laser.x).arg(laser.y)));
+}
+
+void TestGCodeCustom::rotaryJobReturnsToItsStart_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("unitSystem");
+    for (const char* d : {"GRBL", "custom grbl", "Marlin"})
+        for (const int units : {0, 2})
+            QTest::newRow(qPrintable(QStringLiteral("%1 units %2").arg(d).arg(units)))
+                << QString::fromLatin1(d) << units;
+}
+
+// Rotary on A: the moves write the A word in degrees (no length unit); the
+// return to the start must use the same rule, in inches as in millimetres.
+void TestGCodeCustom::rotaryJobReturnsToItsStart()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, unitSystem);
+    GetAppGlobals().units.SetUnits(unitSystem);
+    DeviceRecord device;
+    std::unique_ptr<Protocol> driver;
+    if (dialect == QLatin1String("GRBL"))
+        driver = std::make_unique<Protocol_GRBL>();
+    else if (dialect == QLatin1String("Marlin"))
+        driver = std::make_unique<Protocol_Marlin>();
+    else
+    {
+        auto custom = std::make_unique<Protocol_GCode_Custom>();
+        Configure(*custom, device, "grbl");
+        driver = std::move(custom);
+    }
+    GCodePlan plan;
+    CutSetting* cut = plan.Layer("Cut");
+    plan.Sub(cut).speed = 20;
+    plan.Sub(cut).maxPower = 50;
+    plan.Path({Point2(5, 5), Point2(15, 5), Point2(15, 25), Point2(5, 25)}, true, cut);
+    plan.Path({Point2(20, 12), Point2(30, 17.5f)}, false, cut);
+    JobOptions options;
+    options.startFrom = StartFrom_CurrentPosition;
+    options.rotaryEnabled = true;
+    options.rotaryAxis = 3;
+    options.rotaryDiameter = 40.0f;
+    options.rotarySteps = 360.0f;
+    const QByteArray text = Generate(*driver, plan, options);
+    GCodeReader reader;
+    reader.relative = true;
+    reader.Read(text);
+    QVERIFY2(reader.problems.isEmpty(), qPrintable(reader.problems.join('\n')));
+    // The furthest point, y 25, is 25 mm around a 40 mm cylinder:
+    // 25 x 360 / (40 pi) = 71.62 degrees.
+    double furthest = 0.0;
+    for (const GCodeMove& m : std::as_const(reader.moves))
+        furthest = std::max(furthest, std::fabs(m.a));
+    QVERIFY2(std::fabs(furthest - 25.0 * 360.0 / (40.0 * 3.14159265)) < 0.01,
+             qPrintable(QString::number(furthest)));
+    QVERIFY2(std::fabs(reader.a) < 0.002 && std::fabs(reader.x) < 0.003 && std::fabs(reader.y) < 0.003,
+             qPrintable(QStringLiteral("ends at X%1 Y%2 A%3\n").arg(reader.x).arg(reader.y).arg(reader.a) +
+                        QString::fromLatin1(text.right(200))));
+}
+
+void TestGCodeCustom::profileSScale_data()
+{
+    QTest::addColumn<QByteArray>("flavor");
+    QTest::addColumn<QVariant>("deviceScale");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QByteArray>("powerWord");
+    // 40 %: the profile's full-power value unless the device sets its own.
+    QTest::newRow("marlin") << QByteArray("marlin") << QVariant() << 255.0f << QByteArray("M106 S102 ");
+    QTest::newRow("marlin, device 1000")
+        << QByteArray("marlin") << QVariant(1000) << 1000.0f << QByteArray("M106 S400 ");
+    QTest::newRow("grbl m3") << QByteArray("grbl_m3") << QVariant() << 255.0f << QByteArray("S102F");
+    QTest::newRow("grbl") << QByteArray("grbl") << QVariant() << 1000.0f << QByteArray("S400F");
+    QTest::newRow("linuxcnc") << QByteArray("linuxcnc") << QVariant() << 1.0f << QByteArray("M67 E0 Q0.4\n");
+    QTest::newRow("smoothie") << QByteArray("smoothie") << QVariant() << 1.0f << QByteArray("S0.4F");
+}
+
+void TestGCodeCustom::profileSScale()
+{
+    QFETCH(QByteArray, flavor);
+    QFETCH(QVariant, deviceScale);
+    QFETCH(float, scale);
+    QFETCH(QByteArray, powerWord);
+    DeviceRecord device;
+    Protocol_GCode_Custom custom;
+    QJsonObject extra;
+    if (deviceScale.isValid())
+        extra.insert("S_Scale", deviceScale.toInt());
+    Configure(custom, device, flavor.constData(), extra);
+    QCOMPARE(custom.GetSScale(), scale);
+    GCodePlan plan;
+    CutSetting* cut = plan.Layer("Cut");
+    plan.Sub(cut).speed = 20;
+    plan.Sub(cut).maxPower = 40;
+    plan.Path({Point2(5, 5), Point2(15, 5)}, false, cut);
+    const QByteArray text = Generate(custom, plan, JobOptions());
+    QVERIFY2(text.contains(powerWord), text.constData());
+}
+
+// A profile whose power word is 0 to 1 keeps a tenth of a percent.
+void TestGCodeCustom::fractionalPowerKeepsItsDecimals()
+{
+    DeviceRecord device;
+    Protocol_GCode_Custom custom;
+    Configure(custom, device, "uccnc");
+    GCodePlan plan;
+    CutSetting* cut = plan.Layer("Cut");
+    plan.Sub(cut).maxPower = 35.5f;
+    plan.Path({Point2(5, 5), Point2(15, 5)}, false, cut);
+    const QByteArray text = Generate(custom, plan, JobOptions());
+    QVERIFY2(text.contains("S0.355F"), text.constData());
+}
+
+void TestGCodeCustom::relativeZStepsInInches_data()
+{
+    QTest::addColumn<bool>("custom");
+    QTest::newRow("GRBL") << false;
+    QTest::newRow("custom grbl") << true;
+}
+
+// Thirty passes 0.25 mm deeper each, in inches: a step goes out as
+// 0.0098 in (0.249 mm), and the Z back to the start must undo what was
+// written, not what was meant.
+void TestGCodeCustom::relativeZStepsInInches()
+{
+    QFETCH(bool, custom);
+    GetAppGlobals().units.SetUnits(2);
+    DeviceRecord device;
+    device.settings.insert("EnableZ", true);
+    device.settings.insert("RelativeZOnly", true);
+    std::unique_ptr<Protocol> driver;
+    if (custom)
+    {
+        auto c = std::make_unique<Protocol_GCode_Custom>();
+        Configure(*c, device, "grbl", device.settings);
+        driver = std::move(c);
+    }
+    else
+    {
+        driver = std::make_unique<Protocol_GRBL>();
+        driver->SetDevice(&device);
+        driver->LoadSettings();
+    }
+    GCodePlan plan;
+    CutSetting* cut = plan.Layer("Deep");
+    plan.Sub(cut).numPasses = 30;
+    plan.Sub(cut).zPerPass = 0.25f;
+    plan.Path({Point2(5, 5), Point2(15, 5), Point2(15, 10), Point2(5, 10)}, true, cut);
+    JobOptions options;
+    options.startFrom = StartFrom_AbsoluteCoords;
+    const QByteArray text = Generate(*driver, plan, options);
+    GCodeReader reader;
+    reader.Read(text);
+    double deepest = 0.0;
+    for (const GCodeMove& m : std::as_const(reader.moves))
+        deepest = std::min(deepest, m.z);
+    QVERIFY2(std::fabs(deepest + 29 * 0.25) < 0.006, qPrintable(QString::number(deepest)));
+    QVERIFY2(std::fabs(reader.z) < 0.006, qPrintable(QString::number(reader.z)));
+}
 
 QTEST_MAIN(TestGCodeCustom)
 #include "tst_gcodecustom.moc"
