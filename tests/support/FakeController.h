@@ -6,7 +6,9 @@
 // "$I" with its "[OPT:...]" buffer report, "$$" settings, "$#" offsets,
 // "<Idle|MPos:...>" status on the real-time "?", hold and resume with "!"
 // and "~", a soft reset with 0x18, and the override bytes 0x90 .. 0x9D
-// recorded. It runs on the peer end of a PtyPair, reads at the pace of a
+// recorded and applied to its feed and rapid overrides. Like the firmware
+// it acts on those bytes wherever they stand, inside a line (and its
+// comments) too, and they never reach the line. It runs on the peer end of a PtyPair, reads at the pace of a
 // serial line (115200 baud: 11,520 bytes per second) into a receive buffer
 // of 128 bytes like the firmware's, runs each line once its line feed is
 // in (unless held or paced), and loses what arrives while that buffer is
@@ -121,6 +123,9 @@ public:
     // The most bytes its receive buffer ever held.
     int PeakBuffered() const { return m_peak; }
     bool IsHolding() const { return m_hold; }
+    // Override percentages as the override bytes left them.
+    int FeedOverride() const { return m_feedOverride; }
+    int RapidOverride() const { return m_rapidOverride; }
     bool IsLocked() const { return m_locked; }
 
     void SetLineMs(int ms) { m_lineMs = ms; }
@@ -209,11 +214,14 @@ private:
             {
                 m_rx.clear();
                 m_hold = false;
+                m_feedOverride = 100;
+                m_rapidOverride = 100;
                 m_outgoing.append("\r\n" + m_options.greeting + "\r\n");
             }
             else if (u >= 0x80)
             {
                 // Override and jog-cancel bytes take no room.
+                ApplyOverride(u);
                 if (m_options.realtimeReply)
                     if (const std::optional<QByteArray> own = m_options.realtimeReply(c))
                         m_outgoing.append(*own);
@@ -237,6 +245,30 @@ private:
             m_realtime.append(c);
         }
         m_changed.notify_all();
+    }
+
+    // GRBL 1.1: 0x90 feed 100 %, 0x91/0x92 +/-10 %, 0x93/0x94 +/-1 %
+    // (10 to 200 %); 0x95, 0x96, 0x97 rapids at 100, 50, 25 %.
+    void ApplyOverride(unsigned char u)
+    {
+        int feed = m_feedOverride;
+        if (u == 0x90)
+            feed = 100;
+        else if (u == 0x91)
+            feed += 10;
+        else if (u == 0x92)
+            feed -= 10;
+        else if (u == 0x93)
+            feed += 1;
+        else if (u == 0x94)
+            feed -= 1;
+        m_feedOverride = qBound(10, feed, 200);
+        if (u == 0x95)
+            m_rapidOverride = 100;
+        else if (u == 0x96)
+            m_rapidOverride = 50;
+        else if (u == 0x97)
+            m_rapidOverride = 25;
     }
 
     void RunLines()
@@ -418,6 +450,8 @@ private:
     std::atomic<bool> m_holdAnswers{false};
     std::atomic<int> m_released{0};
     std::atomic<qint64> m_overflowed{0};
+    std::atomic<int> m_feedOverride{100};
+    std::atomic<int> m_rapidOverride{100};
     std::atomic<int> m_peak{0};
 
     mutable std::mutex m_lock;

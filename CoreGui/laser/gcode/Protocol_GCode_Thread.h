@@ -91,6 +91,9 @@ public:
     std::atomic<float> toolLengthOffset{0.0f};
     // An alarm-unlock question is open on the GUI thread.
     std::atomic<bool> unlockQuestionOpen{false};
+    // How long a halted stream waits, without an answer, for the lines the
+    // controller still holds (ms; 0 the standing bound).
+    std::atomic<qint32> haltAnswerMs{0};
 
     // Real-time bytes (overrides): written ahead of the queued text.
     void QueueRealtime(const QByteArray& bytes);
@@ -225,6 +228,9 @@ private:
     // Waits for the answer to line `lineNumber` of a line-by-line stream;
     // true for "ok".
     bool WaitForLineAck(qint32 lineNumber);
+    // After an error halt: reads the answers to the lines still in flight
+    // (or the greeting of a reset), within the bound.
+    void AwaitHaltedLines(QList<qint32>& inFlight, qint32& inFlightBytes);
     bool StreamStopped() const;
     // Reports the end of a segment and gives the driver its result.
     void FinishSegment(bool incomplete, bool buffered, float seconds);

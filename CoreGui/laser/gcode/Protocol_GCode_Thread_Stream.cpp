@@ -53,6 +53,49 @@ bool IsRealtimeLine(QByteArrayView line)
     const auto first = static_cast<unsigned char>(line.front());
     return first < 0x20 || first > 0x7F;
 }
+
+// Bytes a GRBL controller acts on the moment they arrive, wherever they
+// stand in a line: feed hold, cycle start, status, soft reset, and every
+// byte from 0x80 (overrides and the like).
+bool IsGrblRealtimeByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return c == '!' || c == '~' || c == '?' || u == 0x18 || u >= 0x80;
+}
+
+// A line as it may go to a GRBL controller: its comments ("( ... )" and
+// ";" to the end) left out, and no byte the controller would take for a
+// real-time command. Empty when nothing but comments was on it.
+QByteArray GrblSendable(QByteArrayView line)
+{
+    QByteArray out;
+    out.reserve(line.size());
+    bool inParens = false;
+    for (const char c : line)
+    {
+        if (inParens)
+        {
+            inParens = c != ')';
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (c == '(')
+        {
+            inParens = true;
+            continue;
+        }
+        if (!IsGrblRealtimeByte(c))
+            out.append(c);
+    }
+    while (!out.isEmpty() && IsSpace(out.back()))
+        out.chop(1);
+    return out;
+}
+
+// A halted job's lines still in the controller get their answers as it
+// runs them; this long without one, they are not coming.
+constexpr int kHaltAnswerMs = 30000;
 } // namespace
 
 QString Protocol_GCode_Thread::CompletionText(qint64 seconds)
@@ -233,6 +276,7 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
     const qsizetype size = text.size();
     qsizetype pos = 0;
     bool linkFailed = false;
+    const bool grbl = IsGrblDialect();
     for (;;)
     {
         if (pos >= size && inFlightBytes == 0)
@@ -253,20 +297,30 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
         if (!pauseRequested && inFlightBytes < buffer)
         {
             qsizetype at = pos;
-            const QByteArrayView line = NextLine(text, at);
-            const qint32 length = qint32(line.size());
-            // A line as long as the whole buffer goes out alone, once
-            // nothing else is in flight; it could never fit otherwise.
-            if (!line.isEmpty() && (inFlightBytes + length + 1 < buffer || inFlightBytes == 0))
+            const QByteArrayView raw = NextLine(text, at);
+            const bool comment = !raw.isEmpty() && raw.front() == ';';
+            QByteArray cleaned;
+            QByteArrayView line = raw;
+            if (!raw.isEmpty() && !comment && grbl && !IsRealtimeLine(raw))
             {
-                pos = at + length;
+                cleaned = GrblSendable(raw);
+                line = cleaned;
+            }
+            const qint32 length = qint32(line.size());
+            // Nothing is sent of a comment. A line as long as the whole
+            // buffer goes out alone, once nothing else is in flight; it
+            // could never fit otherwise.
+            if (!raw.isEmpty() &&
+                (comment || line.isEmpty() || inFlightBytes + length + 1 < buffer || inFlightBytes == 0))
+            {
+                pos = at + raw.size();
                 sent = true;
-                if (line.front() == ';')
+                if (comment)
                 {
-                    if (length > 7 && line.startsWith("; Layer "))
-                        Report(QString::fromLatin1(line.sliced(2)), ProtocolMsgCallback::Code_StatusLabel);
+                    if (raw.size() > 7 && raw.startsWith("; Layer "))
+                        Report(QString::fromUtf8(raw.sliced(2)), ProtocolMsgCallback::Code_StatusLabel);
                 }
-                else
+                else if (!line.isEmpty())
                 {
                     QByteArray out(line.data(), length);
                     out.append('\n');
@@ -342,6 +396,10 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
         ReadReplies(inFlight, inFlightBytes, replyCount, okCount);
         QThread::msleep(1);
     }
+    // The controller runs on through what it holds after an error: until
+    // those lines are answered the next job could not count on its buffer.
+    if (errorHalt && !abortRequested && !stopRequest)
+        AwaitHaltedLines(inFlight, inFlightBytes);
 
     elapsedSeconds = float(own);
     earlierSeconds = earlierSeconds + float(own);
@@ -349,6 +407,42 @@ void Protocol_GCode_Thread::StreamBuffered(const QByteArray& text)
     FinishSegment(incomplete, true, float(own));
 
     EndSegment(!incomplete && !errorHalt && !abortRequested && okCount == linesCounted);
+}
+
+void Protocol_GCode_Thread::AwaitHaltedLines(QList<qint32>& inFlight, qint32& inFlightBytes)
+{
+    const int limit = haltAnswerMs > 0 ? haltAnswerMs.load() : kHaltAnswerMs;
+    QElapsedTimer quiet;
+    quiet.start();
+    QByteArray line;
+    while (inFlightBytes > 0 && m_link->IsOpen() && !m_link->HasWriteError() && !stopRequest &&
+           !abortRequested)
+    {
+        if (!m_link->ReadLine(line))
+        {
+            if (quiet.elapsed() > limit)
+            {
+                Report(Tr("The controller has not answered the last %1 bytes of the halted job; "
+                          "reset it before the next job")
+                           .arg(inFlightBytes),
+                       ProtocolMsgCallback::Code_Warning);
+                return;
+            }
+            QThread::msleep(1);
+            continue;
+        }
+        quiet.restart();
+        const bool acknowledged = HandleReply(line, false, true);
+        // A controller that was reset greets again and holds nothing.
+        if (line.startsWith("Grbl "))
+        {
+            inFlight.clear();
+            inFlightBytes = 0;
+            return;
+        }
+        if (acknowledged && !inFlight.isEmpty())
+            inFlightBytes -= inFlight.takeFirst();
+    }
 }
 
 bool Protocol_GCode_Thread::WaitForLineAck(qint32 lineNumber)
@@ -404,6 +498,7 @@ void Protocol_GCode_Thread::StreamLineByLine(const QByteArray& text)
     qsizetype pos = 0;
     qint32 lineNumber = 0;
     bool linkFailed = false;
+    const bool grbl = IsGrblDialect();
     while (pos < size && !StreamStopped())
     {
         if (!m_link->IsOpen() || m_link->HasWriteError())
@@ -415,12 +510,19 @@ void Protocol_GCode_Thread::StreamLineByLine(const QByteArray& text)
         {
             UpdateTimes(timer.elapsed() / 1000.0 + savedSeconds + earlier, seg.estimate);
             qsizetype at = pos;
-            const QByteArrayView line = NextLine(text, at);
-            pos = at + line.size();
-            if (line.isEmpty())
+            const QByteArrayView raw = NextLine(text, at);
+            pos = at + raw.size();
+            if (raw.isEmpty())
                 continue;
             ++lineNumber;
-            if (line.front() != ';')
+            QByteArray cleaned;
+            QByteArrayView line = raw;
+            if (raw.front() != ';' && grbl && !IsRealtimeLine(raw))
+            {
+                cleaned = GrblSendable(raw);
+                line = cleaned;
+            }
+            if (!line.isEmpty() && line.front() != ';')
             {
                 QByteArray out(line.data(), line.size());
                 out.append('\n');

@@ -314,6 +314,126 @@ private slots:
         QVERIFY(!rig.driver->request.ok);
         QVERIFY(!rig.machine->Lines().contains("G1 X4"));
     }
+
+    // GRBL acts on "!", "~", "?" and bytes from 0x80 wherever they stand,
+    // comments included: such text must never reach it, and the comments
+    // themselves do not need to.
+    void commentsNeverReachGrbl_data()
+    {
+        QTest::addColumn<int>("transferMode");
+        QTest::newRow("buffered") << 0;
+        QTest::newRow("line by line") << 1;
+    }
+
+    void commentsNeverReachGrbl()
+    {
+        QFETCH(int, transferMode);
+        ControllerRig<Protocol_GRBL> rig;
+        rig.device.settings.insert("TransferMode", transferMode);
+        QVERIFY(rig.Start());
+        QVERIFY(rig.WaitUntilReady());
+        const qsizetype before = rig.machine->LineCount();
+        const qsizetype received = rig.machine->Received().size();
+        const QByteArray job = QByteArray("; Layer plate 5 \xC3\x97 5\n"
+                                          "G90\n"
+                                          "G0X30Y30 (careful!)\n"
+                                          "(plate 5 \xC3\x97 5 mm)\n"
+                                          "G1 X40 F600 ; done?\n"
+                                          "G1 X50(~)Y10\n"
+                                          "G0 X0 Y0\n");
+        QCOMPARE(rig.driver->SendJob(job, false, false), qint32(Protocol::Send_Started));
+        QVERIFY(rig.messages.WaitForStart("Stream completed in", 10000));
+        QVERIFY(PollFor([&] { return rig.driver->request.complete && !rig.driver->IsBusy(); }, 5000));
+        QVERIFY(rig.driver->request.ok);
+        QVERIFY(!rig.machine->IsHolding());
+        QCOMPARE(rig.machine->RapidOverride(), 100);
+        QCOMPARE(rig.machine->FeedOverride(), 100);
+        QCOMPARE(rig.machine->Lines().mid(before),
+                 (QList<QByteArray>{"G90", "G0X30Y30", "G1 X40 F600", "G1 X50Y10", "G0 X0 Y0"}));
+        const QByteArray sent = rig.machine->Received().mid(received);
+        for (const char c : sent)
+            QVERIFY2(c != '!' && c != '~' && c != '(' && uchar(c) < 0x80, sent.constData());
+        // The layer's name is shown as written.
+        if (transferMode == 0)
+            QVERIFY(rig.messages.Lines().contains(Line(QString::fromUtf8("Layer plate 5 \xC3\x97 5"), -1)));
+    }
+
+    // After an error halt the controller runs on through the lines it holds
+    // and answers each: the next job must wait for those answers, or its
+    // lines and theirs overfill the controller's buffer.
+    void haltedLinesAreAnsweredBeforeTheNextJob()
+    {
+        ControllerRig<Protocol_GRBL> rig;
+        FakeController::Options options;
+        options.lineMs = 15;
+        options.reply = [](const QByteArray& line) -> std::optional<QByteArray>
+        {
+            if (line == "M123")
+                return QByteArray("error:20\r\n");
+            return std::nullopt;
+        };
+        QVERIFY(rig.Start(options));
+        QVERIFY(rig.WaitUntilReady());
+        auto moves = [](int from, int count)
+        {
+            QByteArray text;
+            for (int i = from; i < from + count; ++i)
+                text += "G1X" + QByteArray::number(10 + (i % 2) * 5) + ".000Y" +
+                        QByteArray::number(10 + i * 0.5, 'f', 3) + "F3000\n";
+            return text;
+        };
+        const QByteArray halted = "G90\n" + moves(0, 28) + "M123\n" + moves(28, 40);
+        QCOMPARE(rig.driver->SendJob(halted, false, false), qint32(Protocol::Send_Started));
+        QVERIFY(rig.messages.WaitFor("Job halted", 20000));
+
+        const QByteArray next = moves(100, 60) + "G0X0Y0\n";
+        QList<QByteArray> nextLines = next.trimmed().split('\n');
+        QVERIFY(PollFor([&] { return rig.driver->SendJob(next, false, false) == Protocol::Send_Started; },
+                        20000));
+        QVERIFY(PollFor([&] { return rig.driver->request.complete && !rig.driver->IsBusy(); }, 20000));
+        QVERIFY(rig.driver->request.ok);
+        QCOMPARE(rig.machine->Overflowed(), 0);
+        QVERIFY(rig.machine->PeakBuffered() <= 127);
+        const QList<QByteArray> ran = rig.machine->Lines();
+        QCOMPARE(ran.mid(ran.size() - nextLines.size()), nextLines);
+        // Only the one error.
+        QCOMPARE(rig.messages.Lines().count(Line("error:20", 2)), 1);
+        for (const Line& l : rig.messages.Lines())
+            QVERIFY2(!l.first.startsWith("error:") || l.first == QLatin1String("error:20"),
+                     qPrintable(l.first));
+    }
+
+    void haltedLinesThatNeverAnswer()
+    {
+        ControllerRig<Protocol_GRBL> rig;
+        FakeController* machine = nullptr;
+        FakeController::Options options;
+        options.lineMs = 15;
+        options.reply = [&machine](const QByteArray& line) -> std::optional<QByteArray>
+        {
+            if (line != "M123")
+                return std::nullopt;
+            // It answers the error, then nothing more.
+            machine->SetHoldAnswers(true);
+            return QByteArray("error:20\r\n");
+        };
+        QVERIFY(rig.Start(options));
+        machine = rig.machine.get();
+        QVERIFY(rig.WaitUntilReady());
+        rig.driver->Thread()->haltAnswerMs = 1500;
+        QByteArray job = "G90\n";
+        for (int i = 0; i < 30; ++i)
+            job += "G1X" + QByteArray::number(i) + "Y5F3000\n" + (i == 4 ? "M123\n" : "");
+        QCOMPARE(rig.driver->SendJob(job, false, false), qint32(Protocol::Send_Started));
+        QVERIFY(rig.messages.WaitForStart("error:20", 10000));
+        QTest::qWait(500);
+        // Still waiting for the held lines.
+        QVERIFY(rig.driver->IsBusy());
+        QCOMPARE(rig.driver->SendJob("G0X0\n", false, false), qint32(Protocol::Send_Failed));
+        QVERIFY(rig.messages.WaitForStart("The controller has not answered the last ", 10000));
+        QVERIFY(PollFor([&] { return !rig.driver->IsBusy(); }, 5000));
+        QVERIFY(rig.messages.Lines().contains(Line("Job halted", 2)));
+    }
 };
 
 QTEST_MAIN(TestGCodeStream)
