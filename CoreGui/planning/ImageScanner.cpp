@@ -133,8 +133,9 @@ void ImageScanner::ScanLines(const QList<BitmapShape*>& images, float angle, boo
         Rect2 all = order.first()->bounds;
         for (const ImageTarget* t : std::as_const(order))
             all.Unite(t->bounds);
-        const float base = std::floor(all.y / p);
-        const qsizetype count = qsizetype(std::ceil((all.y + all.height + p) / p) - base + 1.0f);
+        // One line through the middle of each pixel row, counted from the
+        // images' first row: every row burns over its own pixels.
+        const qsizetype count = qsizetype(std::ceil(double(all.height) / double(p) - 1e-4));
         if (count <= 0)
             return;
         for (ImageTarget* t : std::as_const(order))
@@ -148,7 +149,7 @@ void ImageScanner::ScanLines(const QList<BitmapShape*>& images, float angle, boo
         SpanList claimed;
         for (qsizetype i = 0; i < count; ++i)
         {
-            const float y = (float(i) + base) * p - 1.0f / 1024.0f;
+            const float y = all.y + (float(i) + 0.5f) * p;
             lineY[i] = y;
             claimed.Clear();
             QList<ScanRun>& runs = lines[i];
@@ -157,7 +158,7 @@ void ImageScanner::ScanLines(const QList<BitmapShape*>& images, float angle, boo
                 const Rect2& b = t->bounds;
                 if (!(b.y <= y && y < b.y + b.height))
                     continue;
-                const int row = int(std::trunc((y - b.y) / p));
+                const int row = int(std::floor((y - b.y) / p));
                 if (row < 0 || row >= t->image.height())
                     continue;
                 const int width = t->image.width();

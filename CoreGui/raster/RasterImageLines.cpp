@@ -71,6 +71,7 @@ struct RasterScanner::ImageFrame
     XForm M;       // the bitmap's world transform
     XForm Mturned; // M followed by the turn into scan space
     Rect2 box;     // the outline in the turned frame
+    Rect2 scanBox; // the same in scan space: where the processed pixels lie
     QImage source; // the adjusted picture
     float cols = 0.0f;
     float rows = 0.0f;
@@ -88,8 +89,12 @@ bool RasterScanner::PrepareImageFrame(BitmapShape* bitmap, ImageFrame& f)
     f.Mturned = f.M;
     f.Mturned.Rotate(angle);
     f.box = Rect2(f.Mturned.Map(outline->Vertex(0).Pos()));
+    f.scanBox = Rect2(scanTransform.Map(f.M.Map(outline->Vertex(0).Pos())));
     for (qsizetype i = 1; i < outline->VertexCount(); ++i)
+    {
         f.box.Include(f.Mturned.Map(outline->Vertex(i).Pos()));
+        f.scanBox.Include(scanTransform.Map(f.M.Map(outline->Vertex(i).Pos())));
+    }
     f.source = bitmap->GetAdjustedImage();
     if (f.source.isNull())
         return false;
@@ -98,6 +103,12 @@ bool RasterScanner::PrepareImageFrame(BitmapShape* bitmap, ImageFrame& f)
     const CutSetting& layer = *bitmap->layer;
     f.pixelWidth = layer.passThrough ? interval : 25.4f / layer.dpi;
     return true;
+}
+
+void RasterScanner::PlaceImageRows(const ImageFrame& f)
+{
+    if (!lineY.isEmpty())
+        imageLineOffset = lineY.first() - (f.scanBox.y + interval * 0.5f);
 }
 
 void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
@@ -139,8 +150,7 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
         }
     }
 
-    // 3.
-    imageLineOffset = (f.box.height - scanBounds.height) * 0.5f;
+    PlaceImageRows(f);
 
     // 4. Resampling.
     if (!pixelForPixel)
@@ -213,13 +223,15 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
         if (progress)
             progress->SetLabel(
                 QCoreApplication::translate("RasterScanner", "Rasterizing 'ramp mode' output..."));
-        AddRampImageCrossings(D, bitmap, int(std::trunc(sub.rampLength / w)));
+        AddRampImageCrossings(D, bitmap, int(std::trunc(sub.rampLength / w)), f.scanBox.x);
         return;
     }
 
-    // 10. Runs of dark pixels.
+    // 10. Runs of dark pixels, each over its own pixels of the box (w is
+    // one eighth of a pixel on hack-tone layers, whose image is eight times
+    // wider).
     const int width = D.width();
-    const float h = hacktone ? (float(width / 8) + 1.0f) * w * 0.5f : (float(width) + 1.0f) * w * 0.5f;
+    const float left = f.scanBox.x;
     const float power = bitmap->powerScale;
     for (int r = 0; r < D.height(); ++r)
     {
@@ -234,8 +246,8 @@ void RasterScanner::AddDitheredImageCrossings(BitmapShape* bitmap)
         for (int x = BitRow::Find(bits, 0, width, false); x < width;)
         {
             const int x1 = BitRow::Find(bits, x, width, true);
-            line.append({float(x) * w - h, 1, power});
-            line.append({float(x1) * w - h, -1, power});
+            line.append({left + float(x) * w, 1, power});
+            line.append({left + float(x1) * w, -1, power});
             x = x1 + 1 < width ? BitRow::Find(bits, x1 + 1, width, false) : width;
         }
         line.squeeze();
@@ -258,7 +270,7 @@ void RasterScanner::AddGrayImageCrossings(BitmapShape* bitmap)
         if (std::fabs(std::fabs(angle) - 1.5707964f) < 0.001f)
             std::swap(cols, rows);
     }
-    imageLineOffset = (f.box.height - scanBounds.height) * 0.5f;
+    PlaceImageRows(f);
 
     const QTransform T1 = f.M.ToQTransform() * QTransform().rotateRadians(-angle);
     const QRectF R = T1.mapRect(QRectF(0.0, 0.0, S.width(), S.height()));
@@ -303,7 +315,7 @@ void RasterScanner::AddGrayImageCrossings(BitmapShape* bitmap)
 
     const float w = f.pixelWidth;
     const int width = G.width();
-    const float h = float(width) * w * 0.5f;
+    const float left = f.scanBox.x;
     const float scale = bitmap->powerScale;
     const bool dots = layer.ditherMode == DitherMode_DotMode;
     for (int r = 0; r < G.height(); ++r)
@@ -318,12 +330,13 @@ void RasterScanner::AddGrayImageCrossings(BitmapShape* bitmap)
         if (dots)
         {
             line.reserve(line.size() + width);
+            // A dot burns at the centre of its pixel.
             for (int x = 0; x < width; ++x)
                 if (g[x] <= 254)
-                    line.append({float(x) * w - h, 1, GreyPower(g[x], scale)});
+                    line.append({left + (float(x) + 0.5f) * w, 1, GreyPower(g[x], scale)});
         }
         else
-            AppendGreyRuns(line, g, width, w, h, scale);
+            AppendGreyRuns(line, g, width, w, left, scale);
         line.squeeze();
     }
 }

@@ -61,7 +61,7 @@ qint32 NearestLightPixelDistance(const QImage& image, int x, int y, int range)
     return qint32(std::trunc(std::sqrt(double(best)) + 0.45));
 }
 
-void RasterScanner::AddRampImageCrossings(const QImage& D, BitmapShape* bitmap, int R)
+void RasterScanner::AddRampImageCrossings(const QImage& D, BitmapShape* bitmap, int R, float left)
 {
     const int W = D.width();
     const int H = D.height();
@@ -126,13 +126,12 @@ void RasterScanner::AddRampImageCrossings(const QImage& D, BitmapShape* bitmap, 
 
     const CutSetting& layer = *bitmap->layer;
     const float w = layer.passThrough ? interval : 25.4f / layer.dpi;
-    const float h = float(W) * w * 0.5f;
     const float scale = bitmap->powerScale;
     for (int y = 0; y < H; ++y)
     {
         if (y >= lineCount)
             break;
-        AppendGreyRuns(crossings[size_t(y)], G.constScanLine(y), W, w, h, scale);
+        AppendGreyRuns(crossings[size_t(y)], G.constScanLine(y), W, w, left, scale);
     }
 }
 

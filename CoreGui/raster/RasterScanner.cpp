@@ -137,7 +137,7 @@ float RasterScanner::GreyPower(int level, float powerScale)
     return float(254 - level) * 0.003937008f * powerScale;
 }
 
-void RasterScanner::AppendGreyRuns(QList<ScanCrossing>& line, const uchar* g, int width, float w, float h,
+void RasterScanner::AppendGreyRuns(QList<ScanCrossing>& line, const uchar* g, int width, float w, float left,
                                    float powerScale)
 {
     line.reserve(line.size() + 2 * qsizetype(width));
@@ -153,8 +153,8 @@ void RasterScanner::AppendGreyRuns(QList<ScanCrossing>& line, const uchar* g, in
         while (x1 < width && g[x1] == level)
             ++x1;
         const float factor = GreyPower(level, powerScale);
-        line.append({float(x) * w - h, 1, factor});
-        line.append({float(x1) * w - h, 1, factor});
+        line.append({left + float(x) * w, 1, factor});
+        line.append({left + float(x1) * w, 1, factor});
         x = x1;
     }
     line.squeeze();

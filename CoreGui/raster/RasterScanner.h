@@ -83,7 +83,8 @@ public:
     // (RasterImageRamp.cpp).
     void AddDitheredImageCrossings(BitmapShape* bitmap);
     void AddGrayImageCrossings(BitmapShape* bitmap);
-    void AddRampImageCrossings(const QImage& dithered, BitmapShape* bitmap, int rampPixels);
+    // `left`: scan-space x of the picture's left edge.
+    void AddRampImageCrossings(const QImage& dithered, BitmapShape* bitmap, int rampPixels, float left);
     void EmitDots(PathShape& out, float lineOffset, bool bidirectional);
 
     // --- settings of the caller ---
@@ -129,8 +130,8 @@ private:
     // The power factor of a grey level: 254 gives 0, 0 the full scale.
     static float GreyPower(int level, float powerScale);
     // Appends a crossing pair per run of equal grey levels below 255 of one
-    // processed row (pixel x at x * w - h).
-    static void AppendGreyRuns(QList<ScanCrossing>& line, const uchar* row, int width, float w, float h,
+    // processed row (pixel x spans left + x * w to left + (x + 1) * w).
+    static void AppendGreyRuns(QList<ScanCrossing>& line, const uchar* row, int width, float w, float left,
                                float powerScale);
     // The world point of scan-space x on the line at y; horizontal and
     // vertical scans share the line's world y or x (`axis`) exactly.
@@ -138,6 +139,10 @@ private:
     // The processed canvas of a bitmap (the shared part of both image routes).
     struct ImageFrame;
     bool PrepareImageFrame(BitmapShape* bitmap, ImageFrame& frame);
+    // Moves the lines of an image layer so that processed row r lies at the
+    // centre of its own row of the picture's box: box top + (r + 1/2) x
+    // interval, whatever the float noise of the scan bounds.
+    void PlaceImageRows(const ImageFrame& frame);
 };
 
 // The processed image of the last capture scan ("Save Processed Bitmap"):

@@ -87,8 +87,8 @@ void TestImageScanner::singleImageRuns()
     QCOMPARE(segments.size(), 2);
     QVERIFY(Near(segments[0].from.x, 1.0f) && Near(segments[0].to.x, 1.2f));
     QVERIFY(Near(segments[1].from.x, 1.3f) && Near(segments[1].to.x, 1.4f));
-    // The line lies just below the top of the bitmap's bottom row.
-    QVERIFY(std::fabs(segments[0].from.y - (2.1f - 1.0f / 1024.0f)) < 1e-4f);
+    // The line runs through the middle of the bitmap's bottom row.
+    QVERIFY(std::fabs(segments[0].from.y - 2.05f) < 1e-4f);
     QCOMPARE(segments[0].power, 0.5f);
     // Without overscan the line starts on its first burn vertex.
     QVERIFY(segments[0].lineStart);

@@ -42,12 +42,12 @@ struct Run
 };
 
 // The burn segments of one image row, in pixel units from `corner`.
-QList<Run> RowRuns(const PathShape& path, int row, float shift = 0.0f)
+QList<Run> RowRuns(const PathShape& path, int row)
 {
     QList<Run> runs;
     for (const ScanPiece& s : SegmentsOf(path))
         if (std::fabs(s.from.y / kW - (float(row) + 0.5f)) < 0.25f)
-            runs.append({s.from.x / kW + shift, s.to.x / kW + shift, s.power});
+            runs.append({s.from.x / kW, s.to.x / kW, s.power});
     return runs;
 }
 
@@ -104,9 +104,9 @@ void TestRasterImageLines::ditheredRuns()
 {
     Image image(DitherMode_Threshold, GreyRows({{0, 0, 255, 0}, {0, 0, 255, 0}}));
     auto path = image.Scan();
-    // Dark, dark, light, dark: runs [0, 2) and [3, 4), half a pixel to the
-    // left of the picture's columns.
-    QCOMPARE(Format(RowRuns(*path, 0, 0.5f)), Format({{0, 2, 1.0f}, {3, 4, 1.0f}}));
+    // Dark, dark, light, dark: runs [0, 2) and [3, 4), on the picture's own
+    // columns.
+    QCOMPARE(Format(RowRuns(*path, 0)), Format({{0, 2, 1.0f}, {3, 4, 1.0f}}));
 }
 
 void TestRasterImageLines::transparentNeverBurns_data()
@@ -131,7 +131,7 @@ void TestRasterImageLines::transparentNeverBurns()
     Image image(DitherMode_Threshold, picture);
     image.layer->negative = negative;
     auto path = image.Scan();
-    const QList<Run> runs = RowRuns(*path, 0, 0.5f);
+    const QList<Run> runs = RowRuns(*path, 0);
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs[0].from, negative ? 1.0f : 0.0f);
     QCOMPARE(runs[0].to, negative ? 2.0f : 1.0f);
@@ -146,17 +146,18 @@ void TestRasterImageLines::dots()
     QCOMPARE(pieces.size(), 8);
     for (const ScanPiece& p : pieces)
         QVERIFY(p.point);
-    // Row 0 left to right, with its first dot marked ...
+    // Row 0 left to right, each dot at its pixel's centre, the first one
+    // marked ...
     for (int x = 0; x < 5; ++x)
     {
-        QVERIFY(Near(pieces[x].from.x, float(x) * kW));
+        QVERIFY(Near(pieces[x].from.x, (float(x) + 0.5f) * kW));
         QCOMPARE(pieces[x].lineStart, x == 0);
     }
     QVERIFY(Near(pieces[2].power, 126.0f / 254.0f));
     QVERIFY(Near(pieces[4].power, 0.0f));
     // ... row 1 right to left.
-    QVERIFY(Near(pieces[5].from.x, 4 * kW) && pieces[5].lineStart);
-    QVERIFY(Near(pieces[6].from.x, 2 * kW) && Near(pieces[7].from.x, 0.0f));
+    QVERIFY(Near(pieces[5].from.x, 4.5f * kW) && pieces[5].lineStart);
+    QVERIFY(Near(pieces[6].from.x, 2.5f * kW) && Near(pieces[7].from.x, 0.5f * kW));
     QVERIFY(pieces[5].from.y > pieces[0].from.y);
 }
 
