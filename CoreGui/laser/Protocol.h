@@ -264,6 +264,15 @@ public:
     virtual float GetJobEstimate() { return -1.0f; }
     // The planned run time of the next job, from the motion model.
     virtual void SetEstimatedJobTime(float /*seconds*/) {}
+    // Moves the controller's motion planner buffers, the one it executes
+    // among them; 0 when the driver does not know (the motion model keeps
+    // its own depth).
+    virtual qint32 GetPlannerBlocks() { return 0; }
+    // Where the job the driver writes for `options` leaves the head, in job
+    // coordinates (those of the planned paths): the footer's return to the
+    // start or to the finish position. False when the job ends where its
+    // last move ends.
+    virtual bool GetJobEndPosition(const JobOptions& /*options*/, Point2& /*at*/) { return false; }
     virtual bool IsPaused() { return false; }
     virtual bool Pause() { return false; }
     virtual bool Resume() { return false; }

@@ -2,8 +2,9 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/laser/gcode/GCodeNumber.h"
+#include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "CoreGui/laser/gcode/GCodeNumber.h"
 #include "CoreGui/laser/gcode/Protocol_Smoothie.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/Connection_Serial.h"
@@ -154,6 +155,11 @@ QByteArray Protocol_CorvaneNet::AirAssistCommand(bool on, const CutSetting* laye
     }
     text.append('\n');
     return text;
+}
+
+bool Protocol_CorvaneNet::GetJobEndPosition(const JobOptions& options, Point2& at)
+{
+    return options.startFrom == StartFrom_AbsoluteCoords && Protocol_GCode::GetJobEndPosition(options, at);
 }
 
 QByteArray Protocol_CorvaneNet::ReturnToStartCommand(qint32 originType)

@@ -74,6 +74,9 @@ public:
     QByteArray PositionQuery() override { return QByteArrayLiteral("G21\n?\n"); }
     QByteArray StatusQuery() override { return QByteArrayLiteral("?\n"); }
     QByteArray ReturnToStartCommand(qint32 originType) override;
+    // Only a job in absolute coordinates: the footer's finish move comes
+    // after the program's end, where the other modes leave the frame open.
+    bool GetJobEndPosition(const JobOptions& options, Point2& at) override;
 
     // --- Device files
     // The reply to "cat": false for "File not found:".

@@ -172,6 +172,14 @@ public:
     float GetJobElapsed() override;
     float GetJobEstimate() override;
     void SetEstimatedJobTime(float seconds) override { estimatedSeconds = seconds; }
+    // GRBL flavours: the blocks the firmware reported, an AVR board's 15
+    // until it has; the custom dialect's Smoothieware and Marlin flavours
+    // as those dialects; 0 for the rest.
+    qint32 GetPlannerBlocks() override;
+    // The footer's return: to the job's start when it starts from the
+    // current position, to the finish position from the user origin or
+    // absolute coordinates while "EnableUserFinish" is on.
+    bool GetJobEndPosition(const JobOptions& options, Point2& at) override;
     bool Pause() override;
     bool Resume() override;
     bool Stop() override;
@@ -360,6 +368,9 @@ protected:
     static bool CurrentDeviceTakesG53();
     // A controller setting as the thread last read it; 0 without one.
     float ControllerSetting(qint32 number) const;
+    // The device setting "PlannerBlocks" when it holds a usable count, else
+    // the dialect's `usual` planner depth.
+    qint32 ConfiguredPlannerBlocks(qint32 usual) const;
 
     Protocol_GCode_Thread* thread = nullptr;
 

@@ -382,6 +382,7 @@ void Protocol_GCode_Thread::ResetForConnection()
     progress = 1.0f;
     bufferSize = driver->bufferSize;
     clusterSize = 8;
+    plannerBlocks = 0;
     RefreshLink();
     elapsedSeconds = -1.0f;
     remainingSeconds = -1.0f;

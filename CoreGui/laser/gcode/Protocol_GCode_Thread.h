@@ -79,6 +79,9 @@ public:
     // Controller receive buffer, bytes; from the driver, then the firmware's
     // own report.
     std::atomic<qint32> bufferSize{128};
+    // Planner blocks the firmware reported ("[OPT:...,B,R]", free while
+    // idle); 0 until it has.
+    std::atomic<qint32> plannerBlocks{0};
     // Largest power cluster the firmware takes (1 to 16).
     std::atomic<qint32> clusterSize{8};
     // State word of the last GRBL status report: Idle 1, Run 2, Hold 3,

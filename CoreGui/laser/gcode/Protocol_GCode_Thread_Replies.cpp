@@ -26,6 +26,8 @@ QString Tr(const char* text)
 
 constexpr int kPollReplyMs = 200;
 constexpr int kStatusResendMs = 200;
+// More planner blocks than any firmware has: such a report is not believed.
+constexpr qint32 kMaxPlannerBlocks = 4096;
 
 void TrimTrailing(QByteArray& line)
 {
@@ -411,6 +413,10 @@ void Protocol_GCode_Thread::ScanStartupReplies()
             {
                 const qsizetype first = line.indexOf(',');
                 const qsizetype second = first < 0 ? -1 : line.indexOf(',', first + 1);
+                // The planner's free block count follows the first comma.
+                const qint32 blocks = first > 0 ? LeadingNumber(QByteArrayView(line).sliced(first + 1)) : 0;
+                if (blocks > 0 && blocks <= kMaxPlannerBlocks)
+                    plannerBlocks = blocks;
                 if (second > 0 && second + 1 < line.size())
                 {
                     // A size of 0 would stop every stream; such a report

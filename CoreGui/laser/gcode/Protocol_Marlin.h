@@ -34,6 +34,9 @@ public:
     QByteArray PositionQuery() override { return QByteArrayLiteral("M114\n"); }
     QByteArray ReturnToStartCommand(qint32 startFrom) override;
     bool EndsWithM2() override { return false; }
+    qint32 GetPlannerBlocks() override { return ConfiguredPlannerBlocks(UsualPlannerBlocks); }
+    // Marlin's default block buffer.
+    static constexpr qint32 UsualPlannerBlocks = 16;
     Protocol_GCode_Thread* CreateThread() override;
     void ReadConnectionSettings() override;
     bool GetSerialSetup(SerialLinkSetup& setup) override;
@@ -75,6 +78,8 @@ public:
 
     QString GetName() override { return QStringLiteral("LinuxCNC"); }
     bool CanCommunicate() override { return false; }
+    // LinuxCNC's trajectory planner is none of Marlin's.
+    qint32 GetPlannerBlocks() override { return 0; }
     bool SupportsGoToOrigin() override { return false; }
     bool SupportsMarlinToolIndex() override { return false; }
     bool SupportsMarlinM3() override { return false; }

@@ -22,6 +22,9 @@ public:
     bool PausesInstantly() override { return false; }
     bool SupportsFire() override { return true; }
     bool SendGCode(const QByteArray& text, bool wait) override;
+    qint32 GetPlannerBlocks() override { return ConfiguredPlannerBlocks(UsualPlannerBlocks); }
+    // Smoothieware's default planner queue.
+    static constexpr qint32 UsualPlannerBlocks = 32;
 
     QByteArray FireOn(float powerPercent) override;
     // "fire " with the power in percent: the firing command of this dialect

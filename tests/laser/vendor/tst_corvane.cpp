@@ -230,6 +230,28 @@ private slots:
         QCOMPARE(end.contains("Y300\nG20\n; beeeep"), inches);
     }
 
+    void jobEndForTheEstimate()
+    {
+        // The finish move follows the program's end; only in absolute
+        // coordinates does it land where the job's frame says.
+        DeviceRecord device;
+        device.SetSettingFloat(QLatin1StringView("UserFinishX"), 0.0f);
+        device.SetSettingFloat(QLatin1StringView("UserFinishY"), 300.0f);
+        Protocol_Corvane2 second;
+        second.SetDevice(&device);
+        second.LoadSettings();
+        JobOptions options;
+        Point2 at;
+        for (qint32 mode : {StartFrom_CurrentPosition, StartFrom_UserOrigin})
+        {
+            options.startFrom = mode;
+            QVERIFY(!second.GetJobEndPosition(options, at));
+        }
+        options.startFrom = StartFrom_AbsoluteCoords;
+        QVERIFY(second.GetJobEndPosition(options, at));
+        QCOMPARE(at, Point2(0, 300));
+    }
+
     void endWithoutMotion()
     {
         Protocol_Corvane2 second;
