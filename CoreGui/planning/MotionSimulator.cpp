@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -42,16 +43,6 @@ constexpr float kLineTolerance = 1e-4f;
 // A speed of 0 would make a move endless; such a layer crawls instead.
 constexpr float kSlowestSpeed = 1e-3f;
 
-int NextSlot(int i)
-{
-    return (i + 1) % MotionSimulator::RingSize;
-}
-
-int PreviousSlot(int i)
-{
-    return (i + MotionSimulator::RingSize - 1) % MotionSimulator::RingSize;
-}
-
 // The angle brought into (-180, 180].
 double NormalisedAngle(double degrees)
 {
@@ -73,7 +64,9 @@ MotionSimulator::MotionSimulator()
 {
     m_accelX = settings.MaxAccelX;
     m_accelY = settings.MaxAccelY;
-    m_queue.reserve(RingSize);
+    m_queue.reserve(64);
+    m_ring.resize(size_t(DefaultPlannerBlocks) + 1);
+    m_ringSize = int(m_ring.size());
 }
 
 void MotionSimulator::ReadSettings(SimSettings& block, const DeviceRecord* device)
@@ -130,8 +123,29 @@ void MotionSimulator::LoadDeviceSettings(const DeviceRecord* device)
     m_accelY = settings.MaxAccelY;
 }
 
+void MotionSimulator::LoadDriverSettings(Protocol* driver, const JobOptions& options)
+{
+    if (!driver)
+        return;
+    const qint32 blocks = driver->GetPlannerBlocks();
+    plannerBlocks = blocks > 0 ? blocks : DefaultPlannerBlocks;
+    Point2 end;
+    if (driver->GetJobEndPosition(options, end))
+        jobEnd = end;
+    else
+        jobEnd.reset();
+}
+
 void MotionSimulator::Start(bool clearTotals)
 {
+    // The ring is sized once per job, before the first move.
+    const qint32 blocks =
+        plannerBlocks >= 1 && plannerBlocks <= MaxPlannerBlocks ? plannerBlocks : DefaultPlannerBlocks;
+    if (m_ring.size() != size_t(blocks) + 1)
+        m_ring.resize(size_t(blocks) + 1);
+    m_ringSize = int(m_ring.size());
+    m_endAdded = false;
+
     m_item = 0;
     m_pass = 0;
     m_prim = 0;
@@ -187,6 +201,7 @@ void MotionSimulator::BeginItem(qsizetype index)
     if (!item.path || !item.setting)
     {
         m_travelSpeed = m_cutSpeed = settings.RapidSpeed;
+        m_travelIsRapid = true;
         return;
     }
     const CutSetting& s = *item.setting;
@@ -199,6 +214,7 @@ void MotionSimulator::BeginItem(qsizetype index)
         m_accelX = settings.MaxAccelX;
         m_accelY = settings.MaxAccelY;
         m_reverseOddPasses = isGCode && m_passes >= 2 && !item.path->IsClosedByPosition();
+        m_travelIsRapid = true;
     }
     else if (s.IsImage() || s.HasScan())
     {
@@ -214,6 +230,8 @@ void MotionSimulator::BeginItem(qsizetype index)
         m_accelX = settings.ScanAccelX;
         m_accelY = settings.ScanAccelY;
         m_reverseOddPasses = false;
+        // White space is scanned at a feed, not jumped.
+        m_travelIsRapid = false;
     }
     else
     {
@@ -222,6 +240,7 @@ void MotionSimulator::BeginItem(qsizetype index)
         m_accelX = settings.MaxAccelX;
         m_accelY = settings.MaxAccelY;
         m_reverseOddPasses = false;
+        m_travelIsRapid = true;
     }
     m_travelSpeed *= settings.GlobalFactor;
     m_cutSpeed *= settings.GlobalFactor * settings.SpeedFactor;
@@ -258,7 +277,18 @@ int MotionSimulator::GenerateMoves()
     while (added == 0)
     {
         if (m_item >= job.size())
+        {
+            // The footer's move: the controller comes to rest after the
+            // last path before it returns.
+            if (!m_endAdded && jobEnd)
+            {
+                m_endAdded = true;
+                if (AddSegment(*jobEnd, -1.0f, settings.RapidSpeed, false, 0, Move_RapidFromRest))
+                    ++added;
+                continue;
+            }
             return added;
+        }
         const SimJobItem& item = job.at(m_item);
         const qint32 count = qint32(item.path->PrimCount());
 
@@ -339,8 +369,15 @@ int MotionSimulator::PlainStep(const SimJobItem& item)
             {
                 // Onto the start of a pass at the rapid speed, unscaled.
                 m_travelSpeed = m_cutSpeed = settings.RapidSpeed;
-                added = AddSegment(target, -1.0f, settings.RapidSpeed, false, index) ? 1 : 0;
+                added = AddSegment(target, -1.0f, settings.RapidSpeed, false, index, Move_Rapid) ? 1 : 0;
                 BeginItem(m_item);
+            }
+            else if (m_travelIsRapid)
+            {
+                added =
+                    AddSegment(target, -1.0f, m_travelSpeed, false, index, Move_Rapid, settings.GlobalFactor)
+                        ? 1
+                        : 0;
             }
             else
             {
@@ -462,7 +499,7 @@ void MotionSimulator::QueueWobbleStep(const SimJobItem& item)
 }
 
 bool MotionSimulator::AddSegment(const Point2& target, float power, float speed, bool laserOn,
-                                 qint32 primitive)
+                                 qint32 primitive, MoveKind kind, float rapidScale)
 {
     if (target == m_position)
         return false;
@@ -474,8 +511,11 @@ bool MotionSimulator::AddSegment(const Point2& target, float power, float speed,
     const double ux = dx / length;
     const double uy = dy / length;
 
+    // A G-code rapid (G0) moves each axis at its own maximum: along a
+    // diagonal faster than either axis alone.
+    const bool axisRapid = kind != Move_Feed && isGCode;
     double accel = 1e23;
-    double nominal = std::max(speed, kSlowestSpeed);
+    double nominal = axisRapid ? HUGE_VAL : std::max(speed, kSlowestSpeed);
     if (ux != 0.0)
     {
         accel = std::min(accel, double(m_accelX) / std::fabs(ux));
@@ -486,12 +526,16 @@ bool MotionSimulator::AddSegment(const Point2& target, float power, float speed,
         accel = std::min(accel, double(m_accelY) / std::fabs(uy));
         nominal = std::min(nominal, double(settings.MaxSpeedY) / std::fabs(uy));
     }
-    const double cosine = -(ux * double(m_prevDirection.x) + uy * double(m_prevDirection.y));
+    if (axisRapid)
+        nominal = std::max(nominal * double(rapidScale), double(kSlowestSpeed));
+    const double px = double(m_prevDirection.x);
+    const double py = double(m_prevDirection.y);
+    const double cosine = -(ux * px + uy * py);
 
     SimSegment& seg = m_ring[size_t(m_tail)];
     const double minCorner2 = double(settings.MinCornerSpeed) * double(settings.MinCornerSpeed);
     double junction2 = 0.0;
-    if (RingEmpty())
+    if (RingEmpty() || kind == Move_RapidFromRest)
     {
         seg.entry2 = 0.0f;
     }
@@ -502,13 +546,27 @@ bool MotionSimulator::AddSegment(const Point2& target, float power, float speed,
     }
     else
     {
+        // The corner is taken at the acceleration the axes allow along the
+        // junction vector (the change of direction), not along the move.
+        double cornerAccel = accel;
+        const double jx = ux - px;
+        const double jy = uy - py;
+        const double jLength = std::sqrt(jx * jx + jy * jy);
+        if (jLength > 0.0)
+        {
+            cornerAccel = 1e23;
+            if (jx != 0.0)
+                cornerAccel = std::min(cornerAccel, double(m_accelX) * jLength / std::fabs(jx));
+            if (jy != 0.0)
+                cornerAccel = std::min(cornerAccel, double(m_accelY) * jLength / std::fabs(jy));
+        }
         const double s = std::sqrt((1.0 - std::max(cosine, -0.999999)) / 2.0);
-        junction2 = std::max(accel * double(settings.CornerTolerance) * s / (1.0 - s), minCorner2);
+        junction2 = std::max(cornerAccel * double(settings.CornerTolerance) * s / (1.0 - s), minCorner2);
     }
     const double nominal2 = nominal * nominal;
     seg.nominal2 = float(nominal2);
     seg.maxEntry2 = float(std::min({junction2, nominal2, double(m_prevNominal2)}));
-    if (!RingEmpty())
+    if (!RingEmpty() && kind != Move_RapidFromRest)
         seg.entry2 = std::min(seg.maxEntry2, float(2.0 * accel * length));
     seg.accel = float(accel);
     seg.length = float(length);

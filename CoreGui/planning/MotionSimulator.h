@@ -8,12 +8,14 @@
 #include <QList>
 #include <QtGlobal>
 
-#include <array>
+#include <optional>
 #include <vector>
 
 class CutSetting;
 class PathShape;
+class Protocol;
 struct DeviceRecord;
+struct JobOptions;
 
 // The simulation settings of a device: the same block the device dialogs
 // edit.
@@ -58,19 +60,28 @@ struct SimSegment
 // How long a job takes on a machine with a look-ahead motion planner, and
 // its replay move by move. The output paths become straight moves whose
 // speeds are planned like a controller does: per-axis speed and
-// acceleration limits, junction speeds from a corner tolerance, a 64-slot
-// look-ahead ring with backward and forward passes, trapezoidal profiles.
-// Moves are made on demand, so neither Run nor playback holds the whole move
-// list. No GUI; one thread at a time, any thread.
+// acceleration limits, junction speeds from a corner tolerance, a look-ahead
+// ring as deep as the controller's planner with backward and forward passes,
+// trapezoidal profiles. Moves are made on demand, so neither Run nor
+// playback holds the whole move list. No GUI; one thread at a time, any
+// thread.
 class MotionSimulator
 {
 public:
-    static constexpr int RingSize = 64;
+    // Moves the planner holds, the one being played among them, when the
+    // controller does not say: a ring of 64 slots.
+    static constexpr qint32 DefaultPlannerBlocks = 63;
+    // More than any controller buffers; a larger count is not believed.
+    static constexpr qint32 MaxPlannerBlocks = 4096;
 
     MotionSimulator();
 
     // The device's "Sim_" settings and kind; null keeps the defaults.
     void LoadDeviceSettings(const DeviceRecord* device);
+    // What the driver tells of the machine and of the job it writes: the
+    // depth of the controller's planner and where the job's footer takes
+    // the head. Null leaves both as they are.
+    void LoadDriverSettings(Protocol* driver, const JobOptions& options);
     // The thirteen saved keys; nothing with a null device. Missing keys
     // keep what `block` holds.
     static void ReadSettings(SimSettings& block, const DeviceRecord* device);
@@ -103,6 +114,15 @@ public:
     // --- the job, set by the caller ---
     QList<SimJobItem> job;
     Point2 jobStart;
+    // Where the job's footer sends the head after the last path (the
+    // return to the start or to the finish position), in job coordinates;
+    // none when the job ends where its last move ends. Timed as a rapid
+    // from rest to rest.
+    std::optional<Point2> jobEnd;
+    // Moves the controller's planner buffer holds, the one it executes
+    // among them: the ring holds as many. Out of 1 to MaxPlannerBlocks: the
+    // default depth.
+    qint32 plannerBlocks = DefaultPlannerBlocks;
 
     // --- playback ---
     double playbackTime = 0.0; // seconds, set before StepTo
@@ -140,10 +160,22 @@ private:
     int PlainStep(const SimJobItem& item);
     void QueueRasterLine(const SimJobItem& item);
     void QueueWobbleStep(const SimJobItem& item);
-    bool AddSegment(const Point2& target, float power, float speed, bool laserOn, qint32 primitive);
+    // How a move is planned: at its speed, as a rapid (on G-code devices
+    // each axis at its own maximum, scaled by `rapidScale`), or as a rapid
+    // that starts from rest.
+    enum MoveKind
+    {
+        Move_Feed,
+        Move_Rapid,
+        Move_RapidFromRest,
+    };
+    bool AddSegment(const Point2& target, float power, float speed, bool laserOn, qint32 primitive,
+                    MoveKind kind = Move_Feed, float rapidScale = 1.0f);
     void Recalculate();
     Profile ProfileOf(int index) const;
     void ConsumeHead();
+    int NextSlot(int i) const { return i + 1 == m_ringSize ? 0 : i + 1; }
+    int PreviousSlot(int i) const { return i == 0 ? m_ringSize - 1 : i - 1; }
     bool RingFull() const { return m_head == m_next; }
     bool RingEmpty() const { return m_head == m_tail; }
     Point2 VertexPos(qint32 vertex) const;
@@ -157,6 +189,7 @@ private:
     float m_travelSpeed = 0.0f;
     float m_cutSpeed = 0.0f;
     qint32 m_passes = 1;
+    bool m_travelIsRapid = false; // jumps between contours are rapids
     bool m_reverseOddPasses = false;
     bool m_axisRasterMode = false;
     bool m_rasterVertical = false;
@@ -173,6 +206,8 @@ private:
     qint32 m_prim = 0;
     qint32 m_half = 0;
 
+    bool m_endAdded = false;
+
     std::vector<SimMove> m_queue;
     size_t m_queueRead = 0;
 
@@ -181,7 +216,10 @@ private:
     float m_prevNominal2 = 0.0f;
     Point2 m_position;
 
-    std::array<SimSegment, RingSize> m_ring;
+    // plannerBlocks + 1 slots: the held moves and the empty slot that tells
+    // a full ring from an empty one.
+    std::vector<SimSegment> m_ring;
+    int m_ringSize = 0;
     int m_head = 0;
     int m_tail = 0;
     int m_next = 1;

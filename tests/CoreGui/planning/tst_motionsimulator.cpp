@@ -1,4 +1,7 @@
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/Protocol_Dummy.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/planning/MotionSimulator.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -13,17 +16,24 @@
 #include <numbers>
 #include <vector>
 
+Q_DECLARE_METATYPE(Point2)
+
 namespace
 {
 // --- An independent model of the planned motion: straight moves, the
-// junction limit of the corner tolerance, the two passes of a full
-// look-ahead, and trapezoid times. ---
+// junction limit of the corner tolerance at the acceleration along the
+// junction vector, the look-ahead replanned whole over the moves the
+// controller holds, and trapezoid times. ---
+
+// A move's speed of "no cap": G-code rapids run each axis at its maximum.
+constexpr double kAxisRapid = HUGE_VAL;
 
 struct ModelMove
 {
     Point2 to;
     double speed = 0.0;
     bool on = false;
+    bool fromRest = false; // the controller stops before it
 };
 
 struct ModelLimits
@@ -55,7 +65,22 @@ struct ModelResult
     int segments = 0;
 };
 
-ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const ModelLimits& m)
+// The acceleration the axes allow along the unit vector (x, y).
+double AccelAlong(double x, double y, const ModelLimits& m)
+{
+    double a = 1e23;
+    if (x != 0.0)
+        a = std::min(a, m.accelX / std::fabs(x));
+    if (y != 0.0)
+        a = std::min(a, m.accelY / std::fabs(y));
+    return a;
+}
+
+// `depth`: the moves the controller holds, the one executing among them.
+// With the head at move i only moves i .. i + depth - 1 are known, the last
+// of them planned to stop; the exit of move i is then fixed.
+ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const ModelLimits& m,
+                      size_t depth = 1000000)
 {
     struct Seg
     {
@@ -85,16 +110,18 @@ ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const Mo
             nominal = std::min(nominal, m.maxSpeedY / std::fabs(uy));
         }
         double junction = 0.0;
-        if (!first)
+        if (!first && !mv.fromRest)
         {
             const double c = -(ux * px + uy * py);
             if (c > 0.999999)
                 junction = m.minCorner;
             else
             {
+                const double jl = std::hypot(ux - px, uy - py);
+                const double aj = AccelAlong((ux - px) / jl, (uy - py) / jl, m);
                 const double s = std::sqrt((1.0 - std::max(c, -0.999999)) / 2.0);
                 junction =
-                    std::sqrt(std::max(a * m.cornerTolerance * s / (1.0 - s), m.minCorner * m.minCorner));
+                    std::sqrt(std::max(aj * m.cornerTolerance * s / (1.0 - s), m.minCorner * m.minCorner));
             }
             junction = std::min({junction, nominal, segs.back().nominal});
         }
@@ -106,11 +133,20 @@ ModelResult ModelTime(Point2 from, const std::vector<ModelMove>& moves, const Mo
     }
     const size_t n = segs.size();
     std::vector<double> v(n + 1, 0.0);
-    for (size_t i = 1; i < n; ++i)
-        v[i] =
-            std::min(segs[i].maxEntry, std::sqrt(v[i - 1] * v[i - 1] + 2.0 * segs[i - 1].a * segs[i - 1].L));
-    for (size_t i = n; i-- > 0;)
-        v[i] = std::min(v[i], std::sqrt(v[i + 1] * v[i + 1] + 2.0 * segs[i].a * segs[i].L));
+    std::vector<double> w(n + 1, 0.0);
+    for (size_t i = 0; i + 1 < n; ++i)
+    {
+        // The window the controller holds with move i executing.
+        const size_t end = std::min(n, i + depth);
+        w[i] = v[i];
+        for (size_t k = i + 1; k < end; ++k)
+            w[k] = std::min(segs[k].maxEntry,
+                            std::sqrt(w[k - 1] * w[k - 1] + 2.0 * segs[k - 1].a * segs[k - 1].L));
+        w[end] = 0.0;
+        for (size_t k = end; k-- > i + 1;)
+            w[k] = std::min(w[k], std::sqrt(w[k + 1] * w[k + 1] + 2.0 * segs[k].a * segs[k].L));
+        v[i + 1] = w[i + 1];
+    }
     ModelResult r;
     for (size_t i = 0; i < n; ++i)
     {
@@ -194,7 +230,8 @@ class TestMotionSimulator : public QObject
 private slots:
     void singleMoveFromRestToRest();
     void emptyJob();
-    void rightAngleCornerSpeed();
+    void cornerSpeed_data();
+    void cornerSpeed();
     void jobsAgreeWithTheTrapezoidModel_data();
     void jobsAgreeWithTheTrapezoidModel();
     void deviceKinds_data();
@@ -205,6 +242,12 @@ private slots:
     void wobbleCircles();
     void playbackReplaysTheRun();
     void longJobKeepsTheLookAheadWindow();
+    void gcodeRapidsRunEachAxisAtItsMaximum_data();
+    void gcodeRapidsRunEachAxisAtItsMaximum();
+    void jobEndReturnsFromRest();
+    void plannerDepthBoundsShortMoves_data();
+    void plannerDepthBoundsShortMoves();
+    void driverSettings();
 };
 
 void TestMotionSimulator::singleMoveFromRestToRest()
@@ -245,20 +288,47 @@ void TestMotionSimulator::emptyJob()
     QCOMPARE(fraction, 0.0f);
 }
 
-void TestMotionSimulator::rightAngleCornerSpeed()
+void TestMotionSimulator::cornerSpeed_data()
 {
+    QTest::addColumn<Point2>("corner");
+    QTest::addColumn<Point2>("end");
+    QTest::addColumn<double>("accelY");
+    QTest::addColumn<double>("moveAccel");
+    QTest::addColumn<double>("cornerAccel");
+    const double r = std::sqrt(0.5);
+    // Along x, then along y: the junction vector (-1, 1) / sqrt 2 lets
+    // each axis give its 3000 mm/s^2, so 3000 sqrt 2 along it.
+    QTest::newRow("right angle") << Point2(100, 0) << Point2(100, 100) << 3000.0 << 3000.0 << 3000.0 / r;
+    // Up and down the diagonals: the junction vector is (0, -1), so only
+    // the y axis turns the corner (the moves themselves get 1000 sqrt 2).
+    QTest::newRow("between diagonals, slow y")
+        << Point2(50, 50) << Point2(100, 0) << 1000.0 << 1000.0 / r << 1000.0;
+}
+
+void TestMotionSimulator::cornerSpeed()
+{
+    QFETCH(Point2, corner);
+    QFETCH(Point2, end);
+    QFETCH(double, accelY);
+    QFETCH(double, moveAccel);
+    QFETCH(double, cornerAccel);
     SimJob job;
-    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 100)}, false)),
+    DeviceRecord d = GCodeDevice();
+    d.SetSettingFloat(QLatin1StringView("Sim_MaxAccelY"), float(accelY));
+    job.sim.LoadDeviceSettings(&d);
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), corner, end}, false)),
             job.Layer(CutType_Line, 100.0f));
     const double t = job.sim.Run();
-    const double a = 3000.0;
+    // Both moves make a right angle: s = sin(45 degrees).
     const double s = std::sqrt(0.5);
-    const double corner = std::sqrt(a * 0.01 * s / (1.0 - s));
+    const double v = std::sqrt(cornerAccel * 0.01 * s / (1.0 - s));
+    const double L1 = std::hypot(double(corner.x), double(corner.y));
+    const double L2 = std::hypot(double(end.x - corner.x), double(end.y - corner.y));
     const double expected =
-        TrapezoidTime(100.0, 0.0, corner, 100.0, a) + TrapezoidTime(100.0, corner, 0.0, 100.0, a);
+        TrapezoidTime(L1, 0.0, v, 100.0, moveAccel) + TrapezoidTime(L2, v, 0.0, 100.0, moveAccel);
     QVERIFY2(std::fabs(t - expected) < 1e-4, qPrintable(QStringLiteral("%1 vs %2").arg(t).arg(expected)));
     // Slower than two moves that run through at full speed.
-    QVERIFY(t > 2.0);
+    QVERIFY(t > (L1 + L2) / 100.0);
 }
 
 void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel_data()
@@ -315,11 +385,12 @@ void TestMotionSimulator::jobsAgreeWithTheTrapezoidModel()
         job.Add(WithPowerHandles(MakeSquare(0, 0, 20)), layer);
         job.Add(WithPowerHandles(MakeSquare(100, 30, 20)), layer);
         start = Point2(-10, -10);
-        // The travel onto each path runs at the rapid speed.
-        moves.push_back({Point2(0, 0), 400.0, false});
+        // The travel onto each path is a G-code rapid: each axis at its
+        // maximum, beyond "Sim_RapidSpeed".
+        moves.push_back({Point2(0, 0), kAxisRapid, false});
         for (const Point2& p : {Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)})
             moves.push_back({p, 50.0, true});
-        moves.push_back({Point2(100, 30), 400.0, false});
+        moves.push_back({Point2(100, 30), kAxisRapid, false});
         for (const Point2& p : {Point2(120, 30), Point2(120, 50), Point2(100, 50), Point2(100, 30)})
             moves.push_back({p, 50.0, true});
     }
@@ -607,6 +678,159 @@ void TestMotionSimulator::longJobKeepsTheLookAheadWindow()
     const double t = job.sim.Run();
     QVERIFY2(std::fabs(t - (1.0 + 1.0 / 30.0)) < 1e-3, qPrintable(QString::number(t)));
     QCOMPARE(job.sim.segmentCount, qint64(1000));
+}
+
+void TestMotionSimulator::gcodeRapidsRunEachAxisAtItsMaximum_data()
+{
+    QTest::addColumn<bool>("gcode");
+    QTest::addColumn<double>("speed");
+    const double r = std::sqrt(0.5);
+    // Y, the slower axis at 400 mm/s, limits the 45-degree rapid to
+    // 400 sqrt 2 along it: faster than either axis alone.
+    QTest::newRow("G-code: each axis at its maximum") << true << 400.0 / r;
+    QTest::newRow("other controller: capped at the rapid speed") << false << 400.0;
+}
+
+void TestMotionSimulator::gcodeRapidsRunEachAxisAtItsMaximum()
+{
+    QFETCH(bool, gcode);
+    QFETCH(double, speed);
+    SimJob job;
+    DeviceRecord d;
+    d.isGCodeDevice = gcode;
+    job.sim.LoadDeviceSettings(&d);
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(10, 0)}, false)),
+            job.Layer(CutType_Line, 100.0f));
+    // The return: 100 mm along each axis from the end of the cut.
+    job.sim.jobEnd = Point2(110, 100);
+    job.sim.Run();
+    const double r = std::sqrt(0.5);
+    const double L = 100.0 / r;
+    QVERIFY(std::fabs(job.sim.travelDistance - L) < 1e-3);
+    const double expected = TrapezoidTime(L, 0.0, 0.0, speed, 3000.0 / r);
+    QVERIFY2(std::fabs(job.sim.travelTime - expected) < 1e-4,
+             qPrintable(QStringLiteral("%1 vs %2").arg(job.sim.travelTime).arg(expected)));
+}
+
+void TestMotionSimulator::jobEndReturnsFromRest()
+{
+    SimJob job;
+    DeviceRecord d = GCodeDevice();
+    job.sim.LoadDeviceSettings(&d);
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(100, 0)}, false)),
+            job.Layer(CutType_Line, 100.0f));
+    // Straight on from the cut: without the stop the head would run
+    // through the junction at the cut's speed.
+    job.sim.jobEnd = Point2(200, 0);
+    const double t = job.sim.Run();
+    QCOMPARE(job.sim.segmentCount, qint64(2));
+    // The cut from rest to rest: 100/100 + 100/3000 s.
+    QVERIFY2(std::fabs(job.sim.cutTime - (1.0 + 1.0 / 30.0)) < 1e-4,
+             qPrintable(QString::number(job.sim.cutTime)));
+    // The return: along X at 500 mm/s, 1/6 s up and down.
+    QVERIFY(std::fabs(job.sim.travelTime - (100.0 / 500.0 + 500.0 / 3000.0)) < 1e-4);
+    QVERIFY(std::fabs(job.sim.travelDistance - 100.0) < 1e-4);
+    QVERIFY(std::fabs(t - job.sim.cutTime - job.sim.travelTime) < 1e-9);
+
+    // The replay ends with the return, drawn as travel.
+    job.sim.Reset(false);
+    job.sim.playbackTime = t + 1.0;
+    Point2 a, b;
+    float power = 0.0f, fraction = 0.0f;
+    Point2 lastEnd;
+    float lastPower = 0.0f;
+    while (job.sim.StepTo(a, b, power, fraction))
+    {
+        lastEnd = b;
+        lastPower = power;
+    }
+    QCOMPARE(lastEnd, Point2(200, 0));
+    QVERIFY(lastPower < 0.0f);
+
+    // A job that ends where the footer goes adds nothing.
+    job.sim.jobEnd = Point2(100, 0);
+    job.sim.Run();
+    QCOMPARE(job.sim.segmentCount, qint64(1));
+    QCOMPARE(job.sim.travelDistance, 0.0);
+}
+
+void TestMotionSimulator::plannerDepthBoundsShortMoves_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("depth"); // what the planner then holds
+    QTest::newRow("4") << 4 << 4;
+    QTest::newRow("GRBL's 15") << 15 << 15;
+    QTest::newRow("Smoothieware's 32") << 32 << 32;
+    QTest::newRow("the default 63") << 63 << 63;
+    QTest::newRow("none: the default") << 0 << 63;
+    QTest::newRow("unbelievable: the default") << 1000000 << 63;
+}
+
+void TestMotionSimulator::plannerDepthBoundsShortMoves()
+{
+    QFETCH(int, blocks);
+    QFETCH(int, depth);
+    // 1,000 collinear 0.1 mm moves at 100 mm/s: the head may only run as
+    // fast as it can stop within the moves the controller holds.
+    SimJob job;
+    DeviceRecord d = GCodeDevice();
+    job.sim.LoadDeviceSettings(&d);
+    QList<Point2> pts;
+    for (int i = 0; i <= 1000; ++i)
+        pts.append(Point2(float(i) * 0.1f, 0.0f));
+    job.Add(WithPowerHandles(MakePolyline(pts, false)), job.Layer(CutType_Line, 100.0f));
+    job.sim.plannerBlocks = blocks;
+    const double t = job.sim.Run();
+
+    const ModelResult expected =
+        ModelTime(Point2(0, 0), PolylineMoves(pts, 100.0), DefaultLimits(), size_t(depth));
+    QVERIFY2(std::fabs(t - expected.time) < 1e-3 * expected.time,
+             qPrintable(QStringLiteral("simulated %1 s, model %2 s").arg(t).arg(expected.time)));
+    // By hand: with the move being run and depth - 1 behind it, the last
+    // stopping, every move is entered and left at v = sqrt(2 a (depth - 1) L)
+    // and peaks at sqrt(v^2 + a L) in between (both at most 100 mm/s); the
+    // ramps at the ends of the run add about v / a.
+    const double a = 3000.0;
+    const double L = 0.1;
+    const double v = std::min(100.0, std::sqrt(2.0 * a * (depth - 1) * L));
+    const double peak = std::min(100.0, std::sqrt(v * v + a * L));
+    const double perMove = 2.0 * (peak - v) / a + (L - (peak * peak - v * v) / a) / peak;
+    const double byHand = 1000.0 * perMove + v / a;
+    QVERIFY2(std::fabs(t - byHand) < 0.02 * byHand,
+             qPrintable(QStringLiteral("%1 vs %2").arg(t).arg(byHand)));
+    // A shallower planner is never faster.
+    if (depth > 4)
+    {
+        job.sim.plannerBlocks = depth - 1;
+        QVERIFY(job.sim.Run() >= t);
+    }
+}
+
+void TestMotionSimulator::driverSettings()
+{
+    DeviceRecord d = GCodeDevice();
+    d.SetSettingFloat(QLatin1StringView("UserFinishX"), 5.0f);
+    d.SetSettingFloat(QLatin1StringView("UserFinishY"), 7.0f);
+    Protocol_GRBL grbl;
+    grbl.SetDevice(&d);
+    grbl.LoadSettings();
+    JobOptions options;
+    options.startFrom = StartFrom_AbsoluteCoords;
+    MotionSimulator sim;
+    sim.LoadDriverSettings(&grbl, options);
+    // GRBL on an AVR board until the controller reports its own count.
+    QCOMPARE(sim.plannerBlocks, 15);
+    QVERIFY(sim.jobEnd.has_value());
+    QCOMPARE(*sim.jobEnd, Point2(5, 7));
+
+    // A null driver changes nothing; one that knows neither resets both.
+    sim.LoadDriverSettings(nullptr, options);
+    QCOMPARE(sim.plannerBlocks, 15);
+    QVERIFY(sim.jobEnd.has_value());
+    Protocol_Dummy none;
+    sim.LoadDriverSettings(&none, options);
+    QCOMPARE(sim.plannerBlocks, MotionSimulator::DefaultPlannerBlocks);
+    QVERIFY(!sim.jobEnd.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestMotionSimulator)
