@@ -1,4 +1,5 @@
-#include "CoreGui/foundation/AppVersion.h"
+#include "app/RunApplication.h"
+
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "formats/svg/SVGTranslator.h"
@@ -6,30 +7,22 @@
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/vendor/VendorDrivers.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-
-int main(int argc, char* argv[])
+namespace
 {
-    QCoreApplication::setApplicationName("Kerfwerks");
-    QApplication app(argc, argv);
+// The built-in kinds: device types exist before any window; the connection
+// kinds come after the translations, for their labels.
+void RegisterBuiltIns()
+{
     SVGTranslator::InstallBarCodeImporter();
-    QApplication::setStyle("fusion");
-    QApplication::setApplicationDisplayName(
-        QString("Kerfwerks %1%2").arg(AppVersion::VersionText(), AppVersion::NameSuffix()));
-
-    // The device types exist before any window; the connection kinds come
-    // after the translations, for their labels.
     ProtocolDescriptor::RegisterDeviceTypes();
     RegisterDspDrivers();
     RegisterGalvoDrivers();
     RegisterVendorDrivers();
     ConnectionRegistry::RegisterKinds();
+}
+} // namespace
 
-    QMainWindow window;
-    window.setCentralWidget(new QLabel(QObject::tr("Kerfwerks"), &window));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+int main(int argc, char* argv[])
+{
+    return RunApplication(argc, argv, RegisterBuiltIns);
 }

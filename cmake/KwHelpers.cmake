@@ -25,6 +25,11 @@ function(kw_add_library name)
     endif()
 endfunction()
 
+set(KW_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+
 # kw_add_qt_test(<name> SOURCES ... LIBS ...)
 # One Qt Test executable, registered with CTest and run on the offscreen platform.
 function(kw_add_qt_test name)
@@ -39,6 +44,35 @@ function(kw_add_qt_test name)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KW_TEST_ENVIRONMENT}"
+        TIMEOUT 300)
+endfunction()
+
+# kw_add_window_test(<name> SOURCES ... LIBS ... [PROGRAM <target>])
+# A real-window test: a Qt Test executable run under its own X server
+# (xvfb-run -a, 1920 x 1080 x 24) on the xcb platform, so it can start the
+# program, drive it with xdotool and read it with xprop and ImageMagick.
+# PROGRAM names an executable target the test starts, given to the code as
+# KW_PROGRAM_PATH. Wait for windows with bounded polling, never fixed sleeps:
+# tests run in parallel.
+function(kw_add_window_test name)
+    cmake_parse_arguments(ARG "" "PROGRAM" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    target_compile_definitions(${name} PRIVATE
+        KW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    if(ARG_PROGRAM)
+        target_compile_definitions(${name} PRIVATE KW_PROGRAM_PATH="$<TARGET_FILE:${ARG_PROGRAM}>")
+        add_dependencies(${name} ${ARG_PROGRAM})
+    endif()
+    kw_apply_warnings(${name})
+    if(TARGET kw_test_pch)
+        target_precompile_headers(${name} REUSE_FROM kw_test_pch)
+    endif()
+    find_program(KW_XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${name} COMMAND ${KW_XVFB_RUN} -a -s "-screen 0 1920x1080x24 -nolisten tcp"
+        $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;${KW_TEST_ENVIRONMENT}"
         TIMEOUT 300)
 endfunction()

@@ -1,6 +1,6 @@
 #include "CoreGui/foundation/DialogFeedback.h"
 
-#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,7 +82,7 @@ std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int 
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
-    auto progress = std::make_unique<DialogProgress>(qobject_cast<QWidget*>(GetEventReceiver()));
+    auto progress = std::make_unique<DialogProgress>(MainWindowWidget());
     QProgressDialog* dialog = progress->Dialog();
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setMinimumDuration(minimumDuration);

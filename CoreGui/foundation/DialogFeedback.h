@@ -39,7 +39,7 @@ private:
 };
 
 // The progress dialog of a long geometry operation: application modal over
-// the main window (the event receiver), at least 300 wide, shown once the
+// the main window (MainWindowWidget), at least 300 wide, shown once the
 // work lasts `minimumDuration` ms. Null where no widget application runs.
 std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int maximum, int minimumDuration,
                                                       bool cancelButton);

@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
@@ -442,7 +443,7 @@ std::unique_ptr<ProgressSink> DefaultProgress(const QString& label, int maximum)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::make_unique<SilentProgress>();
-    auto progress = std::make_unique<DialogProgress>(qobject_cast<QWidget*>(GetEventReceiver()));
+    auto progress = std::make_unique<DialogProgress>(MainWindowWidget());
     progress->SetLabel(label);
     progress->SetRange(0, maximum);
     progress->SetValue(0);

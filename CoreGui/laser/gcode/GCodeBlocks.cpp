@@ -1,5 +1,6 @@
 #include "CoreGui/laser/gcode/GCodeBlocks.h"
 
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/laser/gcode/GCodeTemplateSet.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -9,18 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-
-// The resources live in a static library: register them once before the
-// first read. At global scope, as Q_INIT_RESOURCE requires.
-static void RegisterBuiltInResources()
-{
-    static const bool registered = []
-    {
-        Q_INIT_RESOURCE(kerfwerks);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace
 {

@@ -1,0 +1,76 @@
+// The theme list and choice of the preferences record.
+
+#include "CoreGui/foundation/AppIconTheme.h"
+#include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/services/CoreServices.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace
+{
+const QString kSystemPath = QStringLiteral("SYSTEM");
+} // namespace
+
+QStringList AppPrefs::GetThemeList()
+{
+    ThemeNames.clear();
+    ThemeFiles.clear();
+    ThemeNames.append(SystemThemeLabel);
+    ThemeFiles.insert(SystemThemeLabel, kSystemPath);
+
+    RegisterBuiltInResources();
+    QStringList candidates;
+    const QString builtInFolder = QStringLiteral(":/res/themes");
+    for (const QString& file :
+         QDir(builtInFolder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Unsorted))
+        candidates.append(builtInFolder + QLatin1Char('/') + file);
+    const QString userFolder = ThemesFolder();
+    if (QDir(userFolder).exists())
+    {
+        for (const QString& file :
+             QDir(userFolder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Unsorted))
+            candidates.append(userFolder + QLatin1Char('/') + file);
+    }
+
+    for (const QString& path : std::as_const(candidates))
+    {
+        const Core_Theme candidate(path);
+        const QString themeName = candidate.GetName();
+        if (ThemeNames.contains(themeName))
+            continue;
+        ThemeNames.append(themeName);
+        ThemeFiles.insert(themeName, path);
+    }
+    // Each candidate published its icon theme; the current theme's holds.
+    SetAppIconTheme(GetCoreServices().theme.GetIconTheme());
+    return ThemeNames;
+}
+
+void AppPrefs::SetTheme(const QString& name)
+{
+    if (name != ThemeName)
+        ThemeChangePending = true;
+    if (ThemeNames.isEmpty() || ThemeFiles.isEmpty())
+        GetThemeList();
+    if (!ThemeNames.contains(name))
+        return;
+    ThemeName = name;
+    ThemePath = ThemeFiles.value(name);
+
+    const QString iniPath = ThemeIniPath();
+    if (ThemePath == kSystemPath)
+    {
+        QFile::remove(iniPath);
+        return;
+    }
+    // A failed write leaves the previous choice in place.
+    QSaveFile ini(iniPath);
+    if (!ini.open(QIODevice::WriteOnly))
+        return;
+    ini.write(ThemePath.toUtf8());
+    ini.commit();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line: "-d" (debug log; first, it also keeps the
+// file from being handed over), "--forcenew" (never hand over), "--prefsdir"
+// folder, "--devname" device name, and a file to open.
+
+// The file the command line names: the last argument after the program
+// that is no option word and no value of "--prefsdir" or "--devname";
+// empty when there is none.
+QString FileArgument(const QStringList& arguments);
+
+// The arguments as the process received them, decoded from the local
+// 8-bit encoding.
+QStringList DecodeArguments(int argc, char* argv[]);

@@ -1,0 +1,170 @@
+#include "app/RunApplication.h"
+
+#include "app/KWApplication.h"
+#include "app/PlaceholderWindow.h"
+#include "app/SingleInstance.h"
+#include "app/Splash.h"
+
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/HighResTimer.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/foundation/SystemIntegration.h"
+#include "CoreGui/services/CoreServices.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QSplashScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <memory>
+
+namespace
+{
+// A line of start-up progress, written only while the debug log is on.
+void Progress(const char* text)
+{
+    if (DebugLogEnabled)
+        qDebug() << text;
+}
+
+// The splash is mapped and painted before the blocking wait, which
+// processes no events; bounded, so a display that never exposes it does not
+// hold up the start.
+void ShowSplash(QApplication& app, QSplashScreen& splash)
+{
+    splash.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000 && !(splash.windowHandle() && splash.windowHandle()->isExposed()))
+    {
+        app.processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    splash.repaint();
+    app.processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
+
+void SetImageAllocationLimit()
+{
+    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+}
+
+int RunApplication(int argc, char* argv[], const std::function<void()>& registerBuiltIns)
+{
+    InstallMessageHandler();
+    // Compiled into a library here: registered before the theme file, which
+    // may name a built-in theme, is looked for.
+    RegisterBuiltInResources();
+
+    bool forceNew = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (qstrcmp(argv[i], "-d") == 0)
+            EnableDebugLog(true);
+        else if (qstrcmp(argv[i], "--forcenew") == 0)
+            forceNew = true;
+    }
+
+    // Before the application object, so that Qt's high-DPI variables count.
+    {
+        EnvSettings env;
+        env.Apply();
+    }
+    // The current theme and its style sheets exist before the application.
+    CoreServices& services = GetCoreServices();
+
+    QCoreApplication::setApplicationName(QStringLiteral("Kerfwerks"));
+    KWApplication app(argc, argv);
+    // The global records are made after the application object.
+    GetAppGlobals().toolModel.ConnectSignals();
+    QApplication::setStyle(QStringLiteral("fusion"));
+
+    // Theme: the chosen file, else the built-in theme of the platform's
+    // scheme (dark unless it is known to be light).
+    Core_Theme& theme = services.theme;
+    const bool darkWish = PlatformColorScheme() != ColorScheme_Light;
+    auto themeFile = std::make_unique<QFile>(ChosenThemeFile());
+    if (!themeFile->fileName().isEmpty() && themeFile->exists() && theme.LoadFromFile(themeFile->fileName()))
+        theme.Apply();
+    if (!theme.IsApplied() && theme.LoadBuiltIn(darkWish))
+    {
+        theme.Apply();
+        theme.SetName(QStringLiteral("System"));
+    }
+    services.styles.SetTheme(&theme);
+
+    QApplication::setApplicationDisplayName(
+        QStringLiteral("Kerfwerks %1%2").arg(AppVersion::VersionText(), AppVersion::NameSuffix()));
+
+    // The start-up preference "ReuseSingleInstance" (on by default).
+    const bool reuseSingleInstance = true;
+
+    if (!forceNew)
+    {
+        SetIsFirstInstance(!InstanceMarker::Exists());
+        if (reuseSingleInstance && SendFileToRunningInstance(argc, argv))
+        {
+            Progress("2nd instance detected");
+            return 0;
+        }
+    }
+    Progress("No 2nd instance detected");
+    InstanceMarker marker;
+    if (!marker.Create())
+        qDebug() << "Cannot create the instance marker" << InstanceMarker::Path();
+    Progress("Mutex created");
+    LinkTimerFunctions();
+    Progress("Timer functions linked");
+
+    const QString partner = PartnerBrandName();
+    // Without an applied theme the splash is dark only for a known dark scheme.
+    const bool darkSplash =
+        theme.IsApplied() ? theme.GetColorScheme() == 1 : PlatformColorScheme() == ColorScheme_Dark;
+    const QColor background =
+        darkSplash ? theme.GetPaletteColor(QPalette::Window, QPalette::Active) : QColor(Qt::white);
+    auto splashPixmap =
+        std::make_unique<QPixmap>(BuildSplashPixmap(darkSplash, background, partner, app.devicePixelRatio()));
+    Progress("Splash image created");
+    app.processEvents();
+    Progress("Events processed");
+
+    RegisterFileAssociations();
+    Progress("File associations set");
+
+    auto splash = std::make_unique<QSplashScreen>(*splashPixmap);
+    QElapsedTimer shown;
+    ShowSplash(app, *splash);
+    shown.start();
+
+    SetImageAllocationLimit();
+    if (registerBuiltIns)
+        registerBuiltIns();
+
+    auto window = std::make_unique<PlaceholderWindow>();
+    Progress("Main window created");
+
+    while (shown.nsecsElapsed() < kSplashMinimumNs)
+        QThread::msleep(100);
+
+    window->show();
+    Progress("Main window shown");
+    splash->close();
+    const int result = app.exec();
+
+    SetMainWindowHooks(nullptr);
+    marker.Release();
+    UnlinkTimerFunctions();
+    window.reset();
+    DestroyAppGlobals();
+    splash.reset();
+    splashPixmap.reset();
+    themeFile.reset();
+    return result;
+}

@@ -1,0 +1,2 @@
+#include "CoreGui/foundation/KWIconTheme.h"
+#include "CoreGui/foundation/AppIconTheme.h"

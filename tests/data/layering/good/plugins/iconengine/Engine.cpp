@@ -1,0 +1,2 @@
+#include "plugins/iconengine/Engine.h"
+#include "CoreGui/foundation/KWIconTheme.h"

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Draws the program's placeholder pictures and its font-refresh font into
+# resources/. Needs ImageMagick, the DejaVu fonts and python3-fonttools; run
+# by hand when the art changes, the outputs are kept in the repository.
+set -e
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+RES="$ROOT/resources"
+FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+
+# Splash pictures, 1640 x 924. The dark one is transparent around its art,
+# so the theme's window colour shows through; the light one is opaque.
+splash() {
+    bg="$1"; fg="$2"; accent="$3"; out="$4"
+    convert -size 1640x924 "xc:$bg" \
+        -fill none -stroke "$accent" -strokewidth 6 -draw "roundrectangle 220,150 1420,620 40,40" \
+        -stroke "$accent" -strokewidth 10 -draw "line 300,560 1340,210" \
+        -stroke none -fill "$fg" -font "$FONT" -pointsize 150 -gravity center -annotate +0-60 "Kerfwerks" \
+        -pointsize 46 -annotate +0+110 "design - plan - cut" \
+        -depth 8 -define png:color-type=6 "$out"
+}
+splash none "#ECF0F1" "#E74C3C" "$RES/graphics/Kerfwerks_Dark_Splash.png"
+splash white "#2C3E50" "#E74C3C" "$RES/graphics/Kerfwerks_Light_Splash.png"
+
+# Alert pictures, 64 x 64: a disc or a triangle with a mark.
+alert() {
+    shape="$1"; colour="$2"; mark="$3"; out="$4"
+    convert -size 64x64 xc:none -fill "$colour" -stroke none -draw "$shape" \
+        -fill white -font "$FONT" -pointsize 40 -gravity center -annotate +0+2 "$mark" \
+        -depth 8 -define png:color-type=6 "$out"
+}
+alert "circle 32,32 32,2" "#3498DB" "i" "$RES/icons/icoAlertInformation64.png"
+alert "circle 32,32 32,2" "#8E44AD" "?" "$RES/icons/icoAlertQuestion64.png"
+alert "polygon 32,3 62,60 2,60" "#F39C12" "!" "$RES/icons/icoAlertWarning64.png"
+alert "circle 32,32 32,2" "#E74C3C" "x" "$RES/icons/icoAlertCritical64.png"
+alert "circle 32,32 32,2" "#27AE60" "+" "$RES/icons/icoAlertTick64.png"
+
+# A font with two empty glyphs, only ever added and removed again.
+/usr/bin/python3 - "$RES/fonts/GarbageFont.ttf" <<'PY'
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder([".notdef", "space"])
+fb.setupCharacterMap({0x20: "space"})
+pen = TTGlyphPen(None)
+pen.moveTo((100, 0)); pen.lineTo((100, 700)); pen.lineTo((500, 700)); pen.lineTo((500, 0)); pen.closePath()
+fb.setupGlyf({".notdef": pen.glyph(), "space": TTGlyphPen(None).glyph()})
+fb.setupHorizontalMetrics({".notdef": (600, 100), "space": (300, 0)})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({"familyName": "KerfwerksGarbage", "styleName": "Regular"})
+fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+fb.setupPost()
+fb.save(sys.argv[1])
+PY
