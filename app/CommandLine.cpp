@@ -37,3 +37,16 @@ QStringList DecodeArguments(int argc, char* argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
 }
+
+StartupSwitches ScanStartupSwitches(const QStringList& arguments)
+{
+    StartupSwitches switches;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+    {
+        if (arguments[i] == QLatin1String("-d"))
+            ++switches.debugLogRequests;
+        else if (arguments[i] == QLatin1String("--forcenew"))
+            switches.forceNew = true;
+    }
+    return switches;
+}

@@ -15,3 +15,12 @@ QString FileArgument(const QStringList& arguments);
 // The arguments as the process received them, decoded from the local
 // 8-bit encoding.
 QStringList DecodeArguments(int argc, char* argv[]);
+
+// What start-up takes from the arguments at once: how many "-d" turn the
+// debug log on, and whether "--forcenew" stands anywhere.
+struct StartupSwitches
+{
+    int debugLogRequests = 0;
+    bool forceNew = false;
+};
+StartupSwitches ScanStartupSwitches(const QStringList& arguments);

@@ -1,5 +1,6 @@
 #include "app/RunApplication.h"
 
+#include "app/CommandLine.h"
 #include "app/KWApplication.h"
 #include "app/PlaceholderWindow.h"
 #include "app/SingleInstance.h"
@@ -43,11 +44,13 @@ void ShowSplash(QApplication& app, QSplashScreen& splash)
     waited.start();
     while (waited.elapsed() < 1000 && !(splash.windowHandle() && splash.windowHandle()->isExposed()))
     {
+        QGuiApplication::sync();
         app.processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(5);
     }
     splash.repaint();
-    app.processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Hands the painted picture to the display before the blocking wait.
+    QGuiApplication::sync();
 }
 } // namespace
 
@@ -63,14 +66,9 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     // may name a built-in theme, is looked for.
     RegisterBuiltInResources();
 
-    bool forceNew = false;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (qstrcmp(argv[i], "-d") == 0)
-            EnableDebugLog(true);
-        else if (qstrcmp(argv[i], "--forcenew") == 0)
-            forceNew = true;
-    }
+    const StartupSwitches switches = ScanStartupSwitches(DecodeArguments(argc, argv));
+    for (int i = 0; i < switches.debugLogRequests; ++i)
+        EnableDebugLog(true);
 
     // Before the application object, so that Qt's high-DPI variables count.
     {
@@ -106,14 +104,10 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     // The start-up preference "ReuseSingleInstance" (on by default).
     const bool reuseSingleInstance = true;
 
-    if (!forceNew)
+    if (HandOverToRunningInstance(argc, argv, switches.forceNew, reuseSingleInstance))
     {
-        SetIsFirstInstance(!InstanceMarker::Exists());
-        if (reuseSingleInstance && SendFileToRunningInstance(argc, argv))
-        {
-            Progress("2nd instance detected");
-            return 0;
-        }
+        Progress("2nd instance detected");
+        return 0;
     }
     Progress("No 2nd instance detected");
     InstanceMarker marker;

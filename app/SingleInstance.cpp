@@ -169,3 +169,11 @@ bool SendFileToRunningInstance(int argc, char* argv[])
     g_channel->Cleanup();
     return true;
 }
+
+bool HandOverToRunningInstance(int argc, char* argv[], bool forceNew, bool reuse)
+{
+    if (forceNew)
+        return false;
+    SetIsFirstInstance(!InstanceMarker::Exists());
+    return reuse && SendFileToRunningInstance(argc, argv);
+}

@@ -62,3 +62,8 @@ inline constexpr quint16 kCommandPort = 19840;
 // this process must end. Never with "-d" first, without a running instance
 // or without a file; every failure is logged and returns false.
 bool SendFileToRunningInstance(int argc, char* argv[]);
+
+// The start-up step: unless `forceNew`, probes for a running instance
+// (setting IsFirstInstance) and, when `reuse` is on, hands the file over.
+// True when this process must end.
+bool HandOverToRunningInstance(int argc, char* argv[], bool forceNew, bool reuse);

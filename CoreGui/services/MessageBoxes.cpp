@@ -4,9 +4,12 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
 
 namespace
 {
@@ -24,10 +27,42 @@ void PrepareBox(QMessageBox& box, const QString& title, const QString& text, con
     box.setText(text);
 }
 
+// QMessageBox's own layout overrides a plain minimum width; a spacer
+// across its grid holds it.
+void SetMinimumBoxWidth(QMessageBox& box, int width)
+{
+    box.setMinimumWidth(width);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 QString ButtonText(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
 }
+
+// A box that keeps no default button at all: QMessageBox picks one of its
+// own when it is shown without one.
+class BoxWithoutDefault : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        for (QAbstractButton* b : buttons())
+        {
+            if (auto* push = qobject_cast<QPushButton*>(b))
+            {
+                push->setAutoDefault(false);
+                push->setDefault(false);
+            }
+        }
+    }
+};
 
 class RealBoxes : public MessageBoxSink
 {
@@ -83,7 +118,7 @@ bool ShowActionBox(const QString& title, const QString& text, const QString& act
 {
     QMessageBox box(ParentOrWindow(parent));
     PrepareBox(box, title, text, picture);
-    box.setMinimumWidth(400);
+    SetMinimumBoxWidth(box, 400);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::No);
     auto* ok = qobject_cast<QPushButton*>(box.button(QMessageBox::Ok));
     auto* action = qobject_cast<QPushButton*>(box.button(QMessageBox::No));
@@ -100,23 +135,20 @@ bool ShowActionBox(const QString& title, const QString& text, const QString& act
 int ShowChoiceBox(const QString& title, const QString& text, const QString& first, const QString& second,
                   const QString& third, int defaultIndex, const QPixmap& picture, QWidget* parent)
 {
-    QMessageBox box(ParentOrWindow(parent));
+    const bool noDefault = defaultIndex < 0 || defaultIndex > 2;
+    std::unique_ptr<QMessageBox> owned = noDefault ? std::make_unique<BoxWithoutDefault>(ParentOrWindow(parent))
+                                                   : std::make_unique<QMessageBox>(ParentOrWindow(parent));
+    QMessageBox& box = *owned;
     PrepareBox(box, title, text, picture);
-    box.setMinimumWidth(500);
+    SetMinimumBoxWidth(box, 500);
     QPushButton* buttons[3] = {
         box.addButton(first, QMessageBox::AcceptRole),
         box.addButton(second, QMessageBox::DestructiveRole),
         box.addButton(third, QMessageBox::RejectRole),
     };
     box.setEscapeButton(buttons[2]);
-    if (defaultIndex >= 0 && defaultIndex <= 2)
+    if (!noDefault)
         box.setDefaultButton(buttons[defaultIndex]);
-    else
-    {
-        // QMessageBox picks an accept-role button itself when none is set.
-        for (QPushButton* b : buttons)
-            b->setAutoDefault(false);
-    }
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == buttons[0])

@@ -32,6 +32,10 @@ public:
     QString Lookup(const QString& name);
     void Rebuild();
 
+    // The font-size fragment of a key ("H1".."H5", "Normal", "Title") as
+    // the last rebuild made it.
+    QString FontSizeFragment(const QString& key) const { return fontSizes.value(key); }
+
     // How many rebuilds have run; lets callers see that a lookup reused the
     // built sheets.
     int RebuildCount() const { return rebuilds; }

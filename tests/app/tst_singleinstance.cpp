@@ -1,0 +1,270 @@
+#include "app/SingleInstance.h"
+
+#include "support/Python.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// argv for a list of arguments, as the process would get them.
+struct Argv
+{
+    explicit Argv(const QStringList& arguments)
+    {
+        for (const QString& a : arguments)
+            storage.push_back(a.toLocal8Bit());
+        for (QByteArray& s : storage)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return int(storage.size()); }
+    char** argv() { return pointers.data(); }
+
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+};
+
+// Fails at one step and records the steps taken.
+class FailingChannel : public HandOverChannel
+{
+public:
+    QString failAt;
+    QStringList steps;
+    bool Start(QString& error) override { return Step(QStringLiteral("start"), error); }
+    void Cleanup() override { steps.append(QStringLiteral("cleanup")); }
+    bool Open(QString& error) override { return Step(QStringLiteral("open"), error); }
+    bool Send(const QByteArray&, QString& error) override { return Step(QStringLiteral("send"), error); }
+    bool Close(QString& error) override { return Step(QStringLiteral("close"), error); }
+
+private:
+    bool Step(const QString& name, QString& error)
+    {
+        steps.append(name);
+        if (name != failAt)
+            return true;
+        error = QStringLiteral("boom");
+        return false;
+    }
+};
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir runtime;
+    QTemporaryDir files;
+    std::unique_ptr<QUdpSocket> listener;
+
+    QList<QByteArray> Received(int waitMs)
+    {
+        QList<QByteArray> datagrams;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < waitMs)
+        {
+            if (listener->waitForReadyRead(20))
+            {
+                while (listener->hasPendingDatagrams())
+                    datagrams.append(listener->receiveDatagram().data());
+            }
+        }
+        return datagrams;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QVERIFY(InstanceMarker::Path().startsWith(runtime.path()));
+        listener = std::make_unique<QUdpSocket>();
+        QVERIFY2(listener->bind(QHostAddress::LocalHost, kCommandPort), qPrintable(listener->errorString()));
+    }
+
+    void cleanupTestCase() { listener.reset(); }
+
+    void init() { SetIsFirstInstance(true); }
+
+    void markerLifecycle()
+    {
+        QVERIFY(!InstanceMarker::Exists());
+        {
+            InstanceMarker first;
+            QVERIFY(first.Create());
+            QVERIFY(InstanceMarker::Exists());
+            QVERIFY(QFile::exists(InstanceMarker::Path()));
+            // A second holder (another instance beside the first).
+            InstanceMarker second;
+            QVERIFY(second.Create());
+            first.Release();
+            QVERIFY(InstanceMarker::Exists());
+            QVERIFY(QFile::exists(InstanceMarker::Path()));
+        }
+        // The last holder removed the file.
+        QVERIFY(!InstanceMarker::Exists());
+        QVERIFY(!QFile::exists(InstanceMarker::Path()));
+    }
+
+    void staleMarkerDoesNotCount()
+    {
+        // A file left behind by a run that ended without removing it.
+        QFile stale(InstanceMarker::Path());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        QVERIFY(!InstanceMarker::Exists());
+        // A process that holds it and then dies without cleaning up.
+        QProcess holder;
+        holder.start(SystemPython(), {QStringLiteral("-c"),
+                                      QStringLiteral("import fcntl,os,sys,time\n"
+                                                     "f=os.open(sys.argv[1],os.O_RDWR)\n"
+                                                     "fcntl.flock(f,fcntl.LOCK_SH)\n"
+                                                     "time.sleep(60)\n"),
+                                      InstanceMarker::Path()});
+        QVERIFY(holder.waitForStarted(10000));
+        QElapsedTimer timer;
+        timer.start();
+        while (!InstanceMarker::Exists() && timer.elapsed() < 10000)
+            QTest::qWait(20);
+        QVERIFY(InstanceMarker::Exists());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(QFile::exists(InstanceMarker::Path()));
+        QVERIFY(!InstanceMarker::Exists());
+        QFile::remove(InstanceMarker::Path());
+    }
+
+    void handOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QByteArray>("expected");
+        const QString prog = QStringLiteral("Kerfwerks");
+        const QString file = QStringLiteral("FOLDER/é.kwrk");
+        QTest::newRow("file to a running instance") << QStringList{prog, file} << true << QByteArray("LOADFILE:FOLDER/é.kwrk");
+        QTest::newRow("-d first") << QStringList{prog, "-d", file} << true << QByteArray();
+        QTest::newRow("no instance") << QStringList{prog, file} << false << QByteArray();
+        QTest::newRow("file then -d") << QStringList{prog, "a.kwrk", "-d"} << true << QByteArray("LOADFILE:a.kwrk");
+        QTest::newRow("--prefsdir folder alone") << QStringList{prog, "--prefsdir", "X"} << true << QByteArray();
+        QTest::newRow("--devname name after the file")
+            << QStringList{prog, "b.kwrk", "--devname", "Laser"} << true << QByteArray("LOADFILE:b.kwrk");
+        QTest::newRow("no arguments") << QStringList{prog} << true << QByteArray();
+        QTest::newRow("options only") << QStringList{prog, "--forcenew", "--prefsdir"} << true << QByteArray();
+    }
+
+    void handOver()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, running);
+        QFETCH(QByteArray, expected);
+        const QString folder = files.path();
+        for (QString& a : arguments)
+            a.replace(QStringLiteral("FOLDER"), folder);
+        expected.replace("FOLDER", folder.toUtf8());
+        InstanceMarker marker;
+        if (running)
+            QVERIFY(marker.Create());
+        Received(0);
+        Argv argv(arguments);
+        QCOMPARE(SendFileToRunningInstance(argv.argc(), argv.argv()), !expected.isEmpty());
+        const QList<QByteArray> datagrams = Received(expected.isEmpty() ? 300 : 1000);
+        if (expected.isEmpty())
+        {
+            QVERIFY(datagrams.isEmpty());
+            return;
+        }
+        QCOMPARE(datagrams.size(), 1);
+        QCOMPARE(datagrams[0], expected);
+    }
+
+    void pathTravelsAsUtf8()
+    {
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        Received(0);
+        const QString path = files.filePath(QStringLiteral("é.kwrk"));
+        Argv argv({QStringLiteral("Kerfwerks"), path});
+        QVERIFY(SendFileToRunningInstance(argv.argc(), argv.argv()));
+        const QList<QByteArray> datagrams = Received(1000);
+        QCOMPARE(datagrams.size(), 1);
+        QVERIFY(datagrams[0].startsWith("LOADFILE:/"));
+        QVERIFY(datagrams[0].endsWith(QByteArray("/\xC3\xA9.kwrk")));
+        QCOMPARE(datagrams[0].size(), 9 + path.toUtf8().size());
+    }
+
+    void forceNewNeverProbes()
+    {
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        Received(0);
+        Argv argv({QStringLiteral("Kerfwerks"), QStringLiteral("x.kwrk"), QStringLiteral("--forcenew")});
+        QVERIFY(!HandOverToRunningInstance(argv.argc(), argv.argv(), true, true));
+        QVERIFY(IsFirstInstance());
+        QVERIFY(Received(300).isEmpty());
+        // Without it the probe finds the instance.
+        QVERIFY(HandOverToRunningInstance(argv.argc(), argv.argv(), false, true));
+        QVERIFY(!IsFirstInstance());
+        QCOMPARE(Received(1000), QList<QByteArray>{QByteArray("LOADFILE:x.kwrk")});
+    }
+
+    void reuseOffStartsNormally()
+    {
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        Received(0);
+        Argv argv({QStringLiteral("Kerfwerks"), QStringLiteral("x.kwrk")});
+        QVERIFY(!HandOverToRunningInstance(argv.argc(), argv.argv(), false, false));
+        QVERIFY(!IsFirstInstance());
+        QVERIFY(Received(300).isEmpty());
+    }
+
+    void failuresAreLogged_data()
+    {
+        QTest::addColumn<QString>("failAt");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("start") << "start" << "WSAStartup failed with error: \"boom\"" << QStringList{"start"};
+        QTest::newRow("socket") << "open" << "socket failed with error: \"boom\"" << QStringList{"start", "open", "cleanup"};
+        QTest::newRow("send") << "send" << "sendto failed with error: \"boom\""
+                              << QStringList{"start", "open", "send", "close", "cleanup"};
+        QTest::newRow("close") << "close" << "closesocket failed with error: \"boom\""
+                               << QStringList{"start", "open", "send", "close", "cleanup"};
+    }
+
+    void failuresAreLogged()
+    {
+        QFETCH(QString, failAt);
+        QFETCH(QString, line);
+        QFETCH(QStringList, steps);
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        FailingChannel channel;
+        channel.failAt = failAt;
+        SetHandOverChannel(&channel);
+        Argv argv({QStringLiteral("Kerfwerks"), QStringLiteral("x.kwrk")});
+        bool handedOver = true;
+        {
+            MessageCapture capture;
+            handedOver = SendFileToRunningInstance(argv.argc(), argv.argv());
+            QVERIFY2(capture.DebugTexts().contains(line), qPrintable(capture.DebugTexts().join('|')));
+        }
+        SetHandOverChannel(nullptr);
+        QVERIFY(!handedOver);
+        QCOMPARE(channel.steps, steps);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
