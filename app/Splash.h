@@ -18,7 +18,8 @@ QStringList PartnerBrandNames();
 // light: the light picture on white. A partner name adds its logo from
 // ":/res/graphics/vendor_<name>_dark.png" or "_light.png" when that exists.
 // Scaled to the splash size at `devicePixelRatio`.
-QPixmap BuildSplashPixmap(bool dark, const QColor& background, const QString& partner, qreal devicePixelRatio);
+QPixmap BuildSplashPixmap(bool dark, const QColor& background, const QString& partner,
+                          qreal devicePixelRatio);
 
 // Makes room for a partner logo below the art and draws it (source pixels):
 // the band from y 236 moves up by 100, a rule at y 475, the logo (at most

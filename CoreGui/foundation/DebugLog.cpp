@@ -110,7 +110,8 @@ void EnableDebugLog(bool on)
             }
         }
         DebugLogEnabled.store(true);
-        qDebug() << QGuiApplication::applicationDisplayName() << QDateTime::currentDateTime().toString(Qt::TextDate);
+        qDebug() << QGuiApplication::applicationDisplayName()
+                 << QDateTime::currentDateTime().toString(Qt::TextDate);
         return;
     }
     DebugLogEnabled.store(false);

@@ -17,33 +17,87 @@
 namespace
 {
 const char* const kPaletteRoles[Core_Theme::PaletteRoleCount] = {
-    "WindowText", "Button",     "Light",  "Midlight",  "Dark",        "Mid",         "Text",
-    "BrightText", "ButtonText", "Base",   "Window",    "Shadow",      "Highlight",   "HighlightedText",
-    "Link",       "LinkVisited", "AlternateBase", "NoRole", "ToolTipBase", "ToolTipText", "PlaceholderText"};
+    "WindowText",  "Button",          "Light",          "Midlight",    "Dark",          "Mid",
+    "Text",        "BrightText",      "ButtonText",     "Base",        "Window",        "Shadow",
+    "Highlight",   "HighlightedText", "Link",           "LinkVisited", "AlternateBase", "NoRole",
+    "ToolTipBase", "ToolTipText",     "PlaceholderText"};
 
 // Qt's colour groups 0 to 2.
 const char* const kPaletteGroups[Core_Theme::PaletteGroupCount] = {"Active", "Disabled", "Inactive"};
 
-const char* const kIconRoles[Core_Theme::IconRoleCount] = {"Base",    "Foreground", "Highlight", "Info",
-                                                           "Question", "Warning",   "Critical",  "Success"};
+const char* const kIconRoles[Core_Theme::IconRoleCount] = {"Base",     "Foreground", "Highlight", "Info",
+                                                           "Question", "Warning",    "Critical",  "Success"};
 
 // Qt's icon modes 0 to 3.
 const char* const kIconModes[Core_Theme::IconModeCount] = {"Normal", "Disabled", "Active", "Selected"};
 
-const char* const kWorkspaceRoles[Core_Theme::WorkspaceRoleCount] = {
-    "WorkspaceBackground", "WorkspaceForeground", "GridMinor", "GridMajor", "DrawLine", "DrawFill",
-    "SelectLine", "SelectFill", "SelectExcLine", "SelectExcFill", "SelectIncLine", "SelectIncFill",
-    "SelectedNodeLine", "SelectedNodeFill", "SelectedNodeSmoothLine", "SelectedNodeSmoothFill",
-    "SelectedPrimLine", "SelectedPrimFill", "HandleLine", "HandleFill", "HandleRotateLine", "HandleRotateFill",
-    "HandleBezierLine", "HandleBezierFill", "DragNodeLine", "DragNodeFill", "DragConstrainXLine",
-    "DragConstrainXFill", "DragConstrainYLine", "DragConstrainYFill", "MeasurePrimLine",
-    "MeasureSelectedLine", "IntersectAddLine", "IntersectAddFill", "IntersectSubLine", "IntersectSubFill",
-    "Tabs", "TabsError", "InfoLine", "InfoFill", "QuestionLine", "QuestionFill", "WarningLine",
-    "WarningFill", "CriticalLine", "CriticalFill", "SuccessLine", "SuccessFill", "PreviewBackground",
-    "PreviewCursor", "PreviewWorkpiece", "PreviewMove", "PreviewCut", "PreviewShapes", "PreviewProps",
-    "PreviewRetractRapid", "PreviewRetractFeed", "PreviewPlungeRapid", "PreviewPlungeFeed",
-    "PreviewBacklash", "PreviewBacklashLow", "PreviewBacklashHigh", "ImageTraceBackground",
-    "ImageTraceLine", "BrandColorBase", "BrandColorHigh", "BrandColorLow"};
+const char* const kWorkspaceRoles[Core_Theme::WorkspaceRoleCount] = {"WorkspaceBackground",
+                                                                     "WorkspaceForeground",
+                                                                     "GridMinor",
+                                                                     "GridMajor",
+                                                                     "DrawLine",
+                                                                     "DrawFill",
+                                                                     "SelectLine",
+                                                                     "SelectFill",
+                                                                     "SelectExcLine",
+                                                                     "SelectExcFill",
+                                                                     "SelectIncLine",
+                                                                     "SelectIncFill",
+                                                                     "SelectedNodeLine",
+                                                                     "SelectedNodeFill",
+                                                                     "SelectedNodeSmoothLine",
+                                                                     "SelectedNodeSmoothFill",
+                                                                     "SelectedPrimLine",
+                                                                     "SelectedPrimFill",
+                                                                     "HandleLine",
+                                                                     "HandleFill",
+                                                                     "HandleRotateLine",
+                                                                     "HandleRotateFill",
+                                                                     "HandleBezierLine",
+                                                                     "HandleBezierFill",
+                                                                     "DragNodeLine",
+                                                                     "DragNodeFill",
+                                                                     "DragConstrainXLine",
+                                                                     "DragConstrainXFill",
+                                                                     "DragConstrainYLine",
+                                                                     "DragConstrainYFill",
+                                                                     "MeasurePrimLine",
+                                                                     "MeasureSelectedLine",
+                                                                     "IntersectAddLine",
+                                                                     "IntersectAddFill",
+                                                                     "IntersectSubLine",
+                                                                     "IntersectSubFill",
+                                                                     "Tabs",
+                                                                     "TabsError",
+                                                                     "InfoLine",
+                                                                     "InfoFill",
+                                                                     "QuestionLine",
+                                                                     "QuestionFill",
+                                                                     "WarningLine",
+                                                                     "WarningFill",
+                                                                     "CriticalLine",
+                                                                     "CriticalFill",
+                                                                     "SuccessLine",
+                                                                     "SuccessFill",
+                                                                     "PreviewBackground",
+                                                                     "PreviewCursor",
+                                                                     "PreviewWorkpiece",
+                                                                     "PreviewMove",
+                                                                     "PreviewCut",
+                                                                     "PreviewShapes",
+                                                                     "PreviewProps",
+                                                                     "PreviewRetractRapid",
+                                                                     "PreviewRetractFeed",
+                                                                     "PreviewPlungeRapid",
+                                                                     "PreviewPlungeFeed",
+                                                                     "PreviewBacklash",
+                                                                     "PreviewBacklashLow",
+                                                                     "PreviewBacklashHigh",
+                                                                     "ImageTraceBackground",
+                                                                     "ImageTraceLine",
+                                                                     "BrandColorBase",
+                                                                     "BrandColorHigh",
+                                                                     "BrandColorLow"};
 
 ColorSchemeQuery g_schemeQuery = nullptr;
 
@@ -63,7 +117,7 @@ ColorScheme QtColorScheme()
     }
 #else
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? ColorScheme_Dark
-                                                                              : ColorScheme_Light;
+                                                                                : ColorScheme_Light;
 #endif
 }
 

@@ -33,8 +33,8 @@ void SetMinimumBoxWidth(QMessageBox& box, int width)
 {
     box.setMinimumWidth(width);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 
 QString ButtonText(const char* text)
@@ -67,8 +67,8 @@ protected:
 class RealBoxes : public MessageBoxSink
 {
 public:
-    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
-                 QWidget* parent) override
+    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question,
+                 bool defaultYes, QWidget* parent) override
     {
         return ShowMessageBox(title, text, AlertPixmap(picture), question, defaultYes, parent);
     }
@@ -113,8 +113,8 @@ bool ShowMessageBox(const QString& title, const QString& text, const QPixmap& pi
     return box.clickedButton() == yes;
 }
 
-bool ShowActionBox(const QString& title, const QString& text, const QString& actionText, const QPixmap& picture,
-                   bool defaultOk, QWidget* parent)
+bool ShowActionBox(const QString& title, const QString& text, const QString& actionText,
+                   const QPixmap& picture, bool defaultOk, QWidget* parent)
 {
     QMessageBox box(ParentOrWindow(parent));
     PrepareBox(box, title, text, picture);
@@ -136,8 +136,9 @@ int ShowChoiceBox(const QString& title, const QString& text, const QString& firs
                   const QString& third, int defaultIndex, const QPixmap& picture, QWidget* parent)
 {
     const bool noDefault = defaultIndex < 0 || defaultIndex > 2;
-    std::unique_ptr<QMessageBox> owned = noDefault ? std::make_unique<BoxWithoutDefault>(ParentOrWindow(parent))
-                                                   : std::make_unique<QMessageBox>(ParentOrWindow(parent));
+    std::unique_ptr<QMessageBox> owned = noDefault
+                                             ? std::make_unique<BoxWithoutDefault>(ParentOrWindow(parent))
+                                             : std::make_unique<QMessageBox>(ParentOrWindow(parent));
     QMessageBox& box = *owned;
     PrepareBox(box, title, text, picture);
     SetMinimumBoxWidth(box, 500);
@@ -183,7 +184,8 @@ const QPixmap& AlertPixmap(AlertPicture picture)
     return pictures[picture - AlertPicture_Information];
 }
 
-bool ShowInfoMessage(const QString& title, const QString& text, bool question, bool defaultYes, QWidget* parent)
+bool ShowInfoMessage(const QString& title, const QString& text, bool question, bool defaultYes,
+                     QWidget* parent)
 {
     return g_sink->Message(title, text, AlertPicture_Information, question, defaultYes, parent);
 }

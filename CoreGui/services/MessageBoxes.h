@@ -29,8 +29,8 @@ bool ShowMessageBox(const QString& title, const QString& text, const QPixmap& pi
                     bool defaultYes, QWidget* parent);
 // OK and a button labelled `actionText`; Escape is OK. True for OK (or a
 // closed box), false for the action.
-bool ShowActionBox(const QString& title, const QString& text, const QString& actionText, const QPixmap& picture,
-                   bool defaultOk, QWidget* parent);
+bool ShowActionBox(const QString& title, const QString& text, const QString& actionText,
+                   const QPixmap& picture, bool defaultOk, QWidget* parent);
 // Three labelled buttons (accept, destructive and reject roles); 0, 1 or 2
 // for the button pressed, 2 also for Escape or closing. A default index
 // outside 0 to 2 sets no default button.
@@ -58,8 +58,8 @@ void SetMessageBoxSink(MessageBoxSink* sink);
 // gives an empty picture.
 const QPixmap& AlertPixmap(AlertPicture picture);
 
-bool ShowInfoMessage(const QString& title, const QString& text, bool question = false, bool defaultYes = false,
-                     QWidget* parent = nullptr);
+bool ShowInfoMessage(const QString& title, const QString& text, bool question = false,
+                     bool defaultYes = false, QWidget* parent = nullptr);
 bool ShowQuestionMessage(const QString& title, const QString& text, bool question = false,
                          bool defaultYes = false, QWidget* parent = nullptr);
 bool ShowWarningMessage(const QString& title, const QString& text, bool question = false,

@@ -23,19 +23,22 @@ constexpr Template kTemplates[] = {
     {"LabelLegendMarker", "QLabel { border-style: solid; border-width: 2px; border-radius: 2px; }"},
     {"KeySeqEditActive", "QLineEdit { color: $SuccessLine$; background: $SuccessFill$; border-style: solid; "
                          "border-color: $Mid$; border-width: 2px; padding: 1px; }"},
-    {"KeySeqEditInactive", "QLineEdit { border-style: solid; border-color: $Mid$; border-width: 2px; padding: 1px; }"},
+    {"KeySeqEditInactive",
+     "QLineEdit { border-style: solid; border-color: $Mid$; border-width: 2px; padding: 1px; }"},
     {"LabelImgPresetMsgNormal", "QLabel {  color : $WindowText$; font-size: 12px; }"},
     {"LabelImgPresetMsgWarning", "QLabel {  color : $CriticalFill$; font-size: 12px; }"},
     {"LabelSettingsItemName", "QLabel { $H3$ }"},
-    {"ToolButtonSettingsItemSelect", "QToolButton { $H5$ } QToolButton::checked {font-weight: bold; border-style: "
-                                     "solid; border-width: 5px; border-color: $Highlight$; }"},
+    {"ToolButtonSettingsItemSelect",
+     "QToolButton { $H5$ } QToolButton::checked {font-weight: bold; border-style: "
+     "solid; border-width: 5px; border-color: $Highlight$; }"},
     {"LabelWizardMoveWarning", "QLabel { $H4$ }"},
     {"CheckBoxLargeVariant", "QCheckBox { $H4$ } QCheckBox::indicator { width: 64px; height: 64px; }"},
     {"LabelBold", "QLabel { $H5$ font-weight: bold;}"},
     {"SettingLabelHeadMinor", "QLabel { $H4$ }"},
     {"SettingsGrpBox", "QGroupBox { $H5$ font-weight: bold;}"},
-    {"Diagram", "QLabel { alignment: center; border-style: solid; border-color: $Midlight$; border-width: 2px; "
-                "border-radius: 2px; }"},
+    {"Diagram",
+     "QLabel { alignment: center; border-style: solid; border-color: $Midlight$; border-width: 2px; "
+     "border-radius: 2px; }"},
 };
 
 struct FontKey
@@ -46,7 +49,7 @@ struct FontKey
 };
 
 constexpr FontKey kFontKeys[] = {
-    {"Normal", 0.0f, false}, {"Title", 2.5f, true}, {"H1", 2.0f, true}, {"H2", 1.75f, true},
+    {"Normal", 0.0f, false}, {"Title", 2.5f, true}, {"H1", 2.0f, true},  {"H2", 1.75f, true},
     {"H3", 1.5f, true},      {"H4", 1.2f, true},    {"H5", 1.1f, false},
 };
 

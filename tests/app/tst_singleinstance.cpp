@@ -153,15 +153,19 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         const QString prog = QStringLiteral("Kerfwerks");
         const QString file = QStringLiteral("FOLDER/é.kwrk");
-        QTest::newRow("file to a running instance") << QStringList{prog, file} << true << QByteArray("LOADFILE:FOLDER/é.kwrk");
+        QTest::newRow("file to a running instance")
+            << QStringList{prog, file} << true << QByteArray("LOADFILE:FOLDER/é.kwrk");
         QTest::newRow("-d first") << QStringList{prog, "-d", file} << true << QByteArray();
         QTest::newRow("no instance") << QStringList{prog, file} << false << QByteArray();
-        QTest::newRow("file then -d") << QStringList{prog, "a.kwrk", "-d"} << true << QByteArray("LOADFILE:a.kwrk");
-        QTest::newRow("--prefsdir folder alone") << QStringList{prog, "--prefsdir", "X"} << true << QByteArray();
+        QTest::newRow("file then -d")
+            << QStringList{prog, "a.kwrk", "-d"} << true << QByteArray("LOADFILE:a.kwrk");
+        QTest::newRow("--prefsdir folder alone")
+            << QStringList{prog, "--prefsdir", "X"} << true << QByteArray();
         QTest::newRow("--devname name after the file")
             << QStringList{prog, "b.kwrk", "--devname", "Laser"} << true << QByteArray("LOADFILE:b.kwrk");
         QTest::newRow("no arguments") << QStringList{prog} << true << QByteArray();
-        QTest::newRow("options only") << QStringList{prog, "--forcenew", "--prefsdir"} << true << QByteArray();
+        QTest::newRow("options only")
+            << QStringList{prog, "--forcenew", "--prefsdir"} << true << QByteArray();
     }
 
     void handOver()
@@ -235,11 +239,16 @@ private slots:
         QTest::addColumn<QString>("failAt");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("start") << "start" << "WSAStartup failed with error: \"boom\"" << QStringList{"start"};
-        QTest::newRow("socket") << "open" << "socket failed with error: \"boom\"" << QStringList{"start", "open", "cleanup"};
-        QTest::newRow("send") << "send" << "sendto failed with error: \"boom\""
+        QTest::newRow("start") << "start"
+                               << "WSAStartup failed with error: \"boom\"" << QStringList{"start"};
+        QTest::newRow("socket") << "open"
+                                << "socket failed with error: \"boom\""
+                                << QStringList{"start", "open", "cleanup"};
+        QTest::newRow("send") << "send"
+                              << "sendto failed with error: \"boom\""
                               << QStringList{"start", "open", "send", "close", "cleanup"};
-        QTest::newRow("close") << "close" << "closesocket failed with error: \"boom\""
+        QTest::newRow("close") << "close"
+                               << "closesocket failed with error: \"boom\""
                                << QStringList{"start", "open", "send", "close", "cleanup"};
     }
 

@@ -5,10 +5,12 @@
 #include "app/Splash.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/SystemIntegration.h"
 
 #include "support/Python.h"
 
 #include <QFileOpenEvent>
+#include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -25,7 +27,8 @@ public:
     QWidget* WindowWidget() override { return &widget; }
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override
     {
-        calls.append(QStringLiteral("%1 %2 %3 %4").arg(path).arg(remember).arg(showNotes).arg(noDevicePrompt));
+        calls.append(
+            QStringLiteral("%1 %2 %3 %4").arg(path).arg(remember).arg(showNotes).arg(noDevicePrompt));
     }
 };
 
@@ -47,9 +50,11 @@ private slots:
         QTest::newRow("a file") << QStringList{"k", "a.kwrk"} << "a.kwrk";
         QTest::newRow("file then -d") << QStringList{"k", "a.kwrk", "-d"} << "a.kwrk";
         QTest::newRow("--prefsdir value is no file") << QStringList{"k", "--prefsdir", "X"} << "";
-        QTest::newRow("--devname value is no file") << QStringList{"k", "f.kwrk", "--devname", "Laser"} << "f.kwrk";
+        QTest::newRow("--devname value is no file")
+            << QStringList{"k", "f.kwrk", "--devname", "Laser"} << "f.kwrk";
         QTest::newRow("the last of two") << QStringList{"k", "a.kwrk", "b.svg"} << "b.svg";
-        QTest::newRow("--forcenew anywhere") << QStringList{"k", "--forcenew", "a.kwrk", "--forcenew"} << "a.kwrk";
+        QTest::newRow("--forcenew anywhere")
+            << QStringList{"k", "--forcenew", "a.kwrk", "--forcenew"} << "a.kwrk";
         QTest::newRow("trailing --prefsdir") << QStringList{"k", "a.kwrk", "--prefsdir"} << "a.kwrk";
         QTest::newRow("the program is no file") << QStringList{"k"} << "";
     }
@@ -174,6 +179,15 @@ private slots:
         QCOMPARE(Rgb(untouched.toImage(), 350, 420), QStringLiteral("#000000"));
     }
 
+    void primeFontDatabase()
+    {
+        const QStringList before = QFontDatabase::families();
+        QVERIFY(PrimeFontDatabase());
+        // Added and removed again: the font lists are as they were.
+        QCOMPARE(QFontDatabase::families(), before);
+        QVERIFY(!before.contains(QStringLiteral("KerfwerksGarbage")));
+    }
+
     void partnerBrand()
     {
         // This build names no partner.
@@ -190,19 +204,23 @@ private slots:
         // PNG files from an independent writer: a small one declaring
         // 60000 x 60000 (3.6 GB), and a real grey one of 16500 x 16500
         // (272 MB, over Qt's default limit of 256 MB).
-        const QString script = QStringLiteral(
-            "import struct,zlib,sys\n"
-            "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-            "def png(path,w,h,rows):\n"
-            "  ihdr=struct.pack('>IIBBBBB',w,h,8,0,0,0,0)\n"
-            "  z=zlib.compressobj(9)\n"
-            "  data=b''\n"
-            "  line=b'\\x00'+b'\\x80'*w\n"
-            "  for i in range(rows): data+=z.compress(line)\n"
-            "  data+=z.flush()\n"
-            "  open(path,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',ihdr)+chunk(b'IDAT',data)+chunk(b'IEND',b''))\n"
-            "png(sys.argv[1] if len(sys.argv)>1 else '%1/huge.png',60000,60000,1)\n"
-            "png('%1/large.png',16500,16500,16500)\n").arg(dir.path());
+        const QString script =
+            QStringLiteral("import struct,zlib,sys\n"
+                           "def chunk(t,d): return "
+                           "struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+                           "def png(path,w,h,rows):\n"
+                           "  ihdr=struct.pack('>IIBBBBB',w,h,8,0,0,0,0)\n"
+                           "  z=zlib.compressobj(9)\n"
+                           "  data=b''\n"
+                           "  line=b'\\x00'+b'\\x80'*w\n"
+                           "  for i in range(rows): data+=z.compress(line)\n"
+                           "  data+=z.flush()\n"
+                           "  "
+                           "open(path,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',ihdr)+chunk(b'IDAT'"
+                           ",data)+chunk(b'IEND',b''))\n"
+                           "png(sys.argv[1] if len(sys.argv)>1 else '%1/huge.png',60000,60000,1)\n"
+                           "png('%1/large.png',16500,16500,16500)\n")
+                .arg(dir.path());
         QByteArray out;
         QString error;
         QVERIFY2(RunPython(script, QByteArray(), out, error), qPrintable(error));

@@ -14,7 +14,8 @@
 inline QJsonObject BuiltInThemeObject(bool dark)
 {
     RegisterBuiltInResources();
-    QFile file(dark ? QStringLiteral(":/res/themes/classic_dark.json") : QStringLiteral(":/res/themes/classic_light.json"));
+    QFile file(dark ? QStringLiteral(":/res/themes/classic_dark.json")
+                    : QStringLiteral(":/res/themes/classic_light.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
@@ -26,8 +27,8 @@ inline QByteArray ThemeBytes(const QJsonObject& object)
 }
 
 // Sets object[section][key] (or object[section][key][sub] when sub is given).
-inline void SetThemeValue(QJsonObject& object, const QString& section, const QString& key, const QJsonValue& value,
-                          const QString& sub = QString())
+inline void SetThemeValue(QJsonObject& object, const QString& section, const QString& key,
+                          const QJsonValue& value, const QString& sub = QString())
 {
     QJsonObject part = object.value(section).toObject();
     if (sub.isEmpty())

@@ -65,8 +65,8 @@ struct TestHome
 
 // Runs a tool to its end within `timeoutMs`; false when it did not finish
 // or failed to start. Standard output (and error) in `output`.
-inline bool RunTool(const QString& program, const QStringList& arguments, QByteArray& output, int timeoutMs = 20000,
-                    int* exitCode = nullptr)
+inline bool RunTool(const QString& program, const QStringList& arguments, QByteArray& output,
+                    int timeoutMs = 20000, int* exitCode = nullptr)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -117,9 +117,9 @@ inline QList<ShownWindow> VisibleWindows(qint64 pid)
     const QString root = RootWindowId();
     QByteArray out;
     RunTool(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(pid),
-             QString(), QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
+            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(pid), QString(), QStringLiteral("getwindowgeometry"),
+             QStringLiteral("%@")},
             out, 10000);
     QList<ShownWindow> windows;
     static const QRegularExpression block(

@@ -29,8 +29,8 @@ QStringList Seen()
     return g_seen;
 }
 
-const QRegularExpression kFirstLine(
-    QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  D: \"Kerfwerks Test\" \"[^\"]+\".*$"));
+const QRegularExpression
+    kFirstLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  D: \"Kerfwerks Test\" \"[^\"]+\".*$"));
 const QRegularExpression kAnyLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  [DWCFI]: .*$"));
 } // namespace
 
@@ -121,14 +121,18 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("withContext");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("warning, no context") << int(QtWarningMsg) << false
-                                             << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  W: text$");
+        QTest::newRow("warning, no context")
+            << int(QtWarningMsg) << false << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  W: text$");
         QTest::newRow("warning with a function")
-            << int(QtWarningMsg) << true << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  W: text \\(myFunction:42\\)$");
-        QTest::newRow("debug") << int(QtDebugMsg) << false << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  D: text$");
+            << int(QtWarningMsg) << true
+            << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  W: text \\(myFunction:42\\)$");
+        QTest::newRow("debug") << int(QtDebugMsg) << false
+                               << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  D: text$");
         QTest::newRow("critical") << int(QtCriticalMsg) << true
-                                  << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  C: text \\(myFunction:42\\)$");
-        QTest::newRow("info") << int(QtInfoMsg) << false << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  I: text$");
+                                  << QStringLiteral(
+                                         "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  C: text \\(myFunction:42\\)$");
+        QTest::newRow("info") << int(QtInfoMsg) << false
+                              << QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  I: text$");
     }
 
     void lineForm()
@@ -151,7 +155,8 @@ private slots:
     {
         EnableDebugLog(true);
         EnableDebugLog(false);
-        const QByteArray before = [] {
+        const QByteArray before = []
+        {
             QFile f(DebugLogPath());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();

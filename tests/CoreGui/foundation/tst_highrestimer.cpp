@@ -112,8 +112,8 @@ private slots:
         QVERIFY(!SystemSleepAllowed());
         AllowSystemSleep(true);
         QVERIFY(SystemSleepAllowed());
-        QCOMPARE(fake->Calls(), (QStringList{"begin 4", "begin 5", "state continuous system away", "state continuous",
-                                             "end 5"}));
+        QCOMPARE(fake->Calls(), (QStringList{"begin 4", "begin 5", "state continuous system away",
+                                             "state continuous", "end 5"}));
         // The driver's period is still held and ends with its release.
         RequestHighResTimer(false);
         QCOMPARE(fake->Calls().last(), QStringLiteral("end 4"));

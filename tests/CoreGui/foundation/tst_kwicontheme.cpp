@@ -128,7 +128,11 @@ private slots:
         QCOMPARE(value.value<IconTheme>().ColorAt(6, QIcon::Selected), QColor(1, 2, 3));
         // The property holds a copy.
         theme.SetColorAt(Qt::white, 6, QIcon::Selected);
-        QCOMPARE(QCoreApplication::instance()->property(kIconThemeProperty).value<IconTheme>().ColorAt(6, QIcon::Selected), QColor(1, 2, 3));
+        QCOMPARE(QCoreApplication::instance()
+                     ->property(kIconThemeProperty)
+                     .value<IconTheme>()
+                     .ColorAt(6, QIcon::Selected),
+                 QColor(1, 2, 3));
     }
 };
 

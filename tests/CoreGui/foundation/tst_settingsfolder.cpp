@@ -55,15 +55,19 @@ private slots:
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("expected");
         const QString prog = QStringLiteral("Kerfwerks");
-        QTest::newRow("--prefsdir folder") << QStringList{prog, "--prefsdir", "/a/b"} << "/env" << "/a/b";
+        QTest::newRow("--prefsdir folder") << QStringList{prog, "--prefsdir", "/a/b"} << "/env"
+                                           << "/a/b";
         QTest::newRow("--prefsdir last falls back to the variable")
-            << QStringList{prog, "file.kwrk", "--prefsdir"} << "/env/folder" << "/env/folder";
-        QTest::newRow("the first --prefsdir with a value") << QStringList{prog, "--prefsdir", "/first", "--prefsdir", "/second"}
-                                                          << QString() << "/first";
+            << QStringList{prog, "file.kwrk", "--prefsdir"} << "/env/folder"
+            << "/env/folder";
+        QTest::newRow("the first --prefsdir with a value")
+            << QStringList{prog, "--prefsdir", "/first", "--prefsdir", "/second"} << QString() << "/first";
         QTest::newRow("cleaned") << QStringList{prog, "--prefsdir", "/p//q/../r/./"} << QString() << "/p/r";
-        QTest::newRow("variable") << QStringList{prog} << "/from/env" << "/from/env";
+        QTest::newRow("variable") << QStringList{prog} << "/from/env"
+                                  << "/from/env";
         QTest::newRow("configuration folder") << QStringList{prog} << QString() << "CONFIG";
-        QTest::newRow("relative made absolute") << QStringList{prog, "--prefsdir", "rel/dir"} << QString() << "CWD/rel/dir";
+        QTest::newRow("relative made absolute")
+            << QStringList{prog, "--prefsdir", "rel/dir"} << QString() << "CWD/rel/dir";
     }
 
     void resolve()
@@ -83,8 +87,10 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("argument") << QStringList{"k", "--prefsdir", "x"} << "/env" << "x";
-        QTest::newRow("last: variable") << QStringList{"k", "--prefsdir"} << "/env" << "/env";
+        QTest::newRow("argument") << QStringList{"k", "--prefsdir", "x"} << "/env"
+                                  << "x";
+        QTest::newRow("last: variable") << QStringList{"k", "--prefsdir"} << "/env"
+                                        << "/env";
         QTest::newRow("nothing") << QStringList{"k"} << QString() << QString();
     }
 
@@ -122,7 +128,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("highDpi");
-        QTest::newRow("one known, one unknown") << QByteArray("{\"QT_ENABLE_HIGHDPI_SCALING\": \"1\", \"FOO\": \"x\"}") << "1";
+        QTest::newRow("one known, one unknown")
+            << QByteArray("{\"QT_ENABLE_HIGHDPI_SCALING\": \"1\", \"FOO\": \"x\"}") << "1";
         QTest::newRow("not JSON") << QByteArray("this is no json") << "0";
         QTest::newRow("a number value reads empty") << QByteArray("{\"QT_ENABLE_HIGHDPI_SCALING\": 1}") << "";
     }
@@ -137,7 +144,8 @@ private slots:
         QCOMPARE(current.size(), 4);
         QVERIFY(!current.contains(QStringLiteral("FOO")));
         QCOMPARE(current.value(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING")), highDpi);
-        QCOMPARE(current.value(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY")), QStringLiteral("Passthrough"));
+        QCOMPARE(current.value(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY")),
+                 QStringLiteral("Passthrough"));
         QCOMPARE(current.value(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR")), QStringLiteral("0"));
         QCOMPARE(current.value(QStringLiteral("QT_SCREEN_SCALE_FACTORS")), QStringLiteral("1"));
         // Loading does not rewrite the file.
@@ -164,7 +172,8 @@ private slots:
         QCOMPARE(env.Current().value(QStringLiteral("QT_SCREEN_SCALE_FACTORS")), QStringLiteral("1"));
         env.Save();
         EnvSettings reread;
-        QCOMPARE(reread.Current().value(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY")), QStringLiteral("Round"));
+        QCOMPARE(reread.Current().value(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY")),
+                 QStringLiteral("Round"));
         reread.Apply();
         QCOMPARE(qgetenv("QT_ENABLE_HIGHDPI_SCALING"), QByteArray("1"));
         QCOMPARE(qgetenv("QT_SCALE_FACTOR_ROUNDING_POLICY"), QByteArray("Round"));
@@ -182,7 +191,8 @@ private slots:
         QTest::newRow("names an existing file") << QByteArray("TARGET") << true << true << true;
         QTest::newRow("names a missing file") << QByteArray("TARGET") << false << false << false;
         QTest::newRow("a line end is part of the name") << QByteArray("TARGET\n") << true << false << false;
-        QTest::newRow("a built-in theme") << QByteArray(":/res/themes/classic_dark.json") << false << true << true;
+        QTest::newRow("a built-in theme")
+            << QByteArray(":/res/themes/classic_dark.json") << false << true << true;
     }
 
     void chosenThemeFile()
@@ -250,14 +260,22 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
-        QTest::newRow("numeric parts") << "2.0.03" << "2.0.3" << 0;
-        QTest::newRow("newer minor") << "2.1.0" << "2.0.9" << 1;
-        QTest::newRow("older major") << "1.9.9" << "2.0.0" << -1;
-        QTest::newRow("patch decides") << "2.0.10" << "2.0.9" << 1;
-        QTest::newRow("two parts") << "2.0" << "2.0.0" << -2;
-        QTest::newRow("four parts") << "2.0.0.1" << "2.0.0" << -2;
-        QTest::newRow("equal texts of any form") << "2.0" << "2.0" << 0;
-        QTest::newRow("an empty part counts") << "2..1" << "2.0.0" << 1;
+        QTest::newRow("numeric parts") << "2.0.03"
+                                       << "2.0.3" << 0;
+        QTest::newRow("newer minor") << "2.1.0"
+                                     << "2.0.9" << 1;
+        QTest::newRow("older major") << "1.9.9"
+                                     << "2.0.0" << -1;
+        QTest::newRow("patch decides") << "2.0.10"
+                                       << "2.0.9" << 1;
+        QTest::newRow("two parts") << "2.0"
+                                   << "2.0.0" << -2;
+        QTest::newRow("four parts") << "2.0.0.1"
+                                    << "2.0.0" << -2;
+        QTest::newRow("equal texts of any form") << "2.0"
+                                                 << "2.0" << 0;
+        QTest::newRow("an empty part counts") << "2..1"
+                                              << "2.0.0" << 1;
     }
 
     void compareVersionStrings()

@@ -10,24 +10,80 @@
 namespace
 {
 // The role names as the theme files spell them.
-const QStringList kPaletteRoles = {"WindowText", "Button", "Light", "Midlight", "Dark", "Mid", "Text",
-                                   "BrightText", "ButtonText", "Base", "Window", "Shadow", "Highlight",
-                                   "HighlightedText", "Link", "LinkVisited", "AlternateBase", "NoRole",
-                                   "ToolTipBase", "ToolTipText", "PlaceholderText"};
-const QStringList kIconRoles = {"Base", "Foreground", "Highlight", "Info", "Question", "Warning", "Critical", "Success"};
-const QStringList kWorkspaceRoles = {
-    "WorkspaceBackground", "WorkspaceForeground", "GridMinor", "GridMajor", "DrawLine", "DrawFill", "SelectLine",
-    "SelectFill", "SelectExcLine", "SelectExcFill", "SelectIncLine", "SelectIncFill", "SelectedNodeLine",
-    "SelectedNodeFill", "SelectedNodeSmoothLine", "SelectedNodeSmoothFill", "SelectedPrimLine", "SelectedPrimFill",
-    "HandleLine", "HandleFill", "HandleRotateLine", "HandleRotateFill", "HandleBezierLine", "HandleBezierFill",
-    "DragNodeLine", "DragNodeFill", "DragConstrainXLine", "DragConstrainXFill", "DragConstrainYLine",
-    "DragConstrainYFill", "MeasurePrimLine", "MeasureSelectedLine", "IntersectAddLine", "IntersectAddFill",
-    "IntersectSubLine", "IntersectSubFill", "Tabs", "TabsError", "InfoLine", "InfoFill", "QuestionLine",
-    "QuestionFill", "WarningLine", "WarningFill", "CriticalLine", "CriticalFill", "SuccessLine", "SuccessFill",
-    "PreviewBackground", "PreviewCursor", "PreviewWorkpiece", "PreviewMove", "PreviewCut", "PreviewShapes",
-    "PreviewProps", "PreviewRetractRapid", "PreviewRetractFeed", "PreviewPlungeRapid", "PreviewPlungeFeed",
-    "PreviewBacklash", "PreviewBacklashLow", "PreviewBacklashHigh", "ImageTraceBackground", "ImageTraceLine",
-    "BrandColorBase", "BrandColorHigh", "BrandColorLow"};
+const QStringList kPaletteRoles = {
+    "WindowText",  "Button",          "Light",          "Midlight",    "Dark",          "Mid",
+    "Text",        "BrightText",      "ButtonText",     "Base",        "Window",        "Shadow",
+    "Highlight",   "HighlightedText", "Link",           "LinkVisited", "AlternateBase", "NoRole",
+    "ToolTipBase", "ToolTipText",     "PlaceholderText"};
+const QStringList kIconRoles = {"Base",     "Foreground", "Highlight", "Info",
+                                "Question", "Warning",    "Critical",  "Success"};
+const QStringList kWorkspaceRoles = {"WorkspaceBackground",
+                                     "WorkspaceForeground",
+                                     "GridMinor",
+                                     "GridMajor",
+                                     "DrawLine",
+                                     "DrawFill",
+                                     "SelectLine",
+                                     "SelectFill",
+                                     "SelectExcLine",
+                                     "SelectExcFill",
+                                     "SelectIncLine",
+                                     "SelectIncFill",
+                                     "SelectedNodeLine",
+                                     "SelectedNodeFill",
+                                     "SelectedNodeSmoothLine",
+                                     "SelectedNodeSmoothFill",
+                                     "SelectedPrimLine",
+                                     "SelectedPrimFill",
+                                     "HandleLine",
+                                     "HandleFill",
+                                     "HandleRotateLine",
+                                     "HandleRotateFill",
+                                     "HandleBezierLine",
+                                     "HandleBezierFill",
+                                     "DragNodeLine",
+                                     "DragNodeFill",
+                                     "DragConstrainXLine",
+                                     "DragConstrainXFill",
+                                     "DragConstrainYLine",
+                                     "DragConstrainYFill",
+                                     "MeasurePrimLine",
+                                     "MeasureSelectedLine",
+                                     "IntersectAddLine",
+                                     "IntersectAddFill",
+                                     "IntersectSubLine",
+                                     "IntersectSubFill",
+                                     "Tabs",
+                                     "TabsError",
+                                     "InfoLine",
+                                     "InfoFill",
+                                     "QuestionLine",
+                                     "QuestionFill",
+                                     "WarningLine",
+                                     "WarningFill",
+                                     "CriticalLine",
+                                     "CriticalFill",
+                                     "SuccessLine",
+                                     "SuccessFill",
+                                     "PreviewBackground",
+                                     "PreviewCursor",
+                                     "PreviewWorkpiece",
+                                     "PreviewMove",
+                                     "PreviewCut",
+                                     "PreviewShapes",
+                                     "PreviewProps",
+                                     "PreviewRetractRapid",
+                                     "PreviewRetractFeed",
+                                     "PreviewPlungeRapid",
+                                     "PreviewPlungeFeed",
+                                     "PreviewBacklash",
+                                     "PreviewBacklashLow",
+                                     "PreviewBacklashHigh",
+                                     "ImageTraceBackground",
+                                     "ImageTraceLine",
+                                     "BrandColorBase",
+                                     "BrandColorHigh",
+                                     "BrandColorLow"};
 
 ColorScheme DarkScheme()
 {
@@ -55,31 +111,38 @@ private slots:
     void builtInFilesHoldEveryRole()
     {
         // An independent reader counts what the two files hold.
-        const QString script = QStringLiteral(
-            "import json,sys,re\n"
-            "names=json.loads(sys.stdin.readline())\n"
-            "hexa=re.compile('^#[0-9A-F]{8}$')\n"
-            "for text in sys.stdin.read().split('\\x00'):\n"
-            "  d=json.loads(text)\n"
-            "  p=d['Palette']; i=d['IconTheme']; w=d['Workspace']\n"
-            "  groups=sum(1 for r in names['palette'] for g in ('Active','Disabled','Inactive') if hexa.match(p[r][g]))\n"
-            "  icons=sum(1 for r in names['icon'] if all(hexa.match(i[r][m]) for m in ('Normal','Disabled','Active','Selected')))\n"
-            "  ws=sum(1 for r in names['workspace'] if hexa.match(w[r]))\n"
-            "  print(groups, icons, ws, len(w['LayerColors']), len(w['LayerTextColors']), d['Name'], d['ColorScheme'],\n"
-            "        d['Version'], d['ReadOnly'], p['Window']['Active'], w['CriticalFill'], w['LayerColors'][31])\n");
+        const QString script =
+            QStringLiteral("import json,sys,re\n"
+                           "names=json.loads(sys.stdin.readline())\n"
+                           "hexa=re.compile('^#[0-9A-F]{8}$')\n"
+                           "for text in sys.stdin.read().split('\\x00'):\n"
+                           "  d=json.loads(text)\n"
+                           "  p=d['Palette']; i=d['IconTheme']; w=d['Workspace']\n"
+                           "  groups=sum(1 for r in names['palette'] for g in "
+                           "('Active','Disabled','Inactive') if hexa.match(p[r][g]))\n"
+                           "  icons=sum(1 for r in names['icon'] if all(hexa.match(i[r][m]) for m in "
+                           "('Normal','Disabled','Active','Selected')))\n"
+                           "  ws=sum(1 for r in names['workspace'] if hexa.match(w[r]))\n"
+                           "  print(groups, icons, ws, len(w['LayerColors']), len(w['LayerTextColors']), "
+                           "d['Name'], d['ColorScheme'],\n"
+                           "        d['Version'], d['ReadOnly'], p['Window']['Active'], w['CriticalFill'], "
+                           "w['LayerColors'][31])\n");
         QJsonObject names;
         names.insert(QStringLiteral("palette"), QJsonArray::fromStringList(kPaletteRoles));
         names.insert(QStringLiteral("icon"), QJsonArray::fromStringList(kIconRoles));
         names.insert(QStringLiteral("workspace"), QJsonArray::fromStringList(kWorkspaceRoles));
         const QByteArray input = QJsonDocument(names).toJson(QJsonDocument::Compact) + '\n' +
-                                 ThemeBytes(BuiltInThemeObject(false)) + '\0' + ThemeBytes(BuiltInThemeObject(true));
+                                 ThemeBytes(BuiltInThemeObject(false)) + '\0' +
+                                 ThemeBytes(BuiltInThemeObject(true));
         QByteArray out;
         QString error;
         QVERIFY2(RunPython(script, input, out, error), qPrintable(error));
         const QStringList lines = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("63 8 67 32 32 Classic Light light 1 True #FFF0F0F0 #FFE74C3C #FF0C96D9"));
-        QCOMPARE(lines[1], QStringLiteral("63 8 67 32 32 Classic Dark dark 1 True #FF1E1E1E #FFE74C3C #FF0C96D9"));
+        QCOMPARE(lines[0],
+                 QStringLiteral("63 8 67 32 32 Classic Light light 1 True #FFF0F0F0 #FFE74C3C #FF0C96D9"));
+        QCOMPARE(lines[1],
+                 QStringLiteral("63 8 67 32 32 Classic Dark dark 1 True #FF1E1E1E #FFE74C3C #FF0C96D9"));
     }
 
     void builtInThemesLoad()
@@ -90,8 +153,10 @@ private slots:
         QCOMPARE(theme.GetName(), QStringLiteral("Classic Dark"));
         QCOMPARE(theme.GetColorScheme(), 1);
         QCOMPARE(theme.GetPaletteColor(QPalette::Window, QPalette::Active), QColor(0x1E, 0x1E, 0x1E));
-        QCOMPARE(theme.GetPaletteColor(QPalette::PlaceholderText, QPalette::Active), QColor(255, 255, 255, 0x80));
-        QCOMPARE(theme.GetIconTheme().ColorAt(4, QIcon::Normal).name(QColor::HexArgb), QStringLiteral("#ff0984e3"));
+        QCOMPARE(theme.GetPaletteColor(QPalette::PlaceholderText, QPalette::Active),
+                 QColor(255, 255, 255, 0x80));
+        QCOMPARE(theme.GetIconTheme().ColorAt(4, QIcon::Normal).name(QColor::HexArgb),
+                 QStringLiteral("#ff0984e3"));
         QCOMPARE(theme.GetLayerColor(0).name(QColor::HexArgb), QStringLiteral("#ff1e1e1e"));
         QVERIFY(theme.LoadBuiltIn(false));
         QCOMPARE(theme.GetColorScheme(), 0);
@@ -112,36 +177,48 @@ private slots:
             return ThemeBytes(o);
         };
         QTest::newRow("built-in as it is") << make([](QJsonObject&) {}) << true << 0;
-        QTest::newRow("\"Light\" is dark") << make([](QJsonObject& o) { o.insert("ColorScheme", "Light"); }) << true << 1;
-        QTest::newRow("\"light\" is light") << make([](QJsonObject& o) { o.insert("ColorScheme", "light"); }) << true << 0;
-        QTest::newRow("no FlatStyle loads") << make([](QJsonObject& o) { o.remove("FlatStyle"); }) << true << 0;
-        QTest::newRow("no Description fails") << make([](QJsonObject& o) { o.remove("Description"); }) << false << 0;
-        QTest::newRow("no ReadOnly fails") << make([](QJsonObject& o) { o.remove("ReadOnly"); }) << false << 0;
+        QTest::newRow("\"Light\" is dark")
+            << make([](QJsonObject& o) { o.insert("ColorScheme", "Light"); }) << true << 1;
+        QTest::newRow("\"light\" is light")
+            << make([](QJsonObject& o) { o.insert("ColorScheme", "light"); }) << true << 0;
+        QTest::newRow("no FlatStyle loads")
+            << make([](QJsonObject& o) { o.remove("FlatStyle"); }) << true << 0;
+        QTest::newRow("no Description fails")
+            << make([](QJsonObject& o) { o.remove("Description"); }) << false << 0;
+        QTest::newRow("no ReadOnly fails")
+            << make([](QJsonObject& o) { o.remove("ReadOnly"); }) << false << 0;
         QTest::newRow("no Version fails") << make([](QJsonObject& o) { o.remove("Version"); }) << false << 0;
-        QTest::newRow("31 layer colours fail") << make(
-            [](QJsonObject& o)
-            {
-                QJsonArray a = o["Workspace"].toObject()["LayerColors"].toArray();
-                a.removeLast();
-                SetThemeValue(o, "Workspace", "LayerColors", a);
-            }) << false << 0;
-        QTest::newRow("33 layer colours fail") << make(
-            [](QJsonObject& o)
-            {
-                QJsonArray a = o["Workspace"].toObject()["LayerColors"].toArray();
-                a.append("#FF000000");
-                SetThemeValue(o, "Workspace", "LayerColors", a);
-            }) << false << 0;
+        QTest::newRow("31 layer colours fail")
+            << make(
+                   [](QJsonObject& o)
+                   {
+                       QJsonArray a = o["Workspace"].toObject()["LayerColors"].toArray();
+                       a.removeLast();
+                       SetThemeValue(o, "Workspace", "LayerColors", a);
+                   })
+            << false << 0;
+        QTest::newRow("33 layer colours fail")
+            << make(
+                   [](QJsonObject& o)
+                   {
+                       QJsonArray a = o["Workspace"].toObject()["LayerColors"].toArray();
+                       a.append("#FF000000");
+                       SetThemeValue(o, "Workspace", "LayerColors", a);
+                   })
+            << false << 0;
         QTest::newRow("no layer text colours fail")
-            << make([](QJsonObject& o) { RemoveThemeValue(o, "Workspace", "LayerTextColors"); }) << false << 0;
+            << make([](QJsonObject& o) { RemoveThemeValue(o, "Workspace", "LayerTextColors"); }) << false
+            << 0;
         QTest::newRow("a missing workspace role fails")
             << make([](QJsonObject& o) { RemoveThemeValue(o, "Workspace", "BrandColorLow"); }) << false << 0;
         QTest::newRow("icon role without Selected loads")
-            << make([](QJsonObject& o) { RemoveThemeValue(o, "IconTheme", "Critical", "Selected"); }) << true << 0;
+            << make([](QJsonObject& o) { RemoveThemeValue(o, "IconTheme", "Critical", "Selected"); }) << true
+            << 0;
         QTest::newRow("a missing icon role fails")
             << make([](QJsonObject& o) { RemoveThemeValue(o, "IconTheme", "Success"); }) << false << 0;
         QTest::newRow("palette role without Inactive fails")
-            << make([](QJsonObject& o) { RemoveThemeValue(o, "Palette", "ToolTipText", "Inactive"); }) << false << 0;
+            << make([](QJsonObject& o) { RemoveThemeValue(o, "Palette", "ToolTipText", "Inactive"); })
+            << false << 0;
         QTest::newRow("a missing palette role fails")
             << make([](QJsonObject& o) { RemoveThemeValue(o, "Palette", "NoRole"); }) << false << 0;
         QTest::newRow("unknown keys and a bad colour load")
@@ -174,7 +251,8 @@ private slots:
         Core_Theme theme;
         QVERIFY(theme.Deserialize(ThemeBytes(o)));
         QCOMPARE(theme.GetIconTheme().ColorAt(6, QIcon::Selected), KWIconTheme().ColorAt(6, QIcon::Selected));
-        QCOMPARE(theme.GetIconTheme().ColorAt(6, QIcon::Active).name(QColor::HexArgb), QStringLiteral("#ffe83030"));
+        QCOMPARE(theme.GetIconTheme().ColorAt(6, QIcon::Active).name(QColor::HexArgb),
+                 QStringLiteral("#ffe83030"));
     }
 
     void badColourIsInvalid()
@@ -224,7 +302,8 @@ private slots:
         SetColorSchemeQuery(nullptr);
         QCOMPARE(platform.GetName(), QStringLiteral("Classic Dark"));
         // Each construction publishes its icon theme.
-        QCOMPARE(CurrentAppIconTheme().ColorAt(4, QIcon::Normal), platform.GetIconTheme().ColorAt(4, QIcon::Normal));
+        QCOMPARE(CurrentAppIconTheme().ColorAt(4, QIcon::Normal),
+                 platform.GetIconTheme().ColorAt(4, QIcon::Normal));
     }
 
     void hash()
@@ -271,13 +350,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("inner blank and trailing dot") << "My Theme." << "MyTheme";
-        QTest::newRow("only disallowed") << "!!!" << "";
-        QTest::newRow("empty changes nothing") << "" << "Classic Light";
-        QTest::newRow("allowed signs") << "a_b-c.(d)" << "a_b-c.(d)";
-        QTest::newRow("leading dots") << "..x.." << "x";
-        QTest::newRow("non-ASCII letters dropped") << "Thème" << "Thme";
-        QTest::newRow("System") << "System" << "System";
+        QTest::newRow("inner blank and trailing dot") << "My Theme."
+                                                      << "MyTheme";
+        QTest::newRow("only disallowed") << "!!!"
+                                         << "";
+        QTest::newRow("empty changes nothing") << ""
+                                               << "Classic Light";
+        QTest::newRow("allowed signs") << "a_b-c.(d)"
+                                       << "a_b-c.(d)";
+        QTest::newRow("leading dots") << "..x.."
+                                      << "x";
+        QTest::newRow("non-ASCII letters dropped") << "Thème"
+                                                   << "Thme";
+        QTest::newRow("System") << "System"
+                                << "System";
     }
 
     void setName()

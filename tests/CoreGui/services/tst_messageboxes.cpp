@@ -70,8 +70,8 @@ class ScriptedBoxes : public MessageBoxSink
 {
 public:
     QString last;
-    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
-                 QWidget* parent) override
+    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question,
+                 bool defaultYes, QWidget* parent) override
     {
         last = QStringLiteral("message %1 %2 %3 %4 %5 %6")
                    .arg(title, text)
@@ -252,8 +252,8 @@ private slots:
         BoxDriver driver;
         driver.action = [](QMessageBox* box) { Press(box, Qt::Key_Escape); };
         driver.Arm();
-        QCOMPARE(ShowChoiceBox(QStringLiteral("T"), QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"),
-                               QStringLiteral("C"), defaultIndex, QPixmap(), nullptr),
+        QCOMPARE(ShowChoiceBox(QStringLiteral("T"), QStringLiteral("x"), QStringLiteral("A"),
+                               QStringLiteral("B"), QStringLiteral("C"), defaultIndex, QPixmap(), nullptr),
                  2);
         QVERIFY(driver.seen);
         QVERIFY(!driver.hadDefault);
@@ -264,8 +264,8 @@ private slots:
         BoxDriver driver;
         driver.action = [](QMessageBox* box) { Press(box, Qt::Key_Return); };
         driver.Arm();
-        QVERIFY(ShowMessageBox(QStringLiteral("T"), QStringLiteral("x"), QPixmap(QStringLiteral(":/res/icons/missing.png")),
-                               false, false, nullptr));
+        QVERIFY(ShowMessageBox(QStringLiteral("T"), QStringLiteral("x"),
+                               QPixmap(QStringLiteral(":/res/icons/missing.png")), false, false, nullptr));
         QVERIFY(driver.seen);
         QVERIFY(driver.pictureNull);
     }
@@ -339,17 +339,39 @@ private slots:
         int result = -1;
         switch (variant)
         {
-        case 0: result = ShowInfoMessage(t, x, true, false); break;
-        case 1: result = ShowQuestionMessage(t, x, true, false); break;
-        case 2: result = ShowWarningMessage(t, x, true, false); break;
-        case 3: result = ShowCriticalMessage(t, x, true, false); break;
-        case 4: result = ShowSuccessMessage(t, x, true, false); break;
-        case 5: result = ShowMessageBoxNoIcon(t, x, true, false); break;
-        case 6: result = ShowWarningAction(t, x, QStringLiteral("Go"), true, &parent); break;
-        case 7: result = ShowCriticalAction(t, x, QStringLiteral("Go"), true, &parent); break;
-        case 8: result = ShowQuestionChoice(t, x, a, b, c, 2); break;
-        case 9: result = ShowWarningChoice(t, x, a, b, c, 2); break;
-        case 10: result = ShowCriticalChoice(t, x, a, b, c, 2); break;
+        case 0:
+            result = ShowInfoMessage(t, x, true, false);
+            break;
+        case 1:
+            result = ShowQuestionMessage(t, x, true, false);
+            break;
+        case 2:
+            result = ShowWarningMessage(t, x, true, false);
+            break;
+        case 3:
+            result = ShowCriticalMessage(t, x, true, false);
+            break;
+        case 4:
+            result = ShowSuccessMessage(t, x, true, false);
+            break;
+        case 5:
+            result = ShowMessageBoxNoIcon(t, x, true, false);
+            break;
+        case 6:
+            result = ShowWarningAction(t, x, QStringLiteral("Go"), true, &parent);
+            break;
+        case 7:
+            result = ShowCriticalAction(t, x, QStringLiteral("Go"), true, &parent);
+            break;
+        case 8:
+            result = ShowQuestionChoice(t, x, a, b, c, 2);
+            break;
+        case 9:
+            result = ShowWarningChoice(t, x, a, b, c, 2);
+            break;
+        case 10:
+            result = ShowCriticalChoice(t, x, a, b, c, 2);
+            break;
         }
         SetMessageBoxSink(nullptr);
         QCOMPARE(script.last, expected);

@@ -64,8 +64,10 @@ private slots:
         QCOMPARE(prefs.ThemeNames, names);
         QCOMPARE(prefs.ThemeFiles.value(QStringLiteral("System Theme")), QStringLiteral("SYSTEM"));
         // The built-in theme keeps its name; the user's file of that name is not offered.
-        QCOMPARE(prefs.ThemeFiles.value(QStringLiteral("Classic Light")), QStringLiteral(":/res/themes/classic_light.json"));
-        QCOMPARE(prefs.ThemeFiles.value(QStringLiteral("My Theme")), ThemesFolder() + QStringLiteral("/zz_mine.json"));
+        QCOMPARE(prefs.ThemeFiles.value(QStringLiteral("Classic Light")),
+                 QStringLiteral(":/res/themes/classic_light.json"));
+        QCOMPARE(prefs.ThemeFiles.value(QStringLiteral("My Theme")),
+                 ThemesFolder() + QStringLiteral("/zz_mine.json"));
         QCOMPARE(prefs.ThemeFiles.size(), 4);
     }
 
@@ -79,7 +81,8 @@ private slots:
         const IconTheme published = qApp->property(kIconThemeProperty).value<IconTheme>();
         QCOMPARE(published.ColorAt(1, QIcon::Normal), current.GetIconTheme().ColorAt(1, QIcon::Normal));
         QVERIFY(published.ColorAt(1, QIcon::Normal) != QColor(1, 2, 3));
-        QCOMPARE(CurrentAppIconTheme().ColorAt(1, QIcon::Normal), current.GetIconTheme().ColorAt(1, QIcon::Normal));
+        QCOMPARE(CurrentAppIconTheme().ColorAt(1, QIcon::Normal),
+                 current.GetIconTheme().ColorAt(1, QIcon::Normal));
     }
 
     void choosingWritesThemeIni()

@@ -22,7 +22,8 @@ private slots:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("LabelError light") << false << "LabelError" << "QLabel { color : rgba( 231, 76, 60, 255 ); }";
+        QTest::newRow("LabelError light") << false << "LabelError"
+                                          << "QLabel { color : rgba( 231, 76, 60, 255 ); }";
         QTest::newRow("LabelStatusNormal light")
             << false << "LabelStatusNormal"
             << "QLabel { color : rgba( 0, 0, 0, 255 ); background-color : rgba( 240, 240, 240, 255 ); }";
@@ -32,9 +33,11 @@ private slots:
         QTest::newRow("LabelStatusInfo dark")
             << true << "LabelStatusInfo"
             << "QLabel { color : rgba( 0, 0, 0, 255 ); background-color : rgba( 22, 160, 133, 255 ); }";
-        QTest::newRow("no placeholder") << false << "LabelLegendMarker"
-                                        << "QLabel { border-style: solid; border-width: 2px; border-radius: 2px; }";
-        QTest::newRow("unknown name") << false << "NoSuchSheet" << "";
+        QTest::newRow("no placeholder")
+            << false << "LabelLegendMarker"
+            << "QLabel { border-style: solid; border-width: 2px; border-radius: 2px; }";
+        QTest::newRow("unknown name") << false << "NoSuchSheet"
+                                      << "";
     }
 
     void sheets()
@@ -53,9 +56,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("H3") << "LabelSettingsItemName" << "QLabel {  font-size: 18px; font-weight: bold;  }";
-        QTest::newRow("H4") << "LabelWizardMoveWarning" << "QLabel {  font-size: 14.4px; font-weight: bold;  }";
-        QTest::newRow("H5") << "LabelBold" << "QLabel {  font-size: 13.2px;  font-weight: bold;}";
+        QTest::newRow("H3") << "LabelSettingsItemName"
+                            << "QLabel {  font-size: 18px; font-weight: bold;  }";
+        QTest::newRow("H4") << "LabelWizardMoveWarning"
+                            << "QLabel {  font-size: 14.4px; font-weight: bold;  }";
+        QTest::newRow("H5") << "LabelBold"
+                            << "QLabel {  font-size: 13.2px;  font-weight: bold;}";
     }
 
     void fontSizesAtTwelve()
@@ -74,13 +80,20 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Title") << "Title" << "font-size: 30px; font-weight: bold;";
-        QTest::newRow("H1") << "H1" << "font-size: 24px; font-weight: bold;";
-        QTest::newRow("H2") << "H2" << "font-size: 21px; font-weight: bold;";
-        QTest::newRow("H3") << "H3" << "font-size: 18px; font-weight: bold;";
-        QTest::newRow("H4") << "H4" << "font-size: 14.4px; font-weight: bold;";
-        QTest::newRow("H5") << "H5" << "font-size: 13.2px;";
-        QTest::newRow("Normal") << "Normal" << "";
+        QTest::newRow("Title") << "Title"
+                               << "font-size: 30px; font-weight: bold;";
+        QTest::newRow("H1") << "H1"
+                            << "font-size: 24px; font-weight: bold;";
+        QTest::newRow("H2") << "H2"
+                            << "font-size: 21px; font-weight: bold;";
+        QTest::newRow("H3") << "H3"
+                            << "font-size: 18px; font-weight: bold;";
+        QTest::newRow("H4") << "H4"
+                            << "font-size: 14.4px; font-weight: bold;";
+        QTest::newRow("H5") << "H5"
+                            << "font-size: 13.2px;";
+        QTest::newRow("Normal") << "Normal"
+                                << "";
     }
 
     void fontFragments()
@@ -154,7 +167,8 @@ private slots:
         cache.SetTheme(&light);
         cache.Lookup(QStringLiteral("LabelStatusNormal"));
         cache.SetTheme(&dark);
-        QVERIFY(cache.Lookup(QStringLiteral("LabelStatusNormal")).contains(QStringLiteral("rgba( 30, 30, 30, 255 )")));
+        QVERIFY(cache.Lookup(QStringLiteral("LabelStatusNormal"))
+                    .contains(QStringLiteral("rgba( 30, 30, 30, 255 )")));
     }
 
     void colorToCss()
@@ -170,7 +184,8 @@ private slots:
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QPoint>("from");
         QTest::newRow("1.5") << QPoint(3, 5) << 1.5 << QPoint(4, 7) << QPoint(2, 3);
-        QTest::newRow("negative truncates toward zero") << QPoint(-3, -5) << 1.5 << QPoint(-4, -7) << QPoint(-2, -3);
+        QTest::newRow("negative truncates toward zero")
+            << QPoint(-3, -5) << 1.5 << QPoint(-4, -7) << QPoint(-2, -3);
         QTest::newRow("2") << QPoint(7, 0) << 2.0 << QPoint(14, 0) << QPoint(3, 0);
         QTest::newRow("0 takes the application's") << QPoint(3, 5) << 0.0 << QPoint(3, 5) << QPoint(3, 5);
     }

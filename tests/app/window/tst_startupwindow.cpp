@@ -90,8 +90,8 @@ class TestStartupWindow : public QObject
     static bool Close(Run& run, int& exitCode)
     {
         QByteArray out;
-        if (!RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), run.main.id},
-                     out))
+        if (!RunTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowfocus"), QStringLiteral("--sync"), run.main.id}, out))
             return false;
         if (!RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out))
             return false;
@@ -151,10 +151,11 @@ private slots:
         // The latest the splash can have mapped and the earliest the window
         // can have: the window mapped no earlier than 1.25 s after the splash.
         const qint64 atMost = first->mainSeenNs - first->lastWithoutSplashNs;
-        QVERIFY2(atMost >= kSplashMinimumNs, qPrintable(QStringLiteral("window %1 ms after the splash")
-                                                            .arg(double(atMost) / 1e6)));
+        QVERIFY2(atMost >= kSplashMinimumNs,
+                 qPrintable(QStringLiteral("window %1 ms after the splash").arg(double(atMost) / 1e6)));
         // The splash goes once the window is up.
-        QVERIFY(PollUntil([&] { return !FindWindow(VisibleWindows(first->process->processId()), 820, 462); }, 10000));
+        QVERIFY(PollUntil([&] { return !FindWindow(VisibleWindows(first->process->processId()), 820, 462); },
+                          10000));
 
         // The environment file of the first start, read by Python.
         QFile envFile(home.Home() + QStringLiteral("/.Kerfwerks/env.json"));
@@ -173,14 +174,16 @@ private slots:
         QFile log(home.Documents() + QStringLiteral("/KerfwerksLog.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logText = QString::fromUtf8(log.readAll());
-        static const QRegularExpression firstLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  D: \"[^\"]*\" \"[^\"]+\""),
-                                                  QRegularExpression::MultilineOption);
+        static const QRegularExpression firstLine(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  D: \"[^\"]*\" \"[^\"]+\""),
+            QRegularExpression::MultilineOption);
         int firstLines = 0;
         for (auto it = firstLine.globalMatch(logText); it.hasNext(); it.next())
             ++firstLines;
         QCOMPARE(firstLines, 2);
         QVERIFY(logText.contains(QStringLiteral("D: Main window shown")));
-        QCOMPARE(QDir(home.Documents()).entryList(QDir::Files), QStringList{QStringLiteral("KerfwerksLog.txt")});
+        QCOMPARE(QDir(home.Documents()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("KerfwerksLog.txt")});
 
         // A second start with a file hands it over, shows nothing and ends with 0.
         QTemporaryDir files;
@@ -256,7 +259,8 @@ private slots:
                 [&]
                 {
                     shot = Screenshot(shotPath);
-                    return (!shot.isNull() && lightPixels(shot, s) > 20) || !FindWindow(VisibleWindows(pid), 820, 462);
+                    return (!shot.isNull() && lightPixels(shot, s) > 20) ||
+                           !FindWindow(VisibleWindows(pid), 820, 462);
                 },
                 10000);
         };
