@@ -8,8 +8,8 @@ namespace
 struct Handlers
 {
     QMutex lock;
-    CameraCap::AddHandler add;
-    CameraCap::RemoveHandler remove;
+    LaserCameras::AddHandler add;
+    LaserCameras::RemoveHandler remove;
 };
 
 Handlers& Installed()
@@ -19,7 +19,7 @@ Handlers& Installed()
 }
 } // namespace
 
-void CameraCap::SetLaserCameraHandlers(AddHandler add, RemoveHandler remove)
+void LaserCameras::SetLaserCameraHandlers(AddHandler add, RemoveHandler remove)
 {
     Handlers& h = Installed();
     QMutexLocker guard(&h.lock);
@@ -27,7 +27,7 @@ void CameraCap::SetLaserCameraHandlers(AddHandler add, RemoveHandler remove)
     h.remove = std::move(remove);
 }
 
-void CameraCap::AddLaserCamera(const QString& address, const QString& name)
+void LaserCameras::AddLaserCamera(const QString& address, const QString& name)
 {
     Handlers& h = Installed();
     AddHandler add;
@@ -39,7 +39,7 @@ void CameraCap::AddLaserCamera(const QString& address, const QString& name)
         add(address, name);
 }
 
-void CameraCap::RemoveLaserCamera(const QString& address)
+void LaserCameras::RemoveLaserCamera(const QString& address)
 {
     Handlers& h = Installed();
     RemoveHandler remove;

@@ -8,7 +8,7 @@
 // layer installs the handlers at start-up (registering the camera
 // "KWUDP:" + address under its name, and removing it); until then the calls
 // do nothing.
-namespace CameraCap
+namespace LaserCameras
 {
 using AddHandler = std::function<void(const QString& address, const QString& name)>;
 using RemoveHandler = std::function<void(const QString& address)>;
@@ -16,4 +16,4 @@ using RemoveHandler = std::function<void(const QString& address)>;
 void SetLaserCameraHandlers(AddHandler add, RemoveHandler remove);
 void AddLaserCamera(const QString& address, const QString& name);
 void RemoveLaserCamera(const QString& address);
-} // namespace CameraCap
+} // namespace LaserCameras

@@ -138,20 +138,20 @@ Protocol_Corvane3::Protocol_Corvane3()
 
 Protocol_Corvane3::~Protocol_Corvane3()
 {
-    CameraCap::RemoveLaserCamera(cameraAddress);
+    LaserCameras::RemoveLaserCamera(cameraAddress);
 }
 
 void Protocol_Corvane3::SetConnection(Connection* link)
 {
     if (!cameraAddress.isEmpty())
     {
-        CameraCap::RemoveLaserCamera(cameraAddress);
+        LaserCameras::RemoveLaserCamera(cameraAddress);
         cameraAddress.clear();
     }
     if (link && link->GetType() == ConnectionType_TCP && device)
     {
         cameraAddress = device->info;
-        CameraCap::AddLaserCamera(cameraAddress, QStringLiteral("Corvane Camera"));
+        LaserCameras::AddLaserCamera(cameraAddress, QStringLiteral("Corvane Camera"));
     }
     Protocol_CorvaneNet::SetConnection(link);
 }

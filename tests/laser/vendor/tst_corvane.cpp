@@ -158,9 +158,9 @@ private slots:
     void proCameraFollowsTheLink()
     {
         QStringList events;
-        CameraCap::SetLaserCameraHandlers([&](const QString& a, const QString& n)
-                                          { events << "add " + a + " " + n; },
-                                          [&](const QString& a) { events << "remove " + a; });
+        LaserCameras::SetLaserCameraHandlers([&](const QString& a, const QString& n)
+                                             { events << "add " + a + " " + n; },
+                                             [&](const QString& a) { events << "remove " + a; });
         DeviceRecord device;
         device.info = QStringLiteral("192.168.1.50");
         FakeConnection serial; // a serial kind
@@ -171,7 +171,7 @@ private slots:
             pro.SetConnection(&tcp);
             pro.SetConnection(&serial);
         }
-        CameraCap::SetLaserCameraHandlers(nullptr, nullptr);
+        LaserCameras::SetLaserCameraHandlers(nullptr, nullptr);
         QCOMPARE(events, (QStringList{"add 192.168.1.50 Corvane Camera", "remove 192.168.1.50", "remove "}));
     }
 
