@@ -255,16 +255,18 @@ void Renderer::DrawShapesByLayer(const QList<Shape*>& shapes)
     }
 }
 
-void FileShape(BitmapRenderSettings& settings, Shape* shape, const XForm& xf)
+void FileShape(BitmapRenderSettings& settings, Shape* shape, const XForm& xf, int depth)
 {
     CutSetting* layer = shape->layer;
     if (!layer || !shape->GetPath())
         return;
+    const quint32 flags = depth > 0 ? BitmapRenderSettings::LayerBucket::Nested : 0u;
     for (BitmapRenderSettings::LayerBucket& bucket : settings.layers)
     {
         if (bucket.layer == layer)
         {
             bucket.shapes.append(qMakePair(shape, xf));
+            bucket.flags.append(flags);
             return;
         }
     }
@@ -281,6 +283,7 @@ void FileShape(BitmapRenderSettings& settings, Shape* shape, const XForm& xf)
     BitmapRenderSettings::LayerBucket bucket;
     bucket.layer = layer;
     bucket.shapes.append(qMakePair(shape, xf));
+    bucket.flags.append(flags);
     settings.layers.insert(at, bucket);
 }
 
@@ -307,7 +310,7 @@ void CollectInto(BitmapRenderSettings& settings, const QList<Shape*>& shapes, co
         }
         else
         {
-            FileShape(settings, shape, xf);
+            FileShape(settings, shape, xf, depth);
         }
     }
 }

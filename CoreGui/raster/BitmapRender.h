@@ -48,8 +48,13 @@ struct BitmapRenderSettings
     // per layer, in ascending layer priority.
     struct LayerBucket
     {
+        // Set in a shape's flags when it was reached through a group or an
+        // array copy.
+        static constexpr quint32 Nested = 2;
+
         CutSetting* layer = nullptr;
         QList<QPair<Shape*, XForm>> shapes;
+        QList<quint32> flags; // one per shape
     };
     QList<LayerBucket> layers;
     QList<QPointF> points; // pending polyline

@@ -293,6 +293,40 @@ private slots:
         QCOMPARE(image.pixelColor(50, 10).alpha(), 0);
     }
 
+    void bucketsFlagNestedShapesAndOrderEqualPrioritiesByFirstShape()
+    {
+        CutSetting early, laterA, laterB;
+        early.priority = 0;
+        laterA.priority = 1;
+        laterB.priority = 1;
+        std::unique_ptr<PathShape> topB(MakeSquare(0, 0, 2, &laterB));
+        GroupShape group;
+        group.AddChild(MakeSquare(4, 0, 2, &laterA), true);
+        std::unique_ptr<PathShape> topEarly(MakeSquare(8, 0, 2, &early));
+        std::unique_ptr<PathShape> source(MakeSquare(12, 0, 2, &laterB));
+        ArrayShape array;
+        array.SetSources({source.get()});
+        array.grid.numCols = 2;
+        array.grid.colSpace = 1;
+        array.InvalidateGeometry();
+
+        BitmapRenderSettings settings;
+        CollectLayerBuckets(settings, {topB.get(), &group, topEarly.get(), source.get(), &array}, XForm(), 0);
+
+        // Ascending priority; of the two layers at priority 1 the one whose
+        // shape came first goes first, and neither is lost.
+        QCOMPARE(settings.layers.size(), 3);
+        QCOMPARE(settings.layers.at(0).layer, &early);
+        QCOMPARE(settings.layers.at(1).layer, &laterB);
+        QCOMPARE(settings.layers.at(2).layer, &laterA);
+        // Shapes met at the top have no flag; through a group or an array
+        // copy they carry the nested bit (value 2) and nothing else.
+        QCOMPARE(settings.layers.at(0).flags, (QList<quint32>{0}));
+        QCOMPARE(settings.layers.at(1).shapes.size(), 3); // top, array source, its copy
+        QCOMPARE(settings.layers.at(1).flags, (QList<quint32>{0, 0, 2}));
+        QCOMPARE(settings.layers.at(2).flags, (QList<quint32>{2}));
+    }
+
     void renderBitmapPlacesTheImage()
     {
         // An outlined frame 30..40 x 20..30 with a filled marker at its top left.
