@@ -10,7 +10,7 @@ set(allowed_laser "CoreGui/;laser/")
 set(allowed_formats "CoreGui/;formats/")
 set(allowed_widgets "CoreGui/;formats/;widgets/")
 set(allowed_dialogs "CoreGui/;laser/;formats/;widgets/;dialogs/")
-set(allowed_camera "CoreGui/;widgets/;dialogs/;camera/")
+set(allowed_camera "CoreGui/;laser/;widgets/;dialogs/;camera/")
 set(allowed_app "CoreGui/;laser/;formats/;widgets/;dialogs/;camera/;app/")
 set(allowed_plugins "plugins/")
 # The icon theme value is the one definition both deliverables share.
