@@ -1,5 +1,6 @@
 #include "camera/capture/CameraTables.h"
 
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/calibration/CameraReproject.h"
 
@@ -7,18 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-// The resources live in a static library: register them once before the
-// first read. At global scope, as Q_INIT_RESOURCE requires.
-static void RegisterBuiltInResources()
-{
-    static const bool registered = []
-    {
-        Q_INIT_RESOURCE(kerfwerks);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace
 {
