@@ -141,7 +141,7 @@ void CameraCap::ChooseMode(VisionDevice* device, ModeList* list)
     if (list)
         for (const CameraMode* mode : list->modes)
             names.append(mode->name);
-    qDebug() << "CAMERA: modes" << names;
+    qDebug().noquote() << QStringLiteral("CAMERA: modes ") + names.join(QStringLiteral(", "));
 
     modeFps = 0.0f;
     if (const DeviceRecord* record = GetCurrentDevice())
