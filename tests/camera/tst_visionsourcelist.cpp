@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "support/camera/FileVisionDeviceSource.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,22 +33,27 @@ private slots:
     void burstOfNoticesGivesOneChange()
     {
         VisionSourceList list;
-        list.refreshDelay = 50;
+        QCOMPARE(list.refreshDelay, 100);
         QSignalSpy changes(&list, &VisionSourceList::deviceChange);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
         FileVisionDeviceSource* source = SourceWith({QStringLiteral("a")});
-        list.AddSource(source);
+        list.AddSource(source); // the first notice
+        source->Publish();
+        source->Publish();
+        // The timer can only fire once the event loop turns: all three came
+        // before it.
+        QCOMPARE(changes.count(), 0);
         QTRY_COMPARE(changes.count(), 1);
 
-        source->Publish();
-        source->Publish();
+        // A notice at 150 ms, after the burst has been answered, starts a
+        // new one.
+        while (sinceFirst.elapsed() < 150)
+            QTest::qWait(10);
         source->Publish();
         QTRY_COMPARE(changes.count(), 2);
         QTest::qWait(3 * list.refreshDelay);
         QCOMPARE(changes.count(), 2);
-
-        // A notice after the burst has been answered starts a new one.
-        source->Publish();
-        QTRY_COMPARE(changes.count(), 3);
     }
 
     void runningTimerIsNotRestarted()
