@@ -20,8 +20,8 @@ class CameraReproject
 public:
     CameraReproject();
 
-    QSize cameraSize{0, 0}; // of the calibration images; 0: the matrix is used unscaled
-    cv::Mat cameraMatrix;   // 3 x 3 doubles: fx 0 cx / 0 fy cy / 0 0 1
+    QSize cameraSize{0, 0};   // of the calibration images; 0: the matrix is used unscaled
+    cv::Mat cameraMatrix;     // 3 x 3 doubles: fx 0 cx / 0 fy cy / 0 0 1
     cv::Mat distortionMatrix; // n x 1 doubles: 4 fisheye, up to 14 pinhole
     bool hasInversePerspective = false;
     cv::Mat inversePerspective; // 3 x 3 doubles

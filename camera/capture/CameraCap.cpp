@@ -197,7 +197,8 @@ VisionStreamerPtr CameraCap::Preview(QStackedWidget* widget, TaskQueue* queue, C
         {
             float rate = 0.0f;
             mode->DeviceModeForRate(modeFps, nullptr, &rate);
-            tip = mode->name + QLatin1Char(' ') + QString::number(double(rate), 'g', 6) + QStringLiteral("fps");
+            tip =
+                mode->name + QLatin1Char(' ') + QString::number(double(rate), 'g', 6) + QStringLiteral("fps");
         }
         widget->setToolTip(tip);
     }
@@ -218,8 +219,9 @@ VisionStreamerPtr CameraCap::Preview(QStackedWidget* widget, TaskQueue* queue, C
             [frame, size]() -> void*
             {
                 const QImage image = frame.Image();
-                return new QImage(image.isNull() ? QImage()
-                                                 : image.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
+                return new QImage(image.isNull()
+                                      ? QImage()
+                                      : image.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
             },
             [target, cancel](void* result, bool error, TaskElapsed elapsed)
             {
@@ -330,7 +332,8 @@ bool CameraCap::TakePhoto(int skipFrames)
     auto handle = std::make_shared<std::weak_ptr<VisionStreamer>>();
     photoStream = camera->StreamMode(
         modeIndex, modeFps, skipFrames, 1, 0.0f,
-        [this, requestId](VisionFrame frame) { emit processCapturedImage(requestId, CopyPixels(frame.Image())); },
+        [this, requestId](VisionFrame frame)
+        { emit processCapturedImage(requestId, CopyPixels(frame.Image())); },
         [this, handle]
         {
             // Only this photo's own handle: a later request's stays.

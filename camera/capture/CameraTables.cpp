@@ -33,8 +33,10 @@ const CameraControlMap& CameraControlNames()
     static const CameraControlMap names = []
     {
         CameraControlMap map;
-        auto add = [&map](const char* key, const char* title)
-        { map.insert(QString::fromLatin1(key), QVariantMap{{QStringLiteral("title"), QString::fromLatin1(title)}}); };
+        auto add = [&map](const char* key, const char* title) {
+            map.insert(QString::fromLatin1(key),
+                       QVariantMap{{QStringLiteral("title"), QString::fromLatin1(title)}});
+        };
         add("contrast", "Contrast");
         add("brightness", "Brightness");
         add("exposure", "Exposure");
@@ -52,11 +54,11 @@ const CameraControlMap& CameraControlNames()
 
 const QStringList& CameraControlKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("brightness"), QStringLiteral("contrast"), QStringLiteral("exposure"),
-        QStringLiteral("whitebalance"), QStringLiteral("hue"), QStringLiteral("focus"),
-        QStringLiteral("roll"), QStringLiteral("pan"), QStringLiteral("tilt"),
-        QStringLiteral("zoom")};
+    static const QStringList keys{QStringLiteral("brightness"), QStringLiteral("contrast"),
+                                  QStringLiteral("exposure"),   QStringLiteral("whitebalance"),
+                                  QStringLiteral("hue"),        QStringLiteral("focus"),
+                                  QStringLiteral("roll"),       QStringLiteral("pan"),
+                                  QStringLiteral("tilt"),       QStringLiteral("zoom")};
     return keys;
 }
 
@@ -108,7 +110,8 @@ QList<QPair<QString, QString>> OfferedLensPresets()
     QList<QPair<QString, QString>> offered;
     for (const LensPreset& preset : kLensPresets)
         if (preset.label)
-            offered.append({QString::fromLatin1(preset.label), LensPresetPath(QString::fromLatin1(preset.stem))});
+            offered.append(
+                {QString::fromLatin1(preset.label), LensPresetPath(QString::fromLatin1(preset.stem))});
     return offered;
 }
 

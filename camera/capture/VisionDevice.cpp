@@ -47,7 +47,8 @@ bool VisionWorkerLink::Queue(const char* slot)
 bool VisionWorkerLink::QueueInt(const char* slot, int value)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_worker && QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection, Q_ARG(int, value));
+    return m_worker &&
+           QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection, Q_ARG(int, value));
 }
 
 bool VisionWorkerLink::QueueAccepted(void* ref)
@@ -97,7 +98,8 @@ void VisionDevice::Start(StartedFn onStarted)
             worker->moveToThread(workerThread);
         connect(worker, &VisionWorker::started, this, &VisionDevice::workerStarted, Qt::UniqueConnection);
         connect(worker, &VisionWorker::finished, this, &VisionDevice::workerFinished, Qt::UniqueConnection);
-        connect(worker, &VisionWorker::frameReady, this, &VisionDevice::workerFrameReady, Qt::UniqueConnection);
+        connect(worker, &VisionWorker::frameReady, this, &VisionDevice::workerFrameReady,
+                Qt::UniqueConnection);
         connect(worker, &VisionWorker::cameraSettings, this, &VisionDevice::workerCameraSettings,
                 Qt::UniqueConnection);
         m_link->Queue("start");
@@ -284,8 +286,8 @@ void VisionDevice::DetachStream(const VisionStreamerPtr& streamer)
     }
 }
 
-VisionStreamerPtr VisionDevice::StreamMode(int modeIndex, float modeFps, int skipFrames, int frameBudget, float fps,
-                                           VisionFrameFn onFrame, VisionStoppedFn onStopped)
+VisionStreamerPtr VisionDevice::StreamMode(int modeIndex, float modeFps, int skipFrames, int frameBudget,
+                                           float fps, VisionFrameFn onFrame, VisionStoppedFn onStopped)
 {
     if (modeIndex < 0 || !modes || size_t(modeIndex) >= modes->modes.size())
         return std::make_shared<VisionStreamer>();

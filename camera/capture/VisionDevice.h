@@ -129,7 +129,7 @@ public:
     std::vector<SettingsFn> settingsWaiters;
     std::vector<VisionStoppedFn> stopWaiters;
     std::map<int, std::vector<VisionStreamerPtr>> streams; // by back-end mode
-    ModeList* modes = nullptr; // the worker's list; null until it first started
+    ModeList* modes = nullptr;                             // the worker's list; null until it first started
     QString id;
     QString name;
     // Milliseconds since the epoch; tests put their own clock here.
@@ -137,8 +137,8 @@ public:
 
     void Start(StartedFn onStarted);
     void Stop(VisionStoppedFn onStopped);
-    VisionStreamerPtr Stream(int deviceMode, int skipFrames, int frameBudget, float fps, VisionFrameFn onFrame,
-                             VisionStoppedFn onStopped);
+    VisionStreamerPtr Stream(int deviceMode, int skipFrames, int frameBudget, float fps,
+                             VisionFrameFn onFrame, VisionStoppedFn onStopped);
     // modeFps picks the back-end mode of the list entry; fps only throttles.
     VisionStreamerPtr StreamMode(int modeIndex, float modeFps, int skipFrames, int frameBudget, float fps,
                                  VisionFrameFn onFrame, VisionStoppedFn onStopped);

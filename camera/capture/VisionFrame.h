@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // One pixel plane of a raw frame as a back end received it. The bytes belong
 // to the back end until the frame is returned to its worker.

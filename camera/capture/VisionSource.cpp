@@ -45,8 +45,7 @@ void VisionDeviceSource::DisposeDevices(QThread* thread)
     {
         const VisionDevice::DeviceState was = device->Detach();
         if (device->worker)
-            workers.append(
-                {device->worker, was == VisionDevice::Starting || was == VisionDevice::Running});
+            workers.append({device->worker, was == VisionDevice::Starting || was == VisionDevice::Running});
         device->worker = nullptr;
     }
     for (const auto& entry : std::as_const(workers))

@@ -170,10 +170,10 @@ private slots:
         QTest::newRow("preferences 25") << QVariant() << 25.0f << true << 25.0f << "startMode 1";
         QTest::newRow("device preference wins") << QVariant(30.0) << 2.0f << true << 30.0f << "startMode 1";
         QTest::newRow("device preference 4") << QVariant(4.0) << 25.0f << true << 4.0f << "startMode 2";
-        QTest::newRow("a text preference is no number") << QVariant(QStringLiteral("30")) << 0.0f << true << 1.0f
-                                                        << "startMode 2";
-        QTest::newRow("device preference 0 falls through") << QVariant(0.0) << 25.0f << true << 25.0f
-                                                           << "startMode 1";
+        QTest::newRow("a text preference is no number")
+            << QVariant(QStringLiteral("30")) << 0.0f << true << 1.0f << "startMode 2";
+        QTest::newRow("device preference 0 falls through")
+            << QVariant(0.0) << 25.0f << true << 25.0f << "startMode 1";
         QTest::newRow("no current device") << QVariant(30.0) << 3.0f << false << 3.0f << "startMode 2";
     }
 
@@ -294,7 +294,8 @@ private slots:
         QCOMPARE(photos.count(), 0);
         QCOMPARE(cap.PhotoRequestId(), 1);
         bool called = false;
-        QVERIFY(!cap.Stream(0, 0, 0.0f, [&](VisionFrame) { called = true; }, [&] { called = true; }));
+        QVERIFY(!cap.Stream(
+            0, 0, 0.0f, [&](VisionFrame) { called = true; }, [&] { called = true; }));
         QVERIFY(!called);
     }
 
@@ -302,7 +303,8 @@ private slots:
     {
         Rig rig;
         VisionCameraSettings controls;
-        controls[QStringLiteral("zoom")] = {{QStringLiteral("has_value"), true}, {QStringLiteral("value"), 2.0}};
+        controls[QStringLiteral("zoom")] = {{QStringLiteral("has_value"), true},
+                                            {QStringLiteral("value"), 2.0}};
         rig.worker->SetControls(controls);
         QSignalSpy updates(&rig.cap, &CameraCap::settingsUpdate);
         QVERIFY(rig.cap.SelectCamera(QStringLiteral("cam")));
@@ -336,16 +338,18 @@ private slots:
         const QString dash = QStringLiteral("-");
         QTest::newRow("10 is added and chosen")
             << QVariant(10.0) << QStringList{dash, "5 fps", "10 fps", "15 fps", "30 fps"} << "10 fps";
-        QTest::newRow("15.05 is 15") << QVariant(15.05) << QStringList{dash, "5 fps", "15 fps", "30 fps"} << "15 fps";
-        QTest::newRow("29.97 is 30") << QVariant(29.97) << QStringList{dash, "5 fps", "15 fps", "30 fps"} << "30 fps";
-        QTest::newRow("no preference") << QVariant() << QStringList{dash, "5 fps", "15 fps", "30 fps"} << dash;
+        QTest::newRow("15.05 is 15") << QVariant(15.05) << QStringList{dash, "5 fps", "15 fps", "30 fps"}
+                                     << "15 fps";
+        QTest::newRow("29.97 is 30") << QVariant(29.97) << QStringList{dash, "5 fps", "15 fps", "30 fps"}
+                                     << "30 fps";
+        QTest::newRow("no preference")
+            << QVariant() << QStringList{dash, "5 fps", "15 fps", "30 fps"} << dash;
         QTest::newRow("0.05 is no preference")
             << QVariant(0.05) << QStringList{dash, "5 fps", "15 fps", "30 fps"} << dash;
-        QTest::newRow("two digits") << QVariant(7.4) << QStringList{dash, "5 fps", "7.4 fps", "15 fps", "30 fps"}
-                                    << "7.4 fps";
-        QTest::newRow("three digits from 100") << QVariant(144.0)
-                                               << QStringList{dash, "5 fps", "15 fps", "30 fps", "144 fps"}
-                                               << "144 fps";
+        QTest::newRow("two digits") << QVariant(7.4)
+                                    << QStringList{dash, "5 fps", "7.4 fps", "15 fps", "30 fps"} << "7.4 fps";
+        QTest::newRow("three digits from 100")
+            << QVariant(144.0) << QStringList{dash, "5 fps", "15 fps", "30 fps", "144 fps"} << "144 fps";
     }
 
     void fpsChoices()
@@ -596,18 +600,20 @@ private slots:
         cancel.Cancel();
         MessageCapture log;
         SettleEvents();
-        QVERIFY(log.DebugTexts().contains(QStringLiteral("CAMERA: preview stream took too long, camera changed.")));
+        QVERIFY(log.DebugTexts().contains(
+            QStringLiteral("CAMERA: preview stream took too long, camera changed.")));
         QVERIFY(rig.cam->streams.empty());
     }
 
     void startOfADeselectedCameraIsIgnored()
     {
         Rig rig;
-        VisionDevice* small = rig.source->AddCamera(QStringLiteral("small"), QStringLiteral("Small"),
-                                                    {{0, QSize(640, 480), QStringLiteral("YUYV"), 30.0f, false}});
+        VisionDevice* small =
+            rig.source->AddCamera(QStringLiteral("small"), QStringLiteral("Small"),
+                                  {{0, QSize(640, 480), QStringLiteral("YUYV"), 30.0f, false}});
         QVERIFY(rig.cap.SelectCamera(QStringLiteral("small")));
         SettleEvents();
-        QVERIFY(rig.cap.SelectCamera(QStringLiteral("cam"))); // starting
+        QVERIFY(rig.cap.SelectCamera(QStringLiteral("cam")));   // starting
         QVERIFY(rig.cap.SelectCamera(QStringLiteral("small"))); // running: chosen at once
         QSignalSpy ready(&rig.cap, &CameraCap::readyForCapture);
         SettleEvents();
@@ -664,7 +670,8 @@ private slots:
         Cancellable cancel;
         QVERIFY(cap.StartPreview(&widget.stack, cancel));
         VisionFrame held;
-        const VisionStreamerPtr grab = cap.Stream(0, 1, 0.0f, [&](VisionFrame f) { held = f; }, nullptr);
+        const VisionStreamerPtr grab = cap.Stream(
+            0, 1, 0.0f, [&](VisionFrame f) { held = f; }, nullptr);
         QVERIFY(cap.TakePhoto(1000)); // still waiting when the sources go
         rig->now = 5000;
         rig->worker->PushFrame();

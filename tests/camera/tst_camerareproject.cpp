@@ -84,7 +84,8 @@ private slots:
         record.WriteLensJson(out);
         QCOMPARE(Numbers(out.settings.value("cameraMatrix")),
                  (QList<double>{2000, 0, 0, 0, 2100, 0, 1296, 972, 1}));
-        QCOMPARE(Numbers(out.settings.value("distortionMatrix")), (QList<double>{0.1, -0.2, 0.003, 0.004, 0.5}));
+        QCOMPARE(Numbers(out.settings.value("distortionMatrix")),
+                 (QList<double>{0.1, -0.2, 0.003, 0.004, 0.5}));
         QCOMPARE(out.settings.value("cameraIsFisheye"), QJsonValue(false));
     }
 
@@ -105,9 +106,10 @@ private slots:
         record.ReadJson(DeviceWith(R"({"cameraMatrix": [10, 0, 0, 0, 20, 0, 30, 40, 1],
                                        "distortionMatrix": [1, 2, 3, 4]})"));
         QVERIFY(record.isCalibrated);
-        const QByteArray json = QStringLiteral(R"({"cameraMatrix": %1, "distortionMatrix": [0.1, 0.2, 0.3, 0.4]})")
-                                    .arg(matrix)
-                                    .toUtf8();
+        const QByteArray json =
+            QStringLiteral(R"({"cameraMatrix": %1, "distortionMatrix": [0.1, 0.2, 0.3, 0.4]})")
+                .arg(matrix)
+                .toUtf8();
         record.ReadJson(DeviceWith(json.constData()));
         QVERIFY(!record.isCalibrated);
         QCOMPARE(record.cameraMatrix.at<double>(0, 0), 10.0);
@@ -167,9 +169,10 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::addColumn<QSize>("size");
         QTest::newRow("preset: no size keys") << "" << false << QSize(0, 0);
-        QTest::newRow("2592 x 1944") << R"("cameraSizeX": 2592, "cameraSizeY": 1944,)" << true << QSize(2592, 1944);
-        QTest::newRow("fractions cut") << R"("cameraSizeX": 2592.9, "cameraSizeY": 1944.2,)" << true
-                                       << QSize(2592, 1944);
+        QTest::newRow("2592 x 1944") << R"("cameraSizeX": 2592, "cameraSizeY": 1944,)" << true
+                                     << QSize(2592, 1944);
+        QTest::newRow("fractions cut")
+            << R"("cameraSizeX": 2592.9, "cameraSizeY": 1944.2,)" << true << QSize(2592, 1944);
         QTest::newRow("only one size") << R"("cameraSizeX": 2592,)" << false << QSize(2592, 0);
     }
 
@@ -214,7 +217,8 @@ private slots:
     void alignmentKeys()
     {
         CameraReproject record;
-        record.ReadJson(DeviceWith(R"({"inversePerspective": [1, 2, 3, 4, 5, 6, 7, 8, 9], "mapScale": 2.5})"));
+        record.ReadJson(
+            DeviceWith(R"({"inversePerspective": [1, 2, 3, 4, 5, 6, 7, 8, 9], "mapScale": 2.5})"));
         QVERIFY(record.hasInversePerspective);
         QVERIFY(!record.isCalibrated);
         QCOMPARE(record.inversePerspective.at<double>(0, 1), 4.0); // column by column

@@ -23,6 +23,7 @@ struct PresetRow
 
 const QList<PresetRow>& ExpectedPresets()
 {
+    // clang-format off
     static const QList<PresetRow> rows{
         {"varn-1", true, 3198.055167462105, 3183.666911961045, 1289.693605432646, 1003.1786529462297,
          {0.5226775399275964, 0.9653095674660017, -19.76634918750103, 68.47136040163973}},
@@ -54,6 +55,7 @@ const QList<PresetRow>& ExpectedPresets()
         {"ketto-2", true, 2043.5003036890632, 2038.0671301118014, 1471.5926939782812, 1284.692663738641,
          {-0.07260434927630276, -0.0073724932748444804, -0.003733301458607843, 0.0017322634745412014}},
     };
+    // clang-format on
     return rows;
 }
 
@@ -82,26 +84,36 @@ private slots:
     void controlMapIteratesByKeyWhileTheListKeepsItsOrder()
     {
         const QStringList iterated = CameraControlNames().keys();
-        QCOMPARE(iterated, (QStringList{"brightness", "contrast", "exposure", "focus", "hue", "pan", "roll", "tilt",
-                                        "whitebalance", "zoom"}));
-        QCOMPARE(CameraControlKeys(), (QStringList{"brightness", "contrast", "exposure", "whitebalance", "hue",
-                                                   "focus", "roll", "pan", "tilt", "zoom"}));
+        QCOMPARE(iterated, (QStringList{"brightness", "contrast", "exposure", "focus", "hue", "pan", "roll",
+                                        "tilt", "whitebalance", "zoom"}));
+        QCOMPARE(CameraControlKeys(), (QStringList{"brightness", "contrast", "exposure", "whitebalance",
+                                                   "hue", "focus", "roll", "pan", "tilt", "zoom"}));
     }
 
     void controlTitles_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("title");
-        QTest::newRow("contrast") << "contrast" << "Contrast";
-        QTest::newRow("brightness") << "brightness" << "Brightness";
-        QTest::newRow("exposure") << "exposure" << "Exposure";
-        QTest::newRow("whitebalance") << "whitebalance" << "White Balance";
-        QTest::newRow("hue") << "hue" << "Hue";
-        QTest::newRow("focus") << "focus" << "Focus";
-        QTest::newRow("pan") << "pan" << "Pan";
-        QTest::newRow("tilt") << "tilt" << "Tilt";
-        QTest::newRow("roll") << "roll" << "Roll";
-        QTest::newRow("zoom") << "zoom" << "Zoom";
+        QTest::newRow("contrast") << "contrast"
+                                  << "Contrast";
+        QTest::newRow("brightness") << "brightness"
+                                    << "Brightness";
+        QTest::newRow("exposure") << "exposure"
+                                  << "Exposure";
+        QTest::newRow("whitebalance") << "whitebalance"
+                                      << "White Balance";
+        QTest::newRow("hue") << "hue"
+                             << "Hue";
+        QTest::newRow("focus") << "focus"
+                               << "Focus";
+        QTest::newRow("pan") << "pan"
+                             << "Pan";
+        QTest::newRow("tilt") << "tilt"
+                              << "Tilt";
+        QTest::newRow("roll") << "roll"
+                              << "Roll";
+        QTest::newRow("zoom") << "zoom"
+                              << "Zoom";
     }
 
     void controlTitles()
@@ -141,12 +153,14 @@ private slots:
         QTest::addColumn<float>("viewHeight");
         QTest::addColumn<float>("distance");
         // Wider than the camera: the width fills the view.
-        QTest::newRow("Varn - 1 over 600 x 400") << "Varn - 1" << 600.0f << 400.0f << 600.0f << 450.0f << 727.27f;
+        QTest::newRow("Varn - 1 over 600 x 400")
+            << "Varn - 1" << 600.0f << 400.0f << 600.0f << 450.0f << 727.27f;
         // Narrower: the height does.
-        QTest::newRow("Tolle - 1 over 600 x 400") << "Tolle - 1" << 600.0f << 400.0f << 711.11f << 400.0f << 474.07f;
-        QTest::newRow("Varn - 2 over 300 x 600") << "Varn - 2" << 300.0f << 600.0f << 800.0f << 600.0f << 769.23f;
-        QTest::newRow("exactly 4:3") << "Ketto - 2" << 400.0f << 300.0f << 400.0f << 300.0f
-                                                     << 190.48f;
+        QTest::newRow("Tolle - 1 over 600 x 400")
+            << "Tolle - 1" << 600.0f << 400.0f << 711.11f << 400.0f << 474.07f;
+        QTest::newRow("Varn - 2 over 300 x 600")
+            << "Varn - 2" << 300.0f << 600.0f << 800.0f << 600.0f << 769.23f;
+        QTest::newRow("exactly 4:3") << "Ketto - 2" << 400.0f << 300.0f << 400.0f << 300.0f << 190.48f;
     }
 
     void mountingDistance()
@@ -213,7 +227,8 @@ private slots:
         for (const auto& entry : offered)
         {
             labels << entry.first;
-            QCOMPARE(entry.second, QStringLiteral(":/res/misc/") + entry.first.toLower() + QStringLiteral(".kwcm"));
+            QCOMPARE(entry.second,
+                     QStringLiteral(":/res/misc/") + entry.first.toLower() + QStringLiteral(".kwcm"));
         }
         QCOMPARE(labels, (QStringList{"VARN-1", "VARN-3", "VARN-4", "VARN-5", "VARN-6", "VARN-7", "TOLLE-1",
                                       "TOLLE-2", "TOLLE-3", "TOLLE-4", "KETTO-1", "KETTO-2"}));

@@ -226,7 +226,8 @@ private slots:
             },
             Record(outcome));
         QTRY_COMPARE(outcome.calls, 1);
-        QVERIFY2(outcome.elapsed >= 25 && outcome.elapsed < 60000, qPrintable(QString::number(outcome.elapsed)));
+        QVERIFY2(outcome.elapsed >= 25 && outcome.elapsed < 60000,
+                 qPrintable(QString::number(outcome.elapsed)));
     }
 
     void runNowLeavesTheQueueAlone()
@@ -243,7 +244,8 @@ private slots:
                 return nullptr;
             },
             [&](void*, bool, TaskElapsed) { journal.Add(QStringLiteral("queued done")); });
-        queue.Queue([] { return nullptr; }, [&](void*, bool, TaskElapsed) { journal.Add(QStringLiteral("second done")); });
+        queue.Queue([] { return nullptr; },
+                    [&](void*, bool, TaskElapsed) { journal.Add(QStringLiteral("second done")); });
         QVERIFY(started.tryAcquire(1, 10000));
 
         Outcome thrown;

@@ -122,15 +122,16 @@ private slots:
     void deliveryIsThrottled_data()
     {
         QTest::addColumn<float>("fps");
-        QTest::addColumn<QList<qint64>>("times"); // frame arrival, the stream opened at 1000
+        QTest::addColumn<QList<qint64>>("times");  // frame arrival, the stream opened at 1000
         QTest::addColumn<QList<int>>("delivered"); // frame numbers
         // fps 2: 500 ms apart; a frame must come later than the due time.
         QTest::newRow("fps 2") << 2.0f << QList<qint64>{1000, 1001, 1200, 1501, 1502, 2001, 2002, 2003}
                                << QList<int>{2, 5, 8};
         // 1000 / 30 cut to 33: 1010 + 33 is still due, 1044 is not.
-        QTest::newRow("fps 30: 33 ms") << 30.0f << QList<qint64>{1010, 1043, 1044, 1076, 1077}
-                                       << QList<int>{1, 3};
-        QTest::newRow("fps 0.1: no throttle") << 0.1f << QList<qint64>{1000, 1000, 1001} << QList<int>{1, 2, 3};
+        QTest::newRow("fps 30: 33 ms")
+            << 30.0f << QList<qint64>{1010, 1043, 1044, 1076, 1077} << QList<int>{1, 3};
+        QTest::newRow("fps 0.1: no throttle")
+            << 0.1f << QList<qint64>{1000, 1000, 1001} << QList<int>{1, 2, 3};
         QTest::newRow("fps 0: every frame") << 0.0f << QList<qint64>{1000, 1000, 1000} << QList<int>{1, 2, 3};
     }
 
@@ -242,7 +243,8 @@ private slots:
     {
         Rig rig;
         QStringList order;
-        rig.device->Start([&](ModeList* list) { order << QStringLiteral("started %1").arg(list->modes.size()); });
+        rig.device->Start([&](ModeList* list)
+                          { order << QStringLiteral("started %1").arg(list->modes.size()); });
         QCOMPARE(rig.device->state, VisionDevice::Starting);
         rig.device->Stop([&] { order << QStringLiteral("stopped"); });
         QCOMPARE(rig.device->state, VisionDevice::Starting);
@@ -398,7 +400,8 @@ private slots:
     {
         Rig rig;
         VisionCameraSettings controls;
-        controls[QStringLiteral("focus")] = {{QStringLiteral("has_value"), true}, {QStringLiteral("value"), 0.5}};
+        controls[QStringLiteral("focus")] = {{QStringLiteral("has_value"), true},
+                                             {QStringLiteral("value"), 0.5}};
         rig.worker->SetControls(controls);
         rig.StartAndSettle();
         QList<VisionCameraSettings> answers;

@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<bool>("withToImage");
         QTest::addColumn<bool>("withToMat");
         QTest::addColumn<bool>("withImage");
-        QTest::addColumn<int>("type");     // -1: empty matrix
+        QTest::addColumn<int>("type");      // -1: empty matrix
         QTest::addColumn<int>("firstByte"); // of the matrix
         QTest::addColumn<int>("imageCalls");
         QTest::newRow("only toImage: grey of its picture") << true << false << false << CV_8UC1 << 77 << 1;
@@ -232,7 +232,8 @@ private slots:
     void ratesForSizeMergesNearRates()
     {
         ModeList list;
-        AddModes(list, QStringLiteral("1920x1080 MJPG@30,1920x1080 YUYV@29.9995,1920x1080 NV12@15,1280x720 MJPG@60"));
+        AddModes(list, QStringLiteral(
+                           "1920x1080 MJPG@30,1920x1080 YUYV@29.9995,1920x1080 NV12@15,1280x720 MJPG@60"));
         QCOMPARE(list.RatesForSize(QSize(1920, 1080)), (QList<float>{30.0f, 15.0f}));
         QCOMPARE(list.RatesForSize(QSize(1280, 720)), (QList<float>{60.0f}));
         QVERIFY(list.RatesForSize(QSize(1080, 1920)).isEmpty());
@@ -260,8 +261,8 @@ private slots:
     {
         RegisterVisionMetaTypes();
         RegisterVisionPlaneTypes();
-        for (const char* name : {"ModeList", "ModeList&", "cv::Mat&", "QList<QString>", "VisionCameraSettings",
-                                 "VisionFrame", "VisionPlane", "VisionPlaneList"})
+        for (const char* name : {"ModeList", "ModeList&", "cv::Mat&", "QList<QString>",
+                                 "VisionCameraSettings", "VisionFrame", "VisionPlane", "VisionPlaneList"})
             QVERIFY2(QMetaType::fromName(name).isValid(), name);
         QCOMPARE(QMetaType::fromName("VisionFrame"), QMetaType::fromType<VisionFrame>());
         QCOMPARE(QMetaType::fromName("ModeList&"), QMetaType::fromType<ModeList>());

@@ -91,8 +91,10 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("fallback");
         QTest::addColumn<QString>("found");
-        QTest::newRow("case fallback finds ABC") << QStringList{"ABC"} << QStringList{} << "abc" << true << "one:ABC";
-        QTest::newRow("without fallback nothing") << QStringList{"ABC"} << QStringList{} << "abc" << false << "none";
+        QTest::newRow("case fallback finds ABC")
+            << QStringList{"ABC"} << QStringList{} << "abc" << true << "one:ABC";
+        QTest::newRow("without fallback nothing")
+            << QStringList{"ABC"} << QStringList{} << "abc" << false << "none";
         QTest::newRow("exact beats an earlier case match")
             << QStringList{"ABC"} << QStringList{"abc"} << "abc" << true << "two:abc";
         QTest::newRow("first source wins a shared id")
@@ -152,13 +154,15 @@ private slots:
         cam->Start(nullptr);
         SettleEvents();
         QList<VisionFrame> held;
-        const VisionStreamerPtr a = cam->Stream(0, 0, 0, 0.0f, [&](VisionFrame f) { held.append(f); }, nullptr);
+        const VisionStreamerPtr a = cam->Stream(
+            0, 0, 0, 0.0f, [&](VisionFrame f) { held.append(f); }, nullptr);
         const VisionStreamerPtr b = cam->Stream(0, 0, 0, 0.0f, nullptr, nullptr);
         SettleEvents();
         worker->PushFrame();
         SettleEvents();
         QCOMPARE(held.size(), 1);
-        QCOMPARE(list.DiagnosticsLines(), (QStringList{"Camera Diagnostics:", "  cam on cart:1 listen: 0(2)"}));
+        QCOMPARE(list.DiagnosticsLines(),
+                 (QStringList{"Camera Diagnostics:", "  cam on cart:1 listen: 0(2)"}));
         MessageCapture log;
         list.LogDiagnostics();
         QCOMPARE(log.DebugTexts(), (QStringList{"Camera Diagnostics:", "  cam on cart:1 listen: 0(2)"}));

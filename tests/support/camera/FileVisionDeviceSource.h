@@ -83,12 +83,14 @@ public:
     // One frame of the streaming mode, made on the worker's own thread.
     void PushFrame()
     {
-        QMetaObject::invokeMethod(this, [this] { Deliver(m_streamMode); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(m_streamMode); }, Qt::QueuedConnection);
     }
     // One frame announced for `mode`, streaming or not.
     void PushFrameForMode(int mode)
     {
-        QMetaObject::invokeMethod(this, [this, mode] { Deliver(mode); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, mode] { Deliver(mode); }, Qt::QueuedConnection);
     }
 
     // --- the worker contract ---
