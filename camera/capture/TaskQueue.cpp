@@ -1,5 +1,7 @@
 #include "camera/capture/TaskQueue.h"
 
+#include "camera/capture/ThreadHandOff.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 
@@ -35,6 +37,7 @@ void TaskThread::run()
     job->error = error;
     job->elapsed = elapsed;
     job->done.store(true, std::memory_order_release);
+    ThreadHandOffRelease();
     emit resultReady(result, error, elapsed);
 }
 
@@ -87,6 +90,12 @@ void TaskQueue::RunNow(TaskWork work, TaskCompletion completion)
     catch (...)
     {
     }
+}
+
+bool TaskQueue::event(QEvent* e)
+{
+    ThreadHandOffAcquire();
+    return QObject::event(e);
 }
 
 bool TaskQueue::IsIdle() const

@@ -90,6 +90,9 @@ public:
     // No job running and none waiting.
     bool IsIdle() const;
 
+    // The worker thread's end arrives here; see ThreadHandOff.h.
+    bool event(QEvent* e) override;
+
 private:
     void StartNext();
     void ThreadFinished();

@@ -1,5 +1,7 @@
 #include "camera/capture/VisionDevice.h"
 
+#include "camera/capture/ThreadHandOff.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaObject>
@@ -10,6 +12,12 @@
 VisionWorker::VisionWorker(QObject* parent) : QObject(parent) {}
 
 VisionWorker::~VisionWorker() = default;
+
+bool VisionWorker::event(QEvent* e)
+{
+    ThreadHandOffAcquire();
+    return QObject::event(e);
+}
 
 void VisionWorker::accepted(void* ref)
 {
@@ -22,6 +30,7 @@ void VisionWorker::accepted(void* ref)
 
 void VisionWorker::requestSettings()
 {
+    ThreadHandOffRelease();
     emit cameraSettings(VisionCameraSettings());
 }
 
@@ -41,12 +50,14 @@ void VisionStreamer::Stop()
 bool VisionWorkerLink::Queue(const char* slot)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    ThreadHandOffRelease();
     return m_worker && QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection);
 }
 
 bool VisionWorkerLink::QueueInt(const char* slot, int value)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    ThreadHandOffRelease();
     return m_worker &&
            QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection, Q_ARG(int, value));
 }
@@ -54,6 +65,7 @@ bool VisionWorkerLink::QueueInt(const char* slot, int value)
 bool VisionWorkerLink::QueueAccepted(void* ref)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    ThreadHandOffRelease();
     return m_worker &&
            QMetaObject::invokeMethod(m_worker.data(), "accepted", Qt::QueuedConnection, Q_ARG(void*, ref));
 }
@@ -61,6 +73,7 @@ bool VisionWorkerLink::QueueAccepted(void* ref)
 bool VisionWorkerLink::QueueSettings(const VisionCameraSettings& settings)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    ThreadHandOffRelease();
     return m_worker && QMetaObject::invokeMethod(m_worker.data(), "updateSettings", Qt::QueuedConnection,
                                                  Q_ARG(VisionCameraSettings, settings));
 }
@@ -84,6 +97,12 @@ VisionDevice::~VisionDevice()
     Detach();
 }
 
+bool VisionDevice::event(QEvent* e)
+{
+    ThreadHandOffAcquire();
+    return QObject::event(e);
+}
+
 void VisionDevice::Start(StartedFn onStarted)
 {
     switch (state)
@@ -95,7 +114,10 @@ void VisionDevice::Start(StartedFn onStarted)
         if (!worker)
             return;
         if (workerThread && worker->thread() != workerThread)
+        {
+            ThreadHandOffRelease();
             worker->moveToThread(workerThread);
+        }
         connect(worker, &VisionWorker::started, this, &VisionDevice::workerStarted, Qt::UniqueConnection);
         connect(worker, &VisionWorker::finished, this, &VisionDevice::workerFinished, Qt::UniqueConnection);
         connect(worker, &VisionWorker::frameReady, this, &VisionDevice::workerFrameReady,

@@ -32,6 +32,10 @@ public:
     // The camera is present (sources clear it when the camera goes away).
     virtual bool isAvailable() = 0;
 
+    // Queued calls arrive here; see ThreadHandOff.h. Back ends call
+    // ThreadHandOffRelease() before they emit.
+    bool event(QEvent* e) override;
+
     // Frames handed out and not yet accepted. Written on the worker's
     // thread; the diagnostics dump reads it from the GUI thread.
     std::atomic<quint32> inFlight{0};
@@ -145,6 +149,9 @@ public:
     // The queued calls the facade makes.
     void RequestWorkerSettings();
     void UpdateWorkerSettings(const VisionCameraSettings& settings);
+
+    // The worker's queued signals arrive here; see ThreadHandOff.h.
+    bool event(QEvent* e) override;
 
     // This device's line of the camera dump; empty when it has no open
     // stream and no frame out.

@@ -1,32 +1,51 @@
 #include "camera/capture/VisionSource.h"
 
+#include "camera/capture/ThreadHandOff.h"
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QThread>
 
 namespace
 {
-// Deletes the worker where it lives, so that its timers and camera objects
-// go on the thread that made them; first stops it when its device had it
+// Deletes a worker where it lives, so that its timers and camera objects go
+// on the thread that made them; first stops it when its device had it
 // started and no stop was already on its way.
-void DeleteWorker(VisionWorker* worker, bool stopFirst)
+class WorkerDisposal : public QObject
 {
-    auto finish = [worker, stopFirst]
+    Q_OBJECT
+
+public:
+    WorkerDisposal(VisionWorker* worker, bool stopFirst) : m_worker(worker), m_stopFirst(stopFirst) {}
+
+    void Run()
     {
-        if (stopFirst)
-            worker->stop();
-        delete worker;
-    };
-    QThread* home = worker->thread();
-    if (!home || home == QThread::currentThread() || !home->isRunning())
-    {
-        finish();
-        return;
+        QThread* home = m_worker->thread();
+        if (!home || home == QThread::currentThread() || !home->isRunning())
+        {
+            dispose();
+            return;
+        }
+        moveToThread(home);
+        ThreadHandOffRelease();
+        QMetaObject::invokeMethod(this, "dispose", Qt::BlockingQueuedConnection);
+        ThreadHandOffAcquire();
     }
-    QObject context;
-    context.moveToThread(home);
-    QMetaObject::invokeMethod(&context, finish, Qt::BlockingQueuedConnection);
-}
+
+private slots:
+    void dispose()
+    {
+        ThreadHandOffAcquire();
+        if (m_stopFirst)
+            m_worker->stop();
+        delete m_worker;
+        ThreadHandOffRelease();
+    }
+
+private:
+    VisionWorker* m_worker;
+    bool m_stopFirst;
+};
 } // namespace
 
 VisionDeviceSource::VisionDeviceSource(QObject* parent) : QObject(parent) {}
@@ -49,7 +68,7 @@ void VisionDeviceSource::DisposeDevices(QThread* thread)
         device->worker = nullptr;
     }
     for (const auto& entry : std::as_const(workers))
-        DeleteWorker(entry.first, entry.second);
+        WorkerDisposal(entry.first, entry.second).Run();
     if (thread && thread->isRunning())
     {
         thread->quit();
@@ -148,3 +167,5 @@ void VisionSourceList::LogDiagnostics() const
     for (const QString& line : DiagnosticsLines())
         qDebug().noquote() << line;
 }
+
+#include "VisionSource.moc"

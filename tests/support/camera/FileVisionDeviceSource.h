@@ -6,11 +6,13 @@
 // Its source runs the workers on a thread of its own, as the local camera
 // sources do, or on the GUI thread, as the network cameras do.
 
+#include "camera/capture/ThreadHandOff.h"
 #include "camera/capture/VisionDevice.h"
 #include "camera/capture/VisionSource.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QList>
 #include <QMetaObject>
@@ -81,17 +83,9 @@ public:
     void SetFrameInterval(int ms) { m_intervalMs = ms; }
 
     // One frame of the streaming mode, made on the worker's own thread.
-    void PushFrame()
-    {
-        QMetaObject::invokeMethod(
-            this, [this] { Deliver(m_streamMode); }, Qt::QueuedConnection);
-    }
+    void PushFrame() { Post(new FrameRequest(FrameRequest::StreamingMode)); }
     // One frame announced for `mode`, streaming or not.
-    void PushFrameForMode(int mode)
-    {
-        QMetaObject::invokeMethod(
-            this, [this, mode] { Deliver(mode); }, Qt::QueuedConnection);
-    }
+    void PushFrameForMode(int mode) { Post(new FrameRequest(mode)); }
 
     // --- the worker contract ---
     bool isAvailable() override { return m_available; }
@@ -106,6 +100,7 @@ public:
             for (const FileVisionMode& m : std::as_const(script))
                 modes.AddMode(m.deviceMode, m.size, m.format, m.rate, m.current);
         }
+        ThreadHandOffRelease();
         emit started(&modes);
     }
     void stop() override
@@ -113,6 +108,7 @@ public:
         Record(QStringLiteral("stop"));
         StopTimer();
         m_streamMode = -1;
+        ThreadHandOffRelease();
         emit finished();
     }
     void startMode(int device_mode) override
@@ -165,6 +161,7 @@ public:
             std::lock_guard<std::mutex> guard(m_lock);
             controls = m_controls;
         }
+        ThreadHandOffRelease();
         emit cameraSettings(controls);
     }
     void updateSettings(VisionCameraSettings settings) override
@@ -213,11 +210,36 @@ public:
 
     ModeList modes;
 
+protected:
+    void customEvent(QEvent* e) override
+    {
+        if (e->type() != FrameRequest::Type)
+            return VisionWorker::customEvent(e);
+        const int mode = static_cast<FrameRequest*>(e)->mode;
+        Deliver(mode == FrameRequest::StreamingMode ? m_streamMode : mode);
+    }
+
 private:
     struct Buffer
     {
         int number = 0;
     };
+
+    // A plain event rather than a queued functor: made and posted here,
+    // handled and freed on the worker's thread.
+    struct FrameRequest : QEvent
+    {
+        static constexpr QEvent::Type Type = QEvent::Type(QEvent::User + 71);
+        static constexpr int StreamingMode = -2;
+        explicit FrameRequest(int m) : QEvent(Type), mode(m) {}
+        int mode;
+    };
+
+    void Post(FrameRequest* request)
+    {
+        ThreadHandOffRelease();
+        QCoreApplication::postEvent(this, request);
+    }
 
     void Record(const QString& call)
     {
@@ -260,6 +282,7 @@ private:
             ++*conversions;
             return FileVisionPicture(size, number);
         };
+        ThreadHandOffRelease();
         emit frameReady(mode, VisionFrame(std::move(data)));
     }
 
