@@ -59,17 +59,22 @@ private slots:
     void runningTimerIsNotRestarted()
     {
         VisionSourceList list;
-        list.refreshDelay = 1000;
+        list.refreshDelay = 60;
+        QSignalSpy changes(&list, &VisionSourceList::deviceChange);
         FileVisionDeviceSource* source = SourceWith({});
         list.AddSource(source);
         QVERIFY(list.refreshTimer.isActive());
         QVERIFY(list.refreshTimer.isSingleShot());
         QCOMPARE(list.refreshTimer.timerType(), Qt::CoarseTimer);
-        QTest::qWait(150);
-        const int left = list.refreshTimer.remainingTime();
-        QVERIFY(left > 0 && left < 900);
+        QCOMPARE(list.refreshTimer.interval(), 60);
+        // A restart would take the new delay; a running timer keeps its own.
+        list.refreshDelay = 80;
         source->Publish();
-        QVERIFY(list.refreshTimer.remainingTime() <= left);
+        QCOMPARE(list.refreshTimer.interval(), 60);
+        QTRY_COMPARE(changes.count(), 1);
+        source->Publish();
+        QCOMPARE(list.refreshTimer.interval(), 80);
+        QTRY_COMPARE(changes.count(), 2);
     }
 
     void twoSourcesGiveOneChange()
