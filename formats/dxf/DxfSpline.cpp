@@ -77,7 +77,7 @@ void DXFTranslator::ReadSpline()
         return;
     QStringList reasons;
     curve.log = &reasons;
-    curve.Prepare(periodic);
+    curve.Prepare(periodic, closed);
 
     const AppPrefs* prefs = GetAppPrefs();
     const float size = std::sqrt(box.width * box.width + box.height * box.height);

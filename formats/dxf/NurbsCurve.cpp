@@ -53,11 +53,42 @@ bool NurbsCurve::IsValid(QString& reason) const
     return true;
 }
 
-void NurbsCurve::Prepare(bool periodicCurve)
+namespace
+{
+// Knots of one even spacing whose ends are not clamped: the knot vector a
+// writer gives a periodic curve whose control points already wrap round.
+bool UnclampedUniform(const QList<double>& knots, qint32 d)
+{
+    const qsizetype count = knots.size();
+    if (d < 1 || count < 2 * d + 2)
+        return false;
+    const double span = knots.at(1) - knots.at(0);
+    if (!(span > 0.0))
+        return false;
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(knots.last() - knots.first()));
+    for (qsizetype i = 2; i < count; ++i)
+    {
+        if (std::fabs(knots.at(i) - knots.at(i - 1) - span) > tolerance)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void NurbsCurve::Prepare(bool periodicCurve, bool closedCurve)
 {
     periodic = periodicCurve;
     const qint32 d = degree;
     const qint32 count = qint32(knots.size());
+    wrapped = periodicCurve && closedCurve && count == points.size() + d + 1 && UnclampedUniform(knots, d);
+    if (wrapped)
+    {
+        start = knots.at(d);
+        range = knots.at(points.size()) - start;
+        if (weights.size() != points.size())
+            weights = QList<double>(points.size(), 1.0);
+        return;
+    }
     if (count > d && d > 0)
     {
         const double first = knots.at(d);
@@ -99,6 +130,8 @@ bool NurbsCurve::ToBeziers()
             return false;
         }
     }
+    if (wrapped && !ClampToRange())
+        return false;
     double s = 0.0;
     bool doubles = false;
     for (qsizetype i = 1; i < points.size() && i < knots.size(); ++i)
@@ -185,8 +218,53 @@ bool NurbsCurve::ToBeziers()
     }
     if (beziers.isEmpty())
         return false;
+    // The wrapped curve ends where it began; rounding must not leave a gap.
+    if (wrapped && (beziers.last() - beziers.first()).Length() <= 1e-5f)
+        beziers.last() = beziers.first();
     Note(QStringLiteral("NURBS to Bezier: %1").arg(timer.elapsed()));
     return true;
+}
+
+bool NurbsCurve::ClampToRange()
+{
+    const qint32 d = degree;
+    const double a = start;
+    const double b = start + range;
+    auto multiplicity = [this](double value)
+    {
+        qint32 m = 0;
+        for (double k : std::as_const(knots))
+            m += k == value ? 1 : 0;
+        return m;
+    };
+    // Both ends to multiplicity d: the curve then passes through a control
+    // point there and what lies outside can go.
+    for (qint32 m = multiplicity(a); m < d; ++m)
+    {
+        if (!InsertKnot(a))
+            return false;
+    }
+    for (qint32 m = multiplicity(b); m < d; ++m)
+    {
+        if (!InsertKnot(b))
+            return false;
+    }
+    const qsizetype fa = knots.indexOf(a);
+    if (fa < 1)
+        return false;
+    // At a the basis functions fa - 1 .. fa + d - 1 are the live ones.
+    knots = knots.mid(fa - 1);
+    knots[0] = a;
+    points = points.mid(fa - 1);
+    weights = weights.mid(fa - 1);
+    const qsizetype fb = knots.indexOf(b);
+    if (fb < 1 || fb + d >= knots.size())
+        return false;
+    knots = knots.mid(0, fb + d + 1);
+    knots.last() = b;
+    points = points.mid(0, fb);
+    weights = weights.mid(0, fb);
+    return knots.size() == points.size() + d + 1;
 }
 
 bool NurbsCurve::InsertKnot(double t)

@@ -14,6 +14,9 @@ struct NurbsCurve
 {
     qint32 degree = 0;
     bool periodic = false;
+    // A closed periodic curve that holds its wrapped control points: its
+    // unclamped knot vector is used as written, over knots degree .. n.
+    bool wrapped = false;
     double start = 0.0;
     double range = 0.0;
     QList<QPointF> points;
@@ -30,8 +33,10 @@ struct NurbsCurve
     // finite values and positive weights. `reason` tells why not.
     bool IsValid(QString& reason) const;
     // Clamps the knot vector, sets the parameter range, completes the
-    // weights and, for a periodic curve, wraps the first points round.
-    void Prepare(bool periodicCurve);
+    // weights and, for a periodic curve, wraps the first points round. A
+    // closed periodic curve whose knots are unclamped and uniform already
+    // holds its wrapped points and keeps its knots.
+    void Prepare(bool periodicCurve, bool closedCurve = false);
     bool ToBeziers();
     bool InsertKnot(double t);
     Point2 Evaluate(double u) const;
@@ -42,6 +47,9 @@ struct NurbsCurve
     static constexpr int MaxSubdivisionDepth = 20;
 
 private:
+    // Turns an unclamped knot vector into the clamped one of the same curve
+    // over the parameter range (knot insertion, exact for unit weights).
+    bool ClampToRange();
     void Subdivide(const Point2& a, const Point2& b, double u0, double u1, float tolerance, int depth);
     void Note(const QString& text) const;
 };

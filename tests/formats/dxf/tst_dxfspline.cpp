@@ -251,6 +251,90 @@ private slots:
         QVERIFY(checked > 300);
         QVERIFY2(worst <= 0.025f, qPrintable(QString::number(worst)));
     }
+
+    // A closed periodic spline as ezdxf writes it holds its wrapped control
+    // points under an unclamped, even knot vector: the curve runs over the
+    // knots' inner range and is as long as ezdxf measures it.
+    void closedPeriodicSplinesFollowEzdxf_data()
+    {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<double>("boxTolerance"); // mm
+        // Exact Bezier pieces: the box within 0.01 mm. A rational spline is
+        // sampled to 0.0125 mm, which its box may lose on top.
+        QTest::newRow("cubic through a square's corners")
+            << QStringLiteral("s = msp.add_spline()\n"
+                              "s.set_closed([(0,0,0),(20,0,0),(20,20,0),(0,20,0)])")
+            << 0.01;
+        QTest::newRow("quadratic, five points")
+            << QStringLiteral("s = msp.add_spline(degree=2)\n"
+                              "s.set_closed([(0,0,0),(30,-5,0),(45,20,0),(20,35,0),(-10,15,0)])")
+            << 0.01;
+        QTest::newRow("cubic, six points off the origin")
+            << QStringLiteral("s = msp.add_spline()\n"
+                              "s.set_closed([(100,50,0),(140,40,0),(170,80,0),(150,120,0),(110,110,0),(90,80,0)])")
+            << 0.01;
+        QTest::newRow("rational")
+            << QStringLiteral("s = msp.add_spline()\n"
+                              "s.set_closed_rational([(0,0,0),(40,0,0),(40,30,0),(0,30,0)], [1, 3, 1, 0.5])")
+            << 0.0225;
+    }
+    void closedPeriodicSplinesFollowEzdxf()
+    {
+        QFETCH(QString, make);
+        QFETCH(double, boxTolerance);
+        AppPrefsScope prefs;
+        const QByteArray dxf = EzdxfDrawing(make);
+        QVERIFY2(dxf.contains("SPLINE"), dxf.left(200).constData());
+        QByteArray out;
+        QString error;
+        const QString script = QStringLiteral("import sys, ezdxf, io, math\n"
+                                              "doc = ezdxf.read(io.StringIO(sys.stdin.read()))\n"
+                                              "s = doc.modelspace().query('SPLINE')[0]\n"
+                                              "assert s.dxf.flags & 3 == 3\n"
+                                              "p = list(s.construction_tool().approximate(20000))\n"
+                                              "print(sum(math.dist(p[i], p[i + 1]) for i in range(len(p) - 1)))\n"
+                                              "print(min(q.x for q in p), min(q.y for q in p), "
+                                              "max(q.x for q in p), max(q.y for q in p))\n");
+        QVERIFY2(RunPython(script, dxf, out, error), qPrintable(error));
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        const double length = lines.at(0).toDouble();
+        const QList<QByteArray> box = lines.at(1).split(' ');
+        QCOMPARE(box.size(), 4);
+
+        auto root = ImportDxf(dxf);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), 1);
+        PathShape* path = paths.first();
+        double ours = 0.0;
+        Rect2 bounds(WorldPrimPoint(path, 0, 0.0f));
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            const int steps = path->Prim(i).IsBezier() ? 512 : 1;
+            Point2 a = WorldPrimPoint(path, i, 0.0f);
+            for (int k = 1; k <= steps; ++k)
+            {
+                const Point2 b = WorldPrimPoint(path, i, float(k) / float(steps));
+                ours += (b - a).Length();
+                bounds.Include(b);
+                a = b;
+            }
+        }
+        QVERIFY(path->IsClosed());
+        QVERIFY2(std::fabs(ours - length) <= 0.005 * length,
+                 qPrintable(QStringLiteral("length %1, ezdxf %2").arg(ours).arg(length)));
+        const QString text = QStringLiteral("box %1 %2 %3 %4, ezdxf %5")
+                                 .arg(bounds.x)
+                                 .arg(bounds.y)
+                                 .arg(bounds.Right())
+                                 .arg(bounds.Top())
+                                 .arg(QString::fromLatin1(lines.at(1)));
+        QVERIFY2(std::fabs(bounds.x - box.at(0).toDouble()) <= boxTolerance &&
+                     std::fabs(bounds.y - box.at(1).toDouble()) <= boxTolerance &&
+                     std::fabs(bounds.Right() - box.at(2).toDouble()) <= boxTolerance &&
+                     std::fabs(bounds.Top() - box.at(3).toDouble()) <= boxTolerance,
+                 qPrintable(text));
+    }
 };
 
 QTEST_MAIN(TestDxfSpline)
