@@ -114,6 +114,9 @@ float SVGTranslator::TextLengthToUnits(float value, qint32 unit) const
 Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
 {
     classStyles.clear();
+    styles.clear();
+    unfilled.clear();
+    clipBuilding = 0;
     inDefinitions = false;
     depth = 0;
     depthNoted = false;
@@ -145,6 +148,12 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     const SvgNode* root = doc.Root();
     if (!root || !root->isElement)
         return nullptr;
+    document = &doc;
+    struct Forget
+    {
+        const SvgDocument*& document;
+        ~Forget() { document = nullptr; }
+    } forget{document};
 
     auto group = std::make_unique<GroupShape>();
     documentTransform = XForm::Identity;
@@ -172,21 +181,81 @@ void SVGTranslator::DetectProducer(const QStringList& comments)
     }
 }
 
+namespace
+{
+bool IsFinite(const XForm& xf)
+{
+    return std::isfinite(xf.m11) && std::isfinite(xf.m12) && std::isfinite(xf.m21) && std::isfinite(xf.m22) &&
+           std::isfinite(xf.dx) && std::isfinite(xf.dy);
+}
+
+// The four numbers of a viewBox; false unless there are four and the box
+// has an area.
+bool ReadViewBox(const SvgNode* element, float box[4])
+{
+    const QString viewBox = element->Attr(u"viewBox").trimmed();
+    if (viewBox.isEmpty())
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList parts = viewBox.split(separators, Qt::SkipEmptyParts);
+    if (parts.size() < 4)
+        return false;
+    qint32 unit = 0;
+    for (int i = 0; i < 4; ++i)
+        SVGTranslator::ParseLength(parts.at(i), box[i], unit);
+    return box[2] > 0.0f && box[3] > 0.0f && std::isfinite(box[2]) && std::isfinite(box[3]);
+}
+} // namespace
+
+XForm SVGTranslator::ViewBoxTransform(const float box[4], QStringView aspect, float x, float y, float w, float h)
+{
+    QList<QStringView> words = aspect.trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.first() == QLatin1String("defer"))
+        words.removeFirst();
+    const QStringView align = words.isEmpty() ? QStringView(u"xMidYMid") : words.at(0);
+    const bool slice = words.size() > 1 && words.at(1) == QLatin1String("slice");
+    const float sx = w / box[2];
+    const float sy = h / box[3];
+    if (align == QLatin1String("none"))
+        return XForm(sx, 0.0f, 0.0f, sy, x - box[0] * sx, y - box[1] * sy);
+    const float scale = slice ? std::max(sx, sy) : std::min(sx, sy);
+    float tx = x - box[0] * scale;
+    float ty = y - box[1] * scale;
+    const float spareX = w - box[2] * scale;
+    const float spareY = h - box[3] * scale;
+    if (align.startsWith(QLatin1String("xMid")))
+        tx += spareX * 0.5f;
+    else if (align.startsWith(QLatin1String("xMax")))
+        tx += spareX;
+    if (align.endsWith(QLatin1String("YMid")))
+        ty += spareY * 0.5f;
+    else if (align.endsWith(QLatin1String("YMax")))
+        ty += spareY;
+    return XForm(scale, 0.0f, 0.0f, scale, tx, ty);
+}
+
+float SVGTranslator::UserLength(float value, qint32 unit, float reference) const
+{
+    switch (unit)
+    {
+    case Unit_Percent:
+        return value / 100.0f * reference;
+    case Unit_None:
+    case Unit_PX:
+        return value;
+    default:
+        // An absolute unit: millimetres, then user units of one pixel each.
+        return LengthToMM(value, unit) / pixelSize;
+    }
+}
+
 void SVGTranslator::ReadDocumentUnits(const SvgNode* element, XForm& xf)
 {
     if (AutoDpi() && (!element->Attr(u"inkscape:version").isEmpty() ||
                       !element->Attr(u"xmlns:inkscape").isEmpty() || !element->Attr(u"xmlns:sodipodi").isEmpty()))
         pixelSize = 25.4f / 96.0f;
 
-    float width = 0.0f, height = 0.0f;
-    qint32 widthUnit = Unit_None, heightUnit = Unit_None;
-    const bool widthRead = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit);
-    const bool heightRead = ParseLength(element->Attr(u"height").trimmed(), height, heightUnit);
-    // A size of zero or less ("auto" reads as 0) would shrink the drawing to
-    // nothing: it counts as absent.
-    bool sizeCounts = widthRead && heightRead && width > 0.0f && height > 0.0f;
-
-    auto factor = [this](qint32 unit, float value)
+    auto factor = [this](qint32 unit)
     {
         switch (unit)
         {
@@ -200,68 +269,64 @@ void SVGTranslator::ReadDocumentUnits(const SvgNode* element, XForm& xf)
             return pointSize;
         case Unit_PC:
             return 12.0f * pointSize;
-        case Unit_Percent:
-            return value / 100.0f * pixelSize;
         default:
             return pixelSize;
         }
     };
-    const float widthFactor = factor(widthUnit, width);
-    const float heightFactor = factor(heightUnit, height);
-    float widthMM = width * widthFactor;
+    // The viewport in millimetres. A size of zero or less ("auto" reads as
+    // 0) or a percentage gives none: the view box then sets it.
+    float width = 0.0f, height = 0.0f;
+    qint32 widthUnit = Unit_None, heightUnit = Unit_None;
+    const bool widthCounts = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit) && width > 0.0f &&
+                             widthUnit != Unit_Percent && std::isfinite(width);
+    const bool heightCounts = ParseLength(element->Attr(u"height").trimmed(), height, heightUnit) &&
+                              height > 0.0f && heightUnit != Unit_Percent && std::isfinite(height);
+    float widthMM = widthCounts ? width * factor(widthUnit) : 0.0f;
+    float heightMM = heightCounts ? height * factor(heightUnit) : 0.0f;
 
-    float x = 0.0f, y = 0.0f;
-    float v = 0.0f;
-    qint32 u = Unit_None;
-    if (ParseLength(element->Attr(u"x").trimmed(), v, u))
-        x = LengthToMM(v, u);
-    if (ParseLength(element->Attr(u"y").trimmed(), v, u))
-        y = LengthToMM(v, u);
-
-    float sx = sizeCounts ? widthFactor : 1.0f;
-    float sy = sizeCounts ? heightFactor : 1.0f;
-    float tx = 0.0f, ty = 0.0f;
-    const QString viewBox = element->Attr(u"viewBox").trimmed();
-    if (!viewBox.isEmpty())
+    float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (!ReadViewBox(element, box))
     {
-        static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-        const QStringList parts = viewBox.split(separators, Qt::SkipEmptyParts);
-        float box[4] = {0.0f, 0.0f, -1.0f, -1.0f};
-        if (parts.size() >= 4)
-        {
-            for (int i = 0; i < 4; ++i)
-                ParseLength(parts.at(i), box[i], u);
-        }
-        // A box without area has no scale to give: it counts as absent.
-        if (parts.size() >= 4 && box[2] > 0.0f && box[3] > 0.0f)
-        {
-            const float percentFactor = sizeCounts ? widthFactor : 1.0f;
-            if (!sizeCounts)
-            {
-                widthMM = box[2] * pixelSize;
-                sizeCounts = true;
-            }
-            if (widthUnit == Unit_Percent)
-                widthMM = box[2] * percentFactor;
-            sx = sy = widthMM / box[2];
-            tx = -box[0];
-            ty = -box[1];
-        }
+        // One user unit is one pixel, whatever unit the size is given in.
+        xf = XForm(pixelSize, 0.0f, 0.0f, pixelSize, 0.0f, 0.0f);
+        viewportWidth = widthCounts ? widthMM / pixelSize : 100.0f;
+        viewportHeight = heightCounts ? heightMM / pixelSize : 100.0f;
+        return;
     }
-    xf.m11 = sx;
-    xf.m22 = sy;
-    xf.dx = tx + x;
-    xf.dy = ty + y;
+    if (!widthCounts && !heightCounts)
+    {
+        widthMM = box[2] * pixelSize;
+        heightMM = box[3] * pixelSize;
+    }
+    else if (!heightCounts)
+    {
+        heightMM = widthMM * box[3] / box[2];
+    }
+    else if (!widthCounts)
+    {
+        widthMM = heightMM * box[2] / box[3];
+    }
+    const XForm fitted = ViewBoxTransform(box, element->Attr(u"preserveAspectRatio"), 0.0f, 0.0f, widthMM, heightMM);
+    if (!IsFinite(fitted))
+    {
+        // A box too small for its viewport has no scale to give.
+        xf = XForm(pixelSize, 0.0f, 0.0f, pixelSize, 0.0f, 0.0f);
+        viewportWidth = box[2];
+        viewportHeight = box[3];
+        return;
+    }
+    xf = fitted;
+    viewportWidth = box[2];
+    viewportHeight = box[3];
 }
 
 void SVGTranslator::OrientDocumentTransform(XForm& xf) const
 {
+    // After the viewport: the whole canvas turns, its translation too.
     const AppPrefs* prefs = GetAppPrefs();
-    xf.m22 = -xf.m22;
-    if (prefs && prefs->DeviceMirrorX)
-        xf.m11 = -xf.m11;
-    if (prefs && prefs->DeviceMirrorY)
-        xf.m22 = -xf.m22;
+    const float mx = prefs && prefs->DeviceMirrorX ? -1.0f : 1.0f;
+    const float my = prefs && prefs->DeviceMirrorY ? 1.0f : -1.0f;
+    xf = xf * XForm(mx, 0.0f, 0.0f, my, 0.0f, 0.0f);
 }
 
 // --- element walk ---
@@ -287,6 +352,25 @@ void SVGTranslator::ReadChildren(const SvgNode* element, const XForm& parentXf, 
         if (!child->isElement)
             continue;
         const QString& name = child->name;
+        if (name == u"style")
+        {
+            ReadStyleSheet(child->AllText());
+            continue;
+        }
+        const bool drawn = name == u"path" || name == u"g" || name == u"switch" || name == u"rect" ||
+                           name == u"circle" || name == u"ellipse" || name == u"line" || name == u"polygon" ||
+                           name == u"polyline" || name == u"text" || name == u"image" || name == u"use" ||
+                           name == u"svg";
+        if (!drawn && name != u"clipPath" && name != u"symbol")
+            continue; // skipped with its whole subtree
+        if (drawn)
+        {
+            // A clip region takes its children's outlines whatever their
+            // opacity.
+            if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none") : HidesSubtree(child))
+                continue;
+        }
+        const qsizetype before = parent ? parent->ChildCount() : 0;
         if (name == u"path")
             ReadPath(child, parentXf, parent, colour);
         else if (name == u"g" || name == u"switch")
@@ -310,13 +394,23 @@ void SVGTranslator::ReadChildren(const SvgNode* element, const XForm& parentXf, 
         else if (name == u"use")
             ReadUse(child, parentXf, parent, colour);
         else if (name == u"clipPath")
-            ReadGroup(child, parentXf, parent, colour, false);
+        {
+            // Drawn only where it clips: read like a definition, never
+            // placed.
+            if (clipBuilding == 0)
+            {
+                const bool was = inDefinitions;
+                inDefinitions = true;
+                ReadGroup(child, parentXf, nullptr, colour, false);
+                inDefinitions = was;
+            }
+        }
         else if (name == u"svg")
-            ReadNestedSvg(child, parent);
+            ReadNestedSvg(child, parentXf, parent);
         else if (name == u"symbol")
             ReadSymbol(child, colour);
-        else if (name == u"style")
-            ReadStyleSheet(child->AllText());
+        if (drawn && parent && clipBuilding == 0 && name != u"image" && parent->ChildCount() > before)
+            ApplyClipPath(child, ElementTransform(child, parentXf), parent, before);
     }
 }
 
@@ -331,18 +425,91 @@ void SVGTranslator::ReadDefs(const SvgNode* element, const QColor& colour)
     inDefinitions = was;
 }
 
-void SVGTranslator::ReadNestedSvg(const SvgNode* element, GroupShape* parent)
+void SVGTranslator::ReadNestedSvg(const SvgNode* element, const XForm& parentXf, GroupShape* parent)
 {
+    // The viewport lies in the parent's user space.
+    auto length = [this, element](QStringView name, float reference, float fallback)
+    {
+        float v = 0.0f;
+        qint32 unit = Unit_None;
+        if (!ParseLength(element->Attr(name).trimmed(), v, unit) || !std::isfinite(v))
+            return fallback;
+        return UserLength(v, unit, reference);
+    };
+    const float x = length(u"x", viewportWidth, 0.0f);
+    const float y = length(u"y", viewportHeight, 0.0f);
+    const float w = length(u"width", viewportWidth, viewportWidth);
+    const float h = length(u"height", viewportHeight, viewportHeight);
+    if (!(w > 0.0f) || !(h > 0.0f))
+        return; // an empty viewport shows nothing
+    SvgReference ref;
+    ref.viewport = true;
+    ref.aspect = element->Attr(u"preserveAspectRatio");
+    ref.hasViewBox = ReadViewBox(element, ref.viewBox);
+    ref.ownX = x;
+    ref.ownY = y;
+    ref.ownWidth = w;
+    ref.ownHeight = h;
+    ref.viewportXf = ref.hasViewBox ? ViewBoxTransform(ref.viewBox, ref.aspect, x, y, w, h)
+                                    : XForm::FromTranslation(Point2(x, y));
+    if (!IsFinite(ref.viewportXf))
+        return;
     if (!EnterNesting())
         return;
-    const XForm saved = documentTransform;
-    documentTransform = XForm::Identity;
-    ReadDocumentUnits(element, documentTransform);
-    OrientDocumentTransform(documentTransform);
+    if (!TakeShapes(1))
+    {
+        --depth;
+        return;
+    }
+    const float savedWidth = viewportWidth, savedHeight = viewportHeight;
+    viewportWidth = ref.hasViewBox ? ref.viewBox[2] : w;
+    viewportHeight = ref.hasViewBox ? ref.viewBox[3] : h;
+    const XForm inner = ref.viewportXf * parentXf;
+    auto* group = new GroupShape;
     ReadDefs(element, QColor());
-    ReadChildren(element, documentTransform, parent, QColor());
-    documentTransform = saved;
+    ReadChildren(element, inner, group, QColor());
+    viewportWidth = savedWidth;
+    viewportHeight = savedHeight;
     --depth;
+
+    Shape* result = group;
+    if (group->ChildCount() == 0)
+    {
+        Discard(group);
+        return;
+    }
+    if (group->ChildCount() == 1)
+    {
+        result = group->FirstChild();
+        group->RemoveChild(result, false);
+        Discard(group);
+    }
+    const QString id = element->Attr(u"id");
+    if (parent)
+    {
+        parent->AddChild(result, false);
+        if (!id.isEmpty())
+        {
+            ref.transform = parentXf;
+            ref.shape = result;
+            FileDefinition(id, ref);
+        }
+        return;
+    }
+    RegisterDefinition(element, result, parentXf);
+    auto filed = definitions.find(id);
+    if (!id.isEmpty() && filed != definitions.end() && filed->shape == result)
+    {
+        filed->viewport = true;
+        filed->aspect = ref.aspect;
+        filed->hasViewBox = ref.hasViewBox;
+        std::copy(ref.viewBox, ref.viewBox + 4, filed->viewBox);
+        filed->ownX = x;
+        filed->ownY = y;
+        filed->ownWidth = w;
+        filed->ownHeight = h;
+        filed->viewportXf = ref.viewportXf;
+    }
 }
 
 void SVGTranslator::ReadSymbol(const SvgNode* element, const QColor& colour)
@@ -354,17 +521,27 @@ void SVGTranslator::ReadSymbol(const SvgNode* element, const QColor& colour)
         --depth;
         return;
     }
-    const XForm saved = documentTransform;
-    documentTransform = XForm::Identity;
-    ReadDocumentUnits(element, documentTransform);
+    // Built in the symbol's own user space; the use that places it gives the
+    // viewport its view box is fitted to.
     auto* group = new GroupShape;
     ReadDefs(element, colour);
-    ReadChildren(element, documentTransform, group, colour);
+    ReadChildren(element, XForm::Identity, group, colour);
     if (group->ChildCount() > 0)
+    {
         RegisterDefinition(element, group, XForm::Identity);
+        auto filed = definitions.find(element->Attr(u"id"));
+        if (filed != definitions.end() && filed->shape == group)
+        {
+            filed->viewport = true;
+            filed->symbol = true;
+            filed->aspect = element->Attr(u"preserveAspectRatio");
+            filed->hasViewBox = ReadViewBox(element, filed->viewBox);
+        }
+    }
     else
+    {
         Discard(group);
-    documentTransform = saved;
+    }
     --depth;
 }
 
@@ -416,6 +593,7 @@ void SVGTranslator::Discard(Shape* shape)
         Shape* s = stack.back();
         stack.pop_back();
         RemoveShape(s);
+        unfilled.remove(s);
         const QStringList ids = definitionIds.values(s);
         for (const QString& id : ids)
         {
@@ -451,22 +629,37 @@ bool SVGTranslator::BeginElement(const SvgNode* element, const XForm& parentXf, 
 {
     paint.transform = ElementTransform(element, parentXf);
     paint.colour = colour;
+    const ComputedStyle style = StyleOf(element);
+    if (clipBuilding > 0)
+    {
+        // A clip region is the outlines, painted or not.
+        paint.filled = true;
+        return !style.hidden;
+    }
     bool none = false;
     paint.painted = ResolvePaint(element, paint.colour, none);
-    return !none;
+    if (style.hidden)
+        return false;
+    // Skipped when neither its fill nor its stroke shows; a line has no
+    // area to fill.
+    paint.filled = !style.fillNone && style.fillOpacity > 0.0f && element->name != u"line";
+    const bool stroked = !style.strokeNone && style.strokeOpacity > 0.0f && !style.strokeWidthZero;
+    return paint.filled || stroked;
 }
 
 bool SVGTranslator::Files(const ElementPaint& paint) const
 {
     // A definition without paint of its own takes the colour of the use that
-    // places it: it is not filed.
-    return !inDefinitions || paint.painted;
+    // places it: it is not filed. Clip outlines are never filed.
+    return clipBuilding == 0 && (!inDefinitions || paint.painted);
 }
 
 void SVGTranslator::File(Shape* shape, const ElementPaint& paint)
 {
     if (Files(paint))
         AddShapeColor(paint.colour, shape);
+    if (!paint.filled)
+        unfilled.insert(shape);
 }
 
 void SVGTranslator::Place(const SvgNode* element, Shape* shape, GroupShape* parent, const ElementPaint& paint)

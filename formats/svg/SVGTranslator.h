@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -19,6 +20,7 @@ class QIODevice;
 class QXmlStreamWriter;
 class Shape;
 struct PathTreeNode;
+class SvgDocument;
 struct SvgNode;
 
 // An element that `use` and `clip-path` can name: the shape built from it,
@@ -33,6 +35,17 @@ struct SvgReference
     bool owned = false;
     qint64 shapeCount = -1; // shapes in the tree, counted on first use
     qint32 depth = -1;      // group levels in the tree, counted on first use
+    // A symbol or a nested svg: a use that gives a width and height places
+    // it in a viewport of that size. The shape was built under `viewportXf`
+    // (the element's own viewport, identity for a symbol).
+    bool viewport = false;
+    bool hasViewBox = false;
+    float viewBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    QString aspect; // preserveAspectRatio
+    XForm viewportXf;
+    bool symbol = false;
+    // A nested svg's own viewport, in its parent's user units.
+    float ownX = 0.0f, ownY = 0.0f, ownWidth = 0.0f, ownHeight = 0.0f;
 };
 
 // Reads SVG files into a new root group of shapes in millimetres, y up, each
@@ -93,7 +106,17 @@ public:
     float TextLengthToUnits(float value, qint32 unit) const;
 
     // --- colours and styles ---
+    // What a fill or stroke value names.
+    enum class PaintResult
+    {
+        Colour,
+        None,
+        Unreadable,
+    };
     static bool ParseColor(QStringView text, QColor& colour);
+    // The colour a style declares: its first stroke, else its last fill.
+    // Without a document at hand currentColor reads as black and a paint
+    // server reference as its fallback colour or black.
     static bool ParseStyleColor(QStringView declarations, QColor& colour, bool& none);
     // The value after the first occurrence of `property`, up to the next ';';
     // single quotes around it are removed.
@@ -104,8 +127,9 @@ public:
 
     // --- transforms and path data ---
     // A "transform" attribute's text: translate, scale, rotate and matrix
-    // entries, the last applied first; the identity for an empty text. An
-    // unknown entry ends the reading with a debug line.
+    // entries, the last applied first, numbers after the SVG grammar; the
+    // identity for an empty text. An unknown entry, or numbers an entry does
+    // not take, end the reading with a debug line.
     static XForm ParseTransform(const QString& text);
     // Command letters and numbers of path data or a point list, as views
     // into `text`.
@@ -121,16 +145,37 @@ public:
     // Deeper nesting of groups and viewports is skipped.
     static constexpr qint32 MaxDepth = 256;
 
+    // The viewBox-to-viewport transform of preserveAspectRatio `aspect`
+    // ("xMidYMid meet" when empty): box x, y, width, height onto the viewport
+    // (x, y, w, h).
+    static XForm ViewBoxTransform(const float box[4], QStringView aspect, float x, float y, float w, float h);
+
 private:
     struct TextState;
+    struct ClipRegion;
     // What the common first steps of a shape reader give: the element's
     // world transform and its resolved colour; `painted` when the element or
-    // an ancestor names the colour.
+    // an ancestor names the colour, `filled` when its fill shows.
     struct ElementPaint
     {
         XForm transform;
         QColor colour;
         bool painted = false;
+        bool filled = false;
+    };
+    // The properties the import honours, as they come out after inheritance
+    // for one element.
+    struct ComputedStyle
+    {
+        bool fillNone = false;
+        bool strokeNone = true;
+        float fillOpacity = 1.0f;
+        float strokeOpacity = 1.0f;
+        bool strokeWidthZero = false;
+        bool hidden = false; // visibility hidden or collapse
+        bool evenOdd = false;
+        bool clipEvenOdd = false;
+        QRgb color = 0xff000000; // for currentColor
     };
 
     void DetectProducer(const QStringList& comments);
@@ -146,12 +191,24 @@ private:
     void RegisterDefinition(const SvgNode* element, Shape* shape, const XForm& xf);
     // Files an entry under an id; an owned shape it replaces is discarded.
     void FileDefinition(const QString& id, const SvgReference& ref);
-    void ReadNestedSvg(const SvgNode* element, GroupShape* parent);
+    void ReadNestedSvg(const SvgNode* element, const XForm& parentXf, GroupShape* parent);
     void ReadSymbol(const SvgNode* element, const QColor& colour);
 
     // Paint: a stroke before a fill, own declarations before classes before
     // attributes before the ancestors'.
     bool ResolvePaint(const SvgNode* element, QColor& colour, bool& none) const;
+    bool ParseStyleColorFor(QStringView declarations, QColor& colour, bool& none, const SvgNode* element) const;
+    // A fill or stroke value: a colour (currentColor is the element's colour
+    // property; a reference to a paint server counts as its fallback colour,
+    // else black), none (also a reference to nothing without a fallback), or
+    // something unreadable.
+    PaintResult ReadPaint(QStringView value, const SvgNode* element, QColor* colour) const;
+    ComputedStyle StyleOf(const SvgNode* element) const;
+    // The value a property is declared with on the element itself (style
+    // attribute, then class rules, then the attribute); empty when none.
+    QString DeclaredValue(const SvgNode* element, QStringView property) const;
+    // display none or opacity 0: nothing of the element or below it shows.
+    bool HidesSubtree(const SvgNode* element) const;
     QString ClassStyle(const SvgNode* element) const;
     static QMap<QString, QString> CollectInheritedStyle(const SvgNode* element);
 
@@ -186,6 +243,18 @@ private:
     void ReadUse(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void FileCopy(const Shape* registered, Shape* copy, const QColor& colour);
 
+    // --- clip paths (SvgClip.cpp) ---
+    // Clips the shapes the element added to `parent` from child `first` on
+    // to the region its clip-path names; `userXf` maps the element's user
+    // space (its own transform included) to the document.
+    void ApplyClipPath(const SvgNode* element, const XForm& userXf, GroupShape* parent, qsizetype first);
+    // Replaces one shape by its pieces inside the region; true when the
+    // shape is gone (deleted, its pieces filed and in the parent instead).
+    bool ClipShape(Shape* shape, GroupShape* parent, const ClipRegion& region);
+    // A length of a nested viewport or use in user units; `reference` is
+    // what 100 % stands for.
+    float UserLength(float value, qint32 unit, float reference) const;
+
     // Whether a shape of this paint is filed in the colour table, and filing it.
     bool Files(const ElementPaint& paint) const;
     void File(Shape* shape, const ElementPaint& paint);
@@ -217,6 +286,14 @@ private:
     void WriteTransform(QXmlStreamWriter& xml, Shape* shape);
 
     XForm documentTransform;
+    const SvgDocument* document = nullptr; // during Import
+    mutable QHash<const SvgNode*, ComputedStyle> styles;
+    // The current viewport's size in its user units (what 100 % is).
+    float viewportWidth = 100.0f;
+    float viewportHeight = 100.0f;
+    // While a clip region is built: paint is not asked for, nothing filed.
+    qint32 clipBuilding = 0;
+    QSet<const Shape*> unfilled; // shapes whose fill does not show
     float exportSx = 1.0f; // the export's axis flip
     float exportSy = -1.0f;
     bool inDefinitions = false;

@@ -125,7 +125,11 @@ bool SvgDocument::Parse(const QByteArray& bytes, QString& error, qint64& line, q
             const QXmlStreamAttributes attrs = xml.attributes();
             node->attributes.reserve(size_t(attrs.size()));
             for (const QXmlStreamAttribute& a : attrs)
+            {
                 node->attributes.push_back({Intern(a.qualifiedName()), a.value().toString()});
+                if (a.qualifiedName() == u"id" && !ids.contains(node->attributes.back().value))
+                    ids.insert(node->attributes.back().value, node);
+            }
             if (!current)
                 root = node;
             current = node;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,8 @@ public:
     const SvgNode* Root() const { return root; }
     // Comments outside the root element, in document order.
     const QStringList& TopLevelComments() const { return comments; }
+    // The first element with this id, or null.
+    const SvgNode* FindId(const QString& id) const { return ids.value(id, nullptr); }
 
 private:
     SvgNode* NewNode(SvgNode* parent);
@@ -63,4 +66,5 @@ private:
     SvgNode* root = nullptr;
     QStringList comments;
     QList<QString> names; // shared copies of element and attribute names
+    QHash<QString, const SvgNode*> ids;
 };

@@ -51,6 +51,8 @@ bool InverseOf(const XForm& xf, XForm& inverse)
 void SVGTranslator::ReadImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                               const QColor& colour)
 {
+    if (StyleOf(element).hidden)
+        return;
     QString ref = element->Attr(u"href");
     if (ref.isEmpty())
         ref = element->Attr(u"xlink:href");
@@ -208,8 +210,8 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
 {
     float width = 0.0f, height = 0.0f, v = 0.0f;
     qint32 widthUnit = Unit_None, heightUnit = Unit_None, unit = Unit_None;
-    const bool sized = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit) &
-                       ParseLength(element->Attr(u"height").trimmed(), height, heightUnit);
+    const bool widthGiven = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit);
+    const bool heightGiven = ParseLength(element->Attr(u"height").trimmed(), height, heightUnit);
     // The offset is a translation in the element's own user space.
     Point2 offset(0.0f, 0.0f);
     if (ParseLength(element->Attr(u"x").trimmed(), v, unit))
@@ -228,6 +230,42 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
     XForm undo;
     if (!InverseOf(ref.transform, undo))
         return;
+
+    // Width and height size only a viewport (a symbol or an svg): its view
+    // box is fitted to them; anything else keeps its own size.
+    XForm place = XForm::FromTranslation(offset) * w;
+    if (ref.viewport)
+    {
+        XForm unplace;
+        if (!InverseOf(ref.viewportXf, unplace))
+            return;
+        float vw = widthGiven ? UserLength(width, widthUnit, viewportWidth) : -1.0f;
+        float vh = heightGiven ? UserLength(height, heightUnit, viewportHeight) : -1.0f;
+        if ((widthGiven && !(vw > 0.0f)) || (heightGiven && !(vh > 0.0f)))
+            return; // an empty viewport shows nothing
+        XForm fit = ref.viewportXf;
+        if (ref.symbol)
+        {
+            // A symbol's viewport is the use's box, 100 % of the current
+            // viewport when not given.
+            if (!widthGiven)
+                vw = viewportWidth;
+            if (!heightGiven)
+                vh = viewportHeight;
+            fit = ref.hasViewBox ? ViewBoxTransform(ref.viewBox, ref.aspect, 0.0f, 0.0f, vw, vh) : XForm::Identity;
+        }
+        else if ((widthGiven || heightGiven) && ref.hasViewBox)
+        {
+            // A nested svg keeps the size it has where none is given.
+            fit = ViewBoxTransform(ref.viewBox, ref.aspect, ref.ownX, ref.ownY, widthGiven ? vw : ref.ownWidth,
+                                   heightGiven ? vh : ref.ownHeight);
+        }
+        place = unplace * fit * place;
+        if (!std::isfinite(place.m11) || !std::isfinite(place.m12) || !std::isfinite(place.m21) ||
+            !std::isfinite(place.m22) || !std::isfinite(place.dx) || !std::isfinite(place.dy))
+            return; // a view box too small for its viewport
+    }
+
     CountTree(ref);
     if (depth + ref.depth >= MaxDepth)
     {
@@ -244,17 +282,9 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
     if (ref.hasColor)
         c = ref.color;
 
-    // Back into the registered element's user space first, then scaled,
-    // offset and placed by this element.
-    copy->SetTransform(copy->transform * undo);
-    XForm scale;
-    if (sized && width > 0.0f && height > 0.0f)
-    {
-        const Rect2 box = copy->GetBounds();
-        scale.m11 = widthUnit == Unit_Percent ? width / 100.0f : (box.width > 0.0f ? width / box.width : 1.0f);
-        scale.m22 = heightUnit == Unit_Percent ? height / 100.0f : (box.height > 0.0f ? height / box.height : 1.0f);
-    }
-    copy->SetTransform(copy->transform * scale * XForm::FromTranslation(offset) * w);
+    // Back into the registered element's user space first, then placed by
+    // this element.
+    copy->SetTransform(copy->transform * undo * place);
 
     if (copy->GetType() == ShapeType_Bitmap)
     {
@@ -263,12 +293,21 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
     }
     bool none = false;
     ResolvePaint(element, c, none);
-    if (none && !ref.hasColor)
+    if (clipBuilding == 0)
     {
-        delete copy;
-        return;
+        // Nothing shows when the use hides its copy or gives it no paint it
+        // could show (a copy without colours of its own inherits the use's).
+        const ComputedStyle style = StyleOf(element);
+        const bool shows = !style.hidden && ((!style.fillNone && style.fillOpacity > 0.0f) ||
+                                              (!style.strokeNone && style.strokeOpacity > 0.0f &&
+                                               !style.strokeWidthZero));
+        if (style.hidden || (!shows && !ref.hasColor))
+        {
+            delete copy;
+            return;
+        }
+        FileCopy(ref.shape, copy, c);
     }
-    FileCopy(ref.shape, copy, c);
     if (parent)
         parent->AddChild(copy, true);
     else

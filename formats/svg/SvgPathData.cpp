@@ -69,6 +69,49 @@ float TokenNumber(QStringView token)
     return ok && std::isfinite(v) ? v : 0.0f;
 }
 
+// The seven numbers of one arc from token i on. The two flags are single
+// characters that need no separator ("0112" is the flags 0 and 1, then 12):
+// the rest of a flag's token is the next number, and the token list is
+// patched so that the next group starts there. False, nothing consumed,
+// when the group is incomplete.
+bool ReadArcArguments(QList<QStringView>& tokens, qsizetype& i, float a[7])
+{
+    const qsizetype n = tokens.size();
+    qsizetype j = i;
+    QStringView rest;
+    for (int k = 0; k < 7; ++k)
+    {
+        QStringView token;
+        if (!rest.isEmpty())
+        {
+            token = rest;
+            rest = QStringView();
+        }
+        else
+        {
+            if (j >= n || IsCommandToken(tokens.at(j)))
+                return false;
+            token = tokens.at(j++);
+        }
+        if ((k == 3 || k == 4) && token.size() > 1 && (token.at(0) == u'0' || token.at(0) == u'1'))
+        {
+            a[k] = token.at(0) == u'1' ? 1.0f : 0.0f;
+            rest = token.mid(1);
+            continue;
+        }
+        a[k] = TokenNumber(token);
+    }
+    if (!rest.isEmpty())
+    {
+        // Only a flag leaves a rest, and the last flag is followed by x:
+        // nothing can remain. Kept safe all the same.
+        --j;
+        tokens[j] = rest;
+    }
+    i = j;
+    return true;
+}
+
 // Closes a contour whose end came back to its start within 0.001 mm: the
 // start takes the end's in-handle and the duplicate end vertex goes.
 void MergeReturningEnd(PathShape& path)
@@ -86,75 +129,177 @@ void MergeReturningEnd(PathShape& path)
 }
 } // namespace
 
+namespace
+{
+bool IsTransformSeparator(QChar c)
+{
+    return c.isSpace() || c == u',';
+}
+
+// One number of the SVG grammar at `pos`: a sign, digits with at most one
+// point, an exponent. A sign or a second point ends it and starts the next
+// one ("1.5-2.5.5" is 1.5, -2.5 and .5). False, `pos` unchanged, when no
+// number starts there.
+bool ScanNumber(QStringView text, qsizetype& pos, double& value)
+{
+    const qsizetype n = text.size();
+    qsizetype p = pos;
+    if (p < n && (text.at(p) == u'+' || text.at(p) == u'-'))
+        ++p;
+    qsizetype digits = 0;
+    while (p < n && text.at(p).isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+    if (p < n && text.at(p) == u'.')
+    {
+        ++p;
+        while (p < n && text.at(p).isDigit())
+        {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (p < n && (text.at(p) == u'e' || text.at(p) == u'E'))
+    {
+        qsizetype e = p + 1;
+        if (e < n && (text.at(e) == u'+' || text.at(e) == u'-'))
+            ++e;
+        if (e < n && text.at(e).isDigit())
+        {
+            while (e < n && text.at(e).isDigit())
+                ++e;
+            p = e;
+        }
+    }
+    bool ok = false;
+    value = text.mid(pos, p - pos).toDouble(&ok);
+    if (!ok)
+        return false;
+    pos = p;
+    return true;
+}
+} // namespace
+
 XForm SVGTranslator::ParseTransform(const QString& text)
 {
     XForm result;
-    if (text.isEmpty())
-        return result;
-    static const QRegularExpression separators(QStringLiteral("[\\s(),]+"));
-    const QStringList tokens = text.split(separators, Qt::SkipEmptyParts);
-    qsizetype i = 0;
-    while (i < tokens.size())
+    const QStringView t(text);
+    const qsizetype n = t.size();
+    qsizetype pos = 0;
+    auto skip = [&]
     {
-        const QString& keyword = tokens.at(i);
-        float n[6] = {};
-        int count = 0;
-        for (qsizetype j = i + 1; j < tokens.size() && count < 6; ++j)
+        while (pos < n && IsTransformSeparator(t.at(pos)))
+            ++pos;
+    };
+    auto unknown = [](QStringView token)
+    {
+        if (DebugLogEnabled)
+            qDebug().noquote() << "Unknown transform type:" << token.toString();
+    };
+    while (true)
+    {
+        skip();
+        if (pos >= n)
+            break;
+        const qsizetype keywordStart = pos;
+        while (pos < n && t.at(pos).isLetter())
+            ++pos;
+        const QStringView keyword = t.mid(keywordStart, pos - keywordStart);
+        if (keyword.isEmpty())
         {
-            bool ok = false;
-            const float v = tokens.at(j).toFloat(&ok);
-            if (!ok || !std::isfinite(v))
-                break;
-            n[count++] = v;
+            qsizetype end = pos;
+            while (end < n && !IsTransformSeparator(t.at(end)) && t.at(end) != u'(' && t.at(end) != u')')
+                ++end;
+            unknown(t.mid(pos, std::max<qsizetype>(1, end - pos)));
+            break;
         }
+        const bool known = keyword == QLatin1String("translate") || keyword == QLatin1String("scale") ||
+                           keyword == QLatin1String("rotate") || keyword == QLatin1String("matrix");
+        if (!known)
+        {
+            unknown(keyword);
+            break;
+        }
+        skip();
+        const bool parenthesised = pos < n && t.at(pos) == u'(';
+        if (parenthesised)
+            ++pos;
+        // The numbers of the entry, with where each one began.
+        float v[8] = {};
+        qsizetype starts[8] = {};
+        int count = 0;
+        while (true)
+        {
+            while (pos < n && (IsTransformSeparator(t.at(pos)) || (!parenthesised && t.at(pos) == u'(')))
+                ++pos;
+            const qsizetype at = pos;
+            double number = 0.0;
+            if (!ScanNumber(t, pos, number))
+                break;
+            if (count < 8)
+            {
+                starts[count] = at;
+                v[count] = std::isfinite(number) ? float(number) : 0.0f;
+            }
+            ++count;
+        }
+        skip();
+        if (pos < n && t.at(pos) == u')')
+            ++pos;
+        const int numbers = std::min(count, 8);
         XForm entry;
-        qsizetype consumed = 1;
+        int consumed = 0;
         if (keyword == QLatin1String("translate"))
         {
-            if (count >= 1)
+            if (numbers >= 1)
             {
-                entry = XForm::FromTranslation(Point2(n[0], count >= 2 ? n[1] : 0.0f));
-                consumed += std::min(count, 2);
+                entry = XForm::FromTranslation(Point2(v[0], numbers >= 2 ? v[1] : 0.0f));
+                consumed = std::min(numbers, 2);
             }
         }
         else if (keyword == QLatin1String("scale"))
         {
-            if (count >= 1)
+            if (numbers >= 1)
             {
-                entry = XForm(n[0], 0.0f, 0.0f, count >= 2 ? n[1] : n[0], 0.0f, 0.0f);
-                consumed += std::min(count, 2);
+                entry = XForm(v[0], 0.0f, 0.0f, numbers >= 2 ? v[1] : v[0], 0.0f, 0.0f);
+                consumed = std::min(numbers, 2);
             }
         }
         else if (keyword == QLatin1String("rotate"))
         {
-            if (count >= 1)
+            if (numbers >= 1)
             {
-                const double a = double(n[0]) * std::numbers::pi / 180.0;
+                const double a = double(v[0]) * std::numbers::pi / 180.0;
                 const float c = float(std::cos(a));
                 const float s = float(std::sin(a));
-                const Point2 centre = count >= 3 ? Point2(n[1], n[2]) : Point2(0.0f, 0.0f);
+                const Point2 centre = numbers >= 3 ? Point2(v[1], v[2]) : Point2(0.0f, 0.0f);
                 entry = XForm::FromTranslation(Point2(-centre.x, -centre.y)) * XForm(c, s, -s, c, 0.0f, 0.0f) *
                         XForm::FromTranslation(centre);
-                consumed += count >= 3 ? 3 : 1;
+                consumed = numbers >= 3 ? 3 : 1;
             }
         }
-        else if (keyword == QLatin1String("matrix"))
+        else if (numbers >= 6)
         {
-            if (count >= 6)
-            {
-                entry = XForm(n[0], n[1], n[2], n[3], n[4], n[5]);
-                consumed += 6;
-            }
-        }
-        else
-        {
-            if (DebugLogEnabled)
-                qDebug().noquote() << "Unknown transform type:" << keyword;
-            break;
+            entry = XForm(v[0], v[1], v[2], v[3], v[4], v[5]);
+            consumed = 6;
         }
         // The list is applied from its end: each entry goes first.
         result = entry * result;
-        i += consumed;
+        if (consumed < count)
+        {
+            // Numbers the entry does not take end the reading, as an
+            // entry of unknown type.
+            const qsizetype at = starts[std::min(consumed, 7)];
+            qsizetype end = at;
+            double ignored = 0.0;
+            ScanNumber(t, end, ignored);
+            unknown(t.mid(at, end - at));
+            break;
+        }
     }
     return result;
 }
@@ -164,6 +309,7 @@ void SVGTranslator::TokenizePathData(QStringView text, QList<QStringView>& token
     tokens.clear();
     qsizetype start = -1;
     bool dot = false;
+    bool exponent = false;
     const qsizetype n = text.size();
     auto flushToken = [&](qsizetype end)
     {
@@ -171,6 +317,7 @@ void SVGTranslator::TokenizePathData(QStringView text, QList<QStringView>& token
             tokens.append(text.mid(start, end - start));
         start = -1;
         dot = false;
+        exponent = false;
     };
     for (qsizetype i = 0; i < n; ++i)
     {
@@ -198,7 +345,7 @@ void SVGTranslator::TokenizePathData(QStringView text, QList<QStringView>& token
                 flushToken(i);
                 start = i;
             }
-            else if (c == u'.' && start >= 0 && dot)
+            else if (c == u'.' && start >= 0 && (dot || exponent))
             {
                 flushToken(i);
                 start = i;
@@ -210,6 +357,8 @@ void SVGTranslator::TokenizePathData(QStringView text, QList<QStringView>& token
                     start = i;
                 if (c == u'.')
                     dot = true;
+                else if (c == u'e' || c == u'E')
+                    exponent = true;
             }
         }
         else
@@ -393,6 +542,8 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
         else
         {
             MergeReturningEnd(*shape);
+            if (!paint.filled)
+                unfilled.insert(shape);
             target->AddChild(shape, false);
         }
         shape = nullptr;
@@ -469,17 +620,27 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
             continue;
         }
         bool firstGroup = true;
-        while (i + need <= n)
+        while (true)
         {
-            bool complete = true;
-            for (int k = 0; k < need; ++k)
-                complete = complete && !IsCommandToken(tokens.at(i + k));
-            if (!complete)
-                break;
             float a[7];
-            for (int k = 0; k < need; ++k)
-                a[k] = TokenNumber(tokens.at(i + k));
-            i += need;
+            if (command == u'A')
+            {
+                if (!ReadArcArguments(tokens, i, a))
+                    break;
+            }
+            else
+            {
+                if (i + need > n)
+                    break;
+                bool complete = true;
+                for (int k = 0; k < need; ++k)
+                    complete = complete && !IsCommandToken(tokens.at(i + k));
+                if (!complete)
+                    break;
+                for (int k = 0; k < need; ++k)
+                    a[k] = TokenNumber(tokens.at(i + k));
+                i += need;
+            }
             const UserPoint origin = rel ? current : UserPoint{};
             auto at = [&](int k) { return origin + UserPoint{a[k], a[k + 1]}; };
             switch (command.unicode())

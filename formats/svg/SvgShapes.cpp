@@ -89,7 +89,8 @@ void SVGTranslator::ReadRect(const SvgNode* element, const XForm& parentXf, Grou
     // One radius for all corners: elliptical corners are averaged.
     const float radius = hasRx && hasRy ? (rx + ry) * 0.5f : (hasRx ? rx : (hasRy ? ry : 0.0f));
 
-    if (width <= 0.0f && height <= 0.0f)
+    // A side of zero or less disables the rectangle.
+    if (!(width > 0.0f) || !(height > 0.0f))
         return;
     if (!TakeShapes(1))
         return;
@@ -111,6 +112,8 @@ void SVGTranslator::ReadLine(const SvgNode* element, const XForm& parentXf, Grou
     if (!Number(element, u"x1", x1) || !Number(element, u"y1", y1) || !Number(element, u"x2", x2) ||
         !Number(element, u"y2", y2))
         return;
+    if (x1 == x2 && y1 == y2)
+        return; // no length, nothing to cut
     if (!TakeShapes(1))
         return;
     auto* path = new PathShape;

@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -29,6 +31,121 @@ void SetRgb(QColor& colour, int r, int g, int b)
 {
     const int alpha = colour.isValid() ? colour.alpha() : 255;
     colour.setRgb(r, g, b, alpha);
+}
+
+// The scan of ParseStyleColor; `read` reads one paint value into the colour.
+template <typename Read> bool ScanStyleColor(QStringView declarations, bool& none, Read&& read)
+{
+    bool fillRead = false;
+    bool fillNone = false;
+    for (QStringView part : declarations.split(u';'))
+    {
+        part = part.trimmed();
+        if (part.startsWith(QLatin1String("stroke:")))
+        {
+            const QList<QStringView> pieces = part.split(u':');
+            if (pieces.size() < 2 || pieces.at(1) == QLatin1String("none"))
+                continue;
+            // A spaced " none" is no value this scan knows: it stops here.
+            if (pieces.at(1) != pieces.at(1).trimmed() && pieces.at(1).trimmed() == QLatin1String("none"))
+                return false;
+            // The first stroke colour decides, readable or not; a reference
+            // to nothing is passed over like none.
+            const SVGTranslator::PaintResult kind = read(pieces.at(1));
+            if (kind == SVGTranslator::PaintResult::None)
+                continue;
+            if (kind == SVGTranslator::PaintResult::Colour)
+            {
+                none = false;
+                return true;
+            }
+            return false;
+        }
+        if (part.startsWith(QLatin1String("fill:")))
+        {
+            const QList<QStringView> pieces = part.split(u':');
+            if (pieces.size() < 2)
+                continue;
+            const SVGTranslator::PaintResult kind = pieces.at(1) == QLatin1String("none")
+                                                        ? SVGTranslator::PaintResult::None
+                                                        : read(pieces.at(1));
+            if (kind == SVGTranslator::PaintResult::None)
+            {
+                fillNone = true;
+                fillRead = false;
+            }
+            else
+            {
+                fillRead = kind == SVGTranslator::PaintResult::Colour;
+            }
+        }
+    }
+    if (fillRead)
+    {
+        none = false;
+        return true;
+    }
+    if (fillNone)
+        none = true;
+    return false;
+}
+
+// The declarations of a style text, "name: value" each, in order; a
+// trailing !important is dropped.
+template <typename Visit> void ForEachDeclaration(QStringView text, Visit&& visit)
+{
+    for (QStringView part : text.split(u';'))
+    {
+        const qsizetype colon = part.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringView name = part.left(colon).trimmed();
+        QStringView value = part.mid(colon + 1).trimmed();
+        if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
+            value = value.chopped(10).trimmed();
+        if (!name.isEmpty())
+            visit(name, value);
+    }
+}
+
+// An opacity: a number or a percentage, clamped to 0 .. 1; false when it
+// does not read.
+bool ReadOpacity(QStringView text, float& value)
+{
+    bool ok = false;
+    double v = text.endsWith(u'%') ? text.chopped(1).toDouble(&ok) / 100.0 : text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = float(std::clamp(v, 0.0, 1.0));
+    return true;
+}
+
+// The properties the computed style is made of, in this order.
+enum StyleProperty
+{
+    Prop_Fill,
+    Prop_Stroke,
+    Prop_FillOpacity,
+    Prop_StrokeOpacity,
+    Prop_StrokeWidth,
+    Prop_Visibility,
+    Prop_Color,
+    Prop_FillRule,
+    Prop_ClipRule,
+    PropCount
+};
+const char16_t* const PropertyNames[PropCount] = {u"fill",       u"stroke",     u"fill-opacity",
+                                                  u"stroke-opacity", u"stroke-width", u"visibility",
+                                                  u"color",      u"fill-rule",  u"clip-rule"};
+
+int PropertyIndex(QStringView name)
+{
+    for (int i = 0; i < PropCount; ++i)
+    {
+        if (name == QStringView(PropertyNames[i]))
+            return i;
+    }
+    return -1;
 }
 } // namespace
 
@@ -96,56 +213,92 @@ bool SVGTranslator::ParseColor(QStringView text, QColor& colour)
 
 bool SVGTranslator::ParseStyleColor(QStringView declarations, QColor& colour, bool& none)
 {
-    bool fillRead = false;
-    bool fillNone = false;
-    for (QStringView part : declarations.split(u';'))
+    // Without a document: currentColor is black, a reference its fallback
+    // colour or black.
+    return ScanStyleColor(declarations, none,
+                          [&colour](QStringView value)
+                          {
+                              const QStringView v = value.trimmed();
+                              if (v == QLatin1String("currentColor"))
+                              {
+                                  SetRgb(colour, 0, 0, 0);
+                                  return PaintResult::Colour;
+                              }
+                              if (v.startsWith(QLatin1String("url(")))
+                              {
+                                  const qsizetype close = v.indexOf(u')');
+                                  if (close < 0 || !ParseColor(v.mid(close + 1), colour))
+                                      SetRgb(colour, 0, 0, 0);
+                                  return PaintResult::Colour;
+                              }
+                              return ParseColor(v, colour) ? PaintResult::Colour : PaintResult::Unreadable;
+                          });
+}
+
+bool SVGTranslator::ParseStyleColorFor(QStringView declarations, QColor& colour, bool& none,
+                                       const SvgNode* element) const
+{
+    return ScanStyleColor(declarations, none,
+                          [this, &colour, element](QStringView value) { return ReadPaint(value, element, &colour); });
+}
+
+SVGTranslator::PaintResult SVGTranslator::ReadPaint(QStringView value, const SvgNode* element, QColor* colour) const
+{
+    value = value.trimmed();
+    if (value == QLatin1String("none"))
+        return PaintResult::None;
+    if (value == QLatin1String("currentColor"))
     {
-        part = part.trimmed();
-        if (part.startsWith(QLatin1String("stroke:")))
+        if (colour)
         {
-            const QList<QStringView> pieces = part.split(u':');
-            if (pieces.size() < 2 || pieces.at(1) == QLatin1String("none"))
-                continue;
-            // The first stroke colour decides, readable or not.
-            const bool read = ParseColor(pieces.at(1), colour);
-            if (read)
-                none = false;
-            return read;
+            const QRgb rgb = StyleOf(element).color;
+            SetRgb(*colour, qRed(rgb), qGreen(rgb), qBlue(rgb));
         }
-        if (part.startsWith(QLatin1String("fill:")))
-        {
-            const QList<QStringView> pieces = part.split(u':');
-            if (pieces.size() < 2)
-                continue;
-            if (pieces.at(1) == QLatin1String("none"))
-            {
-                fillNone = true;
-                fillRead = false;
-            }
-            else
-            {
-                fillRead = ParseColor(pieces.at(1), colour);
-            }
-        }
+        return PaintResult::Colour;
     }
-    if (fillRead)
+    if (value.startsWith(QLatin1String("url(")))
     {
-        none = false;
-        return true;
+        const qsizetype close = value.indexOf(u')');
+        if (close < 0)
+            return PaintResult::Unreadable;
+        QStringView id = value.mid(4, close - 4).trimmed();
+        if (id.size() >= 2 && (id.front() == u'"' || id.front() == u'\'') && id.back() == id.front())
+            id = id.mid(1, id.size() - 2);
+        const QStringView fallback = value.mid(close + 1).trimmed();
+        const SvgNode* server = document && id.startsWith(u'#') ? document->FindId(id.mid(1).toString()) : nullptr;
+        static const QStringList servers = {QStringLiteral("linearGradient"), QStringLiteral("radialGradient"),
+                                            QStringLiteral("pattern"), QStringLiteral("meshgradient"),
+                                            QStringLiteral("solidcolor"), QStringLiteral("hatch")};
+        if (server && servers.contains(server->name))
+        {
+            QColor c = colour ? *colour : QColor(0, 0, 0);
+            if (fallback.isEmpty() || fallback == QLatin1String("none") || !ParseColor(fallback, c))
+                SetRgb(c, 0, 0, 0);
+            if (colour)
+                *colour = c;
+            return PaintResult::Colour;
+        }
+        // A reference to nothing paints with its fallback, if any.
+        if (fallback.isEmpty() || fallback == QLatin1String("none"))
+            return PaintResult::None;
+        return ReadPaint(fallback, element, colour);
     }
-    if (fillNone)
-        none = true;
-    return false;
+    QColor c = colour ? *colour : QColor(0, 0, 0);
+    if (!ParseColor(value, c))
+        return PaintResult::Unreadable;
+    if (colour)
+        *colour = c;
+    return PaintResult::Colour;
 }
 
 bool SVGTranslator::ResolvePaint(const SvgNode* element, QColor& colour, bool& none) const
 {
     for (const SvgNode* e = element; e && e->isElement; e = e->parent)
     {
-        if (e->HasAttr(u"style") && ParseStyleColor(e->Attr(u"style"), colour, none))
+        if (e->HasAttr(u"style") && ParseStyleColorFor(e->Attr(u"style"), colour, none, element))
             return true;
         const QString classes = ClassStyle(e);
-        if (!classes.isEmpty() && ParseStyleColor(classes, colour, none))
+        if (!classes.isEmpty() && ParseStyleColorFor(classes, colour, none, element))
             return true;
         for (QStringView attribute : {QStringView(u"stroke"), QStringView(u"fill")})
         {
@@ -153,17 +306,127 @@ bool SVGTranslator::ResolvePaint(const SvgNode* element, QColor& colour, bool& n
             if (value.isEmpty())
                 continue;
             none = false;
-            if (ParseColor(value, colour))
-                return true;
             if (value == QLatin1String("undefined"))
             {
                 colour = QColor(0, 0, 0);
                 return true;
             }
+            if (ReadPaint(value, element, &colour) == PaintResult::Colour)
+                return true;
             none = true;
         }
     }
     return false;
+}
+
+QString SVGTranslator::DeclaredValue(const SvgNode* element, QStringView property) const
+{
+    QString found;
+    ForEachDeclaration(element->Attr(u"style"),
+                       [&](QStringView name, QStringView value)
+                       {
+                           if (name == property)
+                               found = value.toString();
+                       });
+    if (!found.isEmpty())
+        return found;
+    const QString classes = ClassStyle(element);
+    if (!classes.isEmpty())
+    {
+        ForEachDeclaration(classes,
+                           [&](QStringView name, QStringView value)
+                           {
+                               if (name == property)
+                                   found = value.toString();
+                           });
+        if (!found.isEmpty())
+            return found;
+    }
+    return element->Attr(property).trimmed();
+}
+
+bool SVGTranslator::HidesSubtree(const SvgNode* element) const
+{
+    if (DeclaredValue(element, u"display") == QLatin1String("none"))
+        return true;
+    float opacity = 1.0f;
+    const QString value = DeclaredValue(element, u"opacity");
+    return !value.isEmpty() && ReadOpacity(value, opacity) && opacity <= 0.0f;
+}
+
+SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) const
+{
+    if (!element || !element->isElement)
+        return ComputedStyle();
+    const auto cached = styles.constFind(element);
+    if (cached != styles.constEnd())
+        return *cached;
+    // The ancestors not computed yet, nearest first; then down from the
+    // first one that is.
+    std::vector<const SvgNode*> chain;
+    const SvgNode* e = element;
+    for (; e && e->isElement && !styles.contains(e); e = e->parent)
+        chain.push_back(e);
+    ComputedStyle style = e && e->isElement ? styles.value(e) : ComputedStyle();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        const SvgNode* node = *it;
+        // Attributes first, then class rules, then the style attribute: the
+        // later source wins.
+        QString declared[PropCount];
+        for (int i = 0; i < PropCount; ++i)
+            declared[i] = node->Attr(QStringView(PropertyNames[i])).trimmed();
+        auto take = [&declared](QStringView name, QStringView value)
+        {
+            const int i = PropertyIndex(name);
+            if (i >= 0)
+                declared[i] = value.toString();
+        };
+        const QString classes = ClassStyle(node);
+        if (!classes.isEmpty())
+            ForEachDeclaration(classes, take);
+        if (node->HasAttr(u"style"))
+            ForEachDeclaration(node->Attr(u"style"), take);
+
+        // An unreadable value or "inherit" keeps the parent's.
+        auto paint = [&](const QString& value, bool& isNone)
+        {
+            if (value.isEmpty() || value == QLatin1String("inherit"))
+                return;
+            const PaintResult kind = ReadPaint(value, node, nullptr);
+            if (kind != PaintResult::Unreadable)
+                isNone = kind == PaintResult::None;
+        };
+        paint(declared[Prop_Fill], style.fillNone);
+        paint(declared[Prop_Stroke], style.strokeNone);
+        ReadOpacity(declared[Prop_FillOpacity], style.fillOpacity);
+        ReadOpacity(declared[Prop_StrokeOpacity], style.strokeOpacity);
+        float width = 0.0f;
+        qint32 unit = Unit_None;
+        const QString& w = declared[Prop_StrokeWidth];
+        if (!w.isEmpty() && w != QLatin1String("inherit") && ParseLength(w, width, unit) && width >= 0.0f &&
+            (width > 0.0f || w.at(0).isDigit() || w.at(0) == u'.'))
+            style.strokeWidthZero = width == 0.0f;
+        const QString& visibility = declared[Prop_Visibility];
+        if (visibility == QLatin1String("hidden") || visibility == QLatin1String("collapse"))
+            style.hidden = true;
+        else if (visibility == QLatin1String("visible"))
+            style.hidden = false;
+        QColor colour;
+        if (ParseColor(declared[Prop_Color], colour))
+            style.color = colour.rgb();
+        auto rule = [](const QString& value, bool& evenOdd)
+        {
+            if (value == QLatin1String("evenodd"))
+                evenOdd = true;
+            else if (value == QLatin1String("nonzero"))
+                evenOdd = false;
+        };
+        rule(declared[Prop_FillRule], style.evenOdd);
+        rule(declared[Prop_ClipRule], style.clipEvenOdd);
+        styles.insert(node, style);
+    }
+    return style;
 }
 
 QString SVGTranslator::ClassStyle(const SvgNode* element) const

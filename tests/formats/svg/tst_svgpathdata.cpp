@@ -169,8 +169,11 @@ private slots:
                                                      << false;
         QTest::newRow("arc to its own start adds nothing") << QByteArray("M0 0 L5 0 A5 5 0 0 1 5 0")
                                                            << "0,0 5,0" << 1 << false;
-        QTest::newRow("flags misread without separators")
-            << QByteArray("M0 0 a1 1 0 00 10 10") << "0,0" << 0 << false;
+        // The flags are single characters: "0010" is 0, 0 and then 10.
+        QTest::newRow("flags without separators")
+            << QByteArray("M0 0 a5 5 0 0010 0") << "0,0 5,5 10,0" << 2 << false;
+        QTest::newRow("flags packed with spaces after")
+            << QByteArray("M0 0 a5 5 0 01 10 0") << "0,0 5,-5 10,0" << 2 << false;
         QTest::newRow("cubic of one point adds nothing") << QByteArray("M3 3 C3 3 3 3 3 3 L4 3") << "3,3 4,3"
                                                          << 1 << false;
     }

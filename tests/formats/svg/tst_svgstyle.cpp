@@ -86,6 +86,9 @@ private slots:
         QTest::newRow("last fill counts") << "fill:#f00;fill:none" << false << "#ff0000" << true;
         QTest::newRow("later fill replaces") << "fill:none;fill:#0f0" << true << "#00ff00" << false;
         QTest::newRow("other declarations") << "stroke-width:1;opacity:0.5" << false << "#010203" << false;
+        QTest::newRow("stroke currentColor is black here") << "stroke:currentColor" << true << "#000000" << false;
+        QTest::newRow("fill reference is black") << "fill:url(#a)" << true << "#000000" << false;
+        QTest::newRow("fill reference with a fallback") << "fill:url(#a) red" << true << "#ff0000" << false;
     }
     void parseStyleColor()
     {
@@ -107,14 +110,34 @@ private slots:
         const QByteArray d = "d=\"M0 0 L10 10\"";
         QTest::newRow("fill and stroke none: skipped")
             << QByteArray("<path fill=\"none\" stroke=\"none\" " + d + "/>") << "skipped";
-        QTest::newRow("none under a red-stroked group: red")
-            << QByteArray("<g stroke=\"red\"><path fill=\"none\" stroke=\"none\" " + d + "/></g>") << "#ff0000";
+        QTest::newRow("own none stays under a red-stroked group")
+            << QByteArray("<g stroke=\"red\"><path fill=\"none\" stroke=\"none\" " + d + "/></g>") << "skipped";
+        QTest::newRow("a group's none leaves the default black fill")
+            << QByteArray("<g stroke=\"none\"><path " + d + "/></g>") << "#000000";
         QTest::newRow("stroke none with fill red") << QByteArray("<path stroke=\"none\" fill=\"red\" " + d + "/>")
                                                    << "#ff0000";
-        QTest::newRow("gradient fill counts as none")
+        const QByteArray gradient = "<defs><linearGradient id=\"g\"><stop stop-color=\"red\"/></linearGradient></defs>";
+        QTest::newRow("fill naming no gradient counts as none")
             << QByteArray("<path fill=\"url(#g)\" " + d + "/>") << "skipped";
-        QTest::newRow("gradient fill under a coloured group")
-            << QByteArray("<g fill=\"#00f\"><path fill=\"url(#g)\" " + d + "/></g>") << "#0000ff";
+        QTest::newRow("gradient fill is black")
+            << QByteArray(gradient + "<g fill=\"#00f\"><path fill=\"url(#g)\" " + d + "/></g>") << "#000000";
+        QTest::newRow("gradient fill takes its fallback")
+            << QByteArray(gradient + "<path fill=\"url(#g) #f0f\" " + d + "/>") << "#ff00ff";
+        QTest::newRow("gradient stroke in a style")
+            << QByteArray(gradient + "<path style=\"stroke:url(#g)\" fill=\"red\" " + d + "/>") << "#000000";
+        QTest::newRow("missing gradient with a fallback")
+            << QByteArray("<path stroke=\"url(#nothing) #0f0\" " + d + "/>") << "#00ff00";
+        QTest::newRow("currentColor of the color attribute")
+            << QByteArray("<g color=\"#0a0\"><path fill=\"none\" stroke=\"currentColor\" " + d + "/></g>")
+            << "#00aa00";
+        QTest::newRow("currentColor of a color in the style")
+            << QByteArray("<path style=\"color:#123456;fill:currentColor\" " + d + "/>") << "#123456";
+        QTest::newRow("currentColor of a color in a class")
+            << QByteArray("<style>.c{color:#654321}</style><g class=\"c\"><path stroke=\"currentColor\" " + d +
+                          "/></g>")
+            << "#654321";
+        QTest::newRow("currentColor without a color is black")
+            << QByteArray("<g stroke=\"red\"><path stroke=\"currentColor\" " + d + "/></g>") << "#000000";
         QTest::newRow("stroke before fill") << QByteArray("<path fill=\"red\" stroke=\"#0f0\" " + d + "/>")
                                             << "#00ff00";
         QTest::newRow("style before attributes")

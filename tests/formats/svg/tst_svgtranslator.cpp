@@ -48,35 +48,43 @@ private slots:
         const double px = 25.4 / 96.0;
         QTest::newRow("mm with viewBox") << QByteArray("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200 100\"")
                                          << QPointF(200, 100) << QPointF(100, -50);
-        QTest::newRow("mm without viewBox")
-            << QByteArray("width=\"100mm\" height=\"50mm\"") << QPointF(20, 10) << QPointF(20, -10);
+        // Without a viewBox a user unit is a pixel whatever unit the size
+        // is given in.
+        QTest::newRow("mm without viewBox: pixels")
+            << QByteArray("width=\"100mm\" height=\"50mm\"") << QPointF(20, 10) << QPointF(20 * px, -10 * px);
         QTest::newRow("unitless") << QByteArray("width=\"100\" height=\"50\"") << QPointF(200, 100)
                                   << QPointF(200 * px, -100 * px);
-        QTest::newRow("nothing given") << QByteArray() << QPointF(20, 10) << QPointF(20, -10);
-        QTest::newRow("viewBox origin, translation unscaled")
-            << QByteArray("width=\"200mm\" height=\"200mm\" viewBox=\"10 10 100 100\"") << QPointF(10, 10)
-            << QPointF(10, -30);
+        QTest::newRow("nothing given: pixels") << QByteArray() << QPointF(20, 10) << QPointF(20 * px, -10 * px);
+        QTest::newRow("viewBox origin scaled with the rest")
+            << QByteArray("width=\"200mm\" height=\"200mm\" viewBox=\"10 10 100 100\"") << QPointF(60, 30)
+            << QPointF(100, -40);
         QTest::newRow("three-number viewBox ignored")
             << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 200\"") << QPointF(20, 10)
-            << QPointF(20, -10);
+            << QPointF(20 * px, -10 * px);
         QTest::newRow("viewBox without width ignored")
             << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 0 10\"") << QPointF(20, 10)
-            << QPointF(20, -10);
+            << QPointF(20 * px, -10 * px);
         QTest::newRow("viewBox with negative height ignored")
             << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 10 -5\"") << QPointF(20, 10)
-            << QPointF(20, -10);
+            << QPointF(20 * px, -10 * px);
         QTest::newRow("viewBox alone: pixels") << QByteArray("viewBox=\"0,0,50,50\"") << QPointF(20, 10)
                                                << QPointF(20 * px, -10 * px);
-        QTest::newRow("inches and a uniform scale from the width")
+        // 1 in by 5 in for 254 by 100: 0.1 mm per unit, the box centred
+        // 58.5 mm down.
+        QTest::newRow("inches: meet centres the box")
             << QByteArray("width=\"1in\" height=\"5in\" viewBox=\"0 0 254 100\"") << QPointF(100, 100)
-            << QPointF(10, -10);
-        QTest::newRow("percent width") << QByteArray("width=\"50%\" height=\"50%\" viewBox=\"0 0 40 40\"")
-                                       << QPointF(20, 10) << QPointF(20 * 0.5 * px, -10 * 0.5 * px);
+            << QPointF(10, -68.5);
+        QTest::newRow("non-uniform without aspect")
+            << QByteArray("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\"")
+            << QPointF(10, 10) << QPointF(100, -50);
+        QTest::newRow("percent width: the viewBox size")
+            << QByteArray("width=\"50%\" height=\"50%\" viewBox=\"0 0 40 40\"") << QPointF(20, 10)
+            << QPointF(20 * px, -10 * px);
         QTest::newRow("zero width keeps the viewBox scale")
             << QByteArray("width=\"0\" height=\"0\" viewBox=\"0 0 40 40\"") << QPointF(20, 10)
             << QPointF(20 * px, -10 * px);
-        QTest::newRow("root x and y in mm") << QByteArray("x=\"5\" y=\"2px\"") << QPointF(0, 0)
-                                            << QPointF(5, 2 * px); // the offset is not flipped
+        QTest::newRow("root x and y are ignored") << QByteArray("x=\"5\" y=\"2px\"") << QPointF(0, 0)
+                                                  << QPointF(0, 0);
     }
     void documentUnits()
     {
@@ -231,14 +239,17 @@ private slots:
         QCOMPARE(got, kinds);
     }
 
-    void nestedSvgIgnoresTheGroupTransform()
+    void nestedSvgLiesInTheParentsUserSpace()
     {
         AppPrefsScope prefs;
+        // The parent's user unit is 1 mm; 10mm there are 37.8 user units
+        // (one pixel each), so the nested unit is 3.78 mm, moved by the group.
         auto shape = Read(MmSvg("<g transform=\"translate(50 0)\"><svg width=\"10mm\" height=\"10mm\" "
                                 "viewBox=\"0 0 10 10\"><path stroke=\"red\" d=\"M1 1 l1 0\"/></svg></g>"));
         PathShape* path = FirstPath(shape.get());
         QVERIFY(path);
-        QVERIFY2(Near(path->Vertex(0).x, 1.0f) && Near(path->Vertex(0).y, -1.0f),
+        const float unit = 10.0f / (25.4f / 96.0f) / 10.0f;
+        QVERIFY2(Near(path->Vertex(0).x, 50.0f + unit) && Near(path->Vertex(0).y, -unit),
                  qPrintable(PointText(path->Vertex(0).Pos())));
     }
 
