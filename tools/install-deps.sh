@@ -16,6 +16,7 @@ xdotool imagemagick x11-utils
 fontconfig fonts-dejavu-core
 python3-shapely python3-ezdxf
 librsvg2-tests librsvg2-bin
+adwaita-icon-theme elementary-xfce-icon-theme
 hp2xx
 "
 

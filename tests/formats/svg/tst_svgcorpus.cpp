@@ -7,25 +7,19 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/svg/SVGTranslator.h"
+#include "support/CorpusWorkers.h"
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -78,22 +72,17 @@ ImportResult ImportFile(const QString& path, qint64 shapeLimit = 2000000)
     return result;
 }
 
-// Child mode: imports the files listed in `listFile`, one line each, and
-// reports each one before and after, so that the parent sees which file a
-// crash or hang belongs to.
+// Child mode: imports the listed files, reporting each one's shape count.
 int ImportListed(const char* listFile)
 {
-    QFile list(QString::fromLocal8Bit(listFile));
-    if (!list.open(QIODevice::ReadOnly))
+    QStringList files;
+    if (!ReadCorpusList(listFile, files))
         return 2;
-    const QStringList files = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < files.size(); ++i)
     {
-        std::printf("BEGIN %lld\n", static_cast<long long>(i));
-        std::fflush(stdout);
+        CorpusChildBegin(i);
         const ImportResult r = ImportFile(files.at(i), CorpusShapeLimit);
-        std::printf("DONE %lld %lld\n", static_cast<long long>(i), static_cast<long long>(r.shapes));
-        std::fflush(stdout);
+        CorpusChildDone(i, QByteArray::number(r.shapes));
     }
     return 0;
 }
@@ -116,36 +105,6 @@ struct ImportEnvironment
         FreeLayerTables();
         SetAppPrefs(nullptr);
     }
-};
-
-// Processor seconds (user and system) a running process has used so far;
-// 0 when they cannot be read.
-double ProcessCpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QByteArray text = stat.readAll();
-    // The fields after the command name, which may hold blanks: state is
-    // the first, utime and stime the 12th and 13th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0.0;
-    static const double ticks = double(sysconf(_SC_CLK_TCK));
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / ticks;
-}
-
-struct Worker
-{
-    std::unique_ptr<QProcess> process;
-    QStringList files;
-    QByteArray pending;
-    qint64 current = -1;
-    QElapsedTimer since;
-    double cpuAtBegin = 0.0;
-    bool killed = false;
-    qint64 done = 0;
-    qint64 withShapes = 0;
 };
 
 // Simple drawings of the corpus, relative to its fixtures folder: paths,
@@ -207,121 +166,21 @@ private slots:
         const QStringList files = CorpusFiles();
         QVERIFY2(files.size() > 800, "librsvg2-tests is missing: run tools/install-deps.sh");
 
-        // The files are dealt round-robin to a few child processes of this
-        // program; each reports every file it begins and ends.
-        const int workers = std::clamp(QThread::idealThreadCount(), 2, 8);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        std::vector<Worker> pool(static_cast<size_t>(workers));
-        for (qsizetype i = 0; i < files.size(); ++i)
-            pool[size_t(i % workers)].files.append(files.at(i));
-
-        QEventLoop loop;
-        int running = 0;
-        QStringList failures;
-        for (int w = 0; w < workers; ++w)
-        {
-            Worker& worker = pool[size_t(w)];
-            const QString list = dir.filePath(QStringLiteral("list%1.txt").arg(w));
-            QFile out(list);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(worker.files.join(u'\n').toUtf8());
-            out.close();
-            worker.process = std::make_unique<QProcess>();
-            QProcess* p = worker.process.get();
-            connect(p, &QProcess::readyReadStandardOutput, &loop,
-                    [&worker, p]
-                    {
-                        worker.pending += p->readAllStandardOutput();
-                        qsizetype nl;
-                        while ((nl = worker.pending.indexOf('\n')) >= 0)
-                        {
-                            const QList<QByteArray> words = worker.pending.left(nl).split(' ');
-                            worker.pending.remove(0, nl + 1);
-                            if (words.size() >= 2 && words.at(0) == "BEGIN")
-                            {
-                                worker.current = words.at(1).toLongLong();
-                                worker.since.start();
-                                worker.cpuAtBegin = ProcessCpuSeconds(p->processId());
-                            }
-                            else if (words.size() >= 3 && words.at(0) == "DONE")
-                            {
-                                worker.current = -1;
-                                ++worker.done;
-                                if (words.at(2).toLongLong() > 0)
-                                    ++worker.withShapes;
-                            }
-                        }
-                    });
-            connect(p, &QProcess::finished, &loop,
-                    [&running, &loop]
-                    {
-                        if (--running == 0)
-                            loop.quit();
-                    });
-            p->setProcessChannelMode(QProcess::SeparateChannels);
-            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-files"), list});
-            QVERIFY(p->waitForStarted(30000));
-            worker.since.start();
-            ++running;
-        }
-
-        // No file may take more than 10 seconds of processor time. Counting
-        // processor time rather than the clock keeps a loaded machine (CTest
-        // runs the tests side by side) from passing for a hang; a child that
-        // waits on something without computing is caught after 2 minutes.
-        QTimer watchdog;
-        connect(&watchdog, &QTimer::timeout, &loop,
-                [&pool, &failures]
-                {
-                    for (Worker& worker : pool)
-                    {
-                        QProcess* p = worker.process.get();
-                        if (worker.killed || p->state() != QProcess::Running)
-                            continue;
-                        // Takes in what the child reported meanwhile, so a
-                        // parent that was slow to read blames no file for
-                        // the ones after it.
-                        p->waitForReadyRead(0);
-                        if (p->state() != QProcess::Running || worker.current < 0)
-                            continue;
-                        const double cpu = ProcessCpuSeconds(p->processId()) - worker.cpuAtBegin;
-                        if (cpu < 10.0 && worker.since.elapsed() < 120000)
-                            continue;
-                        failures.append(QStringLiteral("hangs (%1 s of processor time): %2")
-                                            .arg(cpu, 0, 'f', 1)
-                                            .arg(worker.files.at(worker.current)));
-                        worker.killed = true;
-                        p->kill();
-                    }
-                });
-        watchdog.start(250);
-        loop.exec();
-
-        qint64 done = 0;
+        CorpusRun run;
+        run.files = files;
+        run.mode = QStringLiteral("--import-files");
+        QString error;
+        QVERIFY2(RunCorpus(run, error), qPrintable(error));
         qint64 withShapes = 0;
-        for (Worker& worker : pool)
+        for (const QByteArray& result : std::as_const(run.results))
         {
-            QProcess* p = worker.process.get();
-            done += worker.done;
-            withShapes += worker.withShapes;
-            const QString stderrText = QString::fromUtf8(p->readAllStandardError());
-            if (worker.killed)
-                continue; // listed as a hang
-            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 ||
-                stderrText.contains(QLatin1String("Sanitizer")))
-            {
-                const QString file = worker.current >= 0 ? worker.files.at(worker.current) : QStringLiteral("?");
-                failures.append(QStringLiteral("fails at %1 (exit %2):\n%3")
-                                    .arg(file)
-                                    .arg(p->exitCode())
-                                    .arg(stderrText.right(4000)));
-            }
+            if (result.toLongLong() > 0)
+                ++withShapes;
         }
         qInfo("%lld of %lld corpus files gave shapes", static_cast<long long>(withShapes),
               static_cast<long long>(files.size()));
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
-        QCOMPARE(done, qint64(files.size()));
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(u'\n')));
+        QCOMPARE(run.done, qint64(files.size()));
         // Most of the corpus draws something.
         QVERIFY(withShapes > files.size() / 2);
     }
