@@ -117,6 +117,9 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     styles.clear();
     unfilled.clear();
     clipBuilding = 0;
+    clipRegions.clear();
+    clipWork = 0;
+    clipWorkNoted = false;
     inDefinitions = false;
     depth = 0;
     depthNoted = false;

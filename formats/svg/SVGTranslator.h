@@ -13,6 +13,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <memory>
+
 class BitmapShape;
 class GroupShape;
 class PathShape;
@@ -142,6 +144,9 @@ public:
     float pixelSize;      // millimetres per user unit (pixel)
     // Shapes one import may create, copies of `use` included.
     qint64 maxShapes = 2000000;
+    // Outline points one import may clip (regions and shapes counted); what
+    // comes after stays unclipped.
+    qint64 maxClipWork = 50000000;
     // Deeper nesting of groups and viewports is skipped.
     static constexpr qint32 MaxDepth = 256;
 
@@ -251,6 +256,11 @@ private:
     // Replaces one shape by its pieces inside the region; true when the
     // shape is gone (deleted, its pieces filed and in the parent instead).
     bool ClipShape(Shape* shape, GroupShape* parent, const ClipRegion& region);
+    // The outlines of a clipPath's children under `regionXf`; false when
+    // nesting forbids reading them.
+    bool BuildClipRegion(const SvgNode* clip, const XForm& regionXf, ClipRegion& region);
+    // Room for `points` more points of clipping under maxClipWork.
+    bool TakeClipWork(qint64 points);
     // A length of a nested viewport or use in user units; `reference` is
     // what 100 % stands for.
     float UserLength(float value, qint32 unit, float reference) const;
@@ -293,6 +303,11 @@ private:
     float viewportHeight = 100.0f;
     // While a clip region is built: paint is not asked for, nothing filed.
     qint32 clipBuilding = 0;
+    // Regions built so far, by clip path and placement; the points clipping
+    // has handled, which one import may not take past maxClipWork.
+    QHash<QByteArray, std::shared_ptr<const ClipRegion>> clipRegions;
+    qint64 clipWork = 0;
+    bool clipWorkNoted = false;
     QSet<const Shape*> unfilled; // shapes whose fill does not show
     float exportSx = 1.0f; // the export's axis flip
     float exportSy = -1.0f;

@@ -155,34 +155,28 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     }
     regionXf = regionXf * userXf;
 
-    ClipRegion region;
-    if (!empty && EnterNesting())
+    QByteArray key = id.toUtf8() + '|' + (empty ? "empty" : "");
+    const float numbers[6] = {regionXf.m11, regionXf.m12, regionXf.m21, regionXf.m22, regionXf.dx, regionXf.dy};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
+    std::shared_ptr<const ClipRegion> cached = clipRegions.value(key);
+    if (!cached)
     {
-        auto outlines = std::make_unique<GroupShape>();
-        const qint64 made = shapesMade;
-        ++clipBuilding;
-        ReadChildren(clip, regionXf, outlines.get(), QColor());
-        --clipBuilding;
-        --depth;
-        QList<Shape*> leaves;
-        CollectLeaves(outlines.get(), leaves);
-        for (Shape* leaf : std::as_const(leaves))
-        {
-            if (!Clippable(leaf))
-                continue;
-            std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, ClipFlattenTolerance, nullptr));
-            if (!flat)
-                continue;
-            for (ClipperLib::Path& polygon : LineContours(*flat, XForm::Identity, ClipScale))
-            {
-                if (polygon.size() >= 3)
-                    region.polygons.push_back(std::move(polygon));
-            }
-        }
-        Discard(outlines.release());
-        // The region's outlines were never shapes of the drawing.
-        shapesMade = made;
+        if (!TakeClipWork(0))
+            return;
+        auto built = std::make_shared<ClipRegion>();
+        if (!empty && !BuildClipRegion(clip, regionXf, *built))
+            return;
+        qint64 points = 0;
+        for (const ClipperLib::Path& polygon : built->polygons)
+            points += qint64(polygon.size());
+        if (!TakeClipWork(points))
+            return;
+        cached = built;
+        // Small regions are kept for the elements that share them.
+        if (points <= 10000 && clipRegions.size() < 1000)
+            clipRegions.insert(key, cached);
     }
+    const ClipRegion& region = *cached;
     for (Shape* shape : std::as_const(added))
     {
         // Groups are entered; a group left without children goes too.
@@ -215,6 +209,50 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     parent->InvalidateGeometry();
 }
 
+bool SVGTranslator::TakeClipWork(qint64 points)
+{
+    if (clipWork + points > maxClipWork)
+    {
+        if (!clipWorkNoted && DebugLogEnabled)
+            qDebug("SVG import: too much to clip; the rest is left unclipped");
+        clipWorkNoted = true;
+        return false;
+    }
+    clipWork += points;
+    return true;
+}
+
+bool SVGTranslator::BuildClipRegion(const SvgNode* clip, const XForm& regionXf, ClipRegion& region)
+{
+    if (!EnterNesting())
+        return false;
+    auto outlines = std::make_unique<GroupShape>();
+    const qint64 made = shapesMade;
+    ++clipBuilding;
+    ReadChildren(clip, regionXf, outlines.get(), QColor());
+    --clipBuilding;
+    --depth;
+    QList<Shape*> leaves;
+    CollectLeaves(outlines.get(), leaves);
+    for (Shape* leaf : std::as_const(leaves))
+    {
+        if (!Clippable(leaf))
+            continue;
+        std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, ClipFlattenTolerance, nullptr));
+        if (!flat)
+            continue;
+        for (ClipperLib::Path& polygon : LineContours(*flat, XForm::Identity, ClipScale))
+        {
+            if (polygon.size() >= 3)
+                region.polygons.push_back(std::move(polygon));
+        }
+    }
+    Discard(outlines.release());
+    // The region's outlines were never shapes of the drawing.
+    shapesMade = made;
+    return true;
+}
+
 bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion& region)
 {
     // Text and images are not cut.
@@ -224,6 +262,13 @@ bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion
     if (!flat)
         return false;
     const ClipperLib::Paths subject = LineContours(*flat, XForm::Identity, ClipScale);
+    qint64 work = 0;
+    for (const ClipperLib::Path& contour : subject)
+        work += qint64(contour.size());
+    for (const ClipperLib::Path& polygon : region.polygons)
+        work += qint64(polygon.size());
+    if (!TakeClipWork(work))
+        return false;
     const bool area = !unfilled.contains(shape) && shape->IsClosed();
     QList<PathShape*> pieces;
     bool whole = false;

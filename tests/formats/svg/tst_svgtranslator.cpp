@@ -329,6 +329,38 @@ private slots:
                  qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
     }
 
+    void clippingWorkIsCapped()
+    {
+        AppPrefsScope prefs;
+        MessageCapture capture(true);
+        // Each rectangle is clipped in its own place (a region of its own);
+        // past the budget the rest come in whole.
+        QByteArray svg = "<svg width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\" fill=\"red\">"
+                         "<clipPath id=\"c\"><rect width=\"1\" height=\"1\"/></clipPath>";
+        for (int i = 0; i < 40; ++i)
+            svg += "<rect transform=\"translate(" + QByteArray::number(2 * i) +
+                   " 0)\" width=\"2\" height=\"2\" clip-path=\"url(#c)\"/>";
+        svg += "</svg>";
+        SVGTranslator reader;
+        reader.quiet = true;
+        reader.maxClipWork = 200;
+        std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
+        const QList<Shape*> leaves = Leaves(shape.get());
+        QCOMPARE(leaves.size(), 40);
+        int clipped = 0, whole = 0;
+        for (Shape* leaf : leaves)
+        {
+            const Rect2 b = leaf->GetBounds();
+            if (Near(b.width, 1.0f, 0.01f) && Near(b.height, 1.0f, 0.01f))
+                ++clipped;
+            else if (Near(b.width, 2.0f, 0.01f) && Near(b.height, 2.0f, 0.01f))
+                ++whole;
+        }
+        QVERIFY2(clipped > 0 && whole > 0 && clipped + whole == 40,
+                 qPrintable(QStringLiteral("%1 clipped, %2 whole").arg(clipped).arg(whole)));
+        QCOMPARE(capture.DebugTexts().filter("too much to clip").size(), 1);
+    }
+
     void shapeCountIsCapped()
     {
         AppPrefsScope prefs;
