@@ -126,11 +126,24 @@ struct Reference
     QRectF box;
 };
 
+// rsvg-convert's own version line: another version renders anew.
+const QString& RsvgVersion()
+{
+    static const QString version = []
+    {
+        QProcess rsvg;
+        rsvg.start(QStringLiteral("rsvg-convert"), {QStringLiteral("--version")});
+        rsvg.waitForFinished(30000);
+        return QString::fromUtf8(rsvg.readAllStandardOutput()).trimmed();
+    }();
+    return version;
+}
+
 QString KeyOf(const QString& path)
 {
     const QFileInfo info(path);
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(QLatin1String(ReferenceVersion))
+    return QStringLiteral("%1 %2|%3|%4|%5")
+        .arg(QLatin1String(ReferenceVersion), RsvgVersion())
         .arg(path)
         .arg(info.size())
         .arg(info.lastModified().toMSecsSinceEpoch());
@@ -193,6 +206,7 @@ private slots:
 
         // rsvg-convert on a few threads of this process, for the files the
         // cache does not know yet, while the children import.
+        QVERIFY2(!RsvgVersion().isEmpty(), "rsvg-convert is missing: run tools/install-deps.sh");
         QHash<QString, Reference> cache = LoadCache();
         QHash<QString, Reference> references;
         QStringList missing;
