@@ -210,7 +210,8 @@ bool ReadViewBox(const SvgNode* element, float box[4])
 }
 } // namespace
 
-XForm SVGTranslator::ViewBoxTransform(const float box[4], QStringView aspect, float x, float y, float w, float h)
+XForm SVGTranslator::ViewBoxTransform(const float box[4], QStringView aspect, float x, float y, float w,
+                                      float h)
 {
     QList<QStringView> words = aspect.trimmed().split(u' ', Qt::SkipEmptyParts);
     if (!words.isEmpty() && words.first() == QLatin1String("defer"))
@@ -280,8 +281,8 @@ void SVGTranslator::ReadDocumentUnits(const SvgNode* element, XForm& xf)
     // 0) or a percentage gives none: the view box then sets it.
     float width = 0.0f, height = 0.0f;
     qint32 widthUnit = Unit_None, heightUnit = Unit_None;
-    const bool widthCounts = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit) && width > 0.0f &&
-                             widthUnit != Unit_Percent && std::isfinite(width);
+    const bool widthCounts = ParseLength(element->Attr(u"width").trimmed(), width, widthUnit) &&
+                             width > 0.0f && widthUnit != Unit_Percent && std::isfinite(width);
     const bool heightCounts = ParseLength(element->Attr(u"height").trimmed(), height, heightUnit) &&
                               height > 0.0f && heightUnit != Unit_Percent && std::isfinite(height);
     float widthMM = widthCounts ? width * factor(widthUnit) : 0.0f;
@@ -309,7 +310,8 @@ void SVGTranslator::ReadDocumentUnits(const SvgNode* element, XForm& xf)
     {
         widthMM = heightMM * box[2] / box[3];
     }
-    const XForm fitted = ViewBoxTransform(box, element->Attr(u"preserveAspectRatio"), 0.0f, 0.0f, widthMM, heightMM);
+    const XForm fitted =
+        ViewBoxTransform(box, element->Attr(u"preserveAspectRatio"), 0.0f, 0.0f, widthMM, heightMM);
     if (!IsFinite(fitted))
     {
         // A box too small for its viewport has no scale to give.
@@ -370,7 +372,8 @@ void SVGTranslator::ReadChildren(const SvgNode* element, const XForm& parentXf, 
         {
             // A clip region takes its children's outlines whatever their
             // opacity.
-            if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none") : HidesSubtree(child))
+            if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none")
+                                 : HidesSubtree(child))
                 continue;
         }
         const qsizetype before = parent ? parent->ChildCount() : 0;

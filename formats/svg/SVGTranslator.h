@@ -202,7 +202,8 @@ private:
     // Paint: a stroke before a fill, own declarations before classes before
     // attributes before the ancestors'.
     bool ResolvePaint(const SvgNode* element, QColor& colour, bool& none) const;
-    bool ParseStyleColorFor(QStringView declarations, QColor& colour, bool& none, const SvgNode* element) const;
+    bool ParseStyleColorFor(QStringView declarations, QColor& colour, bool& none,
+                            const SvgNode* element) const;
     // A fill or stroke value: a colour (currentColor is the element's colour
     // property; a reference to a paint server counts as its fallback colour,
     // else black), none (also a reference to nothing without a fallback), or

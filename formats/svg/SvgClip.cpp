@@ -42,7 +42,8 @@ QString ReferencedId(QStringView value)
     if (close < 0)
         return QString();
     QStringView inner = value.mid(4, close - 4).trimmed();
-    if (inner.size() >= 2 && (inner.front() == u'"' || inner.front() == u'\'') && inner.back() == inner.front())
+    if (inner.size() >= 2 && (inner.front() == u'"' || inner.front() == u'\'') &&
+        inner.back() == inner.front())
         inner = inner.mid(1, inner.size() - 2);
     return inner.startsWith(u'#') ? inner.mid(1).toString() : QString();
 }
@@ -96,7 +97,8 @@ PathShape* PieceToPath(const ClipperLib::Path& points, bool closed)
 }
 } // namespace
 
-void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, GroupShape* parent, qsizetype first)
+void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, GroupShape* parent,
+                                  qsizetype first)
 {
     if (!document || clipBuilding > 0)
         return;
@@ -156,7 +158,8 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     regionXf = regionXf * userXf;
 
     QByteArray key = id.toUtf8() + '|' + (empty ? "empty" : "");
-    const float numbers[6] = {regionXf.m11, regionXf.m12, regionXf.m21, regionXf.m22, regionXf.dx, regionXf.dy};
+    const float numbers[6] = {regionXf.m11, regionXf.m12, regionXf.m21,
+                              regionXf.m22, regionXf.dx,  regionXf.dy};
     key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
     std::shared_ptr<const ClipRegion> cached = clipRegions.value(key);
     if (!cached)
@@ -289,7 +292,8 @@ bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion
         if (!whole && !region.polygons.empty())
         {
             ClipperLib::PolyTree inside;
-            clipper.Execute(ClipperLib::ctIntersection, inside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            clipper.Execute(ClipperLib::ctIntersection, inside, ClipperLib::pftNonZero,
+                            ClipperLib::pftNonZero);
             ClipperLib::Paths kept;
             if (area)
                 ClipperLib::ClosedPathsFromPolyTree(inside, kept);

@@ -252,13 +252,14 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
                 vw = viewportWidth;
             if (!heightGiven)
                 vh = viewportHeight;
-            fit = ref.hasViewBox ? ViewBoxTransform(ref.viewBox, ref.aspect, 0.0f, 0.0f, vw, vh) : XForm::Identity;
+            fit = ref.hasViewBox ? ViewBoxTransform(ref.viewBox, ref.aspect, 0.0f, 0.0f, vw, vh)
+                                 : XForm::Identity;
         }
         else if ((widthGiven || heightGiven) && ref.hasViewBox)
         {
             // A nested svg keeps the size it has where none is given.
-            fit = ViewBoxTransform(ref.viewBox, ref.aspect, ref.ownX, ref.ownY, widthGiven ? vw : ref.ownWidth,
-                                   heightGiven ? vh : ref.ownHeight);
+            fit = ViewBoxTransform(ref.viewBox, ref.aspect, ref.ownX, ref.ownY,
+                                   widthGiven ? vw : ref.ownWidth, heightGiven ? vh : ref.ownHeight);
         }
         place = unplace * fit * place;
         if (!std::isfinite(place.m11) || !std::isfinite(place.m12) || !std::isfinite(place.m21) ||
@@ -298,9 +299,9 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         // Nothing shows when the use hides its copy or gives it no paint it
         // could show (a copy without colours of its own inherits the use's).
         const ComputedStyle style = StyleOf(element);
-        const bool shows = !style.hidden && ((!style.fillNone && style.fillOpacity > 0.0f) ||
-                                              (!style.strokeNone && style.strokeOpacity > 0.0f &&
-                                               !style.strokeWidthZero));
+        const bool shows =
+            !style.hidden && ((!style.fillNone && style.fillOpacity > 0.0f) ||
+                              (!style.strokeNone && style.strokeOpacity > 0.0f && !style.strokeWidthZero));
         if (style.hidden || (!shows && !ref.hasColor))
         {
             delete copy;

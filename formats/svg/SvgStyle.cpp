@@ -66,9 +66,8 @@ template <typename Read> bool ScanStyleColor(QStringView declarations, bool& non
             const QList<QStringView> pieces = part.split(u':');
             if (pieces.size() < 2)
                 continue;
-            const SVGTranslator::PaintResult kind = pieces.at(1) == QLatin1String("none")
-                                                        ? SVGTranslator::PaintResult::None
-                                                        : read(pieces.at(1));
+            const SVGTranslator::PaintResult kind =
+                pieces.at(1) == QLatin1String("none") ? SVGTranslator::PaintResult::None : read(pieces.at(1));
             if (kind == SVGTranslator::PaintResult::None)
             {
                 fillNone = true;
@@ -134,9 +133,9 @@ enum StyleProperty
     Prop_ClipRule,
     PropCount
 };
-const char16_t* const PropertyNames[PropCount] = {u"fill",       u"stroke",     u"fill-opacity",
+const char16_t* const PropertyNames[PropCount] = {u"fill",           u"stroke",       u"fill-opacity",
                                                   u"stroke-opacity", u"stroke-width", u"visibility",
-                                                  u"color",      u"fill-rule",  u"clip-rule"};
+                                                  u"color",          u"fill-rule",    u"clip-rule"};
 
 int PropertyIndex(QStringView name)
 {
@@ -239,10 +238,12 @@ bool SVGTranslator::ParseStyleColorFor(QStringView declarations, QColor& colour,
                                        const SvgNode* element) const
 {
     return ScanStyleColor(declarations, none,
-                          [this, &colour, element](QStringView value) { return ReadPaint(value, element, &colour); });
+                          [this, &colour, element](QStringView value)
+                          { return ReadPaint(value, element, &colour); });
 }
 
-SVGTranslator::PaintResult SVGTranslator::ReadPaint(QStringView value, const SvgNode* element, QColor* colour) const
+SVGTranslator::PaintResult SVGTranslator::ReadPaint(QStringView value, const SvgNode* element,
+                                                    QColor* colour) const
 {
     value = value.trimmed();
     if (value == QLatin1String("none"))
@@ -265,10 +266,11 @@ SVGTranslator::PaintResult SVGTranslator::ReadPaint(QStringView value, const Svg
         if (id.size() >= 2 && (id.front() == u'"' || id.front() == u'\'') && id.back() == id.front())
             id = id.mid(1, id.size() - 2);
         const QStringView fallback = value.mid(close + 1).trimmed();
-        const SvgNode* server = document && id.startsWith(u'#') ? document->FindId(id.mid(1).toString()) : nullptr;
-        static const QStringList servers = {QStringLiteral("linearGradient"), QStringLiteral("radialGradient"),
-                                            QStringLiteral("pattern"), QStringLiteral("meshgradient"),
-                                            QStringLiteral("solidcolor"), QStringLiteral("hatch")};
+        const SvgNode* server =
+            document && id.startsWith(u'#') ? document->FindId(id.mid(1).toString()) : nullptr;
+        static const QStringList servers = {
+            QStringLiteral("linearGradient"), QStringLiteral("radialGradient"), QStringLiteral("pattern"),
+            QStringLiteral("meshgradient"),   QStringLiteral("solidcolor"),     QStringLiteral("hatch")};
         if (server && servers.contains(server->name))
         {
             QColor c = colour ? *colour : QColor(0, 0, 0);

@@ -64,9 +64,11 @@ inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairli
             result.error = QStringLiteral("rsvg-convert is missing: run tools/install-deps.sh");
             return false;
         }
-        if (!rsvg.waitForFinished(120000) || rsvg.exitStatus() != QProcess::NormalExit || rsvg.exitCode() != 0)
+        if (!rsvg.waitForFinished(120000) || rsvg.exitStatus() != QProcess::NormalExit ||
+            rsvg.exitCode() != 0)
         {
-            result.error = QStringLiteral("rsvg-convert failed: ") + QString::fromUtf8(rsvg.readAllStandardError());
+            result.error =
+                QStringLiteral("rsvg-convert failed: ") + QString::fromUtf8(rsvg.readAllStandardError());
             return false;
         }
         return true;
@@ -127,7 +129,8 @@ inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairli
 inline QRectF ImportBoxInPixels(const Rect2& b, double zoom)
 {
     const double px = 25.4 / 96.0;
-    return QRectF(QPointF(b.x / px * zoom, -b.Top() / px * zoom), QPointF(b.Right() / px * zoom, -b.y / px * zoom));
+    return QRectF(QPointF(b.x / px * zoom, -b.Top() / px * zoom),
+                  QPointF(b.Right() / px * zoom, -b.y / px * zoom));
 }
 
 // How far the import's box may lie from the ink box: the ink covers every
@@ -138,8 +141,8 @@ constexpr double RsvgPixelTolerance = 1.0 + RsvgHairline / 2.0 + 0.01;
 // The largest distance between the edges of two boxes.
 inline double LargestEdgeDifference(const QRectF& a, const QRectF& b)
 {
-    return std::max({std::fabs(a.left() - b.left()), std::fabs(a.top() - b.top()), std::fabs(a.right() - b.right()),
-                     std::fabs(a.bottom() - b.bottom())});
+    return std::max({std::fabs(a.left() - b.left()), std::fabs(a.top() - b.top()),
+                     std::fabs(a.right() - b.right()), std::fabs(a.bottom() - b.bottom())});
 }
 
 inline QString BoxText(const QRectF& b)

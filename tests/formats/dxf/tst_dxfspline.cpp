@@ -270,8 +270,9 @@ private slots:
                               "s.set_closed([(0,0,0),(30,-5,0),(45,20,0),(20,35,0),(-10,15,0)])")
             << 0.01;
         QTest::newRow("cubic, six points off the origin")
-            << QStringLiteral("s = msp.add_spline()\n"
-                              "s.set_closed([(100,50,0),(140,40,0),(170,80,0),(150,120,0),(110,110,0),(90,80,0)])")
+            << QStringLiteral(
+                   "s = msp.add_spline()\n"
+                   "s.set_closed([(100,50,0),(140,40,0),(170,80,0),(150,120,0),(110,110,0),(90,80,0)])")
             << 0.01;
         QTest::newRow("rational")
             << QStringLiteral("s = msp.add_spline()\n"
@@ -287,14 +288,15 @@ private slots:
         QVERIFY2(dxf.contains("SPLINE"), dxf.left(200).constData());
         QByteArray out;
         QString error;
-        const QString script = QStringLiteral("import sys, ezdxf, io, math\n"
-                                              "doc = ezdxf.read(io.StringIO(sys.stdin.read()))\n"
-                                              "s = doc.modelspace().query('SPLINE')[0]\n"
-                                              "assert s.dxf.flags & 3 == 3\n"
-                                              "p = list(s.construction_tool().approximate(20000))\n"
-                                              "print(sum(math.dist(p[i], p[i + 1]) for i in range(len(p) - 1)))\n"
-                                              "print(min(q.x for q in p), min(q.y for q in p), "
-                                              "max(q.x for q in p), max(q.y for q in p))\n");
+        const QString script =
+            QStringLiteral("import sys, ezdxf, io, math\n"
+                           "doc = ezdxf.read(io.StringIO(sys.stdin.read()))\n"
+                           "s = doc.modelspace().query('SPLINE')[0]\n"
+                           "assert s.dxf.flags & 3 == 3\n"
+                           "p = list(s.construction_tool().approximate(20000))\n"
+                           "print(sum(math.dist(p[i], p[i + 1]) for i in range(len(p) - 1)))\n"
+                           "print(min(q.x for q in p), min(q.y for q in p), "
+                           "max(q.x for q in p), max(q.y for q in p))\n");
         QVERIFY2(RunPython(script, dxf, out, error), qPrintable(error));
         const QList<QByteArray> lines = out.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);

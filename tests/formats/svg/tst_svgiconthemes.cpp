@@ -106,9 +106,9 @@ int ImportListed(const char* listFile)
             if (root)
             {
                 const Rect2 b = root->GetBounds();
-                result = QByteArray::number(Leaves(root.get()).size()) + ' ' + QByteArray::number(b.x, 'g', 9) +
-                         ' ' + QByteArray::number(b.y, 'g', 9) + ' ' + QByteArray::number(b.width, 'g', 9) + ' ' +
-                         QByteArray::number(b.height, 'g', 9);
+                result = QByteArray::number(Leaves(root.get()).size()) + ' ' +
+                         QByteArray::number(b.x, 'g', 9) + ' ' + QByteArray::number(b.y, 'g', 9) + ' ' +
+                         QByteArray::number(b.width, 'g', 9) + ' ' + QByteArray::number(b.height, 'g', 9);
             }
         }
         CorpusChildDone(i, result);
@@ -170,7 +170,8 @@ QHash<QString, Reference> LoadCache()
         r.rendered = f.at(1) == "1";
         r.ink = f.at(2) == "1";
         r.zoom = f.at(3).toDouble();
-        r.box = QRectF(QPointF(f.at(4).toDouble(), f.at(5).toDouble()), QPointF(f.at(6).toDouble(), f.at(7).toDouble()));
+        r.box = QRectF(QPointF(f.at(4).toDouble(), f.at(5).toDouble()),
+                       QPointF(f.at(6).toDouble(), f.at(7).toDouble()));
         cache.insert(r.key, r);
     }
     return cache;
@@ -288,9 +289,9 @@ private slots:
                                      .arg(ours));
         }
         const double share = inked > 0 ? double(agree) / double(inked) : 0.0;
-        qInfo("%lld files, %lld with ink, %lld not rendered; %lld agree (%.1f %%)", static_cast<long long>(files.size()),
-              static_cast<long long>(inked), static_cast<long long>(unrendered), static_cast<long long>(agree),
-              100.0 * share);
+        qInfo("%lld files, %lld with ink, %lld not rendered; %lld agree (%.1f %%)",
+              static_cast<long long>(files.size()), static_cast<long long>(inked),
+              static_cast<long long>(unrendered), static_cast<long long>(agree), 100.0 * share);
         for (const QString& line : std::as_const(disagreements))
             qInfo("%s", qPrintable(line));
         QVERIFY(inked > files.size() / 2);

@@ -235,10 +235,11 @@ private slots:
         // The use's width and height replace the svg's own 20 x 20: its 10 x
         // 10 view box then fills 60 x 60 (no aspect kept), at the svg's x and
         // the use's offset.
-        auto root = Read("<defs><svg id=\"v\" x=\"5\" width=\"20\" height=\"20\" viewBox=\"0 0 10 10\" "
-                         "preserveAspectRatio=\"none\"><rect width=\"10\" height=\"5\" stroke=\"red\"/></svg></defs>"
-                         "<use xlink:href=\"#v\" x=\"10\" y=\"15\" width=\"60\" height=\"40\"/>"
-                         "<use xlink:href=\"#v\" x=\"10\" y=\"70\"/>");
+        auto root =
+            Read("<defs><svg id=\"v\" x=\"5\" width=\"20\" height=\"20\" viewBox=\"0 0 10 10\" "
+                 "preserveAspectRatio=\"none\"><rect width=\"10\" height=\"5\" stroke=\"red\"/></svg></defs>"
+                 "<use xlink:href=\"#v\" x=\"10\" y=\"15\" width=\"60\" height=\"40\"/>"
+                 "<use xlink:href=\"#v\" x=\"10\" y=\"70\"/>");
         const QList<RectShape*> rects = LeavesOf<RectShape>(root.get(), ShapeType_Rect);
         QCOMPARE(rects.size(), 2);
         QCOMPARE(Box(rects.at(0)->GetBounds()), QStringLiteral("15.00 15.00 60.00 20.00"));

@@ -81,9 +81,10 @@ private slots:
                                      << "0.00 0.00 30.00 40.00" << 0.0f;
         QTest::newRow("negative ry takes rx") << QByteArray("<rect width=\"30\" height=\"40\" rx=\"3\" ry=\"-2\"/>")
                                               << "0.00 0.00 30.00 40.00" << 3.0f;
-        QTest::newRow("width 10 height 0 skipped") << QByteArray("<rect x=\"1\" y=\"2\" width=\"10\" height=\"0\"/>")
-                                                   << "" << 0.0f;
-        QTest::newRow("negative width skipped") << QByteArray("<rect width=\"-10\" height=\"5\"/>") << "" << 0.0f;
+        QTest::newRow("width 10 height 0 skipped")
+            << QByteArray("<rect x=\"1\" y=\"2\" width=\"10\" height=\"0\"/>") << "" << 0.0f;
+        QTest::newRow("negative width skipped")
+            << QByteArray("<rect width=\"-10\" height=\"5\"/>") << "" << 0.0f;
         QTest::newRow("both 0 skipped") << QByteArray("<rect width=\"0\" height=\"0\"/>") << "" << 0.0f;
         QTest::newRow("rotated") << QByteArray("<rect transform=\"rotate(90)\" width=\"10\" height=\"20\"/>")
                                  << "-20.00 0.00 20.00 10.00" << 0.0f;
@@ -113,8 +114,8 @@ private slots:
         QTest::addColumn<int>("prims");
         QTest::addColumn<bool>("closed");
         QTest::newRow("line") << QByteArray("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"5\"/>") << 2 << 1 << false;
-        QTest::newRow("zero-length line skipped") << QByteArray("<line x1=\"3\" y1=\"4\" x2=\"3\" y2=\"4\"/>") << -1
-                                                  << 0 << false;
+        QTest::newRow("zero-length line skipped")
+            << QByteArray("<line x1=\"3\" y1=\"4\" x2=\"3\" y2=\"4\"/>") << -1 << 0 << false;
         QTest::newRow("line missing a coordinate") << QByteArray("<line x1=\"0\" y1=\"0\" x2=\"10\"/>") << -1 << 0
                                                    << false;
         QTest::newRow("polyline returning to its start closes")

@@ -86,7 +86,8 @@ private slots:
         QTest::newRow("last fill counts") << "fill:#f00;fill:none" << false << "#ff0000" << true;
         QTest::newRow("later fill replaces") << "fill:none;fill:#0f0" << true << "#00ff00" << false;
         QTest::newRow("other declarations") << "stroke-width:1;opacity:0.5" << false << "#010203" << false;
-        QTest::newRow("stroke currentColor is black here") << "stroke:currentColor" << true << "#000000" << false;
+        QTest::newRow("stroke currentColor is black here")
+            << "stroke:currentColor" << true << "#000000" << false;
         QTest::newRow("fill reference is black") << "fill:url(#a)" << true << "#000000" << false;
         QTest::newRow("fill reference with a fallback") << "fill:url(#a) red" << true << "#ff0000" << false;
     }
@@ -111,12 +112,14 @@ private slots:
         QTest::newRow("fill and stroke none: skipped")
             << QByteArray("<path fill=\"none\" stroke=\"none\" " + d + "/>") << "skipped";
         QTest::newRow("own none stays under a red-stroked group")
-            << QByteArray("<g stroke=\"red\"><path fill=\"none\" stroke=\"none\" " + d + "/></g>") << "skipped";
+            << QByteArray("<g stroke=\"red\"><path fill=\"none\" stroke=\"none\" " + d + "/></g>")
+            << "skipped";
         QTest::newRow("a group's none leaves the default black fill")
             << QByteArray("<g stroke=\"none\"><path " + d + "/></g>") << "#000000";
         QTest::newRow("stroke none with fill red") << QByteArray("<path stroke=\"none\" fill=\"red\" " + d + "/>")
                                                    << "#ff0000";
-        const QByteArray gradient = "<defs><linearGradient id=\"g\"><stop stop-color=\"red\"/></linearGradient></defs>";
+        const QByteArray gradient =
+            "<defs><linearGradient id=\"g\"><stop stop-color=\"red\"/></linearGradient></defs>";
         QTest::newRow("fill naming no gradient counts as none")
             << QByteArray("<path fill=\"url(#g)\" " + d + "/>") << "skipped";
         QTest::newRow("gradient fill is black")
@@ -133,8 +136,8 @@ private slots:
         QTest::newRow("currentColor of a color in the style")
             << QByteArray("<path style=\"color:#123456;fill:currentColor\" " + d + "/>") << "#123456";
         QTest::newRow("currentColor of a color in a class")
-            << QByteArray("<style>.c{color:#654321}</style><g class=\"c\"><path stroke=\"currentColor\" " + d +
-                          "/></g>")
+            << QByteArray("<style>.c{color:#654321}</style><g class=\"c\"><path stroke=\"currentColor\" " +
+                          d + "/></g>")
             << "#654321";
         QTest::newRow("currentColor without a color is black")
             << QByteArray("<g stroke=\"red\"><path stroke=\"currentColor\" " + d + "/></g>") << "#000000";

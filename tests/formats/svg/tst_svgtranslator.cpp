@@ -54,7 +54,8 @@ private slots:
             << QByteArray("width=\"100mm\" height=\"50mm\"") << QPointF(20, 10) << QPointF(20 * px, -10 * px);
         QTest::newRow("unitless") << QByteArray("width=\"100\" height=\"50\"") << QPointF(200, 100)
                                   << QPointF(200 * px, -100 * px);
-        QTest::newRow("nothing given: pixels") << QByteArray() << QPointF(20, 10) << QPointF(20 * px, -10 * px);
+        QTest::newRow("nothing given: pixels")
+            << QByteArray() << QPointF(20, 10) << QPointF(20 * px, -10 * px);
         QTest::newRow("viewBox origin scaled with the rest")
             << QByteArray("width=\"200mm\" height=\"200mm\" viewBox=\"10 10 100 100\"") << QPointF(60, 30)
             << QPointF(100, -40);
@@ -75,7 +76,8 @@ private slots:
             << QByteArray("width=\"1in\" height=\"5in\" viewBox=\"0 0 254 100\"") << QPointF(100, 100)
             << QPointF(10, -68.5);
         QTest::newRow("non-uniform without aspect")
-            << QByteArray("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\"")
+            << QByteArray(
+                   "width=\"100mm\" height=\"50mm\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\"")
             << QPointF(10, 10) << QPointF(100, -50);
         QTest::newRow("percent width: the viewBox size")
             << QByteArray("width=\"50%\" height=\"50%\" viewBox=\"0 0 40 40\"") << QPointF(20, 10)
@@ -83,8 +85,8 @@ private slots:
         QTest::newRow("zero width keeps the viewBox scale")
             << QByteArray("width=\"0\" height=\"0\" viewBox=\"0 0 40 40\"") << QPointF(20, 10)
             << QPointF(20 * px, -10 * px);
-        QTest::newRow("root x and y are ignored") << QByteArray("x=\"5\" y=\"2px\"") << QPointF(0, 0)
-                                                  << QPointF(0, 0);
+        QTest::newRow("root x and y are ignored")
+            << QByteArray("x=\"5\" y=\"2px\"") << QPointF(0, 0) << QPointF(0, 0);
     }
     void documentUnits()
     {
