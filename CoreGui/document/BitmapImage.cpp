@@ -121,13 +121,32 @@ void BitmapShape::ApplyEnhance()
     // A blur of another size (the image was exchanged) is never read.
     if (EnhanceRadius > 0 && (blurStale || blurredImage.size() != grey.size()))
     {
-        cv::Mat matrix;
-        QSize size;
-        QImageToMat(adjustedImage, matrix, size, false, false);
-        cv::Mat blurred;
-        const int k = 2 * EnhanceRadius - 1;
-        cv::GaussianBlur(matrix, blurred, cv::Size(k, k), 0.0, 0.0, cv::BORDER_REFLECT_101);
-        MatToQImage(blurred, blurredImage, false);
+        blurredImage = QImage();
+        if (EnhanceRadius > MaxEnhanceRadius)
+        {
+            qDebug() << "Enhance radius" << EnhanceRadius << "beyond" << MaxEnhanceRadius
+                     << "- the image is left unsharpened";
+        }
+        else
+        {
+            // A failure inside OpenCV leaves the image as it is; it must not
+            // take the program down.
+            try
+            {
+                cv::Mat matrix;
+                QSize size;
+                QImageToMat(adjustedImage, matrix, size, false, false);
+                cv::Mat blurred;
+                const int k = 2 * EnhanceRadius - 1;
+                cv::GaussianBlur(matrix, blurred, cv::Size(k, k), 0.0, 0.0, cv::BORDER_REFLECT_101);
+                MatToQImage(blurred, blurredImage, false);
+            }
+            catch (const cv::Exception& e)
+            {
+                qDebug() << "Enhance failed, the image is left unsharpened:" << e.what();
+                blurredImage = QImage();
+            }
+        }
     }
     blurStale = false;
 

@@ -221,8 +221,10 @@ bool BitmapShape::LoadFromData(const QByteArray& bytes, bool mirror)
     return ok;
 }
 
-bool BitmapShape::LoadFromFile(const QString& path, Project* project, bool quiet)
+bool BitmapShape::LoadFromFile(const QString& pathIn, Project* project, bool quiet)
 {
+    // A copy: the caller may pass FileName itself, which changes below.
+    const QString path = pathIn;
     FileName = path;
     if (!QFileInfo::exists(path))
     {
@@ -235,6 +237,8 @@ bool BitmapShape::LoadFromFile(const QString& path, Project* project, bool quiet
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
     {
+        // The name the user gave stays: the image may come back there.
+        FileName = path;
         if (quiet)
             return false;
         ShowCriticalMessage(

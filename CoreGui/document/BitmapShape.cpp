@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cfloat>
 
 BitmapShape::BitmapShape()
@@ -239,7 +240,8 @@ const PropertyRow PropertyRows[] = {
     {BitmapShape::PropBrightness, "Brightness", nullptr, "Increases or decreases image brightness",
      "Brightness control description", PropertyKind_Float, -100.0f, 100.0f, 1.0f, 100.0f},
     {BitmapShape::PropEnhanceRadius, "Enhance Radius", nullptr, "Radius of contrast enhancement - 0 is none",
-     "Enhancement radius control description", PropertyKind_Int, 0, 100, 1, 1.0f},
+     "Enhancement radius control description", PropertyKind_Int, 0, float(BitmapShape::MaxEnhanceRadius), 1,
+     1.0f},
     {BitmapShape::PropEnhanceAmount, "Enhance Amount", nullptr, "Increases or decreases contrast enhancement",
      "Enhancement control description", PropertyKind_Float, 0.0f, 1500.0f, 25.0f, 100.0f},
     {BitmapShape::PropEnhanceDenoise, "Enhance denoise", nullptr, "Use to reduce noise in smooth areas",
@@ -269,6 +271,25 @@ float* BitmapShape::FloatField(qint32 id)
         return &EnhanceAmount;
     default:
         return nullptr;
+    }
+}
+
+void BitmapShape::ClampToControlRanges()
+{
+    for (const PropertyRow& row : PropertyRows)
+    {
+        if (row.kind == PropertyKind_Int)
+        {
+            qint32& field = row.id == PropEnhanceRadius ? EnhanceRadius : EnhanceDenoise;
+            field = std::clamp(field, qint32(row.minimum), qint32(row.maximum));
+            continue;
+        }
+        if (float* field = FloatField(row.id))
+        {
+            const float low = row.minimum / row.shownScale;
+            const float high = row.maximum / row.shownScale;
+            *field = *field == *field ? std::clamp(*field, low, high) : low;
+        }
     }
 }
 

@@ -30,6 +30,9 @@ public:
     static constexpr qint32 PropEnhanceRadius = 6;
     static constexpr qint32 PropEnhanceAmount = 7;
     static constexpr qint32 PropEnhanceDenoise = 8;
+    // The largest blur radius the property editor offers; the image chain
+    // leaves a larger one (set in code) unapplied.
+    static constexpr qint32 MaxEnhanceRadius = 100;
 
     // Resolutions below this many dots per metre count as missing ...
     static constexpr int MinDotsPerMeter = 50;
@@ -89,6 +92,10 @@ public:
     static void BuildToneTable(float brightness, float contrast, float gamma, quint8 table[256]);
 
     const QImage* GetSourceImage() const { return sourceImage; }
+    // Holds the tone and enhancement values to the ranges their property
+    // editors offer; values from files go through here before they size any
+    // work (a blur radius of millions of pixels never finishes).
+    void ClampToControlRanges();
 
     // Shape
     ShapeType GetType() const override { return ShapeType_Bitmap; }

@@ -4,6 +4,11 @@
 #include "CoreGui/foundation/DebugLog.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
 
 ModelShape::ModelShape() = default;
 
@@ -101,27 +106,38 @@ void ModelShape::BuildOutline()
     else
     {
         const qsizetype vertexCount = Vertices.size();
-        // Every distinct projected point is one vertex, found by linear
-        // search: models are small.
+        // Every distinct projected point is one vertex and every edge one
+        // line, found through hash tables so that a large mesh from a file
+        // costs linear time. Points are compared as floats: -0 meets 0, and
+        // a NaN point meets nothing.
+        QHash<quint64, qint32> vertexAt;
+        QSet<quint64> edges;
+        auto bits = [](float f)
+        {
+            quint32 u = 0;
+            const float v = f == 0.0f ? 0.0f : f;
+            std::memcpy(&u, &v, sizeof u);
+            return u;
+        };
         auto vertexFor = [&](const Point3& p)
         {
-            for (qsizetype i = 0; i < path.VertexCount(); ++i)
-            {
-                const PathVertex& v = path.Vertex(i);
-                if (v.Pos() == Point2(p.x, p.y) && v.OutHandle() == unit && v.InHandle() == unit && !v.smooth)
-                    return qint32(i);
-            }
+            const bool comparable = p.x == p.x && p.y == p.y;
+            const quint64 key = (quint64(bits(p.x)) << 32) | bits(p.y);
+            if (comparable)
+                if (const auto found = vertexAt.constFind(key); found != vertexAt.cend())
+                    return found.value();
             path.verts.Append(PathVertex(Point2(p.x, p.y), unit, unit));
-            return qint32(path.VertexCount() - 1);
+            const qint32 index = qint32(path.VertexCount() - 1);
+            if (comparable)
+                vertexAt.insert(key, index);
+            return index;
         };
         auto joined = [&](qint32 a, qint32 b)
         {
-            for (qsizetype i = 0; i < path.PrimCount(); ++i)
-            {
-                const PathPrim& p = path.Prim(i);
-                if (p.type == PrimType_Line && ((p.start == a && p.end == b) || (p.start == b && p.end == a)))
-                    return true;
-            }
+            const quint64 key = (quint64(quint32(std::min(a, b))) << 32) | quint32(std::max(a, b));
+            if (edges.contains(key))
+                return true;
+            edges.insert(key);
             return false;
         };
         for (const ModelFace& face : Faces)

@@ -8,6 +8,7 @@
 #include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -248,6 +249,8 @@ public:
     QMap<qint32, QList<Shape*>> arraySources;
     // Image hashes whose data the current save has written.
     QSet<QString> writtenImageHashes;
+    // Image data the reader could not decode, by "SourceHash"; one read.
+    QHash<QString, QByteArray> undecodedImages;
 
     QByteArray thumbnail;
     QString notes;
@@ -262,9 +265,17 @@ public:
     // at most maxReadShapes shapes.
     static constexpr qint32 MaxShapeDepth = 256;
     qint64 maxReadShapes = 2000000;
+    // Vertices: one path holds at most maxPathVertices, and the paths of one
+    // read at most maxReadVertices together, lists shared by id counted for
+    // every path that names them (a file of a few kilobytes can otherwise
+    // name one long list a million times).
+    qint64 maxPathVertices = 4000000;
+    qint64 maxReadVertices = 16000000;
     qint32 readDepth = 0;
     qint64 readShapeCount = 0;
+    qint64 readVertexCount = 0;
     bool readLimitNoted = false;
+    bool readVertexLimitNoted = false;
 };
 
 // Texts (on a path) and bitmaps (with a mask) are the kinds that use another

@@ -227,10 +227,18 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
     const bool up = centre.y >= 0.0f;
     const float gx = MirrorXOn() ? -1.0f : 1.0f;
     const float gy = MirrorYOn() ? -1.0f : 1.0f;
-    for (qsizetype k = 0; k < line.size(); ++k)
+    // The advance of the first k + 1 characters, as the whole line measures
+    // it, grows by character k with its kerning against the next one:
+    // measured on that pair, so the line costs linear time, not one measure
+    // of the line per character.
+    double prefix = 0.0;
+    const qsizetype n = line.size();
+    for (qsizetype k = 0; k < n; ++k)
     {
         const QChar c = line[k];
-        const float adv = float(m.HorizontalAdvanceF(line, int(k + 1))) * s * q;
+        prefix += k + 1 < n ? m.HorizontalAdvanceF(line.mid(k, 2)) - m.HorizontalAdvanceF(line.mid(k + 1, 1))
+                            : m.HorizontalAdvanceF(line.mid(k, 1));
+        const float adv = float(prefix) * s * q;
         const float cw = (float(m.HorizontalAdvanceF(c)) + LS / 100.0f * layoutSize) * s * q;
         const float theta = (dir * adv - dir * cw / 2.0f + start) * g / r0;
         const Point2 anchor = up ? Point2(centre.x + std::sin(theta) * rho, centre.y - std::cos(theta) * rho)

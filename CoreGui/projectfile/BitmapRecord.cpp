@@ -3,6 +3,7 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -58,7 +59,7 @@ public:
         xml.writeAttribute(QStringLiteral("EnhanceAmount"), Float8(b.EnhanceAmount));
         xml.writeAttribute(QStringLiteral("EnhanceRadius"), QString::number(b.EnhanceRadius));
         xml.writeAttribute(QStringLiteral("EnhanceDenoise"), QString::number(b.EnhanceDenoise));
-        xml.writeAttribute(QStringLiteral("File"), b.FileName);
+        xml.writeAttribute(QStringLiteral("File"), XmlSafeText(b.FileName));
 
         const QString& hash = b.sourceHash;
         const QString saveId = hash.isEmpty() ? QString() : doc.imageStore.SaveIdByHash().value(hash);
@@ -95,18 +96,50 @@ public:
         ReadFloatAttr(attrs, "EnhanceAmount", b.EnhanceAmount);
         ReadIntAttr(attrs, "EnhanceRadius", b.EnhanceRadius);
         ReadIntAttr(attrs, "EnhanceDenoise", b.EnhanceDenoise);
-        b.FileName = attrs.value(QStringLiteral("File")).toString();
+        b.ClampToControlRanges();
+        b.FileName = XmlRestoredText(attrs.value(QStringLiteral("File")));
 
         bool hasImage = false;
+        QByteArray undecoded;
         if (attrs.hasAttribute(QStringLiteral("Data")))
         {
             const QByteArray base64 = attrs.value(QStringLiteral("Data")).toLatin1();
             if (!base64.isEmpty())
-                hasImage = b.LoadFromData(QByteArray::fromBase64(base64), false);
+            {
+                const QByteArray bytes = QByteArray::fromBase64(base64);
+                hasImage = b.LoadFromData(bytes, false);
+                if (!hasImage)
+                    undecoded = bytes;
+            }
             else if (!b.FileName.isEmpty())
+            {
                 hasImage = b.LoadFromFile(b.FileName, &doc, true);
+            }
         }
+        ReadImageByHash(ctx, b, attrs, hasImage);
+        // Image data this build cannot decode is the user's all the same: it
+        // goes back into the file as it came, also for the bitmaps that name
+        // it by "SourceHash".
+        if (b.GetSourceImage() || ctx.drop)
+            return;
+        const QString saveId = attrs.value(QStringLiteral("SourceHash")).toString();
+        if (undecoded.isEmpty() && !saveId.isEmpty())
+            undecoded = doc.undecodedImages.value(saveId);
+        if (undecoded.isEmpty())
+            return;
+        b.SetEncodedData(undecoded);
+        if (!saveId.isEmpty())
+            doc.undecodedImages.insert(saveId, undecoded);
+        const QString warning =
+            QStringLiteral("The image of a bitmap could not be decoded; its data is kept as it is (line %1)")
+                .arg(ctx.xml.lineNumber());
+        doc.loadMessages.append(warning);
+    }
 
+    void ReadImageByHash(ShapeReadContext& ctx, BitmapShape& b, const QXmlStreamAttributes& attrs,
+                         bool hasImage) const
+    {
+        Project& doc = ctx.doc;
         if (!attrs.hasAttribute(QStringLiteral("SourceHash")))
         {
             if (!hasImage)

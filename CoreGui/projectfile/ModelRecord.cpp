@@ -6,6 +6,7 @@
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 
+#include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -64,6 +65,15 @@ public:
         auto& m = static_cast<ModelShape&>(shape);
         ctx.xml.writeAttribute(QStringLiteral("AsWireframe"), Flag(m.AsWireframe));
         ctx.xml.writeAttribute(QStringLiteral("Ppmm"), Float6(m.Ppmm));
+    }
+
+    // Read back so that a model keeps its look through a save and a reopen.
+    void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
+    {
+        auto& m = static_cast<ModelShape&>(shape);
+        if (qint32 wireframe = 0; ReadIntAttr(attrs, "AsWireframe", wireframe))
+            m.AsWireframe = wireframe != 0;
+        ReadFloatAttr(attrs, "Ppmm", m.Ppmm);
     }
 
     void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override

@@ -183,6 +183,7 @@ public:
         else if (const auto it = doc.readerVertLists.constFind(ctx.vertId);
                  it != doc.readerVertLists.constEnd())
             path.verts = it.value();
+        ctx.vertsFromId = !path.verts.IsEmpty();
     }
 
     bool ReadChild(ShapeReadContext& ctx, Shape& shape, QStringView name) const override
@@ -193,6 +194,14 @@ public:
     bool Finish(ShapeReadContext& ctx, Shape& shape) const override
     {
         auto& path = static_cast<PathShape&>(shape);
+        if (ctx.tooManyVertices)
+        {
+            ctx.doc.loadMessages.append(
+                QStringLiteral("A path with more than %1 vertices was skipped (line %2)")
+                    .arg(ctx.doc.maxPathVertices)
+                    .arg(ctx.xml.lineNumber()));
+            return false;
+        }
         FinishPathGeometry(ctx, path);
         return path.VertexCount() > 0 && path.PrimCount() > 0;
     }
@@ -240,7 +249,10 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     Project& doc = ctx.doc;
     if (name == u"V")
     {
-        ReadVertexElement(xml, path);
+        if (path.VertexCount() < doc.maxPathVertices)
+            ReadVertexElement(xml, path);
+        else
+            ctx.tooManyVertices = true;
         xml.skipCurrentElement();
         return true;
     }
@@ -253,7 +265,23 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"VertList")
     {
+        // The element's own list, never one another element recorded under
+        // the same id with this one's appended.
+        if (ctx.vertsFromId)
+        {
+            path.verts.Assign({});
+            path.verts.DetachFromPool();
+            ctx.vertsFromId = false;
+            ctx.vertsPooled = false;
+        }
         Project::ParseVertList(ElementText(xml).toUtf8(), path);
+        if (path.VertexCount() > doc.maxPathVertices)
+        {
+            // Recorded under no id, so that no later path takes it.
+            ctx.tooManyVertices = true;
+            path.verts.Assign({});
+            return true;
+        }
         if (doc.shareGeometry)
         {
             doc.vertexPool->PutVerts(path.verts, ctx.vertId);

@@ -260,7 +260,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
     const QXmlStreamAttributes attrs = xml.attributes();
     const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
     appVersion = version.isEmpty() ? kLegacyVersion : version;
-    deviceName = attrs.value(QStringLiteral("DeviceName")).toString();
+    deviceName = XmlRestoredText(attrs.value(QStringLiteral("DeviceName")));
     ReadFormatAndMirror(attrs);
     materialHeight = ProjectXml::ParseFloat(attrs.value(QStringLiteral("MaterialHeight")));
 
@@ -304,7 +304,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
             bool ok = false;
             const qint32 show = notesAttrs.value(QStringLiteral("ShowOnLoad")).toInt(&ok, 10);
             showNotesOnLoad = ok ? show : 0;
-            notes = notesAttrs.value(QStringLiteral("Notes")).toString();
+            notes = XmlRestoredText(notesAttrs.value(QStringLiteral("Notes")));
             xml.skipCurrentElement();
         }
         else
@@ -328,7 +328,9 @@ void Project::BeginShapeRead()
 {
     readDepth = 0;
     readShapeCount = 0;
+    readVertexCount = 0;
     readLimitNoted = false;
+    readVertexLimitNoted = false;
     ClearShapeIds();
     LinkRecordTable::Clear();
     AppPrefs* prefs = GetAppPrefs();
@@ -336,6 +338,7 @@ void Project::BeginShapeRead()
     if (prefs)
         prefs->ImageDataSharing = true;
     imageStore.HashBySaveId().clear();
+    undecodedImages.clear();
     ClearArrayIds();
 }
 
@@ -377,7 +380,7 @@ void Project::ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& v
 {
     const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
     versionOut = version.isEmpty() ? kLegacyVersion : version;
-    deviceNameOut = attrs.value(QStringLiteral("DeviceName")).toString();
+    deviceNameOut = XmlRestoredText(attrs.value(QStringLiteral("DeviceName")));
 }
 
 bool Project::VersionAtLeast(const QString& version, const QString& minimum)

@@ -6,9 +6,10 @@
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -56,23 +57,52 @@ namespace ProjectXml
 {
 int Float8Chars(float value, char* out)
 {
-    // The shortest text that reads back as the same float, unless that
-    // takes all nine digits a float may need.
-    const auto result = std::to_chars(out, out + Float8Capacity, value, std::chars_format::general);
-    int digits = 0;
-    bool leading = true;
-    for (const char* p = out; p < result.ptr && *p != 'e'; ++p)
+    // The fewest digits, at most 8, that read back as the same float (all 8
+    // when none do), laid out as printf's %.8g lays numbers out: plain
+    // below 1e8 and from 1e-4 on, with an exponent otherwise. to_chars and
+    // from_chars ignore the locale.
+    char* const last = out + Float8Capacity - 1;
+    auto finish = [out](std::to_chars_result r)
     {
-        if (*p < '0' || *p > '9')
-            continue;
-        if (leading && *p == '0')
-            continue;
-        leading = false;
-        ++digits;
+        *r.ptr = '\0';
+        return int(r.ptr - out);
+    };
+    if (!std::isfinite(value))
+        return finish(std::to_chars(out, last, value, std::chars_format::general, 8));
+    int digits = 8;
+    char scientific[Float8Capacity];
+    int exponent = 0;
+    for (int p = 1; p <= 8; ++p)
+    {
+        const auto r = std::to_chars(scientific, scientific + sizeof scientific - 1, value,
+                                     std::chars_format::scientific, p - 1);
+        *r.ptr = '\0';
+        float back = 0.0f;
+        std::from_chars(scientific, r.ptr, back);
+        const char* e = std::find(scientific, r.ptr, 'e');
+        exponent = e < r.ptr ? std::atoi(e + 1) : 0;
+        if (back == value || p == 8)
+        {
+            digits = p;
+            break;
+        }
     }
-    if (result.ec == std::errc() && digits <= 8)
-        return int(result.ptr - out);
-    return std::snprintf(out, Float8Capacity, "%.8g", double(value));
+    if (exponent < -4 || exponent >= 8)
+        return finish(std::to_chars(out, last, value, std::chars_format::general, digits));
+    const auto r =
+        std::to_chars(out, last, value, std::chars_format::fixed, std::max(0, digits - 1 - exponent));
+    int n = finish(r);
+    // Fixed notation keeps the zeros after the last digit that counts; %g
+    // drops them.
+    if (std::find(out, out + n, '.') < out + n)
+    {
+        while (n > 0 && out[n - 1] == '0')
+            --n;
+        if (n > 0 && out[n - 1] == '.')
+            --n;
+        out[n] = '\0';
+    }
+    return n;
 }
 
 QString Float8(float value)

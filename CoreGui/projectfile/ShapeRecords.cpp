@@ -387,6 +387,17 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         xml.skipCurrentElement();
         return nullptr;
     }
+    if (type == ShapeType_Path && readVertexCount >= maxReadVertices)
+    {
+        if (!readVertexLimitNoted)
+            loadMessages.append(
+                QStringLiteral("The file's paths hold more than %1 vertices; the rest were skipped (line %2)")
+                    .arg(maxReadVertices)
+                    .arg(xml.lineNumber()));
+        readVertexLimitNoted = true;
+        xml.skipCurrentElement();
+        return nullptr;
+    }
     const ShapeRecordKind* kind = ShapeRecordFor(type);
     if (!kind)
     {
@@ -442,7 +453,11 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
 
     kind->ReadAttributes(ctx, *shape, attrs);
 
-    if (IsOutlineShapeType(type) || type == ShapeType_Text)
+    // Only an element that carries them builds the outline now: a text's
+    // layout waits until the text is first drawn.
+    const bool hasStart = attrs.hasAttribute(QStringLiteral("StartV"));
+    const bool hasDirection = attrs.hasAttribute(QStringLiteral("Direction"));
+    if ((IsOutlineShapeType(type) || type == ShapeType_Text) && (hasStart || hasDirection))
     {
         qint32 value = 0;
         if (PathShape* outline = shape->GetPath())
@@ -510,6 +525,8 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         delete shape;
         return nullptr;
     }
+    if (type == ShapeType_Path)
+        readVertexCount += static_cast<PathShape*>(shape)->VertexCount();
     return shape;
 }
 

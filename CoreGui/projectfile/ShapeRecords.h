@@ -43,6 +43,11 @@ struct ShapeReadContext
     // The path's lists already went through the document's pools.
     bool vertsPooled = false;
     bool primsPooled = false;
+    // The vertices were taken from the list recorded under "VertID"; a
+    // "VertList" of the element's own replaces them.
+    bool vertsFromId = false;
+    // The element holds more vertices than one path may have.
+    bool tooManyVertices = false;
     // Set by a kind record: the shape is dropped after its element.
     bool drop = false;
 };

@@ -7,6 +7,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -51,9 +52,10 @@ qint32 LegacyWeight(qint32 openTypeWeight)
     return best;
 }
 
+// A text a user or a file supplied, as it was before it was written.
 QString AttrText(const QXmlStreamAttributes& attrs, const char* name)
 {
-    return attrs.value(QLatin1String(name)).toString();
+    return XmlRestoredText(attrs.value(QLatin1String(name)));
 }
 
 bool Present(const QXmlStreamAttributes& attrs, const char* name)
@@ -149,18 +151,18 @@ public:
         {
             if (t.backupFontFlags & KWFont::Shx)
                 WriteInt(xml, "FontFlags", qint32(t.backupFontFlags));
-            xml.writeAttribute(QStringLiteral("Font"), t.backupFontName);
+            xml.writeAttribute(QStringLiteral("Font"), XmlSafeText(t.backupFontName));
         }
         else if (t.font.IsShx())
         {
             WriteInt(xml, "FontFlags", qint32(t.font.flags));
-            xml.writeAttribute(QStringLiteral("Font"), t.font.basename);
+            xml.writeAttribute(QStringLiteral("Font"), XmlSafeText(t.font.basename));
         }
         else
         {
-            xml.writeAttribute(QStringLiteral("Font"), FontDescription(t.font.font));
+            xml.writeAttribute(QStringLiteral("Font"), XmlSafeText(FontDescription(t.font.font)));
         }
-        xml.writeAttribute(QStringLiteral("Str"), t.Str);
+        xml.writeAttribute(QStringLiteral("Str"), XmlSafeText(t.Str));
         if (t.RTL)
             xml.writeAttribute(QStringLiteral("RTL"), QStringLiteral("1"));
         xml.writeAttribute(QStringLiteral("H"), Float8(t.H));
@@ -256,6 +258,10 @@ public:
         t.OldWidth = FlagAttr(attrs, "OldWidth", !Project::VersionAtLeast(version, QStringLiteral("1.5.00")));
         t.OldCentering = FlagAttr(attrs, "OldCentering", t.OldCentering) ||
                          !Project::VersionAtLeast(version, QStringLiteral("2.0.00"));
+        // Older texts were laid out at 100 pixels; their glyphs sit where
+        // that size put them.
+        if (t.OldCentering)
+            t.layoutSize = 100.0f;
         t.Weld = IntAttr(attrs, "Weld") != 0;
         t.BendDistort =
             FlagAttr(attrs, "BendDistort", !Project::VersionAtLeast(version, QStringLiteral("1.3.00")));
@@ -330,7 +336,7 @@ public:
         const BarCodeSettings row = FindBarCodeType(b.BarCodeType);
         xml.writeAttribute(QStringLiteral("W"), Float8(b.halfWidth * 2.0f));
         xml.writeAttribute(QStringLiteral("H"), Float8(b.halfHeight * 2.0f));
-        xml.writeAttribute(QStringLiteral("Content"), QString::fromUtf8(b.Content));
+        xml.writeAttribute(QStringLiteral("Content"), XmlSafeText(QString::fromUtf8(b.Content)));
         if (b.VariableTextEval != 0)
         {
             WriteInt(xml, "VariableTextEval", b.VariableTextEval);
@@ -361,7 +367,7 @@ public:
         b.SetBarCodeType(58);
         b.halfWidth = FloatAttr(attrs, "W") * 0.5f;
         b.halfHeight = FloatAttr(attrs, "H") * 0.5f;
-        b.Content = attrs.value(QStringLiteral("Content")).toUtf8();
+        b.Content = XmlRestoredText(attrs.value(QStringLiteral("Content"))).toUtf8();
         if (qint32 mode = 0; ReadIntAttr(attrs, "VariableTextEval", mode))
             b.SetVariableTextEval(mode);
         if (b.VariableTextEval != 0)

@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <limits>
 
 using namespace CutSettingFields;
@@ -17,6 +18,8 @@ using namespace CutSettingFields;
 namespace
 {
 const QString kValue = QStringLiteral("Value");
+// The largest pass count and layer repeat count the layer dialog offers.
+constexpr qint32 kMaxPassesOrRepeats = 5000;
 
 QString Name(const char* key)
 {
@@ -317,7 +320,7 @@ bool ReadStringValue(QXmlStreamReader& xml, QString& out)
     QString text;
     if (!ValueText(xml, text))
         return false;
-    out = text;
+    out = XmlRestoredText(text);
     return true;
 }
 
@@ -511,6 +514,10 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
     }
 
     AppendSubLayers(*s, further);
+    // Passes and repeats size the job: held to what the layer dialog takes.
+    s->globalRepeat = std::min(s->globalRepeat, kMaxPassesOrRepeats);
+    for (CutSubLayer& sub : s->SubLayers())
+        sub.numPasses = std::min(sub.numPasses, kMaxPassesOrRepeats);
 
     if (combined && s->SubLayerCount() == 1 && !legacy.DiffParams(CutSubLayer()).isEmpty())
     {

@@ -486,6 +486,7 @@ inline QString DescribeShape(Shape* shape, const QList<Shape*>& order)
     {
         auto* m = static_cast<ModelShape*>(shape);
         QStringList mesh;
+        mesh << (m->AsWireframe ? QStringLiteral("wireframe") : QStringLiteral("box")) << Num(m->Ppmm);
         for (float v : m->GetModelTransform().m)
             mesh << Num(v);
         for (const Point3& p : m->Vertices)

@@ -89,6 +89,10 @@ private slots:
         QTest::newRow("radius 0 ignores amount") << 0 << 5.0f;
         // A 1 x 1 kernel does not blur, so nothing is sharpened.
         QTest::newRow("radius 1") << 1 << 5.0f;
+        // Radii beyond what the editor offers (set by code, not by a file,
+        // which is held on reading) leave the image unsharpened.
+        QTest::newRow("radius 101") << 101 << 5.0f;
+        QTest::newRow("radius 2147483647") << 2147483647 << 5.0f;
     }
     void neutralSettingsKeepBytes()
     {

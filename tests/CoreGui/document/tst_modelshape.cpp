@@ -1,6 +1,7 @@
 #include "CoreGui/document/ModelShape.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -69,6 +70,47 @@ private slots:
         QCOMPARE(int(outline->PrimCount()), prims);
         for (qsizetype i = 0; i < outline->PrimCount(); ++i)
             QCOMPARE(outline->Prim(i).type, qint32(PrimType_Line));
+    }
+
+    // A mesh of 200 x 200 squares, each cut into two triangles, as a file
+    // may bring it: the outline finds shared corners and edges through
+    // tables, not by searching what it has built for every edge.
+    void largeMeshOutlineInLinearTime()
+    {
+        const int n = 200;
+        QList<Point3> vertices;
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x)
+                vertices.append(Point3(float(x), float(y), float((x * y) % 7)));
+        QList<ModelFace> faces;
+        auto at = [n](int x, int y) { return qint32(y * (n + 1) + x); };
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                faces.append(Face({at(x, y), at(x + 1, y), at(x + 1, y + 1)}));
+                faces.append(Face({at(x, y), at(x + 1, y + 1), at(x, y + 1)}));
+            }
+        auto model = Model(vertices, faces);
+        QElapsedTimer timer;
+        timer.start();
+        PathShape* outline = model->GetPath();
+        // Generous for the sanitizer build.
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        // (n + 1)^2 corners; n (n + 1) edges each way and n^2 diagonals.
+        QCOMPARE(outline->VertexCount(), qsizetype((n + 1) * (n + 1)));
+        QCOMPARE(outline->PrimCount(), qsizetype(2 * n * (n + 1) + n * n));
+    }
+
+    // Corners that meet after the projection are one vertex.
+    void projectedCornersMeet()
+    {
+        auto model =
+            Model({Point3(0, 0, 0), Point3(10, 0, 0), Point3(10, 10, 0), Point3(0, 0, 5), Point3(10, 0, 5)},
+                  {Face({0, 1, 2}), Face({3, 4, 2})});
+        PathShape* outline = model->GetPath();
+        // (0, 0) and (10, 0) appear in both faces after z is dropped.
+        QCOMPARE(outline->VertexCount(), 3);
+        QCOMPARE(outline->PrimCount(), 3);
     }
 
     void projectionCentresAndDropsZ()

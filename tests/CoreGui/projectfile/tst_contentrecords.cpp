@@ -11,9 +11,12 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImageReader>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -129,6 +132,17 @@ private slots:
     void emptyDataLoadsTheFile();
     void bitmapCannotMaskItself();
     void unknownHashKeepsAnEmptyBitmap();
+
+    void legacyTextsLayOutAt100_data();
+    void legacyTextsLayOutAt100();
+    void bentTextLoadsWithoutItsLayout();
+
+    void imageValuesHeldToTheirControls_data();
+    void imageValuesHeldToTheirControls();
+    void undecodableImageIsKept_data();
+    void undecodableImageIsKept();
+    void missingImageFileKeepsItsPath_data();
+    void missingImageFileKeepsItsPath();
 
     void modelMeshTexts();
     void modelRoundTrip_data();
@@ -575,8 +589,12 @@ void TestContentRecords::modelRoundTrip()
     xf.m[10] = -4.5f;
     model->SetModelTransform(xf);
     model->layer = GetCutSetting(2);
+    // Shown as a box at 12.5 pixels per millimetre: both come back.
+    model->AsWireframe = false;
+    model->Ppmm = 12.5f;
     doc.AppendShape(model, true);
     const QString before = DescribeDocument(doc).join('\n');
+    QVERIFY(before.contains(QStringLiteral(" box 12.5 ")));
 
     Project back;
     QVERIFY(LoadFromBytes(back, SaveToBytes(doc, form)));
@@ -602,6 +620,214 @@ void TestContentRecords::badFacesAreDropped()
     QCOMPARE(m[0], 2.0f);
     QCOMPARE(m[9], 7.0f); // the fourth number is the x translation
     QCOMPARE(m[4], 1.0f);
+}
+
+// Texts of files before 2.0.00, and texts with "OldCentering", were laid out
+// at 100 pixels; a later save writes that size back in the font text.
+void TestContentRecords::legacyTextsLayOutAt100_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<float>("layoutSize");
+    QTest::newRow("OldCentering on") << "AppVersion=\"2.0.03\" FormatVersion=\"0\""
+                                     << "OldCentering=\"1\"" << 100.0f;
+    QTest::newRow("1.9.05") << "AppVersion=\"1.9.05\" FormatVersion=\"0\""
+                            << "" << 100.0f;
+    QTest::newRow("1.9.05, OldCentering 0") << "AppVersion=\"1.9.05\" FormatVersion=\"0\""
+                                            << "OldCentering=\"0\"" << 100.0f;
+    QTest::newRow("no AppVersion") << "FormatVersion=\"0\""
+                                   << "" << 100.0f;
+    QTest::newRow("2.0.03") << "AppVersion=\"2.0.03\" FormatVersion=\"0\""
+                            << "" << 4096.0f;
+}
+
+void TestContentRecords::legacyTextsLayOutAt100()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, attributes);
+    QFETCH(float, layoutSize);
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, TextProject(root, attributes)));
+    TextShape* text = FirstText(doc);
+    QVERIFY(text);
+    QCOMPARE(text->layoutSize, layoutSize);
+    // The third value of the font text is the pixel size laid out at.
+    for (qint32 form : {0, 1})
+    {
+        const QByteArray saved = SaveToBytes(doc, form);
+        const QString font =
+            Elements(saved, QStringLiteral("Shape")).first().value(QStringLiteral("Font")).toString();
+        QCOMPARE(font.section(QLatin1Char(','), 2, 2), QString::number(qint32(layoutSize)));
+        Project back;
+        QVERIFY(LoadFromBytes(back, saved));
+        QCOMPARE(FirstText(back)->layoutSize, layoutSize);
+    }
+}
+
+// Reading a text does not lay it out: a bent text of 8000 characters opens at
+// once and is laid out, in about linear time, when it is first drawn.
+void TestContentRecords::bentTextLoadsWithoutItsLayout()
+{
+    QElapsedTimer timer;
+    timer.start();
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, BentTextProject(8000)));
+    TextShape* text = FirstText(doc);
+    QVERIFY(text);
+    QVERIFY(text->Bend);
+    QVERIFY(!text->outline);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    timer.restart();
+    PathShape* outline = text->GetPath();
+    QVERIFY(outline && outline->PrimCount() > 8000);
+    QVERIFY(text->bendActive);
+    // Generous: the sanitizer build lays out some 8000 glyphs.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// The values a file gives the image adjustments are held to what their
+// controls offer; a radius of millions of pixels would blur for minutes, one
+// near 2^31 overflows the kernel size.
+void TestContentRecords::imageValuesHeldToTheirControls_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("held");
+    QTest::newRow("radius 2147483647") << "EnhanceRadius"
+                                       << "2147483647" << 100.0;
+    QTest::newRow("radius 1000000") << "EnhanceRadius"
+                                    << "1000000" << 100.0;
+    QTest::newRow("radius -7") << "EnhanceRadius"
+                               << "-7" << 0.0;
+    QTest::newRow("radius 100 stays") << "EnhanceRadius"
+                                      << "100" << 100.0;
+    QTest::newRow("denoise 99999") << "EnhanceDenoise"
+                                   << "99999" << 255.0;
+    QTest::newRow("denoise -3") << "EnhanceDenoise"
+                                << "-3" << 0.0;
+    QTest::newRow("amount 1e9") << "EnhanceAmount"
+                                << "1e9" << 15.0;
+    QTest::newRow("contrast 7") << "Contrast"
+                                << "7" << 1.0;
+    QTest::newRow("brightness -3") << "Brightness"
+                                   << "-3" << -1.0;
+    QTest::newRow("gamma 0") << "Gamma"
+                             << "0" << 0.05;
+    QTest::newRow("gamma 3.5 stays") << "Gamma"
+                                     << "3.5" << 3.5;
+}
+
+void TestContentRecords::imageValuesHeldToTheirControls()
+{
+    QFETCH(QString, attribute);
+    QFETCH(QString, value);
+    QFETCH(double, held);
+    QByteArray file = BitmapRadiusProject(QStringLiteral("3"));
+    const QByteArray name = attribute.toLatin1() + "=\"";
+    const qsizetype at = file.indexOf(" " + name) + 1 + name.size();
+    file.replace(at, file.indexOf('"', at) - at, value.toLatin1());
+    QElapsedTimer timer;
+    timer.start();
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, file));
+    auto* bitmap = dynamic_cast<BitmapShape*>(doc.FirstShape());
+    QVERIFY(bitmap);
+    const QHash<QString, double> values{{QStringLiteral("EnhanceRadius"), bitmap->EnhanceRadius},
+                                        {QStringLiteral("EnhanceDenoise"), bitmap->EnhanceDenoise},
+                                        {QStringLiteral("EnhanceAmount"), bitmap->EnhanceAmount},
+                                        {QStringLiteral("Contrast"), bitmap->Contrast},
+                                        {QStringLiteral("Brightness"), bitmap->Brightness},
+                                        {QStringLiteral("Gamma"), bitmap->Gamma}};
+    QCOMPARE(float(values.value(attribute)), float(held));
+    // Opening shows the adjusted image.
+    bitmap->RebuildPreviews();
+    const QImage shown = bitmap->GetAdjustedImage();
+    QCOMPARE(shown.size(), QSize(16, 8));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestContentRecords::undecodableImageIsKept_data()
+{
+    QTest::addColumn<qint32>("form");
+    QTest::newRow("kwrk") << 0;
+    QTest::newRow("kwrk2") << 1;
+}
+
+// Image data this build cannot decode (a format without a reader, a cut-off
+// file) is the user's all the same: it is written back as it came.
+void TestContentRecords::undecodableImageIsKept()
+{
+    QFETCH(qint32, form);
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, UndecodableBitmapProject(form)));
+    QCOMPARE(TopLevelCount(doc), 1);
+    auto* bitmap = dynamic_cast<BitmapShape*>(doc.FirstShape());
+    QVERIFY(bitmap && !bitmap->GetSourceImage());
+    QCOMPARE(doc.loadMessages.size(), 1);
+    QVERIFY2(
+        doc.loadMessages.first().startsWith(QStringLiteral("The image of a bitmap could not be decoded")),
+        qPrintable(doc.loadMessages.first()));
+
+    for (qint32 saveForm : {0, 1})
+    {
+        const QByteArray saved = SaveToBytes(doc, saveForm);
+        KW_VERIFY_XMLLINT(saved);
+        const QXmlStreamAttributes shape = Elements(saved, QStringLiteral("Shape")).first();
+        QCOMPARE(shape.value(QStringLiteral("Data")).toString(), kUndecodableData);
+        QCOMPARE(shape.value(QStringLiteral("File")).toString(), QStringLiteral("photo.heic"));
+        QCOMPARE(shape.value(QStringLiteral("W")).toString(), QStringLiteral("20"));
+        // And again after another round.
+        Project back;
+        QVERIFY(LoadFromBytes(back, saved));
+        QCOMPARE(Elements(SaveToBytes(back, saveForm), QStringLiteral("Shape"))
+                     .first()
+                     .value(QStringLiteral("Data"))
+                     .toString(),
+                 kUndecodableData);
+    }
+}
+
+void TestContentRecords::missingImageFileKeepsItsPath_data()
+{
+    QTest::addColumn<qint32>("form");
+    QTest::newRow("kwrk") << 0;
+    QTest::newRow("kwrk2") << 1;
+}
+
+// A bitmap whose image file is gone (a drive not mounted) keeps the path the
+// file names, not one in the project's folder that never held the image.
+void TestContentRecords::missingImageFileKeepsItsPath()
+{
+    QFETCH(qint32, form);
+    QTemporaryDir dir;
+    const QString missing = QStringLiteral("/media/kerfwerks-absent/scans/plate.png");
+    Project doc;
+    doc.filePath = dir.filePath(QStringLiteral("job.kwrk2"));
+    SetCurrentProject(&doc);
+    QVERIFY(LoadFromBytes(
+        doc, ProjectText("<Shape Type=\"Bitmap\" W=\"8\" H=\"6\" File=\"" + missing +
+                             "\" Data=\"\"><XForm>1 0 0 1 0 0</XForm></Shape>",
+                         QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"%1\"").arg(form))));
+    auto* bitmap = dynamic_cast<BitmapShape*>(doc.FirstShape());
+    QVERIFY(bitmap && !bitmap->GetSourceImage());
+    QCOMPARE(bitmap->FileName, missing);
+    const QByteArray saved = SaveToBytes(doc, form);
+    QCOMPARE(Elements(saved, QStringLiteral("Shape")).first().value(QStringLiteral("File")).toString(),
+             missing);
+
+    // A file that is there beside the project is still found and used.
+    QFile beside(dir.filePath(QStringLiteral("plate.png")));
+    QVERIFY(beside.open(QIODevice::WriteOnly));
+    beside.write(Png(Stripes(8, 6)));
+    beside.close();
+    Project found;
+    found.filePath = doc.filePath;
+    SetCurrentProject(&found);
+    QVERIFY(LoadFromBytes(found, saved));
+    auto* shown = dynamic_cast<BitmapShape*>(found.FirstShape());
+    QVERIFY(shown && shown->GetSourceImage());
+    QCOMPARE(shown->FileName, dir.filePath(QStringLiteral("plate.png")));
+    SetCurrentProject(nullptr);
 }
 
 QTEST_MAIN(TestContentRecords)

@@ -6,6 +6,7 @@
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
 
 #include <QRegularExpression>
@@ -72,6 +73,11 @@ private slots:
     void sharedPrimsMustFitTheirPath_data();
     void sharedPrimsMustFitTheirPath();
     void unknownIdsKeepOwnLists();
+    void ownListUnderARepeatedId_data();
+    void ownListUnderARepeatedId();
+    void verticesPerPathBounded();
+    void verticesPerFileBounded_data();
+    void verticesPerFileBounded();
     void emptyPathsAreDropped_data();
     void emptyPathsAreDropped();
 
@@ -398,6 +404,109 @@ void TestPathRecord::unknownIdsKeepOwnLists()
                  "<P T=\"L\" p0=\"0\" p1=\"1\"/><VertList>V5 5</VertList></Shape>",
                  0));
     QCOMPARE(VertText(*FirstPath(kwrk)), QStringLiteral("v(0,0/1,0/1,0) v(1,0/1,0/1,0)"));
+}
+
+void TestPathRecord::ownListUnderARepeatedId_data()
+{
+    QTest::addColumn<bool>("sharing");
+    QTest::newRow("sharing on") << true;
+    QTest::newRow("sharing off") << false;
+}
+
+// Paths that all name vertex list 0 and bring their own list each: a path
+// holds its own 12 vertices, not every list named 0 before it, and the file
+// saves at the size it came in.
+void TestPathRecord::ownListUnderARepeatedId()
+{
+    QFETCH(bool, sharing);
+    const int records = 300;
+    const QByteArray file = ChainedVertIdProject(records);
+    Project doc;
+    doc.SetGeometrySharing(sharing);
+    QVERIFY(LoadFromBytes(doc, file));
+    QVERIFY2(doc.loadMessages.isEmpty(), qPrintable(doc.loadMessages.join('\n')));
+    QCOMPARE(TopLevelCount(doc), records);
+    qsizetype vertices = 0;
+    int k = 0;
+    for (Shape* shape : MinListRange<Shape>(doc.shapes))
+    {
+        const auto* path = static_cast<PathShape*>(shape);
+        vertices += path->VertexCount();
+        QCOMPARE(path->VertexCount(), 12);
+        QCOMPARE(path->PrimCount(), 11);
+        QCOMPARE(path->Vertex(0).Pos(), Point2(float(k), 0.0f));
+        QCOMPARE(path->Vertex(11).Pos(), Point2(float(k), 11.0f));
+        ++k;
+    }
+    QCOMPARE(vertices, qsizetype(12 * records));
+    for (int form : {0, 1})
+    {
+        const QByteArray saved = SaveToBytes(doc, form);
+        // Form 0 spells every vertex out: some 60 bytes each.
+        QVERIFY2(saved.size() < 100 * 12 * records, qPrintable(QString::number(saved.size())));
+        Project back;
+        QVERIFY(LoadFromBytes(back, saved));
+        QCOMPARE(DescribeDocument(back), DescribeDocument(doc));
+    }
+}
+
+// One path holds at most maxPathVertices vertices; a longer one is refused
+// with a message and recorded under no id, so a later path cannot take it.
+void TestPathRecord::verticesPerPathBounded()
+{
+    Project doc;
+    doc.maxPathVertices = 5;
+    QVERIFY(Load(
+        doc,
+        "<Shape Type=\"Path\" VertID=\"3\" PrimID=\"3\"><VertList>V0 0V1 0V2 0V3 0V4 0V5 0</VertList>"
+        "<PrimList>LineOpen</PrimList></Shape>\n"
+        "<Shape Type=\"Path\" VertID=\"3\" PrimID=\"3\"/>\n"
+        "<Shape Type=\"Path\"><VertList>V0 0V1 0V2 0V3 0V4 0</VertList><PrimList>LineOpen</PrimList></Shape>",
+        1));
+    QCOMPARE(TopLevelCount(doc), 1);
+    QCOMPARE(FirstPath(doc)->VertexCount(), 5);
+    QCOMPARE(doc.loadMessages,
+             QStringList{QStringLiteral("A path with more than 5 vertices was skipped (line 3)")});
+
+    Project kwrk;
+    kwrk.maxPathVertices = 2;
+    QVERIFY(Load(kwrk,
+                 "<Shape Type=\"Path\"><V vx=\"0\" vy=\"0\"/><V vx=\"1\" vy=\"0\"/><V vx=\"2\" vy=\"0\"/>"
+                 "<P T=\"L\" p0=\"0\" p1=\"1\"/></Shape>",
+                 0));
+    QCOMPARE(TopLevelCount(kwrk), 0);
+    QCOMPARE(kwrk.loadMessages.size(), 1);
+}
+
+void TestPathRecord::verticesPerFileBounded_data()
+{
+    QTest::addColumn<bool>("sharing");
+    QTest::newRow("sharing on") << true;
+    QTest::newRow("sharing off") << false;
+}
+
+// A list shared by id counts for every path that names it: a small file
+// cannot make millions of vertices out of one list.
+void TestPathRecord::verticesPerFileBounded()
+{
+    QFETCH(bool, sharing);
+    QString shapes =
+        QStringLiteral("<Shape Type=\"Path\" VertID=\"0\" PrimID=\"0\">"
+                       "<VertList>V0 0V1 0V1 1V0 1</VertList><PrimList>LineClosed</PrimList></Shape>\n");
+    for (int i = 0; i < 9; ++i)
+        shapes += QStringLiteral("<Shape Type=\"Path\" VertID=\"0\" PrimID=\"0\"/>\n");
+    Project doc;
+    doc.SetGeometrySharing(sharing);
+    doc.maxReadVertices = 20;
+    QVERIFY(Load(doc, shapes, 1));
+    // Five paths of four vertices reach the bound; the other five, from
+    // the sixth element on (line 8 of the file), are skipped, told once.
+    QCOMPARE(TopLevelCount(doc), 5);
+    QCOMPARE(doc.loadMessages,
+             QStringList{QStringLiteral(
+                 "The file's paths hold more than 20 vertices; the rest were skipped (line 8)")});
+    for (Shape* shape : MinListRange<Shape>(doc.shapes))
+        QCOMPARE(static_cast<PathShape*>(shape)->PrimCount(), 4);
 }
 
 void TestPathRecord::emptyPathsAreDropped_data()

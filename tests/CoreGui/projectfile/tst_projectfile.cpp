@@ -8,6 +8,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
 
 #include <QRegularExpression>
@@ -95,7 +96,10 @@ private slots:
 
     void newDocumentLayout();
     void notesComeBackUnchanged();
-    void textsXmlCannotCarryAreDropped();
+    void textsXmlCannotCarryComeBack_data();
+    void textsXmlCannotCarryComeBack();
+    void escapedTextsInFiles_data();
+    void escapedTextsInFiles();
     void layersOnlyWhenUsed();
     void thumbnailWrittenNeverRead();
     void valueRules_data();
@@ -172,23 +176,89 @@ void TestProjectFile::notesComeBackUnchanged()
     QVERIFY(back.loadMessages.isEmpty());
 }
 
-// One control character must not leave the rest of the file unwritten.
-void TestProjectFile::textsXmlCannotCarryAreDropped()
+// One control character must not leave the document unsavable: each comes
+// back as it was, and the file is well-formed XML.
+void TestProjectFile::textsXmlCannotCarryComeBack_data()
 {
+    QTest::addColumn<int>("format");
+    QTest::newRow("kwrk") << 0;
+    QTest::newRow("kwrk2") << 1;
+}
+
+void TestProjectFile::textsXmlCannotCarryComeBack()
+{
+    QFETCH(int, format);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(format == 0 ? QStringLiteral("job.kwrk") : QStringLiteral("job.kwrk2"));
+    const QString device = QString::fromUtf16(u"dev\u001b");
+    const QString csv = QString::fromUtf16(u"/data/rows\u0003.csv");
     Project doc;
-    doc.SetNotes(QString::fromUtf16(u"bell\u0007 form\u000c feed \U0001F600 end"));
-    doc.AppendShape(MakeSquare(0, 0, 5, GetCutSetting(2)), true);
-    GetCutSetting(2)->name = QString::fromUtf16(u"cut\u0001");
-    const QByteArray bytes = SaveToBytes(doc, 0, QString::fromUtf16(u"dev\u001b"));
+    AddControlCharacterShapes(doc);
+    GetVariableTextSettings().fileName = csv;
+    const bool saved = doc.SaveToPath(path, format, device);
+    const QByteArray bytes = ReadFile(path);
+    const QStringList before = DescribeDocument(doc);
     GetCutSetting(2)->name.clear();
-    QVERIFY(!bytes.isEmpty());
+    GetVariableTextSettings() = VariableTextSettings();
+    QVERIFY(saved);
     KW_VERIFY_XMLLINT(bytes);
 
     Project back;
     QVERIFY(LoadFromBytes(back, bytes));
-    QCOMPARE(back.notes, QString::fromUtf16(u"bell form feed \U0001F600 end"));
-    QCOMPARE(back.deviceName, QStringLiteral("dev"));
-    QCOMPARE(TopLevelCount(back), 1);
+    // The reader tells of the CSV file and the font it does not find.
+    const QStringList told{QStringLiteral("Could not load CSV file %1").arg(csv),
+                           QStringLiteral("Could not find font '%1' installed on this system.")
+                               .arg(QString::fromUtf16(u"Gone\u0002Font"))};
+    QCOMPARE(back.loadMessages, told);
+    QCOMPARE(GetVariableTextSettings().fileName, csv);
+    QCOMPARE(DescribeDocument(back), before);
+    QCOMPARE(back.notes, doc.notes);
+    QCOMPARE(back.deviceName, device);
+    QCOMPARE(GetCutSetting(2)->name, QString::fromUtf16(u"cut\u0001one"));
+    GetCutSetting(2)->name.clear();
+    QCOMPARE(static_cast<TextShape*>(ShapeAt(back, 0))->Str, QString::fromUtf16(u"a\u0001b"));
+    QCOMPARE(static_cast<TextShape*>(ShapeAt(back, 1))->Str, QString::fromUtf16(u"line\u000Bbreak"));
+    QCOMPARE(static_cast<TextShape*>(ShapeAt(back, 2))->backupFontName,
+             QString::fromUtf16(u"Gone\u0002Font,10,-1,5,50,0,0,0,0,0"));
+    QCOMPARE(static_cast<BarCodeShape*>(ShapeAt(back, 3))->Content,
+             QByteArrayLiteral("(01)09501101020917\x1D(10)AB12"));
+    QCOMPARE(static_cast<BitmapShape*>(ShapeAt(back, 4))->FileName,
+             QString::fromUtf16(u"/scans/left\u0008right.png"));
+}
+
+// The escape the writer uses is read back by any later version, and a text
+// that holds the escape character itself does not turn into something else.
+void TestProjectFile::escapedTextsInFiles_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("read");
+    const QChar esc(0xFDD0);
+    QTest::newRow("control character")
+        << QString(esc) + QStringLiteral("0001x") << QString::fromUtf16(u"\u0001x");
+    QTest::newRow("escape itself") << QString(esc) + QStringLiteral("FDD0") << QString(esc);
+    QTest::newRow("lone escape") << QStringLiteral("a") + esc + QStringLiteral("b")
+                                 << QStringLiteral("a") + esc + QStringLiteral("b");
+    QTest::newRow("not four hex digits")
+        << QString(esc) + QStringLiteral("00g1") << QString(esc) + QStringLiteral("00g1");
+    QTest::newRow("lower-case hex") << QString(esc) + QStringLiteral("001d")
+                                    << QString(esc) + QStringLiteral("001d");
+    QTest::newRow("at the end") << QStringLiteral("x") + esc + QStringLiteral("000")
+                                << QStringLiteral("x") + esc + QStringLiteral("000");
+}
+
+void TestProjectFile::escapedTextsInFiles()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, read);
+    QString attribute = written.toHtmlEscaped();
+    Project doc;
+    QVERIFY(LoadFromBytes(
+        doc, ProjectText(QStringLiteral("<Notes ShowOnLoad=\"0\" Notes=\"%1\"/>").arg(attribute))));
+    QCOMPARE(doc.notes, read);
+    // Saved again, the notes read back the same.
+    Project again;
+    QVERIFY(LoadFromBytes(again, SaveToBytes(doc, 1)));
+    QCOMPARE(again.notes, read);
 }
 
 void TestProjectFile::layersOnlyWhenUsed()

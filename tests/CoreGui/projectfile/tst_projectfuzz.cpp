@@ -6,8 +6,10 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -43,6 +45,8 @@ QList<Span> ElementSpans(const QByteArray& xml)
     }
     return spans;
 }
+
+const QString kUndecodedImage = QStringLiteral("The image of a bitmap could not be decoded");
 
 const char* const kHugeNumbers[] = {"99999999999", "1e400",  "-2147483649", "2147483647", "-1",
                                     "nan",         "3.4e38", "-3.4e38",     "0",          "1e-400",
@@ -164,6 +168,7 @@ private slots:
     }
 
     void damagedFilesLoad();
+    void knownFaultsAsSeeds();
 
 private:
     AppPrefs prefs;
@@ -201,7 +206,10 @@ void TestProjectFuzz::damagedFilesLoad()
             QVERIFY2(!saved.isEmpty(), qPrintable(QStringLiteral("round %1").arg(round)));
             Project again;
             QVERIFY(LoadFromBytes(again, saved));
-            QVERIFY2(again.loadMessages.isEmpty(), qPrintable(again.loadMessages.join('\n')));
+            // Image data that did not decode is kept, and told again.
+            QStringList messages = again.loadMessages;
+            messages.removeIf([](const QString& m) { return m.startsWith(kUndecodedImage); });
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
             savedPaths << savedDir.filePath(QStringLiteral("round%1.xml").arg(round));
             QFile out(savedPaths.last());
             QVERIFY(out.open(QIODevice::WriteOnly) && out.write(saved) == saved.size());
@@ -218,6 +226,93 @@ void TestProjectFuzz::damagedFilesLoad()
     // The mutations reached the reader's error paths, not just its happy one.
     QVERIFY(refused > 0);
     QVERIFY(withWarnings > rounds / 4);
+}
+
+// Files that once could not be saved, or crashed, hung or exhausted the
+// program on open: each opens within a generous bound, is shown, saves and
+// reads back; a few damaged copies of each load as the others do.
+void TestProjectFuzz::knownFaultsAsSeeds()
+{
+    struct Seed
+    {
+        const char* name;
+        QByteArray bytes;
+        int rounds;
+    };
+    QList<Seed> seeds;
+    for (qint32 form : {0, 1})
+    {
+        Project doc;
+        AddControlCharacterShapes(doc);
+        seeds.append({"control characters", SaveToBytes(doc, form), 40});
+        GetCutSetting(2)->name.clear();
+    }
+    seeds.append({"enhance radius 2147483647", BitmapRadiusProject(QStringLiteral("2147483647")), 40});
+    seeds.append({"enhance radius 1000000", BitmapRadiusProject(QStringLiteral("1000000")), 40});
+    seeds.append({"OldCentering",
+                  TextProject(QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"0\""),
+                              QStringLiteral("OldCentering=\"1\"")),
+                  40});
+    seeds.append({"no AppVersion", TextProject(QStringLiteral("FormatVersion=\"1\""), QString()), 40});
+    seeds.append({"undecodable image, kwrk", UndecodableBitmapProject(0), 40});
+    seeds.append({"undecodable image, kwrk2", UndecodableBitmapProject(1), 40});
+    // The large ones once each, and smaller copies of them damaged.
+    seeds.append({"3300 paths under one vertex id", ChainedVertIdProject(3300), 1});
+    seeds.append({"30 paths under one vertex id", ChainedVertIdProject(30), 40});
+    seeds.append({"bent text of 8000 characters", BentTextProject(8000), 1});
+    seeds.append({"bent text of 300 characters", BentTextProject(300), 20});
+
+    Mutator mutator(20250101u);
+    for (const Seed& seed : std::as_const(seeds))
+    {
+        KW_VERIFY_XMLLINT(seed.bytes);
+        const QList<Span> seedSpans = ElementSpans(seed.bytes);
+        for (int round = 0; round <= seed.rounds; ++round)
+        {
+            // Round 0 is the seed itself.
+            const QByteArray bytes = round == 0 ? seed.bytes : mutator.Mutate(seed.bytes, seedSpans);
+            const QString where = QStringLiteral("%1, round %2").arg(QLatin1String(seed.name)).arg(round);
+            {
+                QElapsedTimer timer;
+                timer.start();
+                Project doc;
+                SetCurrentProject(&doc);
+                LoadFromBytes(doc, bytes);
+                doc.PostLoadFixups();
+                // Opening shows every shape.
+                for (Shape* shape : doc.CollectAllShapes(false))
+                {
+                    shape->GetBounds();
+                    if (auto* bitmap = dynamic_cast<BitmapShape*>(shape))
+                        bitmap->RebuildPreviews();
+                }
+                // Generous for the sanitizer build: an open takes well under
+                // a second without it.
+                QVERIFY2(round > 0 || timer.elapsed() < 10000,
+                         qPrintable(where + QStringLiteral(": %1 ms").arg(timer.elapsed())));
+                if (round == 0)
+                    qInfo("%s: opened in %lld ms", seed.name, static_cast<long long>(timer.elapsed()));
+                // The seed itself in the compact form (a long text's outline
+                // fills megabytes in the other), its copies in either.
+                const QByteArray saved = SaveToBytes(doc, (round + 1) % 2);
+                QVERIFY2(!saved.isEmpty(), qPrintable(where));
+                if (round == 0)
+                    KW_VERIFY_XMLLINT(saved);
+                Project again;
+                QVERIFY2(LoadFromBytes(again, saved), qPrintable(where));
+                QStringList messages = again.loadMessages;
+                messages.removeIf(
+                    [](const QString& m) {
+                        return m.startsWith(kUndecodedImage) ||
+                               m.startsWith(QLatin1String("Could not find font"));
+                    });
+                QVERIFY2(messages.isEmpty(), qPrintable(where + QLatin1Char('\n') + messages.join('\n')));
+                SetCurrentProject(nullptr);
+            }
+            if (Shape::LiveShapeCount() != 0)
+                QFAIL(qPrintable(where + QStringLiteral(" left %1 shapes").arg(Shape::LiveShapeCount())));
+        }
+    }
 }
 
 QTEST_MAIN(TestProjectFuzz)

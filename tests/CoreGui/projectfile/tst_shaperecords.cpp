@@ -277,6 +277,17 @@ void TestShapeRecords::smallKindsRoundTrip_data()
         << "<Shape Type=\"DualStar\" Ra2=\"0.9\" Rx=\"3\" Ry=\"4\" N=\"6\" Bu=\"0\" Ra=\"0.5\"/>"
         << "Rx=\"3\" Ry=\"4\" N=\"6\" Bu=\"0\" Ra=\"0.5\" Ra2=\"0.9\""
         << "3 4 6 0 0.5 0.9";
+    // Plain notation up to eight digits before the point, as printf's %.8g
+    // lays numbers out; an exponent from 1e8 on.
+    QTest::newRow("large rect") << "<Shape Type=\"Rect\" W=\"1234567\" H=\"1e6\" Cr=\"16777216\"/>"
+                                << "W=\"1234567\" H=\"1000000\" Cr=\"16777216\""
+                                << "617284 500000 1.67772e+07";
+    QTest::newRow("exponent from 1e8") << "<Shape Type=\"Ellipse\" Rx=\"1e8\" Ry=\"-2.5e7\"/>"
+                                       << "Rx=\"1e+08\" Ry=\"-25000000\""
+                                       << "1e+08 -2.5e+07";
+    QTest::newRow("nine digits") << "<Shape Type=\"Ellipse\" Rx=\"123456789\" Ry=\"1.5e9\"/>"
+                                 << "Rx=\"1.2345679e+08\" Ry=\"1.5e+09\""
+                                 << "1.23457e+08 1.5e+09";
     // Attributes are taken without a presence test: missing ones are 0.
     QTest::newRow("missing read as 0") << "<Shape Type=\"Star\" Rx=\"3\"/>"
                                        << "Rx=\"3\" Ry=\"0\" N=\"0\" Bu=\"0\" Ra=\"0\""

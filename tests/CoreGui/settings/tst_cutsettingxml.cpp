@@ -108,6 +108,8 @@ private slots:
     void valueRules_data();
     void valueRules();
     void nestedContentIsSkipped();
+    void passesAndRepeatsHeld_data();
+    void passesAndRepeatsHeld();
 };
 
 void TestCutSettingXml::initTestCase()
@@ -569,6 +571,34 @@ void TestCutSettingXml::nestedContentIsSkipped()
     QCOMPARE(s.SubLayersConst().first().leadStyle, 0);
     QCOMPARE(s.SubLayersConst().first().scanOpt, 1);
     QCOMPARE(s.SubLayersConst().first().subname, QString("a & b"));
+}
+
+void TestCutSettingXml::passesAndRepeatsHeld_data()
+{
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<int>("repeat");
+    QTest::newRow("as the dialog gives them")
+        << R"(<numPasses Value="12"/><globalRepeat Value="5000"/>)" << 12 << 5000;
+    QTest::newRow("beyond the dialog")
+        << R"(<numPasses Value="2147483647"/><globalRepeat Value="5001"/>)" << 5000 << 5000;
+}
+
+// Passes and layer repeats from a file are held to the most the layer
+// dialog offers: a job of two billion passes is never built.
+void TestCutSettingXml::passesAndRepeatsHeld()
+{
+    QFETCH(QString, values);
+    QFETCH(int, passes);
+    QFETCH(int, repeat);
+    const CutSetting s = ReadFresh(
+        QString(
+            R"(<CutSetting type="Cut"><index Value="1"/>%1<SubLayer type="Scan" index="1">%2</SubLayer></CutSetting>)")
+            .arg(values, QString(values).replace(QStringLiteral("globalRepeat"), QStringLiteral("kerf"))));
+    QCOMPARE(s.globalRepeat, repeat);
+    QCOMPARE(s.SubLayersConst().size(), 2);
+    for (const CutSubLayer& sub : s.SubLayersConst())
+        QCOMPARE(sub.numPasses, passes);
 }
 
 QTEST_GUILESS_MAIN(TestCutSettingXml)
