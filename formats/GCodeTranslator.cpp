@@ -1,10 +1,12 @@
 #include "formats/GCodeTranslator.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/Workspace.h"
 #include "CoreGui/settings/LayerTables.h"
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +38,13 @@ bool ReadNumber(const char* line, qsizetype length, qsizetype& pos, double& out)
     char* end = nullptr;
     out = std::strtod(run.constData(), &end);
     return end == run.constData() + run.size();
+}
+
+// A word value that truncates to an int; NaN and values beyond 32 bits do
+// not.
+bool InCodeRange(double value)
+{
+    return value > -2147483649.0 && value < 2147483648.0;
 }
 
 struct GCodeState
@@ -125,6 +134,9 @@ void GCodeReader::ReadLine(const char* line, qsizetype length)
         {
         case 'G':
         {
+            // Values no command number reaches are ignored like unknown ones.
+            if (!InCodeRange(value))
+                break;
             const qint32 code = qint32(value);
             if (code >= 0 && code <= 4)
                 s.motion = code;
@@ -140,6 +152,8 @@ void GCodeReader::ReadLine(const char* line, qsizetype length)
         }
         case 'M':
         {
+            if (!InCodeRange(value))
+                break;
             const qint32 code = qint32(value);
             if (code == 3 || code == 4)
                 s.laser = code;
@@ -202,6 +216,10 @@ void GCodeReader::ReadLine(const char* line, qsizetype length)
         ny = s.relative ? s.y + gy : gy;
     if (hasZ)
         nz = s.relative ? s.z + gz : gz;
+    // A position beyond the work range is no drawing's; the line is ignored
+    // like one whose words do not read.
+    if (!(std::fabs(nx) <= WorkRange && std::fabs(ny) <= WorkRange && std::fabs(nz) <= WorkRange))
+        return;
 
     const bool moved = float(nx) != float(s.x) || float(ny) != float(s.y);
     if (s.motion == 1 && s.laser != 0 && moved)

@@ -12,6 +12,40 @@ qint32 ColorGroupTable::GroupOf(const Shape* shape) const
     return shapeIndex.value(const_cast<Shape*>(shape), -1);
 }
 
+qint32 ColorGroupTable::ListedIn(const Shape* shape) const
+{
+    const auto found = places.constFind(const_cast<Shape*>(shape));
+    return found == places.cend() ? -1 : found->group;
+}
+
+void ColorGroupTable::List(Shape* shape, qint32 group)
+{
+    if (!shape || group < 0 || group >= groups.size())
+        return;
+    Unlist(shape);
+    QList<Shape*>& shapes = groups[group].shapes;
+    places.insert(shape, Place{group, shapes.size()});
+    shapes.append(shape);
+    shapeIndex.insert(shape, group);
+}
+
+bool ColorGroupTable::Unlist(Shape* shape)
+{
+    const auto found = places.find(shape);
+    if (found == places.end())
+        return false;
+    QList<Shape*>& shapes = groups[found->group].shapes;
+    const qsizetype at = found->position;
+    places.erase(found);
+    Shape* last = shapes.takeLast();
+    if (last != shape)
+    {
+        shapes[at] = last;
+        places[last].position = at;
+    }
+    return true;
+}
+
 Translator::~Translator() = default;
 
 Shape* Translator::Import(const char* bytes, qsizetype size)
@@ -30,25 +64,15 @@ bool Translator::Export(const QList<Shape*>& shapes, QIODevice* device)
 
 void Translator::Unlist(Shape* shape, qint32 group)
 {
-    if (group < 0 || group >= colorGroups.groups.size())
-        return;
-    // Shapes are mostly withdrawn right after they were filed: look from the end.
-    QList<Shape*>& shapes = colorGroups.groups[group].shapes;
-    for (qsizetype i = shapes.size() - 1; i >= 0; --i)
-    {
-        if (shapes.at(i) == shape)
-            shapes.removeAt(i);
-    }
+    // Each shape is listed once, in the group its place names.
+    if (group >= 0 && colorGroups.ListedIn(shape) == group)
+        colorGroups.Unlist(shape);
 }
 
 void Translator::AddShapeColor(const QColor& colour, Shape* shape)
 {
     if (!shape)
         return;
-    const qint32 previous = colorGroups.GroupOf(shape);
-    if (previous >= 0)
-        Unlist(shape, previous);
-
     const QRgb rgb = colour.rgb();
     auto found = colorGroups.colorIndex.constFind(rgb);
     qint32 index;
@@ -68,8 +92,7 @@ void Translator::AddShapeColor(const QColor& colour, Shape* shape)
         colorGroups.groups.append(group);
         colorGroups.colorIndex.insert(rgb, index);
     }
-    colorGroups.groups[index].shapes.append(shape);
-    colorGroups.shapeIndex.insert(shape, index);
+    colorGroups.List(shape, index);
     shape->colorGroup = index + 1;
 }
 
@@ -83,11 +106,10 @@ void Translator::RemoveShapeColor(const QColor& colour, Shape* shape)
 
 void Translator::RemoveShape(Shape* shape)
 {
-    auto found = colorGroups.shapeIndex.find(shape);
-    if (found == colorGroups.shapeIndex.end())
-        return;
-    Unlist(shape, found.value());
-    colorGroups.shapeIndex.erase(found);
+    // Wherever the shape is still listed: a shape the reader drops must not
+    // stay behind for a later walk of the groups.
+    colorGroups.Unlist(shape);
+    colorGroups.shapeIndex.remove(shape);
 }
 
 void Translator::AssignColorLayers()

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QIODevice;
@@ -30,6 +31,22 @@ struct ColorGroupTable
 
     // The group index of a filed shape, -1 when it is not filed.
     qint32 GroupOf(const Shape* shape) const;
+    // Lists a shape in a group and files it there; a shape listed elsewhere
+    // moves over.
+    void List(Shape* shape, qint32 group);
+    // Takes a shape out of the group it is listed in, in constant time (the
+    // group's last shape takes its place); false when it is listed nowhere.
+    bool Unlist(Shape* shape);
+    // The group a shape is listed in, -1 for none.
+    qint32 ListedIn(const Shape* shape) const;
+
+private:
+    struct Place
+    {
+        qint32 group;
+        qsizetype position;
+    };
+    QHash<Shape*, Place> places;
 };
 
 // Base of the file formats the program reads and writes. A translator
@@ -59,6 +76,9 @@ public:
     void AssignColorLayers();
 
     ColorGroupTable colorGroups;
+    // What the user should hear of the import (parts of the file refused),
+    // in the order met; the caller shows them.
+    QStringList warnings;
 
 private:
     void Unlist(Shape* shape, qint32 group);

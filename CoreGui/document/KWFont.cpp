@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 
 #include <cmath>
+#include <limits>
 
 void KWFont::SetBold(bool bold)
 {
@@ -46,7 +47,18 @@ KWFont KWFont::FromFamily(const QString& family)
 
 int RoundMetric(double value)
 {
-    return int(value >= 0.0 ? value + 0.5 : value - 0.5);
+    // Glyph programs of a font file can add up to any size; the metric is
+    // held to what an int carries (NaN counts as 0).
+    constexpr double high = double(std::numeric_limits<int>::max());
+    constexpr double low = double(std::numeric_limits<int>::min());
+    const double rounded = value >= 0.0 ? value + 0.5 : value - 0.5;
+    if (!(rounded == rounded))
+        return 0;
+    if (rounded >= high)
+        return std::numeric_limits<int>::max();
+    if (rounded <= low)
+        return std::numeric_limits<int>::min();
+    return int(rounded);
 }
 
 // --- KWFontMetrics ---

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -54,6 +55,42 @@ struct Rebuild
         target.InvalidateGeometry();
     }
 };
+
+// The longest run of candidates, up to what `grow` can supply, that `fits`
+// accepts: counts 1, 2, 4, ... are tried, then the step between the last
+// fit and the first miss is halved. Each try measures the whole run, so a
+// run of k candidates costs k log k, not k squared as one try per candidate
+// would; with a miss in the middle of longer fitting runs the run found may
+// reach past that miss, and it still fits. grow(count) makes up to `count`
+// candidates ready and returns how many there are.
+template <typename Grow, typename Fits> qsizetype LongestStraightRun(Grow&& grow, Fits&& fits)
+{
+    qsizetype good = 0;
+    qsizetype bad = -1;
+    for (qsizetype want = 1;; want *= 2)
+    {
+        const qsizetype have = grow(want);
+        if (have <= good)
+            break;
+        if (!fits(have))
+        {
+            bad = have;
+            break;
+        }
+        good = have;
+        if (have < want)
+            break;
+    }
+    while (bad > good + 1)
+    {
+        const qsizetype mid = good + (bad - good) / 2;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
+    }
+    return good;
+}
 
 PathVertex FreshVertex(const Point2& p)
 {
@@ -352,43 +389,69 @@ bool PathShape::FitLines(float tolerance)
         bool fitted = false;
         if (isLine(i))
         {
-            CurvePointList pts{pos(prims.At(i).start), pos(prims.At(i).end)};
-            qint32 curEnd = prims.At(i).end;
-            qint32 j = i;
-            for (;;)
+            // Forward: the lines after i that continue the contour, as far
+            // as the chord from the run's first to its last point keeps every
+            // point within the tolerance.
+            QList<qint32> ahead;
+            bool aheadEnded = false;
+            auto growAhead = [&](qsizetype count)
             {
-                j = j + 1;
-                if (closed)
-                    j %= n;
-                if (j == n || j == i || !isLine(j) || prims.At(j).start != curEnd)
+                while (!aheadEnded && ahead.size() < count)
                 {
-                    end = (j - 1 + n) % n;
-                    break;
+                    const qint32 last = ahead.isEmpty() ? i : ahead.last();
+                    const qint32 curEnd = prims.At(last).end;
+                    qint32 j = last + 1;
+                    if (closed)
+                        j %= n;
+                    if (j == n || j == i || !isLine(j) || prims.At(j).start != curEnd ||
+                        consumed[prims.At(j).end] || visited[j])
+                        aheadEnded = true;
+                    else
+                        ahead.append(j);
                 }
-                curEnd = prims.At(j).end;
-                pts.append(pos(curEnd));
-                if (consumed[curEnd] || visited[j] || MaxChordDeviation(pts) > tolerance)
-                {
-                    end = (j - 1 + n) % n;
-                    pts.removeLast();
-                    break;
-                }
-            }
+                return qsizetype(std::min(count, ahead.size()));
+            };
+            auto forwardPoints = [&](qsizetype count)
+            {
+                CurvePointList pts{pos(prims.At(i).start), pos(prims.At(i).end)};
+                for (qsizetype t = 0; t < count; ++t)
+                    pts.append(pos(prims.At(ahead.at(t)).end));
+                return pts;
+            };
+            const qsizetype taken =
+                LongestStraightRun(growAhead, [&](qsizetype count)
+                                   { return MaxChordDeviation(forwardPoints(count)) <= tolerance; });
+            end = taken > 0 ? ahead.at(taken - 1) : i;
             if (firstRun && closed)
             {
-                qint32 curStart = prims.At(i).start;
-                qint32 k = i;
-                for (;;)
+                // Backward across the path's start, the same way.
+                const CurvePointList forward = forwardPoints(taken);
+                QList<qint32> behind;
+                bool behindEnded = false;
+                auto growBehind = [&](qsizetype count)
                 {
-                    k = (k - 1 + n) % n;
-                    if (k == end || !isLine(k) || prims.At(k).end != curStart)
-                        break;
-                    curStart = prims.At(k).start;
-                    pts.prepend(pos(curStart));
-                    if (MaxChordDeviation(pts) > tolerance)
-                        break;
-                }
-                start = (k + 1) % n;
+                    while (!behindEnded && behind.size() < count)
+                    {
+                        const qint32 first = behind.isEmpty() ? i : behind.last();
+                        const qint32 k = (first - 1 + n) % n;
+                        if (k == end || !isLine(k) || prims.At(k).end != prims.At(first).start)
+                            behindEnded = true;
+                        else
+                            behind.append(k);
+                    }
+                    return qsizetype(std::min(count, behind.size()));
+                };
+                auto fits = [&](qsizetype count)
+                {
+                    CurvePointList pts;
+                    pts.reserve(count + forward.size());
+                    for (qsizetype t = count - 1; t >= 0; --t)
+                        pts.append(pos(prims.At(behind.at(t)).start));
+                    pts.append(forward);
+                    return MaxChordDeviation(pts) <= tolerance;
+                };
+                const qsizetype back = LongestStraightRun(growBehind, fits);
+                start = back > 0 ? behind.at(back - 1) : i;
             }
             if (end != start)
             {

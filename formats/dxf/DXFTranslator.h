@@ -157,6 +157,9 @@ private:
     void ReadCommonCode(qint32 code, QByteArrayView value);
     void AutoClose(float tolerance);
     void Log(const QString& text);
+    // An entity with coordinates beyond the work range was not imported:
+    // told once per import in the warnings, each time in the debug log.
+    void NoteBeyondWorkRange(const QString& entity);
 
     double ScaleX(double v) const { return (v - extMinX) * unitScale; }
     double ScaleY(double v) const { return (v - extMinY) * unitScale; }
@@ -235,6 +238,7 @@ private:
     qint32 m_nextShapeNumber = 0;
     qint64 m_shapesMade = 0;
     bool m_limitNoted = false;
+    bool m_rangeNoted = false;
     QMap<QByteArray, DXFBlock*> m_blocks;
     QList<DXFBlock*> m_retiredBlocks; // earlier definitions of a repeated name
     QHash<const GroupShape*, DXFBlock*> m_blockOfGroup;

@@ -197,8 +197,7 @@ void DXFTranslator::RegisterShapeTree(Shape* shape)
     const qint32 number = shape->colorGroup;
     if (number <= 0 || number > colorGroups.groups.size())
         return;
-    colorGroups.shapeIndex.insert(shape, number - 1);
-    colorGroups.groups[number - 1].shapes.append(shape);
+    colorGroups.List(shape, number - 1);
 }
 
 void DXFTranslator::ResolveBlockReferences()

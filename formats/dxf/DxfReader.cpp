@@ -4,6 +4,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/Workspace.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/geometry/JoinShapes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -12,6 +13,7 @@
 #include "formats/dxf/DxfValues.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <array>
 #include <cctype>
@@ -550,9 +552,21 @@ void DXFTranslator::Append(Shape* shape)
     m_container->AddChild(shape, false);
 }
 
+void DXFTranslator::NoteBeyondWorkRange(const QString& entity)
+{
+    Log(entity + QStringLiteral(" beyond the work range skipped"));
+    if (m_rangeNoted)
+        return;
+    m_rangeNoted = true;
+    warnings.append(QStringLiteral("Entities with coordinates beyond %1 mm were not imported")
+                        .arg(QString::number(WorkRange, 'g', 10)));
+}
+
 void DXFTranslator::Withdraw(Shape* shape)
 {
     RemoveShapeColor(m_currentColor.isValid() ? m_currentColor : QColor(0, 0, 0), shape);
+    // Also when the entity changed its colour after the shape was filed.
+    RemoveShape(shape);
     --m_shapesMade;
     delete shape;
 }
@@ -592,6 +606,15 @@ void DXFTranslator::AutoClose(float tolerance)
             }
             if (batch.size() > 1)
             {
+                // The join deletes the paths it merges: they leave the colour
+                // table first, and those it hands back unchanged come back.
+                QList<qint32> filed;
+                for (Shape* s : std::as_const(batch))
+                {
+                    filed.append(colorGroups.GroupOf(s));
+                    RemoveShape(s);
+                }
+                const QList<Shape*> given = batch;
                 JoinShapes join;
                 join.showProgress = true;
                 join.applyToDocument = false;
@@ -605,6 +628,12 @@ void DXFTranslator::AutoClose(float tolerance)
                             result.append(s);
                     batch = result;
                 }
+                // An output entry equal to a given path is that path: the
+                // given ones live until the join ends.
+                const QSet<Shape*> kept(batch.cbegin(), batch.cend());
+                for (qsizetype k = 0; k < given.size(); ++k)
+                    if (filed.at(k) >= 0 && kept.contains(given.at(k)))
+                        colorGroups.List(given.at(k), filed.at(k));
             }
             for (Shape* s : std::as_const(batch))
                 group->AddChild(s, false);

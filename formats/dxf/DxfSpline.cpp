@@ -3,6 +3,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/Workspace.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/dxf/DXFTranslator.h"
 #include "formats/dxf/DxfValues.h"
@@ -25,8 +26,13 @@ void DXFTranslator::ReadSpline()
     qint32 code = 0;
     QByteArrayView value;
     m_recordFailed = false;
+    bool beyondRange = false;
     auto addPoint = [&]()
     {
+        // Far points are no drawing: their samples never settle and their
+        // floats lose every digit that a job could use.
+        if (!(std::fabs(ScaleX(x)) <= WorkRange && std::fabs(ScaleY(y)) <= WorkRange))
+            beyondRange = true;
         const Point2 p = ScaledPoint(x, y);
         curve.points.append(QPointF(ScaleX(x), ScaleY(y)));
         if (!boxStarted)
@@ -64,6 +70,11 @@ void DXFTranslator::ReadSpline()
     }
     if (m_recordFailed || (m_skipInvisible && !m_entityVisible))
         return;
+    if (beyondRange)
+    {
+        NoteBeyondWorkRange(QStringLiteral("SPLINE"));
+        return;
+    }
     QString reason;
     if (!curve.IsValid(reason))
     {

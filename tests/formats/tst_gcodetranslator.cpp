@@ -10,6 +10,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/GCodeTranslator.h"
 #include "formats/TranslatorRegistry.h"
+#include "support/BadInputFixtures.h"
 #include "support/FeedbackFakes.h"
 #include "support/PlanFixtures.h"
 #include "support/ProjectFixtures.h"
@@ -67,6 +68,16 @@ private slots:
         QTest::newRow("power list: two runs")
             << QByteArray("G21\nM4\nG1 X30 S5:0:7\n")
             << QStringList{"0.000,0.000-10.000,0.000", "20.000,0.000-30.000,0.000"};
+        // Words no command number reaches are ignored like unknown ones.
+        QTest::newRow("G and M words beyond 32 bits")
+            << HugeWordsGCode()
+            << QStringList{"0.000,0.000-10.000,0.000", "10.000,0.000-20.000,0.000",
+                           "20.000,0.000-30.000,0.000", "30.000,0.000-40.000,0.000"};
+        // A position beyond ten kilometres is no drawing's: that line is
+        // ignored, and the next move starts where the head still is.
+        QTest::newRow("moves beyond the work range")
+            << QByteArray("G21\nM3 S100\nG1 X1e30\nG1 X5 Y1e300\nG1 Y-10000001\nG1 X10\n")
+            << QStringList{"0.000,0.000-10.000,0.000"};
         QTest::newRow("lower case is ignored") << QByteArray("G21\nM3 S100\ng1 x10\n") << QStringList{};
         QTest::newRow("an arc moves nothing")
             << QByteArray("G21\nM3 S100\nG2 X10 Y10 I5 J0\nG1 X20 Y0\n") << QStringList{"0.000,0.000-20.000,0.000"};

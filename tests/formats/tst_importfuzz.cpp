@@ -9,9 +9,11 @@
 #include "formats/HPGLTranslator.h"
 #include "formats/RDTranslator.h"
 #include "formats/SCProTranslator.h"
+#include "support/BadInputFixtures.h"
 #include "support/FakeRuidaController.h"
 #include "support/ProjectFixtures.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -107,6 +109,7 @@ private slots:
                                 << QByteArray("; Marlin\n; Bounds: X0 Y0 to X40 Y40\nG21\nG90\nM3 S800\n"
                                               "G0 X5 Y5\nG1 X40 Y5 S0:200:200:1000\nG91\nG1 X-5 Y30\nM106\n"
                                               "G2 X1 Y1 I1 J0\nG1 X1e3 Y-2.5e-1\nM5\nG1 X0 Y0\n");
+        QTest::newRow("G-code with words beyond 32 bits") << 0 << HugeWordsGCode();
         QTest::newRow("HPGL") << 1
                               << QByteArray("IN;SP1;PU0,0;PD400,0,400,400,0,400,0,0;PU;SP3;PA100,100;PD;"
                                             "PA200 200 300 100;AA200,100,270;PU;PD50,50;PU50,50;SP24;PUPA10,10;");
@@ -139,10 +142,14 @@ private slots:
             }
         };
         {
+            QElapsedTimer timer;
+            timer.start();
             std::unique_ptr<Translator> t = make();
             std::unique_ptr<Shape> whole(t->Import(seed.constData(), seed.size()));
             QVERIFY2(whole, "the seed itself imports nothing");
             QVERIFY(WellFormed(whole.get()));
+            // Generous for the sanitizer build.
+            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         }
         QRandomGenerator rng(quint32(20261226 + format));
         int imported = 0;

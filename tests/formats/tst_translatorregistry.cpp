@@ -7,6 +7,8 @@
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -159,6 +161,59 @@ private slots:
         table.AssignColorLayers();
         QCOMPARE(c.colorGroup, 0);
         QVERIFY(!a.layer && !b.layer && c.layer);
+    }
+
+    // Shapes leave the table one by one, in any order, each in constant
+    // time (a scan of its colour's list per shape makes 150000 shapes take
+    // minutes); the lists stay exact.
+    void withdrawalsKeepTheTableExact()
+    {
+        ColourTable table;
+        std::vector<std::unique_ptr<PathShape>> shapes;
+        const QColor colours[3] = {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)};
+        for (int i = 0; i < 150000; ++i)
+        {
+            shapes.push_back(std::make_unique<PathShape>());
+            table.AddShapeColor(colours[i % 3], shapes.back().get());
+        }
+        // A filed shape moved to another colour is listed there only.
+        table.AddShapeColor(colours[1], shapes[0].get());
+        QCOMPARE(table.colorGroups.GroupOf(shapes[0].get()), 1);
+        QElapsedTimer timer;
+        timer.start();
+        // Every third shape from the front, then every other one from the
+        // back, then the rest through the colour of its group.
+        QSet<Shape*> gone;
+        for (size_t i = 0; i < shapes.size(); i += 3)
+        {
+            table.RemoveShape(shapes[i].get());
+            gone.insert(shapes[i].get());
+        }
+        for (qsizetype i = qsizetype(shapes.size()) - 1; i >= 0; i -= 2)
+        {
+            table.RemoveShape(shapes[size_t(i)].get());
+            gone.insert(shapes[size_t(i)].get());
+        }
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        qsizetype listed = 0;
+        for (int g = 0; g < 3; ++g)
+        {
+            const QList<Shape*>& list = table.colorGroups.groups.at(g).shapes;
+            listed += list.size();
+            for (Shape* s : list)
+            {
+                QVERIFY(!gone.contains(s));
+                QCOMPARE(table.colorGroups.GroupOf(s), g);
+            }
+            QCOMPARE(QSet<Shape*>(list.cbegin(), list.cend()).size(), list.size());
+        }
+        QCOMPARE(listed, qsizetype(shapes.size()) - gone.size());
+        for (const auto& s : shapes)
+            if (!gone.contains(s.get()))
+                table.RemoveShapeColor(colours[table.colorGroups.GroupOf(s.get())], s.get());
+        for (int g = 0; g < 3; ++g)
+            QVERIFY(table.colorGroups.groups.at(g).shapes.isEmpty());
+        QVERIFY(table.colorGroups.shapeIndex.isEmpty());
     }
 
     void firstColourKeepsItsLayer_data()

@@ -6,6 +6,9 @@
 #include <QFontDatabase>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 KWFont Named(const QString& name, quint32 flags = 0)
@@ -33,6 +36,9 @@ private slots:
     void boldAndItalic();
     void shxPixelSizeAndMetrics();
     void shxWidths();
+    void roundMetric_data();
+    void roundMetric();
+    void hugeShxAdvanceIsHeld();
     void systemMetricsFollowTheToolkit();
     void singleLineFamilies_data();
     void singleLineFamilies();
@@ -120,6 +126,45 @@ void TestKWFont::shxWidths()
     QCOMPARE(m.HorizontalAdvance(QStringLiteral("AB"), 0), m.HorizontalAdvance(QStringLiteral("AB")));
     QCOMPARE(m.HorizontalAdvance(QStringLiteral("A")), 27); // 25 + 2
     QCOMPARE(m.HorizontalAdvance(QChar('B')), 20);
+}
+
+void TestKWFont::roundMetric_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("rounded");
+    QTest::newRow("half up") << 2.5 << 3;
+    QTest::newRow("half away from zero") << -2.5 << -3;
+    QTest::newRow("largest int") << 2147483647.0 << std::numeric_limits<int>::max();
+    QTest::newRow("beyond int") << 3.0e9 << std::numeric_limits<int>::max();
+    QTest::newRow("far below int") << -2.6e9 << std::numeric_limits<int>::min();
+    QTest::newRow("smallest int") << -2147483648.0 << std::numeric_limits<int>::min();
+    QTest::newRow("infinite") << double(INFINITY) << std::numeric_limits<int>::max();
+    QTest::newRow("not a number") << double(NAN) << 0;
+}
+
+void TestKWFont::roundMetric()
+{
+    QFETCH(double, value);
+    QTEST(RoundMetric(value), "rounded");
+}
+
+// A stroke font whose glyph moves 73153125 units left with the pen up:
+// at 40 pixels (40 pixels per unit, the glyph being 1 unit tall) that is an
+// advance of -2926125000 pixels, beyond what an int holds.
+void TestKWFont::hugeShxAdvanceIsHeld()
+{
+    KWFont f;
+    f.flags = KWFont::Shx;
+    f.basename = QStringLiteral("huge-advance");
+    QVERIFY(f.shx.Parse(ShxFixture("huge-advance.shx")));
+    QCOMPARE(f.shx.above, 1.0f);
+    f.SetPixelSize(40);
+    // The pen is kept in floats.
+    const double advance = TextFontMetrics(f).HorizontalAdvanceF(QStringLiteral("X"));
+    QVERIFY2(std::fabs(advance + 2926125000.0) < 1000.0, qPrintable(QString::number(advance, 'f', 0)));
+    const KWFontMetrics m(f);
+    QCOMPARE(m.HorizontalAdvance(QStringLiteral("X")), std::numeric_limits<int>::min());
+    QCOMPARE(m.HorizontalAdvance(QChar('X')), std::numeric_limits<int>::min());
 }
 
 void TestKWFont::systemMetricsFollowTheToolkit()

@@ -2,6 +2,7 @@
 #include "CoreGui/foundation/BezierMath.h"
 #include "support/PathFixtures.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -85,6 +86,9 @@ private slots:
     void straightCubicBecomesLine();
     void closedRunExtendsBackAcrossStart();
     void shortPathOnlyStraightens();
+    void longStraightRunsMergeInLinearTime_data();
+    void longStraightRunsMergeInLinearTime();
+    void missInsideARunStillFits();
 };
 
 void TestPathFit::arcRunBecomesQuarterTurnCurves()
@@ -247,6 +251,93 @@ void TestPathFit::shortPathOnlyStraightens()
     auto curve = MakePath("0,0/1,0/0,0 2,0/2,0/1.5,0 4,0/4,0/3,0", "C0-1 C1-2");
     QVERIFY(curve->FitLines(0.01f));
     QCOMPARE(FormatPrims(curve->prims.list), QStringLiteral("L0-1 L1-2"));
+}
+
+void TestPathFit::longStraightRunsMergeInLinearTime_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("open") << false;
+    QTest::newRow("closed") << true;
+}
+
+// Some 100000 points on the sides of a triangle with the corners A (0, 0),
+// B (40000, 0) and C (0, 20000): each side becomes about one line, and the
+// fit does not measure the whole run again for every point.
+void TestPathFit::longStraightRunsMergeInLinearTime()
+{
+    QFETCH(bool, closed);
+    const int side = 40000;
+    QList<Point2> points;
+    // The path starts in the middle of AB, so a closed path's first run also
+    // grows backwards across its start.
+    for (int i = side / 2; i < side; ++i)
+        points.append(Point2(float(i), 0.0f));
+    for (int i = 0; i < side; ++i)
+        points.append(Point2(float(side - i), float(i) * 0.5f));
+    if (closed)
+    {
+        for (int i = 0; i < side; ++i)
+            points.append(Point2(0.0f, float(side / 2) - float(i) * 0.5f));
+        for (int i = 0; i < side / 2; ++i)
+            points.append(Point2(float(i), 0.0f));
+    }
+    std::unique_ptr<PathShape> path(MakePolyline(points, closed));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(path->FitLines(0.001f));
+    // Generous for the sanitizer build: a few measures per point take a
+    // moment, one per point and earlier point of its run takes hours.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(ContourBreaks(*path), 0);
+    if (!closed)
+    {
+        QCOMPARE(path->VertexCount(), 3);
+        QCOMPARE(path->Vertex(0).Pos(), Point2(20000, 0));
+        QCOMPARE(path->Vertex(1).Pos(), Point2(40000, 0));
+        QCOMPARE(path->Vertex(2).Pos(), Point2(1, 19999.5f));
+        return;
+    }
+    // Three corners, and at most the one point before A that the run of CA
+    // cannot take (A already ends the first run).
+    QVERIFY2(path->VertexCount() <= 4, qPrintable(QString::number(path->VertexCount())));
+    QList<Point2> corners;
+    for (const PathVertex& v : path->verts.list)
+        corners.append(v.Pos());
+    QVERIFY(corners.contains(Point2(0, 0)));
+    QVERIFY(corners.contains(Point2(40000, 0)));
+    QVERIFY(corners.contains(Point2(0, 20000)));
+    QVERIFY(path->IsClosed());
+}
+
+// A run whose chord test fails at one count may fit again at a longer one;
+// whatever the fit merges lies within the tolerance of the merged line.
+void TestPathFit::missInsideARunStillFits()
+{
+    const QList<Point2> points{Point2(0, 0),     Point2(1, 0),     Point2(1.5f, 0.02f), Point2(2, 0.04f),
+                               Point2(3, 0.08f), Point2(4, 0.08f), Point2(5, 0),        Point2(5, 5)};
+    std::unique_ptr<PathShape> source(MakePolyline(points, false));
+    std::unique_ptr<PathShape> path(MakePolyline(points, false));
+    path->FitLines(0.05f);
+    QCOMPARE(ContourBreaks(*path), 0);
+    QCOMPARE(path->Vertex(0).Pos(), Point2(0, 0));
+    QCOMPARE(path->Vertex(qint32(path->VertexCount()) - 1).Pos(), Point2(5, 5));
+    // Every old point lies within the tolerance of the new line it became.
+    for (const PathPrim& p : path->prims.list)
+    {
+        const Point2 a = path->Vertex(p.start).Pos();
+        const Point2 b = path->Vertex(p.end).Pos();
+        bool inRun = false;
+        for (const Point2& q : points)
+        {
+            if (q == a)
+                inRun = true;
+            if (inRun)
+                QVERIFY2(DistanceToSegment(q, a, b) <= 0.05f + 1e-6f,
+                         qPrintable(QStringLiteral("%1,%2").arg(q.x).arg(q.y)));
+            if (q == b)
+                break;
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPathFit)

@@ -348,6 +348,9 @@ void TestShxFont::hostilePrograms_data()
     QTest::newRow("scale overflow") << Bytes({4, 255, 4, 255, 4, 255, 4, 255, 4, 255, 4, 255, 1, 0xF0});
     QTest::newRow("calls itself") << Bytes({1, 7, 'X', 0x10});
     QTest::newRow("deep pushes") << QByteArray(4000, char(5));
+    // The glyph of huge-advance.shx: a pen-up move of 73 million units.
+    QTest::newRow("huge advance") << Bytes(
+        {1, 8, 0, 1, 2, 4, 255, 4, 255, 4, 15, 0xF8, 0xF8, 0xF8, 0xF8, 0xF8});
 }
 
 void TestShxFont::hostilePrograms()

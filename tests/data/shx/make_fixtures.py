@@ -54,6 +54,12 @@ write("truncated-glyph.shx", full[:-6])
 # X calls itself as a subshape before drawing anything.
 write("looping.shx", shapes([(0, INFO), (88, b"X\0" + bytes([1, 7, 88, 8, 6, 10, 0]))]))
 
+# X is one unit tall, then moves far left with the pen up: the vector scale
+# grows to 255 * 255 * 15 and five vectors of length 15 in direction 8 follow,
+# an advance of -73153125 units, about -2.9e9 pixels at 40 pixels.
+GLYPH_FAR = b"X\0" + bytes([1, 8, 0, 1, 2, 4, 255, 4, 255, 4, 15] + [0xF8] * 5 + [0])
+write("huge-advance.shx", shapes([(0, INFO), (88, GLYPH_FAR)]))
+
 
 def bigfont(entries, bad_offset=False):
     """entries: (code, body); the first is the information record."""

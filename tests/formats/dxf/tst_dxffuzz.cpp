@@ -1,7 +1,9 @@
 #include "formats/dxf/DXFTranslator.h"
+#include "support/BadInputFixtures.h"
 #include "support/DxfFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -103,6 +105,19 @@ private slots:
             DXFTranslator reader;
             QVERIFY(std::unique_ptr<Shape>(reader.Import(fixture.constData(), fixture.size())));
         }
+        // Drawings that once hung the import or left freed shapes filed: the
+        // far spline gives nothing, the two lines one joined path.
+        const QList<QByteArray> faults{FarSplineDxf(), TouchingLinesDxf()};
+        for (const QByteArray& fault : faults)
+        {
+            QElapsedTimer timer;
+            timer.start();
+            DXFTranslator reader;
+            std::unique_ptr<Shape> root(reader.Import(fault.constData(), fault.size()));
+            QCOMPARE(bool(root), fault != faults.first());
+            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        }
+        fixtures << faults;
         int imported = 0;
         const int rounds = 2000;
         for (int round = 0; round < rounds; ++round)

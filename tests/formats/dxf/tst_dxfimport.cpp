@@ -2,10 +2,15 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "formats/dxf/DXFTranslator.h"
+#include "support/BadInputFixtures.h"
 #include "support/DxfFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QtTest>
+
+#include <functional>
 
 #include <cmath>
 
@@ -459,6 +464,78 @@ private slots:
         prefs.prefs.DXFAutoClose = 0.0f;
         auto off = ImportDxf(DxfEntities(DxfLine(0, 0, 10, 0, "8\nA\n") + DxfLine(10, 0, 10, 10, "8\nA\n"), tables));
         QCOMPARE(LeavesOf<PathShape>(off.get(), ShapeType_Path).size(), 2);
+    }
+
+    // A spline control point far beyond any work area: the spline is refused
+    // with a warning instead of being sampled and fitted without end.
+    void farSplinesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("dxf");
+        QTest::newRow("x = 1e30, rational") << FarSplineDxf();
+        QByteArray justBeyond = FarSplineDxf();
+        justBeyond.replace("10\n1e30\n", "10\n10000001\n");
+        QTest::newRow("x just beyond 10 km") << justBeyond;
+        QByteArray farY = FarSplineDxf();
+        farY.replace("10\n1e30\n20\n5\n", "10\n5\n20\n-1e300\n");
+        QTest::newRow("y = -1e300") << farY;
+    }
+    void farSplinesAreRefused()
+    {
+        QFETCH(QByteArray, dxf);
+        AppPrefsScope prefs;
+        QElapsedTimer timer;
+        timer.start();
+        DXFTranslator reader;
+        QVERIFY(!ImportDxf(reader, dxf));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(reader.warnings.size(), 1);
+        QVERIFY(reader.log.join(u'|').contains(QLatin1String("SPLINE beyond the work range")));
+
+        // Between two good splines the far one, given twice, is left out and
+        // told once.
+        const QByteArray far =
+            dxf.mid(dxf.indexOf("0\nSPLINE"), dxf.indexOf("0\nENDSEC") - dxf.indexOf("0\nSPLINE"));
+        auto good = [](int x)
+        {
+            return "0\nSPLINE\n71\n2\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n10\n" +
+                   QByteArray::number(x) + "\n20\n0\n10\n" + QByteArray::number(x + 5) + "\n20\n5\n10\n" +
+                   QByteArray::number(x + 10) + "\n20\n0\n41\n1\n41\n0.5\n41\n1\n";
+        };
+        const QByteArray three = DxfEntities(good(0) + far + far + good(100));
+        DXFTranslator second;
+        auto root = ImportDxf(second, three);
+        QVERIFY(root);
+        QCOMPARE(LeavesOf<PathShape>(root.get(), ShapeType_Path).size(), 2);
+        QCOMPARE(second.warnings.size(), 1);
+    }
+
+    // The join deletes the lines it merges; none of them may stay in the
+    // colour table, which later walks of the import go through.
+    void autoCloseLeavesNoFreedShapesFiled()
+    {
+        AppPrefsScope prefs;
+        EnsureLayerTables();
+        DXFTranslator reader;
+        auto root = ImportDxf(reader, TouchingLinesDxf());
+        QVERIFY(root);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.first()->PrimCount(), 2);
+        QSet<const Shape*> alive;
+        std::function<void(const Shape*)> collect = [&](const Shape* s)
+        {
+            alive.insert(s);
+            if (s->GetType() == ShapeType_Group)
+                for (Shape* child : static_cast<const GroupShape*>(s)->Children())
+                    collect(child);
+        };
+        collect(root.get());
+        for (const ColorGroup& group : reader.colorGroups.groups)
+            for (const Shape* s : group.shapes)
+                QVERIFY2(alive.contains(s), "a filed shape is not in the imported tree");
+        for (auto it = reader.colorGroups.shapeIndex.cbegin(); it != reader.colorGroups.shapeIndex.cend();
+             ++it)
+            QVERIFY2(alive.contains(it.key()), "an indexed shape is not in the imported tree");
     }
 
     void ezdxfDrawingOfEveryGeometricEntity()
