@@ -141,6 +141,7 @@ private slots:
     void imageValuesHeldToTheirControls();
     void undecodableImageIsKept_data();
     void undecodableImageIsKept();
+    void undecodableSharedImageIsKept();
     void missingImageFileKeepsItsPath_data();
     void missingImageFileKeepsItsPath();
 
@@ -784,6 +785,28 @@ void TestContentRecords::undecodableImageIsKept()
                      .value(QStringLiteral("Data"))
                      .toString(),
                  kUndecodableData);
+    }
+}
+
+// A kwrk2 file embeds a shared image once; the bitmaps that name it by
+// "SourceHash" keep the data too when it does not decode.
+void TestContentRecords::undecodableSharedImageIsKept()
+{
+    const QString bitmap =
+        QStringLiteral("<Shape Type=\"Bitmap\" W=\"20\" H=\"10\" File=\"\" SourceHash=\"0\"%1>"
+                       "<XForm>1 0 0 1 0 0</XForm></Shape>");
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, ProjectText(bitmap.arg(QStringLiteral(" Data=\"") + kUndecodableData + "\"") +
+                                               bitmap.arg(QString()),
+                                           QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""))));
+    QCOMPARE(TopLevelCount(doc), 2);
+    QCOMPARE(doc.loadMessages.size(), 2);
+    for (qint32 form : {0, 1})
+    {
+        const QList<QXmlStreamAttributes> shapes = Elements(SaveToBytes(doc, form), QStringLiteral("Shape"));
+        QCOMPARE(shapes.size(), 2);
+        for (const QXmlStreamAttributes& shape : shapes)
+            QCOMPARE(shape.value(QStringLiteral("Data")).toString(), kUndecodableData);
     }
 }
 
