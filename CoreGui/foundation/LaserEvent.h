@@ -10,6 +10,7 @@ enum LaserEventType
     LaserEvent_Repaint = 1001,
     LaserEvent_ViewChanged = 1002,
     LaserEvent_DisplaySettingsChanged = 1003,
+    LaserEvent_SaveStartupPrefs = 1004,
     LaserEvent_ModifierKeysChanged = 1005,
     LaserEvent_ToolRefresh = 1006,
     LaserEvent_UndoStackChanged = 1007,

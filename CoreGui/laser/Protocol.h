@@ -310,6 +310,8 @@ public:
     virtual bool CanJogA() { return true; }
     virtual bool CanJog() { return CanJogXY() || CanJogZ() || CanJogA(); }
     virtual qint32 GetAJogMode() { return 0; }
+    // The machine's Z moves run opposite to the jog buttons.
+    virtual bool InvertsZJog() { return false; }
     virtual bool SupportsContinuousJogXY() { return false; }
     virtual bool SupportsContinuousJogZ() { return false; }
     virtual bool SupportsContinuousJogA() { return false; }
@@ -341,6 +343,9 @@ public:
     virtual bool HomeAxis(qint32 /*axis*/, float /*speed*/) { return false; }
     virtual bool Home(float speed) = 0;
     virtual bool FocusZ(float /*speed*/) { return false; }
+    // Runs before an auto-focus the user asked for, for controllers whose
+    // focus sequence depends on what they must be asked first.
+    virtual void PrepareAutoFocus() {}
     virtual void SetSpeedScale(float /*scale*/) {}
 
     // --- Jobs and controller files

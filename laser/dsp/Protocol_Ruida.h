@@ -121,6 +121,7 @@ public:
     bool CanJogZ() override { return true; }
     bool CanJogA() override { return true; }
     qint32 GetAJogMode() override { return 2; }
+    bool InvertsZJog() override { return true; }
     bool SupportsContinuousJogXY() override { return true; }
     bool SupportsContinuousJogZ() override { return true; }
     bool SupportsContinuousJogA() override { return true; }

@@ -53,6 +53,12 @@ QByteArray Protocol_GRBL_iLaser::ProbeZCommand()
         "G21G91G0X48\nG38.2Z-85F300\nG0Z1\nG38.2Z-2F20\nG90G92Z-10.0\nG0Z0\nG91G0X-48\nG90\n");
 }
 
+void Protocol_GRBL_iLaser::PrepareAutoFocus()
+{
+    if (hardwareVersion.isEmpty())
+        QueryDeviceInfo();
+}
+
 bool Protocol_GRBL_iLaser::QueryDeviceInfo()
 {
     QByteArray reply;

@@ -28,6 +28,8 @@ public:
     // Reads "ZFocusOffset" once after each reset of the offset.
     void RefreshZFocusOffset() override;
     QByteArray ProbeZCommand() override;
+    // The probe sequence depends on the hardware version: asked once.
+    void PrepareAutoFocus() override;
 
     static constexpr float DefaultZFocusOffset = 6.0f;
     // After the device settings stored a new offset: back to the default
