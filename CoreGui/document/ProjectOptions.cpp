@@ -1,31 +1,6 @@
 #include "CoreGui/document/ProjectOptions.h"
 
 #include "CoreGui/settings/AppPrefs.h"
-#include "CoreGui/settings/DeviceRecord.h"
-
-namespace
-{
-// The job origin is a per-device choice: a value the current device holds
-// beats the preference. Stand-in for AppPrefs::GetCutOrigin, GetAlignH and
-// GetAlignV until the preferences offer them.
-qint32 JobOriginPreference(qint32 prefsValue, QLatin1StringView key)
-{
-    qint32 value = prefsValue;
-    if (const DeviceRecord* device = GetCurrentDevice())
-        device->GetSettingInt(key, value);
-    return value;
-}
-
-// Stand-in for AppPrefs::SetAlignH and SetAlignV: the preference and the
-// current device's setting of the same name.
-void StoreJobOriginPreference(qint32 AppPrefs::*field, QLatin1StringView key, qint32 value)
-{
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->*field = value;
-    if (DeviceRecord* device = GetCurrentDevice())
-        device->SetSettingInt(key, value);
-}
-} // namespace
 
 UIPrefsRecord::UIPrefsRecord()
 {
@@ -75,19 +50,13 @@ void UIPrefsRecord::CopyFromPreferences()
     if (AppPrefs* prefs = GetAppPrefs())
     {
         CopyFromPreferences(*prefs);
-        // Reading the job origin through the preferences keeps a value the
-        // device held as the preference, so a later start without that
-        // device still shows it.
-        prefs->CutOrigin = CutOrigin;
-        prefs->AlignH = AlignH;
-        prefs->AlignV = AlignV;
         return;
     }
-    const AppPrefs defaults;
+    AppPrefs defaults;
     CopyFromPreferences(defaults);
 }
 
-void UIPrefsRecord::CopyFromPreferences(const AppPrefs& prefs)
+void UIPrefsRecord::CopyFromPreferences(AppPrefs& prefs)
 {
     Optimize_ByLayer = prefs.Optimize_ByLayer;
     Optimize_ByGroup = prefs.Optimize_ByGroup;
@@ -105,9 +74,9 @@ void UIPrefsRecord::CopyFromPreferences(const AppPrefs& prefs)
     Optimize_OverlapDist = prefs.Optimize_OverlapDist;
     Optimize_CutSelected = prefs.Optimize_CutSelected;
     Optimize_UseSelectedOrigin = prefs.Optimize_UseSelectedOrigin;
-    CutOrigin = JobOriginPreference(prefs.CutOrigin, QLatin1StringView("CutOrigin"));
-    AlignH = JobOriginPreference(prefs.AlignH, QLatin1StringView("AlignH"));
-    AlignV = JobOriginPreference(prefs.AlignV, QLatin1StringView("AlignV"));
+    CutOrigin = prefs.GetCutOrigin();
+    AlignH = prefs.GetAlignH();
+    AlignV = prefs.GetAlignV();
 }
 
 void UIPrefsRecord::SetCutSelected(bool on)
@@ -127,17 +96,20 @@ void UIPrefsRecord::SetUseSelectionOrigin(bool on)
 void UIPrefsRecord::SetCutOrigin(qint32 value)
 {
     CutOrigin = value;
-    StoreJobOriginPreference(&AppPrefs::CutOrigin, QLatin1StringView("CutOrigin"), value);
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->SetCutOrigin(value);
 }
 
 void UIPrefsRecord::SetAlignH(qint32 value)
 {
     AlignH = value;
-    StoreJobOriginPreference(&AppPrefs::AlignH, QLatin1StringView("AlignH"), value);
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->SetAlignH(value);
 }
 
 void UIPrefsRecord::SetAlignV(qint32 value)
 {
     AlignV = value;
-    StoreJobOriginPreference(&AppPrefs::AlignV, QLatin1StringView("AlignV"), value);
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->SetAlignV(value);
 }

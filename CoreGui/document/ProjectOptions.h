@@ -42,7 +42,7 @@ struct UIPrefsRecord
     // exist); the current device's "CutOrigin", "AlignH" and "AlignV" win
     // and are stored as the preferences' values.
     void CopyFromPreferences();
-    void CopyFromPreferences(const AppPrefs& prefs);
+    void CopyFromPreferences(AppPrefs& prefs);
 
     // These store the value here and in the preferences as well.
     void SetCutSelected(bool on);

@@ -4,12 +4,14 @@
 #include "CoreGui/foundation/Point2.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 struct DeviceRecord;
+struct Rect2;
 
 // The saved preferences, one row per "prefs.ini" key: X(type, key, default).
 // Each field bears its key's name. Kept as lists so that copying (and the
@@ -334,6 +336,78 @@ struct AppPrefs
     // changes nothing but the pending flag.
     void SetTheme(const QString& name);
 
+    // --- JSON form (AppPrefsJson.cpp) ---
+    // Writes every saved field, the device list and the layer settings into
+    // `obj`; MaterialLibraries, ArtLibraries and SerialPortExcludes only when
+    // they hold an entry.
+    void ToJson(QJsonObject& obj) const;
+    // Takes each member whose JSON type matches; the others keep their
+    // values. Also switches the global units and reads the layer settings
+    // into the layer lists. Always true.
+    bool FromJson(const QJsonObject& obj);
+    // Appends the devices of obj's "DeviceList", each with a GUID and a
+    // display name no device of the list has yet (the former name kept as
+    // its previous name). The last device of the list, or null when nothing
+    // was added.
+    DeviceRecord* ImportDeviceList(QJsonObject obj);
+    // A GUID no device of the list has.
+    QString NewDeviceGuid() const;
+
+    // --- files (PrefsFiles.cpp) ---
+    // 0 read, 1 no such file, 2 unreadable or not JSON.
+    int LoadFromFile(const QString& path);
+    // Writes path + ".new" completely, keeps the previous file as
+    // path + ".old" and renames the new file over the path. Any failure
+    // returns false and leaves the file at `path` as it was.
+    bool SaveToFile(const QString& path) const;
+
+    // --- device-backed view settings (AppPrefsDevice.cpp) ---
+    // Getters prefer the current device's value of the same key and keep it
+    // as the preference; setters store both.
+    qint32 GetAlignH();
+    void SetAlignH(qint32 value);
+    qint32 GetAlignV();
+    void SetAlignV(qint32 value);
+    qint32 GetCutOrigin();
+    void SetCutOrigin(qint32 value);
+    float GetSupportHeight();
+    void SetSupportHeight(float value);
+    qint32 GetGridShade();
+    void SetGridShade(qint32 value);
+    float GetGridSpacing();
+    void SetGridSpacing(float value);
+    float GetGridSnap();
+    void SetGridSnap(float value);
+    bool GetGridSnapEnabled();
+    void SetGridSnapEnabled(bool value);
+    float GetObjSnap();
+    void SetObjSnap(float value);
+    bool GetObjSnapEnabled();
+    void SetObjSnapEnabled(bool value);
+    float GetClickSelTolerance();
+    void SetClickSelTolerance(float value);
+    // The current device's units; a device that has none adopts the default
+    // units. CurrentUnits follows.
+    qint32 GetUnits();
+    void SetUnits(qint32 value);
+    // The saved "units" alone.
+    qint32 GetDefaultUnits() const
+    {
+        return units;
+    }
+    void SetDefaultUnits(qint32 value)
+    {
+        units = value;
+    }
+    // The job origin of a rectangle by the alignment (y points up: AlignV 0
+    // is the top edge), mirrored with the current device.
+    Point2 GetJobOriginPoint(const Rect2& rect);
+    // Swaps the outer alignments of a mirrored axis; 1 stays 1.
+    void MirrorAlignment(qint32& alignH, qint32& alignV) const;
+    // Rounds each coordinate to the grid snap distance (halves away from
+    // zero) while grid snapping is on and the distance is not 0.
+    void SnapToGrid(Point2& p);
+
     // The translated label of the operating system's theme.
     static QString SystemThemeText();
     // The point with x negated when the current device mirrors X, y when it
@@ -343,6 +417,14 @@ struct AppPrefs
     static constexpr int MaxRecentFiles = 24;
     static constexpr int MaxRecentFonts = 3;
 };
+
+// Readers of one typed member: true and the value in `target` only when the
+// key exists and holds the matching JSON type (a number for int and float);
+// otherwise `target` keeps its value. Ints are truncated toward zero.
+bool ReadPrefInt(const QJsonObject& obj, QLatin1StringView key, qint32& target);
+bool ReadPrefFloat(const QJsonObject& obj, QLatin1StringView key, float& target);
+bool ReadPrefString(const QJsonObject& obj, QLatin1StringView key, QString& target);
+bool ReadPrefBool(const QJsonObject& obj, QLatin1StringView key, bool& target);
 
 // The live preferences; null until the main window creates them.
 AppPrefs* GetAppPrefs();

@@ -67,6 +67,8 @@ struct DeviceRecord
     QString profileSecondPart;
     QString displayName = QStringLiteral("unnamed");
     QString guid;
+    // The display name the device had before an import renamed it; not saved.
+    QString previousName;
     float width = 0.0f;
     float height = 0.0f;
     float firmwareZTravel = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "support/PrefsFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -12,86 +13,6 @@
 
 namespace
 {
-KWFont Font(const QString& name, int flags = 0)
-{
-    KWFont f;
-    f.basename = name;
-    f.flags = flags;
-    return f;
-}
-
-QStringList Names(const QList<KWFont>& fonts)
-{
-    QStringList names;
-    for (const KWFont& f : fonts)
-        names.append(QStringLiteral("%1/%2").arg(f.basename).arg(f.flags));
-    return names;
-}
-
-// Gives every field a value other than its initial one.
-void Change(bool& v)
-{
-    v = !v;
-}
-void Change(qint32& v)
-{
-    v += 7;
-}
-void Change(float& v)
-{
-    v += 1.5f;
-}
-void Change(QString& v)
-{
-    v += QStringLiteral("~changed");
-}
-void Change(QByteArray& v)
-{
-    v += "\x01\x02";
-}
-void Change(QStringList& v)
-{
-    v.append(QStringLiteral("changed"));
-}
-void Change(QList<KWFont>& v)
-{
-    v.append(Font(QStringLiteral("Changed"), 2));
-}
-
-bool Same(const KWFont& a, const KWFont& b)
-{
-    return a.flags == b.flags && a.basename == b.basename;
-}
-template <typename T> bool Same(const T& a, const T& b)
-{
-    return a == b;
-}
-bool Same(const QList<KWFont>& a, const QList<KWFont>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const KWFont& x, const KWFont& y) { return Same(x, y); });
-}
-
-QVariant AsVariant(const QList<KWFont>& fonts)
-{
-    return QVariant(Names(fonts));
-}
-template <typename T> QVariant AsVariant(const T& value)
-{
-    return QVariant::fromValue(value);
-}
-
-// Every saved field of a record by its key.
-QMap<QString, QVariant> SavedFields(const AppPrefs& p)
-{
-    QMap<QString, QVariant> fields;
-#define KW_FIELD(type, name, initial) fields.insert(QStringLiteral(#name), AsVariant(p.name));
-    KW_PREFS_SAVED_FIELDS(KW_FIELD)
-    KW_PREFS_HANDLE_FIELDS(KW_FIELD)
-#undef KW_FIELD
-    return fields;
-}
-
 bool g_fakeThemeApplied = false;
 bool FakeThemeApplied()
 {
