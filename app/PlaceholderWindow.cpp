@@ -1,5 +1,9 @@
 #include "app/PlaceholderWindow.h"
 
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/settings/PrefsFiles.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QLabel>
@@ -15,13 +19,30 @@ PlaceholderWindow::PlaceholderWindow()
     connect(quit, &QAction::triggered, this, &QWidget::close);
     addAction(quit);
     resize(1024, 700);
+    machineControl = new Core_MachineControl(this);
+    SetMachineControl(machineControl);
+    SetEventReceiver(this);
     SetMainWindowHooks(this);
 }
 
 PlaceholderWindow::~PlaceholderWindow()
 {
+    if (GetEventReceiver() == this)
+        SetEventReceiver(nullptr);
     if (GetMainWindowHooks() == this)
         SetMainWindowHooks(nullptr);
+    if (GetMachineControl() == machineControl)
+        SetMachineControl(nullptr);
+}
+
+bool PlaceholderWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::Type(LaserEvent_SaveStartupPrefs))
+    {
+        GetStartupPrefs().SaveToFile(StartupPrefs::FilePath());
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void PlaceholderWindow::OpenProject(const QString& path, bool, bool, bool)

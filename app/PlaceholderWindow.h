@@ -5,10 +5,13 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class Core_MachineControl;
 class QLabel;
 
 // Stands in for the main window until it exists: registers itself as the
-// main window, shows the files it was asked to open and closes on Ctrl+Q.
+// main window and the receiver of the program's events, owns the machine
+// control service, saves the start-up preferences when asked, shows the
+// files it was asked to open and closes on Ctrl+Q.
 class PlaceholderWindow : public QMainWindow, public MainWindowHooks
 {
     Q_OBJECT
@@ -21,8 +24,13 @@ public:
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
 
     const QStringList& OpenedFiles() const { return opened; }
+    Core_MachineControl* MachineControl() const { return machineControl; }
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     QLabel* label = nullptr;
+    Core_MachineControl* machineControl = nullptr;
     QStringList opened;
 };

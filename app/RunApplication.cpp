@@ -14,6 +14,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/SystemIntegration.h"
 #include "CoreGui/services/CoreServices.h"
+#include "CoreGui/settings/PrefsFiles.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -101,8 +102,13 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     QApplication::setApplicationDisplayName(
         QStringLiteral("Kerfwerks %1%2").arg(AppVersion::VersionText(), AppVersion::NameSuffix()));
 
-    // The start-up preference "ReuseSingleInstance" (on by default).
-    const bool reuseSingleInstance = true;
+    // The start-up preferences replace the defaults only when they were read.
+    {
+        StartupPrefs read;
+        if (read.LoadFromFile(StartupPrefs::FilePath()))
+            GetStartupPrefs() = read;
+    }
+    const bool reuseSingleInstance = GetStartupPrefs().ReuseSingleInstance;
 
     if (HandOverToRunningInstance(argc, argv, switches.forceNew, reuseSingleInstance))
     {

@@ -4,8 +4,12 @@
 #include "app/RunApplication.h"
 #include "app/Splash.h"
 
+#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/SystemIntegration.h"
+#include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/settings/PrefsFiles.h"
 
 #include "support/Python.h"
 
@@ -112,6 +116,27 @@ private slots:
             QCOMPARE(window.OpenedFiles(), QStringList{QStringLiteral("/x/y.kwrk")});
         }
         QVERIFY(!GetMainWindowHooks());
+    }
+
+    void placeholderOwnsMachineControlAndStartupPrefs()
+    {
+        QTemporaryDir settings;
+        SetSettingsFolder(settings.path());
+        {
+            PlaceholderWindow window;
+            QVERIFY(window.MachineControl());
+            QCOMPARE(GetMachineControl(), window.MachineControl());
+            QCOMPARE(window.MachineControl()->parent(), &window);
+            QCOMPARE(GetEventReceiver(), &window);
+            GetStartupPrefs().ReuseSingleInstance = false;
+            QVERIFY(LaserEvent::Send(LaserEvent_SaveStartupPrefs));
+            GetStartupPrefs().ReuseSingleInstance = true;
+        }
+        QVERIFY(!GetMachineControl());
+        QVERIFY(!GetEventReceiver());
+        StartupPrefs read;
+        QVERIFY(read.LoadFromFile(settings.filePath(QFileInfo(StartupPrefs::FilePath()).fileName())));
+        QVERIFY(!read.ReuseSingleInstance);
     }
 
     void splashSizes_data()

@@ -226,6 +226,36 @@ private slots:
         QVERIFY(!QFile::exists(lockFile));
     }
 
+    // With hand-over switched off in the start-up preferences, a second
+    // start with a file opens a window of its own and sends nothing.
+    void startupPrefsTurnHandOverOff()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QVERIFY(QDir().mkpath(home.Settings()));
+        QFile prefs(home.Settings() + QStringLiteral("/startupprefs.ini"));
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        prefs.write(R"({"ReuseSingleInstance": false})");
+        prefs.close();
+
+        std::unique_ptr<Run> first = Start(home, {});
+        QVERIFY(first);
+        auto guard = qScopeGuard([&] { Kill(first.get()); });
+        QVERIFY(WaitForMainWindow(*first));
+        QTemporaryDir files;
+        Received(0);
+        std::unique_ptr<Run> second = Start(home, {files.filePath(QStringLiteral("a.kwrk"))});
+        QVERIFY(second);
+        auto secondGuard = qScopeGuard([&] { Kill(second.get()); });
+        QVERIFY2(WaitForMainWindow(*second), "the second start showed no window");
+        QVERIFY(Received(300).isEmpty());
+        int exitCode = -1;
+        QVERIFY(Close(*second, exitCode));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(Close(*first, exitCode));
+        QCOMPARE(exitCode, 0);
+    }
+
     void darkThemeSplash()
     {
         TestHome home;
