@@ -219,6 +219,23 @@ private slots:
         QCOMPARE(rig.device.settings.value("cameraIsFisheye").toBool(), true);
     }
 
+    // Before an auto-focus the version is asked for once: the probe
+    // sequence depends on it.
+    void autoFocusAsksForTheVersionOnce()
+    {
+        ControllerRig<Protocol_GRBL_iLaser> rig;
+        QVERIFY(rig.Start(ILaserMachine(CameraInfo(0), "T\r\n")));
+        QVERIFY(rig.WaitUntilReady());
+        QVERIFY(rig.driver->hardwareVersion.isEmpty());
+        rig.driver->PrepareAutoFocus();
+        QCOMPARE(rig.driver->hardwareVersion, QByteArray("2.0"));
+        QVERIFY(rig.driver->ProbeZCommand().contains("X40.5"));
+
+        rig.driver->hardwareVersion = "1.0";
+        rig.driver->PrepareAutoFocus();
+        QCOMPARE(rig.driver->hardwareVersion, QByteArray("1.0"));
+    }
+
     void shortReplies()
     {
         ControllerRig<Protocol_GRBL_iLaser> rig;
