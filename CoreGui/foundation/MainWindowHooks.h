@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class BitmapShape;
 class QWidget;
 
 // What the libraries may ask of the main window, which registers itself
@@ -19,6 +20,38 @@ public:
     // it asks for them; `noDevicePrompt` suppresses the offer to switch to
     // the device the file names.
     virtual void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) = 0;
+
+    // --- Camera panel: the canvas's background capture and the window calls
+    // the camera panel makes. The defaults stand for a window without a
+    // canvas: nothing is shown and nothing is kept.
+
+    // Enables or disables the window's "Capture Camera Image" action.
+    virtual void SetCameraCaptureEnabled(bool enabled) { (void)enabled; }
+    // The camera picture the canvas paints behind the design; null for none.
+    virtual BitmapShape* BackgroundCapture() { return nullptr; }
+    // Makes `shape` the background capture (called only while there is
+    // none) and enables the window's "Save Background Capture" action. True:
+    // the canvas owns the shape now; false: the caller keeps it.
+    virtual bool SetBackgroundCapture(BitmapShape* shape)
+    {
+        (void)shape;
+        return false;
+    }
+    // Deletes the background capture and disables "Save Background Capture".
+    virtual void ClearBackgroundCapture() {}
+    // 1.0 full, 0.5 faded, 0 hidden.
+    virtual float BackgroundCaptureOpacity() { return 0.5f; }
+    virtual void SetBackgroundCaptureOpacity(float opacity) { (void)opacity; }
+    virtual void RepaintCanvas() {}
+    // The job's start-from mode (2: absolute coordinates); with ask false
+    // the controller is not asked anything.
+    virtual void SetStartFromMode(int mode, bool ask)
+    {
+        (void)mode;
+        (void)ask;
+    }
+    // Opens the trace-image dialog on a bitmap of the canvas.
+    virtual void TraceBitmap(BitmapShape* shape) { (void)shape; }
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

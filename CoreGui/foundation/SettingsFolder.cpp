@@ -308,3 +308,10 @@ void EnvSettings::SetScaleRounding(bool on)
 {
     current.insert(QLatin1String(Variable(1).name), QLatin1String(on ? Variable(1).on : Variable(1).off));
 }
+
+QString ApplicationDir()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    return QDir(QCoreApplication::applicationDirPath()).absolutePath();
+}

@@ -46,6 +46,10 @@ QString ThemeIniPath();
 // naming a missing file is deleted; none, or an unreadable one, gives "".
 QString ChosenThemeFile();
 
+// The folder of the running program file, absolute; empty before the
+// application object exists.
+QString ApplicationDir();
+
 // Moves the file into the folder under its own name; true on success.
 bool MoveFileToFolder(const QFileInfo& file, const QString& folder);
 

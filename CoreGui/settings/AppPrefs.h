@@ -83,7 +83,9 @@ struct Rect2;
     X(bool, ColorCameraView, true)                                                                           \
     X(bool, CameraRotate90, false)                                                                           \
     X(float, CameraPreviewFps, 2.5f)                                                                         \
-    X(float, CameraModeFps, 1.0f)
+    X(float, CameraModeFps, 1.0f)                                                                            \
+    X(QString, WeCreatCameraAddress, QStringLiteral("192.168.200.1"))                                        \
+    X(QString, WeCreatLocalAddress, QStringLiteral("192.168.200.2"))
 
 #define KW_PREFS_FILE_FIELDS(X)                                                                              \
     X(bool, UseSystemClipboard, true)                                                                        \

@@ -161,6 +161,8 @@ void TestAppPrefs::savedFieldsHaveTheFileDefaults()
         {"CameraRotate90", QVariant(false)},
         {"CameraPreviewFps", QVariant(2.5f)},
         {"CameraModeFps", QVariant(1.0f)},
+        {"WeCreatCameraAddress", QVariant(QStringLiteral("192.168.200.1"))},
+        {"WeCreatLocalAddress", QVariant(QStringLiteral("192.168.200.2"))},
         {"UseSystemClipboard", QVariant(true)},
         {"BypassSystemDialogs", QVariant(false)},
         {"UseExternalFileDialog", QVariant(false)},
