@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -30,6 +31,13 @@ public:
         // Announces a long body and sends a byte of it every 100 ms until
         // the client goes away: a request that never ends by itself.
         bool trickle = false;
+        // Further header lines, each ending in "\r\n" ("Location: /x\r\n").
+        QByteArray extraHeaders = QByteArray();
+        // A body of this many zero bytes, sent in 1 MiB pieces until done
+        // or the client goes away (the body above is then not sent).
+        qint64 streamBytes = 0;
+        // A pause after each piece of a streamed body.
+        int streamPauseMs = 0;
     };
     // The request line's target ("/status?x=1") and the whole request.
     using Responder = std::function<Answer(const QByteArray& target, const QByteArray& request)>;
@@ -97,9 +105,15 @@ private:
                 Trickle(*socket);
                 continue;
             }
+            if (answer.streamBytes > 0)
+            {
+                Stream(*socket, answer.streamBytes, answer.streamPauseMs);
+                continue;
+            }
             socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
                           (answer.status == 200 ? " OK" : " X") + "\r\nContent-Type: " + answer.contentType +
-                          "\r\nX-Machine: fake\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+                          "\r\nX-Machine: fake\r\n" + answer.extraHeaders +
+                          "Content-Length: " + QByteArray::number(answer.body.size()) +
                           "\r\nConnection: close\r\n\r\n" + answer.body);
             socket->waitForBytesWritten(1000);
             socket->disconnectFromHost();
@@ -117,6 +131,26 @@ private:
             socket.waitForDisconnected(100);
         }
         m_trickleEnded = true;
+    }
+
+    void Stream(QTcpSocket& socket, qint64 total, int pauseMs)
+    {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                     QByteArray::number(total) + "\r\nConnection: close\r\n\r\n");
+        const QByteArray piece(1024 * 1024, '\0');
+        qint64 sent = 0;
+        while (!m_stop && sent < total && socket.state() == QAbstractSocket::ConnectedState)
+        {
+            const QByteArray part = piece.left(qsizetype(std::min<qint64>(piece.size(), total - sent)));
+            socket.write(part);
+            while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState && !m_stop)
+                socket.waitForBytesWritten(100);
+            sent += part.size();
+            if (pauseMs > 0)
+                socket.waitForDisconnected(pauseMs);
+        }
+        m_streamedBytes = sent;
+        socket.disconnectFromHost();
     }
 
     // Head and, by its Content-Length, the body.
@@ -148,6 +182,8 @@ private:
 public:
     // A trickled answer ended because the client went away.
     std::atomic<bool> m_trickleEnded{false};
+    // How much of the last streamed body went out.
+    std::atomic<qint64> m_streamedBytes{0};
 
 private:
     bool m_stall;
