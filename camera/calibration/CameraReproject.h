@@ -53,6 +53,13 @@ public:
     // set), column by column as they are read.
     void WriteLensJson(DeviceRecord& device) const;
 
+    // The camera matrix (doubles) for images of `size`: fx and cx scaled by
+    // the width ratio to cameraSize, fy and cy by the height ratio; unscaled
+    // when cameraSize is 0 in either part. Sets mapsSize to resolution.
+    void ScaledCameraMatrix(cv::Mat& out, QSize size);
+    // inversePerspective for images of `size`, scaled in the same way.
+    void ScaledInversePerspective(cv::Mat& out, QSize size) const;
+
     int SampleCount() const { return int(imagePoints.size()); }
     void ClearSamples();
     void CommitSamples();
