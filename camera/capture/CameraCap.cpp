@@ -1,7 +1,11 @@
 #include "camera/capture/CameraCap.h"
 
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/services/LaserCameras.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "camera/capture/HTTPVisionSource.h"
+#include "camera/capture/Qt6VisionSource.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -60,6 +64,8 @@ const CameraMode* ModeAt(const VisionDevice* device, int index)
 }
 
 CameraCap* g_cameraCap = nullptr;
+// The facade the drivers' head-camera calls reach.
+CameraCap* g_laserCameraReceiver = nullptr;
 
 void DestroyCameraCap()
 {
@@ -75,6 +81,12 @@ CameraCap::CameraCap() : QObject(nullptr), taskQueue(std::make_unique<TaskQueue>
 
 CameraCap::~CameraCap()
 {
+    if (g_laserCameraReceiver == this)
+    {
+        LaserCameras::SetLaserCameraHandlers(nullptr, nullptr);
+        g_laserCameraReceiver = nullptr;
+    }
+    networkCameraSource = nullptr;
     taskQueue.reset();
     previewStream.reset();
     photoStream.reset();
@@ -85,7 +97,66 @@ CameraCap::~CameraCap()
 void CameraCap::ReleaseSources()
 {
     CloseCamera();
+    networkCameraSource = nullptr;
     sources.Clear();
+}
+
+void CameraCap::CreateSources()
+{
+    connect(&sources, &VisionSourceList::deviceChange, this, &CameraCap::devicesChanged,
+            Qt::UniqueConnection);
+    if (useWinRT)
+        qDebug() << "CAMERA: no Windows media capture here, using Qt Multimedia";
+    auto* local = new Qt6VisionDeviceSource(setupHooks.localCameras);
+    if (setupHooks.sourceCreated)
+        setupHooks.sourceCreated(local);
+    sources.AddSource(local);
+
+    auto* network = new HTTPVisionDeviceSource;
+    networkCameraSource = network;
+    if (setupHooks.sourceCreated)
+        setupHooks.sourceCreated(network);
+    connect(&network->presenceTimer, &QTimer::timeout, network, &HTTPVisionDeviceSource::CheckWeCreatCamera,
+            Qt::UniqueConnection);
+    network->presenceTimer.setTimerType(Qt::CoarseTimer);
+    network->presenceTimer.start(1000);
+    network->StartDiscovery();
+    sources.AddSource(network);
+
+    const QList<VisionDeviceSource*> all = sources.sources;
+    for (VisionDeviceSource* source : all)
+        source->refreshDevices();
+}
+
+void CameraCap::AddLaserCamera(const QString& address, const QString& name)
+{
+    if (!networkCameraSource || address.isEmpty())
+        return;
+    const QString url = QStringLiteral("http://") + address + QLatin1Char(':') +
+                        QString::number(networkCameraSource->cameraPort) + QStringLiteral("/streamJpg/2");
+    networkCameraSource->CreateHTTPCamera(NetworkCameraId(address), name + QStringLiteral(" @ ") + address,
+                                          url, QStringLiteral("JPG"), 2.0f);
+}
+
+void CameraCap::RemoveLaserCamera(const QString& address)
+{
+    if (!networkCameraSource)
+        return;
+    VisionDevice* device = networkCameraSource->FindDevice(NetworkCameraId(address));
+    HTTPVisionWorker* worker = HTTPVisionDeviceSource::WorkerOf(device);
+    if (!worker || !worker->available)
+        return;
+    device->Stop(nullptr);
+    worker->available = false;
+    networkCameraSource->refreshDevices();
+}
+
+void CameraCap::InstallLaserCameraHandlers()
+{
+    g_laserCameraReceiver = this;
+    LaserCameras::SetLaserCameraHandlers([this](const QString& address, const QString& name)
+                                         { AddLaserCamera(address, name); },
+                                         [this](const QString& address) { RemoveLaserCamera(address); });
 }
 
 int CameraCap::ListCameras()
@@ -466,7 +537,27 @@ CameraCap* GetCameraCap()
             return nullptr;
         }
         g_cameraCap = new CameraCap;
+        g_cameraCap->InstallLaserCameraHandlers();
         qAddPostRoutine(DestroyCameraCap);
     }
     return g_cameraCap;
+}
+
+bool CameraIsActive()
+{
+    const CameraCap* cap = GetCameraCap();
+    return cap && cap->HasCamera();
+}
+
+void SetUpCameraSources()
+{
+    CameraCap* cap = GetCameraCap();
+    if (!cap)
+        return;
+    const AppPrefs* prefs = GetAppPrefs();
+    cap->SetUseWinRT(!(prefs ? prefs->UseDefaultCameraCapture : false));
+    cap->ReleaseSources();
+    cap->CreateSources();
+    if (DebugLogEnabled)
+        qDebug() << "Camera library initialized";
 }

@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+struct Qt6CameraEntry;
+
+class HTTPVisionDeviceSource;
 class QComboBox;
 class QEvent;
 class QLabel;
@@ -41,6 +44,31 @@ public:
     // device of the old sources, then deletes every source.
     void ReleaseSources();
     VisionSourceList& Sources() { return sources; }
+
+    // Builds the two sources of a set-up: the local cameras first (Qt
+    // Multimedia here, whatever useWinRT says: the Windows source needs its
+    // platform layer), the network cameras second, each publishing once.
+    void CreateSources();
+    // The network source of the last set-up; null before the first one and
+    // after ReleaseSources.
+    HTTPVisionDeviceSource* NetworkCameraSource() const { return networkCameraSource; }
+    // What a set-up builds its sources from; tests put their own here.
+    struct SourceSetupHooks
+    {
+        // The local camera list; null for the system's.
+        std::function<QList<Qt6CameraEntry>()> localCameras;
+        // Runs on each source as soon as it is made (the network source
+        // before its discovery starts).
+        std::function<void(VisionDeviceSource*)> sourceCreated;
+    };
+    SourceSetupHooks setupHooks;
+
+    // The head camera of a network laser at `address` (a driver's calls).
+    void AddLaserCamera(const QString& address, const QString& name);
+    void RemoveLaserCamera(const QString& address);
+    // Makes this facade the receiver of the drivers' head-camera calls
+    // until it is destroyed.
+    void InstallLaserCameraHandlers();
 
     // The present cameras as (name, id) pairs; their number.
     int ListCameras();
@@ -104,6 +132,7 @@ public:
 private:
     void ChooseMode(VisionDevice* device, ModeList* list);
 
+    HTTPVisionDeviceSource* networkCameraSource = nullptr;
     bool useWinRT = true;
     int captureWidth = 400;
     int captureHeight = 300;
@@ -122,3 +151,11 @@ private:
 // The process-wide facade, made on first use (the application object must
 // exist by then) and destroyed as the application object goes.
 CameraCap* GetCameraCap();
+
+// The window's camera steps after the preferences are (re)loaded: the
+// local source chosen from "UseDefaultCameraCapture", the old sources
+// released, new ones made.
+void SetUpCameraSources();
+
+// The process-wide facade has a camera selected.
+bool CameraIsActive();
