@@ -5,6 +5,7 @@
 #include "CoreGui/settings/PrefsFiles.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 
@@ -49,4 +50,13 @@ void PlaceholderWindow::OpenProject(const QString& path, bool, bool, bool)
 {
     opened.append(path);
     label->setText(path);
+}
+
+bool PlaceholderWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
+{
+    bool accepted = false;
+    const int entered = QInputDialog::getInt(this, title, label, value, minimum, maximum, 1, &accepted);
+    if (accepted)
+        value = entered;
+    return accepted;
 }

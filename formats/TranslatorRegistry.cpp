@@ -1,5 +1,6 @@
 #include "formats/TranslatorRegistry.h"
 
+#include "formats/AITranslator.h"
 #include "formats/dxf/DXFTranslator.h"
 #include "formats/GCodeTranslator.h"
 #include "formats/HPGLTranslator.h"
@@ -20,9 +21,11 @@ template <typename T> Translator* Make()
 // translation unit holds them all, so that the order is fixed and none is
 // dropped by the linker. A format whose translator is not built yet has no
 // factory: it is listed, and creating it gives null.
-TranslatorDescriptor g_illustrator(QStringLiteral("Illustrator"), {QStringLiteral("ai")}, true, true, nullptr);
-TranslatorDescriptor g_pdf(QStringLiteral("PDF"), {QStringLiteral("pdf")}, true, false, nullptr);
-TranslatorDescriptor g_signCut(QStringLiteral("SignCut"), {QStringLiteral("sc")}, true, false, nullptr);
+TranslatorDescriptor g_illustrator(QStringLiteral("Illustrator"), {QStringLiteral("ai")}, true, true,
+                                   &Make<AITranslator>);
+TranslatorDescriptor g_pdf(QStringLiteral("PDF"), {QStringLiteral("pdf")}, true, false, &Make<AITranslator>);
+TranslatorDescriptor g_signCut(QStringLiteral("SignCut"), {QStringLiteral("sc")}, true, false,
+                               &Make<AITranslator>);
 TranslatorDescriptor g_dxf(QStringLiteral("AutoCAD DXF"), {QStringLiteral("dxf")}, true, true,
                            &Make<DXFTranslator>);
 TranslatorDescriptor g_gcode(QStringLiteral("GCode File"),

@@ -18,6 +18,7 @@ python3-shapely python3-ezdxf
 librsvg2-tests librsvg2-bin
 adwaita-icon-theme elementary-xfce-icon-theme
 hp2xx
+qt6-image-formats-plugins qpdf zstd poppler-utils
 "
 
 missing=""

@@ -52,6 +52,13 @@ public:
     }
     // Opens the trace-image dialog on a bitmap of the canvas.
     virtual void TraceBitmap(BitmapShape* shape) { (void)shape; }
+
+    // --- asked by the file readers (the PDF page prompt) ---
+    // A modal whole-number prompt over the window with this title, label,
+    // range and starting value (shown selected). True with `value` set to
+    // the entry when accepted, false when cancelled. A window without such
+    // a prompt answers with the starting value.
+    virtual bool AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value);
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);
