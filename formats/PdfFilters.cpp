@@ -172,6 +172,12 @@ bool InflateData(const char* bytes, qsizetype size, QByteArray& out, DecodeBudge
             left -= n;
         }
     };
+    // The output gathers in pieces joined once at the end, so that a stream
+    // stopped at the limit never held more than the limit.
+    constexpr qsizetype PieceSize = qsizetype(1) << 20;
+    QList<QByteArray> pieces;
+    QByteArray piece;
+    qint64 total = 0;
     char window[2048];
     int ret = Z_OK;
     uInt produced = 0;
@@ -183,12 +189,23 @@ bool InflateData(const char* bytes, qsizetype size, QByteArray& out, DecodeBudge
         zs.avail_out = sizeof(window);
         ret = inflate(&zs, Z_PARTIAL_FLUSH);
         produced = uInt(sizeof(window)) - zs.avail_out;
-        if (budget && !budget->Allows(out.size() + qint64(produced)))
+        if (budget && !budget->Allows(total + qint64(produced)))
         {
             overLimit = true;
             break;
         }
-        out.append(window, produced);
+        if (produced > 0)
+        {
+            if (piece.size() + qsizetype(produced) > PieceSize)
+            {
+                // Long output: later pieces are taken whole at once.
+                pieces.append(std::move(piece));
+                piece = QByteArray();
+                piece.reserve(PieceSize);
+            }
+            piece.append(window, produced);
+            total += produced;
+        }
         if (ret != Z_OK)
             break;
     }
@@ -199,12 +216,20 @@ bool InflateData(const char* bytes, qsizetype size, QByteArray& out, DecodeBudge
     if (overLimit && DebugLogEnabled)
         qDebug() << "inflate: decoded data past the import's limit";
     inflateEnd(&zs);
-    if (ok && budget && !budget->Take(out.size()))
+    if (ok && budget && !budget->Take(total))
         ok = false;
     if (!ok)
-        out = QByteArray();
-    else
-        out.squeeze();
+        return false;
+    if (pieces.isEmpty())
+    {
+        piece.squeeze();
+        out = std::move(piece);
+        return true;
+    }
+    pieces.append(std::move(piece));
+    out.reserve(qsizetype(total));
+    for (const QByteArray& p : std::as_const(pieces))
+        out.append(p);
     return ok;
 }
 
