@@ -17,7 +17,7 @@ namespace
 constexpr float MillimetresPerPoint = 0.35277778f;
 constexpr float MoveTolerance = 0.0025f;
 // Form content read again for every use counts, each use at least this much.
-constexpr qint64 MinFormCost = 4096;
+constexpr qint64 MinFormCost = 16384;
 constexpr qint64 MaxFormWork = qint64(256) << 20;
 
 bool IsWhite(char c)
