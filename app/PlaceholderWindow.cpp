@@ -52,7 +52,8 @@ void PlaceholderWindow::OpenProject(const QString& path, bool, bool, bool)
     label->setText(path);
 }
 
-bool PlaceholderWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
+bool PlaceholderWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                                   int& value)
 {
     bool accepted = false;
     const int entered = QInputDialog::getInt(this, title, label, value, minimum, maximum, 1, &accepted);

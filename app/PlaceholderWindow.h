@@ -22,7 +22,8 @@ public:
 
     QWidget* WindowWidget() override { return this; }
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
-    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value) override;
+    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                    int& value) override;
 
     const QStringList& OpenedFiles() const { return opened; }
     Core_MachineControl* MachineControl() const { return machineControl; }

@@ -48,7 +48,8 @@ float Clamp01(float v)
 
 // --- lines and tokens ---
 
-void AITranslator::RunContentStream(const PDFObject_Dictionary* owner, const QByteArray& content, qsizetype start)
+void AITranslator::RunContentStream(const PDFObject_Dictionary* owner, const QByteArray& content,
+                                    qsizetype start)
 {
     ContentState state;
     const char* p = content.constData();
@@ -174,13 +175,15 @@ QColor AITranslator::ColorFromRgb(float r, float g, float b)
 
 QColor AITranslator::ColorFromCmyk(float c, float m, float y, float k)
 {
-    return QColor(ColorByte(Clamp01(1.0f - (c * (1.0f - k) + k))), ColorByte(Clamp01(1.0f - (m * (1.0f - k) + k))),
+    return QColor(ColorByte(Clamp01(1.0f - (c * (1.0f - k) + k))),
+                  ColorByte(Clamp01(1.0f - (m * (1.0f - k) + k))),
                   ColorByte(Clamp01(1.0f - (y * (1.0f - k) + k))), 255);
 }
 
 // --- the interpreter ---
 
-bool AITranslator::InterpretLine(const QByteArray& line, ContentState& state, const PDFObject_Dictionary* owner)
+bool AITranslator::InterpretLine(const QByteArray& line, ContentState& state,
+                                 const PDFObject_Dictionary* owner)
 {
     const AppPrefs* prefs = GetAppPrefs();
     lineSx = MillimetresPerPoint * canvasScale * (prefs && prefs->DeviceMirrorX ? -1.0f : 1.0f);
@@ -503,8 +506,10 @@ void AITranslator::SelectColorSpace(const QByteArray& name, const PDFObject_Dict
     };
     if (device(name))
         return;
-    auto* resources = static_cast<PDFObject_Dictionary*>(GetDictEntry(owner, "Resources", PDFKind_Dictionary));
-    auto* spaces = static_cast<PDFObject_Dictionary*>(GetDictEntry(resources, "ColorSpace", PDFKind_Dictionary));
+    auto* resources =
+        static_cast<PDFObject_Dictionary*>(GetDictEntry(owner, "Resources", PDFKind_Dictionary));
+    auto* spaces =
+        static_cast<PDFObject_Dictionary*>(GetDictEntry(resources, "ColorSpace", PDFKind_Dictionary));
     auto* array = static_cast<PDFObject_Array*>(GetDictEntry(spaces, name, PDFKind_Array));
     if (!array)
     {
@@ -712,8 +717,8 @@ void AITranslator::YCurve(ContentState& s, float x1, float y1, float x3, float y
 void AITranslator::Rectangle(ContentState& s, float x, float y, float w, float h)
 {
     Point2 corners[5];
-    if (!MapPoint(x, y, corners[0]) || !MapPoint(x + w, y, corners[1]) || !MapPoint(x + w, y + h, corners[2]) ||
-        !MapPoint(x, y + h, corners[3]) || !MapPoint(x, y, corners[4]))
+    if (!MapPoint(x, y, corners[0]) || !MapPoint(x + w, y, corners[1]) ||
+        !MapPoint(x + w, y + h, corners[2]) || !MapPoint(x, y + h, corners[3]) || !MapPoint(x, y, corners[4]))
         return;
     ChoosePath(s, pendingPaths);
     for (const Point2& corner : corners)
@@ -816,7 +821,10 @@ void AITranslator::RasterImage()
     const int type = int(at(14));
     const int alpha = int(at(15));
     const int encoding = int(at(17));
-    const int channels = (type == 3 ? 3 : type == 4 ? 4 : 1) + (alpha != 0 && (type == 3 || type == 4) ? 1 : 0);
+    const int channels = (type == 3   ? 3
+                          : type == 4 ? 4
+                                      : 1) +
+                         (alpha != 0 && (type == 3 || type == 4) ? 1 : 0);
 
     QByteArray data;
     if (encoding == 0)
@@ -878,8 +886,8 @@ void AITranslator::RasterImage()
     if (data.size() < needed)
         return;
     if (DebugLogEnabled)
-        qDebug() << "valid format: ct" << type << "w" << width << "h" << height << "ch" << channels << "bpp" << bits
-                 << "al" << alpha;
+        qDebug() << "valid format: ct" << type << "w" << width << "h" << height << "ch" << channels << "bpp"
+                 << bits << "al" << alpha;
 
     const int w = int(width);
     const int h = int(height);
@@ -952,14 +960,17 @@ void AITranslator::DrawXObject(const PDFObject_Dictionary* owner, ContentState& 
     const qsizetype slash = name.indexOf('/');
     if (slash >= 0)
         name.remove(0, slash + 1);
-    auto* resources = static_cast<PDFObject_Dictionary*>(GetDictEntry(owner, "Resources", PDFKind_Dictionary));
+    auto* resources =
+        static_cast<PDFObject_Dictionary*>(GetDictEntry(owner, "Resources", PDFKind_Dictionary));
     if (!resources)
     {
-        PDFObject_Dictionary* catalog = FindObjectByType(QByteArrayLiteral("Type"), QByteArrayLiteral("Catalog"));
+        PDFObject_Dictionary* catalog =
+            FindObjectByType(QByteArrayLiteral("Type"), QByteArrayLiteral("Catalog"));
         auto* pages = static_cast<PDFObject_Dictionary*>(GetDictEntry(catalog, "Pages", PDFKind_Dictionary));
         resources = static_cast<PDFObject_Dictionary*>(GetDictEntry(pages, "Resources", PDFKind_Dictionary));
     }
-    auto* xobjects = static_cast<PDFObject_Dictionary*>(GetDictEntry(resources, "XObject", PDFKind_Dictionary));
+    auto* xobjects =
+        static_cast<PDFObject_Dictionary*>(GetDictEntry(resources, "XObject", PDFKind_Dictionary));
     if (!xobjects)
         return;
     const PDFObject* entry = xobjects->Value(name);

@@ -125,10 +125,11 @@ Shape* AITranslator::ImportAIPostScript()
     ReadAIHeader();
     if (isEpsCandidate && formatVersion == 0.0f)
     {
-        ShowCriticalMessage(QCoreApplication::translate("File_Import", "Unsupported file type"),
-                            QCoreApplication::translate(
-                                "File_Import", "This file is an Embedded PostScript file, and is not supported by %1")
-                                .arg(QStringLiteral("Kerfwerks")));
+        ShowCriticalMessage(
+            QCoreApplication::translate("File_Import", "Unsupported file type"),
+            QCoreApplication::translate(
+                "File_Import", "This file is an Embedded PostScript file, and is not supported by %1")
+                .arg(QStringLiteral("Kerfwerks")));
         return nullptr;
     }
     rootGroup = currentGroup = new GroupShape;
@@ -215,7 +216,8 @@ Shape* AITranslator::ImportAIPostScript()
             readPos = bodyAfter("%AI12_CompressedData");
             std::unique_ptr<AITranslator> nested = MakeNested();
             QByteArray inflated;
-            if (nested && InflateData(input + readPos, qsizetype(inputSize - readPos), inflated, budget.get()))
+            if (nested &&
+                InflateData(input + readPos, qsizetype(inputSize - readPos), inflated, budget.get()))
             {
                 DropResult();
                 return nested->Import(inflated.constData(), inflated.size());

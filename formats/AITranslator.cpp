@@ -126,8 +126,8 @@ Shape* AITranslator::Import(const char* bytes, qsizetype size)
         if (u[0] == 0xC5 && u[1] == 0xD0 && u[2] == 0xD3 && u[3] == 0xC6)
         {
             // EPS with a preview: the PostScript section starts at the offset.
-            const quint32 offset = quint32(u[4]) | (quint32(u[5]) << 8) | (quint32(u[6]) << 16) |
-                                   (quint32(u[7]) << 24);
+            const quint32 offset =
+                quint32(u[4]) | (quint32(u[5]) << 8) | (quint32(u[6]) << 16) | (quint32(u[7]) << 24);
             readPos = offset <= quint64(size) ? offset : 8;
         }
         else

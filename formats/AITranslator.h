@@ -62,7 +62,7 @@ class AITranslator : public Translator
 {
 public:
     // Bounds on what one file can make.
-    static constexpr int MaxValueDepth = 64;     // arrays and dictionaries
+    static constexpr int MaxValueDepth = 64; // arrays and dictionaries
     static constexpr int MaxPageTreeDepth = 32;
     static constexpr int MaxFormDepth = 16;
     static constexpr int MaxNestedImports = 4;
@@ -215,7 +215,10 @@ private:
     void DropResult();
     void SkipWhitespace();
     bool AtEnd() const { return readPos >= inputSize; }
-    char Peek(quint64 offset = 0) const { return readPos + offset < inputSize ? input[readPos + offset] : '\0'; }
+    char Peek(quint64 offset = 0) const
+    {
+        return readPos + offset < inputSize ? input[readPos + offset] : '\0';
+    }
     PDFObject* ParseNumberOrReference();
     PDFObject* ParseInteger();
     PDFObject* ParseReal();

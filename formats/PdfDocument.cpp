@@ -37,7 +37,8 @@ bool NumberOf(const PDFObject* object, float& value)
 
 PDFObject_Dictionary* AITranslator::GetCatalog()
 {
-    if (PDFObject_Dictionary* catalog = FindObjectByType(QByteArrayLiteral("Type"), QByteArrayLiteral("Catalog")))
+    if (PDFObject_Dictionary* catalog =
+            FindObjectByType(QByteArrayLiteral("Type"), QByteArrayLiteral("Catalog")))
         return catalog;
     PDFObject* first = ResolveObject(1);
     return first && first->kind == PDFKind_Dictionary ? static_cast<PDFObject_Dictionary*>(first) : nullptr;

@@ -287,7 +287,8 @@ bool ZstdDecompress(const QByteArray& input, QByteArray& out, DecodeBudget* budg
                 if (produced + qint64(o.pos) > capacity)
                 {
                     if (DebugLogEnabled)
-                        qDebug() << "Error decompressing ZStd stream: " << "decoded size past the import's limit";
+                        qDebug() << "Error decompressing ZStd stream: "
+                                 << "decoded size past the import's limit";
                     ZSTD_freeDCtx(dctx);
                     return false;
                 }
@@ -545,7 +546,8 @@ bool DecodeStream(PDFObject_Stream* stream, DecodeBudget* budget)
             {
                 if (budget)
                     budget->reportedFilters.insert(name);
-                ShowCriticalMessage(QStringLiteral("PDF ") + QCoreApplication::translate("AITranslator", "Error"),
+                ShowCriticalMessage(QStringLiteral("PDF ") +
+                                        QCoreApplication::translate("AITranslator", "Error"),
                                     QCoreApplication::translate("AITranslator", "Unknown stream filter: ") +
                                         QString::fromLatin1(name));
             }

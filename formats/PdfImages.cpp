@@ -189,8 +189,9 @@ bool AITranslator::ReadImageInfo(const PDFObject_Dictionary* dict, const QByteAr
     {
         spaceArray = array;
         const PDFObject* head = array->items.first();
-        const QByteArray kind =
-            head && head->kind == PDFKind_Name ? static_cast<const PDFObject_Name*>(head)->value : QByteArray();
+        const QByteArray kind = head && head->kind == PDFKind_Name
+                                    ? static_cast<const PDFObject_Name*>(head)->value
+                                    : QByteArray();
         if (kind == "ICCBased")
         {
             const PDFObject* second = array->items.at(1);
@@ -199,8 +200,8 @@ bool AITranslator::ReadImageInfo(const PDFObject_Dictionary* dict, const QByteAr
             const PDFObject* profile = ResolveObject(static_cast<const PDFObject_Reference*>(second)->object);
             if (!profile || profile->kind != PDFKind_Stream)
                 return false;
-            const PDFObject* alternate = static_cast<const PDFObject_Stream*>(profile)->dict->Value(
-                QByteArrayLiteral("Alternate"));
+            const PDFObject* alternate =
+                static_cast<const PDFObject_Stream*>(profile)->dict->Value(QByteArrayLiteral("Alternate"));
             if (alternate && alternate->kind == PDFKind_Name)
                 info.colorSpace = static_cast<const PDFObject_Name*>(alternate)->value;
         }
@@ -213,7 +214,8 @@ bool AITranslator::ReadImageInfo(const PDFObject_Dictionary* dict, const QByteAr
                     continue;
                 if (item->kind == PDFKind_Reference)
                 {
-                    const PDFObject* target = ResolveObject(static_cast<const PDFObject_Reference*>(item)->object);
+                    const PDFObject* target =
+                        ResolveObject(static_cast<const PDFObject_Reference*>(item)->object);
                     if (target && target->kind == PDFKind_Stream && info.bitsPerComponent == 8)
                     {
                         info.palette = static_cast<const PDFObject_Stream*>(target);
@@ -404,7 +406,8 @@ QImage AITranslator::DecodeImage(const ImageInfo& info, const QByteArray& data)
             {
                 auto* cur = reinterpret_cast<uchar*>(current.data());
                 std::copy(pixels + 1, pixels + 1 + rowBytes, cur);
-                UnpredictRow(pixels[0], cur, reinterpret_cast<const uchar*>(previous.constData()), rowBytes, 4);
+                UnpredictRow(pixels[0], cur, reinterpret_cast<const uchar*>(previous.constData()), rowBytes,
+                             4);
                 pixels = cur;
             }
             uchar* out = result.scanLine(y);
@@ -538,7 +541,8 @@ void AITranslator::ImportInlineImage(const PDFObject_Dictionary* owner, const QB
         {
             QByteArray token = tokens.at(i);
             // Strings and arrays run on over the following tokens.
-            if ((token.startsWith('(') && !token.endsWith(')')) || (token.startsWith('[') && !token.endsWith(']')))
+            if ((token.startsWith('(') && !token.endsWith(')')) ||
+                (token.startsWith('[') && !token.endsWith(']')))
             {
                 const char close = token.startsWith('(') ? ')' : ']';
                 while (i + 1 < tokens.size() && !token.endsWith(close))

@@ -115,7 +115,8 @@ public:
 class PDFObject_Reference : public PDFObject
 {
 public:
-    PDFObject_Reference(qint32 number, qint32 gen) : PDFObject(PDFKind_Reference), object(number), generation(gen)
+    PDFObject_Reference(qint32 number, qint32 gen)
+        : PDFObject(PDFKind_Reference), object(number), generation(gen)
     {
     }
     qint32 object;

@@ -1,14 +1,14 @@
 #include "formats/TranslatorRegistry.h"
 
 #include "formats/AITranslator.h"
-#include "formats/dxf/DXFTranslator.h"
 #include "formats/GCodeTranslator.h"
 #include "formats/HPGLTranslator.h"
 #include "formats/KWRKTranslator.h"
 #include "formats/RDTranslator.h"
 #include "formats/SCProTranslator.h"
-#include "formats/svg/SVGTranslator.h"
 #include "formats/Translator.h"
+#include "formats/dxf/DXFTranslator.h"
+#include "formats/svg/SVGTranslator.h"
 
 namespace
 {
@@ -29,10 +29,10 @@ TranslatorDescriptor g_signCut(QStringLiteral("SignCut"), {QStringLiteral("sc")}
 TranslatorDescriptor g_dxf(QStringLiteral("AutoCAD DXF"), {QStringLiteral("dxf")}, true, true,
                            &Make<DXFTranslator>);
 TranslatorDescriptor g_gcode(QStringLiteral("GCode File"),
-                             {QStringLiteral("gc"), QStringLiteral("gcode"), QStringLiteral("nc")}, true, false,
-                             &Make<GCodeTranslator>);
-TranslatorDescriptor g_hpgl(QStringLiteral("HPGL Plot"), {QStringLiteral("hpgl"), QStringLiteral("plt")}, true,
-                            false, &Make<HPGLTranslator>);
+                             {QStringLiteral("gc"), QStringLiteral("gcode"), QStringLiteral("nc")}, true,
+                             false, &Make<GCodeTranslator>);
+TranslatorDescriptor g_hpgl(QStringLiteral("HPGL Plot"), {QStringLiteral("hpgl"), QStringLiteral("plt")},
+                            true, false, &Make<HPGLTranslator>);
 TranslatorDescriptor g_ruida(QStringLiteral("Ruida UFile"), {QStringLiteral("rd")}, true, false,
                              &Make<RDTranslator>);
 TranslatorDescriptor g_signCutPro(QStringLiteral("SignCut Pro"), {QStringLiteral("scpro2")}, true, false,
@@ -117,8 +117,8 @@ bool IsImageFile(const QString& extensionOrFileName)
 const QStringList& ImageFormats()
 {
     static const QStringList formats = {
-        QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("tif"),
+        QStringLiteral("bmp"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("png"),  QStringLiteral("gif"), QStringLiteral("tif"),
         QStringLiteral("tiff"), QStringLiteral("tga"), QStringLiteral("webp"),
     };
     return formats;

@@ -5,7 +5,8 @@ namespace
 MainWindowHooks* g_hooks = nullptr;
 } // namespace
 
-bool MainWindowHooks::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
+bool MainWindowHooks::AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                                 int& value)
 {
     Q_UNUSED(title);
     Q_UNUSED(label);

@@ -1,14 +1,17 @@
-// Damaged files for the G-code, plotter, controller-file and SignCut
-// importers: thousands of mutations of small good files are imported under
-// the sanitizers; each gives nothing or a well-formed result.
+// Damaged files for the G-code, plotter, controller-file, SignCut,
+// Illustrator and PDF importers: thousands of mutations of small good files
+// are imported under the sanitizers; each gives nothing or a well-formed
+// result.
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "formats/AITranslator.h"
 #include "formats/GCodeTranslator.h"
 #include "formats/HPGLTranslator.h"
 #include "formats/RDTranslator.h"
 #include "formats/SCProTranslator.h"
+#include "support/AiSeeds.h"
 #include "support/BadInputFixtures.h"
 #include "support/FakeRuidaController.h"
 #include "support/ProjectFixtures.h"
@@ -111,8 +114,9 @@ private slots:
                                               "G2 X1 Y1 I1 J0\nG1 X1e3 Y-2.5e-1\nM5\nG1 X0 Y0\n");
         QTest::newRow("G-code with words beyond 32 bits") << 0 << HugeWordsGCode();
         QTest::newRow("HPGL") << 1
-                              << QByteArray("IN;SP1;PU0,0;PD400,0,400,400,0,400,0,0;PU;SP3;PA100,100;PD;"
-                                            "PA200 200 300 100;AA200,100,270;PU;PD50,50;PU50,50;SP24;PUPA10,10;");
+                              << QByteArray(
+                                     "IN;SP1;PU0,0;PD400,0,400,400,0,400,0,0;PU;SP3;PA100,100;PD;"
+                                     "PA200 200 300 100;AA200,100,270;PU;PD50,50;PU50,50;SP24;PUPA10,10;");
         QTest::newRow("controller file") << 2 << RuidaSeed();
         QTest::newRow("SignCut") << 3
                                  << QByteArray("<?xml version=\"1.0\"?><SignCut Version=\"2\"><Image>"
@@ -122,11 +126,15 @@ private slots:
                                                "<Node status=\"16384\" point=\"10;10\"/>"
                                                "<Node status=\"0\" point=\"0;0\" bez1=\"1;1\" bez2=\"0;0\"/>"
                                                "</Nodes></Path></Paths></Image></SignCut>");
+        QTest::newRow("PDF") << 4 << PdfSeedRich();
+        QTest::newRow("Illustrator") << 5 << AiSeed();
     }
     void damagedFiles()
     {
         QFETCH(int, format);
         QFETCH(QByteArray, seed);
+        // Files that lose their header are refused with a box.
+        RecordedBoxes boxes;
         auto make = [format]() -> std::unique_ptr<Translator>
         {
             switch (format)
@@ -137,6 +145,9 @@ private slots:
                 return std::make_unique<HPGLTranslator>();
             case 2:
                 return std::make_unique<RDTranslator>();
+            case 4:
+            case 5:
+                return std::make_unique<AITranslator>();
             default:
                 return std::make_unique<SCProTranslator>();
             }

@@ -38,7 +38,8 @@ public:
     RecordedBoxes(const RecordedBoxes&) = delete;
     RecordedBoxes& operator=(const RecordedBoxes&) = delete;
 
-    bool Message(const QString& title, const QString& text, AlertPicture picture, bool, bool, QWidget*) override
+    bool Message(const QString& title, const QString& text, AlertPicture picture, bool, bool,
+                 QWidget*) override
     {
         boxes.append({title, text, picture});
         return true;
@@ -173,11 +174,13 @@ inline QByteArray PagesPdf(const QList<QByteArray>& contents)
     for (qsizetype i = 0; i < contents.size(); ++i)
         kids += QByteArray::number(10 + 2 * i) + " 0 R ";
     objects.append({1, "<< /Type /Catalog /Pages 2 0 R >>"});
-    objects.append({2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(contents.size()) + " >>"});
+    objects.append(
+        {2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(contents.size()) + " >>"});
     for (qsizetype i = 0; i < contents.size(); ++i)
     {
         const int page = int(10 + 2 * i);
-        objects.append({page, "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(page + 1) + " 0 R >>"});
+        objects.append(
+            {page, "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(page + 1) + " 0 R >>"});
         objects.append({page + 1, PdfStream(QByteArray(), contents.at(i))});
     }
     return MakePdf(objects);
@@ -186,8 +189,8 @@ inline QByteArray PagesPdf(const QList<QByteArray>& contents)
 // An Illustrator document around body lines.
 inline QByteArray AiDocument(const QByteArray& body, const QByteArray& header = "%AI5_FileFormat 3.0\n")
 {
-    return "%!PS-Adobe-3.0\n%%Creator: test\n" + header + "%%BoundingBox: 0 0 612 792\n%%EndComments\n" + body +
-           "%%EOF\n";
+    return "%!PS-Adobe-3.0\n%%Creator: test\n" + header + "%%BoundingBox: 0 0 612 792\n%%EndComments\n" +
+           body + "%%EOF\n";
 }
 
 inline std::unique_ptr<Shape> ImportWith(AITranslator& reader, const QByteArray& bytes)
@@ -229,10 +232,11 @@ inline QList<PathShape*> PathsOf(Shape* shape)
 // primitive ends on the first vertex; vertices in millimetres to 0.01.
 inline QString DescribePath(PathShape* path, bool points = true)
 {
-    QString text = QStringLiteral("P%1/%2%3")
-                       .arg(path->VertexCount())
-                       .arg(path->PrimCount())
-                       .arg(QChar(path->PrimCount() > 0 && path->Prim(path->PrimCount() - 1).end == 0 ? u'c' : u'o'));
+    QString text =
+        QStringLiteral("P%1/%2%3")
+            .arg(path->VertexCount())
+            .arg(path->PrimCount())
+            .arg(QChar(path->PrimCount() > 0 && path->Prim(path->PrimCount() - 1).end == 0 ? u'c' : u'o'));
     if (points)
     {
         for (const PathVertex& v : path->verts.list)

@@ -118,11 +118,12 @@ private slots:
         QVERIFY(file.endsWith('\n'));
         QStringList lines = QString::fromLatin1(file).split(u'\n');
         lines.removeLast();
-        const QStringList header = {"%!PS-Adobe-3.0", "%%Creator: Kerfwerks 2.1.0", "%%Title: ",
-                                    "%%BoundingBox: 0 0 72 72", "%%HiResBoundingBox: 0 0 72 72"};
+        const QStringList header = {"%!PS-Adobe-3.0", "%%Creator: Kerfwerks 2.1.0",
+                                    "%%Title: ", "%%BoundingBox: 0 0 72 72", "%%HiResBoundingBox: 0 0 72 72"};
         QCOMPARE(lines.mid(0, 5), header);
         QCOMPARE(lines.mid(5, Prolog.size()), Prolog);
-        QCOMPARE(lines.mid(5 + Prolog.size(), 6), (QStringList{"0 0 m", "72 0 L", "72 72 L", "0 72 L", "0 0 L", "s"}));
+        QCOMPARE(lines.mid(5 + Prolog.size(), 6),
+                 (QStringList{"0 0 m", "72 0 L", "72 72 L", "0 72 L", "0 0 L", "s"}));
         QCOMPARE(lines.mid(lines.size() - Trailer.size()), Trailer);
         QCOMPARE(lines.size(), 5 + Prolog.size() + 6 + Trailer.size());
     }
@@ -141,14 +142,11 @@ private slots:
         QTest::addColumn<QStringList>("body");
         QTest::newRow("open polyline") << "polyline" << QStringList{"0 0 m", "72 0 L", "72 72 L", "S"};
         QTest::newRow("two closed contours")
-            << "two squares"
-            << QStringList{"0 0 m", "72 0 L", "0 72 L", "0 0 L", "s",
-                           "144 0 m", "216 0 L", "144 72 L", "144 0 L", "s"};
+            << "two squares" << QStringList{"0 0 m",   "72 0 L",  "0 72 L",   "0 0 L",   "s",
+                                            "144 0 m", "216 0 L", "144 72 L", "144 0 L", "s"};
         QTest::newRow("curve") << "curve" << QStringList{"0 0 m", "0 72 72 72 72 0 C", "S"};
-        QTest::newRow("group of a bitmap and a path")
-            << "group" << QStringList{"0 0 m", "72 0 L", "S"};
-        QTest::newRow("moved and turned")
-            << "transformed" << QStringList{"72 0 m", "72 72 L", "S"};
+        QTest::newRow("group of a bitmap and a path") << "group" << QStringList{"0 0 m", "72 0 L", "S"};
+        QTest::newRow("moved and turned") << "transformed" << QStringList{"72 0 m", "72 72 L", "S"};
         QTest::newRow("coloured layer") << "layer" << QStringList{"0 1 1 0 K", "0 0 m", "72 0 L", "S"};
     }
     void contours()
@@ -164,7 +162,8 @@ private slots:
         else if (kind == u"two squares")
         {
             auto* p = MakePolyline({Point2(0, 0), Point2(25.4f, 0), Point2(0, 25.4f)}, true);
-            std::unique_ptr<PathShape> second(MakePolyline({Point2(50.8f, 0), Point2(76.2f, 0), Point2(50.8f, 25.4f)}, true));
+            std::unique_ptr<PathShape> second(
+                MakePolyline({Point2(50.8f, 0), Point2(76.2f, 0), Point2(50.8f, 25.4f)}, true));
             p->Append(*second);
             shape.reset(p);
         }
@@ -240,7 +239,8 @@ private slots:
         // and a turned triangle in a moved group.
         std::unique_ptr<PathShape> square(MakeSquare(0, 0, 12.5f));
         std::unique_ptr<PathShape> circle(MakeCircle(Point2(40, 30), 7.25f));
-        std::unique_ptr<PathShape> line(MakePolyline({Point2(3, 50), Point2(17.3f, 61.1f), Point2(30, 55)}, false));
+        std::unique_ptr<PathShape> line(
+            MakePolyline({Point2(3, 50), Point2(17.3f, 61.1f), Point2(30, 55)}, false));
         auto group = std::make_unique<GroupShape>();
         group->SetTransform(XForm(1, 0, 0, 1, 60, 5));
         auto* triangle = MakePolyline({Point2(0, 0), Point2(10, 0), Point2(5, 8)}, true);

@@ -49,28 +49,43 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("fill");
         QTest::addColumn<QString>("stroke");
-        QTest::newRow("grey, halves away from zero") << QStringList{"0.5 g"} << "#808080" << "#000000";
-        QTest::newRow("grey stroke") << QStringList{"0.2 G"} << "#000000" << "#333333";
-        QTest::newRow("rgb fill") << QStringList{"1 0 0 rg"} << "#ff0000" << "#000000";
-        QTest::newRow("rgb stroke") << QStringList{"0 0 1 RG"} << "#000000" << "#0000ff";
-        QTest::newRow("cmyk black") << QStringList{"1 1 1 0 g", "0 0 0 1 k"} << "#000000" << "#000000";
-        QTest::newRow("cmyk white stroke") << QStringList{"0 0 0 0 K"} << "#000000" << "#ffffff";
-        QTest::newRow("cmyk cyan") << QStringList{"1 0 0 0 k"} << "#00ffff" << "#000000";
-        QTest::newRow("three cmyk operands change nothing") << QStringList{"1 0 0 k"} << "#000000" << "#000000";
-        QTest::newRow("components outside 0..1 held at the ends")
-            << QStringList{"2 -1 0.5 rg"} << "#ff0080" << "#000000";
-        QTest::newRow("Illustrator rgb") << QStringList{"0 1 0 Xa", "1 1 0 XA"} << "#00ff00" << "#ffff00";
-        QTest::newRow("Illustrator cmyk") << QStringList{"0 1 1 0 Xk"} << "#ff0000" << "#000000";
+        QTest::newRow("grey, halves away from zero") << QStringList{"0.5 g"} << "#808080"
+                                                     << "#000000";
+        QTest::newRow("grey stroke") << QStringList{"0.2 G"} << "#000000"
+                                     << "#333333";
+        QTest::newRow("rgb fill") << QStringList{"1 0 0 rg"} << "#ff0000"
+                                  << "#000000";
+        QTest::newRow("rgb stroke") << QStringList{"0 0 1 RG"} << "#000000"
+                                    << "#0000ff";
+        QTest::newRow("cmyk black") << QStringList{"1 1 1 0 g", "0 0 0 1 k"} << "#000000"
+                                    << "#000000";
+        QTest::newRow("cmyk white stroke") << QStringList{"0 0 0 0 K"} << "#000000"
+                                           << "#ffffff";
+        QTest::newRow("cmyk cyan") << QStringList{"1 0 0 0 k"} << "#00ffff"
+                                   << "#000000";
+        QTest::newRow("three cmyk operands change nothing") << QStringList{"1 0 0 k"} << "#000000"
+                                                            << "#000000";
+        QTest::newRow("components outside 0..1 held at the ends") << QStringList{"2 -1 0.5 rg"} << "#ff0080"
+                                                                  << "#000000";
+        QTest::newRow("Illustrator rgb") << QStringList{"0 1 0 Xa", "1 1 0 XA"} << "#00ff00"
+                                         << "#ffff00";
+        QTest::newRow("Illustrator cmyk") << QStringList{"0 1 1 0 Xk"} << "#ff0000"
+                                          << "#000000";
         QTest::newRow("custom cmyk colour") << QStringList{"0.5 g", "0 0 0 1 (Black) 0 Xx"} << "#000000"
                                             << "#000000";
-        QTest::newRow("custom rgb colour") << QStringList{"0 0 1 (Blue) 1 1 XX"} << "#000000" << "#0000ff";
+        QTest::newRow("custom rgb colour") << QStringList{"0 0 1 (Blue) 1 1 XX"} << "#000000"
+                                           << "#0000ff";
         QTest::newRow("custom colour of another type") << QStringList{"1 g", "0 0 0 (X) 7 Xx"} << "#000000"
                                                        << "#000000";
-        QTest::newRow("grey space") << QStringList{"/DeviceGray cs 1 sc"} << "#ffffff" << "#000000";
-        QTest::newRow("rgb space, one operand is grey") << QStringList{"0.4 sc"} << "#666666" << "#000000";
-        QTest::newRow("cmyk space") << QStringList{"/DeviceCMYK CS 0 1 0 0 SC"} << "#000000" << "#ff00ff";
-        QTest::newRow("cmyk space with too few operands") << QStringList{"1 g", "/DeviceCMYK cs 0.5 sc"} << "#000000"
-                                                          << "#000000";
+        QTest::newRow("grey space") << QStringList{"/DeviceGray cs 1 sc"} << "#ffffff"
+                                    << "#000000";
+        QTest::newRow("rgb space, one operand is grey") << QStringList{"0.4 sc"} << "#666666"
+                                                        << "#000000";
+        QTest::newRow("cmyk space") << QStringList{"/DeviceCMYK CS 0 1 0 0 SC"} << "#000000"
+                                    << "#ff00ff";
+        QTest::newRow("cmyk space with too few operands")
+            << QStringList{"1 g", "/DeviceCMYK cs 0.5 sc"} << "#000000"
+            << "#000000";
     }
     void colours()
     {
@@ -89,55 +104,72 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("tree");
         QTest::addColumn<QString>("pending");
-        QTest::newRow("five operands do not move")
-            << QStringList{"1 0 0 k", "10 10 m"} << "G[]" << "";
+        QTest::newRow("five operands do not move") << QStringList{"1 0 0 k", "10 10 m"} << "G[]"
+                                                   << "";
         QTest::newRow("Illustrator group and open path")
             << QStringList{"*u", "0 0 0 1 K", "0 0 m", "72 0 L", "72 72 L", "S", "*U"}
-            << "G[G[P3/2o(0,0)(25.4,0)(25.4,25.4)#000000]]" << "";
-        QTest::newRow("empty group removed") << QStringList{"u", "U"} << "G[]" << "";
+            << "G[G[P3/2o(0,0)(25.4,0)(25.4,25.4)#000000]]"
+            << "";
+        QTest::newRow("empty group removed") << QStringList{"u", "U"} << "G[]"
+                                             << "";
         QTest::newRow("square closes on its first vertex")
             << QStringList{"10 10 m 20 10 l 20 20 l 10 20 l 10 10 l S"}
-            << "G[P4/4c(3.53,3.53)(7.06,3.53)(7.06,7.06)(3.53,7.06)#000000]" << "";
+            << "G[P4/4c(3.53,3.53)(7.06,3.53)(7.06,7.06)(3.53,7.06)#000000]"
+            << "";
         QTest::newRow("open square filled gets its closing line")
             << QStringList{"10 10 m 20 10 l 20 20 l 10 20 l f"}
-            << "G[P4/4c(3.53,3.53)(7.06,3.53)(7.06,7.06)(3.53,7.06)#000000]" << "";
+            << "G[P4/4c(3.53,3.53)(7.06,3.53)(7.06,7.06)(3.53,7.06)#000000]"
+            << "";
         QTest::newRow("open square stroked stays open")
             << QStringList{"10 10 m 20 10 l 20 20 l 10 20 l S"}
-            << "G[P4/3o(3.53,3.53)(7.06,3.53)(7.06,7.06)(3.53,7.06)#000000]" << "";
-        QTest::newRow("rectangle")
-            << QStringList{"0 0 100 50 re f"} << "G[P4/4c(0,0)(35.28,0)(35.28,17.64)(0,17.64)#000000]" << "";
+            << "G[P4/3o(3.53,3.53)(7.06,3.53)(7.06,7.06)(3.53,7.06)#000000]"
+            << "";
+        QTest::newRow("rectangle") << QStringList{"0 0 100 50 re f"}
+                                   << "G[P4/4c(0,0)(35.28,0)(35.28,17.64)(0,17.64)#000000]"
+                                   << "";
         QTest::newRow("white fill takes the stroke colour")
             << QStringList{"1 1 1 rg 1 0 0 RG 0 0 m 10 0 l 10 10 l b"}
-            << "G[P3/3c(0,0)(3.53,0)(3.53,3.53)#ff0000]" << "";
-        QTest::newRow("other fill stays")
-            << QStringList{"0 1 0 rg 1 0 0 RG 0 0 m 10 0 l 10 10 l b"}
-            << "G[P3/3c(0,0)(3.53,0)(3.53,3.53)#00ff00]" << "";
-        QTest::newRow("clip discarded") << QStringList{"0 0 m 10 0 l W n"} << "G[]" << "";
-        QTest::newRow("two closed subpaths")
-            << QStringList{"0 0 m 10 0 l h 20 0 m 30 0 l h f"}
-            << "G[P2/2c(0,0)(3.53,0)#000000 P2/2c(7.06,0)(10.58,0)#000000]" << "";
+            << "G[P3/3c(0,0)(3.53,0)(3.53,3.53)#ff0000]"
+            << "";
+        QTest::newRow("other fill stays") << QStringList{"0 1 0 rg 1 0 0 RG 0 0 m 10 0 l 10 10 l b"}
+                                          << "G[P3/3c(0,0)(3.53,0)(3.53,3.53)#00ff00]"
+                                          << "";
+        QTest::newRow("clip discarded") << QStringList{"0 0 m 10 0 l W n"} << "G[]"
+                                        << "";
+        QTest::newRow("two closed subpaths") << QStringList{"0 0 m 10 0 l h 20 0 m 30 0 l h f"}
+                                             << "G[P2/2c(0,0)(3.53,0)#000000 P2/2c(7.06,0)(10.58,0)#000000]"
+                                             << "";
         QTest::newRow("only the last subpath closes")
             << QStringList{"0 0 m 10 0 l 10 10 l 40 0 m 50 0 l 50 10 l f"}
-            << "G[P3/2o(0,0)(3.53,0)(3.53,3.53)#000000 P3/3c(14.11,0)(17.64,0)(17.64,3.53)#000000]" << "";
-        QTest::newRow("degenerate line dropped") << QStringList{"0 0 m 0 0 l S"} << "G[]" << "";
-        QTest::newRow("curve on the spot ignored") << QStringList{"5 5 m 5 5 5 5 5 5 c S"} << "G[]" << "";
+            << "G[P3/2o(0,0)(3.53,0)(3.53,3.53)#000000 P3/3c(14.11,0)(17.64,0)(17.64,3.53)#000000]"
+            << "";
+        QTest::newRow("degenerate line dropped") << QStringList{"0 0 m 0 0 l S"} << "G[]"
+                                                 << "";
+        QTest::newRow("curve on the spot ignored") << QStringList{"5 5 m 5 5 5 5 5 5 c S"} << "G[]"
+                                                   << "";
         QTest::newRow("flat curve is a line")
-            << QStringList{"5 5 m 5 5 5 5 10 10 c S"} << "G[P2/1o(1.76,1.76)(3.53,3.53)#000000]" << "";
+            << QStringList{"5 5 m 5 5 5 5 10 10 c S"} << "G[P2/1o(1.76,1.76)(3.53,3.53)#000000]"
+            << "";
         QTest::newRow("matrix, all on one line")
             << QStringList{"q 1 0 0 1 10 20 cm 0 0 m 10 0 l S Q 0 0 m 10 0 l S"}
-            << "G[P2/1o(3.53,7.06)(7.06,7.06)#000000 P2/1o(0,0)(3.53,0)#000000]" << "";
-        QTest::newRow("dash array empties the stack") << QStringList{"[3 2] 0 d", "m"} << "G[]" << "";
-        QTest::newRow("compatibility section on one line")
-            << QStringList{"BX /Foo bar EX 0 0 m"} << "G[]" << "P1/0o(0,0)";
+            << "G[P2/1o(3.53,7.06)(7.06,7.06)#000000 P2/1o(0,0)(3.53,0)#000000]"
+            << "";
+        QTest::newRow("dash array empties the stack") << QStringList{"[3 2] 0 d", "m"} << "G[]"
+                                                      << "";
+        QTest::newRow("compatibility section on one line") << QStringList{"BX /Foo bar EX 0 0 m"} << "G[]"
+                                                           << "P1/0o(0,0)";
         QTest::newRow("text block on one line")
-            << QStringList{"BT /F1 12 Tf (Hi) Tj ET 0 0 m 10 0 l S"} << "G[P2/1o(0,0)(3.53,0)#000000]" << "";
+            << QStringList{"BT /F1 12 Tf (Hi) Tj ET 0 0 m 10 0 l S"} << "G[P2/1o(0,0)(3.53,0)#000000]"
+            << "";
         QTest::newRow("text block over lines")
             << QStringList{"BT", "0 0 m", "10 0 l", "ET 0 0 m 5 0 l S"} << "G[P2/1o(0,0)(1.76,0)#000000]"
             << "";
         QTest::newRow("marked content does not paint")
-            << QStringList{"0 0 m 10 0 l", "EMC", "S"} << "G[P2/1o(0,0)(3.53,0)#000000]" << "";
+            << QStringList{"0 0 m 10 0 l", "EMC", "S"} << "G[P2/1o(0,0)(3.53,0)#000000]"
+            << "";
         QTest::newRow("v and y curves")
-            << QStringList{"0 0 m 10 10 20 0 v 30 10 40 0 y S"} << "G[P3/2o(0,0)(7.06,0)(14.11,0)#000000]" << "";
+            << QStringList{"0 0 m 10 10 20 0 v 30 10 40 0 y S"} << "G[P3/2o(0,0)(7.06,0)(14.11,0)#000000]"
+            << "";
     }
     void drawing()
     {
@@ -181,7 +213,8 @@ private slots:
         QFETCH(int, paths);
         scope.prefs.ImportHiddenAILayers = importHidden;
         Canvas c;
-        c.Run({QString::fromLatin1(layer), "(Layer 1) Ln", "0 0 m", "10 0 L", "S", "LB", "0 0 m", "0 10 L", "S"});
+        c.Run({QString::fromLatin1(layer), "(Layer 1) Ln", "0 0 m", "10 0 L", "S", "LB", "0 0 m", "0 10 L",
+               "S"});
         // The path after the layer's end is always kept.
         QCOMPARE(PathsOf(c.reader.rootGroup).size(), paths + 1);
     }
@@ -252,9 +285,9 @@ private slots:
         // /CS0 names an ICC profile whose colour-space signature reads "CMYK".
         QByteArray profile(128, '\0');
         profile.replace(16, 4, "CMYK");
-        const QByteArray file = OnePagePdf("/CS0 cs 0 0 0 1 sc 0 0 m 10 0 l S\n/CS0 cs 0 0 0 0 sc 0 10 m 10 10 l f",
-                                           "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>",
-                                           {{5, PdfStream("/N 4", profile)}});
+        const QByteArray file = OnePagePdf(
+            "/CS0 cs 0 0 0 1 sc 0 0 m 10 0 l S\n/CS0 cs 0 0 0 0 sc 0 10 m 10 10 l f",
+            "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>", {{5, PdfStream("/N 4", profile)}});
         AITranslator reader;
         std::unique_ptr<Shape> page = ImportWith(reader, file);
         QVERIFY(page);

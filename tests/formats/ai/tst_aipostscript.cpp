@@ -26,7 +26,10 @@ QList<double> Lengths(Shape* shape)
     {
         if (p->VertexCount() != 2)
             continue;
-        out << std::round(std::hypot(double(p->Vertex(1).x - p->Vertex(0).x), double(p->Vertex(1).y - p->Vertex(0).y)) * 100.0) / 100.0;
+        out << std::round(std::hypot(double(p->Vertex(1).x - p->Vertex(0).x),
+                                     double(p->Vertex(1).y - p->Vertex(0).y)) *
+                          100.0) /
+                   100.0;
     }
     return out;
 }
@@ -58,22 +61,26 @@ private slots:
         QTest::addColumn<QString>("rect");
         QTest::addColumn<QString>("origin");
         QTest::addColumn<float>("version");
-        QTest::newRow("letter page")
-            << QByteArray("%AI5_FileFormat 14.0\n%%BoundingBox: 0 0 612 792\n") << false << "0 0 215.9 279.4" << "0 0"
-            << 14.0f;
+        QTest::newRow("letter page") << QByteArray("%AI5_FileFormat 14.0\n%%BoundingBox: 0 0 612 792\n")
+                                     << false << "0 0 215.9 279.4"
+                                     << "0 0" << 14.0f;
         QTest::newRow("letter page, mirrored y")
-            << QByteArray("%AI5_FileFormat 14.0\n%%BoundingBox: 0 0 612 792\n") << true << "0 20.6 215.9 279.4"
+            << QByteArray("%AI5_FileFormat 14.0\n%%BoundingBox: 0 0 612 792\n") << true
+            << "0 20.6 215.9 279.4"
             << "0 279.4" << 14.0f;
         QTest::newRow("box away from the origin")
             << QByteArray("%AI5_FileFormat 3\n%%BoundingBox: 100 100 172 172\n") << false
-            << "35.28 35.28 25.4 25.4" << "-35.28 -35.28" << 3.0f;
+            << "35.28 35.28 25.4 25.4"
+            << "-35.28 -35.28" << 3.0f;
         QTest::newRow("box at the end is ignored")
-            << QByteArray("%AI5_FileFormat 3\n%%BoundingBox: (atend)\n") << false << "0 0 0 0" << "0 0" << 3.0f;
+            << QByteArray("%AI5_FileFormat 3\n%%BoundingBox: (atend)\n") << false << "0 0 0 0"
+            << "0 0" << 3.0f;
         QTest::newRow("the later box wins")
             << QByteArray("%AI5_FileFormat 3\n%%BoundingBox: 0 0 612 792\n%%HiResBoundingBox: 0 0 72 36\n")
-            << false << "0 0 25.4 12.7" << "0 0" << 3.0f;
-        QTest::newRow("art size alone") << QByteArray("%AI5_ArtSize: 612 792\n") << false << "0 0 0 0" << "0 0"
-                                        << 0.01f;
+            << false << "0 0 25.4 12.7"
+            << "0 0" << 3.0f;
+        QTest::newRow("art size alone") << QByteArray("%AI5_ArtSize: 612 792\n") << false << "0 0 0 0"
+                                        << "0 0" << 0.01f;
     }
     void header()
     {
@@ -95,8 +102,9 @@ private slots:
     void placementFollowsTheBox()
     {
         // A drawing from (100, 100) in a box from there lands at the origin.
-        const QByteArray file = "%!PS-Adobe-3.0\n%AI5_FileFormat 3\n%%BoundingBox: 100 100 172 172\n%%EndComments\n"
-                                "100 100 m\n172 100 L\n172 172 L\nS\n";
+        const QByteArray file =
+            "%!PS-Adobe-3.0\n%AI5_FileFormat 3\n%%BoundingBox: 100 100 172 172\n%%EndComments\n"
+            "100 100 m\n172 100 L\n172 172 L\nS\n";
         std::unique_ptr<Shape> art = ImportBytes(file);
         QCOMPARE(DescribeTree(art.get()), QStringLiteral("G[P3/2o(0,0)(25.4,0)(25.4,25.4)]"));
         // Mirrored on y, the box's top edge comes to the work area's edge.
@@ -115,13 +123,14 @@ private slots:
     void embeddedPostScriptRefused()
     {
         RecordedBoxes boxes;
-        const QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: other\n%%BoundingBox: 0 0 72 72\n%%EndComments\n" +
-                               Line(1);
+        const QByteArray eps =
+            "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: other\n%%BoundingBox: 0 0 72 72\n%%EndComments\n" + Line(1);
         QVERIFY(!ImportBytes(eps));
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().title, QStringLiteral("Unsupported file type"));
-        QCOMPARE(boxes.boxes.first().text,
-                 QStringLiteral("This file is an Embedded PostScript file, and is not supported by Kerfwerks"));
+        QCOMPARE(
+            boxes.boxes.first().text,
+            QStringLiteral("This file is an Embedded PostScript file, and is not supported by Kerfwerks"));
         QCOMPARE(boxes.boxes.first().picture, AlertPicture_Critical);
         // With Illustrator's art size it is read, without a box.
         boxes.boxes.clear();
@@ -136,21 +145,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QList<double>>("lengths");
-        QTest::newRow("prolog and setup")
-            << "%%BeginProlog\n" + Line(5) + "%%EndProlog\n%%BeginSetup\n" + Line(6) + "%%EndSetup\n" + Line(1)
-            << QList<double>{25.4};
+        QTest::newRow("prolog and setup") << "%%BeginProlog\n" + Line(5) + "%%EndProlog\n%%BeginSetup\n" +
+                                                 Line(6) + "%%EndSetup\n" + Line(1)
+                                          << QList<double>{25.4};
         QTest::newRow("only the first prolog is skipped")
-            << "%%BeginProlog\n%%EndProlog\n%%BeginProlog\n" + Line(2) + "%%EndProlog\n" << QList<double>{50.8};
+            << "%%BeginProlog\n%%EndProlog\n%%BeginProlog\n" + Line(2) + "%%EndProlog\n"
+            << QList<double>{50.8};
         QTest::newRow("symbol") << "%AI14_BeginSymbol\n(name)\n" + Line(5) + "%AI14_EndSymbol\n" + Line(1)
                                 << QList<double>{25.4};
         QTest::newRow("placed art") << "%AI5_BeginPlace\n" + Line(5) + "%AI5_EndPlace\n" + Line(1)
                                     << QList<double>{25.4};
         QTest::newRow("pattern") << "%AI3_BeginPattern: (p)\n" + Line(5) + "%AI3_EndPattern\n" + Line(1)
                                  << QList<double>{25.4};
-        QTest::newRow("text object") << "0 To\n" + Line(5) + "(text) Tx\nTO\n" + Line(1) << QList<double>{25.4};
+        QTest::newRow("text object") << "0 To\n" + Line(5) + "(text) Tx\nTO\n" + Line(1)
+                                     << QList<double>{25.4};
         QTest::newRow("reading ends at EOF") << Line(1) + "%%EOF\n" + Line(2) << QList<double>{25.4};
         QTest::newRow("prefixed lines with their end marker")
-            << QByteArray("%AI5_BeginRaster\n%_0 0 m\n%_72 0 L\n%_S\n%AI5_EndRaster\n") << QList<double>{25.4};
+            << QByteArray("%AI5_BeginRaster\n%_0 0 m\n%_72 0 L\n%_S\n%AI5_EndRaster\n")
+            << QList<double>{25.4};
         QTest::newRow("prefixed lines without an end marker")
             << QByteArray("%AI5_BeginRaster\n%_0 0 m\n%_72 0 L\n%_S\n") + Line(2) << QList<double>{50.8};
         QTest::newRow("a group that finds no group stops reading")
@@ -169,9 +181,11 @@ private slots:
         const QByteArray inner = AiDocument(Line(3));
         QByteArray compressed;
         QString error;
-        QVERIFY2(RunPython(QStringLiteral("import zlib,sys; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))"),
-                           inner, compressed, error),
-                 qPrintable(error));
+        QVERIFY2(
+            RunPython(QStringLiteral(
+                          "import zlib,sys; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))"),
+                      inner, compressed, error),
+            qPrintable(error));
         const QByteArray outer = AiDocument(Line(1) + "%AI12_CompressedData" + compressed);
         AITranslator reader;
         std::unique_ptr<Shape> art = ImportWith(reader, outer);
@@ -200,7 +214,8 @@ private slots:
         QByteArray broken = frame;
         broken[broken.size() / 2] = char(broken.at(broken.size() / 2) ^ 0x5A);
         broken.truncate(broken.size() - 3);
-        std::unique_ptr<Shape> kept = ImportBytes(AiDocument(Line(1) + "%AI24_ZStandard_Data" + broken + "\n" + Line(4)));
+        std::unique_ptr<Shape> kept =
+            ImportBytes(AiDocument(Line(1) + "%AI24_ZStandard_Data" + broken + "\n" + Line(4)));
         QVERIFY(Lengths(kept.get()).contains(25.4));
     }
 

@@ -60,7 +60,8 @@ QByteArray RepeatedText(int lines)
 {
     QByteArray text;
     for (int i = 0; i < lines; ++i)
-        text += "line " + QByteArray::number(i) + " of the repeated text " + QByteArray::number(i * i % 97) + ' ';
+        text +=
+            "line " + QByteArray::number(i) + " of the repeated text " + QByteArray::number(i * i % 97) + ' ';
     return text;
 }
 
@@ -95,15 +96,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("encoded");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray hello =
-            Python(QStringLiteral("import base64,sys; sys.stdout.buffer.write(base64.a85encode(b'Hello World'))"));
+        const QByteArray hello = Python(
+            QStringLiteral("import base64,sys; sys.stdout.buffer.write(base64.a85encode(b'Hello World'))"));
         // Two groups of five and a last group of four characters.
         QCOMPARE(hello.size(), 14);
         QTest::newRow("Hello World") << hello + "~>" << QByteArray("Hello World");
-        QTest::newRow("with line breaks") << hello.left(5) + "\n  " + hello.mid(5) + "~>" << QByteArray("Hello World");
+        QTest::newRow("with line breaks")
+            << hello.left(5) + "\n  " + hello.mid(5) + "~>" << QByteArray("Hello World");
         QTest::newRow("z") << QByteArray("z~>") << QByteArray(4, '\0');
-        const QByteArray binary = Python(QStringLiteral(
-            "import base64,sys; sys.stdout.buffer.write(base64.a85encode(bytes(range(256)) + b'\\0\\0\\0\\0'))"));
+        const QByteArray binary = Python(
+            QStringLiteral("import base64,sys; sys.stdout.buffer.write(base64.a85encode(bytes(range(256)) + "
+                           "b'\\0\\0\\0\\0'))"));
         QByteArray all;
         for (int i = 0; i < 256; ++i)
             all.append(char(i));
@@ -185,7 +188,7 @@ for i in range(count):
 assert tags.get(317, 1) == 1, "predictor"
 sys.stdout.buffer.write(t[tags[273]:tags[273] + tags[279]])
 )"),
-                                       text);
+                                        text);
         LzwDecoder decoder;
         QByteArray out;
         QVERIFY(decoder.Decode(strip.constData(), strip.size(), out));
@@ -215,7 +218,8 @@ sys.stdout.buffer.write(t[tags[273]:tags[273] + tags[279]])
     {
         const QByteArray text = RepeatedText(300);
         const QByteArray whole =
-            Python(QStringLiteral("import zlib,sys; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))"),
+            Python(QStringLiteral(
+                       "import zlib,sys; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))"),
                    text);
         QByteArray out;
         QVERIFY(InflateData(whole.constData(), whole.size(), out, nullptr));
@@ -303,7 +307,8 @@ sys.stdout.buffer.write(b"".join(parts))
         reader.budget = std::make_shared<DecodeBudget>(TestLimit);
         QVERIFY(!ImportWith(reader, pdf));
         const qint64 importPeak = StatusKiB("VmHWM:");
-        QVERIFY2((importPeak - before) * 1024 < PeakAllowance, qPrintable(QString::number(importPeak - before)));
+        QVERIFY2((importPeak - before) * 1024 < PeakAllowance,
+                 qPrintable(QString::number(importPeak - before)));
     }
 
     void zstdFrameStopsAtTheLimit()
@@ -335,7 +340,8 @@ sys.stdout.buffer.write(b"".join(parts))
 
         // Under the limit the same kind of frame decodes whole.
         QProcess small;
-        small.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf 'abc%.0s' $(seq 1000) | zstd -q -c")});
+        small.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("printf 'abc%.0s' $(seq 1000) | zstd -q -c")});
         QVERIFY(small.waitForFinished(30000) && small.exitCode() == 0);
         DecodeBudget room(TestLimit);
         QVERIFY(ZstdDecompress(small.readAllStandardOutput(), out, &room));

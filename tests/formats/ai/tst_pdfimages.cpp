@@ -82,36 +82,36 @@ private slots:
         QTest::addColumn<int>("predictor");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QList<int>>("greys");
-        QTest::newRow("rgb") << QByteArray("DeviceRGB") << 2 << 1 << 8 << 0 << QByteArray("\xFF\0\0\0\0\xFF", 6)
-                             << QList<int>{76, 28};
-        QTest::newRow("rgb one byte short") << QByteArray("DeviceRGB") << 2 << 1 << 8 << 0
-                                            << QByteArray("\xFF\0\0\0\0", 5) << QList<int>{};
+        QTest::newRow("rgb") << QByteArray("DeviceRGB") << 2 << 1 << 8 << 0
+                             << QByteArray("\xFF\0\0\0\0\xFF", 6) << QList<int>{76, 28};
+        QTest::newRow("rgb one byte short")
+            << QByteArray("DeviceRGB") << 2 << 1 << 8 << 0 << QByteArray("\xFF\0\0\0\0", 5) << QList<int>{};
         QTest::newRow("cmyk") << QByteArray("DeviceCMYK") << 2 << 1 << 8 << 0
                               << QByteArray("\0\0\0\0\0\0\0\xFF", 8) << QList<int>{255, 0};
-        QTest::newRow("grey rows padded to four") << QByteArray("DeviceGray") << 3 << 2 << 8 << 0
-                                                  << QByteArray("\x01\x02\x03\x00\x04\x05\x06\x00", 8)
-                                                  << QList<int>{1, 2, 3, 4, 5, 6};
-        QTest::newRow("grey with up predictor") << QByteArray("DeviceGray") << 2 << 2 << 8 << 12
-                                                << QByteArray("\x00\x10\x20\x02\x01\x01", 6)
-                                                << QList<int>{16, 32, 17, 33};
+        QTest::newRow("grey rows padded to four")
+            << QByteArray("DeviceGray") << 3 << 2 << 8 << 0
+            << QByteArray("\x01\x02\x03\x00\x04\x05\x06\x00", 8) << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("grey with up predictor")
+            << QByteArray("DeviceGray") << 2 << 2 << 8 << 12 << QByteArray("\x00\x10\x20\x02\x01\x01", 6)
+            << QList<int>{16, 32, 17, 33};
         QTest::newRow("grey row byte skipped below predictor 10")
             << QByteArray("DeviceGray") << 2 << 2 << 8 << 2 << QByteArray("\x05\x06\x07\x08\x09\x0A", 6)
             << QList<int>{5, 6, 8, 9};
-        QTest::newRow("rgb with sub predictor") << QByteArray("DeviceRGB") << 2 << 1 << 8 << 11
-                                                << QByteArray("\x01\x64\x00\x00\x01\x00\x00", 7)
-                                                << QList<int>{30, 30};
+        QTest::newRow("rgb with sub predictor")
+            << QByteArray("DeviceRGB") << 2 << 1 << 8 << 11 << QByteArray("\x01\x64\x00\x00\x01\x00\x00", 7)
+            << QList<int>{30, 30};
         QTest::newRow("one bit, three wide") << QByteArray() << 3 << 2 << 1 << 0 << QByteArray("\xA0\x5F", 2)
                                              << QList<int>{255, 0, 255, 0, 255, 0};
-        QTest::newRow("sixteen bits") << QByteArray("DeviceGray") << 1 << 1 << 16 << 0 << QByteArray(2, 'x')
-                                      << QList<int>{};
-        QTest::newRow("unknown space") << QByteArray("Lab") << 1 << 1 << 8 << 0 << QByteArray(3, 'x')
-                                       << QList<int>{};
-        QTest::newRow("side above 65535") << QByteArray("DeviceGray") << 65536 << 1 << 8 << 0
-                                          << QByteArray(65536, 'x') << QList<int>{};
-        QTest::newRow("more than 2^28 pixels") << QByteArray() << 20000 << 20000 << 1 << 0
-                                               << QByteArray(50000000, '\0') << QList<int>{};
-        QTest::newRow("negative size") << QByteArray() << -8 << 2 << 1 << 0 << QByteArray(8, '\0')
-                                       << QList<int>{};
+        QTest::newRow("sixteen bits")
+            << QByteArray("DeviceGray") << 1 << 1 << 16 << 0 << QByteArray(2, 'x') << QList<int>{};
+        QTest::newRow("unknown space")
+            << QByteArray("Lab") << 1 << 1 << 8 << 0 << QByteArray(3, 'x') << QList<int>{};
+        QTest::newRow("side above 65535")
+            << QByteArray("DeviceGray") << 65536 << 1 << 8 << 0 << QByteArray(65536, 'x') << QList<int>{};
+        QTest::newRow("more than 2^28 pixels")
+            << QByteArray() << 20000 << 20000 << 1 << 0 << QByteArray(50000000, '\0') << QList<int>{};
+        QTest::newRow("negative size")
+            << QByteArray() << -8 << 2 << 1 << 0 << QByteArray(8, '\0') << QList<int>{};
     }
     void decode()
     {
@@ -130,7 +130,8 @@ private slots:
 
     void indexedPastThePalette()
     {
-        const QByteArray file = "%PDF-1.4\n5 0 obj\n" + PdfStream(QByteArray(), QByteArray("\xFF\xFF\xFF\xFF\0\0", 6)) +
+        const QByteArray file = "%PDF-1.4\n5 0 obj\n" +
+                                PdfStream(QByteArray(), QByteArray("\xFF\xFF\xFF\xFF\0\0", 6)) +
                                 "\nendobj\ntrailer << >>\n";
         AITranslator reader;
         reader.SetInput(file.constData(), file.size());
@@ -146,14 +147,15 @@ private slots:
 
     void imageInfo()
     {
-        const QByteArray file = "%PDF-1.4\n"
-                                "1 0 obj << /Width 2 /Height 2 /BitsPerComponent 8 >>\nendobj\n"
-                                "2 0 obj << /Width 2 /Height 2 /BitsPerComponent 1 >>\nendobj\n"
-                                "3 0 obj << /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace 9 0 R"
-                                " /Filter [/FlateDecode /DCTDecode] /DecodeParms [<< /Predictor 12 >>] >>\nendobj\n"
-                                "4 0 obj << /Width 9 0 R /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>\nendobj\n"
-                                "9 0 obj [/Indexed /DeviceCMYK 1 8 0 R]\nendobj\n"
-                                "8 0 obj << /Length 4 >>\nstream\nabcd\nendstream\nendobj\ntrailer << >>\n";
+        const QByteArray file =
+            "%PDF-1.4\n"
+            "1 0 obj << /Width 2 /Height 2 /BitsPerComponent 8 >>\nendobj\n"
+            "2 0 obj << /Width 2 /Height 2 /BitsPerComponent 1 >>\nendobj\n"
+            "3 0 obj << /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace 9 0 R"
+            " /Filter [/FlateDecode /DCTDecode] /DecodeParms [<< /Predictor 12 >>] >>\nendobj\n"
+            "4 0 obj << /Width 9 0 R /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>\nendobj\n"
+            "9 0 obj [/Indexed /DeviceCMYK 1 8 0 R]\nendobj\n"
+            "8 0 obj << /Length 4 >>\nstream\nabcd\nendstream\nendobj\ntrailer << >>\n";
         AITranslator reader;
         reader.SetInput(file.constData(), file.size());
         QByteArray header;
@@ -181,7 +183,7 @@ private slots:
         PutLE(expected, 42, 2);
         PutLE(expected, 8, 4);
         PutLE(expected, 9, 2);
-        const quint32 entries[9][3] = {{256, 4, 40}, {257, 4, 9},  {258, 3, 1}, {259, 3, 4}, {262, 3, 0},
+        const quint32 entries[9][3] = {{256, 4, 40},  {257, 4, 9}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0},
                                        {273, 4, 122}, {277, 3, 1}, {278, 4, 9}, {279, 4, 3}};
         for (const auto& e : entries)
         {
@@ -259,18 +261,22 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
     {
         const QByteArray page = OnePagePdf(
             "q 2 0 0 1 0 0 cm /Im1 Do Q", "/Resources << /XObject << /Im1 5 0 R /Im2 7 0 R >> >>",
-            {{5, PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
-                           "/DeviceGray /SMask 6 0 R",
-                           QByteArray("\x0A\xC8", 2))},
-             {6, PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
-                           "/DeviceGray",
-                           QByteArray("\x00\xFF", 2))},
-             {7, PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
-                           "/DeviceGray /SMask 8 0 R",
-                           QByteArray("\x0A\xC8", 2))},
-             {8, PdfStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace "
-                           "/DeviceGray",
-                           QByteArray("\x00", 1))}});
+            {{5,
+              PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
+                        "/DeviceGray /SMask 6 0 R",
+                        QByteArray("\x0A\xC8", 2))},
+             {6,
+              PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
+                        "/DeviceGray",
+                        QByteArray("\x00\xFF", 2))},
+             {7,
+              PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
+                        "/DeviceGray /SMask 8 0 R",
+                        QByteArray("\x0A\xC8", 2))},
+             {8,
+              PdfStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace "
+                        "/DeviceGray",
+                        QByteArray("\x00", 1))}});
         std::unique_ptr<Shape> result = ImportBytes(page);
         QCOMPARE(DescribeTree(result.get()), QStringLiteral("G[B2x1]"));
         auto* bitmap = static_cast<BitmapShape*>(static_cast<GroupShape*>(result.get())->FirstChild());
@@ -305,8 +311,9 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
 
     void illustratorRaster()
     {
-        const QByteArray ai = AiDocument("%AI5_BeginRaster\n[1 0 0 1 0 0] 0 0 2 2 2 2 8 1 0 0 0 XI\n%00FF\n%FF00\n"
-                                         "%%EndData\n%AI5_EndRaster\n0 0 m\n10 0 L\nS\n");
+        const QByteArray ai =
+            AiDocument("%AI5_BeginRaster\n[1 0 0 1 0 0] 0 0 2 2 2 2 8 1 0 0 0 XI\n%00FF\n%FF00\n"
+                       "%%EndData\n%AI5_EndRaster\n0 0 m\n10 0 L\nS\n");
         std::unique_ptr<Shape> result = ImportBytes(ai);
         QCOMPARE(DescribeTree(result.get(), nullptr, false), QStringLiteral("G[B2x2 P2/1o]"));
         auto* bitmap = static_cast<BitmapShape*>(static_cast<GroupShape*>(result.get())->FirstChild());
@@ -328,10 +335,10 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
         QTest::newRow("rgb with alpha, plane short") << QByteArray("1 0 0 1 0 0 0 0 2 1 2 1 8 3 1 0 0 XI")
                                                      << QByteArray("%FF00000000FF\n%00\n") << false;
         // Four bits declared, samples read as bytes: four bytes are needed.
-        QTest::newRow("four-bit grey read as bytes") << QByteArray("1 0 0 1 0 0 0 0 2 2 2 2 4 1 0 0 0 XI")
-                                                     << QByteArray("%00FF\n") << false;
-        QTest::newRow("one bit, three wide") << QByteArray("1 0 0 1 0 0 0 0 3 2 3 2 1 1 0 0 0 XI")
-                                             << QByteArray("%A0\n%40\n") << true;
+        QTest::newRow("four-bit grey read as bytes")
+            << QByteArray("1 0 0 1 0 0 0 0 2 2 2 2 4 1 0 0 0 XI") << QByteArray("%00FF\n") << false;
+        QTest::newRow("one bit, three wide")
+            << QByteArray("1 0 0 1 0 0 0 0 3 2 3 2 1 1 0 0 0 XI") << QByteArray("%A0\n%40\n") << true;
         QTest::newRow("huge raster") << QByteArray("1 0 0 1 0 0 0 0 9 9 100000 100000 8 7 0 0 0 XI")
                                      << QByteArray("%00\n") << false;
     }
@@ -340,12 +347,14 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, data);
         QFETCH(bool, drawn);
-        std::unique_ptr<Shape> result = ImportBytes(AiDocument(line + '\n' + data + "%%EndData\n0 0 m\n10 0 L\nS\n"));
+        std::unique_ptr<Shape> result =
+            ImportBytes(AiDocument(line + '\n' + data + "%%EndData\n0 0 m\n10 0 L\nS\n"));
         QCOMPARE(DescribeTree(result.get(), nullptr, false).startsWith(QStringLiteral("G[B")), drawn);
         if (drawn && line.contains(" 8 3 1 0 0 XI"))
         {
-            const QImage* image = static_cast<BitmapShape*>(static_cast<GroupShape*>(result.get())->FirstChild())
-                                      ->GetSourceImage();
+            const QImage* image =
+                static_cast<BitmapShape*>(static_cast<GroupShape*>(result.get())->FirstChild())
+                    ->GetSourceImage();
             QCOMPARE(qAlpha(image->pixel(0, 0)), 0);
             QCOMPARE(qAlpha(image->pixel(1, 0)), 255);
             QCOMPARE(qGray(image->pixel(1, 0)), 28);
@@ -354,7 +363,8 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
 
     void rawRasterMovesPastTheMarker()
     {
-        const QByteArray ai = AiDocument("1 0 0 1 0 0 0 0 2 1 2 1 8 1 0 0 1 XI\n\x10\x20%%EndData\n0 0 m\n10 0 L\nS\n");
+        const QByteArray ai =
+            AiDocument("1 0 0 1 0 0 0 0 2 1 2 1 8 1 0 0 1 XI\n\x10\x20%%EndData\n0 0 m\n10 0 L\nS\n");
         std::unique_ptr<Shape> result = ImportBytes(ai);
         QCOMPARE(DescribeTree(result.get(), nullptr, false), QStringLiteral("G[B2x1 P2/1o]"));
         auto* bitmap = static_cast<BitmapShape*>(static_cast<GroupShape*>(result.get())->FirstChild());

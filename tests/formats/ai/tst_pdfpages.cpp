@@ -102,7 +102,8 @@ private slots:
         reader.LoadObjects();
         PDFObject_Dictionary* page = nullptr;
         reader.FindPage(reader.ResolveObject(2), index, page);
-        QCOMPARE(page, object < 0 ? nullptr : static_cast<PDFObject_Dictionary*>(reader.ResolveObject(object)));
+        QCOMPARE(page,
+                 object < 0 ? nullptr : static_cast<PDFObject_Dictionary*>(reader.ResolveObject(object)));
     }
 
     void indexPastThePagesTakesTheFirstKid()
@@ -210,10 +211,12 @@ private slots:
         // The box's own corner comes to the origin, on either kind of machine.
         QTest::newRow("plain, box away from the origin")
             << false << QByteArray("[100 100 172 172]") << QByteArray("100 100 m 172 100 l S")
-            << "35.28 35.28 25.4 25.4" << "G[P2/1o(0,0)(25.4,0)]";
+            << "35.28 35.28 25.4 25.4"
+            << "G[P2/1o(0,0)(25.4,0)]";
         QTest::newRow("mirrored, box away from the origin")
             << true << QByteArray("[100 100 172 172]") << QByteArray("100 100 m 172 100 l S")
-            << "239.32 35.28 25.4 25.4" << "G[P2/1o(25.4,0)(0,0)]";
+            << "239.32 35.28 25.4 25.4"
+            << "G[P2/1o(25.4,0)(0,0)]";
         QTest::newRow("box of three numbers counts as absent")
             << false << QByteArray("[100 100 172]") << QByteArray("100 100 m 172 100 l S") << "0 0 0 0"
             << "G[P2/1o(35.28,35.28)(60.68,35.28)]";
@@ -258,9 +261,9 @@ private slots:
 
     void compressedPrivateDataIsNotRead()
     {
-        const QByteArray file = OnePagePdf(
-            Line(2), "/PieceInfo << /Illustrator << /Private 5 0 R >> >>",
-            {{5, "<< /AIPrivateData1 6 0 R >>"}, {6, PdfStream(QByteArray(), "AI12_CompressedData\x78\x9c")}});
+        const QByteArray file = OnePagePdf(Line(2), "/PieceInfo << /Illustrator << /Private 5 0 R >> >>",
+                                           {{5, "<< /AIPrivateData1 6 0 R >>"},
+                                            {6, PdfStream(QByteArray(), "AI12_CompressedData\x78\x9c")}});
         std::unique_ptr<Shape> page = ImportBytes(file);
         QCOMPARE(LineLength(page.get()), 50.8);
     }
@@ -297,8 +300,11 @@ private slots:
         QTest::newRow("other text format") << QByteArray("%SVG-like header\nbody\n") << false << "";
         QTest::newRow("Illustrator") << AiDocument(AiSquareBody()) << true << "";
         QTest::newRow("Embedded PostScript of another program")
-            << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n0 0 m\n9 0 L\nS\n")
-            << false << "Unsupported file type|This file is an Embedded PostScript file, and is not supported by Kerfwerks";
+            << QByteArray(
+                   "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n0 0 m\n9 0 L\nS\n")
+            << false
+            << "Unsupported file type|This file is an Embedded PostScript file, and is not supported by "
+               "Kerfwerks";
         QByteArray preview("\xC5\xD0\xD3\xC6", 4);
         const QByteArray body = AiDocument(AiSquareBody(), "%AI5_FileFormat 3.0\n");
         // Offset 30, past a binary header remainder.

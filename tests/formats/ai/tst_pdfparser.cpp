@@ -105,7 +105,8 @@ private slots:
         QTest::newRow("hexadecimal pair with a blank dropped") << QByteArray("<4 8>") << "s:";
         QTest::newRow("lone last digit keeps the bracket") << QByteArray("[<414> 7]") << "[s:A i:7]";
         QTest::newRow("repeated key") << QByteArray("<< /A 1 /A 2 >>") << "{A=i:2}";
-        QTest::newRow("nested dictionary") << QByteArray("<</A [1 2] /B <</C /D>> >>") << "{A=[i:1 i:2] B={C=n:D}}";
+        QTest::newRow("nested dictionary")
+            << QByteArray("<</A [1 2] /B <</C /D>> >>") << "{A=[i:1 i:2] B={C=n:D}}";
         QTest::newRow("name keeps its escapes") << QByteArray("/Na#20me ") << "n:Na#20me";
         QTest::newRow("integer saturates") << QByteArray("[99999999999]") << "[i:2147483647]";
         QTest::newRow("negative integer saturates") << QByteArray("[-99999999999]") << "[i:-2147483648]";
@@ -118,11 +119,11 @@ private slots:
         QTest::newRow("true cut short") << QByteArray("tru") << "none";
         QTest::newRow("stray brace in an array") << QByteArray("[ } 4]") << "[none i:4]";
         QTest::newRow("array without its end") << QByteArray("[1 2") << "none";
-        QTest::newRow("stream") << QByteArray("<< /Length 3 >>\nstream\nabc\nendstream") << "S{Length=i:3}:abc";
+        QTest::newRow("stream") << QByteArray("<< /Length 3 >>\nstream\nabc\nendstream")
+                                << "S{Length=i:3}:abc";
         QTest::newRow("stream length past the end") << QByteArray("<< /Length 99 >>\nstream\nabc") << "none";
-        QTest::newRow("64 brackets deep")
-            << QByteArray(64, '[') + "1" + QByteArray(64, ']')
-            << QString(63, u'[') + QStringLiteral("[i:1]") + QString(63, u']');
+        QTest::newRow("64 brackets deep") << QByteArray(64, '[') + "1" + QByteArray(64, ']')
+                                          << QString(63, u'[') + QStringLiteral("[i:1]") + QString(63, u']');
         QTest::newRow("65 brackets deep fail") << QByteArray(65, '[') + "1" + QByteArray(65, ']') << "none";
         QTest::newRow("10,000 brackets") << QByteArray(10000, '[') << "none";
         QTest::newRow("10,000 dictionaries") << QByteArray(10000, '<') << "none";
@@ -166,11 +167,13 @@ private slots:
             << QByteArray("%PDF-1.4\n5 0 obj (old)\nendobj\n2 0 obj /N\nendobj\n5 0 obj (new)\nendobj\n")
             << "2=n:N; 5=s:new";
         QTest::newRow("forward length through endstream")
-            << QByteArray("%PDF-1.4\n3 0 obj << /Length 7 0 R >>\nstream\nabc\nendstream\nendobj\n7 0 obj 3\nendobj\n"
+            << QByteArray("%PDF-1.4\n3 0 obj << /Length 7 0 R >>\nstream\nabc\nendstream\nendobj\n7 0 obj "
+                          "3\nendobj\n"
                           "trailer << /Size 8 >>\n")
             << "3=S{Length=R:7/0}:abc; 7=i:3";
         QTest::newRow("carriage return before endstream excluded")
-            << QByteArray("%PDF-1.4\n3 0 obj << /Length 7 0 R >>\nstream\nabc\rendstream\nendobj\n7 0 obj 3\nendobj\n"
+            << QByteArray("%PDF-1.4\n3 0 obj << /Length 7 0 R >>\nstream\nabc\rendstream\nendobj\n7 0 obj "
+                          "3\nendobj\n"
                           "trailer << /Size 8 >>\n")
             << "3=S{Length=R:7/0}:abc; 7=i:3";
         QTest::newRow("wrong length found again")
@@ -181,12 +184,14 @@ private slots:
         QTest::newRow("a number must be followed by a stopper")
             << QByteArray("%PDF-1.4\n1 0 obj (a)\nendobj\n2 0 obj 42\nendobj\n") << "";
         QTest::newRow("no cross-reference data needed")
-            << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog >>\nendobj\nxref\n0 9\ngarbage\ntrailer\n<< /Size 99 >>\n")
+            << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog >>\nendobj\nxref\n0 9\ngarbage\ntrailer\n<< "
+                          "/Size 99 >>\n")
             << "1={Type=n:Catalog}";
         QTest::newRow("one broken body loses the table")
             << QByteArray("%PDF-1.4\n1 0 obj (fine)\nendobj\n2 0 obj [1 2\nendobj\n") << "";
         QTest::newRow("stream without endstream loses the table")
-            << QByteArray("%PDF-1.4\n1 0 obj (fine)\nendobj\n2 0 obj << /Length 2 >>\nstream\nab\nxx\n") << "";
+            << QByteArray("%PDF-1.4\n1 0 obj (fine)\nendobj\n2 0 obj << /Length 2 >>\nstream\nab\nxx\n")
+            << "";
     }
     void objectTable()
     {
@@ -260,7 +265,8 @@ private slots:
         // 40 levels of single kids: the page lies below the depth limit.
         QList<QPair<int, QByteArray>> objects = {{1, "<< /Type /Catalog /Pages 100 0 R >>"}};
         for (int level = 0; level < 40; ++level)
-            objects.append({100 + level, "<< /Type /Pages /Kids [" + QByteArray::number(101 + level) + " 0 R] >>"});
+            objects.append(
+                {100 + level, "<< /Type /Pages /Kids [" + QByteArray::number(101 + level) + " 0 R] >>"});
         objects.append({140, "<< /Type /Page /Contents 4 0 R >>"});
         objects.append({4, PdfStream(QByteArray(), "0 0 m 72 0 l S")});
         AITranslator reader;
@@ -284,8 +290,8 @@ private slots:
 
     void getDictEntry()
     {
-        const QByteArray file =
-            "%PDF-1.4\n1 0 obj << /A 2 0 R /B 9 0 R /C (x) /D /x >>\nendobj\n2 0 obj 42\nendobj\ntrailer << >>\n";
+        const QByteArray file = "%PDF-1.4\n1 0 obj << /A 2 0 R /B 9 0 R /C (x) /D /x >>\nendobj\n2 0 obj "
+                                "42\nendobj\ntrailer << >>\n";
         AITranslator reader;
         reader.SetInput(file.constData(), file.size());
         QByteArray header;

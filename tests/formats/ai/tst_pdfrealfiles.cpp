@@ -69,7 +69,8 @@ private slots:
     {
         QByteArray original;
         QString error;
-        QVERIFY2(RunPython(QString::fromLatin1(DrawingScript), QByteArray(), original, error), qPrintable(error));
+        QVERIFY2(RunPython(QString::fromLatin1(DrawingScript), QByteArray(), original, error),
+                 qPrintable(error));
         QTemporaryDir dir;
         const QString source = WriteTestFile(dir, QStringLiteral("drawing.pdf"), original);
 
@@ -83,10 +84,12 @@ private slots:
         QList<Rect2> bounds;
         for (const QStringList& options : forms)
         {
-            const QString target = dir.filePath(options.first().mid(2).section(u'=', 0, 0) + QStringLiteral(".pdf"));
+            const QString target =
+                dir.filePath(options.first().mid(2).section(u'=', 0, 0) + QStringLiteral(".pdf"));
             QByteArray output;
             int code = -1;
-            QVERIFY2(RunTool(QStringLiteral("qpdf"), options + QStringList{source, target}, output, 60000, &code) &&
+            QVERIFY2(RunTool(QStringLiteral("qpdf"), options + QStringList{source, target}, output, 60000,
+                             &code) &&
                          code == 0,
                      output.constData());
             const QByteArray file = ReadAll(target);
