@@ -8,6 +8,7 @@
 #include "support/ProjectFixtures.h"
 #include "support/Python.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 namespace
@@ -126,6 +127,34 @@ private slots:
         const QImage image = reader.DecodeImage(Info(width, height, bits, space, predictor), data);
         QCOMPARE(Greys(image), greys);
         QCOMPARE(image.isNull(), greys.isEmpty());
+    }
+
+    void jpegKeepsItsColours()
+    {
+        QImage picture(4, 2, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 40));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG", 95));
+        ImageInfo info = Info(4, 2, 8, "DeviceRGB");
+        info.filter = "DCTDecode";
+        AITranslator reader;
+        const QImage image = reader.DecodeImage(info, jpeg);
+        QCOMPARE(image.size(), QSize(4, 2));
+        QVERIFY(!image.allGray());
+        QVERIFY(qRed(image.pixel(1, 1)) > 150 && qGreen(image.pixel(1, 1)) < 80);
+        QVERIFY(reader.DecodeImage(info, jpeg.left(20)).isNull());
+    }
+
+    void inlineImage()
+    {
+        const QByteArray content = QByteArray("BI\n/W 2 /H 1 /BPC 8 /CS /RGB\nID ") +
+                                   QByteArray("\xFF\x00\x00\x00\x00\xFF", 6) + "\nEI\n0 0 m 72 0 l S\n";
+        std::unique_ptr<Shape> result = ImportBytes(OnePagePdf(content));
+        QCOMPARE(DescribeTree(result.get(), nullptr, false), QStringLiteral("G[B2x1 P2/1o]"));
+        auto* bitmap = static_cast<BitmapShape*>(static_cast<GroupShape*>(result.get())->FirstChild());
+        QCOMPARE(Greys(*bitmap->GetSourceImage()), (QList<int>{76, 28}));
     }
 
     void indexedPastThePalette()
