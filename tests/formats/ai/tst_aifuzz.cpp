@@ -120,7 +120,11 @@ private slots:
         QRandomGenerator rng(quint32(20261227u + quint32(seed.size())));
         int imported = 0;
         qint64 slowest = 0;
-        for (int round = 0; round < 1500; ++round)
+        // KW_AI_FUZZ_ROUNDS runs a longer search by hand.
+        const int rounds = qEnvironmentVariableIsSet("KW_AI_FUZZ_ROUNDS")
+                               ? qEnvironmentVariableIntValue("KW_AI_FUZZ_ROUNDS")
+                               : 1500;
+        for (int round = 0; round < rounds; ++round)
         {
             const QByteArray bytes = Mutate(seed, rng);
             QElapsedTimer timer;
@@ -133,7 +137,7 @@ private slots:
             if (result)
                 ++imported;
         }
-        qInfo("%d of 1500 imported, slowest %lld ms, %lld boxes", imported, slowest,
+        qInfo("%d of %d imported, slowest %lld ms, %lld boxes", imported, rounds, slowest,
               qint64(boxes.boxes.size()));
         QVERIFY(imported > 50);
     }
