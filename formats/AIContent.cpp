@@ -889,6 +889,8 @@ void AITranslator::RasterImage()
         qDebug() << "valid format: ct" << type << "w" << width << "h" << height << "ch" << channels << "bpp"
                  << bits << "al" << alpha;
 
+    if (budget && (budget->remaining <= 0 || !budget->Allows(pixels)))
+        return;
     const int w = int(width);
     const int h = int(height);
     QImage image(w, h, withAlpha ? QImage::Format_ARGB32 : QImage::Format_Grayscale8);
@@ -931,7 +933,7 @@ void AITranslator::RasterImage()
             }
         }
     }
-    if (budget && !budget->Take(image.sizeInBytes()))
+    if (budget && !budget->Spend(image.sizeInBytes()))
         return;
 
     auto* bitmap = new BitmapShape;

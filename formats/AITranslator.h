@@ -129,6 +129,7 @@ public:
     BitmapShape* ImportImageXObject(const PDFObject_Dictionary* dict, const QByteArray& data);
     void ImportInlineImage(const PDFObject_Dictionary* owner, const QByteArray& content, qsizetype& position);
     BitmapShape* MakeBitmapShape(const QImage& image, const Point2& origin);
+    bool ImageFitsBudget(const ImageInfo& info) const;
     // The CCITT data wrapped as a one-strip little-endian TIFF file.
     static QByteArray BuildCcittTiff(const ImageInfo& info, const QByteArray& data);
 

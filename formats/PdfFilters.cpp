@@ -23,6 +23,17 @@ bool DecodeBudget::Take(qint64 bytes)
     return true;
 }
 
+bool DecodeBudget::Spend(qint64 bytes)
+{
+    if (bytes > remaining)
+    {
+        remaining = 0;
+        return false;
+    }
+    remaining -= bytes;
+    return true;
+}
+
 namespace
 {
 bool IsWhite(char c)

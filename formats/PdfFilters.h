@@ -19,6 +19,9 @@ struct DecodeBudget
     // Takes `bytes` from what is left; false (nothing taken) past the limit.
     bool Take(qint64 bytes);
     bool Allows(qint64 bytes) const { return bytes <= remaining; }
+    // Like Take, but a request past the limit uses up what is left, so that
+    // work refused once is not tried again and again.
+    bool Spend(qint64 bytes);
 
     qint64 remaining;
     // Unknown filter names already reported to the user in this import.

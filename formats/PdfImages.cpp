@@ -454,10 +454,20 @@ QImage AITranslator::DecodeImage(const ImageInfo& info, const QByteArray& data)
     return result;
 }
 
+bool AITranslator::ImageFitsBudget(const ImageInfo& info) const
+{
+    // Checked before decoding: an image drawn again and again after the
+    // limit is reached is not decoded each time.
+    if (!budget)
+        return true;
+    const qint64 pixels = qint64(std::max(info.width, 1)) * qint64(std::max(info.height, 1));
+    return budget->remaining > 0 && budget->Allows(pixels);
+}
+
 BitmapShape* AITranslator::ImportImageXObject(const PDFObject_Dictionary* dict, const QByteArray& data)
 {
     ImageInfo info;
-    if (!ReadImageInfo(dict, data, info))
+    if (!ReadImageInfo(dict, data, info) || !ImageFitsBudget(info))
         return nullptr;
     QImage mask;
     if (auto* maskStream = static_cast<PDFObject_Stream*>(GetDictEntry(dict, "SMask", PDFKind_Stream)))
@@ -489,7 +499,7 @@ BitmapShape* AITranslator::MakeBitmapShape(const QImage& image, const Point2& or
     if (image.isNull())
         return nullptr;
     // Decoded pictures count against the import's limit like decoded data.
-    if (budget && !budget->Take(image.sizeInBytes()))
+    if (budget && !budget->Spend(image.sizeInBytes()))
         return nullptr;
     QImage flipped = image.mirrored(false, true);
     flipped.setDotsPerMeterX(1000);
@@ -565,7 +575,9 @@ void AITranslator::ImportInlineImage(const PDFObject_Dictionary* owner, const QB
                 }
                 const qsizetype dataEnd = stop >= 0 ? stop : n;
                 position = stop >= 0 ? stop + 2 : n;
-                const QImage image = DecodeImage(info, content.mid(dataStart, dataEnd - dataStart));
+                const QImage image = ImageFitsBudget(info)
+                                         ? DecodeImage(info, content.mid(dataStart, dataEnd - dataStart))
+                                         : QImage();
                 BitmapShape* bitmap = MakeBitmapShape(image, pageOrigin);
                 if (bitmap && currentGroup)
                     currentGroup->AddChild(bitmap, false);

@@ -803,8 +803,13 @@ bool AITranslator::ExpandObjectStream(PDFObject_Stream* stream)
     reader.budget = budget;
     reader.nestLevel = nestLevel;
     reader.SetInput(data.constData(), data.size());
+    // Objects may not be read over and over from overlapping offsets: all
+    // of them together read at most the data twice.
+    qint64 parsed = 0;
     for (qsizetype i = 0; i + 1 < tokens.size(); i += 2)
     {
+        if (parsed > data.size())
+            return false;
         const qint32 number = tokens.at(i).toInt();
         bool ok = false;
         const qint64 offset = tokens.at(i + 1).toLongLong(&ok);
@@ -815,6 +820,7 @@ bool AITranslator::ExpandObjectStream(PDFObject_Stream* stream)
         PDFObject* value = reader.ParseValue();
         if (!value)
             return false;
+        parsed += qint64(reader.readPos) - (firstOffset + offset);
         EnterObject(number, value);
     }
     return true;

@@ -400,6 +400,25 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
         QCOMPARE(Greys(*bitmap->GetSourceImage()), (QList<int>{16, 32}));
     }
 
+    void imagesShareTheLimit()
+    {
+        // One 100 x 100 grey picture fits a limit of 12,000 bytes; the other
+        // 999 uses of it are not decoded at all.
+        QByteArray content;
+        for (int i = 0; i < 1000; ++i)
+            content += "/Im0 Do\n";
+        const QByteArray page = OnePagePdf(
+            content, "/Resources << /XObject << /Im0 5 0 R >> >>",
+            {{5,
+              PdfStream("/Subtype /Image /Width 100 /Height 100 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        QByteArray(10000, '\x40'))}});
+        AITranslator reader;
+        reader.budget = std::make_shared<DecodeBudget>(12000);
+        std::unique_ptr<Shape> result = ImportWith(reader, page);
+        QVERIFY(result);
+        QCOMPARE(static_cast<GroupShape*>(result.get())->ChildCount(), 1);
+    }
+
     void forms()
     {
         // A form drawing a rectangle; a second that draws itself and the

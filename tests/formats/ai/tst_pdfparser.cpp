@@ -220,6 +220,34 @@ private slots:
         QVERIFY(!Scan(file).contains(QStringLiteral("12=")));
     }
 
+    void objectStreamOverlapsAreBounded()
+    {
+        // 50,000 objects all read from offset 0, where a 200,000-element
+        // array lies: read once each, that is ten billion elements.
+        QByteArray header;
+        for (int i = 0; i < 50000; ++i)
+            header += QByteArray::number(100 + i) + " 0 ";
+        QByteArray array = "[";
+        for (int i = 0; i < 200000; ++i)
+            array += "7 ";
+        array += "]";
+        const QByteArray data = header + array;
+        const QByteArray file = "%PDF-1.5\n4 0 obj\n" +
+                                PdfStream("/Type /ObjStm /First " + QByteArray::number(header.size()), data) +
+                                "\nendobj\ntrailer << >>\n";
+        AITranslator reader;
+        reader.SetInput(file.constData(), file.size());
+        QByteArray line;
+        reader.ReadLine(line);
+        QElapsedTimer timer;
+        timer.start();
+        reader.LoadObjects();
+        QVERIFY(timer.elapsed() < 20000);
+        QVERIFY(reader.objects.contains(4));
+        QVERIFY(reader.objects.contains(100));
+        QVERIFY(reader.objects.size() < 10);
+    }
+
     void brokenObjectImportsNothing()
     {
         QByteArray file = OnePagePdf("0 0 m 72 0 l S");
