@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     InitLayerTables();
     SetAppPrefs(&prefs);
-    BenchSpec spec{"bench_pdfimport",
+    BenchSpec bench{"bench_pdfimport",
                    "import a PDF of n paths, Flate content",
                    {1000, 10000, 100000},
                    [](long n) { file = BenchDrawing(n, false); },
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
                        std::fprintf(stderr, "%.1f MB in %.0f ms: %.1f MB/s\n", file.size() / 1e6, ms,
                                     file.size() / 1e6 / (ms / 1000.0));
                    }};
-    const int rc = BenchMain(argc, argv, spec);
+    const int rc = BenchMain(argc, argv, bench);
     SetAppPrefs(nullptr);
     FreeLayerTables();
     return rc;
