@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QStyle>
+
+// Lays its items out like words in a line: left to right at their size
+// hints, wrapping to a new line when the next one would pass the right edge.
+// A line never wraps before its first item. Owns its items.
+class FlowLayout : public QLayout
+{
+public:
+    // A spacing of -1 takes the style's.
+    explicit FlowLayout(int margin = -1, int horizontalSpacing = -1, int verticalSpacing = -1);
+    ~FlowLayout() override;
+
+    int horizontalSpacing() const;
+    int verticalSpacing() const;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+
+private:
+    // Places the items in `rect` (only measures with `testOnly`); the height
+    // the items need.
+    int DoLayout(const QRect& rect, bool testOnly) const;
+    // The parent's spacing for the metric: the parent widget's style, or
+    // the parent layout's spacing, or -1.
+    int SmartSpacing(QStyle::PixelMetric metric) const;
+
+    QList<QLayoutItem*> m_items;
+    int m_hSpace = -1;
+    int m_vSpace = -1;
+};
