@@ -1,6 +1,10 @@
 #pragma once
 
+#include "CoreGui/foundation/Point2.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 class BitmapShape;
 class QWidget;
@@ -59,6 +63,29 @@ public:
     // the entry when accepted, false when cancelled. A window without such
     // a prompt answers with the starting value.
     virtual bool AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value);
+    // --- What the shared widgets (file commands, art library) ask of the
+    // window. Each has a harmless default, so stand-ins override only what
+    // they use. ---
+    // Queues a line for the status bar and the console; codes as the
+    // drivers' message callback uses them (0 information).
+    virtual void QueueMessage(const QString& text, qint32 code)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(code);
+    }
+    // The world point (mm) at the centre of the canvas's visible area.
+    virtual Point2 ViewCenter() { return Point2(); }
+    // Reads a shape-list document into the project as one paste step. With
+    // `centre` the shapes' joint box is centred on `point` when
+    // `useGivenPoint`, else on the view centre.
+    virtual void PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
+                                    const Point2& point)
+    {
+        Q_UNUSED(document);
+        Q_UNUSED(centre);
+        Q_UNUSED(useGivenPoint);
+        Q_UNUSED(point);
+    }
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

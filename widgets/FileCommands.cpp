@@ -1,0 +1,349 @@
+#include "widgets/FileCommands.h"
+
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/document/VariableText.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "formats/Translator.h"
+#include "formats/TranslatorRegistry.h"
+#include "formats/svg/SVGTranslator.h"
+#include "widgets/FileDialog.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSaveFile>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr auto kProduct = "Kerfwerks";
+
+QString T(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+void QueueMessage(const QString& text)
+{
+    if (MainWindowHooks* window = GetMainWindowHooks())
+        window->QueueMessage(text, 0);
+}
+
+QString ExportFolder()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    const QString folder = prefs ? prefs->LastExportPath : QString();
+    return folder.isEmpty() ? DocumentsFolder() : folder;
+}
+
+void RememberExportFolder(const QString& file)
+{
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->LastExportPath = QFileInfo(file).absolutePath();
+}
+
+// Sets the variable-text output switch for one export and puts it back
+// whatever happens, regenerating the project's variable texts both times.
+class VariableTextOutput
+{
+public:
+    explicit VariableTextOutput(Project* project) : m_project(project)
+    {
+        EvaluateVariableText = true;
+        if (m_project)
+            m_project->RefreshVariableText();
+    }
+    ~VariableTextOutput()
+    {
+        EvaluateVariableText = false;
+        if (m_project)
+            m_project->RefreshVariableText();
+    }
+    VariableTextOutput(const VariableTextOutput&) = delete;
+    VariableTextOutput& operator=(const VariableTextOutput&) = delete;
+
+private:
+    Project* m_project;
+};
+
+// The file's bytes handed to the translator; true when it threw.
+bool ImportMapped(Translator& translator, QFile& file, Shape*& shape)
+{
+    uchar* mapped = nullptr;
+    bool crashed = false;
+    try
+    {
+        const qint64 size = file.size();
+        mapped = size > 0 ? file.map(0, size) : nullptr;
+        if (mapped)
+            shape = translator.Import(reinterpret_cast<const char*>(mapped), qsizetype(size));
+    }
+    catch (...)
+    {
+        crashed = true;
+        shape = nullptr;
+    }
+    if (mapped)
+        file.unmap(mapped);
+    return crashed;
+}
+} // namespace
+
+void MoveShapeCentreTo(Shape* shape, const Point2& point)
+{
+    if (!shape || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+        return;
+    const Rect2& box = shape->GetBounds();
+    const Point2 centre(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
+    shape->Translate(Point2(point.x - centre.x, point.y - centre.y));
+}
+
+Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint)
+{
+    const QFileInfo info(path);
+    if (!TranslatorRegistry::IsImageFile(path))
+    {
+        std::unique_ptr<Translator> translator(TranslatorRegistry::Create(path, true));
+        if (!translator)
+        {
+            ShowCriticalMessage(T("Open failed"), T("%1 doesn't recognize the extension %2\nin filename: %3")
+                                                      .arg(QLatin1String(kProduct), info.suffix(), path));
+            return nullptr;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+        {
+            ShowCriticalMessage(T("Open failed"), T("There was an error opening %1").arg(path));
+            return nullptr;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        Shape* shape = nullptr;
+        const bool crashed = ImportMapped(*translator, file, shape);
+        file.close();
+        translator.reset();
+        if (crashed)
+        {
+            ShowCriticalMessage(T("Import Crash"), T("The import failed spectacularly.\nThe crash has been averted, "
+                                                     "but we recommend that you save and restart %1.")
+                                                       .arg(QLatin1String(kProduct)));
+            return nullptr;
+        }
+        if (!shape)
+        {
+            QueueMessage(T("Nothing imported"));
+            return nullptr;
+        }
+        const qint64 elapsed = timer.elapsed();
+        qDebug().noquote() << QStringLiteral("Import: %1 msecs").arg(elapsed);
+        QueueMessage(T("File imported in %1 milliseconds").arg(elapsed));
+
+        if (placeAtPoint)
+            MoveShapeCentreTo(shape, point);
+        const AppPrefs* prefs = GetAppPrefs();
+        if (shape->GetType() == ShapeType_Group && prefs && prefs->GroupImportedShapes)
+        {
+            auto* group = static_cast<GroupShape*>(shape);
+            if (group->ChildCount() == 1)
+            {
+                Shape* child = group->FirstChild();
+                group->RemoveChild(child, true);
+                child->SetTransform(child->transform * group->transform);
+                delete group;
+                shape = child;
+            }
+        }
+        return shape;
+    }
+
+    auto* bitmap = new BitmapShape;
+    if (LayerTablesReady())
+    {
+        const LayerRecord* record = GetCurrentLayerColor();
+        bitmap->layer = GetCutSetting(record ? record->index : 0, true);
+    }
+    // The allocation limit set at start-up stays: a small file that declares
+    // a huge picture fails here instead of taking the memory.
+    if (!bitmap->LoadFromFile(path, nullptr, true))
+    {
+        delete bitmap;
+        const QString text = info.size() <= 100000000
+                                 ? T("Unable to open image '%1.%2', file is possibly corrupt")
+                                 : T("Unable to open image '%1.%2', file is possibly too large or corrupt");
+        ShowCriticalMessage(T("Open failed"), text.arg(info.completeBaseName(), info.suffix()));
+        return nullptr;
+    }
+    MoveShapeCentreTo(bitmap, point);
+    return bitmap;
+}
+
+void ExportVectors()
+{
+    QList<Shape*> shapes;
+    for (Shape* shape : CurrentSelection())
+        if (shape)
+            shapes.append(shape);
+    const bool selected = !shapes.isEmpty();
+    Project* project = GetCurrentProject();
+    if (!selected && project)
+    {
+        for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            shapes.append(shape);
+    }
+    const QString caption = selected ? T("Export selected vectors to file") : T("Export project vectors to file");
+
+    QStringList filters = TranslatorRegistry::ExportFilters();
+    if (shapes.size() == 1 && shapes.first()->GetType() == ShapeType_Bitmap)
+        filters << T("PNG file (*.png)") << T("JPG file (*.jpg)") << T("BMP file (*.bmp)");
+
+    AppPrefs* prefs = GetAppPrefs();
+    int filter = prefs ? int(filters.indexOf(prefs->LastExportType)) : -1;
+    QWidget* parent = MainWindowWidget();
+    const QStringList chosen =
+        RunFileDialog(parent, caption, filters, filter, ExportFolder(), FileDialog_Save, QString(), QString());
+    if (chosen.isEmpty())
+        return;
+    QString name = chosen.first();
+    RememberExportFolder(name);
+    const bool filterValid = filter >= 0 && filter < filters.size();
+    if (prefs && filterValid)
+        prefs->LastExportType = filters.at(filter);
+    QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() && filterValid)
+        AppendFilterExtension(name, suffix, filters.at(filter));
+
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("png") || suffix == QLatin1String("bmp"))
+    {
+        if (shapes.isEmpty() || shapes.first()->GetType() != ShapeType_Bitmap)
+            return;
+        auto* bitmap = static_cast<BitmapShape*>(shapes.first());
+        const QImage* source = bitmap->GetSourceImage();
+        if (!source)
+            return;
+        float rotation = 0.0f;
+        float shear = 0.0f;
+        Point2 translation;
+        Point2 scale;
+        bitmap->GetWorldTransform().Decompose(rotation, translation, scale, shear);
+        if (prefs && prefs->DeviceMirrorX)
+            scale.x = -scale.x;
+        if (prefs && prefs->DeviceMirrorY)
+            scale.y = -scale.y;
+        // The source image is stored bottom row first for the y-up canvas.
+        const QImage image = source->mirrored(scale.x < 0.0f, scale.y >= 0.0f);
+        SaveBitmapFile(parent, image, name);
+        return;
+    }
+
+    std::unique_ptr<Translator> translator(TranslatorRegistry::Create(name, false));
+    if (!translator)
+        return;
+    // A failed write keeps an existing file as it was.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        ShowCriticalMessage(T("Save failed"), T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
+        return;
+    }
+    bool written = false;
+    {
+        VariableTextOutput output(project);
+        written = translator->Export(shapes, &file);
+    }
+    if (!written || !file.commit())
+    {
+        file.cancelWriting();
+        ShowCriticalMessage(T("Save failed"), T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
+    }
+}
+
+void SaveBitmapFile(QWidget* parent, const QImage& image, QString& fileName)
+{
+    if (fileName.isEmpty())
+    {
+        const QStringList chosen =
+            FileDialog::GetFileNameSingleFilter(parent, T("Save bitmap"), T("Bitmap files (*.png *.bmp)"),
+                                                ExportFolder(), FileDialog_Save, QString(), QStringLiteral("png"));
+        if (chosen.isEmpty())
+            return;
+        fileName = chosen.first();
+    }
+    RememberExportFolder(fileName);
+    if (!image.save(fileName))
+        ShowCriticalMessage(T("Save failed"),
+                            T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), fileName));
+}
+
+QString AskImageFileName(QWidget* parent)
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    int filter = 0;
+    const QStringList chosen =
+        RunFileDialog(parent, T("Import an image"), {T("Image files (%1)").arg(ImageFilePatterns())}, filter,
+                      prefs ? prefs->LastImportPath : QString(), FileDialog_Open);
+    return chosen.value(0);
+}
+
+PathShape* LoadBarCodeLogo(QWidget* parent)
+{
+    AppPrefs* prefs = GetAppPrefs();
+    int filter = 0;
+    const QStringList chosen = RunFileDialog(parent, QCoreApplication::translate("BarCodeWidget", "Load SVG File"),
+                                             {QCoreApplication::translate("BarCodeWidget", "SVG files (*.svg)")},
+                                             filter, prefs ? prefs->LastImportPath : QString(), FileDialog_Open);
+    const QString path = chosen.value(0);
+    if (path.isEmpty())
+        return nullptr;
+    QFile file(path);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    SVGTranslator svg;
+    std::unique_ptr<Shape> imported(svg.Import(data.constData(), data.size()));
+    if (!imported)
+        return nullptr;
+    QList<Shape*> outlines;
+    imported->CollectClosedSubpaths(outlines, 0.05f);
+    imported.reset();
+    auto* logo = new PathShape;
+    for (Shape* outline : outlines)
+    {
+        // Open strokes have no area to fill.
+        PathShape* contour = outline->GetPath();
+        if (contour && outline->IsClosed())
+            logo->Append(*contour);
+        delete outline;
+    }
+    if (prefs)
+        prefs->LastImportPath = QFileInfo(path).absolutePath();
+    return logo;
+}
+
+QString PresetsFolder()
+{
+    const QString folder = QDir::cleanPath(QDir(SettingsFolder() + QStringLiteral("/presets/")).absolutePath());
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/');
+}
+
+QString ImagePresetsFile()
+{
+    return PresetsFolder() + QStringLiteral("image_presets.kwimg");
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+
+#include <QString>
+
+class PathShape;
+class QImage;
+class QWidget;
+class Shape;
+
+// The file commands between the file-dialog service and the translators:
+// one file loaded as a shape, the selection or project exported, images
+// saved and asked for. They report problems in message boxes with fixed
+// texts, reach the window through MainWindowHooks and the selection through
+// the registered SelectionHolder. GUI thread.
+
+// Moves the shape so that the centre of its bounding box lies on the point,
+// unless Shift is held at the time of the call.
+void MoveShapeCentreTo(Shape* shape, const Point2& point);
+
+// A vector file through its translator or an image as a bitmap shape; null
+// after a failure, which a message box has reported. With `placeAtPoint`
+// a vector import is centred on `point`; a bitmap always is. A group of one
+// shape comes back as that shape when "GroupImportedShapes" is on. The
+// caller owns the shape.
+Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint);
+
+// The window's Export command: the selection, or every top-level shape of
+// the project, to a vector file or (one bitmap) an image file.
+void ExportVectors();
+
+// Saves the image; with an empty name the user is asked for one, which
+// `fileName` receives. A failed save is reported.
+void SaveBitmapFile(QWidget* parent, const QImage& image, QString& fileName);
+
+// An image file chosen by the user; empty when cancelled.
+QString AskImageFileName(QWidget* parent);
+
+// The bar-code editor's logo: an SVG file chosen by the user turned into one
+// path of its closed outlines; null when nothing was chosen or imported. The
+// bar code gives it its fill layer (BarCodeShape::SetLogo).
+PathShape* LoadBarCodeLogo(QWidget* parent);
+
+// The settings folder's "presets" folder, absolute, ending in "/", created
+// when missing.
+QString PresetsFolder();
+// "image_presets.kwimg" in it.
+QString ImagePresetsFile();
