@@ -268,9 +268,8 @@ void ExportVectors()
         VariableTextOutput output(project);
         written = translator->Export(shapes, &file);
     }
-    if (!written || !file.commit())
+    if (!written || !CommitSaveFile(file))
     {
-        file.cancelWriting();
         ShowCriticalMessage(T("Save failed"), T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
     }
 }
@@ -334,6 +333,17 @@ PathShape* LoadBarCodeLogo(QWidget* parent)
     if (prefs)
         prefs->LastImportPath = QFileInfo(path).absolutePath();
     return logo;
+}
+
+bool CommitSaveFile(QSaveFile& file)
+{
+    const bool flushed = file.flush();
+    if (!flushed || file.error() != QFileDevice::NoError)
+    {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 QString PresetsFolder()

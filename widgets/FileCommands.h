@@ -6,6 +6,7 @@
 
 class PathShape;
 class QImage;
+class QSaveFile;
 class QWidget;
 class Shape;
 
@@ -47,3 +48,8 @@ PathShape* LoadBarCodeLogo(QWidget* parent);
 QString PresetsFolder();
 // "image_presets.kwimg" in it.
 QString ImagePresetsFile();
+
+// Commits a save file only when every byte reached it: the last buffered
+// bytes are flushed and any write error cancels the file, which leaves the
+// file it replaces as it was. (A short write can otherwise go unnoticed.)
+bool CommitSaveFile(QSaveFile& file);

@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace
 {
@@ -36,6 +38,7 @@ TstMode g_mode = TstMode::OnePathGroup;
 QList<Shape*> g_exported;
 bool g_exportSawVariableText = false;
 bool g_exportThrows = false;
+qsizetype g_exportSize = 3;
 
 const XForm kGroupTransform(2.0f, 0.0f, 0.0f, 2.0f, 10.0f, 5.0f);
 const XForm kChildTransform(1.0f, 0.0f, 0.0f, 1.0f, 3.0f, 4.0f);
@@ -69,7 +72,8 @@ public:
         g_exportSawVariableText = EvaluateVariableText;
         if (g_exportThrows)
             throw std::runtime_error("disk on fire");
-        return device->write("TST") == 3;
+        const QByteArray bytes = g_exportSize == 3 ? QByteArray("TST") : QByteArray(g_exportSize, 'T');
+        return device->write(bytes) == bytes.size();
     }
 };
 
@@ -170,6 +174,7 @@ private slots:
         g_mode = TstMode::OnePathGroup;
         g_exported.clear();
         g_exportThrows = false;
+        g_exportSize = 3;
         g_tst.importFlag = 1;
         m_prefs = std::make_unique<AppPrefs>();
         SetAppPrefs(m_prefs.get());
@@ -398,6 +403,36 @@ private slots:
         QVERIFY(g_exportSawVariableText);
         QVERIFY(!EvaluateVariableText);
         // The file that was there is left as it was.
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old contents"));
+    }
+
+    void exportThatCannotBeWrittenIsReported()
+    {
+        auto* a = new PathShape;
+        a->AppendLine(Point2(0, 0), Point2(5, 5));
+        m_project->AppendShape(a, false);
+        const QString target = m_dir.filePath("full.tst");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        // More than the disk takes.
+        g_exportSize = 200000;
+        m_dialog->Reply({target});
+        {
+            rlimit saved{};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = saved;
+            limit.rlim_cur = 50000;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            ExportVectors();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, handler);
+        }
+        QCOMPARE(m_boxes->Titles(), QStringList{"Save failed"});
+        QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("Kerfwerks was unable to create '%1'").arg(target));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old contents"));
     }
