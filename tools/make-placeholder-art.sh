@@ -52,3 +52,20 @@ fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
 fb.setupPost()
 fb.save(sys.argv[1])
 PY
+
+# Button and state icons of the art library, 128 x 128: the output file, then
+# ImageMagick drawing arguments.
+icon() {
+    out="$1"; shift
+    convert -size 128x128 xc:none -stroke none "$@" -depth 8 -define png:color-type=6 "$out"
+}
+icon "$RES/icons/ban-128.png" -fill "#C0392B" -draw "circle 64,64 64,8" \
+    -fill none -stroke white -strokewidth 14 -draw "circle 64,64 64,26" -draw "line 37,37 91,91"
+icon "$RES/icons/add-file-128.png" -fill "#ECF0F1" -stroke "#2C3E50" -strokewidth 6 \
+    -draw "polygon 28,10 80,10 104,34 104,118 28,118" -stroke none -fill "#27AE60" \
+    -draw "rectangle 58,50 74,102" -draw "rectangle 40,68 92,84"
+icon "$RES/icons/delete-128.png" -fill "#7F8C8D" -draw "rectangle 30,36 98,118" -fill "#2C3E50" \
+    -draw "rectangle 20,20 108,32" -draw "rectangle 52,10 76,20" -fill "#ECF0F1" \
+    -draw "rectangle 44,48 52,106" -draw "rectangle 60,48 68,106" -draw "rectangle 76,48 84,106"
+icon "$RES/icons/import-icon.png" -fill "#2980B9" -draw "rectangle 54,10 74,70" \
+    -draw "polygon 34,62 94,62 64,96" -fill "#2C3E50" -draw "rectangle 14,104 114,118"
