@@ -1,0 +1,211 @@
+#include "CoreGui/foundation/AppGlobals.h"
+#include "dialogs/BooleanHelper.h"
+#include "dialogs/CalibrateSingleAxisDialog.h"
+#include "dialogs/ConsoleWidget.h"
+#include "dialogs/EditGenericNumberDialog.h"
+#include "dialogs/MacroManageDialog.h"
+#include "dialogs/NumericEntryDialog.h"
+#include "dialogs/ReverseIntervalItemEntry.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QtTest>
+
+namespace
+{
+QPushButton* Ok(QDialog& dialog)
+{
+    return dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+}
+
+// The class's own slots, in the order the meta-object dispatches them.
+QStringList OwnSlots(const QObject& object)
+{
+    QStringList names;
+    const QMetaObject* meta = object.metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        if (meta->method(i).methodType() == QMetaMethod::Slot)
+            names.append(QString::fromLatin1(meta->method(i).name()));
+    return names;
+}
+} // namespace
+
+class TestSmallDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { GetAppGlobals().units.SetUnits(0); }
+
+    void calibration_data()
+    {
+        QTest::addColumn<double>("requested");
+        QTest::addColumn<double>("measured");
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("adjusted");
+        QTest::newRow("100 over 98") << 100.0 << 98.0 << 1.0 << 100.0 / 98.0;
+        QTest::newRow("measured 0") << 100.0 << 0.0 << 1.0 << 0.0;
+        QTest::newRow("scaled current") << 50.0 << 40.0 << 2.0 << 2.5;
+    }
+
+    void calibration()
+    {
+        QFETCH(double, requested);
+        QFETCH(double, measured);
+        QFETCH(double, current);
+        QFETCH(double, adjusted);
+        CalibrateSingleAxisDialog dialog;
+        auto* adjustedBox = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbAdjusted"));
+        QVERIFY(adjustedBox->isReadOnly());
+        QCOMPARE(adjustedBox->decimals(), 2);
+        QCOMPARE(adjustedBox->maximum(), 1e7);
+        dialog.SetCurrentValue(current);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbMeasured"))->setValue(measured);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbRequested"))->setValue(requested);
+        QVERIFY(std::fabs(dialog.AdjustedValue() - adjusted) < 1e-12);
+        QCOMPARE(adjustedBox->value(), std::round(adjusted * 100.0) / 100.0);
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbCurrent"))->value(), current);
+    }
+
+    void calibrationBackToZero()
+    {
+        CalibrateSingleAxisDialog dialog;
+        dialog.SetCurrentValue(1.0);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbRequested"))->setValue(100.0);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbMeasured"))->setValue(98.0);
+        QVERIFY(std::fabs(dialog.AdjustedValue() - 1.0204) < 1e-4);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbMeasured"))->setValue(0.0);
+        QCOMPARE(dialog.AdjustedValue(), 0.0);
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbAdjusted"))->value(), 0.0);
+        QCOMPARE(OwnSlots(dialog), (QStringList{"on_sbRequested_valueChanged", "on_sbMeasured_valueChanged"}));
+    }
+
+    void consoleLines()
+    {
+        ConsoleWidget console;
+        auto* view = console.findChild<QPlainTextEdit*>(QStringLiteral("teConsole"));
+        QVERIFY(view);
+        console.AppendLine(QStringLiteral("<b>ok</b>"), false);
+        console.AppendLine(QStringLiteral("<a&b>"), true);
+        QCOMPARE(view->document()->blockCount(), 2);
+        QCOMPARE(view->document()->findBlockByNumber(0).text(), QStringLiteral("<b>ok</b>"));
+        const QTextBlock error = view->document()->findBlockByNumber(1);
+        QCOMPARE(error.text(), QStringLiteral("<a&b>"));
+        QCOMPARE(error.begin().fragment().charFormat().foreground().color(), QColor(QStringLiteral("darkred")));
+        const QTextBlock plain = view->document()->findBlockByNumber(0);
+        QVERIFY(plain.begin().fragment().charFormat().foreground().color() != QColor(QStringLiteral("darkred")));
+    }
+
+    void genericNumber()
+    {
+        EditGenericNumberDialog dialog;
+        dialog.setLabel(QStringLiteral("Scale X:"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblNumberLabel"))->text(), QStringLiteral("Scale X:"));
+        dialog.setRange(-5.0f, 5.0f);
+        auto* box = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbValue"));
+        QCOMPARE(box->minimum(), -5.0);
+        QCOMPARE(box->maximum(), 5.0);
+        QCOMPARE(box->decimals(), 1);
+        box->setValue(3.25);
+        QCOMPARE(dialog.value(), 3.3f); // one decimal
+        box->setValue(9.0);
+        QCOMPARE(dialog.value(), 5.0f);
+    }
+
+    void pageChoice()
+    {
+        NumericEntryDialog dialog;
+        QVERIFY(!dialog.Accepted());
+        QCOMPARE(dialog.Value(), 0);
+        dialog.findChild<QSpinBox*>(QStringLiteral("sbPageIndex"))->setValue(4);
+        Ok(dialog)->click();
+        QVERIFY(dialog.Accepted());
+        QCOMPARE(dialog.Value(), 4);
+        NumericEntryDialog cancelled;
+        cancelled.reject();
+        QVERIFY(!cancelled.Accepted());
+        QCOMPARE(OwnSlots(dialog), QStringList{"on_NumericEntryDialog_accepted"});
+    }
+
+    void macroButtons()
+    {
+        MacroManageDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Manage Macros"));
+        dialog.show();
+        QVERIFY(!dialog.EditButton()->isEnabled());
+        QVERIFY(!dialog.UpButton()->isEnabled());
+        for (const char* label : {"Home", "Air", "Focus"})
+            dialog.List()->addItem(QString::fromLatin1(label));
+        dialog.List()->setCurrentRow(0);
+        QVERIFY(dialog.EditButton()->isEnabled() && dialog.DeleteButton()->isEnabled());
+        QVERIFY(!dialog.UpButton()->isEnabled());
+        QVERIFY(dialog.DownButton()->isEnabled());
+        dialog.List()->setCurrentRow(2);
+        QVERIFY(dialog.UpButton()->isEnabled());
+        QVERIFY(!dialog.DownButton()->isEnabled());
+        dialog.List()->setCurrentRow(1);
+        QVERIFY(dialog.UpButton()->isEnabled() && dialog.DownButton()->isEnabled());
+        // Showing again reads the list's row itself.
+        dialog.hide();
+        dialog.List()->blockSignals(true);
+        dialog.List()->setCurrentRow(-1);
+        dialog.List()->blockSignals(false);
+        dialog.show();
+        QVERIFY(!dialog.EditButton()->isEnabled() && !dialog.DownButton()->isEnabled());
+        QCOMPARE(OwnSlots(dialog), (QStringList{"showEvent", "onCurrentRowChanged"}));
+    }
+
+    void booleanTexts()
+    {
+        BooleanHelper dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Boolean Assistant"));
+        const QList<QPair<QString, QString>> tips = {
+            {"pbUnion", "Keeps the full area covered by either of the two selected shapes (similar to weld)."},
+            {"pbIntersection", "Keeps the common area shared by the two selected shapes."},
+            {"pbDiff1", "Subtracts the second shape from the first."},
+            {"pbDiff2", "Subtracts the first shape from the second."},
+            {"pbReset", "Reset to the original shapes"}};
+        for (const auto& [name, tip] : tips)
+        {
+            auto* button = dialog.findChild<QPushButton*>(name);
+            QVERIFY2(button, qPrintable(name));
+            QCOMPARE(button->toolTip(), tip);
+            QVERIFY(button->text().isEmpty());
+        }
+        const QList<QPair<QString, QString>> labels = {{"label", "Union\nA or B"},
+                                                       {"label_2", "Intersection\nA and B"},
+                                                       {"label_3", "Subtract\nA - B"},
+                                                       {"label_4", "Subtract\nB - A"},
+                                                       {"label_6", "Reset"}};
+        for (const auto& [name, text] : labels)
+            QCOMPARE(dialog.findChild<QLabel*>(name)->text(), text);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_5"))->text(),
+                 QStringLiteral("Press a button to view the action.\nPress 'Ok' to keep the result, or 'Cancel' "
+                                "to discard it."));
+    }
+
+    void scanOffsetInMillimetres()
+    {
+        // Inches and inches per minute.
+        GetAppGlobals().units.SetUnits(3);
+        QCOMPARE(GetAppGlobals().units.speedFactor, 60.0f / 25.4f);
+        ReverseIntervalItemEntry dialog;
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbSpeed"))->setValue(60.0);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbLineShift"))->setValue(0.01);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbStartOffset"))->setValue(-0.5);
+        Ok(dialog)->click();
+        QVERIFY(std::fabs(dialog.Speed() - 25.4f) < 1e-4f);
+        QVERIFY(std::fabs(dialog.LineShift() - 0.254f) < 1e-5f);
+        QVERIFY(std::fabs(dialog.StartOffset() + 12.7f) < 1e-4f);
+        QCOMPARE(OwnSlots(dialog), (QStringList{"showEvent", "on_buttonBox_accepted"}));
+    }
+};
+
+QTEST_MAIN(TestSmallDialogs)
+#include "tst_smalldialogs.moc"
