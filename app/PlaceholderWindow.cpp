@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "app/BackupMigration.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -11,6 +12,8 @@
 
 PlaceholderWindow::PlaceholderWindow()
 {
+    // Before anything is backed up.
+    MigrateLegacyBackups();
     setObjectName(QStringLiteral("MainWindow"));
     label = new QLabel(tr("Kerfwerks"), this);
     label->setAlignment(Qt::AlignCenter);

@@ -108,13 +108,21 @@ private slots:
     void placeholderRegistersItself()
     {
         QVERIFY(!GetMainWindowHooks());
+        // The window's construction moves old backups: into a folder of the test's own.
+        QTemporaryDir settings;
+        QVERIFY(settings.isValid());
+        const QString before = SettingsFolder();
+        SetSettingsFolder(settings.path());
         {
             PlaceholderWindow window;
+            QVERIFY(QFileInfo(settings.filePath(QStringLiteral("backup/legacy"))).isDir());
+            QVERIFY(QFileInfo(settings.filePath(QStringLiteral("backup/machine_settings"))).isDir());
             QCOMPARE(MainWindowWidget(), &window);
             QFileOpenEvent open(QStringLiteral("/x/y.kwrk"));
             QCoreApplication::sendEvent(qApp, &open);
             QCOMPARE(window.OpenedFiles(), QStringList{QStringLiteral("/x/y.kwrk")});
         }
+        SetSettingsFolder(before);
         QVERIFY(!GetMainWindowHooks());
     }
 

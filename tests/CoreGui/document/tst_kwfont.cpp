@@ -39,6 +39,8 @@ private slots:
     void roundMetric_data();
     void roundMetric();
     void hugeShxAdvanceIsHeld();
+    void shxRoundedMetrics_data();
+    void shxRoundedMetrics();
     void systemMetricsFollowTheToolkit();
     void singleLineFamilies_data();
     void singleLineFamilies();
@@ -101,6 +103,40 @@ void TestKWFont::shxPixelSizeAndMetrics()
     flat.shx.scale = 1.0f;
     QCOMPARE(KWFontMetrics(flat).StrikeOutPos(), 1);
     QCOMPARE(TextFontMetrics(flat).StrikeOutPosF(), 1.0);
+}
+
+void TestKWFont::shxRoundedMetrics_data()
+{
+    QTest::addColumn<float>("above");
+    QTest::addColumn<float>("below");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("descent");
+    QTest::addColumn<int>("strikeOut");
+    QTest::addColumn<double>("strikeOutF");
+    // 1.5 + 0.5 is 2.0, rounded once; 0.5 rounds up; 0.75 + 0.5 truncates to 1.
+    QTest::newRow("base 3, descent 1, scale 0.5") << 3.0f << 1.0f << 0.5f << 2 << 1 << 1 << 0.75;
+    // Halves of negative values go away from zero.
+    QTest::newRow("descent -1.5") << 4.0f << -3.0f << 0.5f << 1 << -2 << 1 << 1.0;
+    QTest::newRow("strike-out half 0.3") << 0.6f << 0.0f << 1.0f << 1 << 0 << 0 << double(0.3f);
+    QTest::newRow("strike-out half 0") << 0.0f << 2.0f << 1.0f << 2 << 2 << 1 << 1.0;
+    QTest::newRow("strike-out half below 0") << -4.0f << 0.0f << 1.0f << -4 << 0 << 1 << 1.0;
+}
+
+void TestKWFont::shxRoundedMetrics()
+{
+    QFETCH(float, above);
+    QFETCH(float, below);
+    QFETCH(float, scale);
+    KWFont f = ShxTestFont();
+    f.shx.above = above;
+    f.shx.below = below;
+    f.shx.scale = scale;
+    const KWFontMetrics m(f);
+    QTEST(m.Height(), "height");
+    QTEST(m.Descent(), "descent");
+    QTEST(m.StrikeOutPos(), "strikeOut");
+    QTEST(TextFontMetrics(f).StrikeOutPosF(), "strikeOutF");
 }
 
 void TestKWFont::shxWidths()
