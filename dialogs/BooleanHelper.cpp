@@ -20,7 +20,8 @@ void BooleanHelper::retranslateUi()
     // The buttons show icons only.
     for (QPushButton* button : {ui->pbUnion, ui->pbIntersection, ui->pbDiff1, ui->pbDiff2, ui->pbReset})
         button->setText(QString());
-    ui->pbUnion->setToolTip(tr("Keeps the full area covered by either of the two selected shapes (similar to weld)."));
+    ui->pbUnion->setToolTip(
+        tr("Keeps the full area covered by either of the two selected shapes (similar to weld)."));
     ui->label->setText(tr("Union\nA or B"));
     ui->pbIntersection->setToolTip(tr("Keeps the common area shared by the two selected shapes."));
     ui->label_2->setText(tr("Intersection\nA and B"));

@@ -15,9 +15,9 @@ namespace
 GCodeVarTable SampleRecord()
 {
     GCodeVarTable sample;
-    const QList<QPair<qint32, float>> values = {{0, 10.0f},  {1, 20.0f}, {2, 40.0f},  {3, 30.0f},
-                                                {7, 50.0f},  {8, 50.0f}, {9, 60.0f},  {10, 3.0f},
-                                                {11, 0.0f},  {13, 1000.0f}, {14, 600.0f}};
+    const QList<QPair<qint32, float>> values = {{0, 10.0f}, {1, 20.0f},    {2, 40.0f},  {3, 30.0f},
+                                                {7, 50.0f}, {8, 50.0f},    {9, 60.0f},  {10, 3.0f},
+                                                {11, 0.0f}, {13, 1000.0f}, {14, 600.0f}};
     for (const auto& [id, value] : values)
         sample.SetVar(id, value);
     sample.texts = QStringList{QStringLiteral("2F 1/8 Endmill")};

@@ -8,8 +8,9 @@
 
 MacroManageDialog::MacroManageDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(tr("Manage Macros",
-                      "The title of a window which enables the user to create, delete, and edit the GCode macros"));
+    setWindowTitle(
+        tr("Manage Macros",
+           "The title of a window which enables the user to create, delete, and edit the GCode macros"));
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     column->addLayout(row, 1);

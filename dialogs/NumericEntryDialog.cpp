@@ -2,7 +2,8 @@
 
 #include "ui_NumericEntryDialog.h"
 
-NumericEntryDialog::NumericEntryDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::NumericEntryDialog>())
+NumericEntryDialog::NumericEntryDialog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::NumericEntryDialog>())
 {
     ui->setupUi(this);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

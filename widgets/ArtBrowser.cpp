@@ -62,10 +62,10 @@ ArtBrowser::ArtBrowser(QWidget* parent) : QDockWidget(parent), ui(std::make_uniq
 {
     RegisterBuiltInResources();
     ui->setupUi(this);
-    for (QWidget* button : {static_cast<QWidget*>(ui->pbDeleteLibrary), static_cast<QWidget*>(ui->pbDeleteGraphic),
-                            static_cast<QWidget*>(ui->pbUnloadLibrary), static_cast<QWidget*>(ui->pbAddToProject),
-                            static_cast<QWidget*>(ui->pbImportFromFile),
-                            static_cast<QWidget*>(ui->pbImportFromProject)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(ui->pbDeleteLibrary), static_cast<QWidget*>(ui->pbDeleteGraphic),
+          static_cast<QWidget*>(ui->pbUnloadLibrary), static_cast<QWidget*>(ui->pbAddToProject),
+          static_cast<QWidget*>(ui->pbImportFromFile), static_cast<QWidget*>(ui->pbImportFromProject)})
         button->setEnabled(false);
     ui->pbDeleteLibrary->hide();
     ui->lblIconSize->setText(QStringLiteral("%1 x %1").arg(ui->lwContent->iconSize().width()));
@@ -83,8 +83,8 @@ ArtBrowser::ArtBrowser(QWidget* parent) : QDockWidget(parent), ui(std::make_uniq
     new QShortcut(QKeySequence(Qt::Key_Delete), ui->lwContent, this, &ArtBrowser::on_pbDeleteGraphic_clicked,
                   Qt::WidgetShortcut);
     new QShortcut(
-        QKeySequence(Qt::CTRL | Qt::Key_Delete), ui->lwContent, this, [this] { DeleteSelectedGraphic(false); },
-        Qt::WidgetShortcut);
+        QKeySequence(Qt::CTRL | Qt::Key_Delete), ui->lwContent, this,
+        [this] { DeleteSelectedGraphic(false); }, Qt::WidgetShortcut);
 }
 
 ArtBrowser::~ArtBrowser() = default;
@@ -163,7 +163,8 @@ void ArtBrowser::SetSelectionAvailable(bool hasSelection)
 
 bool ArtBrowser::IsGraphicsListSource(QObject* object) const
 {
-    return object && object->isWidgetType() && (object == ui->lwContent || object == ui->lwContent->viewport());
+    return object && object->isWidgetType() &&
+           (object == ui->lwContent || object == ui->lwContent->viewport());
 }
 
 QList<int> ArtBrowser::DraggedRows(const QMimeData* data) const
@@ -258,9 +259,10 @@ bool ArtBrowser::SaveOrReload(ArtLibrary* library)
 {
     if (library->Save())
         return true;
-    ReportAndReload(library, tr("The library '%1' could not be written. Its graphics were read again from the "
-                                "file.")
-                                 .arg(library->path));
+    ReportAndReload(library,
+                    tr("The library '%1' could not be written. Its graphics were read again from the "
+                       "file.")
+                        .arg(library->path));
     return false;
 }
 
@@ -309,8 +311,9 @@ void ArtBrowser::on_pbNewLibrary_clicked()
 void ArtBrowser::on_pbLoadLibrary_clicked()
 {
     int filter = 0;
-    const QStringList chosen = RunFileDialog(this, tr("Open Art Library"), {tr("Art Library Files (*.kwart)")},
-                                             filter, QString(), FileDialog_OpenMany);
+    const QStringList chosen =
+        RunFileDialog(this, tr("Open Art Library"), {tr("Art Library Files (*.kwart)")}, filter, QString(),
+                      FileDialog_OpenMany);
     if (chosen.isEmpty())
         return;
     if (AppPrefs* prefs = GetAppPrefs())
@@ -370,8 +373,8 @@ void ArtBrowser::AddSelectionToLibrary()
     if (existing >= 0)
     {
         if (!ShowWarningMessage(tr("Entry already exists"),
-                                tr("A graphic with this name already exists - would you like to replace it?"), true,
-                                false, this))
+                                tr("A graphic with this name already exists - would you like to replace it?"),
+                                true, false, this))
             return;
         // Only in memory: the old graphic stays in the file until the new
         // one is saved in its place.
@@ -444,9 +447,10 @@ void ArtBrowser::DeleteSelectedGraphic(bool ask)
     if (!library || row < 0)
         return;
     QListWidgetItem* item = ui->lwContent->item(row);
-    if (ask && !ShowWarningMessage(tr("Delete Graphic?", "window title for deleting a graphic from the library"),
-                                   tr("Are you sure you want to delete '%1' from the library?").arg(item->text()),
-                                   true, false, this))
+    if (ask &&
+        !ShowWarningMessage(tr("Delete Graphic?", "window title for deleting a graphic from the library"),
+                            tr("Are you sure you want to delete '%1' from the library?").arg(item->text()),
+                            true, false, this))
         return;
     if (!library->RemoveEntry(row) || !SaveOrReload(library))
         return;
@@ -461,10 +465,10 @@ void ArtBrowser::on_lwContent_itemSelectionChanged()
     {
         const ArtLibraryEntry& entry = m_current->entries.at(current);
         const Units& units = GetAppGlobals().units;
-        ui->lblInfo->setText(QStringLiteral("%1 - %2%4 x %3%4")
-                                 .arg(entry.name, QString::number(double(entry.width * units.lengthFactor), 'g', 6),
-                                      QString::number(double(entry.height * units.lengthFactor), 'g', 6),
-                                      units.lengthAbbrev));
+        ui->lblInfo->setText(
+            QStringLiteral("%1 - %2%4 x %3%4")
+                .arg(entry.name, QString::number(double(entry.width * units.lengthFactor), 'g', 6),
+                     QString::number(double(entry.height * units.lengthFactor), 'g', 6), units.lengthAbbrev));
     }
     else
     {
@@ -657,9 +661,10 @@ void ArtBrowser::dropEvent(QDropEvent* event)
         else if (!target->additions.isEmpty())
         {
             // Copied in memory, but the save failed.
-            ReportAndReload(target, tr("The library '%1' could not be written. Its graphics were read again from "
-                                       "the file.")
-                                        .arg(target->path));
+            ReportAndReload(target,
+                            tr("The library '%1' could not be written. Its graphics were read again from "
+                               "the file.")
+                                .arg(target->path));
         }
         // Copy for the list the drag came from: the move is done here.
         event->setDropAction(Qt::CopyAction);

@@ -133,7 +133,8 @@ ArtNamePrompt& NamePrompt()
 }
 
 // Binary search of a name-sorted list by NaturalCompare.
-template <typename List, typename NameOf> int SearchByName(const List& list, const QString& name, NameOf nameOf)
+template <typename List, typename NameOf>
+int SearchByName(const List& list, const QString& name, NameOf nameOf)
 {
     int low = 0;
     int high = int(list.size()) - 1;
@@ -283,7 +284,8 @@ QString ArtLibrary::CutName(const QString& text)
 
 int ArtLibrary::FindEntry(const QString& entryName) const
 {
-    return SearchByName(entries, entryName, [](const ArtLibraryEntry& e) -> const QString& { return e.name; });
+    return SearchByName(entries, entryName,
+                        [](const ArtLibraryEntry& e) -> const QString& { return e.name; });
 }
 
 int ArtLibrary::FindAddition(const QString& entryName) const
@@ -345,10 +347,12 @@ bool ArtLibrary::Load(const QString& filePath)
         if (!blobFits(e.thumbOffset, e.thumbLength) || !blobFits(e.dataOffset, e.dataLength))
             return false;
 
-        const int found = SearchByName(loaded, e.name, [](const ArtLibraryEntry& x) -> const QString& { return x.name; });
+        const int found =
+            SearchByName(loaded, e.name, [](const ArtLibraryEntry& x) -> const QString& { return x.name; });
         if (found >= 0)
         {
-            qDebug().noquote() << QStringLiteral("Duplicate ArtLib entry?  This shouldn't happen - ") + filePath;
+            qDebug().noquote() << QStringLiteral("Duplicate ArtLib entry?  This shouldn't happen - ") +
+                                      filePath;
             continue;
         }
         loaded.insert(InsertionPoint(found), e);
@@ -579,11 +583,12 @@ void ArtLibrary::ResolveNameClash(QString& entryName, bool& proceed)
         }
         // Skip is the last button, so that Escape and closing the box skip
         // too and no stored graphic is replaced by accident.
-        const int choice = ShowWarningChoice(
-            Tr("Name already in use"),
-            Tr("That name is already in use.\nWould you like to skip this file, rename it, or replace the existing one?"),
-            Tr("Rename", "Rename the file being imported"), Tr("Replace", "Replace the existing file"),
-            Tr("Skip", "skip importing this file"), 2, MainWindowWidget());
+        const int choice = ShowWarningChoice(Tr("Name already in use"),
+                                             Tr("That name is already in use.\nWould you like to skip this "
+                                                "file, rename it, or replace the existing one?"),
+                                             Tr("Rename", "Rename the file being imported"),
+                                             Tr("Replace", "Replace the existing file"),
+                                             Tr("Skip", "skip importing this file"), 2, MainWindowWidget());
         if (choice == 0)
         {
             QString typed = entryName;

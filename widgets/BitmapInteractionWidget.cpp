@@ -68,6 +68,7 @@ void BitmapInteractionWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF shown(m_pixmap.width() * m_scale, m_pixmap.height() * m_scale);
-    const QPointF origin((width() - shown.width()) / 2.0 + m_pan.x(), (height() - shown.height()) / 2.0 + m_pan.y());
+    const QPointF origin((width() - shown.width()) / 2.0 + m_pan.x(),
+                         (height() - shown.height()) / 2.0 + m_pan.y());
     painter.drawPixmap(QRectF(origin, shown), m_pixmap, QRectF(m_pixmap.rect()));
 }

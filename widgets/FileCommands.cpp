@@ -142,9 +142,10 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         translator.reset();
         if (crashed)
         {
-            ShowCriticalMessage(T("Import Crash"), T("The import failed spectacularly.\nThe crash has been averted, "
-                                                     "but we recommend that you save and restart %1.")
-                                                       .arg(QLatin1String(kProduct)));
+            ShowCriticalMessage(T("Import Crash"),
+                                T("The import failed spectacularly.\nThe crash has been averted, "
+                                  "but we recommend that you save and restart %1.")
+                                    .arg(QLatin1String(kProduct)));
             return nullptr;
         }
         if (!shape)
@@ -208,7 +209,8 @@ void ExportVectors()
         for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
             shapes.append(shape);
     }
-    const QString caption = selected ? T("Export selected vectors to file") : T("Export project vectors to file");
+    const QString caption =
+        selected ? T("Export selected vectors to file") : T("Export project vectors to file");
 
     QStringList filters = TranslatorRegistry::ExportFilters();
     if (shapes.size() == 1 && shapes.first()->GetType() == ShapeType_Bitmap)
@@ -217,8 +219,8 @@ void ExportVectors()
     AppPrefs* prefs = GetAppPrefs();
     int filter = prefs ? int(filters.indexOf(prefs->LastExportType)) : -1;
     QWidget* parent = MainWindowWidget();
-    const QStringList chosen =
-        RunFileDialog(parent, caption, filters, filter, ExportFolder(), FileDialog_Save, QString(), QString());
+    const QStringList chosen = RunFileDialog(parent, caption, filters, filter, ExportFolder(),
+                                             FileDialog_Save, QString(), QString());
     if (chosen.isEmpty())
         return;
     QString name = chosen.first();
@@ -260,7 +262,8 @@ void ExportVectors()
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
     {
-        ShowCriticalMessage(T("Save failed"), T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
+        ShowCriticalMessage(T("Save failed"),
+                            T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
         return;
     }
     bool written = false;
@@ -270,7 +273,8 @@ void ExportVectors()
     }
     if (!written || !CommitSaveFile(file))
     {
-        ShowCriticalMessage(T("Save failed"), T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
+        ShowCriticalMessage(T("Save failed"),
+                            T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
     }
 }
 
@@ -278,9 +282,9 @@ void SaveBitmapFile(QWidget* parent, const QImage& image, QString& fileName)
 {
     if (fileName.isEmpty())
     {
-        const QStringList chosen =
-            FileDialog::GetFileNameSingleFilter(parent, T("Save bitmap"), T("Bitmap files (*.png *.bmp)"),
-                                                ExportFolder(), FileDialog_Save, QString(), QStringLiteral("png"));
+        const QStringList chosen = FileDialog::GetFileNameSingleFilter(
+            parent, T("Save bitmap"), T("Bitmap files (*.png *.bmp)"), ExportFolder(), FileDialog_Save,
+            QString(), QStringLiteral("png"));
         if (chosen.isEmpty())
             return;
         fileName = chosen.first();
@@ -305,9 +309,10 @@ PathShape* LoadBarCodeLogo(QWidget* parent)
 {
     AppPrefs* prefs = GetAppPrefs();
     int filter = 0;
-    const QStringList chosen = RunFileDialog(parent, QCoreApplication::translate("BarCodeWidget", "Load SVG File"),
-                                             {QCoreApplication::translate("BarCodeWidget", "SVG files (*.svg)")},
-                                             filter, prefs ? prefs->LastImportPath : QString(), FileDialog_Open);
+    const QStringList chosen =
+        RunFileDialog(parent, QCoreApplication::translate("BarCodeWidget", "Load SVG File"),
+                      {QCoreApplication::translate("BarCodeWidget", "SVG files (*.svg)")}, filter,
+                      prefs ? prefs->LastImportPath : QString(), FileDialog_Open);
     const QString path = chosen.value(0);
     if (path.isEmpty())
         return nullptr;
@@ -348,7 +353,8 @@ bool CommitSaveFile(QSaveFile& file)
 
 QString PresetsFolder()
 {
-    const QString folder = QDir::cleanPath(QDir(SettingsFolder() + QStringLiteral("/presets/")).absolutePath());
+    const QString folder =
+        QDir::cleanPath(QDir(SettingsFolder() + QStringLiteral("/presets/")).absolutePath());
     QDir().mkpath(folder);
     return folder + QLatin1Char('/');
 }

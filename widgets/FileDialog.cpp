@@ -64,8 +64,8 @@ QString ProcessErrorName(QProcess::ProcessError error)
 }
 
 // The request lines of the exchange file, in their order.
-QByteArray RequestText(QWidget* parent, const QString& caption, const QStringList& filters, int selectedFilter,
-                       const QString& folder, int mode, const QString& defaultName,
+QByteArray RequestText(QWidget* parent, const QString& caption, const QStringList& filters,
+                       int selectedFilter, const QString& folder, int mode, const QString& defaultName,
                        const QString& defaultSuffix)
 {
     QStringList lines;
@@ -116,13 +116,14 @@ bool RunDialogProgram(const QString& program, QWidget* parent, const QString& ca
     // file or a link where the request goes; the file is made new, 0600.
     QTemporaryDir folderForCall(QDir::tempPath() + QStringLiteral("/KerfwerksFileDialog-XXXXXX"));
     const QString exchange =
-        folderForCall.path() +
-        QStringLiteral("/KerfwerksFileDialog_%1.txt").arg(qulonglong(QCoreApplication::applicationPid()), 0, 16);
+        folderForCall.path() + QStringLiteral("/KerfwerksFileDialog_%1.txt")
+                                   .arg(qulonglong(QCoreApplication::applicationPid()), 0, 16);
     QFile request(exchange);
     if (!folderForCall.isValid() ||
         !QFile::setPermissions(folderForCall.path(),
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-        !request.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        !request.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     {
         Log(QStringLiteral("KWFileDlg temporary file open failed"));
         return true;
@@ -241,7 +242,8 @@ QString RepairSaveName(const QString& name, const QStringList& filters, int sele
         if (suffix.compare(defaultSuffix, Qt::CaseInsensitive) == 0 || listed)
             return name;
         if (suffix.isEmpty())
-            repaired = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + defaultSuffix;
+            repaired =
+                info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + defaultSuffix;
         else
             repaired = name + QLatin1Char('.') + defaultSuffix;
     }
@@ -280,7 +282,8 @@ QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString
         request.nativeDialog = !(prefs && prefs->BypassSystemDialogs);
         QStringList files;
         int chosen = selectedFilter;
-        const bool accepted = Runner() ? Runner()(request, files, chosen) : RunQtDialog(request, files, chosen);
+        const bool accepted =
+            Runner() ? Runner()(request, files, chosen) : RunQtDialog(request, files, chosen);
         if (accepted)
         {
             selectedFilter = chosen;
@@ -299,7 +302,8 @@ QStringList GetFileNameSingleFilter(QWidget* parent, const QString& caption, con
                                     const QString& defaultSuffix)
 {
     int selected = 0;
-    return RunFileDialog(parent, caption, QStringList{filter}, selected, folder, mode, defaultName, defaultSuffix);
+    return RunFileDialog(parent, caption, QStringList{filter}, selected, folder, mode, defaultName,
+                         defaultSuffix);
 }
 } // namespace FileDialog
 
@@ -321,7 +325,8 @@ QStringList BuildImportFileFilters()
     const QString images = ImageFilePatterns();
     const QString vectors = ImportFilePatterns();
     return {
-        QCoreApplication::translate("FileDialog", "All supported (%1)").arg(vectors + QLatin1Char(' ') + images),
+        QCoreApplication::translate("FileDialog", "All supported (%1)")
+            .arg(vectors + QLatin1Char(' ') + images),
         QCoreApplication::translate("FileDialog", "Image files (%1)").arg(images),
         QCoreApplication::translate("FileDialog", "Vector files (%1)").arg(vectors),
     };

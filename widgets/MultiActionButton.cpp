@@ -60,7 +60,8 @@ void MultiActionButton::RefreshFromAction()
             corner.closeSubpath();
             QPainter painter(&pixmap);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(corner, mode == QIcon::Disabled ? QColor(140, 140, 140, 192) : QColor(0, 192, 192, 192));
+            painter.fillPath(corner,
+                             mode == QIcon::Disabled ? QColor(140, 140, 140, 192) : QColor(0, 192, 192, 192));
             painter.end();
             icon.addPixmap(pixmap, mode, state);
         }

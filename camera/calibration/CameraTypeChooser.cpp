@@ -2,7 +2,8 @@
 
 #include "ui_CameraTypeChooser.h"
 
-CameraTypeChooser::CameraTypeChooser(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::CameraTypeChooser>())
+CameraTypeChooser::CameraTypeChooser(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::CameraTypeChooser>())
 {
     ui->setupUi(this);
 }

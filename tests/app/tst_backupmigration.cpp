@@ -1,5 +1,5 @@
-#include "app/BackupMigration.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "app/BackupMigration.h"
 
 #include "support/TestSupport.h"
 

@@ -38,8 +38,9 @@ private slots:
         dialog.reject();
         QCOMPARE(dialog.ChosenType(), 0);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_3"))->text(),
-                 QStringLiteral("Camera is mounted to the laser head,\nand moves with the laser.\n\n(this option is "
-                                "still in beta)"));
+                 QStringLiteral(
+                     "Camera is mounted to the laser head,\nand moves with the laser.\n\n(this option is "
+                     "still in beta)"));
     }
 };
 

@@ -18,11 +18,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<int>("lines");
-        QTest::newRow("two line breaks") << "G0\nG1\nG2" << "" << 4;
-        QTest::newRow("three lines ending in breaks") << "G0\nG1\nG2\n" << "" << 5;
-        QTest::newRow("one line") << "M5" << "" << 2;
-        QTest::newRow("empty: the placeholder counts") << "" << "M3\nS100\n" << 4;
-        QTest::newRow("text wins over placeholder") << "M3" << "a\nb\nc\nd" << 2;
+        QTest::newRow("two line breaks") << "G0\nG1\nG2"
+                                         << "" << 4;
+        QTest::newRow("three lines ending in breaks") << "G0\nG1\nG2\n"
+                                                      << "" << 5;
+        QTest::newRow("one line") << "M5"
+                                  << "" << 2;
+        QTest::newRow("empty: the placeholder counts") << ""
+                                                       << "M3\nS100\n"
+                                                       << 4;
+        QTest::newRow("text wins over placeholder") << "M3"
+                                                    << "a\nb\nc\nd" << 2;
     }
 
     void editorHeights()
@@ -117,7 +123,8 @@ private slots:
         QLabel* example = dialog.ExampleLabel(QStringLiteral("move_cut"));
         QVERIFY(!example->isHidden());
         QVERIFY(example->text().startsWith(QStringLiteral("<b>Example:</b><br/> ")));
-        QVERIFY2(example->text().contains(QStringLiteral("X10")) && example->text().contains(QStringLiteral("Y20")),
+        QVERIFY2(example->text().contains(QStringLiteral("X10")) &&
+                     example->text().contains(QStringLiteral("Y20")),
                  qPrintable(example->text()));
         QVERIFY(dialog.ErrorLabel(QStringLiteral("move_cut"))->isHidden());
         QCOMPARE(dialog.ErrorLabel(QStringLiteral("move_cut"))->styleSheet(),

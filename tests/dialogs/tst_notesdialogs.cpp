@@ -71,7 +71,8 @@ private slots:
     void acceptedChangesAreStored()
     {
         NotesDialog dialog;
-        dialog.findChild<QTextEdit*>(QStringLiteral("textEdit"))->setPlainText(QStringLiteral("<b>bold?</b>"));
+        dialog.findChild<QTextEdit*>(QStringLiteral("textEdit"))
+            ->setPlainText(QStringLiteral("<b>bold?</b>"));
         dialog.findChild<QCheckBox*>(QStringLiteral("checkBox"))->setChecked(false);
         Button(dialog, QDialogButtonBox::Ok)->click();
         QCOMPARE(m_project.notes, QStringLiteral("<b>bold?</b>"));
@@ -119,7 +120,8 @@ private slots:
         {
             ChecklistEditDialog dialog;
             dialog.SetDevice(&device);
-            dialog.findChild<QPlainTextEdit*>(QStringLiteral("teChecklist"))->setPlainText(QStringLiteral("new"));
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("teChecklist"))
+                ->setPlainText(QStringLiteral("new"));
             Button(dialog, QDialogButtonBox::Cancel)->click();
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
             QCOMPARE(dialog.ResultText(), device.checklist);

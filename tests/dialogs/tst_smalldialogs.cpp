@@ -83,7 +83,8 @@ private slots:
         dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbMeasured"))->setValue(0.0);
         QCOMPARE(dialog.AdjustedValue(), 0.0);
         QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbAdjusted"))->value(), 0.0);
-        QCOMPARE(OwnSlots(dialog), (QStringList{"on_sbRequested_valueChanged", "on_sbMeasured_valueChanged"}));
+        QCOMPARE(OwnSlots(dialog),
+                 (QStringList{"on_sbRequested_valueChanged", "on_sbMeasured_valueChanged"}));
     }
 
     void consoleLines()
@@ -97,16 +98,19 @@ private slots:
         QCOMPARE(view->document()->findBlockByNumber(0).text(), QStringLiteral("<b>ok</b>"));
         const QTextBlock error = view->document()->findBlockByNumber(1);
         QCOMPARE(error.text(), QStringLiteral("<a&b>"));
-        QCOMPARE(error.begin().fragment().charFormat().foreground().color(), QColor(QStringLiteral("darkred")));
+        QCOMPARE(error.begin().fragment().charFormat().foreground().color(),
+                 QColor(QStringLiteral("darkred")));
         const QTextBlock plain = view->document()->findBlockByNumber(0);
-        QVERIFY(plain.begin().fragment().charFormat().foreground().color() != QColor(QStringLiteral("darkred")));
+        QVERIFY(plain.begin().fragment().charFormat().foreground().color() !=
+                QColor(QStringLiteral("darkred")));
     }
 
     void genericNumber()
     {
         EditGenericNumberDialog dialog;
         dialog.setLabel(QStringLiteral("Scale X:"));
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblNumberLabel"))->text(), QStringLiteral("Scale X:"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblNumberLabel"))->text(),
+                 QStringLiteral("Scale X:"));
         dialog.setRange(-5.0f, 5.0f);
         auto* box = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbValue"));
         QCOMPARE(box->minimum(), -5.0);
@@ -166,7 +170,8 @@ private slots:
         BooleanHelper dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Boolean Assistant"));
         const QList<QPair<QString, QString>> tips = {
-            {"pbUnion", "Keeps the full area covered by either of the two selected shapes (similar to weld)."},
+            {"pbUnion",
+             "Keeps the full area covered by either of the two selected shapes (similar to weld)."},
             {"pbIntersection", "Keeps the common area shared by the two selected shapes."},
             {"pbDiff1", "Subtracts the second shape from the first."},
             {"pbDiff2", "Subtracts the first shape from the second."},
@@ -185,9 +190,10 @@ private slots:
                                                        {"label_6", "Reset"}};
         for (const auto& [name, text] : labels)
             QCOMPARE(dialog.findChild<QLabel*>(name)->text(), text);
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_5"))->text(),
-                 QStringLiteral("Press a button to view the action.\nPress 'Ok' to keep the result, or 'Cancel' "
-                                "to discard it."));
+        QCOMPARE(
+            dialog.findChild<QLabel*>(QStringLiteral("label_5"))->text(),
+            QStringLiteral("Press a button to view the action.\nPress 'Ok' to keep the result, or 'Cancel' "
+                           "to discard it."));
     }
 
     void scanOffsetInMillimetres()

@@ -31,8 +31,8 @@ public:
     RecordingBoxes(const RecordingBoxes&) = delete;
     RecordingBoxes& operator=(const RecordingBoxes&) = delete;
 
-    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
-                 QWidget*) override
+    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question,
+                 bool defaultYes, QWidget*) override
     {
         boxes.append({QStringLiteral("message"), title, text, picture, {}, question ? int(defaultYes) : -1});
         if (!question)

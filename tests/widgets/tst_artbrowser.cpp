@@ -435,7 +435,8 @@ private slots:
         m_browser->on_pbDeleteGraphic_clicked();
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes.at(0).title, QStringLiteral("Delete Graphic?"));
-        QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("Are you sure you want to delete 'b' from the library?"));
+        QCOMPARE(m_boxes->boxes.at(0).text,
+                 QStringLiteral("Are you sure you want to delete 'b' from the library?"));
         QCOMPARE(m_boxes->boxes.at(0).defaultIndex, 0); // No is the default
         QCOMPARE(EntryNames(path), (QStringList{"a", "b", "c"}));
 
@@ -483,10 +484,12 @@ private slots:
         qint64 largestOnTheWay = 0;
         bool running = true;
         QTimer probe;
-        connect(&probe, &QTimer::timeout, [&] {
-            if (running)
-                largestOnTheWay = std::max(largestOnTheWay, QFileInfo(path).size());
-        });
+        connect(&probe, &QTimer::timeout,
+                [&]
+                {
+                    if (running)
+                        largestOnTheWay = std::max(largestOnTheWay, QFileInfo(path).size());
+                });
         probe.start(0);
         m_browser->ImportFiles(files);
         running = false;
@@ -625,17 +628,19 @@ private slots:
         Show({MakeLibrary("menu.kwart", {"one"})});
         QStringList texts;
         QList<bool> enabled;
-        QTimer::singleShot(50, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-            {
-                for (QAction* a : menu->actions())
-                {
-                    texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
-                    enabled.append(a->isEnabled());
-                }
-                menu->close();
-            }
-        });
+        QTimer::singleShot(50,
+                           [&]
+                           {
+                               if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                               {
+                                   for (QAction* a : menu->actions())
+                                   {
+                                       texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+                                       enabled.append(a->isEnabled());
+                                   }
+                                   menu->close();
+                               }
+                           });
         m_browser->on_lwContent_customContextMenuRequested(QPoint());
         QCOMPARE(texts, (QStringList{"Add Selection to Library", "Rename", "-", "Delete"}));
         QCOMPARE(enabled, (QList<bool>{false, false, true, false}));

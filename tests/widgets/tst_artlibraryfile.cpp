@@ -179,7 +179,8 @@ private slots:
         const QByteArray document = "<?xml version=\"1.0\"?>\n<KerfwerksShapes FormatVersion=\"1\"/>\n";
         const QByteArray thumb = SolidPng(Qt::red, 16);
         QJsonArray items;
-        for (const auto& [n, w] : QList<QPair<QString, double>>{{"b", 12.5}, {"A", 3.0}, {"c10", 7.0}, {"c9", 1.0}})
+        for (const auto& [n, w] :
+             QList<QPair<QString, double>>{{"b", 12.5}, {"A", 3.0}, {"c10", 7.0}, {"c9", 1.0}})
             items.append(QJsonObject{{"name", n},
                                      {"thumbnail", QString::fromLatin1(thumb.toBase64())},
                                      {"document", QString::fromLatin1(document.toBase64())},
@@ -207,7 +208,8 @@ private slots:
         QVERIFY(library.Save());
         const QJsonObject saved = ReadLibraryWithPython(Path("python.kwart"), error);
         QCOMPARE(saved.value("count").toInt(), 4);
-        QCOMPARE(saved.value("entries").toArray().at(3).toObject().value("name").toString(), QStringLiteral("c10"));
+        QCOMPARE(saved.value("entries").toArray().at(3).toObject().value("name").toString(),
+                 QStringLiteral("c10"));
         QCOMPARE(saved.value("entries").toArray().at(3).toObject().value("documentLength").toInteger(),
                  qint64(document.size()));
     }
@@ -223,8 +225,8 @@ private slots:
         const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // two code units
         const QString across = QString(51, QLatin1Char('y')) + clef;
         QTest::newRow("pair across the limit") << across << QString(51, QLatin1Char('y'));
-        QTest::newRow("pair inside the limit") << QString(50, QLatin1Char('z')) + clef
-                                               << QString(50, QLatin1Char('z')) + clef;
+        QTest::newRow("pair inside the limit")
+            << QString(50, QLatin1Char('z')) + clef << QString(50, QLatin1Char('z')) + clef;
     }
 
     void namesAreCutTo52Units()
@@ -242,16 +244,16 @@ private slots:
     void duplicateNamesLoadOnce()
     {
         const QByteArray blob(4, 'x');
-        const QByteArray bytes = RawLibrary(16, 2, blob + blob,
-                                            {{"Star", 8, 2, 10, 2, 1.0, 1.0}, {"STAR", 12, 2, 14, 2, 2.0, 2.0}});
+        const QByteArray bytes = RawLibrary(
+            16, 2, blob + blob, {{"Star", 8, 2, 10, 2, 1.0, 1.0}, {"STAR", 12, 2, 14, 2, 2.0, 2.0}});
         QVERIFY(WriteBytes(Path("dup.kwart"), bytes));
         MessageCapture capture(true);
         ArtLibrary library;
         QVERIFY(library.Load(Path("dup.kwart")));
         QCOMPARE(EntryNames(library), QStringList{"Star"});
         QCOMPARE(library.entries.at(0).width, 1.0f);
-        QVERIFY(capture.DebugTexts().contains(QStringLiteral("Duplicate ArtLib entry?  This shouldn't happen - ") +
-                                              Path("dup.kwart")));
+        QVERIFY(capture.DebugTexts().contains(
+            QStringLiteral("Duplicate ArtLib entry?  This shouldn't happen - ") + Path("dup.kwart")));
     }
 
     void refusedDirectories_data()
@@ -291,7 +293,8 @@ private slots:
         QVERIFY(!ArtLibraries::Open(Path("bad.kwart")));
         QCOMPARE(ArtLibraries::Count(), 0);
         // The same file with a sound directory loads.
-        QVERIFY(WriteBytes(Path("good.kwart"), RawLibrary(16, 1, QByteArray(8, 'b'), {{"ok", 8, 4, 12, 4, 1, 1}})));
+        QVERIFY(WriteBytes(Path("good.kwart"),
+                           RawLibrary(16, 1, QByteArray(8, 'b'), {{"ok", 8, 4, 12, 4, 1, 1}})));
         QVERIFY(library.Load(Path("good.kwart")));
     }
 
@@ -326,7 +329,8 @@ private slots:
         QCOMPARE(file.value("directory").toInteger(), next);
         QCOMPARE(file.value("size").toInteger(), before - bLength - dLength - 2 * 136);
         // Memory holds the new offsets.
-        QCOMPARE(library.entries.at(1).thumbOffset, qint32(entries.at(1).toObject().value("thumbOffset").toInt()));
+        QCOMPARE(library.entries.at(1).thumbOffset,
+                 qint32(entries.at(1).toObject().value("thumbOffset").toInt()));
     }
 
     void renaming()
@@ -477,8 +481,9 @@ private slots:
         QCOMPARE(m_boxes->boxes.size(), 1);
         const RecordingBoxes::Box& box = m_boxes->boxes.at(0);
         QCOMPARE(box.title, QStringLiteral("Name already in use"));
-        QCOMPARE(box.text, QStringLiteral("That name is already in use.\nWould you like to skip this file, rename "
-                                          "it, or replace the existing one?"));
+        QCOMPARE(box.text,
+                 QStringLiteral("That name is already in use.\nWould you like to skip this file, rename "
+                                "it, or replace the existing one?"));
         QCOMPARE(box.buttons, (QStringList{"Rename", "Replace", "Skip"}));
         QCOMPARE(box.defaultIndex, 2);
         QCOMPARE(box.picture, AlertPicture_Warning);
@@ -589,7 +594,8 @@ private slots:
         QVERIFY(outside.Save());
         QFile touched(Path("Shapes10.kwart"));
         QVERIFY(touched.open(QIODevice::ReadWrite));
-        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+        QVERIFY(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
         touched.close();
         QVERIFY(ArtLibraries::ReloadChanged());
         QCOMPARE(EntryNames(*ArtLibraries::At(1)), (QStringList{"added", "x"}));

@@ -122,9 +122,11 @@ QByteArray HugeDeclaredPng()
 {
     QByteArray header;
     QDataStream out(&header, QIODevice::WriteOnly);
-    out << quint32(100000) << quint32(100000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    out << quint32(100000) << quint32(100000) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+        << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
-           PngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + PngChunk("IEND", QByteArray());
+           PngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+           PngChunk("IEND", QByteArray());
 }
 
 QByteArray PngBytes(const QImage& image)
@@ -244,8 +246,9 @@ private slots:
         QCOMPARE(Shape::LiveShapeCount(), before);
         QCOMPARE(m_boxes->Titles(), QStringList{"Import Crash"});
         QCOMPARE(m_boxes->boxes.at(0).text,
-                 QStringLiteral("The import failed spectacularly.\nThe crash has been averted, but we recommend that "
-                                "you save and restart Kerfwerks."));
+                 QStringLiteral(
+                     "The import failed spectacularly.\nThe crash has been averted, but we recommend that "
+                     "you save and restart Kerfwerks."));
         QVERIFY(m_window->messages.isEmpty());
     }
 
@@ -277,7 +280,17 @@ private slots:
         const Point2 c = Centre(placed.get());
         QVERIFY(std::fabs(c.x - 100.0f) < 1e-3f && std::fabs(c.y - 50.0f) < 1e-3f);
         std::unique_ptr<Shape> unplaced(LoadFileAsShape(path, Point2(100.0f, 50.0f), false));
-        QVERIFY(std::fabs(Centre(unplaced.get()).x - 100.0f) > 1.0f);
+        const Point2 where = Centre(unplaced.get());
+        QVERIFY(std::fabs(where.x - 100.0f) > 1.0f);
+        // Shift held: the shape stays where the translator put it.
+        QWidget focus;
+        focus.show();
+        QTest::keyPress(&focus, Qt::Key_Shift, Qt::ShiftModifier);
+        QVERIFY(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+        std::unique_ptr<Shape> held(LoadFileAsShape(path, Point2(100.0f, 50.0f), true));
+        QTest::keyRelease(&focus, Qt::Key_Shift, Qt::NoModifier);
+        QCOMPARE(Centre(held.get()).x, where.x);
+        QCOMPARE(Centre(held.get()).y, where.y);
     }
 
     void corruptImages_data()
@@ -286,7 +299,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("150 MB") << qint64(150000000)
                                 << "Unable to open image 'scan.png', file is possibly too large or corrupt";
-        QTest::newRow("1 MB") << qint64(1000000) << "Unable to open image 'scan.png', file is possibly corrupt";
+        QTest::newRow("1 MB") << qint64(1000000)
+                              << "Unable to open image 'scan.png', file is possibly corrupt";
     }
 
     void corruptImages()
@@ -432,7 +446,8 @@ private slots:
             std::signal(SIGXFSZ, handler);
         }
         QCOMPARE(m_boxes->Titles(), QStringList{"Save failed"});
-        QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("Kerfwerks was unable to create '%1'").arg(target));
+        QCOMPARE(m_boxes->boxes.at(0).text,
+                 QStringLiteral("Kerfwerks was unable to create '%1'").arg(target));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old contents"));
     }
@@ -487,7 +502,8 @@ private slots:
         QString nowhere = m_dir.filePath("no/such/folder/scan.png");
         SaveBitmapFile(nullptr, image, nowhere);
         QCOMPARE(m_boxes->Titles(), QStringList{"Save failed"});
-        QCOMPARE(m_boxes->boxes.at(0).text, QStringLiteral("Kerfwerks was unable to create '%1'").arg(nowhere));
+        QCOMPARE(m_boxes->boxes.at(0).text,
+                 QStringLiteral("Kerfwerks was unable to create '%1'").arg(nowhere));
     }
 
     void askImageFileName()

@@ -107,7 +107,8 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(kProgram);
         script.close();
-        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         m_capture = m_dir.filePath("request.txt");
         qputenv("KWFD_CAPTURE", m_capture.toUtf8());
     }
@@ -131,9 +132,9 @@ private slots:
     {
         int filter = 0;
         Run(QStringLiteral("untouched"), filter);
-        QCOMPARE(RequestLines(), (QStringList{"KWDLG", "H:0", "M:O", "O:S", "T:Open",
-                                              "F:Image files (*.png *.jpg)|*.png;*.jpg", "I:0",
-                                              "P:\\home\\u\\docs"}));
+        QCOMPARE(RequestLines(),
+                 (QStringList{"KWDLG", "H:0", "M:O", "O:S", "T:Open",
+                              "F:Image files (*.png *.jpg)|*.png;*.jpg", "I:0", "P:\\home\\u\\docs"}));
     }
 
     void saveRequestLines()
@@ -143,10 +144,9 @@ private slots:
         m_qt.accept = false;
         Run(QStringLiteral("untouched"), filter, FileDialog_Save, filters, QStringLiteral("my drawing"),
             QStringLiteral("svg"));
-        QCOMPARE(RequestLines(),
-                 (QStringList{"KWDLG", "H:0", "M:S", "T:Open", "E:svg",
-                              "F:SVG Files (*.svg)|*.svg|No brackets here|No;brackets;her", "I:1",
-                              "P:\\home\\u\\docs", "N:my drawing"}));
+        QCOMPARE(RequestLines(), (QStringList{"KWDLG", "H:0", "M:S", "T:Open", "E:svg",
+                                              "F:SVG Files (*.svg)|*.svg|No brackets here|No;brackets;her",
+                                              "I:1", "P:\\home\\u\\docs", "N:my drawing"}));
         int many = 0;
         Run(QStringLiteral("untouched"), many, FileDialog_OpenMany);
         QCOMPARE(RequestLines().mid(2, 2), (QStringList{"M:O", "O:M"}));
@@ -241,8 +241,8 @@ private slots:
         keep.write("keep");
         keep.close();
         const QString predictable =
-            QDir::tempPath() +
-            QStringLiteral("/KerfwerksFileDialog_%1.txt").arg(qulonglong(QCoreApplication::applicationPid()), 0, 16);
+            QDir::tempPath() + QStringLiteral("/KerfwerksFileDialog_%1.txt")
+                                   .arg(qulonglong(QCoreApplication::applicationPid()), 0, 16);
         QVERIFY(QFile::link(victim, predictable));
 
         int filter = 0;
@@ -287,8 +287,8 @@ private slots:
                                                       << "/d/drawing";
         QTest::newRow("no default, filter out of range") << "" << svg << 5 << "/d/drawing"
                                                          << "/d/drawing";
-        QTest::newRow("a changed name becomes absolute") << "png" << pictures << 0 << "relative"
-                                                         << QDir::current().absoluteFilePath("relative.png");
+        QTest::newRow("a changed name becomes absolute")
+            << "png" << pictures << 0 << "relative" << QDir::current().absoluteFilePath("relative.png");
     }
 
     void saveRepair()
@@ -302,8 +302,9 @@ private slots:
         m_qt.files = QStringList{chosen, QStringLiteral("/second/untouched")};
         m_qt.filter = chosenFilter;
         int filter = 0;
-        const QStringList paths = RunFileDialog(nullptr, QStringLiteral("Save"), filters, filter, QStringLiteral("/d"),
-                                                FileDialog_Save, QString(), suffix, m_program);
+        const QStringList paths =
+            RunFileDialog(nullptr, QStringLiteral("Save"), filters, filter, QStringLiteral("/d"),
+                          FileDialog_Save, QString(), suffix, m_program);
         QCOMPARE(paths.value(0), expected);
         QCOMPARE(paths.value(1), QStringLiteral("/second/untouched"));
         QCOMPARE(filter, chosenFilter);
@@ -321,7 +322,8 @@ private slots:
         m_qt.accept = false;
         int filter = 1;
         const QStringList filters{"A (*.a)", "B (*.b)"};
-        QVERIFY(RunFileDialog(nullptr, "Pick", filters, filter, "/start", FileDialog_Save, "name.b", "b", m_program)
+        QVERIFY(RunFileDialog(nullptr, "Pick", filters, filter, "/start", FileDialog_Save, "name.b", "b",
+                              m_program)
                     .isEmpty());
         QCOMPARE(filter, 1); // cancelled: unchanged
         const FileDialogRequest& r = m_qt.requests.at(0);
@@ -335,7 +337,8 @@ private slots:
         m_qt.accept = true;
         m_qt.files = QStringList{"/x.a"};
         m_qt.filter = -1;
-        const QStringList single = FileDialog::GetFileNameSingleFilter(nullptr, "One", "C (*.c)", "/f", FileDialog_Open);
+        const QStringList single =
+            FileDialog::GetFileNameSingleFilter(nullptr, "One", "C (*.c)", "/f", FileDialog_Open);
         QCOMPARE(single, (QStringList{"/x.a"}));
         QCOMPARE(m_qt.requests.at(1).filters, (QStringList{"C (*.c)"}));
         QCOMPARE(m_qt.requests.at(1).selectedFilter, 0);
@@ -387,7 +390,8 @@ private slots:
 
     void importFilters()
     {
-        QCOMPARE(ImageFilePatterns(), QStringLiteral("*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.tga *.webp"));
+        QCOMPARE(ImageFilePatterns(),
+                 QStringLiteral("*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.tga *.webp"));
         const QStringList vectors = ImportFilePatterns().split(QLatin1Char(' '));
         QVERIFY(vectors.contains(QStringLiteral("*.svg")));
         QVERIFY(vectors.contains(QStringLiteral("*.dxf")));

@@ -59,7 +59,8 @@ int ShowBrowser(int argc, char** argv, const QString& library)
         auto* list = browser.findChild<QListWidget*>(QStringLiteral("lwContent"));
         auto* slider = browser.findChild<QSlider*>(QStringLiteral("hsIconSize"));
         libraries->setCurrentItem(libraries->topLevelItem(0));
-        QObject::connect(slider, &QSlider::valueChanged, [](int v) { Report(QStringLiteral("VALUE %1").arg(v)); });
+        QObject::connect(slider, &QSlider::valueChanged,
+                         [](int v) { Report(QStringLiteral("VALUE %1").arg(v)); });
         browser.show();
         if (!QTest::qWaitForWindowExposed(&browser, 20000))
             return 2;
@@ -109,22 +110,23 @@ class TestArtBrowserWindow : public QObject
     bool WaitForLine(const QString& prefix, int timeoutMs, QString* found = nullptr)
     {
         return PollUntil(
-            [&]
-            {
-                m_child->waitForReadyRead(10);
-                while (m_child->canReadLine())
-                    m_lines.append(QString::fromUtf8(m_child->readLine()).trimmed());
-                for (const QString& line : m_lines)
-                    if (line.startsWith(prefix))
-                    {
-                        if (found)
-                            *found = line;
-                        return true;
-                    }
-                return m_child->state() != QProcess::Running;
-            },
-            timeoutMs) &&
-               std::any_of(m_lines.begin(), m_lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
+                   [&]
+                   {
+                       m_child->waitForReadyRead(10);
+                       while (m_child->canReadLine())
+                           m_lines.append(QString::fromUtf8(m_child->readLine()).trimmed());
+                       for (const QString& line : m_lines)
+                           if (line.startsWith(prefix))
+                           {
+                               if (found)
+                                   *found = line;
+                               return true;
+                           }
+                       return m_child->state() != QProcess::Running;
+                   },
+                   timeoutMs) &&
+               std::any_of(m_lines.begin(), m_lines.end(),
+                           [&](const QString& l) { return l.startsWith(prefix); });
     }
 
     QString Line(const QString& prefix) const
@@ -151,11 +153,13 @@ private slots:
         // One graphic, its thumbnail a red 256 x 256 square.
         const QString library = m_home.dir.filePath(QStringLiteral("red.kwart"));
         const QByteArray thumbnail = SolidPng(QColor(255, 0, 0), 256);
-        const QByteArray data = qCompress(QByteArray("<?xml version=\"1.0\"?>\n<KerfwerksShapes FormatVersion=\"1\"/>\n"));
+        const QByteArray data =
+            qCompress(QByteArray("<?xml version=\"1.0\"?>\n<KerfwerksShapes FormatVersion=\"1\"/>\n"));
         const qint32 directory = qint32(8 + thumbnail.size() + data.size());
-        QVERIFY(WriteBytes(library, RawLibrary(directory, 1, thumbnail + data,
-                                               {{QStringLiteral("Red square"), 8, qint32(thumbnail.size()),
-                                                 qint32(8 + thumbnail.size()), qint32(data.size()), 25.0, 25.0}})));
+        QVERIFY(WriteBytes(library,
+                           RawLibrary(directory, 1, thumbnail + data,
+                                      {{QStringLiteral("Red square"), 8, qint32(thumbnail.size()),
+                                        qint32(8 + thumbnail.size()), qint32(data.size()), 25.0, 25.0}})));
 
         m_child = std::make_unique<QProcess>();
         QProcessEnvironment env = m_home.Environment();
@@ -188,8 +192,8 @@ private slots:
         const QPoint handle = slider.center();
         QByteArray out;
         QVERIFY(RunTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("mousemove"), QString::number(handle.x()), QString::number(handle.y()),
-                         QStringLiteral("click"), QStringLiteral("1")},
+                        {QStringLiteral("mousemove"), QString::number(handle.x()),
+                         QString::number(handle.y()), QStringLiteral("click"), QStringLiteral("1")},
                         out));
         QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Home")}, out));
         QVERIFY2(WaitForLine(QStringLiteral("VALUE 0"), 20000), qPrintable(m_lines.join(QLatin1Char('|'))));
