@@ -34,6 +34,54 @@ alert "polygon 32,3 62,60 2,60" "#F39C12" "!" "$RES/icons/icoAlertWarning64.png"
 alert "circle 32,32 32,2" "#E74C3C" "x" "$RES/icons/icoAlertCritical64.png"
 alert "circle 32,32 32,2" "#27AE60" "+" "$RES/icons/icoAlertTick64.png"
 
+# Canvas tool cursors, 32 x 32 (hot spots in the cursor table of
+# app/tools/ToolCursors.cpp): a black cross with a white rim and a mark
+# telling the tool's state.
+cursor() {
+    out="$1"; shift
+    convert -size 32x32 xc:none -stroke white -strokewidth 3 \
+        -draw "line 16,4 16,28" -draw "line 4,16 28,16" \
+        -stroke black -strokewidth 1 -draw "line 16,4 16,28" -draw "line 4,16 28,16" \
+        "$@" -depth 8 -define png:color-type=6 "$RES/icons/$out"
+}
+cursor PointCursor.png -fill none -stroke black -draw "rectangle 13,13 19,19"
+cursor IntersectionCursor.png -stroke black -draw "line 11,11 21,21" -draw "line 21,11 11,21"
+cursor LineCursor.png -stroke black -strokewidth 2 -draw "line 20,28 30,18"
+cursor LineCenter.png -fill none -stroke black -draw "circle 16,16 16,11"
+cursor PointCursor-Fillet.png -fill none -stroke black -draw "arc 18,18 30,30 180,270"
+cursor FilletCursor-NoCurved.png -stroke red -strokewidth 2 -draw "line 20,20 30,30" -draw "line 30,20 20,30"
+cursor FilletCursor-NoSpace.png -stroke red -strokewidth 2 -draw "line 20,25 30,25"
+cursor PointCursor-Corner.png -fill none -stroke black -draw "polyline 20,30 20,20 30,20"
+cursor BendCursor.png -fill none -stroke black -draw "bezier 18,30 22,18 30,22 30,30"
+# Hot spots in a corner or off the cross get pictures of their own.
+pointer() {
+    out="$1"; shift
+    convert -size 32x32 xc:none -fill black -stroke white -strokewidth 1 \
+        -draw "polygon 2,2 2,20 7,15 11,23 14,22 10,14 17,14" \
+        "$@" -depth 8 -define png:color-type=6 "$RES/icons/$out"
+}
+pointer Cursor-TwoPointRot.png -fill none -stroke black -strokewidth 2 -draw "arc 16,16 30,30 0,270"
+convert -size 32x32 xc:none -fill none -stroke red -strokewidth 3 -draw "circle 8,8 8,2" -draw "line 4,4 12,12" \
+    -depth 8 -define png:color-type=6 "$RES/icons/CursorInvalid.png"
+convert -size 32x32 xc:none -fill "#00C000" -stroke black -draw "circle 8,8 8,3" \
+    -stroke black -strokewidth 2 -draw "line 18,24 28,24" -draw "line 23,19 23,29" \
+    -depth 8 -define png:color-type=6 "$RES/icons/CursorInsertTab.png"
+convert -size 32x32 xc:none -fill "#00C000" -stroke black -draw "circle 8,8 8,3" \
+    -stroke black -strokewidth 2 -draw "line 16,24 30,24" -draw "line 23,17 23,31" \
+    -depth 8 -define png:color-type=6 "$RES/icons/CursorMoveTab.png"
+convert -size 32x32 xc:none -fill none -stroke black -strokewidth 2 -draw "circle 11,11 11,5" \
+    -draw "line 15,15 28,28" -depth 8 -define png:color-type=6 "$RES/icons/TrimCursor.png"
+convert -size 32x32 xc:white -fill black -draw "rectangle 3,4 5,27" -draw "rectangle 8,4 9,27" \
+    -draw "rectangle 12,4 15,27" -draw "rectangle 18,4 19,27" -draw "rectangle 22,4 24,27" \
+    -draw "rectangle 27,4 28,27" -depth 8 -define png:color-type=6 "$RES/icons/barcode.png"
+# The rotate-handle cursor, drawn for the lower-left corner; the canvas
+# mirrors it for the other three.
+convert -size 128x128 xc:none -fill none -stroke white -strokewidth 14 -draw "arc 24,24 104,104 0,90" \
+    -stroke black -strokewidth 8 -draw "arc 24,24 104,104 0,90" \
+    -fill black -stroke white -strokewidth 3 -draw "polygon 104,40 122,70 86,70" \
+    -draw "polygon 40,104 70,86 70,122" -depth 8 -define png:color-type=6 \
+    "$RES/icons/cursor_rotate_lowerleft_128.png"
+
 # A font with two empty glyphs, only ever added and removed again.
 /usr/bin/python3 - "$RES/fonts/GarbageFont.ttf" <<'PY'
 import sys

@@ -8,6 +8,7 @@
 
 class BitmapShape;
 class QWidget;
+struct Rect2;
 
 // What the libraries may ask of the main window, which registers itself
 // here. Null before the window registers and after it is gone. GUI thread.
@@ -86,6 +87,38 @@ public:
         Q_UNUSED(useGivenPoint);
         Q_UNUSED(point);
     }
+    // --- Design canvas: what the canvas and its tools ask of the window.
+    // The defaults stand for a window that keeps no such state.
+
+    // Writes the status bar's cursor-coordinate label.
+    virtual void ShowCoordinateText(const QString& text) { (void)text; }
+    // True while the window runs a long operation (saving, building a job);
+    // the canvas timer rests meanwhile.
+    virtual bool IsBusy() { return false; }
+    // Selects canvas tool `number` (the canvas's SetTool) and refreshes the
+    // window's tool buttons.
+    virtual void SetTool(int number) { (void)number; }
+    // Enables or disables the controls that depend on the current tool.
+    virtual void UpdateToolControls() {}
+    // The job's start-from choice: 2 (current position) also when unset.
+    virtual int GetStartFromMode() { return 2; }
+    // Unites the bounds of what the next job outputs into `bounds`; false
+    // when nothing would be output.
+    virtual bool GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside)
+    {
+        (void)bounds;
+        (void)wholeDesign;
+        (void)skipOutside;
+        return false;
+    }
+    // Applies a tool-button size to the window's tool bars.
+    virtual void SetToolbarIconSize(int size) { (void)size; }
+    // The delete action: deletes the selected shapes as one undo step.
+    virtual void DeleteSelection() {}
+    // Enables or disables the "Save Background Capture" action.
+    virtual void SetSaveBackgroundCaptureEnabled(bool enabled) { (void)enabled; }
+    // Runs the "Frame Selection" action.
+    virtual void FrameSelection() {}
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

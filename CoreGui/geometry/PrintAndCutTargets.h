@@ -34,6 +34,10 @@ public:
 
     PrintAndCutTarget first;
     PrintAndCutTarget second;
+    // The output alignment the main window chose: with scaling, or without.
+    // The canvas rings the targets by them.
+    bool alignScaled = false;
+    bool alignUnscaled = false;
 
     // The main window's reactions: the checked state of its two set-target
     // actions, and the refresh of its print-and-cut indicators.

@@ -220,6 +220,12 @@ void Core_MachineControl::JogA(float direction)
     driver->JogA(target.U().value, Settings().GetJogSpeed(), power, mode);
 }
 
+bool Core_MachineControl::IsContinuousJogEnabled() const
+{
+    Protocol* driver = GetCurrentProtocol();
+    return driver && driver->SupportsContinuousJogXY() && ContinuousMode();
+}
+
 bool Core_MachineControl::JogByDistance(float dx, float dy, float speed)
 {
     if ((dx == 0.0f) == (dy == 0.0f))

@@ -34,6 +34,9 @@ public:
     bool JogZByDistance(float dz);
     // Ctrl and Shift 0.1, Ctrl 0.2, Shift 5, Alt 0.02.
     float JogStepFactor(float distance) const;
+    // A current driver that jogs XY continuously and the jog settings'
+    // continuous option on: the pressed and released slots then move the head.
+    bool IsContinuousJogEnabled() const;
     // Queries the position, then copies the head position of `space` (the
     // last known one when the query failed); the query's result.
     bool ReadPosition(AxisPosition& out, ToolSpace space);

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/XForm.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QTransform>
+#include <QVector>
+#include <QWidget>
+
+class BitmapShape;
+class CutSetting;
+class QPainter;
+class QPainterPath;
+class Shape;
+class UITool;
+
+// Millimetres per widget pixel of the canvas view and its reciprocal:
+// tools multiply their pixel tolerances by MmPerPixel. Rewritten with
+// every view transform; 1 until the first.
+extern float MmPerPixel;
+extern float PixelsPerMm;
+
+// The main window's debug switches for the canvas; the first one also
+// enables the other three.
+struct CanvasDebugFlags
+{
+    bool drawing = false;
+    bool bezierPoints = false;
+    bool boundingBox = false;
+    bool closingPrimitives = false;
+};
+extern CanvasDebugFlags CanvasDebug;
+
+// What the frame being painted sent: points in polylines and shapes drawn.
+struct CanvasFrameCounters
+{
+    qint64 points = 0;
+    qint64 shapes = 0;
+};
+extern CanvasFrameCounters FrameCounters;
+
+// The design canvas: the machine's bed in millimetres with the document's
+// shapes and overlays, zoom and pan, and one active tool that gets the
+// clicks, keys and wheel turns the view does not use itself. It reaches
+// the main window through MainWindowHooks. GUI thread.
+class EditWindow : public QWidget
+{
+public:
+    explicit EditWindow(QWidget* parent = nullptr);
+    ~EditWindow() override;
+
+    // --- view ---
+    // Rebuilds the view transform from the widget size, the bed, the zoom,
+    // the centre and the mirror flags. While the widget or the bed has no
+    // size the previous transform stays.
+    void UpdateTransform();
+    // Zooms by `factor` keeping the world point under widget point `at`.
+    void ZoomAt(const Point2& at, float factor);
+    // Zooms about the view centre.
+    void ZoomBy(float factor);
+    // Centres on the rectangle spanned by a and b (world) and fits it.
+    void ZoomToRect(const Point2& a, const Point2& b);
+    // Moves the view by a pixel delta (mirror flags not applied).
+    void PanByPixels(const Point2& delta);
+    Point2 MapToWorld(const QPoint& widgetPoint) const;
+    Point2 MapToWorld(const QPointF& widgetPoint) const;
+    Point2 MapToScreen(const Point2& world) const;
+    // The snapped world point of a widget point to the readout.
+    void ShowCursorPosition(const QPoint& widgetPoint);
+    // Writes the coordinate readout for a world point.
+    void ShowCoordinates(const Point2& world);
+
+    const QTransform& ViewTransform() const { return m_view; }
+    const QTransform& InverseViewTransform() const { return m_inverseView; }
+    float Zoom() const { return m_zoom; }
+    Point2 ViewCentre() const { return m_centre; }
+    // Sets zoom (clamped) and centre together and rebuilds the view.
+    void SetView(float zoom, const Point2& centre);
+    Rect2 VisibleWorld() const { return m_visibleWorld; }
+    // The grey level of the background of the last frame.
+    int BackgroundGrey() const { return m_backgroundGrey; }
+
+    // --- head marker ---
+    void SetLaserPosition(const Point2& world);
+    void SetShowLaserPosition(bool show);
+
+    // --- background capture (a camera picture under or over the design) ---
+    // Takes the shape (true) while none is held; with one held the caller
+    // keeps it (false) and updates the held one in place instead.
+    bool SetBackgroundCapture(BitmapShape* shape);
+    BitmapShape* BackgroundCapture() const { return m_capture; }
+    void ClearBackgroundCapture();
+    // 1.0 full (under the grid), below it over the grid, 0 hidden.
+    float BackgroundCaptureOpacity() const { return m_captureOpacity; }
+    void SetBackgroundCaptureOpacity(float opacity);
+
+    // --- the active tool ---
+    // Replaces the tool by the one of `number`; numbers without a tool
+    // leave the canvas without one.
+    void SetTool(int number);
+    int ToolNumber() const { return m_toolNumber; }
+    UITool* Tool() const { return m_tool; }
+    void CancelTool();
+    void RefreshTool();
+    void NotifySelectionChanged();
+    // Text for the text tool (11) only; true when it was taken.
+    bool ForwardToTextTool(const QString& text);
+    void SetTextEditMode(bool on) { m_textEditMode = on; }
+    bool TextEditMode() const { return m_textEditMode; }
+    // Set by the main window while a modeless dialog previews on the
+    // canvas with the pan tool: only the zoom keys work then.
+    void SetDialogPanLock(bool on) { m_dialogPanLock = on; }
+    bool SpacePanActive() const { return m_spacePan; }
+    bool ViewDragging() const { return m_viewDragging; }
+
+    // --- layer flashing: the layer's shapes blink for `ticks` timer ticks ---
+    void SetFlashLayer(CutSetting* layer, int ticks);
+
+    // --- shape drawing (also used by printing) ---
+    void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
+                        bool insideArray);
+    void PaintByLayer(QPainter& painter, Shape* first, const XForm& parent);
+    void CollectLayerEntries(Shape* first, const XForm& parent, int depth, bool selected, bool insideArray);
+    void PaintShapeOutline(QPainter& painter, Shape* shape, int depth, bool selected, bool copyOverlay);
+    void PaintBitmapShape(QPainter& painter, Shape* shape, int depth, bool selected, bool arrayCopy);
+    // Appends the shape's outline in widget pixels; the points it flushed.
+    qint64 AddOutlineToPath(QPainterPath& path, Shape* shape);
+    // Rebuilds the shared dash patterns for a device pixel ratio (0 or
+    // less counts as 1).
+    void ScaleDashPatterns(double ratio);
+
+    // The zoom range, relative to the zoom at which the bed just fits.
+    static constexpr float MinZoom = 0.001f;
+    static constexpr float MaxZoom = 5000.0f;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct LayerEntry
+    {
+        Shape* shape = nullptr;
+        int flags = 0; // EntrySelected | EntryNested | EntryArrayCopy
+        XForm transform;
+    };
+    static constexpr int EntrySelected = 0x1;
+    static constexpr int EntryNested = 0x2;
+    static constexpr int EntryArrayCopy = 0x4;
+
+    // --- painting (EditWindowPaint.cpp) ---
+    void PaintFrame(QPainter& painter);
+    void PaintGrid(QPainter& painter);
+    void PaintOriginMarker(QPainter& painter);
+    void PaintRulerLabels(QPainter& painter);
+    void PaintPrintCutTargets(QPainter& painter);
+    void PaintLaserHead(QPainter& painter);
+    void PaintJobOrigin(QPainter& painter);
+    void PaintBackgroundCapture(QPainter& painter);
+    // On-screen length of `step` millimetres along x; NaN without a view.
+    double ScreenLength(double step) const;
+
+    // --- outlines (EditWindowRender.cpp) ---
+    void SetPaintTransform(const XForm& shapeToWorld);
+    void FlushPoints(QPainter& painter);
+    void FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, int depth);
+    void AppendPoint(const QPointF& p);
+    void DrawLayer(QPainter& painter, CutSetting* layer);
+    void PaintBoundsDebug(QPainter& painter, Shape* shape);
+    void DrawLayerEntries(QPainter& painter);
+    void PaintArrayCopies(QPainter& painter, Shape* array, const XForm& parent, int depth);
+    void CollectArrayCopies(Shape* array, const XForm& parent, int depth);
+    void AppendEntry(Shape* shape, int flags, const XForm& transform);
+
+    // --- input (EditWindowInput.cpp) ---
+    void StartPan(const QPointF& at, bool leftButton);
+    void EndPan();
+    void EndSpacePan();
+    // The main window's SetTool, or the canvas's own without a window.
+    void RequestTool(int number);
+    bool HandleKeypadPress(QKeyEvent* event);
+    bool HandleKeypadRelease(QKeyEvent* event);
+    void NudgeSelection(const Point2& direction);
+
+    // A tool call that may replace the tool: the old one is then deleted
+    // only after the call returns.
+    template <typename F> void CallTool(F&& call);
+
+    // The layer whose plain outline pen the painter holds, null for none;
+    // shared by every canvas and cleared at the start of each frame.
+    static const CutSetting* s_penCache;
+
+    int m_backgroundGrey = 248;
+    Point2 m_centre;
+    float m_zoom = 0.98f;
+    bool m_showLaserPosition = false;
+    Point2 m_laserPosition;
+    QTransform m_inverseView;
+    QTransform m_view;
+    QTransform m_paintTransform;
+    Rect2 m_visibleWorld;
+    Rect2 m_screenRect;
+    bool m_viewDragging = false;
+    bool m_leftClickViewDrag = false;
+    bool m_leftButtonDrag = false;
+    bool m_spacePan = false;
+    double m_lastDragX = 0.0;
+    double m_lastDragY = 0.0;
+    Point2 m_cursorPosition;
+    bool m_cursorValid = false;
+    float m_toleranceSq = 1.0f;
+    float m_dashPhase = 0.0f;
+    int m_wheelRemainder = 0;
+    int m_toolNumber = 0;
+    int m_returnToolNumber = 1;
+    UITool* m_tool = nullptr;
+    bool m_textEditMode = false;
+    bool m_dialogPanLock = false;
+    CutSetting* m_flashLayer = nullptr;
+    int m_flashCount = 0;
+    QCursor m_savedCursor;
+    QImage m_backing;
+    BitmapShape* m_capture = nullptr;
+    float m_captureOpacity = 0.5f;
+    QVector<QPointF> m_points;
+    QMap<int, QList<CutSetting*>> m_layerOrder;
+    QMap<CutSetting*, QList<LayerEntry>> m_layerEntries;
+    bool m_printing = false;
+    double m_dashScale = 1.0;
+    int m_timerId = 0;
+    int m_toolCallDepth = 0;
+    // The shape being drawn is a virtual-array copy, away from its place.
+    bool m_drawingCopy = false;
+    // Last point appended to the outline being built.
+    QPointF m_lastPoint;
+};
+
+template <typename F> void EditWindow::CallTool(F&& call)
+{
+    UITool* tool = m_tool;
+    if (!tool)
+        return;
+    ++m_toolCallDepth;
+    call(tool);
+    --m_toolCallDepth;
+}
