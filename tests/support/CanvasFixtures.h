@@ -44,6 +44,7 @@ struct ToolLog
     bool statusText = false;
     bool statusReplace = false;
     QString status;
+    bool requestRepaint = false; // set the repaint request on every move
     // Run at the end of MouseRelease (the tool may be replaced meanwhile).
     std::function<void()> onRelease;
 
@@ -72,7 +73,11 @@ public:
 
     void MousePress(const Point2& pt) override { Note(QStringLiteral("press ") + P(pt)); }
     void Refresh() override { Note(QStringLiteral("refresh")); }
-    void MouseMove(const Point2& pt) override { Note(QStringLiteral("move ") + P(pt)); }
+    void MouseMove(const Point2& pt) override
+    {
+        Note(QStringLiteral("move ") + P(pt));
+        repaintRequest = TheToolLog().requestRepaint;
+    }
     void MouseRelease(const Point2& pt) override
     {
         Note(QStringLiteral("release ") + P(pt));
@@ -202,6 +207,10 @@ struct CanvasRig
                        { return number >= 1 && number <= 27 ? new RecordingTool(canvas, number) : nullptr; });
         SetKeyboardModifierQuery([this] { return held; });
         canvas = new EditWindow(&host.window);
+        // As the main window's form sets it up.
+        canvas->setMouseTracking(true);
+        canvas->setFocusPolicy(Qt::ClickFocus);
+        canvas->setAttribute(Qt::WA_InputMethodEnabled);
         host.canvas = canvas;
         host.window.resize(size);
         canvas->setGeometry(0, 0, size.width(), size.height());
