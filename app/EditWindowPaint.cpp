@@ -347,10 +347,10 @@ void EditWindow::PaintPrintCutTargets(QPainter& painter)
     auto ring = [&](const PrintAndCutTarget& target, const QColor& colour, double grow)
     {
         const QPointF centre = m_view.map(target.centre.ToQPointF());
-        QRectF box;
+        QPolygonF corners;
         for (const QPointF& corner : target.bounds.GetCornersF())
-            box = box.isNull() ? QRectF(m_view.map(corner), QSizeF(0.0, 0.0))
-                               : box.united(QRectF(m_view.map(corner), QSizeF(0.0, 0.0)));
+            corners.append(m_view.map(corner));
+        const QRectF box = corners.boundingRect();
         const double r = std::max(box.width(), box.height()) * 0.5 + grow;
         painter.setPen(QPen(colour, 5));
         painter.drawEllipse(centre, r, r);
