@@ -1,8 +1,10 @@
 #include "app/RunApplication.h"
 
 #include "app/CommandLine.h"
+#include "app/CrashHandler.h"
 #include "app/KWApplication.h"
 #include "app/PlaceholderWindow.h"
+#include "app/PrefsTransfer.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 
@@ -14,6 +16,10 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/SystemIntegration.h"
 #include "CoreGui/services/CoreServices.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/services/Profiles.h"
+#include "CoreGui/services/SupportData.h"
+#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
 
 #include <QDebug>
@@ -33,6 +39,32 @@ void Progress(const char* text)
 {
     if (DebugLogEnabled)
         qDebug() << text;
+}
+
+// Identifies the running profile and, in the core folder, opens the profile
+// chooser when the list asks for it. True when the chooser started another
+// process and this one is to end.
+bool RunProfileStep()
+{
+    QString key;
+    QString name;
+    QString icon;
+    bool core = true;
+    const bool identified = IdentifyCurrentProfile(key, name, icon, core);
+    SetCurrentProfile(key, name, icon, core);
+    if (!identified)
+        return false;
+    QVariantMap list;
+    QString error;
+    if (!LoadProfileConfig(list, error))
+    {
+        qDebug() << "Profile load error:";
+        qDebug() << error;
+        return false;
+    }
+    if (RunningInCoreFolder() && list.value(QLatin1String(kShowAtStartKey)).toBool())
+        return RunProfileManagerDialog(true);
+    return false;
 }
 
 // The splash is mapped and painted before the blocking wait, which
@@ -81,6 +113,7 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
 
     QCoreApplication::setApplicationName(QStringLiteral("Kerfwerks"));
     KWApplication app(argc, argv);
+    WatchUndoStackForCrashLog(app);
     // The global records are made after the application object.
     GetAppGlobals().toolModel.ConnectSignals();
     QApplication::setStyle(QStringLiteral("fusion"));
@@ -138,10 +171,16 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     RegisterFileAssociations();
     Progress("File associations set");
 
+    const bool profileQuit = RunProfileStep();
+    TransferReleasePreferences();
+
     auto splash = std::make_unique<QSplashScreen>(*splashPixmap);
     QElapsedTimer shown;
-    ShowSplash(app, *splash);
-    shown.start();
+    if (!profileQuit)
+    {
+        ShowSplash(app, *splash);
+        shown.start();
+    }
 
     SetImageAllocationLimit();
     if (registerBuiltIns)
@@ -150,13 +189,27 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     auto window = std::make_unique<PlaceholderWindow>();
     Progress("Main window created");
 
-    while (shown.nsecsElapsed() < kSplashMinimumNs)
-        QThread::msleep(100);
+    int result = 0;
+    if (profileQuit)
+        splash->close();
+    else
+    {
+        while (shown.nsecsElapsed() < kSplashMinimumNs)
+            QThread::msleep(100);
 
-    window->show();
-    Progress("Main window shown");
-    splash->close();
-    const int result = app.exec();
+        // For the crash log; the preferences exist once the window made them.
+        if (const AppPrefs* prefs = GetAppPrefs())
+        {
+            const QString supportData = BuildSupportData(AppVersionText(), *prefs);
+            SetSupportDataText(supportData);
+            SetCrashLogSupportData(supportData);
+        }
+
+        window->show();
+        Progress("Main window shown");
+        splash->close();
+        result = app.exec();
+    }
 
     SetMainWindowHooks(nullptr);
     marker.Release();

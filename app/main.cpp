@@ -1,3 +1,4 @@
+#include "app/CrashHandler.h"
 #include "app/RunApplication.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -24,5 +25,7 @@ void RegisterBuiltIns()
 
 int main(int argc, char* argv[])
 {
+    // A machine fault from here on ends in the crash log and the result 1.
+    InstallCrashHandler();
     return RunApplication(argc, argv, RegisterBuiltIns);
 }

@@ -9,6 +9,22 @@
 #ifndef KW_BUILD_HASH
 #define KW_BUILD_HASH ""
 #endif
+#ifndef KW_BUILD_TIME
+#define KW_BUILD_TIME ""
+#endif
+#ifndef KW_RELEASE_CHANNEL
+#define KW_RELEASE_CHANNEL "Release"
+#endif
+
+QString AppVersionText()
+{
+    return AppVersion::VersionText() + AppVersion::NameSuffix();
+}
+
+bool IsReleaseBuild()
+{
+    return AppVersion::ChannelName() == QLatin1String("Release");
+}
 
 const QMap<QString, int>& ReleaseChannelMap()
 {
@@ -59,7 +75,12 @@ QString AppVersion::VersionText()
 
 QString AppVersion::ChannelName()
 {
-    return QStringLiteral("Release");
+    return QStringLiteral(KW_RELEASE_CHANNEL);
+}
+
+QDateTime AppVersion::BuildTime()
+{
+    return QDateTime::fromString(QStringLiteral(KW_BUILD_TIME), Qt::ISODate);
 }
 
 QString AppVersion::BuildHash()

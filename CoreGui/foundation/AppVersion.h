@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -13,6 +14,14 @@ enum ReleaseChannel
     ReleaseChannel_RC = 4,
     ReleaseChannel_Release = 5,
 };
+
+// A release build ("Release" channel): it uses the release settings folder
+// and never offers to take over another build's preferences.
+bool IsReleaseBuild();
+
+// The running program's version text with its name suffix, as support data
+// and crash logs name it.
+QString AppVersionText();
 
 // Channel name to number, iterated in key order.
 const QMap<QString, int>& ReleaseChannelMap();
@@ -35,6 +44,8 @@ struct AppVersion
     static QString VersionText();
     static QString ChannelName();
     static QString BuildHash();
+    // When the build was configured (UTC); invalid when unknown.
+    static QDateTime BuildTime();
     static QString NameSuffix();
     // The release data the update check downloads; endpoint is the release
     // file server, kept in the preferences.

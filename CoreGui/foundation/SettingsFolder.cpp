@@ -1,5 +1,6 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 
+#include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,13 @@ QString RepairUntitled(QString path)
     return path;
 }
 
-QString ConfigLocation()
+// The per-user configuration folder of this build, or of the release build.
+QString ConfigLocation(bool releaseFolder = false)
 {
-    return RepairUntitled(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    QString folder = RepairUntitled(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    if (!releaseFolder && !IsReleaseBuild())
+        folder += QLatin1Char('-') + AppVersion::ChannelName();
+    return folder;
 }
 
 QString FolderAfterPrefsDir(const QStringList& arguments)
@@ -111,13 +116,18 @@ QString ResolveSettingsFolder()
     return ResolveSettingsFolder(ApplicationArguments());
 }
 
-QString ResolveSettingsFolder(const QStringList& arguments)
+QString ResolveSettingsFolder(bool releaseFolder)
+{
+    return ResolveSettingsFolder(ApplicationArguments(), releaseFolder);
+}
+
+QString ResolveSettingsFolder(const QStringList& arguments, bool releaseFolder)
 {
     QString folder = FolderAfterPrefsDir(arguments);
     if (folder.isEmpty())
         folder = qEnvironmentVariable("KW_SETTINGSFOLDER");
     if (folder.isEmpty())
-        folder = ConfigLocation();
+        folder = ConfigLocation(releaseFolder);
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 

@@ -13,9 +13,13 @@ void SetSettingsFolder(const QString& folder);
 
 // The folder after the first "--prefsdir" that has one, else the variable
 // KW_SETTINGSFOLDER, else the per-user configuration folder; absolute and
-// clean, not created. The first form reads QCoreApplication::arguments().
+// clean, not created. The first forms read QCoreApplication::arguments().
+// A pre-release build keeps a configuration folder of its own (the release
+// folder's name with "-" and the channel); `releaseFolder` gives the
+// release build's instead.
 QString ResolveSettingsFolder();
-QString ResolveSettingsFolder(const QStringList& arguments);
+QString ResolveSettingsFolder(bool releaseFolder);
+QString ResolveSettingsFolder(const QStringList& arguments, bool releaseFolder = false);
 
 // The argument after the first "--prefsdir" that has one, else
 // KW_SETTINGSFOLDER, else empty.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // One row of a controller's own parameter table as the controller settings
 // editor shows it. Drivers build the rows; the values travel beside them in
 // a MachineSettingValues map keyed by row id (Protocol.h).
@@ -54,8 +56,9 @@ struct MachineSetting
     double minimum = 0.0;
     double maximum = 0.0;
     qint32 decimals = 0;
-    bool flag = false;  // unused by the tables built so far
-    double extra = 0.0; // unused
+    // The value a row starts from when the controller reported none; set
+    // on a few rows only.
+    std::optional<double> defaultValue;
     QList<MachineSettingOption> options;
     bool optionsFlag = false;
 

@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
+#include "CoreGui/laser/gcode/GrblSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -230,6 +231,34 @@ bool Protocol_GCode_Custom::IsGrblFlavor()
 bool Protocol_GCode_Custom::HasMachineSettings()
 {
     return IsGrblFlavor() || flavor == GCodeFlavor_Marlin;
+}
+
+void Protocol_GCode_Custom::GetMachineSettingsTable(MachineSettingList& rows)
+{
+    if (IsGrblFlavor())
+        BuildGrblSettingsTable(rows);
+    else if (flavor == GCodeFlavor_Marlin)
+        BuildMarlinSettingsTable(rows);
+    else
+        rows.clear();
+}
+
+bool Protocol_GCode_Custom::ReadMachineSettings(MachineSettingValues& values)
+{
+    if (IsGrblFlavor())
+        return ReadGrblSettings(values, *this);
+    if (flavor == GCodeFlavor_Marlin)
+        return ReadMarlinSettings(values, *this);
+    return false;
+}
+
+bool Protocol_GCode_Custom::WriteMachineSettings(const MachineSettingValues& changes)
+{
+    if (IsGrblFlavor())
+        return WriteGrblSettings(changes, *this);
+    if (flavor == GCodeFlavor_Marlin)
+        return WriteMarlinSettings(changes, *this, kMarlinSettingDecimals);
+    return false;
 }
 
 bool Protocol_GCode_Custom::SendGCode(const QByteArray& text, bool wait)

@@ -29,6 +29,11 @@ public:
     bool IsCustomGCode() override { return true; }
     qint32 GetLaserCount() override { return 2; }
     bool HasMachineSettings() override;
+    // The GRBL routines for the "grbl", "grbl_m3" and "grblhal" flavours,
+    // the Marlin routines for "marlin"; nothing for the others.
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
+    bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool WriteMachineSettings(const MachineSettingValues& changes) override;
     bool SupportsAutoFocus() override { return true; }
     bool SupportsSScale() override { return true; }
     bool SupportsConstantPower() override { return IsGrblFlavor(); }

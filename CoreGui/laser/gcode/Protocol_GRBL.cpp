@@ -32,9 +32,19 @@ Protocol_GRBL::Protocol_GRBL()
     bufferSize = 127;
 }
 
+void Protocol_GRBL::GetMachineSettingsTable(MachineSettingList& rows)
+{
+    BuildGrblSettingsTable(rows);
+}
+
 bool Protocol_GRBL::ReadMachineSettings(MachineSettingValues& values)
 {
     return ReadGrblSettings(values, *this);
+}
+
+bool Protocol_GRBL::WriteMachineSettings(const MachineSettingValues& changes)
+{
+    return WriteGrblSettings(changes, *this);
 }
 
 bool Protocol_GRBL::GetMachineLimits(MachineLimits& limits)

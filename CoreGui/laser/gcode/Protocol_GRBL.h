@@ -14,7 +14,9 @@ public:
     QString GetName() override { return QStringLiteral("GRBL"); }
     bool IsGrblFlavor() override { return true; }
     bool HasMachineSettings() override { return true; }
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
     bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool WriteMachineSettings(const MachineSettingValues& changes) override;
     bool SupportsSimParamRead() override { return true; }
     bool SupportsMachineLimits() override { return true; }
     bool GetMachineLimits(MachineLimits& limits) override;

@@ -1,6 +1,7 @@
 #include "CoreGui/laser/gcode/Protocol_Marlin.h"
 
 #include "CoreGui/laser/gcode/GCodeNumber.h"
+#include "CoreGui/laser/gcode/GrblSettings.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -38,6 +39,21 @@ void Protocol_Marlin::LoadSettings()
         device->GetSettingBool(kInlinePower, inlinePower);
     }
     homeOnStartup = false;
+}
+
+void Protocol_Marlin::GetMachineSettingsTable(MachineSettingList& rows)
+{
+    BuildMarlinSettingsTable(rows);
+}
+
+bool Protocol_Marlin::ReadMachineSettings(MachineSettingValues& values)
+{
+    return ReadMarlinSettings(values, *this);
+}
+
+bool Protocol_Marlin::WriteMachineSettings(const MachineSettingValues& changes)
+{
+    return WriteMarlinSettings(changes, *this, kMarlinSettingDecimals);
 }
 
 QByteArray Protocol_Marlin::ToolIndexWord() const

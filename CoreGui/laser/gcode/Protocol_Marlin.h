@@ -14,6 +14,9 @@ public:
     QString GetName() override { return QStringLiteral("Marlin"); }
     void LoadSettings() override;
     bool HasMachineSettings() override { return true; }
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
+    bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool WriteMachineSettings(const MachineSettingValues& changes) override;
     bool SupportsAutoFocus() override { return true; }
     bool SupportsG0Overscan() override { return false; }
     bool SupportsSScale() override { return true; }
