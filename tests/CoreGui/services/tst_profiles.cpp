@@ -4,10 +4,10 @@
 // temporary configuration folder.
 
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/ProcessLauncher.h"
 #include "CoreGui/services/Profiles.h"
 
 #include "support/Python.h"
+#include "support/RecordingLauncher.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,30 +20,6 @@
 
 namespace
 {
-struct Launch
-{
-    QString program;
-    QStringList arguments;
-};
-
-class RecordingLauncher : public ProcessLauncher
-{
-public:
-    RecordingLauncher() { SetProcessLauncher(this); }
-    ~RecordingLauncher() override { SetProcessLauncher(nullptr); }
-
-    QString ProgramPath() override { return QStringLiteral("/opt/kw/Kerfwerks"); }
-    QStringList Arguments() override { return running; }
-    bool StartDetached(const QString& program, const QStringList& arguments) override
-    {
-        launches.append({program, arguments});
-        return true;
-    }
-
-    QStringList running{QStringLiteral("/opt/kw/Kerfwerks")};
-    QList<Launch> launches;
-};
-
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -254,7 +230,7 @@ private slots:
         LaunchNewInstance(QStringLiteral("/tmp/x"), false, QStringLiteral("extra"));
         LaunchNewInstance(QString(), true, QStringLiteral("extra"));
         QCOMPARE(launcher.launches.size(), 4);
-        for (const Launch& l : launcher.launches)
+        for (const RecordingLauncher::Launch& l : launcher.launches)
             QCOMPARE(l.program, QStringLiteral("/opt/kw/Kerfwerks"));
         QCOMPARE(launcher.launches[0].arguments,
                  (QStringList{"project.kwrk", "--forcenew", "--prefsdir", ProfileFolder(QStringLiteral("abc"))}));
