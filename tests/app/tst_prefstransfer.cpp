@@ -10,12 +10,17 @@
 #include "support/BoxRecorder.h"
 #include "support/WidgetFakes.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -63,6 +68,23 @@ QStringList Snapshot(const QString& root)
     }
     entries.sort();
     return entries;
+}
+
+// The transfer in a process of its own, started with the arguments the
+// parent gives: "--current <folder>" sets the settings folder, anything else
+// (such as "--prefsdir <folder>") stays for the program to read. Prints the
+// number of boxes it showed, answering Yes to each.
+int TransferChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype current = arguments.indexOf(QStringLiteral("--current"));
+    if (current >= 0 && current + 1 < arguments.size())
+        SetSettingsFolder(arguments.at(current + 1));
+    YesBoxes boxes;
+    TransferReleasePreferences(false);
+    std::printf("BOXES %d\n", int(boxes.boxes.size()));
+    return 0;
 }
 
 const QString kQuestion = QStringLiteral(
@@ -195,6 +217,34 @@ private slots:
                                      "v2.1.presets/image.kwimg"}));
     }
 
+    // Started with "--prefsdir": the folder was chosen, nothing is offered.
+    // The same folder set without the argument is offered the transfer.
+    void prefsDirArgumentNeverAsks_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::newRow("--prefsdir") << "--prefsdir" << QByteArray("BOXES 0\n");
+        QTest::newRow("without it") << "--current" << QByteArray("BOXES 2\n");
+    }
+
+    void prefsDirArgumentNeverAsks()
+    {
+        QFETCH(QString, option);
+        QFETCH(QByteArray, printed);
+        QVERIFY(WriteFile(Release() + QStringLiteral("/prefs.ini"), "release prefs"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("KW_SETTINGSFOLDER"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--transfer-child"), option, Current()});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), printed);
+        QCOMPARE(QFileInfo::exists(Current() + QStringLiteral("/prefs.ini")), option == QLatin1String("--current"));
+    }
+
     void copyNeedsBothFolders()
     {
         QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("src/a.txt")), "a"));
@@ -264,5 +314,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrefsTransfer)
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--transfer-child") == 0)
+        return TransferChild(argc, argv);
+    QApplication app(argc, argv);
+    TestPrefsTransfer test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_prefstransfer.moc"
