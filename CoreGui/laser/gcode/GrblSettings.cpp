@@ -344,6 +344,8 @@ bool ReadMarlinSettings(MachineSettingValues& values, Protocol_GCode_Base& drive
     Protocol_GCode_Thread* thread = driver.Thread();
     if (!thread)
         return false;
+    // A poll's answer would end the capture or be captured.
+    Protocol_GCode_Base::PollingPause pause(driver);
     thread->StartCapture();
     if (!driver.SendCommand(QByteArrayLiteral("M503 S0\n"), true))
     {

@@ -17,7 +17,9 @@ namespace
 {
 constexpr int kTakeChecks = 10;
 constexpr int kCheckIntervalMs = 100;
-constexpr int kPollSettleMs = 20;
+// Longer than the thread waits for a poll's answer.
+constexpr int kPollSettleLimitMs = 300;
+constexpr int kPollSettleStepMs = 5;
 constexpr int kCaptureLimitMs = 3000;
 constexpr int kCapturePollMs = 20;
 constexpr int kCaptureSettleMs = 30;
@@ -113,8 +115,12 @@ Protocol_GCode_Base::PollingPause::PollingPause(Protocol_GCode_Base& driver) : m
     if (!m_thread)
         return;
     m_thread->pollingSuspended = true;
-    // The thread may be finishing a poll it began.
-    QThread::msleep(kPollSettleMs);
+    // The thread may be finishing a poll it began: its answer (up to the
+    // poll's own reply time) must not land in what follows.
+    QElapsedTimer timer;
+    timer.start();
+    while (m_thread->pollInProgress && timer.elapsed() < kPollSettleLimitMs)
+        QThread::msleep(kPollSettleStepMs);
 }
 
 Protocol_GCode_Base::PollingPause::~PollingPause()

@@ -62,6 +62,10 @@ public:
     std::atomic<bool> deviceWorking{false};
     // Vendor drivers stop the status poll while they move files.
     std::atomic<bool> pollingSuspended{false};
+    // A position poll has been decided on and may still await its answer,
+    // whose "ok" would end a capture begun meanwhile. Set before the
+    // suspension is looked at, so a pause that sees it clear sees no poll.
+    std::atomic<bool> pollInProgress{false};
     // Vendor dialects that wake with a bare line feed set this at creation.
     std::atomic<bool> wakeWithLineFeed{false};
     std::atomic<bool> xToolMode{false};

@@ -487,6 +487,12 @@ void Protocol_GCode_Thread::ReadReplies(QList<qint32>& inFlight, qint32& inFligh
 
 void Protocol_GCode_Thread::PollPosition()
 {
+    pollInProgress = true;
+    struct Done
+    {
+        std::atomic<bool>& flag;
+        ~Done() { flag = false; }
+    } done{pollInProgress};
     if (pollingSuspended || !m_link)
         return;
     const QByteArray query = driver->PositionQuery();

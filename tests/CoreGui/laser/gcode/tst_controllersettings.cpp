@@ -304,6 +304,43 @@ private slots:
         QCOMPARE(copy.readAll(), expected);
     }
 
+    // A position poll still waiting for its answer when the read starts
+    // must not end the capture or land in it.
+    void marlinReadKeepsPollsOut()
+    {
+        const QByteArray report("echo: G21\r\necho: M92 X80 Y80 Z400\r\n");
+        MarlinRig marlin;
+        marlin.rig.device.positionTimerEnable = true;
+        FakeController::Options options;
+        options.greeting = "start";
+        options.reply = [report](const QByteArray& line) -> std::optional<QByteArray>
+        {
+            if (line == "M503 S0")
+                return report + "ok\r\n";
+            if (line == "M114")
+            {
+                QThread::msleep(120); // a slow controller
+                return QByteArray("X:1.00 Y:2.00 Z:0.00 E:0.00 Count X:80 Y:160 Z:0\r\nok\r\n");
+            }
+            return std::nullopt;
+        };
+        QVERIFY(marlin.rig.Start(options));
+        QVERIFY(marlin.Ready());
+        QVERIFY(marlin.rig.machine->WaitForLine("M114", 5000));
+        // Reads at different points of the 500 ms poll cycle.
+        for (int i = 0; i < 8; ++i)
+        {
+            QThread::msleep(quint64(37 * i));
+            MachineSettingValues values;
+            QVERIFY(marlin.rig.driver->ReadMachineSettings(values));
+            QCOMPARE(values.value(1).toString(), QStringLiteral("mm"));
+            QCOMPARE(values.value(256).toDouble(), 80.0);
+            QFile copy(m_settings.filePath("Marlin_M503_name.gcode"));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), QByteArray("echo: G21\necho: M92 X80 Y80 Z400\n"));
+        }
+    }
+
     void marlinReadFailsWithoutAnswer()
     {
         MarlinRig marlin;
