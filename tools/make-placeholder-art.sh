@@ -117,3 +117,44 @@ icon "$RES/icons/delete-128.png" -fill "#7F8C8D" -draw "rectangle 30,36 98,118" 
     -draw "rectangle 44,48 52,106" -draw "rectangle 60,48 68,106" -draw "rectangle 76,48 84,106"
 icon "$RES/icons/import-icon.png" -fill "#2980B9" -draw "rectangle 54,10 74,70" \
     -draw "polygon 34,62 94,62 64,96" -fill "#2C3E50" -draw "rectangle 14,104 114,118"
+
+# ---- Layer settings dialogs: sub-layer buttons, layer type icons and the
+# dither sample. ----
+
+# Output file and size, then ImageMagick drawing arguments.
+picture() {
+    out="$1"; geometry="$2"; shift 2
+    convert -size "$geometry" xc:none -stroke none "$@" -depth 8 -define png:color-type=6 "$out"
+}
+
+# Sub-layer buttons, 128 x 128: add, clone and remove.
+picture "$RES/icons/plus-5-128.png" 128x128 -fill "#27AE60" -draw "circle 64,64 64,6" \
+    -fill white -draw "rectangle 56,30 72,98" -draw "rectangle 30,56 98,72"
+picture "$RES/icons/minus-5-128.png" 128x128 -fill "#C0392B" -draw "circle 64,64 64,6" \
+    -fill white -draw "rectangle 30,56 98,72"
+picture "$RES/icons/copy-128.png" 128x128 -fill "#BDC3C7" -stroke "#2C3E50" -strokewidth 6 \
+    -draw "roundrectangle 14,14 80,92 8,8" -fill "#ECF0F1" -draw "roundrectangle 46,36 112,114 8,8"
+
+# Layer type icons, 64 x 64: an outline for cuts, scan lines for fills,
+# nested outlines for offset fills and a small landscape for images.
+picture "$RES/icons/type_cut.png" 64x64 -fill none -stroke "#2980B9" -strokewidth 5 \
+    -draw "polygon 32,6 58,26 48,58 16,58 6,26"
+picture "$RES/icons/type_fill.png" 64x64 -fill "#2C3E50" \
+    -draw "rectangle 8,8 56,12" -draw "rectangle 8,18 56,22" -draw "rectangle 8,28 56,32" \
+    -draw "rectangle 8,38 56,42" -draw "rectangle 8,48 56,52"
+picture "$RES/icons/type_offset_fill.png" 64x64 -fill none -stroke "#8E44AD" -strokewidth 4 \
+    -draw "roundrectangle 6,6 58,58 10,10" -draw "roundrectangle 16,16 48,48 7,7" \
+    -draw "roundrectangle 26,26 38,38 3,3"
+picture "$RES/icons/type_image.png" 64x64 -fill "#ECF0F1" -stroke "#2C3E50" -strokewidth 4 \
+    -draw "rectangle 4,10 60,54" -stroke none -fill "#F39C12" -draw "circle 44,22 44,16" \
+    -fill "#27AE60" -draw "polygon 6,52 24,28 36,42 44,34 58,52"
+
+# Dither sample, 758 x 276 with transparent corners: a grey ramp under a few
+# shapes, so that every image mode has light, dark and edges to work on.
+convert -size 276x758 gradient:white-black -rotate -90 \
+    -fill "#404040" -draw "circle 150,138 150,48" \
+    -fill "#C8C8C8" -draw "rectangle 300,60 440,216" \
+    -fill "#202020" -draw "polygon 520,220 600,56 680,220" \
+    -fill "#E0E0E0" -draw "circle 610,170 610,150" \
+    \( +clone -alpha extract -fill black -colorize 100 -fill white -draw "roundrectangle 0,0 757,275 28,28" \) \
+    -alpha off -compose CopyOpacity -composite -depth 8 -define png:color-type=6 "$RES/icons/DitherPreview.png"

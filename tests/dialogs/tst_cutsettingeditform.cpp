@@ -194,6 +194,7 @@ private slots:
     void secondRetranslation() { GantrySuite::SecondRetranslation({QStringLiteral("label_4")}); }
     void clamping() { GantrySuite::Clamping(); }
     void subLayerNameLength() { GantrySuite::SubLayerNameLength(); }
+    void xmllintAcceptsForm() { GantrySuite::XmllintAccepts(QStringLiteral("CutSettingEdit.ui")); }
     void swatch() { GantrySuite::Swatch(); }
     void pictures()
     {

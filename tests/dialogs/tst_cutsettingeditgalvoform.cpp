@@ -159,6 +159,7 @@ private slots:
     void secondRetranslation() { GalvoSuite::SecondRetranslation({}); }
     void clamping() { GalvoSuite::Clamping(); }
     void subLayerNameLength() { GalvoSuite::SubLayerNameLength(); }
+    void xmllintAcceptsForm() { GalvoSuite::XmllintAccepts(QStringLiteral("CutSettingEditGalvo.ui")); }
     void swatch() { GalvoSuite::Swatch(); }
     void pictures()
     {

@@ -12,8 +12,10 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QtTest>
 
@@ -345,6 +347,20 @@ struct Suite
                  "the image page's choice reached the fill page");
         for (QRadioButton* b : {all, groups, one, allImage, groupsImage, oneImage})
             QVERIFY2(b->group() == nullptr, qPrintable(b->objectName()));
+    }
+
+    // The Designer file itself is well-formed XML, read by xmllint.
+    static void XmllintAccepts(const QString& file)
+    {
+        const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+        QVERIFY2(!xmllint.isEmpty(), "xmllint is not installed (tools/install-deps.sh installs it)");
+        const QString path = QStringLiteral(KW_TEST_DATA_DIR "/../../dialogs/") + file;
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QProcess lint;
+        lint.start(xmllint, {QStringLiteral("--noout"), path});
+        QVERIFY(lint.waitForFinished(30000));
+        QVERIFY2(lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0,
+                 lint.readAllStandardError().constData());
     }
 
     static void Swatch()

@@ -46,6 +46,7 @@ enum Flag : unsigned
     Off = 1u << 7,      // checkable and unchecked after the build
     Disabled = 1u << 8, // disabled by the form itself
     EmptyTip = 1u << 9, // the retranslation gives it an empty tool tip
+    Ltr = 1u << 10,     // left-to-right set on the widget itself, not inherited
 };
 
 constexpr double None = std::numeric_limits<double>::quiet_NaN();
@@ -452,6 +453,12 @@ QStringList CheckRow(const Row& row, const FormTree& tree, Expect expect)
         const Qt::LayoutDirection direction = (row.flags & BoxRight) ? Qt::RightToLeft : Qt::LeftToRight;
         if (widget->layoutDirection() != direction)
             fail(QStringLiteral("layout direction %1").arg(int(widget->layoutDirection())));
+        // A direction the form sets stays with the widget whatever its parent
+        // or the application uses; every other widget follows its parent.
+        const bool ownDirection = row.flags & (BoxRight | Ltr);
+        if (widget->testAttribute(Qt::WA_SetLayoutDirection) != ownDirection)
+            fail(ownDirection ? QStringLiteral("layout direction only inherited")
+                              : QStringLiteral("layout direction set by the form"));
     }
     if (auto* label = qobject_cast<QLabel*>(object))
     {
@@ -499,6 +506,10 @@ QStringList CheckRow(const Row& row, const FormTree& tree, Expect expect)
         const QString suffix = expect(QString::fromUtf8(row.suffix ? row.suffix : ""));
         if (dbox->suffix() != suffix)
             fail(QStringLiteral("suffix \"%1\"").arg(dbox->suffix()));
+        // What the box shows: the start value with the table's decimals.
+        const QString shown = dbox->locale().toString(row.start, 'f', row.lim.decimals) + suffix;
+        if (dbox->text() != shown)
+            fail(QStringLiteral("shows \"%1\", not \"%2\"").arg(dbox->text(), shown));
     }
     if (ibox && row.lim.given)
     {
@@ -513,6 +524,9 @@ QStringList CheckRow(const Row& row, const FormTree& tree, Expect expect)
         const QString suffix = expect(QString::fromUtf8(row.suffix ? row.suffix : ""));
         if (ibox->suffix() != suffix)
             fail(QStringLiteral("suffix \"%1\"").arg(ibox->suffix()));
+        const QString shown = ibox->locale().toString(int(row.start)) + suffix;
+        if (ibox->text() != shown)
+            fail(QStringLiteral("shows \"%1\", not \"%2\"").arg(ibox->text(), shown));
     }
 
     const QStringList props = QString::fromUtf8(row.props).split(QLatin1Char(';'), Qt::SkipEmptyParts);
