@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 class BitmapShape;
+class CutBuilder;
 class QWidget;
 struct Rect2;
 
@@ -119,6 +120,32 @@ public:
     virtual void SetSaveBackgroundCaptureEnabled(bool enabled) { (void)enabled; }
     // Runs the "Frame Selection" action.
     virtual void FrameSelection() {}
+
+    // --- The move panel, the preview and the framing dialog: the canvas's
+    // head marker and the job road. Without a window nothing is planned and
+    // nothing runs. ---
+    // Puts the canvas's laser-head marker at (x, y) mm.
+    virtual void SetLaserPosition(float x, float y)
+    {
+        Q_UNUSED(x);
+        Q_UNUSED(y);
+    }
+    // The job road: with action 0 it only plans the output into `plan`
+    // (commits the open edit, collects the shapes, checks the bounds) and
+    // sets the plan's cancelled and show-problem flags; 1 start, 2 send.
+    virtual void OutputJob(int action, CutBuilder* plan)
+    {
+        Q_UNUSED(action);
+        Q_UNUSED(plan);
+    }
+    // Fills the job options and hands the plan to the current driver, which
+    // on galvo markers runs the job.
+    virtual void GenerateCutsTimed(CutBuilder* plan) { Q_UNUSED(plan); }
+    // Steps the per-pass accumulators of the output layers; true when any
+    // changed.
+    virtual bool AdvanceLayerStepValues() { return false; }
+    // Some output layer has a sub-layer with a per-pass step value.
+    virtual bool AnyOutputLayerHasStepValue() { return false; }
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

@@ -288,8 +288,17 @@ public:
     virtual bool SupportsContinuousFrame() { return false; }
     virtual bool UsesGalvoFraming() { return false; }
     virtual void StartGalvoFrame() {}
-    virtual void SetGalvoFrameData(const QList<Point2>& /*outline*/) {}
+    // The guide-beam outline of a galvo marker: a point with negative x is a
+    // jump to (-x, -y), any other is traced from the previous one; the
+    // driver adds the field centre plus `origin` to every point and repeats
+    // the list endlessly. Setting one stops a running loop first.
+    virtual void SetGalvoFrameData(const QList<Point2>& /*outline*/, const Point2& /*origin*/) {}
+    // Forgets the outline and its origin; nothing is traced until the next.
+    virtual void ClearGalvoFrameOutline() {}
+    // Called on every tick of a framing dialog: starts the loop when it does
+    // not run and keeps it fed.
     virtual void StartGalvoFrameLoop() {}
+    // Ends the loop and forgets the outline.
     virtual void StopGalvoFrameLoop() {}
     virtual void SetRedLight(bool /*on*/) {}
 

@@ -775,6 +775,17 @@ void MotionSimulator::GetPlaybackState(Point2& start, Point2& end, float& power,
     fraction = float(SegmentFraction(m_head, playbackTime - m_clock));
 }
 
+bool MotionSimulator::GetCurrentSegmentSource(qint32& item, qint32& pass, qint32& primitive) const
+{
+    if (RingEmpty())
+        return false;
+    const SimSegment& s = m_ring[size_t(m_head)];
+    item = s.item;
+    pass = s.pass;
+    primitive = s.primitive;
+    return true;
+}
+
 bool MotionSimulator::StepTo(Point2& start, Point2& end, float& power, float& fraction)
 {
     if (m_duration > 0.0 && playbackTime >= m_clock && playbackTime < m_clock + m_duration)

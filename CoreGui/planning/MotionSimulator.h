@@ -98,6 +98,10 @@ public:
     // segments whole and calls again until it answers false.
     bool StepTo(Point2& start, Point2& end, float& power, float& fraction);
     void GetPlaybackState(Point2& start, Point2& end, float& power, float& fraction) const;
+    // Where the playback segment in progress came from: its item in `job`,
+    // the pass within the item and the primitive (or scan line) within the
+    // pass. False when no segment is pending.
+    bool GetCurrentSegmentSource(qint32& item, qint32& pass, qint32& primitive) const;
 
     // Duration of the segment in ring slot `index` with the next slot's
     // entry speed as its exit (0 when none is queued).

@@ -510,7 +510,7 @@ void Core_MachineControl::ContinuousJog_clicked(bool toggled)
 
 // --- positions ---
 
-ToolSpace Core_MachineControl::CurrentOriginType() const
+ToolSpace Core_MachineControl::CurrentOriginType()
 {
     Protocol* driver = GetCurrentProtocol();
     const DeviceRecord* device = GetCurrentDevice();

@@ -43,7 +43,7 @@ public:
 
     // Machine coordinates when the driver and the device's
     // "UseMachineCoordinates" say so, else user coordinates.
-    ToolSpace CurrentOriginType() const;
+    static ToolSpace CurrentOriginType();
     // Switches a running test fire off (waiting for the command).
     void StopTestFire();
     // Moves the head to an absolute point in the space of CurrentOriginType,

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QLatin1StringView>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -27,6 +28,8 @@ struct SavedPosition
     float z = 0.0f;
     bool includeZ = false;
 };
+// Carried as item data by the move panel's list of positions.
+Q_DECLARE_METATYPE(SavedPosition)
 
 // A console macro: its label and the text sent to the machine.
 struct DeviceMacro

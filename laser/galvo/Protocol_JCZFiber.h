@@ -59,7 +59,11 @@ public:
     bool Stop() override;
     bool Frame(const QList<Point2>& points, const JobOptions& options, float speed, float power, bool fire,
                bool restore) override;
-    void SetGalvoFrameData(const QList<Point2>& outline) override { SetFramePoints(outline, Point2(0, 0)); }
+    void SetGalvoFrameData(const QList<Point2>& outline, const Point2& origin) override
+    {
+        SetFramePoints(outline, origin);
+    }
+    void ClearGalvoFrameOutline() override { ClearFramePoints(); }
     void StartGalvoFrameLoop() override;
     void StopGalvoFrameLoop() override;
     bool SupportsQPulseWidth() override;

@@ -26,6 +26,7 @@ public:
     bool continuousZ = false;
     bool continuousA = false;
     bool zMove = true;
+    bool z = false;
     bool autoFocus = true;
     bool axisA = true;
     bool machineCoordinates = false;
@@ -74,6 +75,7 @@ public:
     bool SupportsContinuousJogZ() override { return continuousZ; }
     bool SupportsContinuousJogA() override { return continuousA; }
     bool SupportsZMove() override { return zMove; }
+    bool SupportsZ() override { return z; }
     bool SupportsAutoFocus() override { return autoFocus; }
     bool SupportsAxisA() override { return axisA; }
     bool UsesMachineCoordinates() override { return machineCoordinates; }
