@@ -158,3 +158,40 @@ convert -size 276x758 gradient:white-black -rotate -90 \
     -fill "#E0E0E0" -draw "circle 610,170 610,150" \
     \( +clone -alpha extract -fill black -colorize 100 -fill white -draw "roundrectangle 0,0 757,275 28,28" \) \
     -alpha off -compose CopyOpacity -composite -depth 8 -define png:color-type=6 "$RES/icons/DitherPreview.png"
+# --- Move panel, preview and live framing: jog arrows, switches, play,
+# stop, pause, save and the frame-mode pictures, 128 x 128 (one 256).
+arrow() { # out, polygon
+    icon "$1" -fill "#2C3E50" -draw "polygon $2"
+}
+arrow "$RES/icons/arrow-141-up-128.png" "64,14 114,74 84,74 84,114 44,114 44,74 14,74"
+arrow "$RES/icons/arrow-203-down-128.png" "64,114 114,54 84,54 84,14 44,14 44,54 14,54"
+arrow "$RES/icons/arrow-88-left-128.png" "14,64 74,14 74,44 114,44 114,84 74,84 74,114"
+arrow "$RES/icons/arrow-24-right-128.png" "114,64 54,14 54,44 14,44 14,84 54,84 54,114"
+arrow "$RES/icons/arrow-up-6-128.png" "64,20 104,70 78,70 78,108 50,108 50,70 24,70"
+arrow "$RES/icons/arrow-down-6-128.png" "64,108 104,58 78,58 78,20 50,20 50,58 24,58"
+icon "$RES/icons/ccw-2-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 -draw "arc 24,24 104,104 200,470" \
+    -stroke none -fill "#2C3E50" -draw "polygon 6,52 42,52 24,84"
+icon "$RES/icons/cw-2-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 -draw "arc 24,24 104,104 70,340" \
+    -stroke none -fill "#2C3E50" -draw "polygon 86,52 122,52 104,84"
+icon "$RES/icons/home-3-128.png" -fill "#2C3E50" -draw "polygon 64,14 118,62 102,62 102,114 26,114 26,62 10,62" \
+    -fill "#ECF0F1" -draw "rectangle 54,78 74,114"
+icon "$RES/icons/focus.png" -fill none -stroke "#2C3E50" -strokewidth 8 -draw "circle 64,64 64,28" \
+    -draw "line 64,4 64,30" -draw "line 64,98 64,124" -draw "line 4,64 30,64" -draw "line 98,64 124,64"
+switch() { # out, knob x, colour
+    icon "$1" -fill "$3" -draw "roundrectangle 4,34 124,94 30,30" -fill white -draw "circle $2,64 $2,40"
+}
+switch "$RES/icons/switch-on-128-g.png" 94 "#27AE60"
+switch "$RES/icons/switch-off-128-r.png" 34 "#C0392B"
+switch "$RES/icons/switch-on-128-disabled.png" 94 "#95A5A6"
+switch "$RES/icons/switch-off-128-disabled.png" 34 "#95A5A6"
+icon "$RES/icons/play-128.png" -fill "#27AE60" -draw "polygon 30,14 110,64 30,114"
+icon "$RES/icons/stop-128.png" -fill "#C0392B" -draw "rectangle 20,20 108,108"
+icon "$RES/icons/pause-128.png" -fill "#2C3E50" -draw "rectangle 26,18 54,110" -draw "rectangle 74,18 102,110"
+icon "$RES/icons/save-128.png" -fill "#2980B9" -draw "rectangle 14,14 114,114" -fill "#ECF0F1" \
+    -draw "rectangle 32,14 96,50" -draw "rectangle 30,70 98,114"
+# plus-5-128.png is drawn with the layer settings pictures above.
+icon "$RES/icons/frame-all-128.png" -fill none -stroke "#2C3E50" -strokewidth 8 -draw "rectangle 14,14 114,114" \
+    -stroke none -fill "#E74C3C" -draw "circle 64,64 64,40"
+convert -size 256x256 xc:none -fill none -stroke "#2C3E50" -strokewidth 14 -draw "circle 128,128 128,28" \
+    -stroke "#E74C3C" -strokewidth 8 -draw "line 60,128 196,128" \
+    -depth 8 -define png:color-type=6 "$RES/icons/circle-dashed-6-256.png"
