@@ -378,10 +378,22 @@ void PreviewDialog::on_PreviewDialog_finished(int result)
     }
     qDebug() << "storing preview window";
     const double ratio = devicePixelRatioF();
-    prefs->PreviewPosX = float(std::round(x() * ratio));
-    prefs->PreviewPosY = float(std::round(y() * ratio));
-    prefs->PreviewSizeX = float(width() * ratio);
-    prefs->PreviewSizeY = float(height() * ratio);
+    const QPoint at = closedSize.isValid() ? closedAt : pos();
+    const QSize size = closedSize.isValid() ? closedSize : this->size();
+    prefs->PreviewPosX = float(std::round(at.x() * ratio));
+    prefs->PreviewPosY = float(std::round(at.y() * ratio));
+    prefs->PreviewSizeX = float(size.width() * ratio);
+    prefs->PreviewSizeY = float(size.height() * ratio);
+}
+
+void PreviewDialog::done(int result)
+{
+    if (isVisible())
+    {
+        closedAt = pos();
+        closedSize = size();
+    }
+    QDialog::done(result);
 }
 
 void PreviewDialog::on_pbSaveImage_clicked()

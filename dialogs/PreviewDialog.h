@@ -6,6 +6,8 @@
 #include <QBasicTimer>
 #include <QDialog>
 #include <QList>
+#include <QPoint>
+#include <QSize>
 
 #include <memory>
 
@@ -74,6 +76,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Keeps the geometry the window had before it is hidden.
+    void done(int result) override;
 
 private:
     void RequestFromHere(qint32 action);
@@ -84,6 +88,8 @@ private:
     float playbackSpeed = 1.0f;
     bool firstShow = true;
     bool playing = false;
+    QPoint closedAt;
+    QSize closedSize;
     QBasicTimer playbackTimer;
 };
 
