@@ -116,6 +116,7 @@ public:
     // Set by the main window while a modeless dialog previews on the
     // canvas with the pan tool: only the zoom keys work then.
     void SetDialogPanLock(bool on) { m_dialogPanLock = on; }
+    bool DialogPanLock() const { return m_dialogPanLock; }
     bool SpacePanActive() const { return m_spacePan; }
     bool ViewDragging() const { return m_viewDragging; }
 

@@ -3,7 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashHandler.h"
 #include "app/KWApplication.h"
-#include "app/PlaceholderWindow.h"
+#include "app/MainWindow.h"
 #include "app/PrefsTransfer.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
@@ -186,7 +186,7 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     if (registerBuiltIns)
         registerBuiltIns();
 
-    auto window = std::make_unique<PlaceholderWindow>();
+    auto window = std::make_unique<MainWindow>();
     Progress("Main window created");
 
     int result = 0;

@@ -195,3 +195,24 @@ icon "$RES/icons/frame-all-128.png" -fill none -stroke "#2C3E50" -strokewidth 8 
 convert -size 256x256 xc:none -fill none -stroke "#2C3E50" -strokewidth 14 -draw "circle 128,128 128,28" \
     -stroke "#E74C3C" -strokewidth 8 -draw "line 60,128 196,128" \
     -depth 8 -define png:color-type=6 "$RES/icons/circle-dashed-6-256.png"
+# The window's two sounds: short sine tones, 16-bit mono at 22050 Hz (a
+# rising pair when a job is done, a low buzz when a transfer failed).
+mkdir -p "$RES/audio"
+python3 - "$RES/audio" <<'PY'
+import math, struct, sys, wave
+def tone(path, parts):
+    rate = 22050
+    frames = bytearray()
+    for freq, seconds in parts:
+        n = int(rate * seconds)
+        for i in range(n):
+            fade = min(1.0, i / 200.0, (n - i) / 200.0)
+            frames += struct.pack("<h", int(12000 * fade * math.sin(2 * math.pi * freq * i / rate)))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+tone(sys.argv[1] + "/JobCompleted.wav", [(660, 0.15), (880, 0.25)])
+tone(sys.argv[1] + "/TransferError.wav", [(180, 0.4)])
+PY

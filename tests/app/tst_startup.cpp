@@ -1,14 +1,11 @@
 #include "app/CommandLine.h"
 #include "app/KWApplication.h"
-#include "app/PlaceholderWindow.h"
 #include "app/RunApplication.h"
 #include "app/Splash.h"
 
-#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/SystemIntegration.h"
-#include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/PrefsFiles.h"
 
 #include "support/Python.h"
@@ -103,48 +100,6 @@ private slots:
         SetMainWindowHooks(nullptr);
         QCOMPARE(window.calls, QStringList{QStringLiteral("/tmp/é.kwrk 1 1 0")});
         QCOMPARE(qApp->metaObject()->className(), "KWApplication");
-    }
-
-    void placeholderRegistersItself()
-    {
-        QVERIFY(!GetMainWindowHooks());
-        // The window's construction moves old backups: into a folder of the test's own.
-        QTemporaryDir settings;
-        QVERIFY(settings.isValid());
-        const QString before = SettingsFolder();
-        SetSettingsFolder(settings.path());
-        {
-            PlaceholderWindow window;
-            QVERIFY(QFileInfo(settings.filePath(QStringLiteral("backup/legacy"))).isDir());
-            QVERIFY(QFileInfo(settings.filePath(QStringLiteral("backup/machine_settings"))).isDir());
-            QCOMPARE(MainWindowWidget(), &window);
-            QFileOpenEvent open(QStringLiteral("/x/y.kwrk"));
-            QCoreApplication::sendEvent(qApp, &open);
-            QCOMPARE(window.OpenedFiles(), QStringList{QStringLiteral("/x/y.kwrk")});
-        }
-        SetSettingsFolder(before);
-        QVERIFY(!GetMainWindowHooks());
-    }
-
-    void placeholderOwnsMachineControlAndStartupPrefs()
-    {
-        QTemporaryDir settings;
-        SetSettingsFolder(settings.path());
-        {
-            PlaceholderWindow window;
-            QVERIFY(window.MachineControl());
-            QCOMPARE(GetMachineControl(), window.MachineControl());
-            QCOMPARE(window.MachineControl()->parent(), &window);
-            QCOMPARE(GetEventReceiver(), &window);
-            GetStartupPrefs().ReuseSingleInstance = false;
-            QVERIFY(LaserEvent::Send(LaserEvent_SaveStartupPrefs));
-            GetStartupPrefs().ReuseSingleInstance = true;
-        }
-        QVERIFY(!GetMachineControl());
-        QVERIFY(!GetEventReceiver());
-        StartupPrefs read;
-        QVERIFY(read.LoadFromFile(settings.filePath(QFileInfo(StartupPrefs::FilePath()).fileName())));
-        QVERIFY(!read.ReuseSingleInstance);
     }
 
     void splashSizes_data()

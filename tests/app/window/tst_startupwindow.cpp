@@ -61,7 +61,7 @@ class TestStartupWindow : public QObject
             const QList<ShownWindow> windows = VisibleWindows(run.process->processId());
             const qint64 pollEnd = run.clock.nsecsElapsed();
             const ShownWindow* splash = FindWindow(windows, 820, 462);
-            const ShownWindow* main = FindWindow(windows, 1024, 700);
+            const ShownWindow* main = FindWindow(windows, 1722, 883);
             if (run.splashSeenNs < 0)
             {
                 if (splash)

@@ -1,9 +1,9 @@
-// A jog of zero distance over the placeholder window, under a real X
+// A jog of zero distance over the main window, under a real X
 // server: the test starts itself as the window's process, with a recording
 // driver as the current one, finds the critical box by its title, reads its
 // picture from a screenshot and closes it with Return.
 
-#include "app/PlaceholderWindow.h"
+#include "app/MainWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -36,7 +36,9 @@ int RunWindow(int argc, char** argv)
     GetAppGlobals().toolModel.GetSettings().SetJogDistance(0.0f, nullptr);
     GetAppGlobals().toolModel.GetSettings().SetJogSpeed(100.0f, nullptr);
 
-    auto window = std::make_unique<PlaceholderWindow>();
+    // The program's command port stays free for its own tests.
+    MainWindow::SetCommandPorts(0, 0);
+    auto window = std::make_unique<MainWindow>();
     RecordingProtocol driver;
     SetCurrentProtocol(&driver);
     window->show();
@@ -49,7 +51,7 @@ int RunWindow(int argc, char** argv)
                          if (!window->windowHandle() || !window->windowHandle()->isExposed())
                              return;
                          poll.stop();
-                         window->MachineControl()->JogXPos_clicked();
+                         window->machineControl->JogXPos_clicked();
                          std::printf("calls:%s\n", qPrintable(driver.calls.join(QLatin1Char(','))));
                          std::fflush(stdout);
                          app.quit();
@@ -131,8 +133,8 @@ private slots:
                      kTimeoutMs),
                  "no box appeared");
         QVERIFY2(box, qPrintable(QString::fromUtf8(child.readAllStandardError())));
-        // The placeholder window is up behind it.
-        QVERIFY(FindWindow(VisibleWindows(pid), 1024, 700));
+        // The main window is up behind it.
+        QVERIFY(FindWindow(VisibleWindows(pid), 1722, 883));
 
         // The box maps a moment before it is painted: shots are retaken until
         // the critical picture's red shows in it.

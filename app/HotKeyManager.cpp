@@ -1,0 +1,6 @@
+#include "app/HotKeyManager.h"
+
+namespace HotKeyManager
+{
+void RegisterActions(QWidget*) {}
+} // namespace HotKeyManager

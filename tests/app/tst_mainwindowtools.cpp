@@ -1,0 +1,284 @@
+// Tools and their buttons, the unit switch, and the modeless tool dialogs:
+// what they disable, a refused second dialog, and the text editor's result.
+
+#include "app/EditWindow.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "dialogs/EditTextDialog.h"
+#include "dialogs/MeasureToolDialog.h"
+#include "widgets/MultiActionButton.h"
+#include "widgets/QNumEntry.h"
+
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace
+{
+// The window's direct child widgets that are not windows of their own.
+QList<QWidget*> ChildWidgets(QWidget* window)
+{
+    QList<QWidget*> widgets;
+    for (QWidget* widget : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    {
+        if (!widget->isWindow())
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+TextShape* AddText(const QString& text)
+{
+    auto* shape = new TextShape();
+    shape->SetText(text);
+    GetCurrentProject()->AppendShape(shape, false);
+    return shape;
+}
+} // namespace
+
+class TestMainWindowTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toolActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("tool");
+        QTest::newRow("lines") << "actionDraw_Lines" << 2;
+        QTest::newRow("rectangle") << "actionRectangle" << 3;
+        QTest::newRow("triangle") << "actionTriangle" << 5;
+        QTest::newRow("octagon") << "actionOctagon" << 8;
+        QTest::newRow("dual star") << "actionDualStar" << 10;
+        QTest::newRow("text") << "actionEditText" << 11;
+        QTest::newRow("fillet") << "actionRound_Corners" << 13;
+        QTest::newRow("bar code") << "actionCreate_BarCode" << 14;
+        QTest::newRow("pan") << "actionPan_Drag_View" << 15;
+        QTest::newRow("nodes") << "actionEditNodes" << 16;
+        QTest::newRow("start points") << "actionStart_Points" << 18;
+        QTest::newRow("rotate") << "actionTwo_Point_Rotate_Scale" << 19;
+        QTest::newRow("warp") << "actionWarp_Selection" << 20;
+        QTest::newRow("scissors") << "actionScissors" << 23;
+        QTest::newRow("tabs") << "actionAddTabs" << 24;
+        QTest::newRow("path tree") << "actionPathTree_Debug" << 27;
+    }
+
+    void toolActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, tool);
+        SandboxedWindow w;
+        QAction* a = w.window->findChild<QAction*>(action);
+        QVERIFY(a);
+        a->trigger();
+        QCOMPARE(w.window->currentTool, tool);
+        QCOMPARE(w.window->ui->ewEdit->ToolNumber(), tool);
+        QCOMPARE(w.window->toolTimeLimitMs, 0);
+        // Exactly the tool's own button is checked (actions without a
+        // button leave every button unchecked).
+        QStringList checked;
+        for (QAction* button :
+             {w.window->ui->actionSelect, w.window->ui->actionDraw_Lines, w.window->ui->actionRectangle,
+              w.window->ui->actionTriangle, w.window->ui->actionOctagon, w.window->ui->actionDualStar,
+              w.window->ui->actionEditText, w.window->ui->actionRound_Corners,
+              w.window->ui->actionPan_Drag_View, w.window->ui->actionEditNodes,
+              w.window->ui->actionStart_Points, w.window->ui->actionScissors, w.window->ui->actionAddTabs,
+              w.window->ui->actionMeasure})
+        {
+            if (button->isChecked())
+                checked.append(button->objectName());
+        }
+        const QStringList withoutButton{"actionCreate_BarCode", "actionTwo_Point_Rotate_Scale",
+                                        "actionWarp_Selection", "actionPathTree_Debug"};
+        QCOMPARE(checked, withoutButton.contains(action) ? QStringList{} : QStringList{action});
+        QCOMPARE(w.window->radiusEntry->isEnabled(), tool == 13);
+    }
+
+    void shapeButtonFollowsTheShapeTool()
+    {
+        SandboxedWindow w;
+        QCOMPARE(w.window->shapeToolButton->CurrentAction(), w.window->ui->actionRectangle);
+        w.window->ui->actionStar->trigger();
+        QCOMPARE(w.window->shapeToolButton->CurrentAction(), w.window->ui->actionStar);
+        QCOMPARE(w.window->currentTool, 9);
+        w.window->ui->actionDraw_Lines->trigger();
+        QCOMPARE(w.window->shapeToolButton->CurrentAction(), w.window->ui->actionStar);
+    }
+
+    void switchUnits_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("mm/s") << 0 << 4;
+        QTest::newRow("mm/min") << 1 << 5;
+        QTest::newRow("in/s") << 2 << 0;
+        QTest::newRow("in/min") << 3 << 1;
+        QTest::newRow("in, mm/s") << 4 << 0;
+        QTest::newRow("in, mm/min") << 5 << 1;
+    }
+
+    void switchUnits()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        SandboxedWindow w;
+        GetAppPrefs()->SetDefaultUnits(from);
+        GetAppGlobals().units.SetUnits(from);
+        w.window->SwitchUnits();
+        const int shown = GetAppGlobals().units.system;
+        GetAppGlobals().units.SetUnits(0);
+        QCOMPARE(GetAppPrefs()->GetDefaultUnits(), to);
+        QCOMPARE(shown, to);
+    }
+
+    void modelessDisablesTheRest()
+    {
+        SandboxedWindow w;
+        w.window->show();
+        auto* stub = new QDialog(w.window.get());
+        QWidget* kept = w.window->ui->centralWidget;
+        QVERIFY(w.window->ShowModeless(stub, {kept}, nullptr));
+        QVERIFY(stub->isVisible());
+        const QList<QWidget*> children = ChildWidgets(w.window.get());
+        QVERIFY(children.size() > 10);
+        for (QWidget* child : children)
+        {
+            const QString name =
+                QStringLiteral("%1 %2").arg(child->metaObject()->className(), child->objectName());
+            QVERIFY2(child->isEnabled() == (child == kept), qPrintable(name));
+        }
+        QVERIFY(!w.window->ui->menuBar->isEnabled());
+        QVERIFY(!w.window->ui->tbTools->isEnabled());
+        QVERIFY(!w.window->ui->statusBar->isEnabled());
+        QVERIFY(w.window->ui->ewEdit->isEnabled());
+
+        QPointer<QDialog> watched(stub);
+        stub->reject();
+        for (QWidget* child : ChildWidgets(w.window.get()))
+            QVERIFY2(child->isEnabled(), qPrintable(child->objectName()));
+        QVERIFY(!w.window->modelessDialog);
+        QTRY_VERIFY(!watched);
+    }
+
+    void secondModelessRequestIsRefused()
+    {
+        SandboxedWindow w;
+        TextShape* text = AddText(QStringLiteral("Hello"));
+        w.window->SetSelection({text});
+        w.window->SetTool(16);
+        auto* first = new QDialog(w.window.get());
+        QVERIFY(w.window->ShowModeless(first, {w.window->ui->centralWidget}, nullptr));
+        const int timer = w.window->autoSaveTimerId;
+        const int saved = w.window->savedTool;
+
+        auto* second = new QDialog(w.window.get());
+        QVERIFY(!w.window->ShowModeless(second, {}, nullptr));
+        QCOMPARE(w.window->modelessDialog.data(), first);
+        delete second;
+
+        // The text editor asked for meanwhile changes nothing at all.
+        w.window->ShowEditTextDialog();
+        QCOMPARE(w.window->savedTool, saved);
+        QCOMPARE(w.window->currentTool, 16);
+        QCOMPARE(w.window->ui->ewEdit->ToolNumber(), 16);
+        QCOMPARE(w.window->autoSaveTimerId, timer);
+        QVERIFY(!w.window->ui->ewEdit->DialogPanLock());
+        QVERIFY(w.window->findChildren<EditTextDialog*>().isEmpty());
+        QVERIFY(!w.window->ShowModeless(nullptr, {}, nullptr));
+        first->reject();
+        w.window->SetSelection({});
+    }
+
+    void editText_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("ok") << true;
+    }
+
+    void editText()
+    {
+        QFETCH(bool, accept);
+        SandboxedWindow w;
+        TextShape* text = AddText(QStringLiteral("Hello"));
+        w.window->SetSelection({text});
+        w.window->SetTool(16);
+        const int stepsBefore = GetUndoStack()->UndoList().Count();
+        w.window->ui->actionEdit_Text->trigger();
+        auto* dialog = qobject_cast<EditTextDialog*>(w.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QCOMPARE(w.window->currentTool, 15);
+        QCOMPARE(w.window->savedTool, 16);
+        QVERIFY(w.window->ui->ewEdit->DialogPanLock());
+        QCOMPARE(dialog->TextBox()->toPlainText(), QStringLiteral("Hello"));
+
+        dialog->TextBox()->setFocus();
+        dialog->TextBox()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(dialog->TextBox(), QStringLiteral(" world"));
+        QCOMPARE(text->Str, QStringLiteral("Hello world"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+
+        QCOMPARE(w.window->currentTool, 16);
+        QVERIFY(!w.window->ui->ewEdit->DialogPanLock());
+        QVERIFY(!w.window->modelessDialog);
+        if (accept)
+        {
+            QCOMPARE(text->Str, QStringLiteral("Hello world"));
+            QCOMPARE(GetUndoStack()->UndoList().Count(), stepsBefore + 1);
+            QCOMPARE(GetUndoStack()->GetUndoName(), QStringLiteral("Edit Text Shape"));
+            GetUndoStack()->Undo();
+            QCOMPARE(text->Str, QStringLiteral("Hello"));
+        }
+        else
+        {
+            QCOMPARE(text->Str, QStringLiteral("Hello"));
+            QCOMPARE(GetUndoStack()->UndoList().Count(), stepsBefore);
+        }
+        w.window->SetSelection({});
+    }
+
+    void editTextNeedsATextFirst()
+    {
+        SandboxedWindow w;
+        w.window->ShowEditTextDialog();
+        QVERIFY(!w.window->modelessDialog);
+        auto* rect = new RectShape();
+        GetCurrentProject()->AppendShape(rect, false);
+        TextShape* text = AddText(QStringLiteral("x"));
+        w.window->SetSelection({rect, text});
+        w.window->ShowEditTextDialog();
+        QVERIFY(!w.window->modelessDialog);
+        QCOMPARE(w.window->savedTool, -1);
+        w.window->SetSelection({});
+    }
+
+    void leavingTheMeasureToolClosesItsDialog()
+    {
+        SandboxedWindow w;
+        w.window->ui->actionMeasure->trigger();
+        QCOMPARE(w.window->currentTool, 25);
+        QPointer<QDialog> dialog = w.window->modelessDialog;
+        QVERIFY(qobject_cast<MeasureToolDialog*>(dialog.data()));
+        w.window->ui->actionSelect->trigger();
+        QVERIFY(!w.window->modelessDialog);
+        QCOMPARE(w.window->currentTool, 1);
+        QTRY_VERIFY(!dialog);
+    }
+};
+
+QTEST_MAIN(TestMainWindowTools)
+#include "tst_mainwindowtools.moc"
