@@ -9,6 +9,7 @@
 #include "app/HotKeyManager.h"
 #include "app/MainWindowForm.h"
 #include "app/SoundPlayer.h"
+#include "app/tools/UITool.h"
 #include "app/Splash.h"
 
 #include "CoreGui/document/Project.h"
@@ -28,6 +29,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
@@ -55,6 +57,7 @@
 #include <QHostAddress>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -124,7 +127,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     g_window = this;
     SetMainWindowHooks(this);
     SetSelectionHolder(&selectionHolder);
-    SetStatusMessageHandler([this](const QString& text, int code) { OnProtocolMessage(text, code); });
+    SetStatusMessageHandler(
+        [this](const QString& text, int)
+        {
+            if (messageLabel)
+                messageLabel->setText(text);
+        });
     clock = std::make_unique<SystemClock>();
     // Before anything is backed up.
     MigrateLegacyBackups();
@@ -163,7 +171,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
           ui->actionMove_Selected_Layer_Down})
         addAction(action);
 
-    // 7.
+    // 7. The number entries read the locale's separators.
+    {
+        const QLocale locale = QLocale::system();
+        LocaleDecimalPoint = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+        LocaleGroupSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
+    }
     Log("Language menu initialized");
     ui->sbInterval->setUnits(QNumEntry::Millimetres);
     ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
@@ -377,8 +390,9 @@ MainWindow::~MainWindow()
 
     SaveViewValues();
     // Synchronous: deferred deletions never run once the event loop ended.
-    ReleaseDevice();
-    SetCurrentDevice(nullptr);
+    SetDevice(nullptr, QString(), false);
+    if (CameraCap* cameras = GetCameraCap())
+        cameras->ReleaseSources();
     if (modelessDialog)
         delete modelessDialog.data();
 
@@ -699,7 +713,8 @@ void MainWindow::SetSelection(const QList<Shape*>& shapes)
 
 void MainWindow::SetDocumentActionsEnabled(bool enabled)
 {
-    const bool toolAllowsEditing = true;
+    UITool* tool = ui->ewEdit->Tool();
+    const bool toolAllowsEditing = !tool || tool->AllowsCommands();
     ui->action_Save->setEnabled(enabled);
     ui->actionExport->setEnabled(enabled);
     ui->actionSelect->setEnabled(enabled);
@@ -860,6 +875,14 @@ void MainWindow::closeEvent(QCloseEvent* e)
 
 void MainWindow::changeEvent(QEvent* e)
 {
+    if (e->type() == QEvent::LocaleChange)
+    {
+        const QLocale locale = QLocale::system();
+        if (!locale.decimalPoint().isEmpty())
+            LocaleDecimalPoint = locale.decimalPoint().at(0);
+        if (!locale.groupSeparator().isEmpty())
+            LocaleGroupSeparator = locale.groupSeparator().at(0);
+    }
     if (e->type() == QEvent::LanguageChange && ui)
     {
         ui->retranslateUi(this);

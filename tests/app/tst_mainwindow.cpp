@@ -7,6 +7,7 @@
 #include "app/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
@@ -31,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QtTest>
@@ -186,12 +188,49 @@ private slots:
         QCOMPARE(box->minimum(), 0.01f);
         QCOMPARE(box->maximum(), 100.0f);
         QCOMPARE(box->decimals(), 3);
+        QCOMPARE(box->singleStep(), 0.01f);
         QCOMPARE(box->value(), 0.1f);
         QCOMPARE(box->text(), QStringLiteral("0.100"));
         box->setUnits(QNumEntry::Inches);
         QCOMPARE(box->minimum(), 0.0004f);
         QCOMPARE(box->maximum(), 4.0f);
         QCOMPARE(box->decimals(), 4);
+        QCOMPARE(box->singleStep(), 0.004f);
+        QCOMPARE(box->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    void highlightMessages()
+    {
+        SandboxedWindow w;
+        MainWindow* m = w.window.get();
+        // A driver's line is no highlight: clearing leaves it.
+        m->messageLabel->setText(QStringLiteral("from the driver"));
+        m->ClearHighlitMessage_Slot();
+        QCOMPARE(m->messageLabel->text(), QStringLiteral("from the driver"));
+        m->ShowHighlightMessage(QStringLiteral("note"), true);
+        QVERIFY(m->highlightActive);
+        QCOMPARE(m->messageLabel->text(), QStringLiteral("note"));
+        m->ClearHighlitMessage_Slot();
+        QVERIFY(m->messageLabel->text().isEmpty());
+        QVERIFY(!m->highlightActive);
+    }
+
+    void jobButtonsNeedAShape()
+    {
+        SandboxedWindow w;
+        Ui_MainWindow* ui = w.window->ui;
+        const QList<QWidget*> buttons{ui->pbStart, ui->pbSendFile, ui->pbSaveToUFile, ui->pbFrame, ui->pbOFrame};
+        w.window->UpdateJobButtons();
+        for (QWidget* button : buttons)
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        QVERIFY(!ui->actionSave_cut_file->isEnabled());
+        GetCurrentProject()->AppendShape(new RectShape(), false);
+        w.window->UpdateJobButtons();
+        for (QWidget* button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        QVERIFY(ui->actionSave_cut_file->isEnabled());
+        // No layer row is selected.
+        QVERIFY(!ui->actionSelect_layer_vectors->isEnabled());
     }
 
     void constructionHidesAndAddsActions()

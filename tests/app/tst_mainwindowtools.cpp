@@ -19,6 +19,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -141,6 +142,60 @@ private slots:
         GetAppGlobals().units.SetUnits(0);
         QCOMPARE(GetAppPrefs()->GetDefaultUnits(), to);
         QCOMPARE(shown, to);
+    }
+
+    void viewModes()
+    {
+        SandboxedWindow w;
+        AppPrefs* prefs = GetAppPrefs();
+        w.window->ui->actionView_Filled_Coarse->trigger();
+        QVERIFY(!prefs->Antialiasing);
+        QVERIFY(prefs->FilledView);
+        QVERIFY(w.window->ui->actionView_Filled_Coarse->isChecked());
+        w.window->ui->actionView_Wireframe_Smooth->trigger();
+        QVERIFY(prefs->Antialiasing);
+        QVERIFY(!prefs->FilledView);
+        // The toggle keeps the smoothing.
+        w.window->ui->actionToggle_Wireframe_Filled->trigger();
+        QVERIFY(prefs->Antialiasing);
+        QVERIFY(prefs->FilledView);
+        QVERIFY(w.window->ui->actionView_Filled_Smooth->isChecked());
+        QVERIFY(!w.window->ui->actionView_Wireframe_Smooth->isChecked());
+    }
+
+    void zoomAndFrame()
+    {
+        SandboxedWindow w;
+        QVERIFY(w.UseSteeredDriver());
+        EditWindow* canvas = w.window->ui->ewEdit;
+        canvas->resize(800, 600);
+        w.window->FrameSelection();
+        const float whole = canvas->Zoom();
+        w.window->ui->actionZoom_In->trigger();
+        QCOMPARE(canvas->Zoom(), whole * 1.25f);
+        w.window->ui->actionZoom_Out->trigger();
+        w.window->ui->actionZoom_Out->trigger();
+        QCOMPARE(canvas->Zoom(), whole * 1.25f * 0.8f * 0.8f);
+        // An empty document frames the whole work area again.
+        w.window->ui->actionFrame_Selection->trigger();
+        QCOMPARE(canvas->Zoom(), whole);
+    }
+
+    void handleSwitchesAndDebugDrawing()
+    {
+        SandboxedWindow w;
+        w.window->showMoveBox->click();
+        QVERIFY(!GetAppPrefs()->ShowMoveHandles);
+        w.window->showShearBox->click();
+        QVERIFY(!GetAppPrefs()->ShowShearHandles);
+        QVERIFY(GetAppPrefs()->ShowRotateHandles);
+        QVERIFY(!w.window->ui->actionDebug_BoundingBox->isVisible());
+        w.window->ui->actionDebug_Drawing->trigger();
+        QVERIFY(CanvasDebug.drawing);
+        QVERIFY(w.window->ui->actionDebug_BoundingBox->isVisible());
+        w.window->ui->actionDebug_Drawing->trigger();
+        QVERIFY(!CanvasDebug.drawing);
+        QVERIFY(!w.window->ui->actionDebug_BoundingBox->isVisible());
     }
 
     void modelessDisablesTheRest()
