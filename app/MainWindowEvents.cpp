@@ -11,6 +11,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -104,7 +105,9 @@ bool MainWindow::event(QEvent* e)
     }
     // An event of the program's that the window does not handle is not
     // reported as handled (the base class would take every user type).
-    if (type >= QEvent::User && (!IsHandledEvent(type) || !ui))
+    // Events that arrive before the status bar, the last of the widgets the
+    // handlers touch, exists are dropped.
+    if (type >= QEvent::User && (!IsHandledEvent(type) || !ui || !messageLabel))
         return false;
     if (!IsHandledEvent(type))
         return QMainWindow::event(e);
@@ -280,14 +283,35 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         ui->lsLaserStatus->SetAutoFeed(feeder);
         break;
     }
+    case LaserEvent_CameraCalibrationChanged:
+        if (cameraPanel)
+            cameraPanel->ReloadCameraSettings();
+        break;
     case LaserEvent_CameraPrefsChanged:
         if (cameraPanel)
             cameraPanel->CameraPreferencesChanged();
         break;
+    case LaserEvent_ToolSettingsChanged:
+    {
+        ToolSettings& model = GetAppGlobals().toolModel.GetSettings();
+        auto* arg = dynamic_cast<LaserEvent_Arg*>(e);
+        const ToolSettings* incoming = arg ? arg->ArgAs<ToolSettings>() : nullptr;
+        if (incoming && incoming != &model)
+        {
+            model.SetJogDistance(incoming->GetJogDistance(), nullptr);
+            model.SetJogZDistance(incoming->GetJogZDistance(), nullptr);
+            model.SetJogSpeed(incoming->GetJogSpeed(), nullptr);
+            model.SetJogZSpeed(incoming->GetJogZSpeed(), nullptr);
+            model.SetContinuousJog(incoming->IsContinuousJog(), nullptr);
+        }
+        if (DeviceRecord* device = GetCurrentDevice())
+            model.SaveToDevice(*device);
+        break;
+    }
     default:
         // 1018, 1021 and the rest are only handed on; the device list, the
-        // camera calibration, the layer selection and the jog settings have
-        // their commands elsewhere.
+        // layer selection and the device choice have their commands
+        // elsewhere.
         break;
     }
 }

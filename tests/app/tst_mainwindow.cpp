@@ -219,7 +219,8 @@ private slots:
     {
         SandboxedWindow w;
         Ui_MainWindow* ui = w.window->ui;
-        const QList<QWidget*> buttons{ui->pbStart, ui->pbSendFile, ui->pbSaveToUFile, ui->pbFrame, ui->pbOFrame};
+        const QList<QWidget*> buttons{ui->pbStart, ui->pbSendFile, ui->pbSaveToUFile, ui->pbFrame,
+                                      ui->pbOFrame};
         w.window->UpdateJobButtons();
         for (QWidget* button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
