@@ -9,8 +9,8 @@
 #include "app/HotKeyManager.h"
 #include "app/MainWindowForm.h"
 #include "app/SoundPlayer.h"
-#include "app/tools/UITool.h"
 #include "app/Splash.h"
+#include "app/tools/UITool.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -175,7 +175,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     {
         const QLocale locale = QLocale::system();
         LocaleDecimalPoint = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-        LocaleGroupSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
+        LocaleGroupSeparator =
+            locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     }
     Log("Language menu initialized");
     ui->sbInterval->setUnits(QNumEntry::Millimetres);
@@ -203,7 +204,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     radiusEntry->setValue(5.0f);
     ui->tbBoolTools->addWidget(radiusLabel);
     ui->tbBoolTools->addWidget(radiusEntry);
-    ui->actionHelp_and_Notes->setText(ui->actionHelp_and_Notes->text() + QStringLiteral("\tF1"));
     f1Shortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f2Shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f3Shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -247,11 +247,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     connect(ui->pbFocus, &QPushButton::clicked, machineControl, &Core_MachineControl::Focus_clicked);
     ui->actionRotate_90_Counter_Clockwise->setParent(ui->ewEdit);
     ui->actionRotate_90_Counter_Clockwise->setShortcutContext(Qt::WidgetShortcut);
-    ui->actionRotate_90_Counter_Clockwise->setShortcut(QKeySequence(Qt::Key_Comma));
     ui->ewEdit->addAction(ui->actionRotate_90_Counter_Clockwise);
     ui->actionRotate_90_Clockwise->setParent(ui->ewEdit);
     ui->actionRotate_90_Clockwise->setShortcutContext(Qt::WidgetShortcut);
-    ui->actionRotate_90_Clockwise->setShortcut(QKeySequence(Qt::Key_Period));
     ui->ewEdit->addAction(ui->actionRotate_90_Clockwise);
     ui->actionPush_forward_in_draw_order->setShortcutContext(Qt::WidgetShortcut);
     ui->actionPush_backward_in_draw_order->setShortcutContext(Qt::WidgetShortcut);
@@ -347,9 +345,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
         action->setEnabled(false);
         action->setVisible(false);
     }
-    for (QAction* action :
-         {ui->actionDock_Left, ui->actionDock_Right, ui->actionDock_Up, ui->actionDock_Down})
-        action->setShortcut(QKeySequence());
+    ApplyWindowTexts();
     PrintAndCutTargets& targets = GetPrintAndCutTargets();
     targets.setActionsChecked = [this](bool first, bool second)
     {
@@ -430,6 +426,17 @@ MainWindow::~MainWindow()
         SetMainWindowHooks(nullptr);
     if (g_window == this)
         g_window = nullptr;
+}
+
+void MainWindow::ApplyWindowTexts()
+{
+    ui->actionHelp_and_Notes->setText(ui->actionHelp_and_Notes->text() + QStringLiteral("\tF1"));
+    ui->actionRotate_90_Counter_Clockwise->setShortcut(QKeySequence(Qt::Key_Comma));
+    ui->actionRotate_90_Clockwise->setShortcut(QKeySequence(Qt::Key_Period));
+    // The dock tool bar and the Dock menu hold the same four actions.
+    for (QAction* action :
+         {ui->actionDock_Left, ui->actionDock_Right, ui->actionDock_Up, ui->actionDock_Down})
+        action->setShortcut(QKeySequence());
 }
 
 void MainWindow::DeleteDocks()
@@ -886,6 +893,8 @@ void MainWindow::changeEvent(QEvent* e)
     if (e->type() == QEvent::LanguageChange && ui)
     {
         ui->retranslateUi(this);
+        // The form's texts and keys came back: the window's own go on top.
+        ApplyWindowTexts();
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

@@ -392,6 +392,9 @@ private:
     void SetViewMode(bool antialiasing, bool filled);
     void SetShapeTool(QAction* action, int tool);
     void DeleteDocks();
+    // The texts and keys the window sets over the form's: again after every
+    // language change, which resets the form's.
+    void ApplyWindowTexts();
     // Connected by the window itself: names starting "on_" would be taken
     // for slots of form objects.
     void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);

@@ -234,6 +234,31 @@ private slots:
         QVERIFY(!ui->actionSelect_layer_vectors->isEnabled());
     }
 
+    void languageChangeKeepsTheWindowsOwnKeys()
+    {
+        SandboxedWindow w;
+        Ui_MainWindow* ui = w.window->ui;
+        ui->actionSelect->setText(QStringLiteral("changed"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w.window.get(), &change);
+        QCOMPARE(ui->actionSelect->text(), QStringLiteral("&Select"));
+        QCOMPARE(ui->actionRotate_90_Counter_Clockwise->shortcut(), QKeySequence(Qt::Key_Comma));
+        QCOMPARE(ui->actionRotate_90_Clockwise->shortcut(), QKeySequence(Qt::Key_Period));
+        QVERIFY(ui->actionDock_Up->shortcut().isEmpty());
+        QCOMPARE(ui->actionHelp_and_Notes->text(), QStringLiteral("Quick &Help and Notes\tF1"));
+    }
+
+    void displaySleepIsRecorded()
+    {
+        SandboxedWindow w;
+        QVERIFY(PowerLog::Get().listener);
+        QVERIFY(!w.window->monitorAsleep);
+        PowerLog::Get().listener(true);
+        QVERIFY(w.window->monitorAsleep);
+        PowerLog::Get().listener(false);
+        QVERIFY(!w.window->monitorAsleep);
+    }
+
     void constructionHidesAndAddsActions()
     {
         SandboxedWindow w;
