@@ -407,6 +407,8 @@ MainWindow::~MainWindow()
     Project* project = GetCurrentProject();
     SetCurrentProject(nullptr);
     delete project;
+    // Copied shapes hold layer references too.
+    clipboardShapes.Clear();
     jobCompletedSound.reset();
     transferErrorSound.reset();
 
