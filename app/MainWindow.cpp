@@ -36,6 +36,7 @@
 #include "dialogs/LaserFilesWidget.h"
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
+#include "dialogs/MoveLaserWidget.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QTextOptions.h"
 #include "dialogs/ShapePropertiesWidget.h"
@@ -691,7 +692,7 @@ void MainWindow::CreateMachineControl()
     machineControl = new Core_MachineControl(this);
     SetMachineControl(machineControl);
     if (moveDock)
-        moveDock->GetWidget()->ConnectMachineControl(machineControl);
+        moveDock->GetWidget()->ConnectMachineControl();
 }
 
 // --- window operations ---

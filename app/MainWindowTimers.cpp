@@ -16,6 +16,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "dialogs/MoveLaserDock.h"
+#include "dialogs/MoveLaserWidget.h"
 #include "dialogs/QDeviceComboBox.h"
 
 #include <QApplication>
@@ -144,9 +145,9 @@ void MainWindow::MainTick()
     if (moveDock)
     {
         if (busy && progress >= 0.0f && driver->SupportsOverrides())
-            moveDock->GetWidget()->ShowOverridePage();
+            moveDock->GetWidget()->ShowAdjustPage();
         else
-            moveDock->GetWidget()->ShowJogPage();
+            moveDock->GetWidget()->ShowMovePage();
     }
 
     // 8.

@@ -11,6 +11,7 @@
 #include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/MoveLaserDock.h"
+#include "dialogs/MoveLaserWidget.h"
 
 #include "support/MainWindowFixture.h"
 
@@ -155,14 +156,14 @@ private slots:
         QCOMPARE(w.window->ui->lsLaserStatus->ProgressValue(), 500);
         QCOMPARE(w.window->ui->lsLaserStatus->ElapsedSeconds(), 62);
         QCOMPARE(w.window->ui->lsLaserStatus->RemainingSeconds(), 30);
-        QCOMPARE(w.window->moveDock->GetWidget()->CurrentPage(), int(MoveLaserWidget::OverridePage));
+        QVERIFY(w.window->moveDock->GetWidget()->IsAdjustPageShown());
         // Busy and connected: the button keeps "Resume".
         QCOMPARE(w.window->ui->pbPause->text(), QStringLiteral("Resume"));
         driver->busy = false;
         w.window->MainTick();
         QCOMPARE(w.window->ui->pbPause->text(), QStringLiteral("Pause"));
         QVERIFY(w.window->pauseShowsPause);
-        QCOMPARE(w.window->moveDock->GetWidget()->CurrentPage(), int(MoveLaserWidget::JogPage));
+        QVERIFY(!w.window->moveDock->GetWidget()->IsAdjustPageShown());
     }
 
     void positionLaserToolRunsOut()
