@@ -61,6 +61,13 @@ bool PlaneHolds(const VisionPlane& plane, qint64 rowBytes, qint64 rows)
     return qint64(plane.bytesPerLine) * rows <= qint64(plane.size);
 }
 
+// The interleaved chroma plane of NV12: ceil(h / 2) rows of ceil(w / 2)
+// sample pairs.
+bool Nv12ChromaHolds(const VisionPlane& plane, QSize size)
+{
+    return PlaneHolds(plane, 2 * ((qint64(size.width()) + 1) / 2), (qint64(size.height()) + 1) / 2);
+}
+
 void ConvertPackedRow(const uchar* source, quint32* destination, int pixels, const PackedOrder& order)
 {
     const int pairs = pixels / 2;
@@ -230,7 +237,7 @@ QImage PlanesToImage(quint32 code, const VisionPlaneList& planes, QSize size)
             return QImage();
         const VisionPlane& y = planes[0];
         const VisionPlane& uv = planes[1];
-        if (!PlaneHolds(y, w, h) || !PlaneHolds(uv, 2 * ((qint64(w) + 1) / 2), (qint64(h) + 1) / 2))
+        if (!PlaneHolds(y, w, h) || !Nv12ChromaHolds(uv, size))
             return QImage();
         QImage image = NewImage(size, QImage::Format_ARGB32);
         if (image.isNull())
@@ -259,7 +266,7 @@ cv::Mat PlanesToMat(quint32 code, const VisionPlaneList& planes, QSize size)
     case PixelCode::Yuy2:
         return PackedLuma(planes, size, 0);
     case PixelCode::Nv12:
-        return planes.size() == 2 ? LumaView(planes[0], size) : cv::Mat();
+        return planes.size() == 2 && Nv12ChromaHolds(planes[1], size) ? LumaView(planes[0], size) : cv::Mat();
     case PixelCode::L8:
         return planes.size() == 1 ? LumaView(planes[0], size) : cv::Mat();
     default:

@@ -509,3 +509,8 @@ QList<QPair<QString, int>> RT_registeredStreams()
     std::sort(streams.begin(), streams.end());
     return streams;
 }
+
+bool RT_enumerationIdle()
+{
+    return !g_queue || g_queue->IsIdle();
+}

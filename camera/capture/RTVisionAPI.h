@@ -60,3 +60,5 @@ void RT_initApartment();
 
 // Streams registered now (device id, mode), for diagnostics and tests.
 QList<QPair<QString, int>> RT_registeredStreams();
+// No device enumeration queued or running, its completion included.
+bool RT_enumerationIdle();
