@@ -216,3 +216,39 @@ def tone(path, parts):
 tone(sys.argv[1] + "/JobCompleted.wav", [(660, 0.15), (880, 0.25)])
 tone(sys.argv[1] + "/TransferError.wav", [(180, 0.4)])
 PY
+# Camera pictures: the ten control tabs (128 x 128: a dark disc with the
+# control's mark), the camera chooser's window icon and the two mounting
+# pictures of the mounting question (192 x 192).
+camicon() {
+    name="$1"; colour="$2"; shift 2
+    icon "$RES/icons/Icons_Camera_${name}_128.png" -fill "#2C3E50" -draw "circle 64,64 64,6" \
+        -fill "$colour" -stroke "$colour" "$@"
+}
+camicon Contrast "#ECF0F1" -draw "path 'M 64,22 A 42,42 0 0,1 64,106 Z'"
+camicon Brightness "#F1C40F" -draw "circle 64,64 64,40" -strokewidth 8 \
+    -draw "line 64,14 64,28" -draw "line 64,100 64,114" -draw "line 14,64 28,64" -draw "line 100,64 114,64"
+camicon Exposure "#ECF0F1" -font "$FONT" -pointsize 44 -stroke none -gravity center -annotate +0+0 "+/-"
+camicon WhiteBalance "#ECF0F1" -font "$FONT" -pointsize 48 -stroke none -gravity center -annotate +0+0 "WB"
+camicon Hue "#E74C3C" -draw "circle 48,52 48,30" -fill "#27AE60" -stroke "#27AE60" -draw "circle 80,52 80,30" \
+    -fill "#3498DB" -stroke "#3498DB" -draw "circle 64,80 64,58"
+camicon Focus "#ECF0F1" -fill none -strokewidth 8 -draw "circle 64,64 64,34" -fill "#ECF0F1" -draw "circle 64,64 64,56"
+camicon Pan "#ECF0F1" -draw "polygon 16,64 40,44 40,84" -draw "polygon 112,64 88,44 88,84" -strokewidth 8 \
+    -draw "line 40,64 88,64"
+camicon Tilt "#ECF0F1" -draw "polygon 64,16 44,40 84,40" -draw "polygon 64,112 44,88 84,88" -strokewidth 8 \
+    -draw "line 64,40 64,88"
+camicon Roll "#ECF0F1" -fill none -strokewidth 8 -draw "arc 28,28 100,100 200,500" -fill "#ECF0F1" \
+    -draw "polygon 84,20 106,30 88,46"
+camicon Zoom "#ECF0F1" -fill none -strokewidth 8 -draw "circle 56,56 56,28" -draw "line 76,76 104,104"
+icon "$RES/icons/camera-4-128.png" -fill "#34495E" -draw "roundrectangle 10,34 118,110 12,12" \
+    -draw "rectangle 40,22 76,36" -fill "#ECF0F1" -draw "circle 64,72 64,46" -fill "#2980B9" -draw "circle 64,72 64,56"
+mount() {
+    out="$1"; shift
+    convert -size 192x192 xc:white -stroke none -fill "#BDC3C7" -draw "rectangle 16,150 176,172" \
+        -fill "#7F8C8D" -draw "rectangle 20,20 172,30" "$@" -depth 8 -define png:color-type=6 "$out"
+}
+# Overhead: the camera fixed on the frame above the bed, looking down.
+mount "$RES/graphics/Cam-OverheadMount.png" -fill "#2C3E50" -draw "rectangle 84,30 108,56" \
+    -fill "#2980B9" -draw "circle 96,62 96,54" -fill "#E74C3C" -draw "rectangle 40,120 64,140"
+# Head mount: the camera beside the laser head on its rail.
+mount "$RES/graphics/Cam-HeadMount.png" -fill "#E74C3C" -draw "rectangle 70,30 100,110" \
+    -fill "#2C3E50" -draw "rectangle 102,60 126,84" -fill "#2980B9" -draw "circle 114,90 114,82"

@@ -35,17 +35,18 @@ inline quint32 Pixel(int y, const Chroma& c)
            Clamp8((luma + c.b) >> 8);
 }
 
-// Byte offsets inside one packed group of two pixels.
+// Byte offsets inside one packed group of two pixels, as constants, so
+// that the compiler can keep the whole row loop in vector registers.
+template <int Y0, int U, int Y1, int V>
 struct PackedOrder
 {
-    int y0;
-    int u;
-    int y1;
-    int v;
+    static constexpr int y0 = Y0;
+    static constexpr int u = U;
+    static constexpr int y1 = Y1;
+    static constexpr int v = V;
 };
-
-constexpr PackedOrder kUyvy{1, 0, 3, 2};
-constexpr PackedOrder kYuy2{0, 1, 2, 3};
+using UyvyOrder = PackedOrder<1, 0, 3, 2>;
+using Yuy2Order = PackedOrder<0, 1, 2, 3>;
 
 // Bytes a packed row of w pixels reads: whole groups of four.
 inline qint64 PackedRowBytes(int width)
@@ -68,24 +69,26 @@ bool Nv12ChromaHolds(const VisionPlane& plane, QSize size)
     return PlaneHolds(plane, 2 * ((qint64(size.width()) + 1) / 2), (qint64(size.height()) + 1) / 2);
 }
 
-void ConvertPackedRow(const uchar* source, quint32* destination, int pixels, const PackedOrder& order)
+template <typename Order>
+void ConvertPackedRow(const uchar* __restrict source, quint32* __restrict destination, int pixels)
 {
     const int pairs = pixels / 2;
     for (int i = 0; i < pairs; ++i)
     {
         const uchar* group = source + 4 * i;
-        const Chroma c = ChromaTerms(group[order.u], group[order.v]);
-        destination[2 * i] = Pixel(group[order.y0], c);
-        destination[2 * i + 1] = Pixel(group[order.y1], c);
+        const Chroma c = ChromaTerms(group[Order::u], group[Order::v]);
+        destination[2 * i] = Pixel(group[Order::y0], c);
+        destination[2 * i + 1] = Pixel(group[Order::y1], c);
     }
     if (pixels % 2)
     {
         const uchar* group = source + 4 * pairs;
-        destination[2 * pairs] = Pixel(group[order.y0], ChromaTerms(group[order.u], group[order.v]));
+        destination[2 * pairs] = Pixel(group[Order::y0], ChromaTerms(group[Order::u], group[Order::v]));
     }
 }
 
-bool ConvertPacked(QSize size, const VisionPlaneList& planes, quint32* destination, const PackedOrder& order)
+template <typename Order>
+bool ConvertPacked(QSize size, const VisionPlaneList& planes, quint32* destination)
 {
     const int w = size.width();
     const int h = size.height();
@@ -97,11 +100,11 @@ bool ConvertPacked(QSize size, const VisionPlaneList& planes, quint32* destinati
     if (plane.bytesPerLine == 2 * w && w % 2 == 0)
     {
         // Rows without spare bytes: one run.
-        ConvertPackedRow(plane.data, destination, w * h, order);
+        ConvertPackedRow<Order>(plane.data, destination, w * h);
         return true;
     }
     for (int y = 0; y < h; ++y)
-        ConvertPackedRow(plane.data + qint64(y) * plane.bytesPerLine, destination + qint64(y) * w, w, order);
+        ConvertPackedRow<Order>(plane.data + qint64(y) * plane.bytesPerLine, destination + qint64(y) * w, w);
     return true;
 }
 
@@ -148,45 +151,69 @@ quint32 PixelFormatCode(const QString& name)
 
 bool ConvertUYVY(QSize size, const VisionPlaneList& planes, quint32* destination)
 {
-    return ConvertPacked(size, planes, destination, kUyvy);
+    return ConvertPacked<UyvyOrder>(size, planes, destination);
 }
 
 bool ConvertYUY2(QSize size, const VisionPlaneList& planes, quint32* destination)
 {
-    return ConvertPacked(size, planes, destination, kYuy2);
+    return ConvertPacked<Yuy2Order>(size, planes, destination);
 }
+
+namespace
+{
+// One or two luma rows over one chroma row; `bottom` may be null.
+template <int Step>
+void ConvertYUV420Rows(const uchar* __restrict top, const uchar* __restrict bottom, const uchar* __restrict cb,
+                       const uchar* __restrict cr, int step, quint32* __restrict out0, quint32* __restrict out1,
+                       int width)
+{
+    const int s = Step > 0 ? Step : step;
+    const int pairs = width / 2;
+    if (bottom)
+    {
+        for (int i = 0; i < pairs; ++i)
+        {
+            const Chroma c = ChromaTerms(cb[i * s], cr[i * s]);
+            out0[2 * i] = Pixel(top[2 * i], c);
+            out0[2 * i + 1] = Pixel(top[2 * i + 1], c);
+            out1[2 * i] = Pixel(bottom[2 * i], c);
+            out1[2 * i + 1] = Pixel(bottom[2 * i + 1], c);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < pairs; ++i)
+        {
+            const Chroma c = ChromaTerms(cb[i * s], cr[i * s]);
+            out0[2 * i] = Pixel(top[2 * i], c);
+            out0[2 * i + 1] = Pixel(top[2 * i + 1], c);
+        }
+    }
+    if (width % 2 != 0)
+    {
+        // The last column has a chroma sample of its own.
+        const Chroma c = ChromaTerms(cb[pairs * s], cr[pairs * s]);
+        out0[2 * pairs] = Pixel(top[2 * pairs], c);
+        if (bottom)
+            out1[2 * pairs] = Pixel(bottom[2 * pairs], c);
+    }
+}
+} // namespace
 
 void ConvertYUV420(const uchar* luma, int lumaStride, const uchar* cb, int cbStride, const uchar* cr,
                    int crStride, int chromaStep, quint32* destination, int width, int height)
 {
     if (!luma || !cb || !cr || !destination || width <= 0 || height <= 0)
         return;
-    const int pairs = width / 2;
-    const bool oddColumn = width % 2 != 0;
     for (int y = 0; y < height; y += 2)
     {
-        const uchar* top = luma;
         const uchar* bottom = y + 1 < height ? luma + lumaStride : nullptr;
         quint32* out0 = destination + qint64(y) * width;
-        quint32* out1 = out0 + width;
-        for (int i = 0; i < pairs; ++i)
-        {
-            const Chroma c = ChromaTerms(cb[i * chromaStep], cr[i * chromaStep]);
-            out0[2 * i] = Pixel(top[2 * i], c);
-            out0[2 * i + 1] = Pixel(top[2 * i + 1], c);
-            if (bottom)
-            {
-                out1[2 * i] = Pixel(bottom[2 * i], c);
-                out1[2 * i + 1] = Pixel(bottom[2 * i + 1], c);
-            }
-        }
-        if (oddColumn)
-        {
-            const Chroma c = ChromaTerms(cb[pairs * chromaStep], cr[pairs * chromaStep]);
-            out0[2 * pairs] = Pixel(top[2 * pairs], c);
-            if (bottom)
-                out1[2 * pairs] = Pixel(bottom[2 * pairs], c);
-        }
+        quint32* out1 = bottom ? out0 + width : nullptr;
+        if (chromaStep == 2)
+            ConvertYUV420Rows<2>(luma, bottom, cb, cr, 2, out0, out1, width);
+        else
+            ConvertYUV420Rows<0>(luma, bottom, cb, cr, chromaStep, out0, out1, width);
         luma += 2 * qint64(lumaStride);
         cb += cbStride;
         cr += crStride;
