@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -188,9 +189,19 @@ void CameraControlWidget::on_actionExport_Camera_Settings_triggered()
     AppendFilterExtension(path, extension, Filter());
 
     // Written beside the old file and put in its place only when complete.
+    // Unbuffered, so that a full disk shows in the writes themselves.
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(json) == json.size() &&
-                         file.commit();
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered);
+    const char* data = json.constData();
+    qint64 left = json.size();
+    while (written && left > 0)
+    {
+        const qint64 n = file.write(data, left);
+        written = n > 0;
+        data += std::max<qint64>(n, 0);
+        left -= std::max<qint64>(n, 0);
+    }
+    written = written && file.error() == QFileDevice::NoError && file.commit();
     if (!written)
     {
         file.cancelWriting();
