@@ -53,9 +53,8 @@ void CameraChooser::RebuildTable()
 {
     const int w = ui->sbWidth->value();
     const int h = ui->sbHeight->value();
-    const QString inches = QStringLiteral("(%1\" x %2\") - ")
-                               .arg(double(w) / 25.4, 0, 'f', 1)
-                               .arg(double(h) / 25.4, 0, 'f', 1);
+    const QString inches =
+        QStringLiteral("(%1\" x %2\") - ").arg(double(w) / 25.4, 0, 'f', 1).arg(double(h) / 25.4, 0, 'f', 1);
     ui->twTable->clear();
     // A size of 0 has no aspect ratio and no camera to fit it.
     if (w <= 0 || h <= 0)
@@ -71,7 +70,8 @@ void CameraChooser::RebuildTable()
         auto* item = new QTreeWidgetItem(ui->twTable);
         item->setText(0, QString::fromLatin1(model.name));
         item->setText(1, QStringLiteral("%1").arg(double(model.aspectRatio), 0, 'f', 3));
-        item->setText(2, tr("%1 mm x %2 mm").arg(double(view.width), 0, 'f', 0).arg(double(view.height), 0, 'f', 0));
+        item->setText(
+            2, tr("%1 mm x %2 mm").arg(double(view.width), 0, 'f', 0).arg(double(view.height), 0, 'f', 0));
         item->setText(3, tr("%1 mm / %2\"")
                              .arg(double(view.distance), 0, 'f', 0)
                              .arg(double(view.distance) / 25.4, 0, 'f', 2));

@@ -383,7 +383,8 @@ bool OverlayComposite::Setup(const QRectF& bounds, float density)
 {
     double d = double(density);
     // A finite area fits after a few dozen halvings; a broken one gives up.
-    for (int i = 0; i < 64 && (std::trunc(bounds.width() * d) > 12000.0 || std::trunc(bounds.height() * d) > 8000.0);
+    for (int i = 0;
+         i < 64 && (std::trunc(bounds.width() * d) > 12000.0 || std::trunc(bounds.height() * d) > 8000.0);
          ++i)
         d *= 0.5;
     const double width = std::trunc(bounds.width() * d);
@@ -397,10 +398,10 @@ bool OverlayComposite::Setup(const QRectF& bounds, float density)
     const Point2 bed = GetAppGlobals().workspace.workAreaSize;
     const double left = std::max(bounds.x() + halfX + double(cameraOffset.x), 0.0);
     const double top = std::max(bounds.y() + halfY + double(cameraOffset.y), 0.0);
-    const double right = std::min(bounds.x() + halfX + double(cameraOffset.x) + bounds.width() - 2.0 * halfX,
-                                  double(bed.x));
-    const double bottom = std::min(bounds.y() + halfY + double(cameraOffset.y) + bounds.height() - 2.0 * halfY,
-                                   double(bed.y));
+    const double right =
+        std::min(bounds.x() + halfX + double(cameraOffset.x) + bounds.width() - 2.0 * halfX, double(bed.x));
+    const double bottom =
+        std::min(bounds.y() + halfY + double(cameraOffset.y) + bounds.height() - 2.0 * halfY, double(bed.y));
     headArea = QRectF(left, top, right - left, bottom - top);
     tileStep = Point2(tileSize.x * overlap, tileSize.y * overlap);
     columns = float(std::ceil(bounds.width() / double(tileStep.x)));
@@ -408,7 +409,8 @@ bool OverlayComposite::Setup(const QRectF& bounds, float density)
 
     composite = QImage();
     const double tiles = TileCount();
-    if (!(tiles <= kMaxGridTiles) || !(width >= 0.0 && width <= 12000.0) || !(height >= 0.0 && height <= 8000.0))
+    if (!(tiles <= kMaxGridTiles) || !(width >= 0.0 && width <= 12000.0) ||
+        !(height >= 0.0 && height <= 8000.0))
         return false;
     if (columns < 0.0f)
         columns = 0.0f;

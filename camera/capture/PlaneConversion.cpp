@@ -37,8 +37,7 @@ inline quint32 Pixel(int y, const Chroma& c)
 
 // Byte offsets inside one packed group of two pixels, as constants, so
 // that the compiler can keep the whole row loop in vector registers.
-template <int Y0, int U, int Y1, int V>
-struct PackedOrder
+template <int Y0, int U, int Y1, int V> struct PackedOrder
 {
     static constexpr int y0 = Y0;
     static constexpr int u = U;
@@ -87,8 +86,7 @@ void ConvertPackedRow(const uchar* __restrict source, quint32* __restrict destin
     }
 }
 
-template <typename Order>
-bool ConvertPacked(QSize size, const VisionPlaneList& planes, quint32* destination)
+template <typename Order> bool ConvertPacked(QSize size, const VisionPlaneList& planes, quint32* destination)
 {
     const int w = size.width();
     const int h = size.height();
@@ -163,9 +161,9 @@ namespace
 {
 // One or two luma rows over one chroma row; `bottom` may be null.
 template <int Step>
-void ConvertYUV420Rows(const uchar* __restrict top, const uchar* __restrict bottom, const uchar* __restrict cb,
-                       const uchar* __restrict cr, int step, quint32* __restrict out0, quint32* __restrict out1,
-                       int width)
+void ConvertYUV420Rows(const uchar* __restrict top, const uchar* __restrict bottom,
+                       const uchar* __restrict cb, const uchar* __restrict cr, int step,
+                       quint32* __restrict out0, quint32* __restrict out1, int width)
 {
     const int s = Step > 0 ? Step : step;
     const int pairs = width / 2;
@@ -252,8 +250,8 @@ QImage PlanesToImage(quint32 code, const VisionPlaneList& planes, QSize size)
         if (image.isNull())
             return QImage();
         auto* pixels = reinterpret_cast<quint32*>(image.bits());
-        const bool done = code == PixelCode::Uyvy ? ConvertUYVY(size, planes, pixels)
-                                                  : ConvertYUY2(size, planes, pixels);
+        const bool done =
+            code == PixelCode::Uyvy ? ConvertUYVY(size, planes, pixels) : ConvertYUY2(size, planes, pixels);
         return done ? image : QImage();
     }
     case PixelCode::Nv12:

@@ -216,8 +216,7 @@ void RT_applyControl(const VisionCameraSettings& settings, const QString& key, M
         control.TrySetValue(entry->value(QStringLiteral("value")).toDouble());
 }
 
-template <typename Fn>
-void Guarded(const char* what, Fn&& fn)
+template <typename Fn> void Guarded(const char* what, Fn&& fn)
 {
     try
     {
@@ -315,7 +314,8 @@ void RT_startCapture(const QString& id, int mode, RTFrameFn onFrame, RTDoneFn st
                 [](const QString& message)
                 { qDebug().noquote() << "VISION_WINRT: mediaCapture.Failed:" << message; });
             const QString sourceId = group->sourceId;
-            qDebug().noquote() << "VISION_WINRT: selected frame source:" << capture->FrameSourceDeviceId(sourceId);
+            qDebug().noquote() << "VISION_WINRT: selected frame source:"
+                               << capture->FrameSourceDeviceId(sourceId);
             const QList<MediaFrameFormat> formats = capture->SupportedFormats(sourceId);
             if (mode < 0 || mode >= formats.size())
                 throw MediaCaptureError("format index out of range");
@@ -404,7 +404,8 @@ void RT_getCameraSettings(const QString& id, int mode, RTSettingsFn callback)
             for (const ControlEntry& entry : kControls)
             {
                 if (MediaControl* control = stream->capture->Control(entry.kind))
-                    settings->insert(QLatin1String(entry.key), RT_controlRecord(*control, QLatin1String(entry.name)));
+                    settings->insert(QLatin1String(entry.key),
+                                     RT_controlRecord(*control, QLatin1String(entry.name)));
             }
             return nullptr;
         },

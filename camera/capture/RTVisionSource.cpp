@@ -79,9 +79,9 @@ struct RTWorkerLink
         if (!worker)
             return; // the hold releases the frame
         ThreadHandOffRelease();
-        QCoreApplication::postEvent(
-            worker, new RTFrameEvent(mode, format, size, VisionPlaneList(planes.begin(), planes.end()),
-                                     std::move(hold)));
+        QCoreApplication::postEvent(worker, new RTFrameEvent(mode, format, size,
+                                                             VisionPlaneList(planes.begin(), planes.end()),
+                                                             std::move(hold)));
     }
 };
 
@@ -105,8 +105,9 @@ struct RTSourceLink
 // --- worker
 
 RTVisionWorker::RTVisionWorker(const RTRecord& record)
-    : id(record.value(QStringLiteral("id")).toString()), name(record.value(QStringLiteral("name")).toString()),
-      info(record), m_link(std::make_shared<RTWorkerLink>())
+    : id(record.value(QStringLiteral("id")).toString()),
+      name(record.value(QStringLiteral("name")).toString()), info(record),
+      m_link(std::make_shared<RTWorkerLink>())
 {
     RegisterVisionPlaneTypes();
     m_link->worker = this;
@@ -224,8 +225,8 @@ void RTVisionWorker::startMode(int device_mode)
         const std::shared_ptr<RTWorkerLink> link = m_link;
         RT_startCapture(
             id, device_mode,
-            [link, device_mode](quint32, QString format, QSize size, std::vector<VisionPlane> planes, void* ref)
-            { link->Post(device_mode, format, size, planes, ref); },
+            [link, device_mode](quint32, QString format, QSize size, std::vector<VisionPlane> planes,
+                                void* ref) { link->Post(device_mode, format, size, planes, ref); },
             [this]
             {
                 if (streamState == Starting)

@@ -82,8 +82,8 @@ CameraControlWidget::CameraControlWidget(QWidget* parent)
     gridWaits.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
     gridWaits.processEvents = [] { QCoreApplication::processEvents(); };
     settingDescriptions = BuildSettingDescriptions();
-    for (const char* key : {"exposure", "brightness", "contrast", "whitebalance", "hue", "focus", "zoom", "pan",
-                            "tilt", "roll"})
+    for (const char* key : {"exposure", "brightness", "contrast", "whitebalance", "hue", "focus", "zoom",
+                            "pan", "tilt", "roll"})
         AddSettingControl(QLatin1String(key));
     ui->twCameraOptions->setCurrentIndex(0);
     wantedCameraId.clear();
@@ -321,7 +321,6 @@ void CameraControlWidget::readyForCapture(bool ready)
     }
     SetPreviewCondition(CameraReady, ready);
 }
-
 
 // --- the preview
 

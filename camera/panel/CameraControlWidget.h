@@ -102,9 +102,9 @@ public:
     // What the grid capture waits with; tests put their own here.
     struct GridWaits
     {
-        std::function<qint64()> clockMs;       // a monotonic clock
-        std::function<void(int ms)> sleep;     // sleeps between polls
-        std::function<void()> processEvents;   // keeps the window alive
+        std::function<qint64()> clockMs;     // a monotonic clock
+        std::function<void(int ms)> sleep;   // sleeps between polls
+        std::function<void()> processEvents; // keeps the window alive
     };
     GridWaits gridWaits;
     OverlayComposite overlay;

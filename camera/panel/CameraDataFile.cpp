@@ -38,13 +38,13 @@ struct KeyKind
 };
 
 const KeyKind kKeys[] = {
-    {"cameraIsFisheye", Kind::Boolean},  {"cameraMatrix", Kind::Matrix},
+    {"cameraIsFisheye", Kind::Boolean},     {"cameraMatrix", Kind::Matrix},
     {"distortionMatrix", Kind::Distortion}, {"inversePerspective", Kind::Matrix},
-    {"mapScale", Kind::Positive},        {"cameraSizeX", Kind::Positive},
-    {"cameraSizeY", Kind::Positive},     {"isHeadCamera", Kind::Boolean},
-    {"cameraScale", Kind::Positive},     {"cameraOffsetX", Kind::Number},
-    {"cameraOffsetY", Kind::Number},     {"cameraHeadZStart", Kind::Number},
-    {"cameraResolutionX", Kind::Positive}, {"cameraResolutionY", Kind::Positive},
+    {"mapScale", Kind::Positive},           {"cameraSizeX", Kind::Positive},
+    {"cameraSizeY", Kind::Positive},        {"isHeadCamera", Kind::Boolean},
+    {"cameraScale", Kind::Positive},        {"cameraOffsetX", Kind::Number},
+    {"cameraOffsetY", Kind::Number},        {"cameraHeadZStart", Kind::Number},
+    {"cameraResolutionX", Kind::Positive},  {"cameraResolutionY", Kind::Positive},
     {"backgroundAdjust", Kind::Adjustment},
 };
 
@@ -213,8 +213,8 @@ void CameraControlWidget::on_actionImport_Camera_Settings_triggered()
 {
     const AppPrefs* prefs = GetAppPrefs();
     const QString start = prefs ? prefs->LastImportPath : QString();
-    const QStringList chosen = FileDialog::GetFileNameSingleFilter(this, Tr("Import Camera Data"), Filter(),
-                                                                   start, FileDialog_Open);
+    const QStringList chosen =
+        FileDialog::GetFileNameSingleFilter(this, Tr("Import Camera Data"), Filter(), start, FileDialog_Open);
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     QFile file(chosen.first());

@@ -48,8 +48,7 @@ QMap<QString, QMap<QString, QString>> CameraControlWidget::BuildSettingDescripti
         {"contrast", "Contrast", "Contrast"},
         {"brightness", "Brightness", "Brightness"},
         {"exposure", "Exposure", "Exposure"},
-        {"whitebalance", "White Balance",
-         "WhiteBalance"},
+        {"whitebalance", "White Balance", "WhiteBalance"},
         {"hue", "Hue", "Hue"},
         {"focus", "Focus", "Focus"},
         {"pan", "Pan", "Pan"},
@@ -87,9 +86,8 @@ void CameraControlWidget::AddSettingControl(const QString& key)
     row->titleLabel = new QLabel(title, row->page);
     row->slider = new QSlider(Qt::Horizontal, row->page);
     row->slider->setTracking(false);
-    row->autoBox = new QCheckBox(QCoreApplication::translate("CameraControlWidget", "Auto",
-                                                             "Automatically set value"),
-                                 row->page);
+    row->autoBox = new QCheckBox(
+        QCoreApplication::translate("CameraControlWidget", "Auto", "Automatically set value"), row->page);
     auto* grid = new QGridLayout(row->page);
     grid->addWidget(row->titleLabel, 0, 0, 1, 2);
     grid->addWidget(row->slider, 1, 0);

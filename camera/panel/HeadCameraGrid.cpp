@@ -87,7 +87,8 @@ void CameraControlWidget::MoveHeadToTile(const Point2& target)
         if (driver->SupportsSupportHeight())
             if (AppPrefs* prefs = GetAppPrefs())
                 z += prefs->GetSupportHeight();
-        driver->JogXYZ(target.x, target.y, z, tools.GetJogSpeed(), tools.GetJogZSpeed(), 0.0f, kMachineCoordinates);
+        driver->JogXYZ(target.x, target.y, z, tools.GetJogSpeed(), tools.GetJogZSpeed(), 0.0f,
+                       kMachineCoordinates);
         return;
     }
     driver->JogXY(target.x, target.y, tools.GetJogSpeed(), 0.0f, kMachineCoordinates);
@@ -161,8 +162,9 @@ void CameraControlWidget::CaptureOverlayGrid()
     if (!plan.Setup(area, 16.0f))
     {
         qDebug() << "CAMERA_CONTROL: grid capture refused:" << plan.TileCount() << "tiles";
-        ShowStatusMessage(Tr("This area needs more than 10000 camera pictures. Capture a smaller area or check "
-                             "the head camera's scale."));
+        ShowStatusMessage(
+            Tr("This area needs more than 10000 camera pictures. Capture a smaller area or check "
+               "the head camera's scale."));
         return;
     }
     ShowStatusMessage(QString());

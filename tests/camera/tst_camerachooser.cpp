@@ -102,15 +102,27 @@ private slots:
         QTest::addColumn<QString>("sees");
         QTest::addColumn<QString>("mounting");
         // 600 / 0.825 = 727.27 mm = 28.633 in; 400 x 4 / 3 = 533.3.
-        QTest::newRow("600 x 400, Varn - 1") << 600 << 400 << "(23.6\" x 15.7\") - Aspect ratio: 1.500" << "Varn - 1"
-                                             << "1.333" << "600 mm x 450 mm" << "727 mm / 28.63\"";
-        QTest::newRow("400 x 400, Varn - 1") << 400 << 400 << "(15.7\" x 15.7\") - Aspect ratio: 1.000" << "Varn - 1"
-                                             << "1.333" << "533 mm x 400 mm" << "646 mm / 25.45\"";
+        QTest::newRow("600 x 400, Varn - 1") << 600 << 400 << "(23.6\" x 15.7\") - Aspect ratio: 1.500"
+                                             << "Varn - 1"
+                                             << "1.333"
+                                             << "600 mm x 450 mm"
+                                             << "727 mm / 28.63\"";
+        QTest::newRow("400 x 400, Varn - 1") << 400 << 400 << "(15.7\" x 15.7\") - Aspect ratio: 1.000"
+                                             << "Varn - 1"
+                                             << "1.333"
+                                             << "533 mm x 400 mm"
+                                             << "646 mm / 25.45\"";
         // 16:9 wider than the machine: 400 x 16 / 9 = 711.1 mm, / 1.5 = 474.1 mm.
         QTest::newRow("600 x 400, Tolle - 1") << 600 << 400 << "(23.6\" x 15.7\") - Aspect ratio: 1.500"
-                                              << "Tolle - 1" << "1.778" << "711 mm x 400 mm" << "474 mm / 18.66\"";
+                                              << "Tolle - 1"
+                                              << "1.778"
+                                              << "711 mm x 400 mm"
+                                              << "474 mm / 18.66\"";
         QTest::newRow("1300 x 900, Ketto - 2") << 1300 << 900 << "(51.2\" x 35.4\") - Aspect ratio: 1.444"
-                                               << "Ketto - 2" << "1.333" << "1300 mm x 975 mm" << "619 mm / 24.37\"";
+                                               << "Ketto - 2"
+                                               << "1.333"
+                                               << "1300 mm x 975 mm"
+                                               << "619 mm / 24.37\"";
     }
     void whatEachCameraSees()
     {

@@ -58,10 +58,10 @@ bool Write(const QString& path, const QByteArray& bytes)
 // The file's members in the order they stand, as Python's json reads them.
 QJsonArray PythonMembers(const QString& path, QString& error)
 {
-    const char* script =
-        "import json, sys\n"
-        "pairs = json.load(open(sys.stdin.read().strip()), object_pairs_hook=lambda kv: [list(p) for p in kv])\n"
-        "print(json.dumps(pairs))\n";
+    const char* script = "import json, sys\n"
+                         "pairs = json.load(open(sys.stdin.read().strip()), object_pairs_hook=lambda kv: "
+                         "[list(p) for p in kv])\n"
+                         "print(json.dumps(pairs))\n";
     QByteArray out;
     if (!RunPython(QString::fromLatin1(script), path.toUtf8(), out, error))
         return {};
@@ -129,12 +129,13 @@ private slots:
             keys.append(pair[0].toString());
             QCOMPARE(pair[1], settings.value(pair[0].toString()));
         }
-        QCOMPARE(keys, (QStringList{"cameraIsFisheye", "cameraMatrix", "distortionMatrix", "mapScale", "cameraSizeX",
-                                    "isHeadCamera", "cameraScale", "cameraOffsetY", "cameraResolutionX",
-                                    "cameraResolutionY", "backgroundAdjust"}));
+        QCOMPARE(keys, (QStringList{"cameraIsFisheye", "cameraMatrix", "distortionMatrix", "mapScale",
+                                    "cameraSizeX", "isHeadCamera", "cameraScale", "cameraOffsetY",
+                                    "cameraResolutionX", "cameraResolutionY", "backgroundAdjust"}));
         // Indented, as the built-in lens files are.
         const QByteArray text = ReadAll(written);
-        QVERIFY(text.startsWith("{\n    \"cameraIsFisheye\": false,\n    \"cameraMatrix\": [\n        1480.5,\n"));
+        QVERIFY(text.startsWith(
+            "{\n    \"cameraIsFisheye\": false,\n    \"cameraMatrix\": [\n        1480.5,\n"));
         QVERIFY(text.endsWith("    ]\n}\n"));
     }
 
@@ -155,8 +156,9 @@ private slots:
         d.rig.panel->on_actionExport_Camera_Settings_triggered();
         QCOMPARE(d.boxes.boxes.size(), 1);
         QCOMPARE(d.boxes.boxes[0].title, QStringLiteral("Camera data is incomplete"));
-        QCOMPARE(d.boxes.boxes[0].text, QStringLiteral("You likely haven't finished the camera calibration process - "
-                                                       "there is not enough data to save"));
+        QCOMPARE(d.boxes.boxes[0].text,
+                 QStringLiteral("You likely haven't finished the camera calibration process - "
+                                "there is not enough data to save"));
         QCOMPARE(d.boxes.boxes[0].picture, AlertPicture_Critical);
         QVERIFY(d.dialog.requests.isEmpty());
         QVERIFY(!QFile::exists(d.Path("never.kwcm")));
@@ -280,7 +282,8 @@ private slots:
         QTest::newRow("matrix with text") << "cameraMatrix" << QByteArray("[1,0,0,0,1,0,0,\"0\",1]");
         QTest::newRow("matrix as object") << "inversePerspective" << QByteArray("{\"a\": 1}");
         QTest::newRow("distortion of 3") << "distortionMatrix" << QByteArray("[0.1, 0.2, 0.3]");
-        QTest::newRow("distortion of 15") << "distortionMatrix" << QByteArray("[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]");
+        QTest::newRow("distortion of 15")
+            << "distortionMatrix" << QByteArray("[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]");
         QTest::newRow("adjustments of 5") << "backgroundAdjust" << QByteArray("[1,2,3,4,5]");
         QTest::newRow("adjustments with null") << "backgroundAdjust" << QByteArray("[1,2,null,4]");
         QTest::newRow("scale 0") << "cameraScale" << QByteArray("0");
@@ -318,7 +321,8 @@ private slots:
     {
         QJsonObject settings;
         const QStringList skipped = MergeCameraData(
-            QJsonDocument::fromJson("{\"backgroundAdjust\": [1], \"cameraMatrix\": 5, \"hue\": 1, \"mapScale\": 0.5}")
+            QJsonDocument::fromJson(
+                "{\"backgroundAdjust\": [1], \"cameraMatrix\": 5, \"hue\": 1, \"mapScale\": 0.5}")
                 .object(),
             settings);
         QCOMPARE(skipped, (QStringList{"cameraMatrix", "backgroundAdjust"}));

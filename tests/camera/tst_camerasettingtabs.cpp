@@ -82,25 +82,31 @@ private slots:
         QTest::addColumn<bool>("autoEnabled");
         QTest::addColumn<bool>("autoChecked");
         QTest::newRow("value in 0 to 255")
-            << Values({{"has_value", true}, {"has_auto", false}, {"min", 0.0}, {"max", 255.0}, {"value", 128.0}})
+            << Values(
+                   {{"has_value", true}, {"has_auto", false}, {"min", 0.0}, {"max", 255.0}, {"value", 128.0}})
             << true << true << 50 << false << false;
-        QTest::newRow("auto only") << Values({{"has_value", false}, {"has_auto", true}, {"auto", true}}) << true
-                                   << false << 0 << true << true;
+        QTest::newRow("auto only") << Values({{"has_value", false}, {"has_auto", true}, {"auto", true}})
+                                   << true << false << 0 << true << true;
         QTest::newRow("auto without its state")
-            << Values({{"has_value", true}, {"has_auto", true}, {"min", -10.0}, {"max", 10.0}, {"value", 5.0}})
+            << Values(
+                   {{"has_value", true}, {"has_auto", true}, {"min", -10.0}, {"max", 10.0}, {"value", 5.0}})
             << true << true << 75 << false << false;
-        QTest::newRow("auto off") << Values({{"has_value", true}, {"has_auto", true}, {"auto", false},
-                                             {"min", 0.0}, {"max", 4.0}, {"value", 1.0}})
+        QTest::newRow("auto off") << Values({{"has_value", true},
+                                             {"has_auto", true},
+                                             {"auto", false},
+                                             {"min", 0.0},
+                                             {"max", 4.0},
+                                             {"value", 1.0}})
                                   << true << true << 25 << true << false;
         QTest::newRow("neither") << Values({{"has_value", false}, {"has_auto", false}}) << false << false << 0
                                  << false << false;
         QTest::newRow("flags missing") << Values({{"value", 3.0}}) << false << false << 0 << false << false;
-        QTest::newRow("empty range")
-            << Values({{"has_value", true}, {"min", 7.0}, {"max", 7.0}, {"value", 7.0}}) << true << true << 0
-            << false << false;
+        QTest::newRow("empty range") << Values(
+                                            {{"has_value", true}, {"min", 7.0}, {"max", 7.0}, {"value", 7.0}})
+                                     << true << true << 0 << false << false;
         QTest::newRow("value past the range")
-            << Values({{"has_value", true}, {"min", 0.0}, {"max", 10.0}, {"value", 1e300}}) << true << true << 100
-            << false << false;
+            << Values({{"has_value", true}, {"min", 0.0}, {"max", 10.0}, {"value", 1e300}}) << true << true
+            << 100 << false << false;
     }
     void aReportSetsTheTab()
     {
@@ -147,8 +153,12 @@ private slots:
         FileVisionWorker* worker = rig.Worker("cam");
         QVERIFY(rig.cap->HasCamera());
         VisionCameraSettings controls;
-        controls["exposure"] = Values({{"has_value", true}, {"has_auto", true}, {"auto", false}, {"min", 0.0},
-                                       {"max", 255.0}, {"value", 128.0}});
+        controls["exposure"] = Values({{"has_value", true},
+                                       {"has_auto", true},
+                                       {"auto", false},
+                                       {"min", 0.0},
+                                       {"max", 255.0},
+                                       {"value", 128.0}});
         worker->SetControls(controls);
         rig.panel->settingsReload();
         SettleEvents();

@@ -47,20 +47,20 @@ private slots:
         QTest::addColumn<float>("density");
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("rows");
-        QTest::newRow("400 x 300 at 16") << QRectF(0, 0, 400, 300) << 8.0f << true << QSize(6400, 4800) << 16.0f
-                                         << 7 << 7;
-        QTest::newRow("800 x 600 halves once") << QRectF(0, 0, 800, 600) << 8.0f << true << QSize(6400, 4800)
-                                               << 8.0f << 14 << 14;
-        QTest::newRow("300 x 200 with an 80 x 60 view") << QRectF(50, 50, 300, 200) << 8.0f << true
-                                                        << QSize(4800, 3200) << 16.0f << 5 << 5;
-        QTest::newRow("10 000 tiles") << QRectF(0, 0, 59.7, 44.775) << 800.0f << true << QSize(955, 716) << 16.0f
-                                      << 100 << 100;
-        QTest::newRow("10 001 tiles") << QRectF(0, 0, 43.5, 61.425) << 800.0f << false << QSize(0, 0) << 16.0f
-                                      << 73 << 137;
-        QTest::newRow("a view of nothing") << QRectF(0, 0, 100, 100) << 0.0f << true << QSize(1600, 1600) << 16.0f
-                                           << 0 << 0;
-        QTest::newRow("no view, no area") << QRectF(0, 0, 0, 0) << std::numeric_limits<float>::infinity() << false
-                                          << QSize(0, 0) << 16.0f << -1 << -1;
+        QTest::newRow("400 x 300 at 16")
+            << QRectF(0, 0, 400, 300) << 8.0f << true << QSize(6400, 4800) << 16.0f << 7 << 7;
+        QTest::newRow("800 x 600 halves once")
+            << QRectF(0, 0, 800, 600) << 8.0f << true << QSize(6400, 4800) << 8.0f << 14 << 14;
+        QTest::newRow("300 x 200 with an 80 x 60 view")
+            << QRectF(50, 50, 300, 200) << 8.0f << true << QSize(4800, 3200) << 16.0f << 5 << 5;
+        QTest::newRow("10 000 tiles")
+            << QRectF(0, 0, 59.7, 44.775) << 800.0f << true << QSize(955, 716) << 16.0f << 100 << 100;
+        QTest::newRow("10 001 tiles")
+            << QRectF(0, 0, 43.5, 61.425) << 800.0f << false << QSize(0, 0) << 16.0f << 73 << 137;
+        QTest::newRow("a view of nothing")
+            << QRectF(0, 0, 100, 100) << 0.0f << true << QSize(1600, 1600) << 16.0f << 0 << 0;
+        QTest::newRow("no view, no area") << QRectF(0, 0, 0, 0) << std::numeric_limits<float>::infinity()
+                                          << false << QSize(0, 0) << 16.0f << -1 << -1;
     }
     void setupPlansTheGrid()
     {
@@ -94,7 +94,8 @@ private slots:
             QCOMPARE(c.tileSize, Point2(80, 60));
             QCOMPARE(c.tileStep, Point2(60, 45));
             // Half the overlapped view in from each side.
-            QCOMPARE(c.headArea, QRectF(area.x() + 30, area.y() + 22.5, area.width() - 60, area.height() - 45));
+            QCOMPARE(c.headArea,
+                     QRectF(area.x() + 30, area.y() + 22.5, area.width() - 60, area.height() - 45));
         }
     }
 
@@ -129,13 +130,14 @@ private slots:
         QCOMPARE(g.driver.targets.size(), qsizetype(tiles));
         if (tiles == 6)
         {
-            QCOMPARE(g.driver.targets, (QList<Point2>{{30, 67.5}, {90, 67.5}, {150, 67.5}, {150, 22.5}, {90, 22.5},
-                                                      {30, 22.5}}));
+            QCOMPARE(
+                g.driver.targets,
+                (QList<Point2>{{30, 67.5}, {90, 67.5}, {150, 67.5}, {150, 22.5}, {90, 22.5}, {30, 22.5}}));
             // The first move straight, in machine coordinates; the others
             // as the jog panel sends the head.
-            QCOMPARE(JogCalls(g.driver), (QStringList{"JogXY 30 67.5 50 0 1", "JogXY 90 67.5 50 0 2",
-                                                      "JogXY 150 67.5 50 0 2", "JogXY 150 22.5 50 0 2",
-                                                      "JogXY 90 22.5 50 0 2", "JogXY 30 22.5 50 0 2"}));
+            QCOMPARE(JogCalls(g.driver),
+                     (QStringList{"JogXY 30 67.5 50 0 1", "JogXY 90 67.5 50 0 2", "JogXY 150 67.5 50 0 2",
+                                  "JogXY 150 22.5 50 0 2", "JogXY 90 22.5 50 0 2", "JogXY 30 22.5 50 0 2"}));
         }
         // One step per phase of each tile: move, arrived, photo, blended.
         QCOMPARE(g.dialogMaximum, 4 * tiles);
@@ -236,8 +238,10 @@ private slots:
         QTest::addColumn<bool>("relativeZOnly");
         QTest::addColumn<bool>("materialAndSupport");
         QTest::addColumn<QString>("first");
-        QTest::newRow("Z with both heights") << true << true << false << true << "JogXYZ 30 67.5 35.5 50 5 0 1";
-        QTest::newRow("Z without height support") << true << true << false << false << "JogXYZ 30 67.5 12.5 50 5 0 1";
+        QTest::newRow("Z with both heights")
+            << true << true << false << true << "JogXYZ 30 67.5 35.5 50 5 0 1";
+        QTest::newRow("Z without height support")
+            << true << true << false << false << "JogXYZ 30 67.5 12.5 50 5 0 1";
         QTest::newRow("relative Z only") << true << true << true << true << "JogXY 30 67.5 50 0 1";
         QTest::newRow("Z off") << true << false << false << true << "JogXY 30 67.5 50 0 1";
         QTest::newRow("driver without Z") << false << true << false << true << "JogXY 30 67.5 50 0 1";
@@ -277,8 +281,8 @@ private slots:
         QTest::addColumn<bool>("oldKept");
         QTest::addColumn<QString>("status");
         QTest::newRow("no driver") << "driver" << true << "";
-        QTest::newRow("no alignment") << "alignment" << true
-                                      << "Use the 'Camera Alignment Wizard' to compute the projection first";
+        QTest::newRow("no alignment")
+            << "alignment" << true << "Use the 'Camera Alignment Wizard' to compute the projection first";
         QTest::newRow("10 001 tiles") << "tiles" << true << "10000";
         QTest::newRow("empty area") << "area" << false << "";
     }

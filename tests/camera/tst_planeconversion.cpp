@@ -168,8 +168,8 @@ for line in sys.stdin.read().splitlines():
 bool WriteBytes(const QString& path, const std::vector<uchar>& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+    return file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char*>(bytes.data()),
+                                                         qint64(bytes.size())) == qint64(bytes.size());
 }
 
 // The largest difference of any channel of any pixel; -1 when the sizes
@@ -278,8 +278,8 @@ private slots:
         // Each row its own colour; 10 spare bytes a row that must not show.
         const QList<QList<int>> rows{{16, 128, 128}, {81, 90, 240}, {235, 128, 128}};
         const QList<QRgb> expected{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)};
-        const RawFrame frame =
-            Packed(QStringLiteral("YUY2"), QSize(6, 3), 22, [&](int, int y) { return rows[y]; }, 0xFF);
+        const RawFrame frame = Packed(
+            QStringLiteral("YUY2"), QSize(6, 3), 22, [&](int, int y) { return rows[y]; }, 0xFF);
         const QImage picture = frame.Image();
         QCOMPARE(picture.size(), QSize(6, 3));
         for (int y = 0; y < 3; ++y)
@@ -385,7 +385,8 @@ private slots:
                 planes.append(planes[0]);
             break;
         case 1:
-            planes[0].bytesPerLine = format == QLatin1String("UYVY") || format == QLatin1String("YUY2") ? 11 : 5;
+            planes[0].bytesPerLine =
+                format == QLatin1String("UYVY") || format == QLatin1String("YUY2") ? 11 : 5;
             break;
         case 2:
             planes[0].size = planes[0].bytesPerLine * 4 - 1;
@@ -443,7 +444,8 @@ private slots:
                                  .arg(p0, p1, out);
         QByteArray printed;
         QString error;
-        QVERIFY2(RunPython(QString::fromLatin1(kNumpyScript), line.toUtf8(), printed, error), qPrintable(error));
+        QVERIFY2(RunPython(QString::fromLatin1(kNumpyScript), line.toUtf8(), printed, error),
+                 qPrintable(error));
         QFile result(out);
         QVERIFY(result.open(QIODevice::ReadOnly));
         const QImage picture = frame.Image();
@@ -458,7 +460,9 @@ private slots:
         const int x = size.width() - 1;
         const int y = size.height() - 1;
         const uchar* row = frame.planes[0].bytes.data() + size_t(y) * size_t(stride);
-        const int lumaByte = format == QLatin1String("NV12") ? x : 4 * (x / 2) + (format == QLatin1String("UYVY") ? 1 : 0) + 2 * (x % 2);
+        const int lumaByte = format == QLatin1String("NV12")
+                                 ? x
+                                 : 4 * (x / 2) + (format == QLatin1String("UYVY") ? 1 : 0) + 2 * (x % 2);
         QCOMPARE(luma.at<uchar>(y, x), row[lumaByte]);
     }
 };

@@ -76,8 +76,8 @@ QList<RTRecord> Enumerate()
 void OneCamera(FakeMediaCapturePlatform& platform)
 {
     platform.SetGroups({{QStringLiteral("src"), QStringLiteral("cam"), QStringLiteral("Bed camera")}});
-    platform.SetFormats(QStringLiteral("src"),
-                        {Format("YUY2", 640, 480), Format("MJPG", 1280, 720), Format("NV12", 640, 480, 30000, 1001)});
+    platform.SetFormats(QStringLiteral("src"), {Format("YUY2", 640, 480), Format("MJPG", 1280, 720),
+                                                Format("NV12", 640, 480, 30000, 1001)});
 }
 } // namespace
 
@@ -143,7 +143,8 @@ private slots:
 
         // A device no group names: an empty list, still answered.
         calls = 0;
-        RT_enumerateModes(QStringLiteral("nobody"), [&](QList<RTRecord> list) { calls += 1 + int(list.size()); });
+        RT_enumerateModes(QStringLiteral("nobody"),
+                          [&](QList<RTRecord> list) { calls += 1 + int(list.size()); });
         QCOMPARE(calls, 1);
     }
 
@@ -324,8 +325,8 @@ private slots:
         FrameLog frames;
         RT_startCapture("cam", 0, frames.Callback(), {});
         RT_getCameraSettings("cam", 0, keep);
-        QCOMPARE(read.keys(), (QStringList{"brightness", "contrast", "exposure", "focus", "hue", "pan", "roll",
-                                           "tilt", "whitebalance", "zoom"}));
+        QCOMPARE(read.keys(), (QStringList{"brightness", "contrast", "exposure", "focus", "hue", "pan",
+                                           "roll", "tilt", "whitebalance", "zoom"}));
         const QMap<QString, QVariant> e = read.value("exposure");
         QCOMPARE(e.value("name").toString(), QStringLiteral("Exposure"));
         QCOMPARE(e.value("has_value").toBool(), true);

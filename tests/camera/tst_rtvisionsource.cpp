@@ -26,13 +26,15 @@ MediaFrameFormat Format(const char* subtype, quint32 w, quint32 h, quint32 num =
 void TwoCameras(FakeMediaCapturePlatform& platform)
 {
     platform.SetGroups({{"src-a", "cam-a", "Bed camera"}, {"src-b", "cam-b", "Side camera"}});
-    platform.SetFormats("src-a", {Format("YUY2", 640, 480), Format("MJPG", 1920, 1080), Format("NV12", 1280, 720)});
+    platform.SetFormats("src-a",
+                        {Format("YUY2", 640, 480), Format("MJPG", 1920, 1080), Format("NV12", 1280, 720)});
     platform.SetFormats("src-b", {Format("NV12", 640, 480)});
 }
 
 RTRecord Record(const char* id, const char* name)
 {
-    return {{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("name"), QString::fromLatin1(name)}};
+    return {{QStringLiteral("id"), QString::fromLatin1(id)},
+            {QStringLiteral("name"), QString::fromLatin1(name)}};
 }
 
 int CountMatching(const QStringList& lines, const QString& pattern)
@@ -219,8 +221,9 @@ private slots:
         QCOMPARE(worker.streamMode, 2);
         QCOMPARE(RT_registeredStreams(), (QList<QPair<QString, int>>{{"cam-a", 2}}));
         worker.startMode(1);
-        QCOMPARE(CountMatching(log.DebugTexts(), "^VISION_WINRT: starting camera stream 1\\s+- already started$"),
-                 1);
+        QCOMPARE(
+            CountMatching(log.DebugTexts(), "^VISION_WINRT: starting camera stream 1\\s+- already started$"),
+            1);
         QCOMPARE(worker.streamMode, 2);
 
         worker.stopMode(1);
@@ -428,7 +431,8 @@ private slots:
         QCOMPARE(ready.at(0).at(0).toBool(), true);
 
         QList<QImage> pictures;
-        VisionStreamerPtr stream = cap.Stream(0, 0, 0.0f, [&](VisionFrame f) { pictures.append(f.Image()); }, {});
+        VisionStreamerPtr stream =
+            cap.Stream(0, 0, 0.0f, [&](VisionFrame f) { pictures.append(f.Image()); }, {});
         QVERIFY(stream);
         QTRY_COMPARE(RT_registeredStreams(), (QList<QPair<QString, int>>{{"cam", 0}}));
         QVERIFY(platform.Deliver("cam", RedFrame()));

@@ -39,8 +39,7 @@ winrt::hstring ToH(const QString& text)
 }
 
 // Runs a platform call and turns its error into the layer's one kind.
-template <typename Fn>
-auto Platform(Fn&& fn) -> decltype(fn())
+template <typename Fn> auto Platform(Fn&& fn) -> decltype(fn())
 {
     try
     {
@@ -400,16 +399,36 @@ public:
                 wmd::MediaDeviceControl control{nullptr};
                 switch (kind)
                 {
-                case MediaControlKind::Contrast: control = video.Contrast(); break;
-                case MediaControlKind::Brightness: control = video.Brightness(); break;
-                case MediaControlKind::Exposure: control = video.Exposure(); break;
-                case MediaControlKind::WhiteBalance: control = video.WhiteBalance(); break;
-                case MediaControlKind::Focus: control = video.Focus(); break;
-                case MediaControlKind::Pan: control = video.Pan(); break;
-                case MediaControlKind::Tilt: control = video.Tilt(); break;
-                case MediaControlKind::Roll: control = video.Roll(); break;
-                case MediaControlKind::Zoom: control = video.Zoom(); break;
-                case MediaControlKind::Hue: control = video.Hue(); break;
+                case MediaControlKind::Contrast:
+                    control = video.Contrast();
+                    break;
+                case MediaControlKind::Brightness:
+                    control = video.Brightness();
+                    break;
+                case MediaControlKind::Exposure:
+                    control = video.Exposure();
+                    break;
+                case MediaControlKind::WhiteBalance:
+                    control = video.WhiteBalance();
+                    break;
+                case MediaControlKind::Focus:
+                    control = video.Focus();
+                    break;
+                case MediaControlKind::Pan:
+                    control = video.Pan();
+                    break;
+                case MediaControlKind::Tilt:
+                    control = video.Tilt();
+                    break;
+                case MediaControlKind::Roll:
+                    control = video.Roll();
+                    break;
+                case MediaControlKind::Zoom:
+                    control = video.Zoom();
+                    break;
+                case MediaControlKind::Hue:
+                    control = video.Hue();
+                    break;
                 }
                 if (!control)
                     return nullptr;
@@ -471,7 +490,8 @@ public:
                         }
                     });
                 m_updated = m_watcher.Updated(
-                    [h = handlers.updated](const wde::DeviceWatcher&, const wde::DeviceInformationUpdate& update)
+                    [h = handlers.updated](const wde::DeviceWatcher&,
+                                           const wde::DeviceInformationUpdate& update)
                     {
                         try
                         {
@@ -483,7 +503,8 @@ public:
                         }
                     });
                 m_removed = m_watcher.Removed(
-                    [h = handlers.removed](const wde::DeviceWatcher&, const wde::DeviceInformationUpdate& update)
+                    [h = handlers.removed](const wde::DeviceWatcher&,
+                                           const wde::DeviceInformationUpdate& update)
                     {
                         try
                         {
@@ -541,7 +562,8 @@ public:
             [&]
             {
                 QList<MediaSourceGroupPtr> list;
-                for (const wmf::MediaFrameSourceGroup& group : wmf::MediaFrameSourceGroup::FindAllAsync().get())
+                for (const wmf::MediaFrameSourceGroup& group :
+                     wmf::MediaFrameSourceGroup::FindAllAsync().get())
                 {
                     auto record = std::make_shared<WinRTGroup>();
                     record->group = group;

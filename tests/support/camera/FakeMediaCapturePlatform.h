@@ -154,7 +154,10 @@ public:
         platform.join();
         return handled;
     }
-    void WatcherAdded(const QString& id) { Watch([&](MediaDeviceWatcher::Handlers& h) { Call(h.added, id); }); }
+    void WatcherAdded(const QString& id)
+    {
+        Watch([&](MediaDeviceWatcher::Handlers& h) { Call(h.added, id); });
+    }
     void WatcherUpdated(const QString& id)
     {
         Watch([&](MediaDeviceWatcher::Handlers& h) { Call(h.updated, id); });
@@ -392,7 +395,10 @@ private:
     struct Session : MediaCaptureSession
     {
         Session(FakeMediaCapturePlatform* p, QString d) : platform(p), deviceId(std::move(d)) {}
-        void SetFailedHandler(std::function<void(const QString&)> handler) override { failed = std::move(handler); }
+        void SetFailedHandler(std::function<void(const QString&)> handler) override
+        {
+            failed = std::move(handler);
+        }
         QString FrameSourceDeviceId(const QString& sourceId) override
         {
             CheckSource(sourceId);
@@ -409,7 +415,8 @@ private:
             const QList<MediaFrameFormat> formats = SupportedFormats(sourceId);
             if (index < 0 || index >= formats.size())
                 throw MediaCaptureError("no such format");
-            platform->Log(QStringLiteral("format %1 %2 %3").arg(sourceId).arg(index).arg(formats[index].subtype));
+            platform->Log(
+                QStringLiteral("format %1 %2 %3").arg(sourceId).arg(index).arg(formats[index].subtype));
         }
         std::unique_ptr<MediaFrameReader> CreateFrameReader(const QString& sourceId) override
         {

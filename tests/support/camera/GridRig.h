@@ -69,7 +69,8 @@ public:
         Target(x, y);
         return jogResult;
     }
-    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power, qint32 originType) override
+    bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
+                qint32 originType) override
     {
         calls.append(QStringLiteral("JogXYZ %1 %2 %3 %4 %5 %6 %7")
                          .arg(N(x), N(y), N(z), N(xySpeed), N(zSpeed), N(power))
