@@ -3,6 +3,8 @@
 // waiting for the head, cancelling, the Z move and the captures refused.
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/SelectionHolder.h"
 #include "support/camera/GridRig.h"
 
 #include <QLabel>
@@ -156,6 +158,26 @@ private slots:
         QCOMPARE(g.rig.window.traced, QList<BitmapShape*>{shape});
         QVERIFY(!g.rig.panel->traceRequested);
         QVERIFY(!g.rig.panel->conditions[CameraControlWidget::GridCaptureRunning]);
+    }
+
+    void theSelectionIsTheArea()
+    {
+        GridRig g;
+        GetAppGlobals().workspace.workAreaSize = Point2(600, 400);
+        // A 180 x 45 mm rectangle from (50, 27.5): one row of three tiles.
+        RectShape rect;
+        rect.HalfWidth = 90;
+        rect.HalfHeight = 22.5f;
+        rect.SetTransform(XForm::FromTranslation(Point2(140, 50)));
+        SelectionHolder selection;
+        SetSelectionHolder(&selection);
+        selection.SetSelection({&rect});
+        g.rig.panel->on_pbUpdateOverlay_clicked();
+        selection.Clear();
+        SetSelectionHolder(nullptr);
+        QCOMPARE(g.driver.targets, (QList<Point2>{{80, 50}, {140, 50}, {200, 50}}));
+        QCOMPARE(g.rig.panel->overlay.area, QRectF(50, 27.5, 180, 45));
+        QCOMPARE(g.rig.panel->overlay.composite.size(), QSize(2880, 720));
     }
 
     void cancelInTheThirdTileKeepsTwo()
