@@ -82,6 +82,13 @@ convert -size 128x128 xc:none -fill none -stroke white -strokewidth 14 -draw "ar
     -draw "polygon 40,104 70,86 70,122" -depth 8 -define png:color-type=6 \
     "$RES/icons/cursor_rotate_lowerleft_128.png"
 
+# The picture of the selection's rotate handles, drawn for the lower-left
+# corner (an arc about the corner with arrows at both ends).
+convert -size 128x128 xc:none -fill none -stroke white -strokewidth 14 -draw "ellipse 100,28 68,68 95,175" \
+    -stroke "#323232" -strokewidth 8 -draw "ellipse 100,28 68,68 95,175" \
+    -fill "#323232" -stroke white -strokewidth 3 -draw "polygon 14,40 50,40 32,12" \
+    -draw "polygon 88,78 88,114 116,96" -depth 8 -define png:color-type=6 "$RES/icons/rotate-128.png"
+
 # A font with two empty glyphs, only ever added and removed again.
 /usr/bin/python3 - "$RES/fonts/GarbageFont.ttf" <<'PY'
 import sys
