@@ -79,6 +79,9 @@ public:
 
     // Top-level shapes lying wholly inside rect (edges count), front to back.
     bool CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const;
+    // The same into a plain list: a ShapeList of the selection's kind marks
+    // its members selected, which a query must not do.
+    bool CollectShapesInRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
     // --- membership and hit queries on the top-level list (ShapeQueries.cpp) ---
     // The very object is a top-level shape; one inside a group is not.
     bool ContainsShape(const Shape* shape) const;
@@ -91,6 +94,8 @@ public:
     bool CollectShapesInOrTouchingRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
     // Top-level shapes hit at pt, topmost first.
     bool CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out, bool includeHidden,
+                         bool firstOnly) const;
+    bool CollectShapesAt(const Point2& pt, float tolerance, QList<Shape*>& out, bool includeHidden,
                          bool firstOnly) const;
 
     // Every shape depth first, groups before their children; the groups

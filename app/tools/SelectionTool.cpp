@@ -186,9 +186,9 @@ Shape* SelectionTool::PickShapeAt(const Point2& pt, float tolerance) const
     Project* project = GetCurrentProject();
     if (!project)
         return nullptr;
-    ShapeList hits;
+    QList<Shape*> hits;
     project->CollectShapesAt(pt, tolerance, hits, false, true);
-    Shape* hit = hits.IsEmpty() ? nullptr : hits.At(0);
+    Shape* hit = hits.isEmpty() ? nullptr : hits.first();
     const AppPrefs* prefs = GetAppPrefs();
     if (prefs && prefs->FilledView)
     {
@@ -372,6 +372,9 @@ void SelectionTool::MouseRelease(const Point2& p)
         pressed = false;
         return;
     }
+    // A release whose press another tool had (a switch mid-drag) is no click.
+    if (!pressed)
+        return;
     MouseMove(p);
     pressed = false;
     StopScrollTimer();
@@ -427,10 +430,9 @@ void SelectionTool::SelectShapesAt(float dragDistance)
     QList<Shape*> hits;
     if (dragDistance / MmPerPixel < DragThresholdPixels())
     {
-        Shape* hit = nullptr;
-        ShapeList found;
+        QList<Shape*> found;
         project->CollectShapesAt(pressPoint, ClickTolerancePixels() * MmPerPixel, found, false, true);
-        hit = found.IsEmpty() ? nullptr : found.At(0);
+        Shape* hit = found.isEmpty() ? nullptr : found.first();
         const AppPrefs* prefs = GetAppPrefs();
         if (prefs && prefs->FilledView)
         {
@@ -451,9 +453,7 @@ void SelectionTool::SelectShapesAt(float dragDistance)
         }
         else
         {
-            ShapeList inside;
-            project->CollectShapesInRect(band, inside, false);
-            hits = inside.Shapes();
+            project->CollectShapesInRect(band, hits, false);
         }
     }
 

@@ -151,7 +151,7 @@ void TextTool::MouseRelease(const Point2& p)
     if (!project)
         return;
     const float tolerance = ClickTolerance();
-    ShapeList hits;
+    QList<Shape*> hits;
     project->CollectShapesAt(p, tolerance * MmPerPixel, hits, false, false);
     TextShape* picked = nullptr;
     for (Shape* shape : hits)
