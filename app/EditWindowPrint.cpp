@@ -43,7 +43,8 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent, bool offerSelection)
 
 bool ValidPrim(const PathShape* path, const PathPrim& prim)
 {
-    return prim.start >= 0 && prim.end >= 0 && prim.start < path->VertexCount() && prim.end < path->VertexCount();
+    return prim.start >= 0 && prim.end >= 0 && prim.start < path->VertexCount() &&
+           prim.end < path->VertexCount();
 }
 
 bool BoxMeets(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d, const Rect2& rect)
@@ -52,7 +53,8 @@ bool BoxMeets(const QPointF& a, const QPointF& b, const QPointF& c, const QPoint
     const double x1 = std::max({a.x(), b.x(), c.x(), d.x()});
     const double y0 = std::min({a.y(), b.y(), c.y(), d.y()});
     const double y1 = std::max({a.y(), b.y(), c.y(), d.y()});
-    return x0 <= double(rect.Right()) && x1 >= double(rect.x) && y0 <= double(rect.Top()) && y1 >= double(rect.y);
+    return x0 <= double(rect.Right()) && x1 >= double(rect.x) && y0 <= double(rect.Top()) &&
+           y1 >= double(rect.y);
 }
 
 // Shapes on hidden layers do not print, nor do tool layers (guide lines
@@ -87,8 +89,8 @@ void EditWindow::PrintDesign(bool colour)
         return;
     QPrinter printer(QPrinter::HighResolution);
     const bool offerSelection = !CurrentSelection().isEmpty();
-    const bool accepted = Runner() ? Runner()(printer, this, offerSelection)
-                                   : RunPrintDialog(printer, this, offerSelection);
+    const bool accepted =
+        Runner() ? Runner()(printer, this, offerSelection) : RunPrintDialog(printer, this, offerSelection);
     if (!accepted)
         return;
 
@@ -193,8 +195,8 @@ void EditWindow::PrintLayer(QPainter& painter, CutSetting* layer, bool colour)
     const QColor ink = colour ? LayerColour(layer) : QColor(Qt::black);
     const bool hasFill = layer ? layer->HasFill() : false;
     const bool hasLine = layer ? layer->HasLine() : true;
-    const bool image = layer && !layer->SubLayersConst().isEmpty() &&
-                       layer->SubLayersConst().first().type == CutType_Image;
+    const bool image =
+        layer && !layer->SubLayersConst().isEmpty() && layer->SubLayersConst().first().type == CutType_Image;
 
     if (hasFill)
     {
@@ -293,7 +295,8 @@ void EditWindow::PrintBitmap(QPainter& painter, Shape* shape)
     double mmY = 0.0;
     if (image && !image->isNull())
     {
-        mmX = image->dotsPerMeterX() > 0 ? 1000.0 / image->dotsPerMeterX() : double(bitmap->Width) / image->width();
+        mmX = image->dotsPerMeterX() > 0 ? 1000.0 / image->dotsPerMeterX()
+                                         : double(bitmap->Width) / image->width();
         mmY = image->dotsPerMeterY() > 0 ? 1000.0 / image->dotsPerMeterY()
                                          : double(bitmap->Height) / image->height();
     }
@@ -301,7 +304,9 @@ void EditWindow::PrintBitmap(QPainter& painter, Shape* shape)
     const double py = std::hypot(t.m21(), t.m22()) * mmY;
     const bool small = px <= 0.25 || py < 0.25;
     const bool tiny = small && (px < 0.125 || py < 0.125);
-    const QPixmap& pixmap = tiny ? bitmap->eighthPreview : small ? bitmap->quarterPreview : bitmap->fullPreview;
+    const QPixmap& pixmap = tiny    ? bitmap->eighthPreview
+                            : small ? bitmap->quarterPreview
+                                    : bitmap->fullPreview;
     if (pixmap.isNull())
         return;
     const bool smooth = (px < 1.0 || py < 1.0) && px > 0.25 && py >= 0.25;

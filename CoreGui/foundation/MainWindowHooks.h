@@ -183,7 +183,8 @@ public:
     // `keepEnabled` disabled while it is open; `closed` gets the dialog's
     // result when it closes. False when refused (one is open already): the
     // caller still owns the dialog.
-    virtual bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled, std::function<void(int result)> closed)
+    virtual bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
+                                  std::function<void(int result)> closed)
     {
         (void)dialog;
         (void)keepEnabled;

@@ -67,7 +67,8 @@ void BarCodeTool::ShowStartMessage()
 {
     if (MainWindowHooks* window = GetMainWindowHooks())
         window->ShowHighlightMessage(
-            QCoreApplication::translate("BarCodeTool", "Click and drag to create and size a new bar code"), true);
+            QCoreApplication::translate("BarCodeTool", "Click and drag to create and size a new bar code"),
+            true);
 }
 
 void BarCodeTool::MousePress(const Point2& pt)
@@ -226,7 +227,8 @@ bool BarCodeTool::GetStatusText(QString& text, bool& replace)
         text = QStringLiteral("s: %1").arg(locale.toString(double(squareSize.x), 'f', 2));
     else
         text = QStringLiteral("w: %1,  h: %2")
-                   .arg(locale.toString(double(squareSize.x), 'f', 2), locale.toString(double(squareSize.y), 'f', 2));
+                   .arg(locale.toString(double(squareSize.x), 'f', 2),
+                        locale.toString(double(squareSize.y), 'f', 2));
     return true;
 }
 

@@ -198,8 +198,9 @@ bool BasicShapeTool::GetStatusText(QString& text, bool& replace)
     if (square)
         text = QStringLiteral("s: %1").arg(locale.toString(double(boxSize.x), 'f', 2));
     else
-        text = QStringLiteral("w: %1,  h: %2")
-                   .arg(locale.toString(double(boxSize.x), 'f', 2), locale.toString(double(boxSize.y), 'f', 2));
+        text =
+            QStringLiteral("w: %1,  h: %2")
+                .arg(locale.toString(double(boxSize.x), 'f', 2), locale.toString(double(boxSize.y), 'f', 2));
     return true;
 }
 
@@ -230,8 +231,10 @@ UndoNode* RectTool::MakeCreateStep()
 
 void EllipseTool::DrawPreview(QPainter& painter, const QTransform& view)
 {
-    const QPointF a = view.map(QPointF(double(boxCentre.x - boxSize.x / 2.0f), double(boxCentre.y - boxSize.y / 2.0f)));
-    const QPointF b = view.map(QPointF(double(boxCentre.x + boxSize.x / 2.0f), double(boxCentre.y + boxSize.y / 2.0f)));
+    const QPointF a =
+        view.map(QPointF(double(boxCentre.x - boxSize.x / 2.0f), double(boxCentre.y - boxSize.y / 2.0f)));
+    const QPointF b =
+        view.map(QPointF(double(boxCentre.x + boxSize.x / 2.0f), double(boxCentre.y + boxSize.y / 2.0f)));
     painter.drawEllipse(QRectF(a, b).normalized());
 }
 

@@ -76,8 +76,9 @@ void BuildRotatePictures()
         ratio = app->devicePixelRatio();
     const QImage source(QStringLiteral(":/res/icons/rotate-128.png"));
     const int side = int(std::lround(32.0 * ratio));
-    QImage scaled = source.isNull() ? QImage() : source.scaled(side, side, Qt::IgnoreAspectRatio,
-                                                               Qt::SmoothTransformation);
+    QImage scaled = source.isNull()
+                        ? QImage()
+                        : source.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto make = [ratio](const QImage& image)
     {
         QPixmap pixmap = QPixmap::fromImage(image);
@@ -139,10 +140,10 @@ void SelectionTool::UpdateHandles(bool showShapeControls)
     if (GetAppGlobals().units.IsInches())
     {
         const double f = 0.03937008;
-        statusText = QStringLiteral("  Min (%1x, %2y) to Max (%3x, %4y)  %5 objects")
-                         .arg(Number(b.x * f, 3), Number(b.y * f, 3), Number(b.Right() * f, 3),
-                              Number(b.Top() * f, 3))
-                         .arg(selection.size());
+        statusText =
+            QStringLiteral("  Min (%1x, %2y) to Max (%3x, %4y)  %5 objects")
+                .arg(Number(b.x * f, 3), Number(b.y * f, 3), Number(b.Right() * f, 3), Number(b.Top() * f, 3))
+                .arg(selection.size());
     }
     else
     {
@@ -245,7 +246,8 @@ void SelectionTool::UpdateHandles(bool showShapeControls)
         }
     }
     if (auto* text = SingleSelected<TextShape>(ShapeType_Text); text && text->bendHandleShown)
-        handles.append({text->GetWorldTransform().Map(Point2(text->BendPX, text->BendPY)), Handle_TextBend, 0});
+        handles.append(
+            {text->GetWorldTransform().Map(Point2(text->BendPX, text->BendPY)), Handle_TextBend, 0});
     if (showShapeControls)
     {
         if (auto* rect = SingleSelected<RectShape>(ShapeType_Rect))
@@ -490,7 +492,8 @@ void SelectionTool::DragHandle()
         if (auto* polygon = SingleSelected<PolygonShape>(ShapeType_Polygon))
         {
             const Point2 local = AppPrefs::ApplyAxisMirror(polygon->GetInverseTransform().Map(q));
-            const float n = std::clamp(std::atan2(local.x, local.y) / (kPi / 2.0f) * 17.0f + 3.0f, 3.0f, 20.0f);
+            const float n =
+                std::clamp(std::atan2(local.x, local.y) / (kPi / 2.0f) * 17.0f + 3.0f, 3.0f, 20.0f);
             GetUndoStack()->Push(new UndoChangePolygonSides(polygon, qint32(n)));
         }
         break;
@@ -528,7 +531,8 @@ void SelectionTool::DragHandle()
             else
                 statusText = QStringLiteral("%1 xdeg, %2 ydeg").arg(Number(ud, 1), Number(vd, 1));
             statusValid = true;
-            previewStep = new UndoRotateModel(model, v, u, 0.0f);
+            // The model step takes degrees.
+            previewStep = new UndoRotateModel(model, float(vd), float(ud), 0.0f);
         }
         break;
     default:

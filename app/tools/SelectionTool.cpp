@@ -15,10 +15,10 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/undo/UndoPropertySteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "CoreGui/undo/UndoPropertySteps.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
 #include "app/CanvasKeys.h"
 #include "app/EditWindow.h"
@@ -79,7 +79,8 @@ bool InchUnits()
 // double click that asked for it has finished first.
 void RunCommandLater(MainWindowHooks::Command command)
 {
-    QTimer::singleShot(1, [command]
+    QTimer::singleShot(1,
+                       [command]
                        {
                            if (MainWindowHooks* window = GetMainWindowHooks())
                                window->RunCommand(command);
@@ -145,11 +146,11 @@ void SelectionTool::ShowShapeControlHint()
     if (selection.size() == 1)
     {
         if (selection.first()->GetType() == ShapeType_Rect)
-            hint = QCoreApplication::translate("SelectionTool",
-                                               "Hold the (Ctrl/\u2318) key to show the corner radius control");
+            hint = QCoreApplication::translate(
+                "SelectionTool", "Hold the (Ctrl/\u2318) key to show the corner radius control");
         else if (selection.first()->GetType() == ShapeType_Polygon)
-            hint = QCoreApplication::translate("SelectionTool",
-                                               "Hold the (Ctrl/\u2318) key to show the polygon sides control");
+            hint = QCoreApplication::translate(
+                "SelectionTool", "Hold the (Ctrl/\u2318) key to show the polygon sides control");
     }
     if (!hint.isEmpty())
     {
@@ -252,8 +253,8 @@ void SelectionTool::MousePress(const Point2& p)
 
     const Qt::KeyboardModifiers held = Held();
     AppPrefs* prefs = GetAppPrefs();
-    const float tolerancePixels = held.testFlag(Qt::AltModifier) && prefs ? prefs->GetObjSnap() * 3.0f
-                                                                          : ClickTolerancePixels();
+    const float tolerancePixels =
+        held.testFlag(Qt::AltModifier) && prefs ? prefs->GetObjSnap() * 3.0f : ClickTolerancePixels();
     pressSnap.Clear();
 
     if (!direct)
@@ -570,7 +571,8 @@ void SelectionTool::DragSelection()
         if (pressSnap.kind != SnapKind_None)
         {
             Point2 snapped = drag;
-            SnapPoint(snapped, true, GridSnapEnabled(), pressSnap.shape, -1, -1, &hoverSnap, SnapFlag_NoHandle, true);
+            SnapPoint(snapped, true, GridSnapEnabled(), pressSnap.shape, -1, -1, &hoverSnap,
+                      SnapFlag_NoHandle, true);
             ForgetHiddenSnap(hoverSnap);
         }
         SnapBoxToShapes(held.testFlag(Qt::AltModifier), hoverSnap, offset, drag);
@@ -597,8 +599,9 @@ void SelectionTool::DragSelection()
                          .arg(locale.toString(double(offset.x) / 25.4, 'f', 2),
                               locale.toString(double(offset.y) / 25.4, 'f', 2));
     else
-        statusText = QStringLiteral("%1x, %2y")
-                         .arg(locale.toString(double(offset.x), 'f', 1), locale.toString(double(offset.y), 'f', 1));
+        statusText =
+            QStringLiteral("%1x, %2y")
+                .arg(locale.toString(double(offset.x), 'f', 1), locale.toString(double(offset.y), 'f', 1));
     statusValid = true;
     previewStep = new UndoMoveShapes(CurrentSelection(), offset);
 }
@@ -830,9 +833,11 @@ void UIToolWithGuides::DrawGuides(QPainter& painter, const QTransform& view)
     const QPen previous = painter.pen();
     painter.setPen(QPen(QColor(64, 0, 255, 96), 0));
     if (horizontalGuide)
-        painter.drawLine(view.map(QPointF(-10000.0, double(guideY))), view.map(QPointF(20000.0, double(guideY))));
+        painter.drawLine(view.map(QPointF(-10000.0, double(guideY))),
+                         view.map(QPointF(20000.0, double(guideY))));
     if (verticalGuide)
-        painter.drawLine(view.map(QPointF(double(guideX), -10000.0)), view.map(QPointF(double(guideX), 20000.0)));
+        painter.drawLine(view.map(QPointF(double(guideX), -10000.0)),
+                         view.map(QPointF(double(guideX), 20000.0)));
     painter.setPen(previous);
 }
 

@@ -50,8 +50,8 @@ class SelectionTool : public UIToolWithGuides
 
 public:
     // Drag modes beyond the handle kinds.
-    static constexpr int ModeNone = 0;  // a click or a band
-    static constexpr int ModeIdle = 1;  // after a release
+    static constexpr int ModeNone = 0; // a click or a band
+    static constexpr int ModeIdle = 1; // after a release
     static constexpr int ModeGuide = 11;
 
     explicit SelectionTool(EditWindow* canvas);
@@ -90,7 +90,8 @@ public:
 
     // The selection band: green from right to left (touching shapes), red
     // from left to right (enclosed shapes), by the mirrored direction.
-    static void DrawSelectionRect(QPainter& painter, const QTransform& view, const Point2& from, const Point2& to);
+    static void DrawSelectionRect(QPainter& painter, const QTransform& view, const Point2& from,
+                                  const Point2& to);
     // The 30 ms edge-scroll timer while a drag is outside the canvas; 0 when none.
     int ScrollTimerId() const { return scrollTimer; }
 

@@ -45,8 +45,8 @@ void PositionLaserTool::Refresh()
     {
         AppPrefs* prefs = GetAppPrefs();
         if (prefs)
-            SnapPoint(target, prefs->GetObjSnapEnabled(), prefs->GetGridSnapEnabled(), nullptr, -1, -1, &hoverSnap,
-                      SnapFlag_NoHandle, false);
+            SnapPoint(target, prefs->GetObjSnapEnabled(), prefs->GetGridSnapEnabled(), nullptr, -1, -1,
+                      &hoverSnap, SnapFlag_NoHandle, false);
     }
     switch (hoverSnap.kind)
     {

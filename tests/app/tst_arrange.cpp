@@ -7,8 +7,8 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "app/ArrangeOperations.h"
-#include "support/DocumentFixture.h"
 #include "support/CanvasFixtures.h"
+#include "support/DocumentFixture.h"
 
 #include <QtTest>
 
@@ -55,8 +55,10 @@ private slots:
         const Operation bottoms = [](const QList<Shape*>& s) { AlignShapesVertical(s, 0, "bottoms"); };
         const Operation tops = [](const QList<Shape*>& s) { AlignShapesVertical(s, 2, "tops"); };
         const Operation centres = [](const QList<Shape*>& s) { AlignShapeCenters(s); };
-        const Operation spread = [](const QList<Shape*>& s) { DistributeShapes(0, s, "horizontal centers", 0); };
-        const Operation spaced = [](const QList<Shape*>& s) { DistributeShapes(1, s, "horizontal spaced", 0); };
+        const Operation spread = [](const QList<Shape*>& s)
+        { DistributeShapes(0, s, "horizontal centers", 0); };
+        const Operation spaced = [](const QList<Shape*>& s)
+        { DistributeShapes(1, s, "horizontal spaced", 0); };
         const Operation together = [](const QList<Shape*>& s) { MoveShapesTogether(s, 'h'); };
 
         QTest::newRow("first of two locked: only the second moves")
@@ -76,30 +78,34 @@ private slots:
         QTest::newRow("bottoms of aligned shapes leave none")
             << Layout{{Rect2(0, 0, 10, 10), Rect2(30, 0, 10, 10)}, {false, false}} << bottoms
             << QList<Point2>{Point2(0, 0), Point2(30, 0)} << QStringList();
-        QTest::newRow("rights") << Layout{{Rect2(0, 0, 10, 10), Rect2(30, 5, 20, 10)}, {false, false}} << rights
-                                << QList<Point2>{Point2(40, 0), Point2(30, 5)} << QStringList{"Align rights"};
+        QTest::newRow("rights") << Layout{{Rect2(0, 0, 10, 10), Rect2(30, 5, 20, 10)}, {false, false}}
+                                << rights << QList<Point2>{Point2(40, 0), Point2(30, 5)}
+                                << QStringList{"Align rights"};
         QTest::newRow("tops: one moved shape is an entry of its own")
             << Layout{{Rect2(0, 0, 10, 10), Rect2(30, 5, 20, 20)}, {false, false}} << tops
             << QList<Point2>{Point2(0, 15), Point2(30, 5)} << QStringList{"Move selection"};
-        QTest::newRow("centres") << Layout{{Rect2(0, 0, 10, 10), Rect2(30, 10, 20, 20)}, {false, false}} << centres
-                                 << QList<Point2>{Point2(35, 15), Point2(30, 10)} << QStringList{"Align centers"};
+        QTest::newRow("centres") << Layout{{Rect2(0, 0, 10, 10), Rect2(30, 10, 20, 20)}, {false, false}}
+                                 << centres << QList<Point2>{Point2(35, 15), Point2(30, 10)}
+                                 << QStringList{"Align centers"};
         QTest::newRow("distributing two does nothing")
             << Layout{{Rect2(0, 0, 10, 10), Rect2(80, 0, 10, 10)}, {false, false}} << spread
             << QList<Point2>{Point2(0, 0), Point2(80, 0)} << QStringList();
         QTest::newRow("distributing three moves only the middle one")
-            << Layout{{Rect2(0, 0, 10, 10), Rect2(90, 0, 10, 10), Rect2(20, 0, 10, 10)}, {false, false, false}}
-            // One step in the group: recorded as that step.
+            << Layout{{Rect2(0, 0, 10, 10), Rect2(90, 0, 10, 10), Rect2(20, 0, 10, 10)},
+                      {false, false, false}} // One step in the group: recorded as that step.
             << spread << QList<Point2>{Point2(0, 0), Point2(90, 0), Point2(45, 0)}
             << QStringList{"Set selection positions"};
         QTest::newRow("equal spacing counts a locked shape's extent")
-            << Layout{{Rect2(0, 0, 10, 10), Rect2(-40, 0, 10, 10), Rect2(60, 0, 10, 10), Rect2(100, 0, 10, 10)},
+            << Layout{{Rect2(0, 0, 10, 10), Rect2(-40, 0, 10, 10), Rect2(60, 0, 10, 10),
+                       Rect2(100, 0, 10, 10)},
                       {false, true, false, false}}
             // The locked square takes no part but widens the extent to -40
             // .. 110: gap (150 - 30) / 2 = 60 after the first square.
             << spaced << QList<Point2>{Point2(0, 0), Point2(-40, 0), Point2(70, 0), Point2(100, 0)}
             << QStringList{"Set selection positions"};
         QTest::newRow("moving together packs both sides of the reference")
-            << Layout{{Rect2(0, 0, 10, 10), Rect2(100, 0, 10, 10), Rect2(40, 0, 20, 10)}, {false, false, false}}
+            << Layout{{Rect2(0, 0, 10, 10), Rect2(100, 0, 10, 10), Rect2(40, 0, 20, 10)},
+                      {false, false, false}}
             << together << QList<Point2>{Point2(30, 0), Point2(60, 0), Point2(40, 0)}
             << QStringList{"Move together horizontally"};
         QTest::newRow("moving together around a shared centre goes by position")
@@ -118,9 +124,9 @@ private slots:
         for (int i = 0; i < layout.boxes.size(); ++i)
         {
             const Rect2& b = layout.boxes[i];
-            Shape* shape = document.Add(MakePolyline({Point2(b.x, b.y), Point2(b.Right(), b.y),
-                                                      Point2(b.Right(), b.Top()), Point2(b.x, b.Top())},
-                                                     true));
+            Shape* shape = document.Add(MakePolyline(
+                {Point2(b.x, b.y), Point2(b.Right(), b.y), Point2(b.Right(), b.Top()), Point2(b.x, b.Top())},
+                true));
             shape->SetFlag(Shape::Locked, layout.locked[i]);
             shapes.append(shape);
         }
@@ -145,12 +151,13 @@ private slots:
         QTest::addColumn<QList<Rect2>>("after");
         // A vertical line (no width), a 10 x 10 square, the 20 x 40 reference.
         QTest::newRow("width") << true << false
-                               << QList<Rect2>{Rect2(0, 0, 0, 30), Rect2(0, 20, 20, 10), Rect2(40, 0, 20, 40)};
-        QTest::newRow("width, proportional") << true << true
-                                             << QList<Rect2>{Rect2(0, 0, 0, 30), Rect2(0, 15, 20, 20),
-                                                             Rect2(40, 0, 20, 40)};
+                               << QList<Rect2>{Rect2(0, 0, 0, 30), Rect2(0, 20, 20, 10),
+                                               Rect2(40, 0, 20, 40)};
+        QTest::newRow("width, proportional")
+            << true << true << QList<Rect2>{Rect2(0, 0, 0, 30), Rect2(0, 15, 20, 20), Rect2(40, 0, 20, 40)};
         QTest::newRow("height") << false << false
-                                << QList<Rect2>{Rect2(0, -5, 0, 40), Rect2(5, 5, 10, 40), Rect2(40, 0, 20, 40)};
+                                << QList<Rect2>{Rect2(0, -5, 0, 40), Rect2(5, 5, 10, 40),
+                                                Rect2(40, 0, 20, 40)};
     }
     void sameSize()
     {
@@ -250,7 +257,8 @@ private slots:
             auto group = std::make_unique<GroupShape>();
             auto inner = std::make_unique<GroupShape>();
             const bool open = partner == "group open";
-            group->AddChild(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, !open, line.get()), false);
+            group->AddChild(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, !open, line.get()),
+                            false);
             inner->AddChild(MakePolyline({Point2(20, 0), Point2(30, 0), Point2(30, 10)}, !open,
                                          partner == "group two layers" ? line2.get() : line.get()),
                             false);

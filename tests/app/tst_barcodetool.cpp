@@ -52,8 +52,8 @@ private slots:
         QTest::addColumn<float>("side");
         QTest::newRow("30 right, 10 up: lower-left corner at the start")
             << Qt::KeyboardModifiers() << Point2(130, 110) << Point2(115, 115) << 30.0f;
-        QTest::newRow("Ctrl: centred on the start") << Qt::KeyboardModifiers(Qt::ControlModifier) << Point2(130, 110)
-                                                    << Point2(100, 100) << 60.0f;
+        QTest::newRow("Ctrl: centred on the start")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << Point2(130, 110) << Point2(100, 100) << 60.0f;
         QTest::newRow("left and down: upper-right corner at the start")
             << Qt::KeyboardModifiers() << Point2(70, 90) << Point2(85, 85) << 30.0f;
     }

@@ -50,8 +50,9 @@ struct PdfTarget
     {
         const QString prefix = dir.filePath(QStringLiteral("page"));
         QProcess tool;
-        tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
-                                                QStringLiteral("-singlefile"), path, prefix});
+        tool.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                    QStringLiteral("-singlefile"), path, prefix});
         if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
             return QImage();
         return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
@@ -117,7 +118,8 @@ InkColours Colours(const QImage& page)
 Shape* Rectangle(DocumentFixture& document, const Rect2& r, CutSetting* layer)
 {
     return document.Add(MakePolyline(
-        {Point2(r.x, r.y), Point2(r.Right(), r.y), Point2(r.Right(), r.Top()), Point2(r.x, r.Top())}, true, layer));
+        {Point2(r.x, r.y), Point2(r.Right(), r.y), Point2(r.Right(), r.Top()), Point2(r.x, r.Top())}, true,
+        layer));
 }
 
 QString Describe(const QRect& r)

@@ -3,6 +3,7 @@
 // radius and polygon sides controls, lock markers and the handle
 // preferences. Drags go to the tool in world millimetres.
 
+#include "CoreGui/document/ModelShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/PolygonShape.h"
 #include "CoreGui/document/RectShape.h"
@@ -76,13 +77,14 @@ private slots:
         QTest::addColumn<QList<Point2>>("outline");
         QTest::addColumn<QList<int>>("scaleSides");
         QTest::addColumn<QList<int>>("shearSides");
-        QTest::newRow("square") << QList<Point2>{Point2(150, 200), Point2(160, 200), Point2(160, 210), Point2(150, 210)}
+        QTest::newRow("square") << QList<Point2>{Point2(150, 200), Point2(160, 200), Point2(160, 210),
+                                                 Point2(150, 210)}
                                 << QList<int>{1, 2, 4, 5, 6, 8, 9, 10} << QList<int>{2, 4};
         // No width: no handle stands for an x side, and no shear on the x edge.
-        QTest::newRow("vertical line") << QList<Point2>{Point2(150, 200), Point2(150, 240)} << QList<int>{4, 8}
-                                       << QList<int>{4};
-        QTest::newRow("horizontal line") << QList<Point2>{Point2(150, 200), Point2(190, 200)} << QList<int>{1, 2}
-                                         << QList<int>{2};
+        QTest::newRow("vertical line")
+            << QList<Point2>{Point2(150, 200), Point2(150, 240)} << QList<int>{4, 8} << QList<int>{4};
+        QTest::newRow("horizontal line")
+            << QList<Point2>{Point2(150, 200), Point2(190, 200)} << QList<int>{1, 2} << QList<int>{2};
     }
     void layout()
     {
@@ -102,7 +104,8 @@ private slots:
         QVERIFY(Near(Find(handles, Handle_Move)->position, box.Center()));
         if (const SelectionHandle* h = Find(handles, Handle_Scale, 8))
             QVERIFY(Near(h->position, Point2(box.Center().x, box.Top() + 5.0f)));
-        QVERIFY(Near(Find(handles, Handle_Rotate, 6)->position, Point2(box.Right() + 9.0f, box.Top() + 9.0f)));
+        QVERIFY(
+            Near(Find(handles, Handle_Rotate, 6)->position, Point2(box.Right() + 9.0f, box.Top() + 9.0f)));
         QVERIFY(Near(Find(handles, Handle_Rotate, 9)->position, Point2(box.x - 9.0f, box.y - 9.0f)));
         if (const SelectionHandle* h = Find(handles, Handle_Shear, 2))
             QVERIFY(Near(h->position, Point2(box.Right() + 5.0f, box.y + 0.75f * box.height + 2.5f)));
@@ -119,19 +122,20 @@ private slots:
     void rotation_data()
     {
         QTest::addColumn<Qt::KeyboardModifiers>("held");
-        QTest::addColumn<double>("turn");    // pointer travel, degrees clockwise
+        QTest::addColumn<double>("turn"); // pointer travel, degrees clockwise
         QTest::addColumn<QString>("readout");
         QTest::addColumn<double>("applied"); // degrees clockwise
-        QTest::newRow("free, 190 degrees reads -170") << Qt::KeyboardModifiers() << 190.0 << "-170.0 deg" << 190.0;
+        QTest::newRow("free, 190 degrees reads -170")
+            << Qt::KeyboardModifiers() << 190.0 << "-170.0 deg" << 190.0;
         QTest::newRow("free, 33.3") << Qt::KeyboardModifiers() << 33.3 << "33.3 deg" << 33.3;
-        QTest::newRow("Ctrl: 5 degree steps") << Qt::KeyboardModifiers(Qt::ControlModifier) << 33.0 << "35.0 deg"
-                                               << 35.0;
-        QTest::newRow("Shift: 15 degree steps") << Qt::KeyboardModifiers(Qt::ShiftModifier) << 33.0 << "30.0 deg"
-                                                 << 30.0;
-        QTest::newRow("both: 45 degree steps") << (Qt::ControlModifier | Qt::ShiftModifier) << 33.0 << "45.0 deg"
-                                                << 45.0;
-        QTest::newRow("counter-clockwise, Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << -52.0
-                                                   << "-45.0 deg" << -45.0;
+        QTest::newRow("Ctrl: 5 degree steps")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << 33.0 << "35.0 deg" << 35.0;
+        QTest::newRow("Shift: 15 degree steps")
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << 33.0 << "30.0 deg" << 30.0;
+        QTest::newRow("both: 45 degree steps")
+            << (Qt::ControlModifier | Qt::ShiftModifier) << 33.0 << "45.0 deg" << 45.0;
+        QTest::newRow("counter-clockwise, Shift")
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << -52.0 << "-45.0 deg" << -45.0;
     }
     void rotation()
     {
@@ -170,10 +174,10 @@ private slots:
         QTest::addColumn<Rect2>("box");
         // The upper-right handle of (150..160, 200..210) dragged 10 right, 5 up.
         QTest::newRow("uniform") << Qt::KeyboardModifiers() << Rect2(150, 200, 20, 20);
-        QTest::newRow("Shift: each axis on its own") << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                                     << Rect2(150, 200, 20, 15);
-        QTest::newRow("Ctrl: about the centre") << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                                << Rect2(140, 190, 30, 30);
+        QTest::newRow("Shift: each axis on its own")
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << Rect2(150, 200, 20, 15);
+        QTest::newRow("Ctrl: about the centre")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << Rect2(140, 190, 30, 30);
     }
     void cornerScale()
     {
@@ -189,9 +193,10 @@ private slots:
         Drag(tool, handle->position, handle->position + Point2(10, 5));
         tool->MouseRelease(handle->position + Point2(10, 5));
         const Rect2 got = square->GetBounds();
-        QVERIFY2(Near(Point2(got.x, got.y), Point2(box.x, box.y)) &&
-                     Near(Point2(got.width, got.height), Point2(box.width, box.height)),
-                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(got.x).arg(got.y).arg(got.width).arg(got.height)));
+        QVERIFY2(
+            Near(Point2(got.x, got.y), Point2(box.x, box.y)) &&
+                Near(Point2(got.width, got.height), Point2(box.width, box.height)),
+            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(got.x).arg(got.y).arg(got.width).arg(got.height)));
         QCOMPARE(rig.UndoNames(), QStringList{"Scale Selection"});
     }
 
@@ -215,7 +220,8 @@ private slots:
         rect->HalfHeight = 10.0f;
         rect->Translate(Point2(100, 100));
         SelectionTool* tool = Start(rig, {rect});
-        QCOMPARE(rig.host.highlight, QString::fromUtf8("Hold the (Ctrl/\u2318) key to show the corner radius control"));
+        QCOMPARE(rig.host.highlight,
+                 QString::fromUtf8("Hold the (Ctrl/\u2318) key to show the corner radius control"));
         QVERIFY(!Find(tool->Handles(), Handle_CornerRadius));
         tool->UpdateHandles(true); // Ctrl held before the press
         const SelectionHandle* handle = Find(tool->Handles(), Handle_CornerRadius);
@@ -265,25 +271,69 @@ private slots:
         polygon->Sides = 3;
         polygon->Translate(Point2(100, 100));
         SelectionTool* tool = Start(rig, {polygon});
-        QCOMPARE(rig.host.highlight, QString::fromUtf8("Hold the (Ctrl/\u2318) key to show the polygon sides control"));
+        QCOMPARE(rig.host.highlight,
+                 QString::fromUtf8("Hold the (Ctrl/\u2318) key to show the polygon sides control"));
         tool->UpdateHandles(true);
         const SelectionHandle* handle = Find(tool->Handles(), Handle_PolygonSides);
         QVERIFY(handle);
         QVERIFY(Near(handle->position, Point2(100, 120))); // 12 o'clock for 3 sides
         tool->MousePress(handle->position);
         // Degrees clockwise from 12 o'clock, 30 mm out, and the sides there.
-        const QList<QPair<double, int>> sweep{{0.0, 3}, {20.0, 6}, {45.0, 11}, {80.0, 18}, {90.0, 20},
-                                              {135.0, 20}, {170.0, 20}};
+        const QList<QPair<double, int>> sweep{{0.0, 3},   {20.0, 6},   {45.0, 11}, {80.0, 18},
+                                              {90.0, 20}, {135.0, 20}, {170.0, 20}};
         for (const auto& [degrees, sides] : sweep)
         {
             const double a = degrees * M_PI / 180.0;
             tool->MouseMove(Point2(float(100.0 + 30.0 * std::sin(a)), float(100.0 + 30.0 * std::cos(a))));
-            QVERIFY2(polygon->Sides == sides, qPrintable(QStringLiteral("%1: %2").arg(degrees).arg(polygon->Sides)));
+            QVERIFY2(polygon->Sides == sides,
+                     qPrintable(QStringLiteral("%1: %2").arg(degrees).arg(polygon->Sides)));
         }
         tool->MouseRelease(Point2(100, 70));
         QCOMPARE(rig.UndoNames(), QStringList{"Set polygon sides"});
         GetUndoStack()->Undo();
         QCOMPARE(polygon->Sides, 3);
+    }
+
+    void modelHandles()
+    {
+        ToolRig rig;
+        auto* model = rig.document.Add(new ModelShape);
+        for (float x : {-10.0f, 10.0f})
+            for (float y : {-10.0f, 10.0f})
+                for (float z : {-10.0f, 10.0f})
+                    model->Vertices.append(Point3(x, y, z));
+        model->Translate(Point2(100, 100));
+        SelectionTool* tool = Start(rig, {model});
+        const QList<SelectionHandle>& handles = tool->Handles();
+        QCOMPARE(SidesOf(handles, Handle_ModelScale), (QList<int>{1, 2, 4, 5, 6, 8, 9, 10}));
+        QCOMPARE(SidesOf(handles, Handle_ModelRotate), (QList<int>{2, 4}));
+        const Rect2 box = model->GetBounds();
+        // 28 px (14 mm) out for the model's scale handles, 54 px for its turns.
+        QVERIFY(
+            Near(Find(handles, Handle_ModelScale, 1)->position, Point2(box.Right() + 14.0f, box.Center().y)));
+        const SelectionHandle* turn = Find(handles, Handle_ModelRotate, 2);
+        QVERIFY(Near(turn->position, Point2(box.Right() + 27.0f, box.Center().y)));
+
+        // 10 mm of pointer travel is one radian, in whole degrees.
+        Drag(tool, turn->position, turn->position + Point2(10, 0));
+        QString text;
+        bool replace = true;
+        QVERIFY(tool->GetStatusText(text, replace));
+        QCOMPARE(text, QStringLiteral("-57.0 deg"));
+        tool->MouseRelease(turn->position + Point2(10, 0));
+        QCOMPARE(rig.UndoNames(), QStringList{"Rotate Model"});
+        // A turn about one axis by 57 degrees: that axis stays, the others
+        // turn by that angle.
+        const XForm3D& m = model->ModelTransform;
+        const Point3 xAxis = m.Map(Point3(1, 0, 0));
+        const Point3 origin = m.Map(Point3(0, 0, 0));
+        const Point3 along(xAxis.x - origin.x, xAxis.y - origin.y, xAxis.z - origin.z);
+        QVERIFY(std::fabs(along.y) < 1e-5f);
+        QVERIFY2(std::fabs(std::acos(std::clamp(along.x, -1.0f, 1.0f)) * 180.0f / float(M_PI) - 57.0f) <
+                     0.01f,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(along.x).arg(along.y).arg(along.z)));
+        GetUndoStack()->Undo();
+        QCOMPARE(model->ModelTransform.Map(Point3(1, 2, 3)), Point3(1, 2, 3));
     }
 
     void lockedSelectionShowsLockMarkers()
@@ -305,7 +355,8 @@ private slots:
         // background 248: 149 where it is filled, white on its outline.
         const QImage frame = rig.Frame();
         // Points in the vertical bar, outside the square's outline.
-        for (const QPoint& at : {rig.Screen(Point2(150, 200)) + QPoint(-1, 4), rig.Screen(Point2(160, 210)) + QPoint(-1, -4)})
+        for (const QPoint& at :
+             {rig.Screen(Point2(150, 200)) + QPoint(-1, 4), rig.Screen(Point2(160, 210)) + QPoint(-1, -4)})
         {
             const QColor c = frame.pixelColor(at);
             QVERIFY2(std::abs(c.red() - 149) <= 3 && c.red() == c.green() && c.green() == c.blue(),
@@ -323,10 +374,10 @@ private slots:
         QTest::newRow("all off") << false << false << QList<int>();
         QTest::newRow("all off, Ctrl held") << false << true << QList<int>{Handle_CornerRadius};
         QTest::newRow("all on, Ctrl held")
-            << true << true
-            << QList<int>{Handle_Scale, Handle_Scale, Handle_Scale, Handle_Scale, Handle_Move, Handle_Scale,
-                          Handle_Scale, Handle_Scale, Handle_Scale, Handle_Shear, Handle_Shear, Handle_Rotate,
-                          Handle_Rotate, Handle_Rotate, Handle_Rotate, Handle_CornerRadius};
+            << true << true << QList<int>{Handle_Scale,  Handle_Scale,  Handle_Scale,  Handle_Scale,
+                                          Handle_Move,   Handle_Scale,  Handle_Scale,  Handle_Scale,
+                                          Handle_Scale,  Handle_Shear,  Handle_Shear,  Handle_Rotate,
+                                          Handle_Rotate, Handle_Rotate, Handle_Rotate, Handle_CornerRadius};
     }
     void handlePreferences()
     {

@@ -68,12 +68,13 @@ private slots:
         QTest::addColumn<bool>("drag");
         QTest::addColumn<QStringList>("entries"); // newest first
         QTest::addColumn<QStringList>("selection");
-        QTest::newRow("click on an unselected shape") << QStringList() << true << false
-                                                      << QStringList{"Select object"} << QStringList{"A"};
+        QTest::newRow("click on an unselected shape")
+            << QStringList() << true << false << QStringList{"Select object"} << QStringList{"A"};
         QTest::newRow("click on an unselected shape, another selected")
             << QStringList{"B"} << true << false << QStringList{"Select object"} << QStringList{"A"};
         QTest::newRow("press on an unselected shape and drag")
-            << QStringList() << true << true << QStringList{"Move selection", "Select object"} << QStringList{"A"};
+            << QStringList() << true << true << QStringList{"Move selection", "Select object"}
+            << QStringList{"A"};
         QTest::newRow("click on empty canvas with a selection")
             << QStringList{"A"} << false << false << QStringList{"Clear selection"} << QStringList();
         QTest::newRow("click on empty canvas without a selection")
@@ -122,10 +123,10 @@ private slots:
         QTest::addColumn<Point2>("to");
         QTest::addColumn<QStringList>("selection");
         // The band from x 155 to 195 (y 195 to 215) holds B whole and half of A.
-        QTest::newRow("left to right: enclosed only") << false << Point2(155, 195) << Point2(195, 215)
-                                                      << QStringList{"B"};
-        QTest::newRow("right to left: touching too") << false << Point2(195, 215) << Point2(155, 195)
-                                                     << QStringList{"A", "B"};
+        QTest::newRow("left to right: enclosed only")
+            << false << Point2(155, 195) << Point2(195, 215) << QStringList{"B"};
+        QTest::newRow("right to left: touching too")
+            << false << Point2(195, 215) << Point2(155, 195) << QStringList{"A", "B"};
         QTest::newRow("left to right on a mirrored view touches")
             << true << Point2(155, 195) << Point2(195, 215) << QStringList{"A", "B"};
         QTest::newRow("right to left on a mirrored view encloses")
@@ -153,7 +154,8 @@ private slots:
         QTest::addColumn<QStringList>("selection");
         // A and B are selected; the band holds A, B and C.
         QTest::newRow("none replaces") << Qt::KeyboardModifiers() << QStringList{"A", "B", "C"};
-        QTest::newRow("Shift appends") << Qt::KeyboardModifiers(Qt::ShiftModifier) << QStringList{"A", "B", "C"};
+        QTest::newRow("Shift appends")
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << QStringList{"A", "B", "C"};
         QTest::newRow("Ctrl toggles") << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringList{"C"};
         QTest::newRow("Ctrl+Shift removes the selected")
             << (Qt::ControlModifier | Qt::ShiftModifier) << QStringList();
@@ -181,10 +183,14 @@ private slots:
         QTest::addColumn<QPoint>("release");
         QTest::addColumn<bool>("created");
         QTest::addColumn<bool>("horizontal");
-        QTest::newRow("from the top edge, released lower") << QPoint(500, 7) << QPoint(520, 250) << true << true;
-        QTest::newRow("from the top edge, released on it") << QPoint(500, 4) << QPoint(560, 7) << false << true;
-        QTest::newRow("from the left edge, released inside") << QPoint(3, 200) << QPoint(600, 220) << true << false;
-        QTest::newRow("from the left edge, released on it") << QPoint(3, 200) << QPoint(6, 300) << false << false;
+        QTest::newRow("from the top edge, released lower")
+            << QPoint(500, 7) << QPoint(520, 250) << true << true;
+        QTest::newRow("from the top edge, released on it")
+            << QPoint(500, 4) << QPoint(560, 7) << false << true;
+        QTest::newRow("from the left edge, released inside")
+            << QPoint(3, 200) << QPoint(600, 220) << true << false;
+        QTest::newRow("from the left edge, released on it")
+            << QPoint(3, 200) << QPoint(6, 300) << false << false;
     }
     void guideLines()
     {
@@ -244,7 +250,8 @@ private slots:
             QTimerEvent event(tool->ScrollTimerId());
             QCoreApplication::sendEvent(tool, &event);
             const Point2 after = rig.canvas->MapToScreen(world);
-            QVERIFY2(std::fabs(after.x - before.x - float(shift.x() * tick)) < 1e-3f, qPrintable(QString::number(after.x - before.x)));
+            QVERIFY2(std::fabs(after.x - before.x - float(shift.x() * tick)) < 1e-3f,
+                     qPrintable(QString::number(after.x - before.x)));
             QVERIFY(std::fabs(after.y - before.y - float(shift.y() * tick)) < 1e-3f);
         }
         rig.Move(QPoint(500, 250));
@@ -262,9 +269,12 @@ private slots:
         QTest::newRow(", mirrored") << int(Qt::Key_Comma) << Qt::KeyboardModifiers() << true << -90.0;
         QTest::newRow(".") << int(Qt::Key_Period) << Qt::KeyboardModifiers() << false << -90.0;
         QTest::newRow("<") << int(Qt::Key_Less) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << 45.0;
-        QTest::newRow(">") << int(Qt::Key_Greater) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << -45.0;
-        QTest::newRow("Ctrl+,") << int(Qt::Key_Comma) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 15.0;
-        QTest::newRow("Ctrl+<") << int(Qt::Key_Less) << (Qt::ControlModifier | Qt::ShiftModifier) << false << 1.5;
+        QTest::newRow(">") << int(Qt::Key_Greater) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                           << -45.0;
+        QTest::newRow("Ctrl+,") << int(Qt::Key_Comma) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                                << 15.0;
+        QTest::newRow("Ctrl+<") << int(Qt::Key_Less) << (Qt::ControlModifier | Qt::ShiftModifier) << false
+                                << 1.5;
     }
     void rotationKeys()
     {
@@ -276,9 +286,8 @@ private slots:
         MirrorScope mirror(rig.prefs, rig.canvas, mirrorX, false);
         rig.host.rotate = RotateSelectionAboutCentre;
         // A 20 x 10 bar centred on (110, 105).
-        Shape* bar = rig.document.Add(MakePolyline({Point2(100, 100), Point2(120, 100), Point2(120, 110),
-                                                    Point2(100, 110)},
-                                                   true));
+        Shape* bar = rig.document.Add(
+            MakePolyline({Point2(100, 100), Point2(120, 100), Point2(120, 110), Point2(100, 110)}, true));
         rig.canvas->SetTool(1);
         Select(rig, {bar});
         GetUndoStack()->Clear();
@@ -291,7 +300,8 @@ private slots:
                               float(105.0 + (-10.0 * std::sin(a) - 5.0 * std::cos(a))));
         const Point2 got = FirstVertex(bar);
         QVERIFY2((got - expected).Length() < 1e-3f,
-                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
+                 qPrintable(
+                     QStringLiteral("%1,%2 vs %3,%4").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
     }
 
     void commandKeys_data()
@@ -412,7 +422,8 @@ private slots:
         GetUndoStack()->Clear();
         const Rect2 before = row.a->GetBounds();
         // The body of A, or its upper-right scale handle (10 px out).
-        const QPoint from = tool == 1 ? rig.Screen(Point2(150, 205)) : rig.Screen(Point2(160, 210)) + QPoint(10, -10);
+        const QPoint from =
+            tool == 1 ? rig.Screen(Point2(150, 205)) : rig.Screen(Point2(160, 210)) + QPoint(10, -10);
         rig.Press(from);
         rig.Move(from + QPoint(10, -6));
         rig.Move(from + QPoint(40, -30));

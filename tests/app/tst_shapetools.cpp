@@ -67,16 +67,17 @@ private slots:
         QTest::newRow("left and down") << Qt::KeyboardModifiers() << Point2(70, 90) << Point2(85, 95)
                                        << Point2(30, 10) << "w: 30.00,  h: 10.00";
         QTest::newRow("Shift: square of the larger extent")
-            << Qt::KeyboardModifiers(Qt::ShiftModifier) << Point2(130, 110) << Point2(115, 115) << Point2(30, 30)
-            << "s: 30.00";
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << Point2(130, 110) << Point2(115, 115)
+            << Point2(30, 30) << "s: 30.00";
         QTest::newRow("Shift, left and down") << Qt::KeyboardModifiers(Qt::ShiftModifier) << Point2(90, 70)
                                               << Point2(85, 85) << Point2(30, 30) << "s: 30.00";
-        QTest::newRow("Ctrl: from the centre") << Qt::KeyboardModifiers(Qt::ControlModifier) << Point2(130, 110)
-                                               << Point2(100, 100) << Point2(60, 20) << "w: 60.00,  h: 20.00";
+        QTest::newRow("Ctrl: from the centre")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << Point2(130, 110) << Point2(100, 100)
+            << Point2(60, 20) << "w: 60.00,  h: 20.00";
         QTest::newRow("Ctrl and Shift") << (Qt::ControlModifier | Qt::ShiftModifier) << Point2(130, 110)
                                         << Point2(100, 100) << Point2(60, 60) << "s: 60.00";
-        QTest::newRow("straight up: no width") << Qt::KeyboardModifiers() << Point2(100, 130) << Point2(100, 115)
-                                               << Point2(0, 30) << "w: 0.00,  h: 30.00";
+        QTest::newRow("straight up: no width") << Qt::KeyboardModifiers() << Point2(100, 130)
+                                               << Point2(100, 115) << Point2(0, 30) << "w: 0.00,  h: 30.00";
     }
     void boxes()
     {

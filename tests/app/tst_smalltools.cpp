@@ -74,7 +74,8 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("held");
         QTest::addColumn<QString>("sent");
         QTest::newRow("onto the node") << Qt::KeyboardModifiers() << "JogXY 100 100 ";
-        QTest::newRow("Ctrl: the raw point") << Qt::KeyboardModifiers(Qt::ControlModifier) << "JogXY 100.8 100.6 ";
+        QTest::newRow("Ctrl: the raw point")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << "JogXY 100.8 100.6 ";
     }
     void positionLaserSnaps()
     {

@@ -102,31 +102,31 @@ private slots:
         QTest::addColumn<QList<Stroke>>("strokes"); // after typing "abc"
         QTest::addColumn<QString>("string");
         QTest::addColumn<int>("caret");
-        QTest::newRow("Return inserts a line feed") << false << QList<Stroke>{{Qt::Key_Return, "\r"}}
-                                                    << QString("abc\n") << 4;
+        QTest::newRow("Return inserts a line feed")
+            << false << QList<Stroke>{{Qt::Key_Return, "\r"}} << QString("abc\n") << 4;
         QTest::newRow("Enter too") << false << QList<Stroke>{{Qt::Key_Left, {}}, {Qt::Key_Enter, "\r"}}
                                    << QString("ab\nc") << 3;
-        QTest::newRow("Tab inserts nothing") << false << QList<Stroke>{{Qt::Key_Tab, "\t"}} << QString("abc") << 3;
+        QTest::newRow("Tab inserts nothing")
+            << false << QList<Stroke>{{Qt::Key_Tab, "\t"}} << QString("abc") << 3;
         QTest::newRow("Backspace") << false << QList<Stroke>{{Qt::Key_Backspace, "\b"}} << QString("ab") << 2;
-        QTest::newRow("Backspace at the start") << false
-                                                << QList<Stroke>{{Qt::Key_Home, {}}, {Qt::Key_Backspace, "\b"}}
-                                                << QString("abc") << 0;
-        QTest::newRow("Delete at the end") << false << QList<Stroke>{{Qt::Key_Delete, "\x7f"}} << QString("abc")
-                                           << 3;
+        QTest::newRow("Backspace at the start")
+            << false << QList<Stroke>{{Qt::Key_Home, {}}, {Qt::Key_Backspace, "\b"}} << QString("abc") << 0;
+        QTest::newRow("Delete at the end")
+            << false << QList<Stroke>{{Qt::Key_Delete, "\x7f"}} << QString("abc") << 3;
         QTest::newRow("Delete") << false << QList<Stroke>{{Qt::Key_Home, {}}, {Qt::Key_Delete, "\x7f"}}
                                 << QString("bc") << 0;
         QTest::newRow("Left") << false << QList<Stroke>{{Qt::Key_Left, {}}} << QString("abc") << 2;
-        QTest::newRow("Right at the end") << false << QList<Stroke>{{Qt::Key_Right, {}}} << QString("abc") << 3;
-        QTest::newRow("typing at the caret") << false
-                                             << QList<Stroke>{{Qt::Key_Left, {}}, {Qt::Key_Left, {}}, {Qt::Key_X, "x"}}
-                                             << QString("axbc") << 2;
-        QTest::newRow("right to left: Left moves forward") << true
-                                                           << QList<Stroke>{{Qt::Key_Home, {}}, {Qt::Key_Left, {}}}
-                                                           << QString("abc") << 1;
-        QTest::newRow("right to left: Right moves back") << true << QList<Stroke>{{Qt::Key_Right, {}}}
-                                                         << QString("abc") << 2;
-        QTest::newRow("right to left: Left at the end stays") << true << QList<Stroke>{{Qt::Key_Left, {}}}
-                                                              << QString("abc") << 3;
+        QTest::newRow("Right at the end")
+            << false << QList<Stroke>{{Qt::Key_Right, {}}} << QString("abc") << 3;
+        QTest::newRow("typing at the caret")
+            << false << QList<Stroke>{{Qt::Key_Left, {}}, {Qt::Key_Left, {}}, {Qt::Key_X, "x"}}
+            << QString("axbc") << 2;
+        QTest::newRow("right to left: Left moves forward")
+            << true << QList<Stroke>{{Qt::Key_Home, {}}, {Qt::Key_Left, {}}} << QString("abc") << 1;
+        QTest::newRow("right to left: Right moves back")
+            << true << QList<Stroke>{{Qt::Key_Right, {}}} << QString("abc") << 2;
+        QTest::newRow("right to left: Left at the end stays")
+            << true << QList<Stroke>{{Qt::Key_Left, {}}} << QString("abc") << 3;
     }
     void editingKeys()
     {

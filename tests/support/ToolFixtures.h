@@ -62,7 +62,10 @@ struct ToolRig : CanvasRig
         Send(QEvent::MouseMove, at, Qt::NoButton, down ? Qt::LeftButton : Qt::NoButton);
     }
     void Release(const QPoint& at) { Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
-    void DoubleClick(const QPoint& at) { Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton); }
+    void DoubleClick(const QPoint& at)
+    {
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    }
     void Click(const QPoint& at)
     {
         Press(at);
