@@ -150,6 +150,8 @@ private slots:
         QTest::newRow("100 x 50 mm at true size") << Rect2(50, 50, 100, 50) << false << QSizeF(1000, 500);
         QTest::newRow("a hidden layer neither prints nor widens")
             << Rect2(50, 50, 100, 50) << true << QSizeF(1000, 500);
+        QTest::newRow("a guide line on a tool layer neither prints nor widens")
+            << Rect2(50, 50, 100, 50) << true << QSizeF(1000, 500);
         QTest::newRow("400 mm wide fits the printable width")
             << Rect2(0, 0, 400, 100) << false << QSizeF(1700, 425);
     }
@@ -162,10 +164,14 @@ private slots:
         auto filled = MakeLayer(Qt::black, 1, CutType_Fill);
         auto hidden = MakeLayer(Qt::black, 2, CutType_Fill);
         hidden->hide = true;
+        auto tool = MakeLayer(Qt::black, 30, CutType_Tool);
         ToolRig rig;
         PdfTarget target;
         Rectangle(rig.document, design, filled.get());
-        if (hiddenExtra)
+        const bool guide = QString::fromLatin1(QTest::currentDataTag()).contains("guide");
+        if (hiddenExtra && guide)
+            rig.document.Add(MakePolyline({Point2(-40000, 75), Point2(40000, 75)}, false, tool.get()));
+        else if (hiddenExtra)
             Rectangle(rig.document, Rect2(300, 300, 500, 400), hidden.get());
         const float zoom = rig.canvas->Zoom();
         const Point2 centre = rig.canvas->ViewCentre();

@@ -2,6 +2,7 @@
 // entries they leave, guide lines from the edges, edge scrolling, rotation
 // and command keys, double clicks, and drags cut short by a tool switch.
 
+#include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "app/ArrangeOperations.h"
@@ -397,6 +398,27 @@ private slots:
         QVERIFY(rig.host.commands.isEmpty()); // only once the click has finished
         rig.Release(at);
         QTRY_COMPARE(rig.host.commands, QList<MainWindowHooks::Command>{command});
+        QCOMPARE(rig.UndoCount(), 0);
+    }
+
+    void doubleClickOnABarCodeOpensItsEditor()
+    {
+        ToolRig rig;
+        auto* code = rig.document.Add(new BarCodeShape);
+        code->SetSize(Point2(30, 30));
+        code->Translate(Point2(100, 100));
+        Shape* square = rig.document.Add(MakeSquare(150, 200, 10));
+        rig.canvas->SetTool(1);
+        Select(rig, {code});
+        GetUndoStack()->Clear();
+        // On its middle (the move handle); the release that follows is swallowed.
+        const QPoint at = rig.Screen(Point2(100, 100));
+        rig.DoubleClick(at);
+        rig.Release(at);
+        QTRY_COMPARE(rig.host.commands,
+                     QList<MainWindowHooks::Command>{MainWindowHooks::Command::EditBarCode});
+        QCOMPARE(CurrentSelection(), QList<Shape*>{code});
+        QVERIFY(!square->IsSelected());
         QCOMPARE(rig.UndoCount(), 0);
     }
 
