@@ -259,3 +259,12 @@ mount "$RES/graphics/Cam-OverheadMount.png" -fill "#2C3E50" -draw "rectangle 84,
 # Head mount: the camera beside the laser head on its rail.
 mount "$RES/graphics/Cam-HeadMount.png" -fill "#E74C3C" -draw "rectangle 70,30 100,110" \
     -fill "#2C3E50" -draw "rectangle 102,60 126,84" -fill "#2980B9" -draw "circle 114,90 114,82"
+# Start-point arrows of the start points tool, 32 x 32: from the picture's
+# centre (the start vertex) pointing east; blue for a chosen start, grey
+# for the default one.
+arrow() {
+    convert -size 32x32 xc:none -fill "$1" -stroke none -draw "rectangle 16,14 24,18" \
+        -draw "polygon 23,8 31,16 23,24" -depth 8 -define png:color-type=6 "$RES/icons/$2"
+}
+arrow "#0050FF" direction-e-blue.png
+arrow "#808080" direction-e-grey.png

@@ -148,6 +148,15 @@ public:
     virtual bool AdvanceLayerStepValues() { return false; }
     // Some output layer has a sub-layer with a per-pass step value.
     virtual bool AnyOutputLayerHasStepValue() { return false; }
+    // --- The editing tools (fillet, scissor, rotate, shape maker). The
+    // defaults stand for a window without these controls.
+
+    // Shows or hides the status bar's number entry.
+    virtual void ShowStatusNumEntry(bool show) { (void)show; }
+    // The status bar's number entry in millimetres; 0 when there is none.
+    virtual float GetStatusNumEntryValue() { return 0.0f; }
+    // Counts again which layers the document's shapes use.
+    virtual void RecountLayerUsage() {}
     // --- Selection, shape and text tools: the window services they call.
     // The defaults stand for a window without these commands.
 

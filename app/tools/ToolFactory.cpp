@@ -8,6 +8,9 @@
 #include "app/tools/SmallTools.h"
 #include "app/tools/TextTool.h"
 
+// The editing tools.
+#include "app/tools/EditingTools.h"
+
 namespace
 {
 ToolFactory& Factory()
@@ -89,6 +92,11 @@ UITool* CreateBuiltInTool(int number, EditWindow* canvas)
     case Tool_PathTree:
         return new PathTreeTool(canvas);
     default:
-        return nullptr;
+        break;
     }
+    // The editing tools (tabs, mesh, start points, fillet, scissor, measure,
+    // rotate, shape maker, slot preview).
+    if (UITool* tool = CreateEditingTool(number, canvas))
+        return tool;
+    return nullptr;
 }

@@ -179,10 +179,16 @@ public:
     // --- what the selection, shape, text and bar-code tools ask ---
     void ShowHighlightMessage(const QString& text, bool information) override
     {
+        messages.append(QStringLiteral("%1 %2").arg(information ? QStringLiteral("info") : QStringLiteral("ok"),
+                                                    text));
         highlight = text;
         highlightInformation = information;
     }
-    void ClearHighlitMessage() override { highlight.clear(); }
+    void ClearHighlitMessage() override
+    {
+        messages.append(QStringLiteral("clear"));
+        highlight.clear();
+    }
     // `rotate` does the turn when set (the window's RotateSelection).
     void RotateSelection(float radians) override
     {
@@ -219,6 +225,14 @@ public:
             canvas->SetTextEditMode(on);
     }
     QWidget* CentralWidget() override { return &window; }
+    // What the editing tools ask of the window.
+    void ShowStatusNumEntry(bool show) override { numEntryShown.append(show); }
+    float GetStatusNumEntryValue() override { return numEntryValue; }
+    void RecountLayerUsage() override { ++layerRecounts; }
+    QList<bool> numEntryShown;
+    float numEntryValue = 0.0f;
+    QStringList messages;
+    int layerRecounts = 0;
 
     KeySink window;
     EditWindow* canvas = nullptr;
