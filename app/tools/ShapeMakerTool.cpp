@@ -190,13 +190,13 @@ void ShapeMakerTool::MouseRelease(const Point2&)
     while (merged)
     {
         merged = false;
-        for (qsizetype i = 0; i < work.size() && !merged; ++i)
+        for (qsizetype i = 0; !merged && i < work.size(); ++i)
         {
-            for (qsizetype j = i + 1; j < work.size() && !merged; ++j)
+            for (qsizetype j = i + 1; !merged && j < work.size(); ++j)
             {
-                for (qsizetype a = 0; a < work.at(i).edges.size() && !merged; ++a)
+                for (qsizetype a = 0; !merged && a < work.at(i).edges.size(); ++a)
                 {
-                    for (qsizetype b = 0; b < work.at(j).edges.size() && !merged; ++b)
+                    for (qsizetype b = 0; !merged && b < work.at(j).edges.size(); ++b)
                     {
                         if (!work.at(i).edges.at(a).SharedWith(work.at(j).edges.at(b)))
                             continue;

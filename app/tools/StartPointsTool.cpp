@@ -155,6 +155,10 @@ void StartPointsTool::Paint(QPainter& painter, const QTransform& view)
                 }
                 previous = prim.end;
             }
+            // The first contour's end falls on the first vertex too: its
+            // green mark goes on top.
+            painter.setBrush(green);
+            square(outline->Prim(0).start, 8.0);
             painter.restore();
             continue;
         }

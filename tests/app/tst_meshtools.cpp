@@ -280,8 +280,6 @@ private slots:
     {
         MeshRig rig(Tool_Deform);
         const QImage frame = rig.Frame();
-        if (qEnvironmentVariableIsSet("KW_SAVE_FRAMES"))
-            frame.save(QStringLiteral("/tmp/i51-meshnet.png"));
         // Beside each point's centre, off the net lines: the point colour
         // at alpha 192 over the background (248).
         auto blend = [](int c) { return (c * 192 + 248 * 63 + 127) / 255; };

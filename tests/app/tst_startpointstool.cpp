@@ -132,10 +132,12 @@ private slots:
         QCOMPARE(two->startVertex, 6);
         QCOMPARE(two->direction, 1);
         const QImage frame = rig.Frame();
-        // A red square at the second contour's start, and no arrow at the
-        // chosen start.
+        // A green square at the first vertex, a red one at the second
+        // contour's start, and no arrow at the chosen start.
         auto at = [&](const Point2& p, QPointF offset)
         { return rig.Pixel(frame, rig.canvas->MapToScreen(p).ToQPointF() + offset); };
+        const QColor first = at(Point2(100, 100), QPointF(2, -2));
+        QVERIFY2(first.green() > first.red() + 40 && first.green() > first.blue() + 40, qPrintable(first.name()));
         const QColor other = at(Point2(130, 100), QPointF(2, -2));
         QVERIFY2(other.red() > other.green() + 40 && other.red() > other.blue() + 40, qPrintable(other.name()));
         for (const QPointF& offset : {QPointF(-8, 3), QPointF(8, 3), QPointF(3, 8), QPointF(3, -8)})

@@ -11,7 +11,9 @@
 #include "app/tools/ToolFactory.h"
 #include "support/CanvasFixtures.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -26,7 +28,31 @@ struct ToolRig : CanvasRig
         layer = MakeLayer(QColor(150, 75, 0), 1);
         canvas->UpdateTransform();
     }
+    ~ToolRig()
+    {
+        // The tool may still change the document: it goes while the layer
+        // and the document are there.
+        host.canvas = nullptr;
+        delete canvas;
+        canvas = nullptr;
+    }
 
+    // The frame as shown; with KW_SAVE_FRAMES naming a folder, also saved
+    // there to be looked at.
+    QImage Frame()
+    {
+        QImage frame = CanvasRig::Frame();
+        const QString folder = qEnvironmentVariable("KW_SAVE_FRAMES");
+        if (!folder.isEmpty())
+        {
+            QString name = QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                           QString::fromLatin1(QTest::currentDataTag()))
+                               .arg(++savedFrames);
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("-"));
+            frame.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+        return frame;
+    }
     template <typename T> T* Use(int number)
     {
         canvas->SetTool(number);
@@ -54,6 +80,7 @@ struct ToolRig : CanvasRig
     }
 
     std::unique_ptr<CutSetting> layer;
+    int savedFrames = 0;
 };
 
 inline QImage CursorPicture(const QCursor& cursor)
