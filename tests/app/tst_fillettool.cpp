@@ -192,12 +192,21 @@ private slots:
         QVERIFY(rig.UndoNames().isEmpty());
     }
 
+    void lineToCurveCorner_data()
+    {
+        QTest::addColumn<float>("up");
+        QTest::newRow("turning left") << 1.0f;
+        QTest::newRow("turning right") << -1.0f;
+    }
     void lineToCurveCorner()
     {
+        QFETCH(float, up);
         FilletRig rig(2.0f);
-        // A line along x into (120, 100), then a curve leaving upwards.
+        // A line along x into (120, 100), then a curve leaving upwards (or,
+        // mirrored, downwards).
         auto* path = new PathShape;
-        const Point2 q0(120, 100), q1(120, 110), q2(130, 120), q3(140, 125);
+        auto at = [up](float x, float y) { return Point2(x, 100.0f + up * (y - 100.0f)); };
+        const Point2 q0 = at(120, 100), q1 = at(120, 110), q2 = at(130, 120), q3 = at(140, 125);
         path->verts.Append(PathVertex(Point2(100, 100)));
         path->verts.Append(PathVertex(q0, q1, q0));
         path->verts.Append(PathVertex(q3, q3, q2));
@@ -224,8 +233,9 @@ private slots:
         QCOMPARE(contour.first(), Point2(100, 100));
         const Point2 lineEnd = contour.at(1);
         QVERIFY2(std::fabs(lineEnd.y - 100.0f) < 1e-3f && lineEnd.x < 119.9f, qPrintable(Text(lineEnd)));
-        // ...and the arc's centre lies 2 mm above the line, over its end.
-        const Point2 centre(lineEnd.x, 102.0f);
+        // ...and the arc's centre lies 2 mm off the line on the inside of
+        // the corner, over its end.
+        const Point2 centre(lineEnd.x, 100.0f + 2.0f * up);
         const QList<Cubic> cubics = WorldCubics(result);
         QVERIFY(cubics.size() >= 2);
         const Cubic& rest = cubics.last();

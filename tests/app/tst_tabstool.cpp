@@ -104,6 +104,19 @@ private slots:
         }
     }
 
+    void noSecondTabOnAnExistingOne()
+    {
+        // Pressed on the outline away from the tab, released on the
+        // outline right beside it: no tab is stacked on the one there.
+        TabRig rig;
+        rig.Drag({Point2(105, 100), Point2(112, 100), Point2(119.7f, 100)});
+        QCOMPARE(TabRig::Tabs(rig.square), Points{Point2(120, 100)});
+        QVERIFY(rig.UndoNames().isEmpty());
+        // Released farther off (beyond 1.1 times the tab size), it adds one.
+        rig.Drag({Point2(105, 100), Point2(119.2f, 100)});
+        QCOMPARE(TabRig::Tabs(rig.square), (Points{Point2(120, 100), Point2(119.2f, 100)}));
+    }
+
     void dragAlongTheOutline()
     {
         TabRig rig;
