@@ -113,7 +113,8 @@ bool AddTabsTool::FindTabAt(const Point2& point, Shape* shape, Point2& tab, floa
     return found;
 }
 
-Shape* AddTabsTool::FindTabSpot(const Point2& pt, Point2& outlinePoint, bool& onTab, Point2& tab, int mode) const
+Shape* AddTabsTool::FindTabSpot(const Point2& pt, Point2& outlinePoint, bool& onTab, Point2& tab,
+                                int mode) const
 {
     onTab = false;
     Shape* shape = nullptr;
@@ -204,8 +205,8 @@ void AddTabsTool::MouseMove(const Point2& pt)
     {
         hoverSnap.Clear();
         Point2 snapped = pt;
-        SnapPoint(snapped, ToolPrefs::ObjectSnapping(), ToolPrefs::GridSnapping(), nullptr, -1, -1, &hoverSnap,
-                  SnapFlag_NoHandle, false);
+        SnapPoint(snapped, ToolPrefs::ObjectSnapping(), ToolPrefs::GridSnapping(), nullptr, -1, -1,
+                  &hoverSnap, SnapFlag_NoHandle, false);
         Shape* under = hoverSnap.item ? hoverSnap.item : hoverSnap.shape;
         if (!under || !under->layer)
             ToolCursors::SetArrow(this);
@@ -277,7 +278,8 @@ void AddTabsTool::MouseRelease(const Point2& pt)
         bool onTab = false;
         Shape* shape = FindTabSpot(pt, spot, onTab, tab, SpotMove);
         if (!shape && m_target)
-            shape = FindTabSpot(m_target->GetWorldTransform().Map(m_outlinePoint), spot, onTab, tab, SpotMove);
+            shape =
+                FindTabSpot(m_target->GetWorldTransform().Map(m_outlinePoint), spot, onTab, tab, SpotMove);
         Shape* source = m_tabSource;
         const Point2 start = m_draggedTab;
         PutBackDraggedTab();
@@ -309,8 +311,7 @@ void AddTabsTool::SelectOnRelease(const Point2& pt)
     if (!CombineClickSelection(CurrentSelection(), hits, Held(), selection))
         return;
     selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                   [](Shape* s)
-                                   {
+                                   [](Shape* s) {
                                        return s->GetType() == ShapeType_Bitmap ||
                                               s->GetType() == ShapeType_BarCode;
                                    }),

@@ -52,7 +52,10 @@ struct WorldPrim
     bool cubic = false;
     Point2 p[4];
 
-    Point2 At(float t) const { return cubic ? BezierPoint(p[0], p[1], p[2], p[3], t) : Point2::Lerp(p[0], p[3], t); }
+    Point2 At(float t) const
+    {
+        return cubic ? BezierPoint(p[0], p[1], p[2], p[3], t) : Point2::Lerp(p[0], p[3], t);
+    }
     Point2 Tangent(float t) const { return cubic ? BezierTangent(p[0], p[1], p[2], p[3], t) : p[3] - p[0]; }
 };
 
@@ -108,7 +111,8 @@ bool HandlesNearChord(const Point2* c, float limit)
     return DistanceToSegment(c[1], c[0], c[3]) <= limit && DistanceToSegment(c[2], c[0], c[3]) <= limit;
 }
 
-void SubdivideSamples(const Point2* c, float t0, float t1, int depth, bool top, QList<QPair<Point2, float>>& out)
+void SubdivideSamples(const Point2* c, float t0, float t1, int depth, bool top,
+                      QList<QPair<Point2, float>>& out)
 {
     if (depth >= 10)
     {
@@ -136,8 +140,8 @@ void SubdivideSamples(const Point2* c, float t0, float t1, int depth, bool top, 
 // Appends the offset pieces of primitive k, walked from t = 0 to 1 or
 // (backwards) from 1 to 0, moved by r to the left of the primitive's own
 // direction or (rightSide) to its right.
-void OffsetPrimitive(const PathShape* path, const XForm& world, qint32 k, float r, bool rightSide, bool backwards,
-                     QList<OffsetSegment>& chain)
+void OffsetPrimitive(const PathShape* path, const XForm& world, qint32 k, float r, bool rightSide,
+                     bool backwards, QList<OffsetSegment>& chain)
 {
     const WorldPrim w = GetWorldPrim(path, world, k);
     QList<QPair<Point2, float>> samples;
@@ -376,8 +380,8 @@ FilletCheckResult FilletTool::CheckGeneralCorner(Shape* shape, int v, float r, G
         addA();
         if (addB())
         {
-            while (!chainA.isEmpty() && !chainB.isEmpty() && PiecesDistance(chainA.last(), chainB.last()) < 2.0f * r &&
-                   addB())
+            while (!chainA.isEmpty() && !chainB.isEmpty() &&
+                   PiecesDistance(chainA.last(), chainB.last()) < 2.0f * r && addB())
             {
             }
         }
@@ -393,7 +397,8 @@ FilletCheckResult FilletTool::CheckGeneralCorner(Shape* shape, int v, float r, G
                 Point2 c;
                 float s = 0.0f;
                 float t = 0.0f;
-                if (!IntersectSegments(sa.offsetStart, sa.offsetEnd, sb.offsetStart, sb.offsetEnd, &c, &s, &t))
+                if (!IntersectSegments(sa.offsetStart, sa.offsetEnd, sb.offsetStart, sb.offsetEnd, &c, &s,
+                                       &t))
                     continue;
                 corner.centre = c;
                 corner.after = sa.prim;
@@ -425,7 +430,8 @@ bool FilletTool::IsFillet(Shape* shape, int p, int& first, int& last)
     {
         Point2 c;
         float rr = 0.0f;
-        return ArcOf(path, world, k, c, rr) && (c - centre).Length() <= 0.001f && std::fabs(rr - radius) <= 0.001f;
+        return ArcOf(path, world, k, c, rr) && (c - centre).Length() <= 0.001f &&
+               std::fabs(rr - radius) <= 0.001f;
     };
     auto step = [&](qint32 k, qint32 d) { return closed ? (k + d + n) % n : k + d; };
     first = last = p;
@@ -585,8 +591,9 @@ void FilletTool::SelectOnRelease()
     QList<Shape*> selection;
     if (!CombineClickSelection(CurrentSelection(), hits, QueryKeyboardModifiers(), selection))
         return;
-    selection.erase(std::remove_if(selection.begin(), selection.end(), [](Shape* s) { return !IsFilletKind(s); }),
-                    selection.end());
+    selection.erase(
+        std::remove_if(selection.begin(), selection.end(), [](Shape* s) { return !IsFilletKind(s); }),
+        selection.end());
     if (selection.isEmpty())
         return;
     GetUndoStack()->Push(new UndoChangeSelection(selection));

@@ -250,7 +250,8 @@ void MeshTool::Refresh()
         if (ctrl != ToolPrefs::ObjectSnapping())
         {
             hoverSnap.Clear();
-            SnapPointDefault(m_pointer, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle | SnapFlag_IgnoreAlt, true);
+            SnapPointDefault(m_pointer, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle | SnapFlag_IgnoreAlt,
+                             true);
             SetSnapCursor(this, hoverSnap.kind);
         }
         m_current[m_pointIndex] = m_pointer;
@@ -313,7 +314,8 @@ DeformTool::DeformTool(EditWindow* owner) : MeshTool(owner, 4, UndoType_ChangeDe
 
 bool DeformTool::GetStatusText(QString& text, bool& replace)
 {
-    text = QCoreApplication::translate("DeformTool", "Drag points to deform.  Hold Shift or Ctrl for symmetry");
+    text =
+        QCoreApplication::translate("DeformTool", "Drag points to deform.  Hold Shift or Ctrl for symmetry");
     replace = false;
     return true;
 }
@@ -333,7 +335,8 @@ Shape* DeformTool::MapShape(Shape* source, const Point2* net, bool final)
     DeformPatch::deformNanos = 0;
     Shape* copy = patch.DeformShape(source);
     if (DebugLogEnabled)
-        qDebug() << "build:" << DeformPatch::buildNanos / 1000 << "deform:" << DeformPatch::deformNanos / 1000;
+        qDebug() << "build:" << DeformPatch::buildNanos / 1000
+                 << "deform:" << DeformPatch::deformNanos / 1000;
     return copy;
 }
 

@@ -27,7 +27,8 @@ void ClearMessage()
 
 // Appends the part of primitive `prim` from t0 to t1 (world, then screen)
 // to the painter path, which already stands at its start.
-void AddPrimitivePart(QPainterPath& out, PathShape* path, qint32 prim, float t0, float t1, const QTransform& m)
+void AddPrimitivePart(QPainterPath& out, PathShape* path, qint32 prim, float t0, float t1,
+                      const QTransform& m)
 {
     Point2 curve[4];
     if (path->GetPrimBezier(prim, curve))
@@ -104,7 +105,8 @@ void ScissorTool::MouseMove(const Point2& pt)
         else if (MainWindowHooks* window = GetMainWindowHooks())
         {
             window->ShowHighlightMessage(
-                QCoreApplication::translate("QObject", "Indicated shape is grouped - Ungroup first to trim"), true);
+                QCoreApplication::translate("QObject", "Indicated shape is grouped - Ungroup first to trim"),
+                true);
         }
         if (!m_trimReady && !m_indicated)
             return;

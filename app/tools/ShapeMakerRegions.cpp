@@ -288,8 +288,9 @@ Point2 ShapeMakerRegions::CrossingDirection(const ShapeMakerCrossing& crossing, 
     const float t = ParamOf(crossing, side);
     const WorldPrimitive w = Primitive(piece, piece->GetWorldTransform(), prim);
     // Past the end of the primitive the cubic polynomial still holds.
-    Point2 d = w.cubic ? BezierPoint(w.p[0], w.p[1], w.p[2], w.p[3], t + 0.05f) - Point2(crossing.x, crossing.y)
-                       : w.p[3] - w.p[0];
+    Point2 d = w.cubic
+                   ? BezierPoint(w.p[0], w.p[1], w.p[2], w.p[3], t + 0.05f) - Point2(crossing.x, crossing.y)
+                   : w.p[3] - w.p[0];
     if (d.Length() > 0.0f)
         d.Normalize();
     return forward ? d : -d;
@@ -313,7 +314,8 @@ PathShape* ShapeMakerRegions::BuildRegionOutline(const QList<ShapeMakerEdge>& gi
         for (qsizetype v = 0; v < piece->VertexCount(); ++v)
         {
             const PathVertex& src = piece->Vertex(v);
-            verts.append(PathVertex(m.Map(src.Pos()), m.Map(src.OutHandle()), m.Map(src.InHandle()), src.smooth));
+            verts.append(
+                PathVertex(m.Map(src.Pos()), m.Map(src.OutHandle()), m.Map(src.InHandle()), src.smooth));
         }
         for (qsizetype k = 0; k < piece->PrimCount(); ++k)
             prims.append(piece->Prim(k));
@@ -346,9 +348,9 @@ PathShape* ShapeMakerRegions::BuildRegionOutline(const QList<ShapeMakerEdge>& gi
         const XForm m = piece->GetWorldTransform();
         const qint32 n = qint32(piece->PrimCount());
         const bool first = e == 0;
-        const bool within = edge.fromPrim == edge.toPrim &&
-                            ((edge.forward && edge.toParam >= edge.fromParam) ||
-                             (!edge.forward && edge.fromParam >= edge.toParam));
+        const bool within =
+            edge.fromPrim == edge.toPrim && ((edge.forward && edge.toParam >= edge.fromParam) ||
+                                             (!edge.forward && edge.fromParam >= edge.toParam));
         const float endParam = within ? edge.toParam : (edge.forward ? 1.0f : 0.0f);
         const WorldPrimitive w = Primitive(piece, m, edge.fromPrim);
         if (w.cubic)

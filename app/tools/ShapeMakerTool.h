@@ -3,12 +3,11 @@
 #include "CoreGui/foundation/Point2.h"
 #include "app/tools/UITool.h"
 
-#include <QList>
 #include <QHashFunctions>
+#include <QList>
 #include <QPointF>
 #include <QSet>
 #include <QVector>
-
 
 class PathShape;
 class Project;

@@ -23,7 +23,8 @@ Point2 SideNormal(const Point2& a, const Point2& b)
 } // namespace
 
 SlotResizerTool::SlotResizerTool(EditWindow* owner)
-    : UITool(owner), m_fixedPen(QColor(Qt::red), 2.0, Qt::SolidLine), m_movingPen(QColor(Qt::blue), 2.0, Qt::SolidLine)
+    : UITool(owner), m_fixedPen(QColor(Qt::red), 2.0, Qt::SolidLine),
+      m_movingPen(QColor(Qt::blue), 2.0, Qt::SolidLine)
 {
 }
 
@@ -162,8 +163,8 @@ void SlotResizerTool::PaintSlots(QPainter& painter, const SlotPreview& preview)
     painter.setPen(saved);
 }
 
-void SlotResizerTool::DrawSlot(QPainter& painter, float sign, float length, const Point2& p0, const Point2& p1,
-                               const Point2& p2, const Point2& p3, bool closing)
+void SlotResizerTool::DrawSlot(QPainter& painter, float sign, float length, const Point2& p0,
+                               const Point2& p1, const Point2& p2, const Point2& p3, bool closing)
 {
     auto line = [&](const Point2& a, const Point2& b)
     { painter.drawLine(m_screen.map(a.ToQPointF()), m_screen.map(b.ToQPointF())); };

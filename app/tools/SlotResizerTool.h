@@ -91,8 +91,8 @@ public:
 
     // A slot whose sides p0-p1 and p2-p3 move by half the size change each,
     // its bottom p1-p2 (and with `closing` p3-p0) staying; world points.
-    void DrawSlot(QPainter& painter, float sign, float length, const Point2& p0, const Point2& p1, const Point2& p2,
-                  const Point2& p3, bool closing);
+    void DrawSlot(QPainter& painter, float sign, float length, const Point2& p0, const Point2& p1,
+                  const Point2& p2, const Point2& p3, bool closing);
     // An arrow of `length` mm from world point p along the unit vector d,
     // with the painter's pen.
     void DrawArrow(QPainter& painter, const Point2& p, const Point2& d, float length);

@@ -104,8 +104,7 @@ void StartPointsTool::MouseRelease(const Point2& pt)
     if (CombineClickSelection(CurrentSelection(), hits, QueryKeyboardModifiers(), selection))
     {
         selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                       [](Shape* s)
-                                       {
+                                       [](Shape* s) {
                                            return s->GetType() == ShapeType_Bitmap ||
                                                   s->GetType() == ShapeType_Group;
                                        }),

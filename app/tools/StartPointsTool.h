@@ -36,7 +36,8 @@ public:
     int State() const { return m_state; }
 
 private:
-    void PaintStartArrow(QPainter& painter, const QTransform& screen, PathShape* outline, int start, bool closed);
+    void PaintStartArrow(QPainter& painter, const QTransform& screen, PathShape* outline, int start,
+                         bool closed);
 
     int m_state = 0;
     Point2 m_pressPoint;

@@ -160,12 +160,12 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("cursor");
-        QTest::newRow("collinear lines") << 2.0f << QStringLiteral("straight") << int(FilletNotApplicable)
-                                         << int(ToolCursors::Arrow);
+        QTest::newRow("collinear lines")
+            << 2.0f << QStringLiteral("straight") << int(FilletNotApplicable) << int(ToolCursors::Arrow);
         QTest::newRow("radius 0") << 0.0f << QStringLiteral("square") << int(FilletNotApplicable)
                                   << int(ToolCursors::Arrow);
-        QTest::newRow("radius too large") << 50.0f << QStringLiteral("square") << int(FilletNoRoom)
-                                          << int(ToolCursors::FilletNoSpace);
+        QTest::newRow("radius too large")
+            << 50.0f << QStringLiteral("square") << int(FilletNoRoom) << int(ToolCursors::FilletNoSpace);
     }
     void cornersThatCannotBeRounded()
     {
@@ -176,7 +176,8 @@ private slots:
         FilletRig rig(radius);
         PathShape* path = rig.AddSelected(
             shape == QLatin1String("straight")
-                ? MakePolyline({Point2(100, 100), Point2(120, 100), Point2(140, 100), Point2(140, 130)}, false)
+                ? MakePolyline({Point2(100, 100), Point2(120, 100), Point2(140, 100), Point2(140, 130)},
+                               false)
                 : MakeSquare(100, 100, 40));
         const QList<Point2> before = WorldVertices(path);
         rig.Start();
@@ -245,7 +246,8 @@ private slots:
         // still lies on it, from 2 mm off the centre to its end.
         QVERIFY(std::fabs((rest.p[0] - centre).Length() - 2.0f) < 5e-3f);
         for (int i = 0; i <= 8; ++i)
-            QVERIFY(onOriginalCurve(BezierPoint(rest.p[0], rest.p[1], rest.p[2], rest.p[3], float(i) / 8.0f)));
+            QVERIFY(
+                onOriginalCurve(BezierPoint(rest.p[0], rest.p[1], rest.p[2], rest.p[3], float(i) / 8.0f)));
         QVERIFY(Near(rest.p[3], q3));
     }
 

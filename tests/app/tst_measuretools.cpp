@@ -21,7 +21,10 @@ namespace
 class FakeMeasureDialog : public QObject
 {
 public:
-    void SetShape(Shape* shape) { calls.append(QStringLiteral("shape %1").arg(shape ? names.value(shape) : QStringLiteral("-"))); }
+    void SetShape(Shape* shape)
+    {
+        calls.append(QStringLiteral("shape %1").arg(shape ? names.value(shape) : QStringLiteral("-")));
+    }
     void SetSegment(Shape* shape, int segment)
     {
         calls.append(QStringLiteral("segment %1 %2").arg(names.value(shape)).arg(segment));
@@ -100,16 +103,18 @@ private slots:
         tool->MouseMove(Point2(140.5f, 120));
         // Beyond "ClickSelTolerance" (3 pixels, 2.4 mm): the last one stays.
         tool->MouseMove(Point2(146, 120));
-        QCOMPARE(dialog.calls, (QStringList{QStringLiteral("segment square 0"), QStringLiteral("segment square 1")}));
+        QCOMPARE(dialog.calls,
+                 (QStringList{QStringLiteral("segment square 0"), QStringLiteral("segment square 1")}));
         QCOMPARE(tool->HoveredSegment(), 1);
 
         // A drag shows the distance; the release the hovered shape.
         tool->MousePress(Point2(146, 120));
         tool->MouseMove(Point2(150, 120));
         tool->MouseRelease(Point2(150, 120));
-        QCOMPARE(dialog.calls.mid(2), (QStringList{QStringLiteral("points %1 %2").arg(Text(Point2(146, 120)),
-                                                                                         Text(Point2(150, 120))),
-                                                    QStringLiteral("shape square")}));
+        QCOMPARE(
+            dialog.calls.mid(2),
+            (QStringList{QStringLiteral("points %1 %2").arg(Text(Point2(146, 120)), Text(Point2(150, 120))),
+                         QStringLiteral("shape square")}));
         QVERIFY(rig.UndoNames().isEmpty());
 
         // Undo forgets the hovered shape (it may be gone): nothing is shown.
@@ -157,7 +162,8 @@ private slots:
         tool->MousePress(Point2(0, 0));
         tool->MouseRelease(Point2(0, 0));
         QCOMPARE(tool->Step(), 1);
-        QCOMPARE(rig.host.messages.last(), QStringLiteral("ok Click and drag the 2nd point, where you will rotate from"));
+        QCOMPARE(rig.host.messages.last(),
+                 QStringLiteral("ok Click and drag the 2nd point, where you will rotate from"));
         rig.held = shift ? Qt::ShiftModifier : Qt::NoModifier;
         tool->MousePress(Point2(10, 0));
         QVERIFY(tool->IsBusy());
@@ -170,7 +176,8 @@ private slots:
         for (qsizetype i = 0; i < before.size(); ++i)
         {
             const Point2 expected = Turned(before.at(i), Point2(0, 0), std::numbers::pi / 2.0, scale);
-            QVERIFY2(Near(after.at(i), expected, 1e-3f), qPrintable(Text(after.at(i)) + " " + Text(expected)));
+            QVERIFY2(Near(after.at(i), expected, 1e-3f),
+                     qPrintable(Text(after.at(i)) + " " + Text(expected)));
         }
         QCOMPARE(rig.UndoNames().size(), 1);
         QCOMPARE(PostedRotateDone(rig.document), 1);
@@ -206,7 +213,8 @@ private slots:
         tool->MousePress(Point2(15, 5));
         tool->MouseMove(Point2(5, 15));
         tool->MouseRelease(Point2(5, 15));
-        QVERIFY(Near(WorldVertices(square).at(0), Turned(before.at(0), Point2(5, 5), std::numbers::pi / 2.0, 1.0)));
+        QVERIFY(Near(WorldVertices(square).at(0),
+                     Turned(before.at(0), Point2(5, 5), std::numbers::pi / 2.0, 1.0)));
         // Escape before a drag hands over to the selection tool.
         QCOMPARE(tool->Step(), 0);
         QTest::keyClick(rig.canvas, Qt::Key_Escape);

@@ -87,20 +87,25 @@ private slots:
         QTest::addColumn<Moves>("moves");
         const Point2 d(5, 2);
         const QPoint p01(0, 1);
-        QTest::newRow("deform, plain") << int(Tool_Deform) << p01 << Qt::KeyboardModifiers() << Moves{{p01, d}};
+        QTest::newRow("deform, plain")
+            << int(Tool_Deform) << p01 << Qt::KeyboardModifiers() << Moves{{p01, d}};
         QTest::newRow("deform, Shift") << int(Tool_Deform) << p01 << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                        << Moves{{p01, d}, {QPoint(3, 1), Point2(-5, 2)}};
         QTest::newRow("deform, Alt") << int(Tool_Deform) << p01 << Qt::KeyboardModifiers(Qt::AltModifier)
                                      << Moves{{p01, d}, {QPoint(0, 2), Point2(5, -2)}};
         QTest::newRow("deform, Shift and Alt")
             << int(Tool_Deform) << p01 << (Qt::ShiftModifier | Qt::AltModifier)
-            << Moves{{p01, d}, {QPoint(3, 1), Point2(-5, 2)}, {QPoint(0, 2), Point2(5, -2)},
+            << Moves{{p01, d},
+                     {QPoint(3, 1), Point2(-5, 2)},
+                     {QPoint(0, 2), Point2(5, -2)},
                      {QPoint(3, 2), Point2(-5, -2)}};
         QTest::newRow("deform, Ctrl is no symmetry key")
             << int(Tool_Deform) << p01 << Qt::KeyboardModifiers(Qt::ControlModifier) << Moves{{p01, d}};
         QTest::newRow("warp, Shift and Alt")
             << int(Tool_Warp) << QPoint(0, 0) << (Qt::ShiftModifier | Qt::AltModifier)
-            << Moves{{QPoint(0, 0), d}, {QPoint(1, 0), Point2(-5, 2)}, {QPoint(0, 1), Point2(5, -2)},
+            << Moves{{QPoint(0, 0), d},
+                     {QPoint(1, 0), Point2(-5, 2)},
+                     {QPoint(0, 1), Point2(5, -2)},
                      {QPoint(1, 1), Point2(-5, -2)}};
     }
     void mirroredDrags()
@@ -127,8 +132,8 @@ private slots:
                                         .arg(Text(rig.tool->CurrentPoint(c, r)), Text(expected))));
             }
         }
-        QCOMPARE(rig.UndoNames().value(0),
-                 number == Tool_Deform ? QStringLiteral("Move Deform Points") : QStringLiteral("Move Warp Points"));
+        QCOMPARE(rig.UndoNames().value(0), number == Tool_Deform ? QStringLiteral("Move Deform Points")
+                                                                 : QStringLiteral("Move Warp Points"));
         // The patch passes through its corner points: a moved corner takes
         // the square's corner along.
         const Point2 corner = rig.tool->CurrentPoint(n - 1, n - 1);

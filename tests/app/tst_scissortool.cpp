@@ -93,7 +93,8 @@ private slots:
         rig.tool->MouseMove(Point2(hover));
         QCOMPARE(rig.tool->IndicatedShape(), one);
         QVERIFY(rig.tool->TrimReady());
-        QCOMPARE(CursorPicture(rig.canvas->cursor()), CursorPicture(ToolCursors::Get(ToolCursors::Trim, false)));
+        QCOMPARE(CursorPicture(rig.canvas->cursor()),
+                 CursorPicture(ToolCursors::Get(ToolCursors::Trim, false)));
         rig.ClickAt(Point2(hover));
         QVERIFY(!rig.document.Contains(one));
         QVERIFY(rig.document.Contains(other));
@@ -160,7 +161,8 @@ private slots:
         QVERIFY(rig.tool->TrimReady());
         rig.ClickAt(Point2(140, 120));
         QVERIFY(!rig.document.Contains(square));
-        QVERIFY(HasContour(rig.Paths(), {Point2(120, 140), Point2(100, 140), Point2(100, 100), Point2(120, 100)}));
+        QVERIFY(HasContour(rig.Paths(),
+                           {Point2(120, 140), Point2(100, 140), Point2(100, 100), Point2(120, 100)}));
     }
 
     void groupedShapesAreRefused()

@@ -102,7 +102,8 @@ private slots:
                 expected = crescentA, found |= 2;
             else if (region.outline->ContainsPoint(Point2(141, 103)))
                 expected = crescentB, found |= 4;
-            QVERIFY2(Within(area, expected, 0.001), qPrintable(QStringLiteral("%1 vs %2").arg(area).arg(expected)));
+            QVERIFY2(Within(area, expected, 0.001),
+                     qPrintable(QStringLiteral("%1 vs %2").arg(area).arg(expected)));
         }
         QCOMPARE(found, 7);
     }
@@ -215,7 +216,8 @@ private slots:
             c.paramB = tq;
             return c;
         };
-        engine.crossings = {crossing(0, 0.5f, 0, 0.5f), crossing(1, 0.5f, 1, 0.5f), crossing(1, 0.5f, 3, 0.5f)};
+        engine.crossings = {crossing(0, 0.5f, 0, 0.5f), crossing(1, 0.5f, 1, 0.5f),
+                            crossing(1, 0.5f, 3, 0.5f)};
         QList<ShapeMakerEdge> edges;
         QVERIFY(!engine.TraceRegion(0, 2, edges));
         QCOMPARE(edges.size(), qsizetype(4 * 3 + 1));

@@ -94,7 +94,8 @@ private slots:
         PathShape* kept = rig.Kept().first();
         QVERIFY(kept->ContainsPoint(InLens));
         QVERIFY(kept->IsClosed());
-        QVERIFY(std::fabs(ClipperAreas::Area(kept) - ClipperAreas::Area(ClipperLib::ctIntersection, rig.a, rig.b)) <
+        QVERIFY(std::fabs(ClipperAreas::Area(kept) -
+                          ClipperAreas::Area(ClipperLib::ctIntersection, rig.a, rig.b)) <
                 0.001 * ClipperAreas::Area(kept));
         // Kept regions are drawn light blue.
         rig.tool->MouseMove(Point2(300, 300));

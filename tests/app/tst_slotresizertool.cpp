@@ -33,8 +33,8 @@ struct FakeSlotResizer
 // primitive 4 is the notch's bottom, 3 and 5 its sides.
 PathShape* NotchedPlate()
 {
-    return MakePolyline({Point2(100, 100), Point2(160, 100), Point2(160, 140), Point2(133, 140), Point2(133, 135),
-                         Point2(130, 135), Point2(130, 140), Point2(100, 140)},
+    return MakePolyline({Point2(100, 100), Point2(160, 100), Point2(160, 140), Point2(133, 140),
+                         Point2(133, 135), Point2(130, 135), Point2(130, 140), Point2(100, 140)},
                         true);
 }
 

@@ -58,22 +58,22 @@ private slots:
         QTest::addColumn<QPointF>("arrow"); // screen direction from the vertex
         QTest::addColumn<QColor>("colour");
         // The closed square runs (100, 100), (140, 100), (140, 140), (100, 140).
-        QTest::newRow("closed, plain") << true << Qt::KeyboardModifiers() << Point2(141, 101) << 1 << 0
-                                       << QPointF(0, -1) << Blue;
-        QTest::newRow("closed, Shift") << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << Point2(141, 99) << 1
-                                       << 1 << QPointF(-1, 0) << Blue;
-        QTest::newRow("closed, Ctrl") << true << Qt::KeyboardModifiers(Qt::ControlModifier) << Point2(140, 101)
-                                      << -1 << 1 << QPointF(0, -1) << Grey;
+        QTest::newRow("closed, plain")
+            << true << Qt::KeyboardModifiers() << Point2(141, 101) << 1 << 0 << QPointF(0, -1) << Blue;
+        QTest::newRow("closed, Shift") << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << Point2(141, 99)
+                                       << 1 << 1 << QPointF(-1, 0) << Blue;
+        QTest::newRow("closed, Ctrl") << true << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                      << Point2(140, 101) << -1 << 1 << QPointF(0, -1) << Grey;
         // The open one runs (100, 100), (120, 110), (140, 100).
         QTest::newRow("open, last end with Shift") << false << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                                    << Point2(139, 100) << 2 << 0 << QPointF(-2, -1) << Blue;
         // An inner vertex changes nothing: the start set before stays.
-        QTest::newRow("open, inner vertex") << false << Qt::KeyboardModifiers() << Point2(120, 111) << 1 << 1
-                                            << QPointF(-2, 1) << Blue;
-        QTest::newRow("open, first end") << false << Qt::KeyboardModifiers() << Point2(100, 99) << 0 << 0
-                                         << QPointF(2, -1) << Blue;
-        QTest::newRow("beyond 10 pixels") << true << Qt::KeyboardModifiers() << Point2(142.5f, 100) << 1 << 1
-                                          << QPointF(-1, 0) << Blue;
+        QTest::newRow("open, inner vertex")
+            << false << Qt::KeyboardModifiers() << Point2(120, 111) << 1 << 1 << QPointF(-2, 1) << Blue;
+        QTest::newRow("open, first end")
+            << false << Qt::KeyboardModifiers() << Point2(100, 99) << 0 << 0 << QPointF(2, -1) << Blue;
+        QTest::newRow("beyond 10 pixels")
+            << true << Qt::KeyboardModifiers() << Point2(142.5f, 100) << 1 << 1 << QPointF(-1, 0) << Blue;
     }
     void startAndDirection()
     {
@@ -85,8 +85,9 @@ private slots:
         QFETCH(QPointF, arrow);
         QFETCH(QColor, colour);
         StartRig rig;
-        PathShape* path = closed ? MakeSquare(100, 100, 40)
-                                 : MakePolyline({Point2(100, 100), Point2(120, 110), Point2(140, 100)}, false);
+        PathShape* path = closed
+                              ? MakeSquare(100, 100, 40)
+                              : MakePolyline({Point2(100, 100), Point2(120, 110), Point2(140, 100)}, false);
         path->startVertex = 1;
         path->direction = 1;
         rig.AddSelected(path);
@@ -137,9 +138,11 @@ private slots:
         auto at = [&](const Point2& p, QPointF offset)
         { return rig.Pixel(frame, rig.canvas->MapToScreen(p).ToQPointF() + offset); };
         const QColor first = at(Point2(100, 100), QPointF(2, -2));
-        QVERIFY2(first.green() > first.red() + 40 && first.green() > first.blue() + 40, qPrintable(first.name()));
+        QVERIFY2(first.green() > first.red() + 40 && first.green() > first.blue() + 40,
+                 qPrintable(first.name()));
         const QColor other = at(Point2(130, 100), QPointF(2, -2));
-        QVERIFY2(other.red() > other.green() + 40 && other.red() > other.blue() + 40, qPrintable(other.name()));
+        QVERIFY2(other.red() > other.green() + 40 && other.red() > other.blue() + 40,
+                 qPrintable(other.name()));
         for (const QPointF& offset : {QPointF(-8, 3), QPointF(8, 3), QPointF(3, 8), QPointF(3, -8)})
             QVERIFY(!Close(at(Point2(150, 120), offset), Blue));
     }

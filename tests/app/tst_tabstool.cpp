@@ -72,18 +72,18 @@ private slots:
         QTest::newRow("Shift away from tabs")
             << Qt::KeyboardModifiers(Qt::ShiftModifier) << away << Points{Point2(120, 100), Point2(105, 100)}
             << QStringList{QStringLiteral("Add tab")};
-        QTest::newRow("plain, away from tabs") << Qt::KeyboardModifiers() << Point2(140, 125)
-                                               << Points{Point2(120, 100), Point2(140, 125)}
-                                               << QStringList{QStringLiteral("Add tab")};
+        QTest::newRow("plain, away from tabs")
+            << Qt::KeyboardModifiers() << Point2(140, 125) << Points{Point2(120, 100), Point2(140, 125)}
+            << QStringList{QStringLiteral("Add tab")};
         QTest::newRow("plain, beside the outline")
             << Qt::KeyboardModifiers() << Point2(140.6f, 125) << Points{Point2(120, 100), Point2(140, 125)}
             << QStringList{QStringLiteral("Add tab")};
         // A click on a tab takes it up and puts it back; a click beside its
         // centre takes it to the click.
-        QTest::newRow("plain, on a tab") << Qt::KeyboardModifiers() << Point2(120, 100) << Points{Point2(120, 100)}
-                                         << QStringList{};
-        QTest::newRow("plain, beside a tab's centre") << Qt::KeyboardModifiers() << onTab << Points{onTab}
-                                                      << QStringList{QStringLiteral("Move tab")};
+        QTest::newRow("plain, on a tab")
+            << Qt::KeyboardModifiers() << Point2(120, 100) << Points{Point2(120, 100)} << QStringList{};
+        QTest::newRow("plain, beside a tab's centre")
+            << Qt::KeyboardModifiers() << onTab << Points{onTab} << QStringList{QStringLiteral("Move tab")};
         QTest::newRow("plain, beyond the press reach (5 pixels)")
             << Qt::KeyboardModifiers() << Point2(141.2f, 125) << Points{Point2(120, 100)} << QStringList{};
     }
@@ -192,7 +192,8 @@ private slots:
         auto fill = MakeLayer(QColor(255, 0, 0), 2, CutType_Fill);
         PathShape* filled = rig.AddSelected(MakeSquare(150, 100, 40, fill.get()));
         rig.tool->MouseMove(Point2(150, 120));
-        QCOMPARE(CursorPicture(rig.canvas->cursor()), CursorPicture(ToolCursors::Get(ToolCursors::Invalid, false)));
+        QCOMPARE(CursorPicture(rig.canvas->cursor()),
+                 CursorPicture(ToolCursors::Get(ToolCursors::Invalid, false)));
         rig.tool->MouseMove(Point2(140, 120));
         QCOMPARE(CursorPicture(rig.canvas->cursor()),
                  CursorPicture(ToolCursors::Get(ToolCursors::InsertTab, false)));
@@ -237,7 +238,8 @@ private slots:
         }
         else
         {
-            PathShape* square = MakeSquare(100, 100, 40, kind == QLatin1String("hidden") ? hiddenLayer.get() : nullptr);
+            PathShape* square =
+                MakeSquare(100, 100, 40, kind == QLatin1String("hidden") ? hiddenLayer.get() : nullptr);
             if (kind == QLatin1String("locked"))
                 square->SetFlag(Shape::Locked);
             target = rig.AddSelected(square);

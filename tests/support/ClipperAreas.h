@@ -41,7 +41,8 @@ inline ClipperLib::Paths Flatten(const PathShape* path)
         if (path->GetPrimBezier(k, c))
         {
             CurvePointList points;
-            FlattenBezier(world.Map(c[0]), world.Map(c[1]), world.Map(c[2]), world.Map(c[3]), 0.0001f, points);
+            FlattenBezier(world.Map(c[0]), world.Map(c[1]), world.Map(c[2]), world.Map(c[3]), 0.0001f,
+                          points);
             for (qsizetype i = 1; i < points.size(); ++i)
                 add(points.at(i));
         }

@@ -45,8 +45,9 @@ struct ToolRig : CanvasRig
         const QString folder = qEnvironmentVariable("KW_SAVE_FRAMES");
         if (!folder.isEmpty())
         {
-            QString name = QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                                           QString::fromLatin1(QTest::currentDataTag()))
+            QString name = QStringLiteral("%1_%2_%3")
+                               .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                    QString::fromLatin1(QTest::currentDataTag()))
                                .arg(++savedFrames);
             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("-"));
             frame.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));

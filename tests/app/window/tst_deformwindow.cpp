@@ -69,7 +69,8 @@ int RunWindow(int argc, char** argv)
         QObject::connect(&poll, &QTimer::timeout,
                          [&]
                          {
-                             if (!rig.host.window.windowHandle() || !rig.host.window.windowHandle()->isExposed())
+                             if (!rig.host.window.windowHandle() ||
+                                 !rig.host.window.windowHandle()->isExposed())
                                  return;
                              const int steps = GetUndoStack()->UndoList().Count();
                              if (steps == reportedSteps || tool->Dragging())
@@ -214,9 +215,11 @@ private slots:
                     child.waitForFinished(10000);
                 }
             });
-        QVERIFY2(PollUntil([&] { return FindWindow(VisibleWindows(child.processId()), kWidth, kHeight) != nullptr; },
-                           kTimeoutMs),
-                 qPrintable(QString::fromUtf8(child.readAllStandardError())));
+        QVERIFY2(
+            PollUntil([&]
+                      { return FindWindow(VisibleWindows(child.processId()), kWidth, kHeight) != nullptr; },
+                      kTimeoutMs),
+            qPrintable(QString::fromUtf8(child.readAllStandardError())));
         QByteArray pending;
         const std::optional<Report> before = ReadReport(child, pending, 0);
         QVERIFY2(before, qPrintable(QString::fromUtf8(child.readAllStandardError())));
@@ -248,15 +251,18 @@ private slots:
             for (int r = 0; r < 4; ++r)
             {
                 const QColor got = shot.pixelColor(InsidePoint(*before, c, r));
-                QVERIFY2(Near(got, kPoint, 5), qPrintable(QStringLiteral("%1,%2: %3").arg(c).arg(r).arg(got.name())));
+                QVERIFY2(Near(got, kPoint, 5),
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(c).arg(r).arg(got.name())));
             }
         // The square's corner lies under the corner point.
         const QPoint oldCorner = before->origin + before->points[3][0].toPoint();
-        QVERIFY2(LayerPixelsAround(shot, oldCorner) >= 6, qPrintable(QString::number(LayerPixelsAround(shot, oldCorner))));
+        QVERIFY2(LayerPixelsAround(shot, oldCorner) >= 6,
+                 qPrintable(QString::number(LayerPixelsAround(shot, oldCorner))));
 
         // Drag the lower-right corner point 40 pixels right and down.
         const QPoint to = oldCorner + QPoint(40, 40);
-        QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(oldCorner.x()), QString::number(oldCorner.y())}));
+        QVERIFY(Xdotool(
+            {QStringLiteral("mousemove"), QString::number(oldCorner.x()), QString::number(oldCorner.y())}));
         QVERIFY(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
         for (int step = 1; step <= 4; ++step)
         {
@@ -268,7 +274,8 @@ private slots:
         QVERIFY2(after, "no point step after the drag");
         QCOMPARE(after->steps, 1);
         const QPointF moved = after->origin + after->points[3][0];
-        QVERIFY2(QLineF(moved, QPointF(to)).length() <= 1.0, qPrintable(QStringLiteral("%1,%2").arg(moved.x()).arg(moved.y())));
+        QVERIFY2(QLineF(moved, QPointF(to)).length() <= 1.0,
+                 qPrintable(QStringLiteral("%1,%2").arg(moved.x()).arg(moved.y())));
         // The other points stayed.
         QCOMPARE(after->points[0][0], before->points[0][0]);
         QCOMPARE(after->points[3][3], before->points[3][3]);
