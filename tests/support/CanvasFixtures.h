@@ -61,24 +61,15 @@ inline ToolLog& TheToolLog()
 class RecordingTool : public UITool
 {
 public:
-    RecordingTool(EditWindow* owner, int toolNumber) : UITool(owner), number(toolNumber)
-    {
-        ++TheToolLog().alive;
-    }
+    RecordingTool(EditWindow* owner, int toolNumber) : UITool(owner), number(toolNumber) { ++TheToolLog().alive; }
     ~RecordingTool() override
     {
         --TheToolLog().alive;
         ++TheToolLog().destroyed;
     }
 
-    void Note(const QString& call)
-    {
-        TheToolLog().calls.append(QStringLiteral("%1:%2").arg(number).arg(call));
-    }
-    static QString P(const Point2& p)
-    {
-        return QStringLiteral("%1,%2").arg(double(p.x), 0, 'f', 2).arg(double(p.y), 0, 'f', 2);
-    }
+    void Note(const QString& call) { TheToolLog().calls.append(QStringLiteral("%1:%2").arg(number).arg(call)); }
+    static QString P(const Point2& p) { return QStringLiteral("%1,%2").arg(double(p.x), 0, 'f', 2).arg(double(p.y), 0, 'f', 2); }
 
     void MousePress(const Point2& pt) override { Note(QStringLiteral("press ") + P(pt)); }
     void Refresh() override { Note(QStringLiteral("refresh")); }
