@@ -362,6 +362,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 
     // 29.
     HotKeyManager::RegisterActions(this);
+    InstallEditingCommands();
 
     // 30.
     ui->menuProfiles->menuAction()->setVisible(false);
@@ -375,6 +376,7 @@ MainWindow::~MainWindow()
     // first, so nothing reaches a window being taken apart.
     SetEventReceiver(nullptr);
     SetStatusMessageHandler(nullptr);
+    RemoveEditingCommands();
     if (powerMonitor)
         powerMonitor->Unregister();
 
@@ -805,8 +807,6 @@ bool MainWindow::GetJobBounds(Rect2&, bool, bool)
 
 void MainWindow::SetToolbarIconSize(int) {}
 
-void MainWindow::DeleteSelection() {}
-
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {
     if (ui)
@@ -863,8 +863,6 @@ void MainWindow::SetStartFromMode(int mode, bool)
         ui->cbCutOrigin->setCurrentIndex(index);
     ui->owJobOrigin->setEnabled(mode != 2);
 }
-
-void MainWindow::TraceBitmap(BitmapShape*) {}
 
 void MainWindow::Changed(QNumEdit*, float) {}
 

@@ -65,7 +65,8 @@ void MainWindow::ReleaseDevice()
         link->Close();
         delete link;
     }
-    GetPrintAndCutTargets().Reset();
+    // Print and cut belongs to the machine that measured the targets.
+    ResetPrintAndCut();
 }
 
 void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool connectNow)

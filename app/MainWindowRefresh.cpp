@@ -267,10 +267,6 @@ void MainWindow::RefreshCutSettingRow(CutSetting*) {}
 
 void MainWindow::SelectFirstCutSettingRow() {}
 
-void MainWindow::UpdateModeIndicators() {}
-
-void MainWindow::ValidatePrintAndCutTargets() {}
-
 void MainWindow::OutputJob(int action)
 {
     qDebug() << "Job output requested:" << action;
@@ -305,8 +301,6 @@ void MainWindow::f3_action_triggered() {}
 
 void MainWindow::f4_action_triggered() {}
 
-void MainWindow::action_selectNext() {}
-
 void MainWindow::action_selectPrev() {}
 
 void MainWindow::OpenRecentProject() {}
@@ -322,9 +316,3 @@ void MainWindow::JobOriginChanged(ALIGN_H, ALIGN_V) {}
 void MainWindow::EditOriginChanged(ALIGN_H, ALIGN_V) {}
 
 void MainWindow::QuickCutTabMoved(int, int) {}
-
-void MainWindow::InvertSelection() {}
-
-void MainWindow::PushForwardInDrawOrder() {}
-
-void MainWindow::PushBackwardInDrawOrder() {}

@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <utility>
+
 namespace
 {
 // The tool-button check marks: each action with the tool it stands for.
@@ -435,6 +437,7 @@ bool MainWindow::ShowModeless(QDialog* dialog, const QList<QWidget*>& keepEnable
         return false;
     modelessDialog = dialog;
     modelessCallback = callback;
+    modelessClosedFunction = nullptr;
     connect(dialog, &QDialog::finished, this, &MainWindow::modeless_closed);
     for (QObject* child : children())
     {
@@ -466,6 +469,9 @@ void MainWindow::modeless_closed(int result)
     }
     if (modelessCallback)
         (this->*modelessCallback)(result);
+    // The closing of a tool's own editor (the bar-code tool's).
+    if (auto closed = std::exchange(modelessClosedFunction, nullptr))
+        closed(result);
     QDialog* dialog = modelessDialog;
     modelessDialog = nullptr;
     modelessCallback = nullptr;
