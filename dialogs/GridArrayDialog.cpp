@@ -75,13 +75,8 @@ void GridArrayDialog::PreviewCopies(int columns, int rows)
 void GridArrayDialog::on_GridArrayDialog_cancelled()
 {
     RemoveCopies();
-    if (editing && editArray)
-    {
-        editArray->grid = savedLayout.CopyLayout();
-        editArray->InvalidateGeometry();
-        editArray->Regenerate(true);
-    }
-    else if (previewArray)
+    // An edited array is the window's to put back (it records the edit).
+    if (!editing && previewArray)
     {
         previewArray->grid.numCols = 1;
         previewArray->grid.numRows = 1;

@@ -29,8 +29,8 @@ public:
     // array while editing).
     void PreviewCopies(int columns, int rows);
 
-    // Preview copies leave the document again, a virtual preview goes back
-    // to one cell (an edited array to its layout at opening).
+    // Preview copies leave the document again, a new virtual preview goes
+    // back to one cell.
     void on_GridArrayDialog_cancelled();
     // The preview array out of the document and deleted (not while editing,
     // where it is the document's array); the clean-up first when asked.
