@@ -294,7 +294,7 @@ void MainWindow::UpdatePrintAndCutTransform()
     targets.alignUnscaled = !scaled;
     status->SetPrintAndCut(true, scaled);
     SetStartFromMode(2, true);
-    Log(QStringLiteral("Print & Cut activated"));
+    qDebug().noquote() << QStringLiteral("Print & Cut activated");
     DeriveOutputTransform();
 }
 
