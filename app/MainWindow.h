@@ -439,6 +439,19 @@ public:
     using DialogRunner = std::function<int(QDialog* dialog)>;
     void SetDialogRunner(DialogRunner runner) { dialogRunner = std::move(runner); }
     int RunModalDialog(QDialog* dialog);
+    // Before a modeless tool dialog: auto-save paused, the current tool
+    // remembered as `savedTool`, `tool` selected, the canvas's modeless flag
+    // set. What was there before comes back with GiveBackToolDialog when the
+    // window refuses the dialog (another one is open).
+    struct ToolDialogOpening
+    {
+        int tool = 1;
+        int savedTool = -1;
+        bool autoSave = false;
+        bool panLock = false;
+    };
+    ToolDialogOpening PrepareToolDialog(int tool);
+    void GiveBackToolDialog(const ToolDialogOpening& opening);
     // The editors the canvas tools open through the window: registered at
     // construction, withdrawn at destruction.
     void InstallEditingCommands();

@@ -60,20 +60,13 @@ void MainWindow::EditGridArray(ArrayShape* array)
 {
     if (!array)
         return;
-    const int previousSaved = savedTool;
-    StopAutoSaveTimer();
-    savedTool = currentTool;
-    SetTool(15);
-    ui->ewEdit->SetDialogPanLock(true);
+    const ToolDialogOpening opening = PrepareToolDialog(15);
     auto* dialog = new GridArrayDialog(this, true, array);
     dialog->pendingPreview = nullptr;
     dialog->previewPending = false;
     if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::actionGrid_Array_closed))
     {
-        ui->ewEdit->SetDialogPanLock(false);
-        SetTool(savedTool);
-        savedTool = previousSaved;
-        StartAutoSaveTimer();
+        GiveBackToolDialog(opening);
         delete dialog;
     }
 }

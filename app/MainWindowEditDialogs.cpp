@@ -111,6 +111,31 @@ bool ModifiersHeld(Qt::KeyboardModifiers wanted)
 }
 } // namespace
 
+MainWindow::ToolDialogOpening MainWindow::PrepareToolDialog(int tool)
+{
+    ToolDialogOpening opening;
+    opening.tool = currentTool;
+    opening.savedTool = savedTool;
+    opening.autoSave = autoSaveTimerId != 0;
+    opening.panLock = ui->ewEdit->DialogPanLock();
+    StopAutoSaveTimer();
+    savedTool = currentTool;
+    if (tool != currentTool)
+        SetTool(tool);
+    ui->ewEdit->SetDialogPanLock(true);
+    return opening;
+}
+
+void MainWindow::GiveBackToolDialog(const ToolDialogOpening& opening)
+{
+    ui->ewEdit->SetDialogPanLock(opening.panLock);
+    if (currentTool != opening.tool)
+        SetTool(opening.tool);
+    savedTool = opening.savedTool;
+    if (opening.autoSave)
+        StartAutoSaveTimer();
+}
+
 int MainWindow::RunModalDialog(QDialog* dialog)
 {
     if (!dialog)
@@ -229,18 +254,11 @@ void MainWindow::on_actionOffset_triggered()
         FinalizeOffset();
         return;
     }
-    const int previousSaved = savedTool;
-    StopAutoSaveTimer();
-    savedTool = currentTool;
-    SetTool(15);
-    ui->ewEdit->SetDialogPanLock(true);
+    const ToolDialogOpening opening = PrepareToolDialog(15);
     auto* dialog = new OffsetDialog(this);
     if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::actionOffset_closed))
     {
-        ui->ewEdit->SetDialogPanLock(false);
-        SetTool(savedTool);
-        savedTool = previousSaved;
-        StartAutoSaveTimer();
+        GiveBackToolDialog(opening);
         delete dialog;
     }
 }
@@ -324,18 +342,11 @@ void MainWindow::on_actionCircularArray_triggered()
         EditGridArray(array);
         return;
     }
-    const int previousSaved = savedTool;
-    StopAutoSaveTimer();
-    savedTool = currentTool;
-    SetTool(15);
-    ui->ewEdit->SetDialogPanLock(true);
+    const ToolDialogOpening opening = PrepareToolDialog(15);
     auto* dialog = new RadialArrayDialog(this);
     if (!ShowModeless(dialog, {ui->centralWidget, ui->dwLaser}, &MainWindow::actionCircularArray_closed))
     {
-        ui->ewEdit->SetDialogPanLock(false);
-        SetTool(savedTool);
-        savedTool = previousSaved;
-        StartAutoSaveTimer();
+        GiveBackToolDialog(opening);
         delete dialog;
     }
 }
@@ -389,18 +400,11 @@ void MainWindow::on_actionGrid_Array_triggered()
         EditGridArray(array);
         return;
     }
-    const int previousSaved = savedTool;
-    StopAutoSaveTimer();
-    savedTool = currentTool;
-    SetTool(15);
-    ui->ewEdit->SetDialogPanLock(true);
+    const ToolDialogOpening opening = PrepareToolDialog(15);
     auto* dialog = new GridArrayDialog(this, false, nullptr);
     if (!ShowModeless(dialog, {ui->centralWidget, ui->dwLaser}, &MainWindow::actionGrid_Array_closed))
     {
-        ui->ewEdit->SetDialogPanLock(false);
-        SetTool(savedTool);
-        savedTool = previousSaved;
-        StartAutoSaveTimer();
+        GiveBackToolDialog(opening);
         delete dialog;
     }
 }
@@ -500,11 +504,7 @@ void MainWindow::actionGrid_Array_closed(int result)
 
 void MainWindow::on_actionResize_Slots_triggered()
 {
-    const int previousSaved = savedTool;
-    StopAutoSaveTimer();
-    savedTool = currentTool;
-    SetTool(26);
-    ui->ewEdit->SetDialogPanLock(true);
+    const ToolDialogOpening opening = PrepareToolDialog(26);
     auto* dialog = new SlotResizerDialog(this, selection.Shapes());
     if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
         tool->SetParameters(LinkSlotResizer(&dialog->resizer));
@@ -512,10 +512,7 @@ void MainWindow::on_actionResize_Slots_triggered()
     {
         if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
             tool->SetParameters({});
-        ui->ewEdit->SetDialogPanLock(false);
-        SetTool(savedTool);
-        savedTool = previousSaved;
-        StartAutoSaveTimer();
+        GiveBackToolDialog(opening);
         delete dialog;
     }
 }
@@ -612,8 +609,10 @@ void MainWindow::on_actionAdjust_Image_triggered()
                 stack->Push(new UndoReplaceCutSetting(layer, changed, false));
             }
         }
-        auto floatStep = [&](qint32 id, float now, float wanted)
+        auto floatStep = [&](qint32 id, float wanted)
         {
+            float now = 0.0f;
+            bitmap->GetFloatProperty(id, now);
             if (now == wanted)
                 return;
             UndoPropertyValue value;
@@ -621,17 +620,19 @@ void MainWindow::on_actionAdjust_Image_triggered()
             value.floatValue = wanted;
             stack->Push(new UndoChangeShapeProperties(bitmap, id, value, true));
         };
-        floatStep(BitmapShape::PropGamma, bitmap->Gamma, dialog->gamma);
-        floatStep(BitmapShape::PropContrast, bitmap->Contrast, dialog->contrast);
-        floatStep(BitmapShape::PropBrightness, bitmap->Brightness, dialog->brightness);
-        if (bitmap->EnhanceRadius != dialog->enhanceRadius)
+        floatStep(BitmapShape::PropGamma, dialog->gamma);
+        floatStep(BitmapShape::PropContrast, dialog->contrast);
+        floatStep(BitmapShape::PropBrightness, dialog->brightness);
+        qint32 radius = 0;
+        bitmap->GetIntProperty(BitmapShape::PropEnhanceRadius, radius);
+        if (radius != dialog->enhanceRadius)
         {
             UndoPropertyValue value;
             value.kind = 1;
             value.intValue = dialog->enhanceRadius;
             stack->Push(new UndoChangeShapeProperties(bitmap, BitmapShape::PropEnhanceRadius, value, true));
         }
-        floatStep(BitmapShape::PropEnhanceAmount, bitmap->EnhanceAmount, dialog->enhanceAmount);
+        floatStep(BitmapShape::PropEnhanceAmount, dialog->enhanceAmount);
         stack->EndGroup();
     }
     StartAutoSaveTimer();

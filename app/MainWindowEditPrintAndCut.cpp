@@ -330,20 +330,13 @@ void MainWindow::SetRotaryMirror(bool on)
 
 void MainWindow::on_actionPnCWizard_triggered()
 {
-    const int previousSaved = savedTool;
-    StopAutoSaveTimer();
-    savedTool = currentTool;
-    SetTool(1);
-    ui->ewEdit->SetDialogPanLock(true);
+    const ToolDialogOpening opening = PrepareToolDialog(1);
     auto* dialog = new PnCDialog(this);
     moveDock->show();
     moveDock->raise();
     if (!ShowModeless(dialog, {ui->centralWidget, moveDock}, &MainWindow::actionPnCWizard_closed))
     {
-        ui->ewEdit->SetDialogPanLock(false);
-        SetTool(savedTool);
-        savedTool = previousSaved;
-        StartAutoSaveTimer();
+        GiveBackToolDialog(opening);
         delete dialog;
     }
 }

@@ -10,11 +10,11 @@ AdjustImageDialog::AdjustImageDialog(QWidget* parent, BitmapShape* image, Protoc
     setWindowTitle(tr("Adjust Image"));
     if (!bitmap)
         return;
-    gamma = bitmap->Gamma;
-    contrast = bitmap->Contrast;
-    brightness = bitmap->Brightness;
-    enhanceRadius = bitmap->EnhanceRadius;
-    enhanceAmount = bitmap->EnhanceAmount;
+    bitmap->GetFloatProperty(BitmapShape::PropGamma, gamma);
+    bitmap->GetFloatProperty(BitmapShape::PropContrast, contrast);
+    bitmap->GetFloatProperty(BitmapShape::PropBrightness, brightness);
+    bitmap->GetIntProperty(BitmapShape::PropEnhanceRadius, enhanceRadius);
+    bitmap->GetFloatProperty(BitmapShape::PropEnhanceAmount, enhanceAmount);
     if (const CutSetting* layer = bitmap->layer)
     {
         ditherMode = int(layer->ditherMode);

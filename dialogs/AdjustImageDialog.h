@@ -10,8 +10,9 @@ class Protocol;
 // bitmap; on acceptance it holds the chosen image mode, resolution, line
 // interval, negative flag, cells per inch, halftone angle and library link
 // of the bitmap's layer and the bitmap's gamma, contrast, brightness and
-// enhancement. This stand-in has no form: the values start from the bitmap
-// and its layer, and a caller (tests) changes them.
+// enhancement (as its property values). This stand-in has no form: the
+// values start from the bitmap and its layer, and a caller (tests) changes
+// them.
 class AdjustImageDialog : public QDialog
 {
     Q_OBJECT
