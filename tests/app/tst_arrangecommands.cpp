@@ -85,6 +85,10 @@ private slots:
             << QList<SquareSpec>{{0, 0, 10, true}, {30, 5, 20}} << false << false
             << "on_actionAlign_Left_triggered" << QList<Point2>{Point2(0, 0), Point2(0, 5)}
             << QStringList{"Align lefts"};
+        QTest::newRow("one locked shape selected last is the reference too")
+            << QList<SquareSpec>{{0, 0, 10}, {30, 5, 20, true}} << false << false
+            << "on_actionAlign_Left_triggered" << QList<Point2>{Point2(30, 0), Point2(30, 5)}
+            << QStringList{"Align lefts"};
         QTest::newRow("centres") << apart << false << false << "on_actionAlign_Centers_triggered"
                                  << QList<Point2>{Point2(35, 10), Point2(30, 5)}
                                  << QStringList{"Align centers"};

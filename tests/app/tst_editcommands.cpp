@@ -87,6 +87,7 @@ TextShape* AddText(EditRig& rig, const QString& text)
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Rect2)
 Q_DECLARE_METATYPE(Check)
 
 class TestEditCommands : public QObject
@@ -303,6 +304,29 @@ private slots:
         GetUndoStack()->Undo();
         QCOMPARE(rig.TopLevel(), (QList<Shape*>{a, b, c}));
         QCOMPARE(rig.Selected(), (QList<Shape*>{a, b, c}));
+        rig.Select({});
+    }
+
+    // The boolean tools dialog passes 3 too; anything above 3 subtracts.
+    void booleanOperationNumbers_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<Rect2>("box");
+        QTest::newRow("exclusive or") << 3 << Rect2(0, 0, 15, 10);
+        QTest::newRow("7 subtracts") << 7 << Rect2(0, 0, 5, 10);
+    }
+
+    void booleanOperationNumbers()
+    {
+        QFETCH(int, op);
+        QFETCH(Rect2, box);
+        EditRig rig;
+        rig.Select({rig.Square(0, 0, 10), rig.Square(5, 0, 10)});
+        QVERIFY(rig.window->BooleanSelected(op));
+        QVERIFY(!rig.window->jobBusy);
+        QCOMPARE(EditRig::Entries(), QStringList{"Weld shapes"});
+        QCOMPARE(rig.TopLevel().size(), 1);
+        QVERIFY(BoxIs(rig.TopLevel().first()->GetBounds(), box).isEmpty());
         rig.Select({});
     }
 
