@@ -6,22 +6,30 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
 #include "app/tools/UITool.h"
+#include "camera/tools/MaterialTest.h"
 #include "dialogs/AdjustImageDialog.h"
 #include "dialogs/BarCodeWidget.h"
 #include "dialogs/ConsoleWidget.h"
+#include "dialogs/CopyAlongPathDialog.h"
 #include "dialogs/GridArrayDialog.h"
 #include "dialogs/OffsetDialog.h"
 #include "dialogs/RadialArrayDialog.h"
+#include "dialogs/SlotResizerDialog.h"
 #include "dialogs/TraceImageDialog.h"
+#include "dialogs/bundle/BundleImportDialog.h"
+#include "widgets/FileDialog.h"
 
 #include "support/EditCommandFixtures.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QtTest>
 
@@ -527,6 +535,164 @@ private slots:
         open->reject();
         QCOMPARE(rig.window->currentTool, 16);
         rig.Select({});
+    }
+    void resizeSlotsHandsTheRecordToThePreview()
+    {
+        EditRig rig;
+        PathShape* square = rig.Square(0, 0, 10);
+        rig.Select({square});
+        rig.window->on_actionResize_Slots_triggered();
+        auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->shapes, QList<Shape*>{square});
+        QCOMPARE(rig.window->currentTool, 26);
+        QVERIFY(rig.window->ui->ewEdit->DialogPanLock());
+        dialog->accept();
+        QCOMPARE(rig.window->currentTool, 1);
+        QVERIFY(!rig.window->ui->ewEdit->DialogPanLock());
+        rig.Select({});
+    }
+
+    void resizeSlotsAppliesOnlyWhenAccepted()
+    {
+        EditRig rig;
+        rig.Select({rig.Square(0, 0, 10)});
+        int applied = -1;
+        rig.window->on_actionResize_Slots_triggered();
+        auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QObject::connect(dialog, &QDialog::finished, [&, dialog](int) { applied = dialog->applied; });
+        dialog->reject();
+        QCOMPARE(applied, 0);
+        rig.Select({});
+    }
+
+    void copyAlongPath_data()
+    {
+        QTest::addColumn<bool>("selectResult");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("plain") << false << QStringList{"Copy along path"};
+        QTest::newRow("selecting the result") << true << QStringList{"Copy along path"};
+    }
+
+    void copyAlongPath()
+    {
+        QFETCH(bool, selectResult);
+        QFETCH(QStringList, entries);
+        EditRig rig;
+        PathShape* source = rig.Square(0, 0, 5);
+        PathShape* path = rig.Line(Point2(0, 20), Point2(100, 20));
+        rig.Select({source, path});
+        Shape* copy = MakeSquare(50, 20, 5, rig.Layer());
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* along = qobject_cast<CopyAlongPathDialog*>(dialog);
+                              QVERIFY(along);
+                              QCOMPARE(along->source, static_cast<Shape*>(source));
+                              QCOMPARE(along->path, path);
+                              along->copies.append(copy);
+                              along->selectResult = selectResult;
+                          });
+        rig.window->on_actionCopy_Along_Path_triggered();
+        QCOMPARE(EditRig::Entries(), entries);
+        QVERIFY(rig.TopLevel().contains(copy));
+        if (selectResult)
+            QCOMPARE(rig.Selected(), (QList<Shape*>{source, copy}));
+        GetUndoStack()->Undo();
+        QVERIFY(!rig.TopLevel().contains(copy));
+        QCOMPARE(EditRig::EntryCount(), 0);
+        rig.Select({});
+    }
+
+    void materialTestLayers()
+    {
+        EditRig rig;
+        GetCutSetting(0, false)->LinkPath = QStringLiteral("lib/one");
+        QList<CutSetting*> seen;
+        rig.AnswerDialogs(QDialog::Rejected,
+                          [&](QDialog* dialog)
+                          {
+                              auto* test = qobject_cast<MaterialTest*>(dialog);
+                              QVERIFY(test);
+                              for (CutSetting* s : test->settings)
+                                  seen.append(s);
+                          });
+        rig.window->on_actionMaterial_Test_triggered();
+        QCOMPARE(seen.size(), 3);
+        for (CutSetting* s : seen)
+        {
+            QVERIFY(s);
+            QVERIFY(s->LinkPath.isEmpty());
+        }
+        // Copies, not the layers themselves; the third cuts lines.
+        QVERIFY(seen.at(0) != GetCutSetting(0, false));
+        QCOMPARE(seen.at(2)->SubLayersConst().at(0).type, CutType_Line);
+        // Made once for the run.
+        QList<CutSetting*> again;
+        rig.AnswerDialogs(QDialog::Rejected,
+                          [&](QDialog* dialog)
+                          {
+                              for (CutSetting* s : qobject_cast<MaterialTest*>(dialog)->settings)
+                                  again.append(s);
+                          });
+        rig.window->on_actionMaterial_Test_triggered();
+        QCOMPARE(again, seen);
+        GetCutSetting(0, false)->LinkPath.clear();
+    }
+
+    void supportDataGoesToTheClipboard()
+    {
+        EditRig rig;
+        ScriptedBoxes boxes;
+        QGuiApplication::clipboard()->clear();
+        rig.window->on_actionGenerate_Support_Data_triggered();
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(boxes.boxes, QStringList{"information | Support Data | Support Data has been copied to the "
+                                          "clipboard. Please paste into support ticket."});
+    }
+
+    void importBundleAsksForOneFile()
+    {
+        EditRig rig;
+        GetAppPrefs()->UseExternalFileDialog = false;
+        QString caption;
+        QStringList filters;
+        SetQtFileDialogRunner(
+            [&](const FileDialogRequest& request, QStringList& chosen, int&)
+            {
+                caption = request.caption;
+                filters = request.filters;
+                chosen = {QStringLiteral("/tmp/settings.kwzip")};
+                return true;
+            });
+        BundleImportDialog::Requests().clear();
+        rig.window->on_actionImport_Bundle_triggered();
+        SetQtFileDialogRunner(nullptr);
+        QCOMPARE(caption, QStringLiteral("Import Bundle"));
+        QCOMPARE(filters, QStringList{"Kerfwerks Bundle (*.kwvendor *.kwzip)"});
+        QCOMPARE(BundleImportDialog::Requests(), QStringList{"/tmp/settings.kwzip"});
+    }
+
+    void advanceVariableText()
+    {
+        EditRig rig;
+        VariableTextSettings& settings = GetVariableTextSettings();
+        settings.Current = 5;
+        settings.Start = 0;
+        settings.End = 999;
+        settings.Increment = 1;
+        settings.AutoAdvance = true;
+        QVERIFY(!rig.window->AdvanceVariableText());
+        QCOMPARE(settings.Current, 5);
+        auto* code = new BarCodeShape();
+        code->VariableTextEval = 3;
+        rig.Add(code);
+        QVERIFY(rig.window->AdvanceVariableText());
+        QCOMPARE(settings.Current, 6);
+        settings.AutoAdvance = false;
+        QVERIFY(rig.window->AdvanceVariableText());
+        QCOMPARE(settings.Current, 6);
     }
 };
 

@@ -7,7 +7,9 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/raster/BitmapRender.h"
 #include "CoreGui/raster/RasterScanner.h"
+#include "dialogs/ConvertToBitmapDialog.h"
 #include "formats/Translator.h"
 #include "formats/TranslatorRegistry.h"
 #include "widgets/FileDialog.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -303,6 +306,52 @@ private slots:
         QCOMPARE(out.size(), raw.size());
         QCOMPARE(out, raw.mirrored(flipLeftRight, flipTopBottom));
         QVERIFY(ProcessedImageCapture().isNull());
+    }
+
+    void convertToBitmap_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("rejected") << false;
+    }
+
+    // A locked shape goes with the others, unlocked in the same entry.
+    void convertToBitmap()
+    {
+        QFETCH(bool, accept);
+        EditRig rig;
+        PathShape* free = rig.Square(0, 0, 10);
+        PathShape* locked = rig.Square(20, 0, 10, true);
+        rig.Select({free, locked});
+        bool shown = false;
+        rig.AnswerDialogs(accept ? QDialog::Accepted : QDialog::Rejected,
+                          [&](QDialog* dialog)
+                          {
+                              auto* convert = qobject_cast<ConvertToBitmapDialog*>(dialog);
+                              QVERIFY(convert);
+                              QCOMPARE(convert->sourceShapes, (QList<Shape*>{free, locked}));
+                              QCOMPARE(convert->renderSettings->dotsPerInch, 254);
+                              shown = true;
+                          });
+        rig.window->on_actionConvert_to_Bitmap_triggered();
+        QVERIFY(shown);
+        if (!accept)
+        {
+            QCOMPARE(EditRig::EntryCount(), 0);
+            QCOMPARE(rig.TopLevel().size(), 2);
+            return;
+        }
+        QCOMPARE(EditRig::Entries(), QStringList{"Convert shapes to bitmap"});
+        const QList<Shape*> top = rig.TopLevel();
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(top.first()->GetType(), ShapeType_Bitmap);
+        const Rect2 box = top.first()->GetBounds();
+        QVERIFY2(std::fabs(box.x) < 0.5f && std::fabs(box.width - 30) < 0.5f,
+                 qPrintable(QStringLiteral("%1 %2").arg(box.x).arg(box.width)));
+        GetUndoStack()->Undo();
+        QCOMPARE(rig.TopLevel(), (QList<Shape*>{free, locked}));
+        QVERIFY(locked->IsLocked());
+        rig.Select({});
     }
 };
 
