@@ -268,3 +268,38 @@ arrow() {
 }
 arrow "#0050FF" direction-e-blue.png
 arrow "#808080" direction-e-grey.png
+# Node tool bar icons, 128 x 128: a node (square), handles (discs) and
+# segments, with a mark for the operation. Open curves run there and back,
+# since ImageMagick closes every stroked path.
+node_icon() {
+    out="$1"; shift
+    icon "$RES/icons/$out" "$@"
+}
+node_icon cursor-128.png -fill "#2C3E50" -stroke white -strokewidth 4 \
+    -draw "polygon 30,14 30,104 52,82 68,116 82,110 66,76 96,76"
+node_icon add-node-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 118,96" \
+    -stroke none -fill "#2980B9" -draw "rectangle 50,82 78,110" -fill "#27AE60" \
+    -draw "rectangle 56,10 72,62" -draw "rectangle 38,28 90,44"
+node_icon del-node-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 118,96" \
+    -stroke none -fill "#2980B9" -draw "rectangle 50,82 78,110" -fill "#C0392B" -draw "rectangle 38,28 90,44"
+node_icon del-line-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 40,96" \
+    -draw "line 88,96 118,96" -stroke "#C0392B" -strokewidth 6 -draw "line 46,96 82,96" \
+    -stroke none -fill "#C0392B" -draw "rectangle 38,28 90,44"
+node_icon corner-to-smooth-128.png -fill none -stroke "#2C3E50" -strokewidth 8 \
+    -draw "path 'M 10,110 C 40,30 88,30 118,110 C 88,30 40,30 10,110'" -stroke "#2980B9" -strokewidth 4 -draw "line 24,46 104,46" \
+    -stroke none -fill "#2980B9" -draw "circle 24,46 24,36" -draw "circle 104,46 104,36" \
+    -draw "rectangle 52,34 76,58"
+node_icon smooth-to-corner-128.png -fill none -stroke "#2C3E50" -strokewidth 8 \
+    -draw "line 10,110 64,30" -draw "line 64,30 118,110" -stroke none -fill "#2980B9" -draw "rectangle 52,18 76,42"
+node_icon break-node-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 50,96" \
+    -draw "line 78,96 118,96" -stroke none -fill "#2980B9" -draw "rectangle 38,84 62,108" \
+    -draw "rectangle 66,84 90,108" -fill "#C0392B" -draw "polygon 64,20 80,56 48,56"
+node_icon line-to-curve-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 -draw "line 10,110 118,110" \
+    -stroke "#2C3E50" -strokewidth 8 -draw "path 'M 10,110 C 30,20 98,20 118,110 C 98,20 30,20 10,110'" \
+    -stroke none -fill "#2980B9" -draw "rectangle 2,102 18,118" -draw "rectangle 110,102 126,118"
+node_icon curve-to-line-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 \
+    -draw "path 'M 10,110 C 30,20 98,20 118,110 C 98,20 30,20 10,110'" -stroke "#2C3E50" -strokewidth 8 -draw "line 10,110 118,110" \
+    -stroke none -fill "#2980B9" -draw "rectangle 2,102 18,118" -draw "rectangle 110,102 126,118"
+node_icon align-to-axis-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 -draw "line 14,110 114,40" \
+    -stroke "#2C3E50" -strokewidth 8 -draw "line 14,110 114,110" -stroke "#27AE60" -strokewidth 6 \
+    -draw "path 'M 92,58 Q 110,80 104,104 Q 110,80 92,58'" -stroke none -fill "#2980B9" -draw "rectangle 6,102 22,118"
