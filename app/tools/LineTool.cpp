@@ -35,7 +35,8 @@ constexpr float kDragStartPixels = 12.0f;
 
 QString HintText()
 {
-    return QCoreApplication::translate("QObject", "Press the (S) key to toggle between smooth and corner point mode");
+    return QCoreApplication::translate("QObject",
+                                       "Press the (S) key to toggle between smooth and corner point mode");
 }
 
 bool ShiftHeld()
@@ -419,27 +420,32 @@ bool LineTool::GetStatusText(QString& text, bool& replace)
     replace = true;
     const QLocale locale;
     const bool inches = GetAppGlobals().units.IsInches();
-    auto number = [&](float mm)
-    { return inches ? locale.toString(double(mm) * 0.03937008, 'f', 3) : locale.toString(double(mm), 'f', 2); };
+    auto number = [&](float mm) {
+        return inches ? locale.toString(double(mm) * 0.03937008, 'f', 3)
+                      : locale.toString(double(mm), 'f', 2);
+    };
     auto longText = [&](const Point2& a, const Point2& b)
     {
         const Point2 d = b - a;
         return QCoreApplication::translate("QObject",
                                            "x: %1,  y: %2  -  x: %3,  y: %4  (dx: %5,  dy: %6,  len: %7)")
-            .arg(number(a.x), number(a.y), number(b.x), number(b.y), number(d.x), number(d.y), number(d.Length()));
+            .arg(number(a.x), number(a.y), number(b.x), number(b.y), number(d.x), number(d.y),
+                 number(d.Length()));
     };
     const int count = s.segmentStartVertexCount;
     if (s.buttonHeld && s.curveDrag && s.smoothPoint && !s.closed)
         text = longText(s.newPoint, s.dragHandle);
     else if (count == 0)
-        text = QCoreApplication::translate("QObject", "x: %1,  y: %2").arg(number(s.newPoint.x), number(s.newPoint.y));
+        text = QCoreApplication::translate("QObject", "x: %1,  y: %2")
+                   .arg(number(s.newPoint.x), number(s.newPoint.y));
     else
         text = longText(m_lastPoint, s.newPoint);
     if (count >= 2)
     {
         const Point2 a = s.newPoint - m_lastPoint;
         const Point2 b = m_previousPoint - m_lastPoint;
-        double angle = (std::atan2(double(a.y), double(a.x)) - std::atan2(double(b.y), double(b.x))) * 180.0 / M_PI;
+        double angle =
+            (std::atan2(double(a.y), double(a.x)) - std::atan2(double(b.y), double(b.x))) * 180.0 / M_PI;
         if (angle > 180.0)
             angle -= 360.0;
         else if (angle < -180.0)
@@ -463,9 +469,9 @@ void LineTool::Paint(QPainter& painter, const QTransform& view)
     if (m_constrained)
     {
         const QPointF c = view.map(s.pressPoint.ToQPointF());
-        static const QPointF rays[8] = {QPointF(0, 2000),  QPointF(2000, 2000),   QPointF(2000, 0),
-                                        QPointF(2000, -2000), QPointF(0, -2000), QPointF(-2000, -2000),
-                                        QPointF(-2000, 0), QPointF(-2000, 2000)};
+        static const QPointF rays[8] = {QPointF(0, 2000),     QPointF(2000, 2000), QPointF(2000, 0),
+                                        QPointF(2000, -2000), QPointF(0, -2000),   QPointF(-2000, -2000),
+                                        QPointF(-2000, 0),    QPointF(-2000, 2000)};
         painter.setPen(QPen(QColor(64, 0, 255, 64), 0));
         for (const QPointF& r : rays)
             painter.drawLine(c, c + r);

@@ -102,7 +102,8 @@ void LineTool::PreviewNewLine()
         path->verts.Append(b);
         path->prims.Append(PathPrim(a.smooth || b.smooth ? PrimType_Bezier : PrimType_Line, 0, 1));
         path->UpdateBounds();
-        GetUndoStack()->Push(new UndoImportShape(path, QCoreApplication::translate("QObject", "New Line"), nullptr));
+        GetUndoStack()->Push(
+            new UndoImportShape(path, QCoreApplication::translate("QObject", "New Line"), nullptr));
         s.path = path;
         s.committedStep = NewestStep();
         return;
@@ -246,11 +247,13 @@ void LineTool::FinishPrimitiveTypes()
     for (qsizetype i = 0; i < prims.size(); ++i)
     {
         PathPrim& prim = prims[i];
-        if (!prim.IsBezier() || prim.start < 0 || prim.end < 0 || prim.start >= vertexCount || prim.end >= vertexCount)
+        if (!prim.IsBezier() || prim.start < 0 || prim.end < 0 || prim.start >= vertexCount ||
+            prim.end >= vertexCount)
             continue;
         const PathVertex& a = verts.at(prim.start);
         const PathVertex& b = verts.at(prim.end);
-        const bool onVertices = Point2::IsNear(a.OutHandle(), a.Pos()) && Point2::IsNear(b.InHandle(), b.Pos());
+        const bool onVertices =
+            Point2::IsNear(a.OutHandle(), a.Pos()) && Point2::IsNear(b.InHandle(), b.Pos());
         const bool onChord = DistanceToSegment(a.OutHandle(), a.Pos(), b.Pos()) < 0.0001f &&
                              DistanceToSegment(b.InHandle(), a.Pos(), b.Pos()) < 0.0001f;
         if (onVertices || onChord)

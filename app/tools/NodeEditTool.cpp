@@ -65,8 +65,9 @@ const ActionRow kActions[NodeMode_Count] = {
     {"actionMakeLine", NodeMode_MakeLine, ":/res/icons/curve-to-line-128.png",
      QT_TRANSLATE_NOOP("NodeEditTool", "Click to convert a curve to a line (or press the L key)")},
     {"actionAlignSelection", NodeMode_AlignSelection, ":/res/icons/align-to-axis-128.png",
-     QT_TRANSLATE_NOOP("NodeEditTool", "Click to align the currently selected shapes to the closest axis to the "
-                                       "clicked line (or press the A key)")},
+     QT_TRANSLATE_NOOP("NodeEditTool",
+                       "Click to align the currently selected shapes to the closest axis to the "
+                       "clicked line (or press the A key)")},
 };
 
 Qt::KeyboardModifiers HeldModifiers()
@@ -154,11 +155,11 @@ void NodeEditTool::BuildToolBar()
     m_toolBar->setObjectName(QStringLiteral("tbNodeTools"));
     using Slot = void (NodeEditTool::*)();
     const Slot handlers[NodeMode_Count] = {
-        &NodeEditTool::actionSelectNodes_triggered,   &NodeEditTool::actionInsertNode_triggered,
-        &NodeEditTool::actionDeleteNode_triggered,    &NodeEditTool::actionDeleteLine_triggered,
+        &NodeEditTool::actionSelectNodes_triggered,    &NodeEditTool::actionInsertNode_triggered,
+        &NodeEditTool::actionDeleteNode_triggered,     &NodeEditTool::actionDeleteLine_triggered,
         &NodeEditTool::actionMakeSmoothNode_triggered, &NodeEditTool::actionMakeCornerNode_triggered,
-        &NodeEditTool::actionBreakNode_triggered,     &NodeEditTool::actionMakeCurve_triggered,
-        &NodeEditTool::actionMakeLine_triggered,      &NodeEditTool::actionAlignSelection_triggered,
+        &NodeEditTool::actionBreakNode_triggered,      &NodeEditTool::actionMakeCurve_triggered,
+        &NodeEditTool::actionMakeLine_triggered,       &NodeEditTool::actionAlignSelection_triggered,
     };
     for (int i = 0; i < NodeMode_Count; ++i)
     {
@@ -171,7 +172,8 @@ void NodeEditTool::BuildToolBar()
         m_toolBar->addAction(action);
         m_actions[row.mode] = action;
         const Slot slot = handlers[i];
-        m_connections.append(connect(action, &QAction::triggered, this, [this, slot](bool) { (this->*slot)(); }));
+        m_connections.append(
+            connect(action, &QAction::triggered, this, [this, slot](bool) { (this->*slot)(); }));
     }
     m_actions[NodeMode_Select]->setChecked(true);
     if (main)
@@ -300,9 +302,9 @@ Point2 NodeEditTool::NodeWorldPosition(const SelectedNode& node) const
     if (!ValidVertex(path, node.index))
         return Point2();
     const PathVertex& v = path->Vertex(node.index);
-    const Point2 local = node.part == NodePart_OutHandle ? v.OutHandle()
+    const Point2 local = node.part == NodePart_OutHandle  ? v.OutHandle()
                          : node.part == NodePart_InHandle ? v.InHandle()
-                                                           : v.Pos();
+                                                          : v.Pos();
     return node.shape->GetWorldTransform().Map(local);
 }
 
@@ -515,8 +517,8 @@ void NodeEditTool::SnapFor(SnapUse use, Point2& point)
     Point2 snapped = point;
     SnapPointDefault(snapped, excluded, excludedNode, -1, &hoverSnap, flags, false);
     Shape* from = hoverSnap.item ? hoverSnap.item : hoverSnap.shape;
-    if (hoverSnap.kind != SnapKind_None && from && (from->IsHidden() || from->IsLocked() ||
-                                                    (hoverSnap.shape && hoverSnap.shape->IsLocked())))
+    if (hoverSnap.kind != SnapKind_None && from &&
+        (from->IsHidden() || from->IsLocked() || (hoverSnap.shape && hoverSnap.shape->IsLocked())))
     {
         hoverSnap.kind = SnapKind_None;
         return;
@@ -840,8 +842,8 @@ void NodeEditTool::CollectNodesInRect(bool add)
     }
     for (const SelectedNode& node : std::as_const(found))
     {
-        const bool present =
-            std::any_of(m_nodes.cbegin(), m_nodes.cend(), [&node](const SelectedNode& n) { return n.SameNode(node); });
+        const bool present = std::any_of(m_nodes.cbegin(), m_nodes.cend(),
+                                         [&node](const SelectedNode& n) { return n.SameNode(node); });
         if (!present)
             m_nodes.append(node);
     }
@@ -876,7 +878,8 @@ void NodeEditTool::ClickSelectShapes(const Point2& releasePoint)
     if (!shift && !ctrl)
     {
         m_nodes.clear();
-        if (hits.isEmpty() || (selection.size() == 1 && hits.size() == 1 && selection.first() == hits.first()))
+        if (hits.isEmpty() ||
+            (selection.size() == 1 && hits.size() == 1 && selection.first() == hits.first()))
             return;
         stack->Push(new UndoChangeSelection(hits));
         return;

@@ -105,7 +105,8 @@ Shape* NodeEditTool::ExtendFromNode(int k, Shape* shape, QList<UndoNode*>& steps
     if (end < 0)
         return shape;
     const PathPrim prim = path->Prim(end);
-    if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() || prim.end >= path->VertexCount())
+    if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() ||
+        prim.end >= path->VertexCount())
     {
         DebugLine("Invalid vert!");
         return shape;

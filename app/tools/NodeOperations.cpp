@@ -426,6 +426,15 @@ void NodeEditTool::NudgeSelectedNodes(const Point2& direction)
 
 bool NodeEditTool::KeyPress(QKeyEvent* event)
 {
+    static const QList<int> keys{Qt::Key_A,    Qt::Key_B,  Qt::Key_C,     Qt::Key_D,   Qt::Key_E,
+                                 Qt::Key_I,    Qt::Key_M,  Qt::Key_L,     Qt::Key_S,   Qt::Key_T,
+                                 Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down};
+    if (!keys.contains(event->key()))
+        return false;
+    // While a button is held the drag's step refers to the vertices as they
+    // are: nothing may renumber or move them under it.
+    if (m_pressed)
+        return true;
     const Point2 p = m_hoverPoint;
     const float s = NodeMarkSize;
     const float m = MmPerPixel;

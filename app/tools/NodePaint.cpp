@@ -44,8 +44,8 @@ void NodeEditTool::Paint(QPainter& painter, const QTransform& view)
                 centre = node.shape->GetWorldTransform().Map(path->Vertex(node.index).Pos());
         }
         const QPointF c = view.map(centre.ToQPointF());
-        static const QPointF rays[8] = {QPointF(0, 2000),     QPointF(2000, 2000),   QPointF(2000, 0),
-                                        QPointF(2000, -2000), QPointF(0, -2000),     QPointF(-2000, -2000),
+        static const QPointF rays[8] = {QPointF(0, 2000),     QPointF(2000, 2000), QPointF(2000, 0),
+                                        QPointF(2000, -2000), QPointF(0, -2000),   QPointF(-2000, -2000),
                                         QPointF(-2000, 0),    QPointF(-2000, 2000)};
         painter.setPen(QPen(QColor(64, 0, 255, 64), 0));
         for (const QPointF& ray : rays)
@@ -140,7 +140,8 @@ void NodeEditTool::Paint(QPainter& painter, const QTransform& view)
     {
         painter.setPen(QPen(dark ? QColor(255, 0, 0, 192) : QColor(255, 0, 0, 128), 0));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(view.map(m_pressPoint.ToQPointF()), view.map(m_currentPoint.ToQPointF())).normalized());
+        painter.drawRect(
+            QRectF(view.map(m_pressPoint.ToQPointF()), view.map(m_currentPoint.ToQPointF())).normalized());
     }
     painter.restore();
 }

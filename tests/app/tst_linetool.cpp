@@ -328,9 +328,9 @@ private slots:
             return;
         }
         QVERIFY(path->transform.IsIdentity());
-        const QList<Point2> expected = target == "end"
-                                           ? QList<Point2>{Point2(10, 40), Point2(20, 40), Point2(30, 40), Point2(10, 70)}
-                                           : QList<Point2>{Point2(30, 40), Point2(20, 40), Point2(10, 40), Point2(10, 70)};
+        const QList<Point2> expected =
+            target == "end" ? QList<Point2>{Point2(10, 40), Point2(20, 40), Point2(30, 40), Point2(10, 70)}
+                            : QList<Point2>{Point2(30, 40), Point2(20, 40), Point2(10, 40), Point2(10, 70)};
         QCOMPARE(Describe(Positions(path)), Describe(expected));
         QCOMPARE(path->PrimCount(), qsizetype(3));
         QCOMPARE(path->Prim(2).start, qint32(2));
@@ -364,6 +364,35 @@ private slots:
         QVERIFY(line);
         QCOMPARE(Describe(Positions(line)), Describe({Point2(10, 40), Point2(30, 40)}));
         QCOMPARE(Describe(Positions(other)), Describe({Point2(40, 40), Point2(40, 60)}));
+    }
+
+    void marksOfTheLineAndTheHKey()
+    {
+        PathToolRig t(Tool_Line);
+        t.rig.prefs.Antialiasing = false;
+        t.rig.prefs.GridShade = 255;
+        t.Click(Point2(23, 43));
+        t.Drag(Point2(43, 43), Point2(43, 46)); // a smooth point
+        t.Move(Point2(63, 63));
+        auto probe = [&](const QImage& frame, const Point2& world, int dx, int dy)
+        { return frame.pixelColor(t.Px(world) + QPoint(dx, dy)); };
+        auto over = [](int below, int above, int alpha)
+        { return int(std::lround(above * alpha / 255.0 + below * (1.0 - alpha / 255.0))); };
+        const QColor corner(over(248, 64, 48), over(248, 0, 48), over(248, 0, 48));
+        const QColor smooth(over(248, 0, 48), over(248, 64, 48), over(248, 64, 48));
+        QImage frame = t.rig.Frame();
+        // A corner: a square of half size 3; a smooth point: a circle of 4.
+        QCOMPARE(probe(frame, Point2(23, 43), 2, 2), corner);
+        QCOMPARE(probe(frame, Point2(23, 43), 4, 4), QColor(248, 248, 248));
+        QCOMPARE(probe(frame, Point2(43, 43), -2, 3), smooth);
+        QCOMPARE(probe(frame, Point2(43, 43), 3, 3), QColor(248, 248, 248));
+        // H hides them for the rest of the run, and shows them again.
+        t.Key(Qt::Key_H);
+        QVERIFY(!LineNodesVisible);
+        frame = t.rig.Frame();
+        QCOMPARE(probe(frame, Point2(23, 43), 2, 2), QColor(248, 248, 248));
+        t.Key(Qt::Key_H);
+        QVERIFY(LineNodesVisible);
     }
 
     void constraintTable_data()

@@ -23,8 +23,9 @@ namespace
 // The point at t of a cubic, by repeated linear interpolation in double.
 std::array<double, 2> DeCasteljau(const std::array<std::array<double, 2>, 4>& p, double t)
 {
-    auto lerp = [t](const std::array<double, 2>& a, const std::array<double, 2>& b)
-    { return std::array<double, 2>{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t}; };
+    auto lerp = [t](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+        return std::array<double, 2>{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t};
+    };
     const auto a = lerp(p[0], p[1]);
     const auto b = lerp(p[1], p[2]);
     const auto c = lerp(p[2], p[3]);
@@ -94,10 +95,10 @@ private slots:
         QStringList names;
         for (QAction* a : actions)
             names.append(a->objectName());
-        QCOMPARE(names, QStringList({"actionSelectNodes", "actionInsertNode", "actionDeleteNode",
-                                     "actionDeleteLine", "actionMakeSmoothNode", "actionMakeCornerNode",
-                                     "actionBreakNode", "actionMakeCurve", "actionMakeLine",
-                                     "actionAlignSelection"}));
+        QCOMPARE(names,
+                 QStringList({"actionSelectNodes", "actionInsertNode", "actionDeleteNode", "actionDeleteLine",
+                              "actionMakeSmoothNode", "actionMakeCornerNode", "actionBreakNode",
+                              "actionMakeCurve", "actionMakeLine", "actionAlignSelection"}));
         QVERIFY(actions.first()->isChecked());
         // Each action checks itself alone and sets its mode.
         tool->ModeAction(NodeMode_BreakNode)->trigger();
@@ -296,7 +297,8 @@ private slots:
         // 10 mm right and 3 mm up of the vertex: horizontal about the vertex.
         t.Move(Point2(40, 43));
         QVERIFY(tool->Constrained());
-        QVERIFY2(Near(path->Vertex(1).OutHandle(), Point2(40, 40)), qPrintable(Text(path->Vertex(1).OutHandle())));
+        QVERIFY2(Near(path->Vertex(1).OutHandle(), Point2(40, 40)),
+                 qPrintable(Text(path->Vertex(1).OutHandle())));
         // Shift released during the drag: the refresh re-applies at once.
         t.rig.held = Qt::NoModifier;
         LaserEvent::Send(LaserEvent_ModifierKeysChanged);
@@ -414,6 +416,28 @@ private slots:
         QCOMPARE(t.UndoCount(), before);
         QVERIFY(!InteractivePreview);
         t.held = Qt::NoButton;
+    }
+
+    void operationKeysWaitWhileAButtonIsHeld()
+    {
+        PathToolRig t(Tool_NodeEdit);
+        t.rig.prefs.ObjSnapEnabled = false;
+        PathShape* path = t.AddPath(MakePolyline({Point2(10, 40), Point2(30, 40), Point2(30, 60)}, false));
+        t.rig.document.selection.SetSelection({path});
+        const int before = t.UndoCount();
+        t.Move(Point2(30, 60));
+        t.Press(Point2(30, 60));
+        t.Move(Point2(35, 65));
+        // D would delete the dragged node under the drag's own step.
+        t.Key(Qt::Key_D);
+        t.Key(Qt::Key_Left);
+        QCOMPARE(path->VertexCount(), qsizetype(3));
+        QVERIFY(t.rig.host.window.keys.isEmpty());
+        t.Release(Point2(35, 65));
+        QCOMPARE(path->Vertex(2).Pos(), Point2(35, 65));
+        QCOMPARE(t.UndoCount(), before + 1);
+        t.Stack()->Undo();
+        QCOMPARE(path->Vertex(2).Pos(), Point2(30, 60));
     }
 
     void escapeCancelsADragInProgress()

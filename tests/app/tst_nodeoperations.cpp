@@ -103,59 +103,72 @@ private slots:
         const int none = Qt::NoModifier;
 
         // A zigzag: the survivors show which vertices went.
-        QTest::newRow("D deletes nodes 2, 5 and 7")
-            << "0,40 10,50 20,40 30,50 40,40 50,50 60,40 70,50 80,40" << "L0-1 L1-2 L2-3 L3-4 L4-5 L5-6 L6-7 L7-8"
-            << QList<int>({2, 5, 7}) << away << int(Qt::Key_D) << none
-            << "0.00,40.00 10.00,50.00 30.00,50.00 40.00,40.00 60.00,40.00 80.00,40.00|L0-1 L1-2 L2-3 L3-4 L4-5"
-            << 1;
+        QTest::newRow("D deletes nodes 2, 5 and 7") << "0,40 10,50 20,40 30,50 40,40 50,50 60,40 70,50 80,40"
+                                                    << "L0-1 L1-2 L2-3 L3-4 L4-5 L5-6 L6-7 L7-8"
+                                                    << QList<int>({2, 5, 7}) << away << int(Qt::Key_D) << none
+                                                    << "0.00,40.00 10.00,50.00 30.00,50.00 40.00,40.00 "
+                                                       "60.00,40.00 80.00,40.00|L0-1 L1-2 L2-3 L3-4 L4-5"
+                                                    << 1;
         QTest::newRow("D on the middle segment of an open path")
-            << "10,40 30,40 30,60 50,60" << "L0-1 L1-2 L2-3" << QList<int>() << Point2(30, 50) << int(Qt::Key_D)
-            << none << "10.00,40.00 30.00,40.00|L0-1; 30.00,60.00 50.00,60.00|L0-1" << 2;
-        QTest::newRow("D on the only segment") << "10,40 30,40" << "L0-1" << QList<int>() << Point2(20, 40)
-                                               << int(Qt::Key_D) << none << "" << 0;
+            << "10,40 30,40 30,60 50,60"
+            << "L0-1 L1-2 L2-3" << QList<int>() << Point2(30, 50) << int(Qt::Key_D) << none
+            << "10.00,40.00 30.00,40.00|L0-1; 30.00,60.00 50.00,60.00|L0-1" << 2;
+        QTest::newRow("D on the only segment")
+            << "10,40 30,40"
+            << "L0-1" << QList<int>() << Point2(20, 40) << int(Qt::Key_D) << none << "" << 0;
         QTest::newRow("D on the last segment shortens the path")
-            << "10,40 30,40 30,60" << "L0-1 L1-2" << QList<int>() << Point2(30, 50) << int(Qt::Key_D) << none
+            << "10,40 30,40 30,60"
+            << "L0-1 L1-2" << QList<int>() << Point2(30, 50) << int(Qt::Key_D) << none
             << "10.00,40.00 30.00,40.00|L0-1" << 1;
         // Handles 0.35 of each neighbour's distance along the mean
         // direction; the far ends get handles at 0.15 of their chords.
         QTest::newRow("S smooths a corner between two lines")
-            << "10,40 30,40 30,60" << "L0-1 L1-2" << QList<int>() << Point2(30, 40) << int(Qt::Key_S) << none
+            << "10,40 30,40 30,60"
+            << "L0-1 L1-2" << QList<int>() << Point2(30, 40) << int(Qt::Key_S) << none
             << "10.00,40.00/13.00,40.00/10.00,40.00 30.00,40.00/34.95,44.95/25.05,35.05(s) "
                "30.00,60.00/30.00,60.00/30.00,57.00|C0-1 C1-2"
             << 1;
         QTest::newRow("S on the first node gives an out-handle only")
-            << "10,40 30,40 30,60" << "L0-1 L1-2" << QList<int>() << Point2(10, 40) << int(Qt::Key_S) << none
+            << "10,40 30,40 30,60"
+            << "L0-1 L1-2" << QList<int>() << Point2(10, 40) << int(Qt::Key_S) << none
             << "10.00,40.00/17.00,40.00/10.00,40.00 30.00,40.00/30.00,40.00/27.00,40.00 "
                "30.00,60.00/30.00,60.00/30.00,60.00|C0-1 L1-2"
             << 1;
         // The line ends on the nearest multiple of 45 degrees, turned about
         // the pointer (the segment's middle, where the snap puts it).
-        QTest::newRow("A on a line at 20 degrees") << "20,40 38.7939,46.8404" << "L0-1" << QList<int>()
-                                                   << Point2(29.3969f, 43.4202f) << int(Qt::Key_A) << none
-                                                   << "19.40,43.42 39.40,43.42|L0-1" << 1;
-        QTest::newRow("A on a line at 30 degrees") << "20,40 37.3205,50" << "L0-1" << QList<int>()
-                                                   << Point2(28.6603f, 45) << int(Qt::Key_A) << none
-                                                   << "21.59,37.93 35.73,52.07|L0-1" << 1;
+        QTest::newRow("A on a line at 20 degrees")
+            << "20,40 38.7939,46.8404"
+            << "L0-1" << QList<int>() << Point2(29.3969f, 43.4202f) << int(Qt::Key_A) << none
+            << "19.40,43.42 39.40,43.42|L0-1" << 1;
+        QTest::newRow("A on a line at 30 degrees")
+            << "20,40 37.3205,50"
+            << "L0-1" << QList<int>() << Point2(28.6603f, 45) << int(Qt::Key_A) << none
+            << "21.59,37.93 35.73,52.07|L0-1" << 1;
         QTest::newRow("B on a corner of a closed rectangle")
-            << "10,40 30,40 30,60 10,60" << "L0-1 L1-2 L2-3 L3-0" << QList<int>() << Point2(30, 40)
-            << int(Qt::Key_B) << none
+            << "10,40 30,40 30,60 10,60"
+            << "L0-1 L1-2 L2-3 L3-0" << QList<int>() << Point2(30, 40) << int(Qt::Key_B) << none
             << "30.00,40.00 30.00,60.00 10.00,60.00 10.00,40.00 30.00,40.00|L0-1 L1-2 L2-3 L3-4" << 1;
         QTest::newRow("B on an inner node of an open path")
-            << "10,40 30,40 30,60" << "L0-1 L1-2" << QList<int>() << Point2(30, 40) << int(Qt::Key_B) << none
+            << "10,40 30,40 30,60"
+            << "L0-1 L1-2" << QList<int>() << Point2(30, 40) << int(Qt::Key_B) << none
             << "30.00,40.00 30.00,60.00|L0-1; 10.00,40.00 30.00,40.00|L0-1" << 2;
         QTest::newRow("B on an end node changes nothing")
-            << "10,40 30,40 30,60" << "L0-1 L1-2" << QList<int>() << Point2(10, 40) << int(Qt::Key_B) << none
-            << "" << -1;
-        QTest::newRow("Left: the normal step") << "10,40 30,40" << "L0-1" << QList<int>{1} << away
-                                               << int(Qt::Key_Left) << none << "10.00,40.00 25.00,40.00|L0-1" << 1;
+            << "10,40 30,40 30,60"
+            << "L0-1 L1-2" << QList<int>() << Point2(10, 40) << int(Qt::Key_B) << none << "" << -1;
+        QTest::newRow("Left: the normal step") << "10,40 30,40"
+                                               << "L0-1" << QList<int>{1} << away << int(Qt::Key_Left) << none
+                                               << "10.00,40.00 25.00,40.00|L0-1" << 1;
         QTest::newRow("Ctrl+Down: the Ctrl step")
-            << "10,40 30,40" << "L0-1" << QList<int>{1} << away << int(Qt::Key_Down) << int(Qt::ControlModifier)
+            << "10,40 30,40"
+            << "L0-1" << QList<int>{1} << away << int(Qt::Key_Down) << int(Qt::ControlModifier)
             << "10.00,40.00 30.00,39.00|L0-1" << 1;
         QTest::newRow("Shift+Up: the Shift step")
-            << "10,40 30,40" << "L0-1" << QList<int>{1} << away << int(Qt::Key_Up) << int(Qt::ShiftModifier)
+            << "10,40 30,40"
+            << "L0-1" << QList<int>{1} << away << int(Qt::Key_Up) << int(Qt::ShiftModifier)
             << "10.00,40.00 30.00,60.00|L0-1" << 1;
         QTest::newRow("Ctrl+Shift+Right: a tenth of the Ctrl step")
-            << "10,40 30,40" << "L0-1" << QList<int>{1} << away << int(Qt::Key_Right)
+            << "10,40 30,40"
+            << "L0-1" << QList<int>{1} << away << int(Qt::Key_Right)
             << int(Qt::ControlModifier | Qt::ShiftModifier) << "10.00,40.00 30.10,40.00|L0-1" << 1;
     }
     void operations()
@@ -229,16 +242,22 @@ private slots:
         // The rectangle spans x 30 to 50 around y = 40; a square of x 0 to
         // 10 stands on the other side.
         QTest::newRow("line end pointing at the rectangle")
-            << "10,40 20,40" << "L0-1" << Point2(20, 40) << "10.00,40.00 30.00,40.00|L0-1" << false;
+            << "10,40 20,40"
+            << "L0-1" << Point2(20, 40) << "10.00,40.00 30.00,40.00|L0-1" << false;
         QTest::newRow("middle of a one-segment line: both ends")
-            << "15,40 20,40" << "L0-1" << Point2(17.5f, 40) << "10.00,40.00 30.00,40.00|L0-1" << false;
+            << "15,40 20,40"
+            << "L0-1" << Point2(17.5f, 40) << "10.00,40.00 30.00,40.00|L0-1" << false;
         QTest::newRow("curved end: a tangent line, on a copy")
-            << "10,40/13,45/10,40 20,40/20,40/16,40" << "C0-1" << Point2(20, 40)
-            << "10.00,40.00/13.00,45.00/10.00,40.00 20.00,40.00/20.00,40.00/16.00,40.00 30.00,40.00/1,0/1,0|C0-1 L1-2"
+            << "10,40/13,45/10,40 20,40/20,40/16,40"
+            << "C0-1" << Point2(20, 40)
+            << "10.00,40.00/13.00,45.00/10.00,40.00 20.00,40.00/20.00,40.00/16.00,40.00 "
+               "30.00,40.00/1,0/1,0|C0-1 L1-2"
             << true;
-        QTest::newRow("end pointing away") << "20,60 20,70" << "L0-1" << Point2(20, 70) << "" << false;
+        QTest::newRow("end pointing away") << "20,60 20,70"
+                                           << "L0-1" << Point2(20, 70) << "" << false;
         // The last segment has no length: no direction to extend in.
-        QTest::newRow("zero-length end") << "20,40 20,40 15,40" << "L2-1 L1-0" << Point2(20, 40) << "" << false;
+        QTest::newRow("zero-length end") << "20,40 20,40 15,40"
+                                         << "L2-1 L1-0" << Point2(20, 40) << "" << false;
     }
     void extend()
     {
@@ -313,7 +332,8 @@ private slots:
     void deleteModeClickAndActionTrigger()
     {
         PathToolRig t(Tool_NodeEdit);
-        PathShape* path = t.AddPath(MakePolyline({Point2(10, 40), Point2(30, 40), Point2(30, 60), Point2(50, 60)}, false));
+        PathShape* path =
+            t.AddPath(MakePolyline({Point2(10, 40), Point2(30, 40), Point2(30, 60), Point2(50, 60)}, false));
         t.rig.document.selection.SetSelection({path});
         auto* tool = t.Tool<NodeEditTool>();
         // Two nodes selected: the action deletes them at once.

@@ -51,15 +51,15 @@ struct PaintRig : PathToolRig
 };
 } // namespace
 
-#define PROBE(frame, world, dx, dy, expected)                                                                    \
-    do                                                                                                           \
-    {                                                                                                            \
-        const QColor got = t.At(frame, world, dx, dy);                                                           \
-        QVERIFY2(Close(got, expected), qPrintable(QStringLiteral("%1 %2,%3: %4, expected %5")                    \
-                                                      .arg(Text(world))                                          \
-                                                      .arg(dx)                                                   \
-                                                      .arg(dy)                                                   \
-                                                      .arg(Rgb(got), Rgb(expected))));                           \
+#define PROBE(frame, world, dx, dy, expected)                                                                \
+    do                                                                                                       \
+    {                                                                                                        \
+        const QColor got = t.At(frame, world, dx, dy);                                                       \
+        QVERIFY2(Close(got, expected), qPrintable(QStringLiteral("%1 %2,%3: %4, expected %5")                \
+                                                      .arg(Text(world))                                      \
+                                                      .arg(dx)                                               \
+                                                      .arg(dy)                                               \
+                                                      .arg(Rgb(got), Rgb(expected))));                       \
     } while (false)
 
 class TestNodePaint : public QObject
