@@ -303,3 +303,38 @@ node_icon curve-to-line-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 \
 node_icon align-to-axis-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 -draw "line 14,110 114,40" \
     -stroke "#2C3E50" -strokewidth 8 -draw "line 14,110 114,110" -stroke "#27AE60" -strokewidth 6 \
     -draw "path 'M 92,58 Q 110,80 104,104 Q 110,80 92,58'" -stroke none -fill "#2980B9" -draw "rectangle 6,102 22,118"
+# Pictures of the shared widgets and dialogs: the font-row icons (16 x 16),
+# the switch check box (128 x 64 drawn on 128 x 128), the dialog icons and
+# the profile pictures (SVG, one colour each).
+small() {
+    out="$1"; shift
+    convert -size 16x16 xc:none -stroke none "$@" -depth 8 -define png:color-type=6 "$RES/icons/$out"
+}
+small shx-16.png -fill "#8E44AD" -draw "roundrectangle 1,1 14,14 3,3" \
+    -fill none -stroke white -strokewidth 2 -draw "polyline 4,11 7,4 10,11 12,5"
+small menu-header-16.png -fill "#ECF0F1" -draw "rectangle 2,3 13,5" -draw "rectangle 2,7 13,9" \
+    -draw "rectangle 2,11 13,13"
+# The switch pictures and plus-5-128.png are drawn with the move panel and
+# layer settings pictures above.
+icon "$RES/icons/ProfileManager.png" -fill "#2980B9" -draw "circle 64,40 64,14" \
+    -draw "ellipse 64,112 44,40 180,360"
+icon "$RES/icons/CircularArray.png" -fill none -stroke "#7F8C8D" -strokewidth 4 -draw "circle 64,64 64,24" \
+    -stroke none -fill "#E67E22" -draw "circle 64,24 64,12" -draw "circle 104,64 104,52" \
+    -draw "circle 64,104 64,92" -draw "circle 24,64 24,52"
+profile() {
+    cat > "$RES/icons/$1.svg" <<SVG
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
+  <rect x="8" y="8" width="112" height="112" rx="20" fill="$2"/>
+  <circle cx="64" cy="50" r="22" fill="#FFFFFF"/>
+  <path d="M24 112 C24 80 104 80 104 112 Z" fill="#FFFFFF"/>
+  <text x="64" y="58" font-family="DejaVu Sans" font-size="24" font-weight="bold" text-anchor="middle" fill="$2">$3</text>
+</svg>
+SVG
+}
+profile profile_0 "#2980B9" 0
+profile profile_1 "#27AE60" 1
+profile profile_2 "#E67E22" 2
+profile profile_3 "#8E44AD" 3
+profile profile_4 "#C0392B" 4
+profile profile_5 "#16A085" 5
+profile profile_logo "#2C3E50" K
