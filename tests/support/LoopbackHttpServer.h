@@ -8,6 +8,7 @@
 #include "support/Python.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -140,12 +141,16 @@ public:
         Take();
         return m_requests;
     }
+    // Runs the event loop meanwhile: the request may wait on a timer.
     bool WaitForRequests(int count, int timeoutMs)
     {
         QElapsedTimer waited;
         waited.start();
         while (Requests().size() < count && waited.elapsed() < timeoutMs)
-            m_process->waitForReadyRead(50);
+        {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            m_process->waitForReadyRead(20);
+        }
         return m_requests.size() >= count;
     }
 
