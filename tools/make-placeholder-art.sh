@@ -325,9 +325,9 @@ profile() {
     cat > "$RES/icons/$1.svg" <<SVG
 <svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
   <rect x="8" y="8" width="112" height="112" rx="20" fill="$2"/>
-  <circle cx="64" cy="50" r="22" fill="#FFFFFF"/>
-  <path d="M24 112 C24 80 104 80 104 112 Z" fill="#FFFFFF"/>
-  <text x="64" y="58" font-family="DejaVu Sans" font-size="24" font-weight="bold" text-anchor="middle" fill="$2">$3</text>
+  <circle cx="64" cy="36" r="18" fill="#FFFFFF"/>
+  <path d="M28 112 C28 84 100 84 100 112 Z" fill="#FFFFFF"/>
+  <text x="64" y="44" font-family="DejaVu Sans" font-size="20" font-weight="bold" text-anchor="middle" fill="$2">$3</text>
 </svg>
 SVG
 }
