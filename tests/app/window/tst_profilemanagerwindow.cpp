@@ -156,7 +156,7 @@ private slots:
                      [&]
                      {
                          const QList<ShownWindow> windows = VisibleWindows(program.processId());
-                         const ShownWindow* w = FindWindow(windows, 1024, 700);
+                         const ShownWindow* w = FindWindow(windows, 1722, 883);
                          if (w)
                              main = *w;
                          return w != nullptr || program.state() != QProcess::Running;
