@@ -15,6 +15,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 
 namespace
@@ -64,14 +65,6 @@ qint32 CheckedScanOrder(QAbstractButton* independent, QAbstractButton* groups, Q
     if (all->isChecked())
         return 2;
     return current;
-}
-
-// A float field shown truncated in a whole-number box changes only when the
-// box shows another number than the field loads as.
-void StoreWhole(float& field, int shown)
-{
-    if (shown != TruncatedForBox(field))
-        field = float(shown);
 }
 
 // A count the box cannot show (the default -1: unset) stays while the box
@@ -184,6 +177,7 @@ void CutSettingEdit::RefreshControls()
                !oneOnly);
 
     m_refreshing = true;
+    m_loaded.clear();
     const QColor colour = m_editing.layer ? m_editing.layer->color : QColor();
     f->frColor->setStyleSheet(
         QString::asprintf("QFrame {background-color: #%02x%02x%02x}", colour.red(), colour.green(), colour.blue()));
@@ -350,97 +344,97 @@ void CutSettingEdit::LoadValues(CutSubLayer& sub)
 
     f->cbOutput->setChecked(c.doOutput);
     f->cbSubOutput->setChecked(sub.suboutput);
-    f->sbSpeed->setValue(double(sub.speed * V));
+    Load(f->sbSpeed, double(sub.speed * V));
     f->cbDefaultSpeed->setChecked(sub.defaultSpeed);
-    f->sbMinPower->setValue(double(sub.minPower));
-    f->sbMaxPower->setValue(double(sub.maxPower));
+    Load(f->sbMinPower, double(sub.minPower));
+    Load(f->sbMaxPower, double(sub.maxPower));
     f->cbDefaultPower->setChecked(sub.defaultPower1);
-    f->sbMinPower_L2->setValue(double(sub.minPower2));
-    f->sbMaxPower_L2->setValue(double(sub.maxPower2));
+    Load(f->sbMinPower_L2, double(sub.minPower2));
+    Load(f->sbMaxPower_L2, double(sub.maxPower2));
     f->cbDefaultPower_L2->setChecked(sub.defaultPower2);
-    f->sbKerf->setValue(double(sub.kerf * L));
+    Load(f->sbKerf, double(sub.kerf * L));
     for (QSpinBox* box : {f->sbNumPasses, f->sbNumPasses_Scan, f->sbNumPasses_Image})
-        box->setValue(sub.numPasses);
+        Load(box, sub.numPasses);
     for (QDoubleSpinBox* box : {f->sbZOffset, f->sbZOffset_Scan, f->sbZOffset_Img})
-        box->setValue(double(sub.zOffset * L));
+        Load(box, double(sub.zOffset * L));
     for (QDoubleSpinBox* box : {f->sbZPassStep, f->sbZPassStep_Scan})
-        box->setValue(double(sub.zPerPass * L));
-    f->sbOvercut->setValue(double(sub.overcut * L));
+        Load(box, double(sub.zPerPass * L));
+    Load(f->sbOvercut, double(sub.overcut * L));
     for (QDoubleSpinBox* box : {f->sbUOffset, f->sbUOffset_Scan, f->sbUOffset_Img})
-        box->setValue(double(sub.uOffset * L));
+        Load(box, double(sub.uOffset * L));
     (corvane ? f->cbHighPower : f->cbConstantPower)->setChecked(sub.forceConstantPower);
-    f->sbDCCValue->setValue(double(sub.dccValue));
+    Load(f->sbDCCValue, double(sub.dccValue));
     f->cbAirAssist->setChecked(sub.runBlower);
     f->cbAutoAirAssist->setChecked(sub.autoBlower);
     f->cbAirAssistPowerOverride->setChecked(sub.blowerSpeedOverride);
-    f->sbAirAssistPower->setValue(double(sub.blowerSpeedPercent));
+    Load(f->sbAirAssistPower, double(sub.blowerSpeedPercent));
     f->cbCutThroughStart->setChecked(sub.enableCutThroughStart);
     f->cbCutThroughEnd->setChecked(sub.enableCutThroughEnd);
-    f->sbStartPause->setValue(double(sub.startDelay));
-    f->sbEndPause->setValue(double(sub.endDelay));
-    f->sbThroughPower->setValue(double(sub.throughPower));
+    Load(f->sbStartPause, double(sub.startDelay));
+    Load(f->sbEndPause, double(sub.endDelay));
+    Load(f->sbThroughPower, double(sub.throughPower));
     for (QCheckBox* box : {f->cbOverrideFrequency, f->cbOverrideFrequency_Scan, f->cbOverrideFrequency_Img})
         box->setChecked(sub.overrideFrequency);
     for (QDoubleSpinBox* box : {f->sbFrequency, f->sbFrequency_Scan, f->sbFrequency_Img})
-        box->setValue(std::clamp(sub.frequency / 1000.0, f->sbFrequency->minimum(), f->sbFrequency->maximum()));
+        Load(box, sub.frequency / 1000.0);
     f->cbEnablePPI->setChecked(sub.enablePPI);
-    f->sbPPI->setValue(sub.PPI);
+    Load(f->sbPPI, sub.PPI);
     f->cbEnablePPI_Scan->setChecked(sub.enablePPI);
-    f->sbPPI_Scan->setValue(sub.PPI);
+    Load(f->sbPPI_Scan, sub.PPI);
     f->cbCrossHatch->setChecked(sub.crossHatch);
-    f->sbRampLength->setValue(double(sub.rampLength * L));
-    f->sbRampLength_Image->setValue(double(sub.rampLength * L));
+    Load(f->sbRampLength, double(sub.rampLength * L));
+    Load(f->sbRampLength_Image, double(sub.rampLength * L));
     f->cbRampOuter->setChecked(sub.rampOuter);
     f->cbLeadIn->setChecked(sub.leadIn);
     f->cbLeadOut->setChecked(sub.leadOut);
-    f->sbLeadAngle->setValue(double(sub.leadAngle));
-    f->sbLeadLength->setValue(double(sub.leadLength * L));
+    Load(f->sbLeadAngle, double(sub.leadAngle));
+    Load(f->sbLeadLength, double(sub.leadLength * L));
     CheckOneOf({f->rbLeadLine, f->rbLeadArc}, sub.leadStyle);
     CheckOneOf({f->rbIndependent, f->rbMergeGroups, f->rbMergeAll}, sub.scanOpt);
     CheckOneOf({f->rbIndependent_Image, f->rbMergeGroups_Image, f->rbMergeAll_Image}, sub.scanOpt);
     f->grp_Tabs->setChecked(sub.tabsEnabled);
     f->rbTabsManual->setChecked(c.manualTabs);
     f->rbTabsAuto->setChecked(!c.manualTabs);
-    f->sbTabSize->setValue(double(c.tabSize * L));
-    f->sbTabCutPower->setValue(TruncatedForBox(c.tabCutPower));
+    Load(f->sbTabSize, double(c.tabSize * L));
+    Load(f->sbTabCutPower, TruncatedForBox(c.tabCutPower));
     f->cbSkipInner->setChecked(c.skipInnerTabs);
     f->rbTabUseSpacing->setChecked(c.tabsUseSpacing);
     f->rbTabUseCount->setChecked(!c.tabsUseSpacing);
-    f->sbTabCount->setValue(c.tabCount);
-    f->sbTabCountMax->setValue(c.tabCountMax);
+    Load(f->sbTabCount, c.tabCount);
+    Load(f->sbTabCountMax, c.tabCountMax);
     f->cbTabsLimitMax->setChecked(c.limitMaxTabs);
-    f->sbTabSpacing->setValue(double(c.tabSpacing * L));
+    Load(f->sbTabSpacing, double(c.tabSpacing * L));
     f->cbPerforationMode->setChecked(sub.perforate);
-    f->sbPerfCut->setValue(double(sub.perfLen * L));
-    f->sbPerfSkip->setValue(double(sub.perfSkip * L));
+    Load(f->sbPerfCut, double(sub.perfLen * L));
+    Load(f->sbPerfSkip, double(sub.perfSkip * L));
     f->cbDotMode->setChecked(sub.dotMode);
-    f->sbDotTime->setValue(double(sub.dotTime));
-    f->sbDotSpacing->setValue(double(sub.dotSpacing * L));
+    Load(f->sbDotTime, double(sub.dotTime));
+    Load(f->sbDotSpacing, double(sub.dotSpacing * L));
     f->cbNegative->setChecked(c.negative);
     f->cbPassThrough->setChecked(c.passThrough);
     f->cbImgMode->setCurrentIndex(c.ditherMode);
-    f->sbInterval->setValue(double(sub.interval) * intervalFactor);
+    Load(f->sbInterval, double(sub.interval) * intervalFactor);
     if (sub.interval > 0.0f)
-        f->sbLinesPerInch->setValue(25.4 / double(sub.interval));
-    f->sbImgDPI->setValue(TruncatedForBox(c.dpi));
+        Load(f->sbLinesPerInch, 25.4 / double(sub.interval));
+    Load(f->sbImgDPI, TruncatedForBox(c.dpi));
     // A DPI of 0 (from a file) has no interval; the box keeps its own.
     if (c.dpi > 0.0f)
-        f->sbImgInterval->setValue(double(25.4f / c.dpi) * intervalFactor);
-    f->sbAngle->setValue(TruncatedForBox(sub.angle));
-    f->sbImgAngle->setValue(TruncatedForBox(sub.angle));
-    f->sbHalftoneCells->setValue(double(c.cellsPerInch));
-    f->sbHalftoneAngle->setValue(double(c.halftoneAngle));
+        Load(f->sbImgInterval, double(25.4f / c.dpi) * intervalFactor);
+    Load(f->sbAngle, TruncatedForBox(sub.angle));
+    Load(f->sbImgAngle, TruncatedForBox(sub.angle));
+    Load(f->sbHalftoneCells, double(c.cellsPerInch));
+    Load(f->sbHalftoneAngle, double(c.halftoneAngle));
     f->cbOverscan->setChecked(sub.overscan);
     f->cbOverscan_Image->setChecked(sub.overscan);
-    f->sbOverscan->setValue(double(sub.overscanPercent));
-    f->sbOverscan_Image->setValue(double(sub.overscanPercent));
+    Load(f->sbOverscan, double(sub.overscanPercent));
+    Load(f->sbOverscan_Image, double(sub.overscanPercent));
     f->cbBiDirectional->setChecked(sub.bidir);
     f->cbImgBiDir->setChecked(sub.bidir);
     f->cbFloodFill->setChecked(sub.floodFill);
     f->cbDotSizeCorrection_Img->setChecked(sub.useDotCorrection);
-    f->sbDotSize_Img->setValue(double(sub.dotWidth));
-    f->sbQPulseWidth->setValue(double(sub.QPulseWidth));
-    f->sbPulseFrequency->setValue(sub.frequency / 1000.0);
+    Load(f->sbDotSize_Img, double(sub.dotWidth));
+    Load(f->sbQPulseWidth, double(sub.QPulseWidth));
+    Load(f->sbPulseFrequency, sub.frequency / 1000.0);
 }
 
 void CutSettingEdit::ApplyVisibility(CutSubLayer& sub)
@@ -600,54 +594,60 @@ void CutSettingEdit::StoreControls()
     const bool fill = pane == CutType_Fill || pane == CutType_OffsetFill;
     const bool line = !image && !fill;
     const bool corvane = d && d->GetName() == QLatin1String("Corvane Pro");
+    const qint32 loadedFrequency = sub.frequency;
 
     c.doOutput = f->cbOutput->isChecked();
     sub.suboutput = f->cbSubOutput->isChecked();
-    sub.speed = float(f->sbSpeed->value()) / V;
+    StoreScaled(sub.speed, f->sbSpeed, V);
     sub.defaultSpeed = f->cbDefaultSpeed->isChecked();
-    sub.minPower = float(f->sbMinPower->value());
-    sub.maxPower = float(f->sbMaxPower->value());
+    StoreScaled(sub.minPower, f->sbMinPower);
+    StoreScaled(sub.maxPower, f->sbMaxPower);
     sub.defaultPower1 = f->cbDefaultPower->isChecked();
-    sub.minPower2 = float(f->sbMinPower_L2->value());
-    sub.maxPower2 = float(f->sbMaxPower_L2->value());
+    StoreScaled(sub.minPower2, f->sbMinPower_L2);
+    StoreScaled(sub.maxPower2, f->sbMaxPower_L2);
     sub.defaultPower2 = f->cbDefaultPower_L2->isChecked();
-    sub.kerf = float(f->sbKerf->value()) / L;
+    StoreScaled(sub.kerf, f->sbKerf, L);
     sub.enableLaser1 = f->rbLaser1->isChecked();
     sub.enableLaser2 = f->rbLaser2->isChecked();
+    // Types the box does not hold keep theirs.
     if (pane >= CutType_Line && pane <= CutType_OffsetFill && f->cbCutMode->currentIndex() >= 0)
         sub.type = CutType(f->cbCutMode->currentIndex());
     sub.numPasses = (image ? f->sbNumPasses_Image : fill ? f->sbNumPasses_Scan : f->sbNumPasses)->value();
-    sub.zOffset = float((image ? f->sbZOffset_Img : fill ? f->sbZOffset_Scan : f->sbZOffset)->value()) / L;
-    sub.zPerPass = image ? 0.0f : float((fill ? f->sbZPassStep_Scan : f->sbZPassStep)->value()) / L;
+    StoreScaled(sub.zOffset, image ? f->sbZOffset_Img : fill ? f->sbZOffset_Scan : f->sbZOffset, L);
+    if (image)
+        sub.zPerPass = 0.0f;
+    else
+        StoreScaled(sub.zPerPass, fill ? f->sbZPassStep_Scan : f->sbZPassStep, L);
     if (line)
-        sub.overcut = float(f->sbOvercut->value()) / L;
-    sub.uOffset = float((image ? f->sbUOffset_Img : fill ? f->sbUOffset_Scan : f->sbUOffset)->value()) / L;
+        StoreScaled(sub.overcut, f->sbOvercut, L);
+    StoreScaled(sub.uOffset, image ? f->sbUOffset_Img : fill ? f->sbUOffset_Scan : f->sbUOffset, L);
     sub.forceConstantPower = (corvane ? f->cbHighPower : f->cbConstantPower)->isChecked();
     if (corvane)
-        sub.dccValue = float(f->sbDCCValue->value());
+        StoreScaled(sub.dccValue, f->sbDCCValue);
     sub.runBlower = f->cbAirAssist->isChecked();
     sub.autoBlower = f->cbAutoAirAssist->isChecked();
     if (d && d->SupportsAirAssistPower())
     {
         sub.blowerSpeedOverride = f->cbAirAssistPowerOverride->isChecked();
-        sub.blowerSpeedPercent = float(f->sbAirAssistPower->value());
+        StoreScaled(sub.blowerSpeedPercent, f->sbAirAssistPower);
     }
     sub.enableCutThroughStart = f->cbCutThroughStart->isChecked();
     sub.enableCutThroughEnd = f->cbCutThroughEnd->isChecked();
-    sub.startDelay = float(f->sbStartPause->value());
-    sub.endDelay = float(f->sbEndPause->value());
-    sub.throughPower = float(f->sbThroughPower->value());
+    StoreScaled(sub.startDelay, f->sbStartPause);
+    StoreScaled(sub.endDelay, f->sbEndPause);
+    StoreScaled(sub.throughPower, f->sbThroughPower);
     if (d && d->SupportsFrequencyOverride())
     {
         sub.overrideFrequency =
             (image ? f->cbOverrideFrequency_Img : fill ? f->cbOverrideFrequency_Scan : f->cbOverrideFrequency)
                 ->isChecked();
-        const double kHz = (image ? f->sbFrequency_Img : fill ? f->sbFrequency_Scan : f->sbFrequency)->value();
-        sub.frequency = RoundIntoRange(kHz * 1000.0, INT_MIN, INT_MAX);
+        const QDoubleSpinBox* box = image ? f->sbFrequency_Img : fill ? f->sbFrequency_Scan : f->sbFrequency;
+        if (!Untouched(box))
+            sub.frequency = RoundIntoRange(box->value() * 1000.0, INT_MIN, INT_MAX);
     }
     if (d && d->SupportsPPI())
     {
-        if (line && pane != CutType_Image)
+        if (line)
         {
             sub.enablePPI = f->cbEnablePPI->isChecked();
             sub.PPI = f->sbPPI->value();
@@ -663,12 +663,12 @@ void CutSettingEdit::StoreControls()
         }
     }
     sub.crossHatch = f->cbCrossHatch->isChecked();
-    sub.rampLength = float((image ? f->sbRampLength_Image : f->sbRampLength)->value()) / L;
+    StoreScaled(sub.rampLength, image ? f->sbRampLength_Image : f->sbRampLength, L);
     sub.rampOuter = image ? false : f->cbRampOuter->isChecked();
     sub.leadIn = f->cbLeadIn->isChecked();
     sub.leadOut = f->cbLeadOut->isChecked();
-    sub.leadAngle = float(f->sbLeadAngle->value());
-    sub.leadLength = float(f->sbLeadLength->value()) / L;
+    StoreScaled(sub.leadAngle, f->sbLeadAngle);
+    StoreScaled(sub.leadLength, f->sbLeadLength, L);
     if (f->rbLeadArc->isChecked())
         sub.leadStyle = 1;
     else if (f->rbLeadLine->isChecked())
@@ -678,25 +678,25 @@ void CutSettingEdit::StoreControls()
                         : CheckedScanOrder(f->rbIndependent, f->rbMergeGroups, f->rbMergeAll, sub.scanOpt);
     sub.tabsEnabled = f->grp_Tabs->isChecked();
     c.manualTabs = f->rbTabsManual->isChecked();
-    c.tabSize = float(f->sbTabSize->value()) / L;
-    StoreWhole(c.tabCutPower, f->sbTabCutPower->value());
+    StoreScaled(c.tabSize, f->sbTabSize, L);
+    StoreWhole(c.tabCutPower, f->sbTabCutPower);
     c.skipInnerTabs = f->cbSkipInner->isChecked();
     c.tabsUseSpacing = f->rbTabUseSpacing->isChecked();
     StoreCount(c.tabCount, f->sbTabCount);
     StoreCount(c.tabCountMax, f->sbTabCountMax);
     c.limitMaxTabs = f->cbTabsLimitMax->isChecked();
-    c.tabSpacing = float(f->sbTabSpacing->value()) / L;
+    StoreScaled(c.tabSpacing, f->sbTabSpacing, L);
     sub.perforate = f->cbPerforationMode->isChecked();
     if (sub.perforate)
     {
-        sub.perfLen = float(f->sbPerfCut->value()) / L;
-        sub.perfSkip = float(f->sbPerfSkip->value()) / L;
+        StoreScaled(sub.perfLen, f->sbPerfCut, L);
+        StoreScaled(sub.perfSkip, f->sbPerfSkip, L);
     }
     if (d && d->SupportsDotMode())
     {
         sub.dotMode = f->cbDotMode->isChecked();
-        sub.dotTime = float(f->sbDotTime->value());
-        sub.dotSpacing = float(f->sbDotSpacing->value()) / L;
+        StoreScaled(sub.dotTime, f->sbDotTime);
+        StoreScaled(sub.dotSpacing, f->sbDotSpacing, L);
     }
     c.negative = f->cbNegative->isChecked();
     c.passThrough = f->cbPassThrough->isChecked();
@@ -704,31 +704,34 @@ void CutSettingEdit::StoreControls()
     // The image mode, interval and DPI last.
     if (f->cbImgMode->currentIndex() >= 0)
         c.ditherMode = DitherMode(f->cbImgMode->currentIndex());
-    sub.interval = float((image ? f->sbImgInterval : f->sbInterval)->value()) / intervalFactor;
-    StoreWhole(sub.angle, (image ? f->sbImgAngle : f->sbAngle)->value());
+    StoreScaled(sub.interval, image ? f->sbImgInterval : f->sbInterval, intervalFactor);
+    StoreWhole(sub.angle, image ? f->sbImgAngle : f->sbAngle);
     if (image)
     {
-        c.cellsPerInch = float(f->sbHalftoneCells->value());
-        c.halftoneAngle = float(f->sbHalftoneAngle->value());
+        StoreScaled(c.cellsPerInch, f->sbHalftoneCells);
+        StoreScaled(c.halftoneAngle, f->sbHalftoneAngle);
         sub.overscan = f->cbOverscan_Image->isChecked();
-        sub.overscanPercent = float(f->sbOverscan_Image->value());
+        StoreScaled(sub.overscanPercent, f->sbOverscan_Image);
         sub.bidir = f->cbImgBiDir->isChecked();
         sub.useDotCorrection = f->cbDotSizeCorrection_Img->isChecked();
-        sub.dotWidth = float(f->sbDotSize_Img->value());
+        StoreScaled(sub.dotWidth, f->sbDotSize_Img);
     }
     else
     {
         sub.overscan = f->cbOverscan->isChecked();
-        sub.overscanPercent = float(f->sbOverscan->value());
+        StoreScaled(sub.overscanPercent, f->sbOverscan);
         sub.floodFill = f->cbFloodFill->isChecked();
         sub.bidir = f->cbBiDirectional->isChecked();
     }
-    StoreWhole(c.dpi, f->sbImgDPI->value());
+    StoreWhole(c.dpi, f->sbImgDPI);
 
     if (DeviceFlag("EnableQPulse"))
     {
-        sub.QPulseWidth = float(f->sbQPulseWidth->value());
-        sub.frequency = RoundIntoRange(f->sbPulseFrequency->value() * 1000.0, INT_MIN, INT_MAX);
+        // The pulse frequency wins over the override boxes.
+        StoreScaled(sub.QPulseWidth, f->sbQPulseWidth);
+        sub.frequency = Untouched(f->sbPulseFrequency)
+                            ? loadedFrequency
+                            : RoundIntoRange(f->sbPulseFrequency->value() * 1000.0, INT_MIN, INT_MAX);
     }
 
     c.SubLayers()[m_currentSubLayer] = sub;
@@ -788,6 +791,7 @@ void CutSettingEdit::ShowTypePane()
                     f->sbRampLength, f->cbFloodFill},
                    type == CutType_Fill);
     }
+    FitStackToPage(f->swTypePane);
     adjustSize();
 }
 

@@ -57,12 +57,6 @@ qint32 CheckedScanOrder(QAbstractButton* independent, QAbstractButton* groups, Q
     return current;
 }
 
-void StoreWhole(float& field, int shown)
-{
-    if (shown != TruncatedForBox(field))
-        field = float(shown);
-}
-
 void StoreCount(qint32& field, const QSpinBox* box)
 {
     if (box->value() != std::clamp(field, box->minimum(), box->maximum()))
@@ -154,12 +148,13 @@ void CutSettingEditGalvo::RefreshControls()
     SetVisible({f->lblCutMode, f->cbCutMode, f->lblNumPasses_global, f->sbNumPasses_global}, !firstImage);
 
     m_refreshing = true;
+    m_loaded.clear();
     const bool simple = BeginnerMode();
     const QColor colour = c.layer ? c.layer->color : QColor();
     f->frColor->setStyleSheet(
         QString::asprintf("QFrame {background-color: #%02x%02x%02x}", colour.red(), colour.green(), colour.blue()));
     f->leLayerName->setText(c.name);
-    f->sbNumPasses_global->setValue(c.globalRepeat);
+    Load(f->sbNumPasses_global, c.globalRepeat);
 
     const float maxSpeed = MaxSpeed(d);
     f->lblSpeed_Unit->setText(units.speedName);
@@ -185,7 +180,7 @@ void CutSettingEditGalvo::RefreshControls()
     {
         f->sbFrequency->setRange(double(DriverSetting(d, "Laser_MinFreq", 20.0f)),
                                  double(DriverSetting(d, "Laser_MaxFreq", 80.0f)));
-        f->sbFrequency->setValue(sub.frequency / 1000.0);
+        Load(f->sbFrequency, sub.frequency / 1000.0);
     }
     else
     {
@@ -202,7 +197,7 @@ void CutSettingEditGalvo::RefreshControls()
         const bool hundredths = d->UsesFinePulseWidth();
         f->sbQPulseWidth->setDecimals(hundredths ? 2 : 0);
         f->sbQPulseWidth->setMinimum(hundredths ? 0.05 : 1.0);
-        f->sbQPulseWidth->setValue(double(sub.QPulseWidth));
+        Load(f->sbQPulseWidth, double(sub.QPulseWidth));
     }
     else
     {
@@ -221,18 +216,17 @@ void CutSettingEditGalvo::RefreshControls()
 
     f->lblKerf->setText(Text("Kerf offset (%1)").arg(units.lengthAbbrev));
     UnitSpinBox::SetLengthValue(f->sbKerf, -5.0f, 5.0f, 0.025f, 3);
-    f->sbKerf->setValue(double(sub.kerf * L));
+    Load(f->sbKerf, double(sub.kerf * L));
 
+    // A speed above the device's maximum shows, and stores, as the maximum.
     f->sbSpeed->setEnabled(!sub.defaultSpeed);
-    if (sub.speed > maxSpeed)
-        sub.speed = maxSpeed;
-    f->sbSpeed->setValue(double(sub.speed * V));
+    Load(f->sbSpeed, double(sub.speed * V));
 
-    f->sbMinPower->setValue(double(sub.minPower));
-    f->sbMaxPower->setValue(double(sub.maxPower));
-    f->sbNumPasses->setValue(sub.numPasses);
-    f->sbAnglePerPass->setValue(double(sub.anglePerPass));
-    f->sbAnglePerPass_Img->setValue(double(sub.anglePerPass));
+    Load(f->sbMinPower, double(sub.minPower));
+    Load(f->sbMaxPower, double(sub.maxPower));
+    Load(f->sbNumPasses, sub.numPasses);
+    Load(f->sbAnglePerPass, double(sub.anglePerPass));
+    Load(f->sbAnglePerPass_Img, double(sub.anglePerPass));
 
     UnitSpinBox::SetLengthValue(f->sbPerfCut, 0.01f, 1000.0f, 0.1f, 2);
     UnitSpinBox::SetLengthValue(f->sbPerfSkip, 0.01f, 1000.0f, 0.1f, 2);
@@ -253,18 +247,18 @@ void CutSettingEditGalvo::RefreshControls()
         m_editing.savedTabs.tabCount = 1;
     }
     f->cbPerforationMode->setChecked(sub.perforate);
-    f->sbPerfCut->setValue(double(sub.perfLen * L));
-    f->sbPerfSkip->setValue(double(sub.perfSkip * L));
+    Load(f->sbPerfCut, double(sub.perfLen * L));
+    Load(f->sbPerfSkip, double(sub.perfSkip * L));
     int lineSubLayers = 0;
     for (const CutSubLayer& s : c.SubLayersConst())
         lineSubLayers += s.type == CutType_Line ? 1 : 0;
     f->lblTabWarning->setVisible(lineSubLayers >= 2);
     f->grp_Tabs->setChecked(sub.tabsEnabled);
-    f->sbTabSpacing->setValue(double(c.tabSpacing * L));
-    f->sbTabCount->setValue(c.tabCount);
-    f->sbTabCountMax->setValue(c.tabCountMax);
-    f->sbTabSize->setValue(double(c.tabSize * L));
-    f->sbTabCutPower->setValue(TruncatedForBox(c.tabCutPower));
+    Load(f->sbTabSpacing, double(c.tabSpacing * L));
+    Load(f->sbTabCount, c.tabCount);
+    Load(f->sbTabCountMax, c.tabCountMax);
+    Load(f->sbTabSize, double(c.tabSize * L));
+    Load(f->sbTabCutPower, TruncatedForBox(c.tabCutPower));
     f->cbTabsLimitMax->setChecked(c.limitMaxTabs);
     f->cbSkipInner->setChecked(c.skipInnerTabs);
     SetEnabled({f->sbPerfCut, f->sbPerfSkip}, sub.perforate);
@@ -332,43 +326,43 @@ void CutSettingEditGalvo::RefreshControls()
         f->lblNumPasses_Scan->setText(Text("Clean after # passes"));
     }
 
-    f->sbInterval->setValue(double(sub.interval) * intervalFactor);
+    Load(f->sbInterval, double(sub.interval) * intervalFactor);
     if (sub.interval > 0.0f)
-        f->sbLinesPerInch->setValue(25.4 / double(sub.interval));
-    f->sbAngle->setValue(TruncatedForBox(sub.angle));
+        Load(f->sbLinesPerInch, 25.4 / double(sub.interval));
+    Load(f->sbAngle, TruncatedForBox(sub.angle));
 
     UnitSpinBox::SetLengthValue(f->sbRampLength, 0.0f, 10.0f, 0.25f, 2);
     UnitSpinBox::SetLengthValue(f->sbRampLength_Image, 0.0f, 10.0f, 0.25f, 2);
-    f->sbRampLength->setValue(double(sub.rampLength * L));
-    f->sbRampLength_Image->setValue(double(sub.rampLength * L));
+    Load(f->sbRampLength, double(sub.rampLength * L));
+    Load(f->sbRampLength_Image, double(sub.rampLength * L));
     f->cbRampOuter->setChecked(sub.rampOuter);
     f->cbRampOuter->setEnabled(sub.rampLength != 0.0f);
     f->sbRampLength_Image->setEnabled(c.ditherMode == DitherMode_Threshold);
 
-    f->sbNumPasses_Scan->setValue(sub.numPasses);
+    Load(f->sbNumPasses_Scan, sub.numPasses);
     f->cbNegative->setChecked(c.negative);
     f->cbPassThrough->setChecked(c.passThrough);
     f->cbImgMode->setCurrentIndex(c.ditherMode);
     f->cbEnableCleanUpPass->setChecked(c.cleanupPass);
-    f->sbImgDPI->setValue(TruncatedForBox(c.dpi));
+    Load(f->sbImgDPI, TruncatedForBox(c.dpi));
     if (c.dpi > 0.0f)
-        f->sbImgInterval->setValue(double(25.4f / c.dpi) * intervalFactor);
+        Load(f->sbImgInterval, double(25.4f / c.dpi) * intervalFactor);
 
     f->cbEnableDotWidthAdjust_Scan->setChecked(sub.useDotCorrection);
     f->cbEnableDotWidthAdjust_Image->setChecked(sub.useDotCorrection);
-    f->sbDotWidth_Scan->setValue(double(sub.dotWidth));
-    f->sbDotWidth_Image->setValue(double(sub.dotWidth));
+    Load(f->sbDotWidth_Scan, double(sub.dotWidth));
+    Load(f->sbDotWidth_Image, double(sub.dotWidth));
 
-    f->sbImgAngle->setValue(TruncatedForBox(sub.angle));
+    Load(f->sbImgAngle, TruncatedForBox(sub.angle));
     f->cbImgBiDir->setChecked(sub.bidir);
-    f->sbNumPasses_Image->setValue(sub.numPasses);
-    f->sbHalftoneCells->setValue(double(c.cellsPerInch));
-    f->sbHalftoneAngle->setValue(double(c.halftoneAngle));
+    Load(f->sbNumPasses_Image, sub.numPasses);
+    Load(f->sbHalftoneCells, double(c.cellsPerInch));
+    Load(f->sbHalftoneAngle, double(c.halftoneAngle));
 
     PassThroughClicked(c.passThrough);
 
-    f->sbMinDotDelay->setValue(double(sub.startDelay));
-    f->sbMaxDotDelay->setValue(double(sub.endDelay));
+    Load(f->sbMinDotDelay, double(sub.startDelay));
+    Load(f->sbMaxDotDelay, double(sub.endDelay));
 
     if (sub.type == CutType_Image)
     {
@@ -386,10 +380,10 @@ void CutSettingEditGalvo::RefreshControls()
 
     f->cbWobble->setChecked(sub.wobbleEnable);
     f->cbWobble_Scan->setChecked(sub.wobbleEnable);
-    f->sbWobbleStep->setValue(double(sub.wobbleStep));
-    f->sbWobbleStep_Scan->setValue(double(sub.wobbleStep));
-    f->sbWobbleSize->setValue(double(sub.wobbleSize));
-    f->sbWobbleSize_Scan->setValue(double(sub.wobbleSize));
+    Load(f->sbWobbleStep, double(sub.wobbleStep));
+    Load(f->sbWobbleStep_Scan, double(sub.wobbleStep));
+    Load(f->sbWobbleSize, double(sub.wobbleSize));
+    Load(f->sbWobbleSize_Scan, double(sub.wobbleSize));
     EnableWobble(sub.wobbleEnable);
 
     const float tabSize = float(f->sbTabSize->value()) / L;
@@ -425,8 +419,8 @@ void CutSettingEditGalvo::RefreshControls()
         f->tabCuts->setVisible(firstImage && c.ditherMode == DitherMode_3DSlice);
     }
 
-    f->sbStartDelay->setValue(TruncatedForBox(sub.startDelay));
-    f->sbEndDelay->setValue(TruncatedForBox(sub.endDelay));
+    Load(f->sbStartDelay, TruncatedForBox(sub.startDelay));
+    Load(f->sbEndDelay, TruncatedForBox(sub.endDelay));
     // The clean-up pass may add its sub-layer, whose tab the bar then shows.
     m_refreshing = false;
     UpdateCleanupPass();
@@ -450,10 +444,10 @@ void CutSettingEditGalvo::StoreControls()
     const bool fill = pane == CutType_Fill || pane == CutType_OffsetFill;
 
     sub.suboutput = f->cbSubOutput->isChecked();
-    sub.speed = float(f->sbSpeed->value()) / V;
-    sub.minPower = float(f->sbMinPower->value());
-    sub.maxPower = float(f->sbMaxPower->value());
-    sub.kerf = float(f->sbKerf->value()) / L;
+    StoreScaled(sub.speed, f->sbSpeed, V);
+    StoreScaled(sub.minPower, f->sbMinPower);
+    StoreScaled(sub.maxPower, f->sbMaxPower);
+    StoreScaled(sub.kerf, f->sbKerf, L);
     sub.numPasses = (image ? f->sbNumPasses_Image : fill ? f->sbNumPasses_Scan : f->sbNumPasses)->value();
     if (image)
     {
@@ -462,15 +456,15 @@ void CutSettingEditGalvo::StoreControls()
     }
     else if (pane == CutType_Fill)
     {
-        sub.anglePerPass = float(f->sbAnglePerPass->value());
+        StoreScaled(sub.anglePerPass, f->sbAnglePerPass);
     }
     if (pane >= CutType_Line && pane <= CutType_OffsetFill && f->cbCutMode->currentIndex() >= 0)
         sub.type = CutType(f->cbCutMode->currentIndex());
     c.doOutput = f->cbOutput->isChecked();
-    if (d && d->SupportsFrequencyOverride())
+    if (d && d->SupportsFrequencyOverride() && !Untouched(f->sbFrequency))
         sub.frequency = RoundIntoRange(f->sbFrequency->value() * 1000.0, INT_MIN, INT_MAX);
     if (d && d->SupportsQPulseWidth())
-        sub.QPulseWidth = float(f->sbQPulseWidth->value());
+        StoreScaled(sub.QPulseWidth, f->sbQPulseWidth);
     if (d && d->HasSecondSource() && d->SecondSourceEnabled())
         sub.useAltSource = f->cbUseLaser2->isChecked();
     sub.OverrideGalvoTimings = f->cbOverrideTiming->isChecked();
@@ -480,67 +474,68 @@ void CutSettingEditGalvo::StoreControls()
         sub.LaserOff_TC = f->sbLaserOffTC->value();
         sub.End_TC = f->sbEndTC->value();
         sub.Polygon_TC = f->sbPolyTC->value();
-        StoreWhole(sub.JumpSpeed, f->sbJumpSpeed->value());
+        StoreWhole(sub.JumpSpeed, f->sbJumpSpeed);
         sub.MinJumpDelay = f->sbMinJumpDelay->value();
         sub.MaxJumpDelay = f->sbMaxJumpDelay->value();
-        sub.JumpDistLimit = float(f->sbJumpDistLimit->value());
+        StoreScaled(sub.JumpDistLimit, f->sbJumpDistLimit);
     }
-    StoreWhole(sub.startDelay, f->sbStartDelay->value());
-    StoreWhole(sub.endDelay, f->sbEndDelay->value());
+    StoreWhole(sub.startDelay, f->sbStartDelay);
+    StoreWhole(sub.endDelay, f->sbEndDelay);
     if (image)
     {
-        sub.startDelay = float(f->sbMinDotDelay->value());
-        sub.endDelay = float(f->sbMaxDotDelay->value());
+        // Image dot mode shows the two delays as the dot delays.
+        StoreScaled(sub.startDelay, f->sbMinDotDelay);
+        StoreScaled(sub.endDelay, f->sbMaxDotDelay);
     }
     sub.crossHatch = f->cbCrossHatch->isChecked();
-    sub.rampLength = float((image ? f->sbRampLength_Image : f->sbRampLength)->value()) / L;
+    StoreScaled(sub.rampLength, image ? f->sbRampLength_Image : f->sbRampLength, L);
     sub.rampOuter = image ? false : f->cbRampOuter->isChecked();
     sub.scanOpt = image ? CheckedScanOrder(f->rbIndependent_Image, f->rbMergeGroups_Image, f->rbMergeAll_Image,
                                            sub.scanOpt)
                         : CheckedScanOrder(f->rbIndependent, f->rbMergeGroups, f->rbMergeAll, sub.scanOpt);
     sub.tabsEnabled = f->grp_Tabs->isChecked();
     c.manualTabs = f->rbTabsManual->isChecked();
-    c.tabSize = float(f->sbTabSize->value()) / L;
-    StoreWhole(c.tabCutPower, f->sbTabCutPower->value());
+    StoreScaled(c.tabSize, f->sbTabSize, L);
+    StoreWhole(c.tabCutPower, f->sbTabCutPower);
     c.skipInnerTabs = f->cbSkipInner->isChecked();
     c.tabsUseSpacing = f->rbTabUseSpacing->isChecked();
     StoreCount(c.tabCount, f->sbTabCount);
     StoreCount(c.tabCountMax, f->sbTabCountMax);
     c.limitMaxTabs = f->cbTabsLimitMax->isChecked();
-    c.tabSpacing = float(f->sbTabSpacing->value()) / L;
+    StoreScaled(c.tabSpacing, f->sbTabSpacing, L);
     sub.perforate = f->cbPerforationMode->isChecked();
     if (sub.perforate)
     {
-        sub.perfLen = float(f->sbPerfCut->value()) / L;
-        sub.perfSkip = float(f->sbPerfSkip->value()) / L;
+        StoreScaled(sub.perfLen, f->sbPerfCut, L);
+        StoreScaled(sub.perfSkip, f->sbPerfSkip, L);
     }
     c.negative = f->cbNegative->isChecked();
     c.passThrough = f->cbPassThrough->isChecked();
     if (f->cbImgMode->currentIndex() >= 0)
         c.ditherMode = DitherMode(f->cbImgMode->currentIndex());
     c.cleanupPass = f->cbEnableCleanUpPass->isChecked();
-    sub.interval = float((image ? f->sbImgInterval : f->sbInterval)->value()) / intervalFactor;
-    StoreWhole(sub.angle, (image ? f->sbImgAngle : f->sbAngle)->value());
+    StoreScaled(sub.interval, image ? f->sbImgInterval : f->sbInterval, intervalFactor);
+    StoreWhole(sub.angle, image ? f->sbImgAngle : f->sbAngle);
     if (image)
     {
-        c.cellsPerInch = float(f->sbHalftoneCells->value());
-        c.halftoneAngle = float(f->sbHalftoneAngle->value());
+        StoreScaled(c.cellsPerInch, f->sbHalftoneCells);
+        StoreScaled(c.halftoneAngle, f->sbHalftoneAngle);
     }
     sub.bidir = (image ? f->cbImgBiDir : f->cbBiDirectional)->isChecked();
-    sub.dotWidth = float((image ? f->sbDotWidth_Image : f->sbDotWidth_Scan)->value());
+    StoreScaled(sub.dotWidth, image ? f->sbDotWidth_Image : f->sbDotWidth_Scan);
     sub.useDotCorrection = (image ? f->cbEnableDotWidthAdjust_Image : f->cbEnableDotWidthAdjust_Scan)->isChecked();
     if (!image)
         sub.floodFill = f->cbFloodFill->isChecked();
     const bool sliced = image && c.ditherMode == DitherMode_3DSlice && !c.passThrough;
     if (sliced)
-        sub.anglePerPass = float(f->sbAnglePerPass_Img->value());
-    StoreWhole(c.dpi, f->sbImgDPI->value());
+        StoreScaled(sub.anglePerPass, f->sbAnglePerPass_Img);
+    StoreWhole(c.dpi, f->sbImgDPI);
     if (!sliced && (pane == CutType_Line || fill))
     {
         const bool scan = fill;
         sub.wobbleEnable = (scan ? f->cbWobble_Scan : f->cbWobble)->isChecked();
-        sub.wobbleStep = float((scan ? f->sbWobbleStep_Scan : f->sbWobbleStep)->value());
-        sub.wobbleSize = float((scan ? f->sbWobbleSize_Scan : f->sbWobbleSize)->value());
+        StoreScaled(sub.wobbleStep, scan ? f->sbWobbleStep_Scan : f->sbWobbleStep);
+        StoreScaled(sub.wobbleSize, scan ? f->sbWobbleSize_Scan : f->sbWobbleSize);
     }
     if (pane == CutType_Fill)
         sub.autoRotate = f->cbAutoRotate->isChecked();
@@ -575,6 +570,7 @@ void CutSettingEditGalvo::ShowTypePane()
         f->lineCutAfter->setEnabled(false);
     }
     f->pbEditTiming->setText(Text("Show Timings"));
+    FitStackToPage(f->swTypePane);
 }
 
 void CutSettingEditGalvo::UpdateCleanupPass()
@@ -618,14 +614,14 @@ void CutSettingEditGalvo::ApplyTimingOverride()
     if (on)
     {
         const CutSubLayer& sub = CurrentSub();
-        f->sbLaserOnTC->setValue(sub.LaserOn_TC);
-        f->sbLaserOffTC->setValue(sub.LaserOff_TC);
-        f->sbEndTC->setValue(sub.End_TC);
-        f->sbPolyTC->setValue(sub.Polygon_TC);
-        f->sbJumpSpeed->setValue(TruncatedForBox(sub.JumpSpeed));
-        f->sbMinJumpDelay->setValue(sub.MinJumpDelay);
-        f->sbMaxJumpDelay->setValue(sub.MaxJumpDelay);
-        f->sbJumpDistLimit->setValue(double(sub.JumpDistLimit));
+        Load(f->sbLaserOnTC, sub.LaserOn_TC);
+        Load(f->sbLaserOffTC, sub.LaserOff_TC);
+        Load(f->sbEndTC, sub.End_TC);
+        Load(f->sbPolyTC, sub.Polygon_TC);
+        Load(f->sbJumpSpeed, TruncatedForBox(sub.JumpSpeed));
+        Load(f->sbMinJumpDelay, sub.MinJumpDelay);
+        Load(f->sbMaxJumpDelay, sub.MaxJumpDelay);
+        Load(f->sbJumpDistLimit, double(sub.JumpDistLimit));
         return;
     }
     if (m_togglingTimingOverride)
@@ -643,14 +639,14 @@ void CutSettingEditGalvo::ApplyTimingOverride()
     {
         int value = 0;
         if (device->GetSettingInt(QLatin1StringView(key), value))
-            box->setValue(value);
+            Load(box, value);
     }
     float jumpSpeed = 0.0f;
     if (device->GetSettingFloat(QLatin1StringView("Default_JumpSpeed"), jumpSpeed))
-        f->sbJumpSpeed->setValue(TruncatedForBox(jumpSpeed));
+        Load(f->sbJumpSpeed, TruncatedForBox(jumpSpeed));
     float distance = 0.0f;
     if (device->GetSettingFloat(QLatin1StringView("Default_MaxJumpDistance"), distance))
-        f->sbJumpDistLimit->setValue(double(distance));
+        Load(f->sbJumpDistLimit, double(distance));
 }
 
 void CutSettingEditGalvo::EnableWobble(bool enabled)
@@ -675,6 +671,7 @@ void CutSettingEditGalvo::on_pbEditTiming_clicked()
     }
     ui->pbEditTiming->setText(Text("Hide Timings"));
     ui->swTypePane->setCurrentIndex(3);
+    FitStackToPage(ui->swTypePane);
 }
 
 void CutSettingEditGalvo::on_cbPerforationMode_clicked(bool checked)

@@ -22,7 +22,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QTransform>
 
@@ -200,6 +203,57 @@ void CutSettingEditShared<Form>::SetBoxGuarded(QDoubleSpinBox* box, double value
     m_refreshing = true;
     box->setValue(value);
     m_refreshing = was;
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::Load(QDoubleSpinBox* box, double shown)
+{
+    m_loaded.insert(box, shown);
+    box->setValue(shown);
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::Load(QSpinBox* box, int shown)
+{
+    m_loaded.insert(box, double(shown));
+    box->setValue(shown);
+}
+
+template <class Form>
+bool CutSettingEditShared<Form>::Untouched(const QDoubleSpinBox* box) const
+{
+    const auto it = m_loaded.constFind(box);
+    if (it == m_loaded.constEnd())
+        return false;
+    const double loaded = it.value();
+    if (!(loaded >= box->minimum() && loaded <= box->maximum()))
+        return false;
+    // The box keeps its value rounded to its decimals as it shows them.
+    return box->value() == QString::number(loaded, 'f', box->decimals()).toDouble();
+}
+
+template <class Form>
+bool CutSettingEditShared<Form>::Untouched(const QSpinBox* box) const
+{
+    const auto it = m_loaded.constFind(box);
+    if (it == m_loaded.constEnd())
+        return false;
+    const double loaded = it.value();
+    return loaded >= box->minimum() && loaded <= box->maximum() && double(box->value()) == loaded;
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::StoreScaled(float& field, const QDoubleSpinBox* box, float factor) const
+{
+    if (!Untouched(box))
+        field = float(box->value()) / factor;
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::StoreWhole(float& field, const QSpinBox* box) const
+{
+    if (!Untouched(box))
+        field = float(box->value());
 }
 
 template <class Form>
@@ -407,9 +461,22 @@ void CutSettingEditShared<Form>::MoveSubLayer(int from, int to)
 template <class Form>
 void CutSettingEditShared<Form>::SizeOnShow()
 {
+    if (QLayout* layout = m_dialog->layout())
+        layout->activate();
     const QSize hint = m_dialog->sizeHint();
     m_dialog->resize(std::min(hint.width(), 500), hint.height());
     ui->tabCuts->setMinimumHeight(ui->tabCuts->sizeHint().height());
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::FitStackToPage(QStackedWidget* stack)
+{
+    for (int i = 0; i < stack->count(); ++i)
+    {
+        QWidget* page = stack->widget(i);
+        const auto policy = page == stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+    }
 }
 
 template <class Form>

@@ -10,6 +10,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "dialogs/CutSettingEditForms.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -22,6 +23,8 @@
 class Protocol;
 class QDialog;
 class QDoubleSpinBox;
+class QSpinBox;
+class QStackedWidget;
 class QKeyEvent;
 class Shape;
 struct DeviceRecord;
@@ -97,6 +100,9 @@ protected:
     void RebuildSubLayerTabs(int select);
     void RetitleTabs();
     void SizeOnShow();
+    // Only the page shown asks for room: the others would keep the dialog
+    // as wide and as tall as the largest page.
+    static void FitStackToPage(QStackedWidget* stack);
     bool HelpKey(QKeyEvent* event);
     void MoveSubLayer(int from, int to);
 
@@ -163,6 +169,19 @@ protected:
     void SetBoxGuarded(QDoubleSpinBox* box, double value);
     static void Repaint();
 
+    // Loading notes what each number box was given, so that storing tells a
+    // box the user left alone: it keeps its field exactly as it was, instead
+    // of the box's rounding or truncation of it. A box whose loaded value lay
+    // outside its range shows and stores the nearest end.
+    void Load(QDoubleSpinBox* box, double shown);
+    void Load(QSpinBox* box, int shown);
+    bool Untouched(const QDoubleSpinBox* box) const;
+    bool Untouched(const QSpinBox* box) const;
+    // field = box / factor unless the box is untouched.
+    void StoreScaled(float& field, const QDoubleSpinBox* box, float factor = 1.0f) const;
+    // A float shown truncated in a whole-number box.
+    void StoreWhole(float& field, const QSpinBox* box) const;
+
     QDialog* m_dialog;
     std::unique_ptr<Form> ui;
 
@@ -182,6 +201,7 @@ protected:
     int m_currentSubLayer = 0;
     bool m_tabMoved = false;
     QIcon m_typeIcons[4];
+    QHash<const QObject*, double> m_loaded;
 };
 
 // Float fields shown in whole-number boxes: the shown value, truncated

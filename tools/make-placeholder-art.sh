@@ -338,3 +338,20 @@ profile profile_3 "#8E44AD" 3
 profile profile_4 "#C0392B" 4
 profile profile_5 "#16A085" 5
 profile profile_logo "#2C3E50" K
+
+# Scan pattern pictures of the layer settings dialogs, 256 x 256: scan lines
+# that all run left to right (an arrow each), lines run back and forth
+# (joined at alternate ends, an arrow at the last), and outlines followed
+# inwards.
+set --
+for y in 40 96 152 208; do
+    set -- "$@" -draw "line 24,$y 206,$y" -draw "polygon 204,$((y - 16)) 240,$y 204,$((y + 16))"
+done
+picture "$RES/icons/unidirectional.png" 256x256 -fill "#2C3E50" -stroke "#2C3E50" -strokewidth 10 "$@"
+picture "$RES/icons/bidirectional_256.png" 256x256 -fill none -stroke "#2C3E50" -strokewidth 10 \
+    -draw "line 24,40 216,40" -draw "line 216,40 216,96" -draw "line 216,96 40,96" -draw "line 40,96 40,152" \
+    -draw "line 40,152 216,152" -draw "line 216,152 216,208" -draw "line 216,208 206,208" \
+    -fill "#2C3E50" -draw "polygon 204,192 240,208 204,224"
+picture "$RES/icons/offsetfill.png" 256x256 -fill none -stroke "#8E44AD" -strokewidth 10 \
+    -draw "roundrectangle 16,16 240,240 36,36" -draw "roundrectangle 48,48 208,208 24,24" \
+    -draw "roundrectangle 80,80 176,176 14,14" -draw "roundrectangle 112,112 144,144 4,4"
