@@ -584,6 +584,51 @@ private slots:
             << QList<Shown>{{"cbSubOutput", "enabled", true},
                             {"cbSubOutput", "toolTip", QStringLiteral("Enable or disable this sublayer")}}
             << untouched << QList<Stored>{};
+        QTest::newRow("pulse boxes with EnableQPulse")
+            << 0 << int(Ruida5Driver) << false << QJsonObject{{"EnableQPulse", true}}
+            << Setup([](CutSetting& s) { s.SubLayers()[0].QPulseWidth = 150; })
+            << QList<Shown>{{"sbQPulseWidth", "hidden", false}, {"sbPulseFrequency", "hidden", false},
+                            {"sbQPulseWidth", "value", 150.0}, {"sbPulseFrequency", "value", 20.0}}
+            << Edit([](QWidget* d) {
+                   Child<QDoubleSpinBox>(d, "sbFrequency")->setValue(44);
+                   Child<QDoubleSpinBox>(d, "sbPulseFrequency")->setValue(31.5);
+                   Child<QDoubleSpinBox>(d, "sbQPulseWidth")->setValue(90);
+               })
+            << QList<Stored>{{"frequency", subInt(&CutSubLayer::frequency), 31500},
+                             {"pulse width", sub(&CutSubLayer::QPulseWidth), 90}};
+        QTest::newRow("pulse frequency wins untouched")
+            << 0 << int(Ruida5Driver) << false << QJsonObject{{"EnableQPulse", true}} << none << QList<Shown>{}
+            << Edit([](QWidget* d) { Child<QDoubleSpinBox>(d, "sbFrequency")->setValue(44); })
+            << QList<Stored>{{"frequency", subInt(&CutSubLayer::frequency), 20000}};
+        QTest::newRow("no pulse boxes without EnableQPulse")
+            << 0 << int(Ruida5Driver) << false << QJsonObject() << none
+            << QList<Shown>{{"sbQPulseWidth", "hidden", true}, {"lblPulseFrequency", "hidden", true}}
+            << Edit([](QWidget* d) { Child<QDoubleSpinBox>(d, "sbQPulseWidth")->setValue(90); })
+            << QList<Stored>{{"pulse width", sub(&CutSubLayer::QPulseWidth), 200}};
+        QTest::newRow("Z boxes with EnableZ")
+            << 0 << int(GantryDriver) << false << QJsonObject{{"EnableZ", true}} << none
+            << QList<Shown>{{"sbZOffset", "enabled", true}, {"sbZPassStep_Scan", "enabled", true}} << untouched
+            << QList<Stored>{};
+        QTest::newRow("Z boxes without EnableZ")
+            << 0 << int(GantryDriver) << false << QJsonObject() << none
+            << QList<Shown>{{"sbZOffset", "enabled", false}, {"sbZOffset_Img", "enabled", false},
+                            {"lblZStepDir", "enabled", false}}
+            << untouched << QList<Stored>{};
+        QTest::newRow("no Z on the driver")
+            << 0 << int(CorvaneDriver) << false << QJsonObject{{"EnableZ", true}} << none
+            << QList<Shown>{{"sbZOffset", "hidden", true}, {"sbZOffset_Scan", "hidden", true}} << untouched
+            << QList<Stored>{};
+        QTest::newRow("default speed and power")
+            << 0 << int(Ruida5Driver) << false << QJsonObject()
+            << Setup([](CutSetting& s) {
+                   s.SubLayers()[0].defaultSpeed = true;
+                   s.SubLayers()[0].defaultPower1 = true;
+               })
+            << QList<Shown>{{"sbSpeed", "enabled", false}, {"sbMaxPower", "enabled", false},
+                            {"cbDefaultPower", "hidden", false}, {"sbMaxPower_L2", "enabled", true}}
+            << untouched
+            << QList<Stored>{{"default speed", subBool(&CutSubLayer::defaultSpeed), 1},
+                             {"default power", subBool(&CutSubLayer::defaultPower1), 1}};
         QTest::newRow("no driver")
             << 0 << int(NoDriver) << false << QJsonObject() << none
             << QList<Shown>{{"cbOverrideFrequency", "hidden", true}, {"sbUOffset", "hidden", true},
@@ -914,6 +959,34 @@ private slots:
         QCOMPARE(Child<QWidget>(dialog.get(), "rbMergeGroups")->toolTip(), form.rbMergeGroups->toolTip());
         QCOMPARE(Child<QWidget>(dialog.get(), "rbMergeAll")->toolTip(), form.rbMergeAll->toolTip());
         QVERIFY(Child<QWidget>(dialog.get(), "rbMergeAll")->isEnabled());
+    }
+
+    void laserExclusivity_data()
+    {
+        QTest::addColumn<bool>("oneAtOnce");
+        QTest::newRow("one at once") << true;
+        QTest::newRow("both may fire") << false;
+    }
+    void laserExclusivity()
+    {
+        QFETCH(bool, oneAtOnce);
+        LayerDialogScope scope;
+        scope.device.settings = QJsonObject{{"Laser2_OnlyOneAtOnce", oneAtOnce}};
+        FakeLayerDriver driver(FakeLayerDriver::Ruida, 5);
+        auto layer = MakeLayer(31);
+        layer->SubLayers()[0].enableLaser1 = false;
+        layer->SubLayers()[0].enableLaser2 = true;
+        auto dialog = Open({layer.get()}, 0, &driver);
+        auto* first = Child<QCheckBox>(dialog.get(), "rbLaser1");
+        auto* second = Child<QCheckBox>(dialog.get(), "rbLaser2");
+        QVERIFY(!first->isChecked() && second->isChecked());
+        first->click();
+        QVERIFY(first->isChecked());
+        QCOMPARE(second->isChecked(), !oneAtOnce);
+        second->click();
+        QCOMPARE(second->isChecked(), oneAtOnce);
+        if (oneAtOnce)
+            QVERIFY(!first->isChecked());
     }
 
     // --- tabs ---------------------------------------------------------------
