@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/services/Core_Theme.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/CutLibraryLink.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -327,6 +328,30 @@ private slots:
             auto* imagePage = Child<QWidget>(dialog.get(), "pgScanImg");
             QVERIFY(minimum < imagePage->minimumSizeHint().width() + 44);
         }
+    }
+
+    // The pages' heights are measured once, on the first page choice, with
+    // a buffer of the font height x 6 + the pixel ratio x 35.
+    void paneHeights()
+    {
+        LayerDialogScope scope;
+        Core_Theme::SetFontHeightOverride(10);
+        auto layer = MakeLayer(32);
+        MessageCapture capture(true);
+        auto dialog = Open({layer.get()}, 0, nullptr);
+        Core_Theme::SetFontHeightOverride(0);
+        const QStringList lines = capture.DebugTexts();
+        QCOMPARE(lines.filter(QStringLiteral("Height:")),
+                 (QStringList{QStringLiteral("Font Height:\t\t 10"), QStringLiteral("Buffer Height:\t\t 95")}));
+        QCOMPARE(lines.filter(QStringLiteral("Pixel Ratio:")), QStringList{QStringLiteral("Pixel Ratio:\t\t 1")});
+        auto* pane = Child<QStackedWidget>(dialog.get(), "swTypePane");
+        const int line = pane->maximumHeight();
+        auto* tabs = Child<QTabWidget>(dialog.get(), "twLine");
+        QCOMPARE(line, std::max(tabs->height(), tabs->sizeHint().height()) + 95);
+        // The fill page is given the line page's height; measured only once.
+        Child<QComboBox>(dialog.get(), "cbCutMode")->setCurrentIndex(CutType_Fill);
+        QCOMPARE(pane->maximumHeight(), line);
+        QCOMPARE(capture.DebugTexts().filter(QStringLiteral("Buffer Height:")).size(), 1);
     }
 
     void helpKey()
