@@ -236,14 +236,23 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QByteArray out;
         const QString dialogShot = folder + QStringLiteral("/cutsettingslist-dialog.png");
-        QFile::remove(dialogShot);
-        QVERIFY(RunTool(QStringLiteral("import"), {QStringLiteral("-window"), dialog->id, dialogShot}, out));
-        const QImage shot(dialogShot);
-        QCOMPARE(shot.size(), QSize(width, height));
-        // The colour swatch shows the clicked layer's colour.
+        // The colour swatch shows the clicked layer's colour once the dialog
+        // is painted.
         const QStringList swatch = Line(QStringLiteral("SWATCH ")).split(QLatin1Char(' '));
         QCOMPARE(swatch.size(), 4);
-        QCOMPARE(shot.pixelColor(swatch[1].toInt(), swatch[2].toInt()).name(), swatch[3]);
+        QImage shot;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         QFile::remove(dialogShot);
+                         RunTool(QStringLiteral("import"), {QStringLiteral("-window"), dialog->id, dialogShot}, out);
+                         shot = QImage(dialogShot);
+                         return !shot.isNull() &&
+                                shot.pixelColor(swatch[1].toInt(), swatch[2].toInt()).name() == swatch[3];
+                     },
+                     kTimeoutMs),
+                 qPrintable(Line(QStringLiteral("SWATCH "))));
+        QCOMPARE(shot.size(), QSize(width, height));
 
         // Into the speed box: its text selected, 42 typed, Return accepts.
         QVERIFY(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id}));
