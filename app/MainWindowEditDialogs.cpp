@@ -685,7 +685,7 @@ void MainWindow::TraceBitmap(BitmapShape* bitmap)
 
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
-    if (dialog->deleteSource && bitmap != BackgroundCapture())
+    if (dialog->DeleteSource() && bitmap != BackgroundCapture())
         stack->Push(new UndoDeleteShapes(QList<Shape*>{bitmap}, false, true));
     stack->Push(new UndoImportShape(group, tr("Trace Bitmap", "undo name for 'Trace Bitmap'"), nullptr));
     stack->Push(new UndoChangeSelection(static_cast<Shape*>(group)));

@@ -1,13 +1,18 @@
 #include "dialogs/RadialArrayDialog.h"
 
+#include "ui_RadialArrayDialog.h"
+
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/BuiltInResources.h"
 
-RadialArrayDialog::RadialArrayDialog(QWidget* parent) : QDialog(parent), sources(CurrentSelection())
+RadialArrayDialog::RadialArrayDialog(QWidget* parent)
+    : QDialog(parent), sources(CurrentSelection()), ui(std::make_unique<Ui::RadialArrayDialog>())
 {
-    setObjectName(QStringLiteral("RadialArrayDialog"));
-    setWindowTitle(tr("Circular Array"));
+    RegisterBuiltInResources(); // the window icon
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
 RadialArrayDialog::~RadialArrayDialog()
@@ -29,3 +34,11 @@ void RadialArrayDialog::AddPreviewCopy(Shape* copy)
     if (Project* doc = GetCurrentProject())
         doc->AppendShape(copy, true);
 }
+
+void RadialArrayDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    LoadSettings();
+}
+
+void RadialArrayDialog::LoadSettings() {}

@@ -3,13 +3,22 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 class BitmapShape;
 class PathShape;
 
-// The trace image dialog as the main window uses it: shown for one bitmap;
-// on acceptance it holds the traced paths (in the image's pixels) and its
-// delete-source option. This stand-in has no form; a caller (tests) adds the
-// traced paths.
+namespace Ui
+{
+class TraceImageDialog;
+}
+
+// The image trace dialog ("Trace Image"). This holds its form and its keys:
+// F1 opens the "Trace" documentation page, every other key (Escape cancels)
+// is the dialog's. The main window hands it the bitmap and, on acceptance,
+// takes the traced paths (in the image's pixels) and reads the delete-source
+// box. The tracing itself comes with the image dialogs; until then callers
+// (tests) add the traced paths themselves.
 class TraceImageDialog : public QDialog
 {
     Q_OBJECT
@@ -20,8 +29,16 @@ public:
     ~TraceImageDialog() override;
 
     void SetBitmap(BitmapShape* shape) { bitmap = shape; }
+    // "Delete Image After Trace".
+    bool DeleteSource() const;
+    void SetDeleteSource(bool on);
 
     BitmapShape* bitmap = nullptr; // not owned
     QList<PathShape*> tracedPaths; // owned until emptied
-    bool deleteSource = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TraceImageDialog> ui;
 };

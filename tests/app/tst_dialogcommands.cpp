@@ -412,7 +412,7 @@ private slots:
                               QCOMPARE(trace->bitmap, bitmap);
                               // The image's corner pixels (0, 0) and (40, 20).
                               trace->tracedPaths.append(MakePolyline({Point2(0, 0), Point2(40, 20)}, false));
-                              trace->deleteSource = true;
+                              trace->SetDeleteSource(true);
                           });
         rig.window->on_actionTrace_Image_triggered();
         // The bitmap went; the group is the selection; one entry named after
