@@ -102,7 +102,9 @@ public:
 
 WindowBarCodeEditor g_barCodeEditor;
 
-// The three layer settings of the material test: made once per run.
+// The three layer settings of the material test: made once per run (the
+// window's life), and let go with the window, before the layer tables their
+// layer records belong to.
 std::unique_ptr<CutSetting> g_materialTestSettings[3];
 
 bool ModifiersHeld(Qt::KeyboardModifiers wanted)
@@ -218,6 +220,8 @@ void MainWindow::RemoveEditingCommands()
 {
     if (GetBarCodeEditor() == &g_barCodeEditor)
         SetBarCodeEditor(nullptr);
+    for (auto& setting : g_materialTestSettings)
+        setting.reset();
 }
 
 // --- bar codes ---
