@@ -47,6 +47,7 @@ class ShapePropertiesWidget;
 class SoundPlayer;
 class VariableTextWidget;
 struct DeviceRecord;
+struct JobOptions;
 struct Ui_MainWindow;
 
 // Time as the window's timers read it: a monotonic millisecond count for
@@ -374,6 +375,24 @@ public slots:
     // The job buttons; thin until the job road is built.
     void on_pbStart_clicked();
     void on_pbFrame_clicked();
+
+    // --- Rotary set-up, continuous framing and the galvo rotary runner
+    // (MainWindowRotary.cpp) ---
+    // The gantry or the galvo set-up, by the current driver.
+    void on_actionRotary_Setup_triggered();
+
+public:
+    void SetRotaryMirror(bool on) override;
+    bool SetIgnoreExternalTriggers(bool ignore) override;
+    // The driver's rotary switch into the window's switch; with
+    // `applyMirror` the output mirroring follows the device setting.
+    void RefreshRotaryState(bool applyMirror);
+    // The frame road's end: once, or over and over in FrameContinuous when
+    // the driver can and the device's "ContinuousFrame" asks for it.
+    void FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power, bool fire);
+    // The job road's rotary branch on galvo drivers: the runner marks the
+    // built plan while the window leaves the board's inputs to it.
+    void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
 
 protected:
     void timerEvent(QTimerEvent* e) override;

@@ -65,6 +65,17 @@ public:
         return Send_Started;
     }
 
+    // The rotary axis is galvo X (0) or Y (1) wrapped around the object,
+    // driven in motor steps.
+    bool SupportsRotaryAxis(qint32 axis) override { return axis == 0 || axis == 1; }
+    qint32 GetRotaryAxisUnits(qint32 /*axis*/) override { return 2; }
+    // The rotary switch and the gantry-style values in the device settings
+    // ("rotaryMode", "rotaryAxis", "rotarySteps", "rotaryDiameter"); false
+    // without a device record.
+    bool LoadRotarySettings(bool& enabled, qint32& axis, float& steps, float& diameter) override;
+    bool SaveRotarySettings(bool enabled, qint32 axis, float steps, float diameter) override;
+    bool IsRotaryEnabled(bool& enabled) override;
+    bool SetRotaryEnabled(bool enabled) override;
     // Rotary and external axes in the device settings; false without a
     // device record. External axes are 0 and 1.
     bool LoadGalvoRotarySettings(GalvoRotarySettings& settings) override;
