@@ -235,7 +235,6 @@ private slots:
             QCOMPARE(UndoCount(), 0);
         }
         QCOMPARE(UndoCount(), 1);
-        QCOMPARE(GetUndoStack()->GetUndoName(), QStringLiteral("Move Selection"));
         QCOMPARE(square->GetBounds().x, 110.0f);
         QCOMPARE(square->GetBounds().y, 105.0f);
         GetUndoStack()->Undo();

@@ -210,8 +210,9 @@ private slots:
 
     void aSliceAtTheStartingCountIsNotMoved()
     {
-        // Centred on the work area's middle: the slice's step count is
-        // where the axis stands.
+        // A whole shape centred on the work area's middle: the slice's step
+        // count is where the axis stands.
+        device.SetSettingBool(QLatin1StringView("rotarySplitByShape"), true);
         Entry(53, 4, 1);
         auto r = Open();
         Start(*r);

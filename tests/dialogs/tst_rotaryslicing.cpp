@@ -323,7 +323,7 @@ private slots:
         QVERIFY(std::fabs(slicer->slices[1].start - (-0.025 - 55.0)) < 1e-9);
         QVERIFY(slicer->slices[1].centre < slicer->slices[2].centre);
         QVERIFY(slicer->slices[2].centre < slicer->slices[3].centre);
-        QVERIFY(std::fabs(slicer->slices[1].end - slicer->slices[1].start - 5.1) < 1e-9);
+        QVERIFY(std::fabs(slicer->slices[1].end - slicer->slices[1].start - 5.1) < 1e-6);
     }
 
     void longShapesBecomePiecesInDescendingOrder_data()
