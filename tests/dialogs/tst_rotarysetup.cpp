@@ -7,6 +7,7 @@
 #include "dialogs/RotarySetupDialog.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/VendorBranding.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/JobRunFakes.h"
@@ -334,6 +335,46 @@ private slots:
         QVERIFY(driver.frames.isEmpty());
         QCOMPARE(Child<QLabel>(&dialog, "lblStatus")->text(),
                  QStringLiteral("Error: Settings could not be written to controller"));
+    }
+
+    void typePicturesFollowTheBranding_data()
+    {
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<bool>("chuck");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("chuck") << QString() << true << QStringLiteral(":/res/graphics/ChuckRotary.png");
+        QTest::newRow("roller") << QString() << false << QStringLiteral(":/res/graphics/RollerRotary.png");
+        QTest::newRow("partner's chuck") << QStringLiteral("Carvessa") << true
+                                         << QStringLiteral(":/res/graphics/ChuckRotary-Carva.png");
+        QTest::newRow("partner's roller") << QStringLiteral("Carvessa") << false
+                                          << QStringLiteral(":/res/graphics/RollerRotary-Carva.png");
+        QTest::newRow("another partner") << QStringLiteral("Pavoline") << true
+                                         << QStringLiteral(":/res/graphics/ChuckRotary.png");
+    }
+    void typePicturesFollowTheBranding()
+    {
+        QFETCH(QString, partner);
+        QFETCH(bool, chuck);
+        QFETCH(QString, picture);
+        const QString previous = VendorBranding();
+        SetVendorBranding(partner);
+        FakeGrblRotary driver;
+        driver.SetDevice(&device);
+        device.SetSettingBool(QLatin1StringView("rotaryIsChuck"), chuck);
+        RotarySetupDialog dialog;
+        dialog.protocol = &driver;
+        dialog.device = &device;
+        Show(dialog);
+        const QImage shown = Child<QLabel>(&dialog, "lblRotaryImage")->pixmap().toImage();
+        SetVendorBranding(previous);
+        // Through a pixmap as the label holds it; the four pictures differ.
+        const QImage expected = QPixmap(picture).toImage();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(shown, expected);
+        for (const char* other : {":/res/graphics/ChuckRotary.png", ":/res/graphics/RollerRotary.png",
+                                  ":/res/graphics/ChuckRotary-Carva.png", ":/res/graphics/RollerRotary-Carva.png"})
+            if (QLatin1String(other) != picture)
+                QVERIFY(QPixmap(QLatin1String(other)).toImage() != shown);
     }
 
     void withoutDriverNothingLoads()
