@@ -124,6 +124,7 @@ void RotaryRunner_Galvo::BuildFrameSegments(const QList<Shape*>& outlines)
 
 void RotaryRunner_Galvo::on_pbFrame_clicked()
 {
+    // Framing turns the axis and takes the guide beam: not during a run.
     if (!plan || IsRunActive())
         return;
     if (!planValid && !RebuildPlan())
@@ -187,6 +188,8 @@ void RotaryRunner_Galvo::on_pbFrame_clicked()
 
 void RotaryRunner_Galvo::on_pbShowCenter_clicked()
 {
+    if (IsRunActive())
+        return;
     const float c = BoxMillimetres(form->sbOutputCenter);
     const float bed = GetAppGlobals().workspace.bedSize.x;
     RotaryFrameSegment line;

@@ -521,6 +521,9 @@ void RotaryRunner_Galvo::on_RotaryRunner_Galvo_finished(int /*result*/)
 
 void RotaryRunner_Galvo::MoveJog(float newPosition)
 {
+    // The axis belongs to the run while one goes on.
+    if (IsRunActive())
+        return;
     if (!RotarySetupUsable())
     {
         RefuseUnusableSetup();
@@ -550,6 +553,8 @@ void RotaryRunner_Galvo::on_pbJogNeg_clicked()
 
 void RotaryRunner_Galvo::on_pbJogZero_clicked()
 {
+    if (IsRunActive())
+        return;
     if (!protocol || !protocol->MoveExternalAxis(0, float(settings.minSpeed), float(settings.maxSpeed),
                                                  float(settings.accelTimeMs), 0, false))
         return;
@@ -560,6 +565,8 @@ void RotaryRunner_Galvo::on_pbJogZero_clicked()
 
 void RotaryRunner_Galvo::on_pbSetZero_clicked()
 {
+    if (IsRunActive())
+        return;
     // A relative move of no steps zeroes the board's counter.
     if (!protocol || !protocol->MoveExternalAxis(0, float(settings.minSpeed), float(settings.maxSpeed),
                                                  float(settings.accelTimeMs), 0, true))
@@ -571,6 +578,9 @@ void RotaryRunner_Galvo::on_pbSetZero_clicked()
 
 void RotaryRunner_Galvo::on_pbSetup_clicked()
 {
+    // A run keeps the set-up it started with.
+    if (IsRunActive())
+        return;
     SaveRotaryForm();
     {
         RotarySetupDialog_Galvo setup(this);

@@ -252,6 +252,25 @@ private slots:
         QVERIFY(r->stopPressed);
     }
 
+    void theAxisBelongsToTheRun()
+    {
+        Entry(52, 3, 1);
+        Entry(62, 3, 2);
+        driver->jobMs = 1000;
+        auto r = Open();
+        Start(*r);
+        QVERIFY(Spin([this] { return driver->sentJobs.size() == 1; }));
+        const qsizetype moves = driver->axisMoves.size();
+        const qint32 origin = r->startSteps;
+        // Jogs, zero moves and the slice frame wait for the run's end.
+        for (const char* button : {"pbJogPos", "pbJogNeg", "pbJogZero", "pbSetZero", "pbFrame"})
+            QTest::mouseClick(Child<QPushButton>(r.get(), button), Qt::LeftButton);
+        QCOMPARE(driver->axisMoves.size(), moves);
+        QCOMPARE(r->startSteps, origin);
+        QVERIFY(RunToEnd(*r));
+        QCOMPARE(driver->MovedTo().last(), origin);
+    }
+
     void stopWhilePausedStopsAtOnce()
     {
         Entry(52, 3, 1);
