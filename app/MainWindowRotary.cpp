@@ -28,7 +28,8 @@ namespace
 class TriggerGuard
 {
 public:
-    explicit TriggerGuard(MainWindow& window) : m_window(window), m_previous(window.SetIgnoreExternalTriggers(true))
+    explicit TriggerGuard(MainWindow& window)
+        : m_window(window), m_previous(window.SetIgnoreExternalTriggers(true))
     {
     }
     ~TriggerGuard() { m_window.SetIgnoreExternalTriggers(m_previous); }
@@ -53,8 +54,8 @@ void MainWindow::on_actionRotary_Setup_triggered()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
     {
-        ShowWarningMessage(tr("No device configured"), tr("You have not selected a device from the devices list"),
-                           false, false, this);
+        ShowWarningMessage(tr("No device configured"),
+                           tr("You have not selected a device from the devices list"), false, false, this);
         return;
     }
     if (driver->IsGalvo())
@@ -113,7 +114,8 @@ void MainWindow::RefreshRotaryState(bool applyMirror)
         SetRotaryMirror(enabled && mirror);
 }
 
-void MainWindow::FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power, bool fire)
+void MainWindow::FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power,
+                                  bool fire)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)

@@ -55,7 +55,8 @@ struct FrameContinuousForm
     }
 };
 
-FrameContinuous::FrameContinuous(QWidget* parent) : QDialog(parent), form(std::make_unique<FrameContinuousForm>())
+FrameContinuous::FrameContinuous(QWidget* parent)
+    : QDialog(parent), form(std::make_unique<FrameContinuousForm>())
 {
     form->setupUi(this);
     frameTimer = startTimer(0, Qt::CoarseTimer);

@@ -25,7 +25,7 @@ public:
     ~FrameContinuous() override;
 
     Protocol* driver = nullptr;
-    QList<Point2> outline;           // mm, as for Protocol::Frame
+    QList<Point2> outline;               // mm, as for Protocol::Frame
     const JobOptions* options = nullptr; // the opener's record, alive for the whole run
     float speed = 0.0f;
     float power = 0.0f;

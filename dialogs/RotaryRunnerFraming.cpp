@@ -109,7 +109,8 @@ void RotaryRunner_Galvo::BuildFrameSegments(const QList<Shape*>& outlines)
         if (hull.size() > 1 && hull.first() == hull.last())
             hull.removeLast();
         // The slice's true position onto the output centre.
-        const float d = float((segment.centre + segment.correction) - (double(settings.outputCenter) - halfWork));
+        const float d =
+            float((segment.centre + segment.correction) - (double(settings.outputCenter) - halfWork));
         for (Point2& p : hull)
         {
             if (alongX)

@@ -18,6 +18,7 @@
 #include "dialogs/RunClock.h"
 #include "laser/galvo/Protocol_Galvo.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 
 #include <cmath>
 
@@ -221,8 +221,7 @@ void RotaryRunner_Galvo::RunStep()
             return;
         }
         lastSteps = slice.steps;
-        form->lblStatus
-            ->setText(Tr("Processing slice %0 of %1").arg(sliceIndex + 1).arg(sliceCount));
+        form->lblStatus->setText(Tr("Processing slice %0 of %1").arg(sliceIndex + 1).arg(sliceCount));
         SetState(WaitMove);
         return;
     }
@@ -362,10 +361,10 @@ void RotaryRunner_Galvo::MarkCurrentSlice()
         const DeviceRecord* record = protocol->device ? protocol->device : device;
         const float width = record ? record->width : 0.0f;
         const float height = record ? record->height : 0.0f;
-        const double along = (slice.centre + halfWork + slice.correction) -
-                             (double(settings.outputCenter) - halfWork);
-        const Point2 offset = settings.axis == 0 ? Point2(float(along), height / 2.0f)
-                                                 : Point2(width / 2.0f, float(along));
+        const double along =
+            (slice.centre + halfWork + slice.correction) - (double(settings.outputCenter) - halfWork);
+        const Point2 offset =
+            settings.axis == 0 ? Point2(float(along), height / 2.0f) : Point2(width / 2.0f, float(along));
         // The last slice ends the job as the driver reports it.
         if (sliceIndex == sliceCount - 1)
             SuppressGalvoJobFinished = false;

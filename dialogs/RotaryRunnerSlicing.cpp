@@ -81,8 +81,8 @@ void RotaryRunner_Galvo::SliceGroupByBands(const QList<Shape*>& group, QList<Rot
         slice.end = s0 + double(i + 1) * effectiveSplit + overlap;
         ComputeSegmentPosition(slice);
         QList<Shape*> pieces;
-        CutBand(group, slice.start + halfWork + slice.correction, slice.end + halfWork + slice.correction, alongX,
-                pieces);
+        CutBand(group, slice.start + halfWork + slice.correction, slice.end + halfWork + slice.correction,
+                alongX, pieces);
         if (pieces.isEmpty())
             continue;
         slice.shapes = pieces;

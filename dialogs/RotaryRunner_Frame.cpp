@@ -163,9 +163,9 @@ void RotaryRunner_Frame::GoToSegment(int direction)
         if (centreBase + centreOffset > bed)
             centreOffset = bed - centreBase;
         const Units& units = GetAppGlobals().units;
-        form->lblStatus->setText(Tr("Center offset = %0")
-                                     .arg(QString::number(double((centreBase + centreOffset) * units.lengthFactor),
-                                                          'f', 2)));
+        form->lblStatus->setText(
+            Tr("Center offset = %0")
+                .arg(QString::number(double((centreBase + centreOffset) * units.lengthFactor), 'f', 2)));
         if (protocol)
             protocol->SetGalvoFrameData(segment.outline, centreAxis == 0 ? Point2(centreOffset, 0.0f)
                                                                          : Point2(0.0f, centreOffset));

@@ -196,10 +196,10 @@ void RotaryRunner_GalvoForm::setupUi(QDialog* d)
     QObject::connect(buttonBox, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(buttonBox, &QDialogButtonBox::rejected, d, &QDialog::reject);
 
-    QWidget* order[] = {pbStart,         pbPause,       pbStop,         pbFrame,          pbSetup,
-                        pbSanityCheck,   sbSplitSize,   sbOverlap,      sbObjDiameter,    cbRunWholeShapes,
-                        sbMaxShapeSize,  sbOutputCenter, pbShowCenter,  rbRunByShapes,    rbRunBySlices,
-                        sbJogDist,       pbJogZero};
+    QWidget* order[] = {pbStart,        pbPause,        pbStop,       pbFrame,       pbSetup,
+                        pbSanityCheck,  sbSplitSize,    sbOverlap,    sbObjDiameter, cbRunWholeShapes,
+                        sbMaxShapeSize, sbOutputCenter, pbShowCenter, rbRunByShapes, rbRunBySlices,
+                        sbJogDist,      pbJogZero};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     retranslateUi(d);
@@ -226,8 +226,9 @@ void RotaryRunner_GalvoForm::retranslateUi(QDialog* d)
     sbOutputCenter->setToolTip(centreTip);
     pbShowCenter->setText(Tr("Show"));
     rbRunByShapes->setText(Tr("Run Shapes in Shape Order"));
-    rbRunByShapes->setToolTip(Tr("Run all shapes in their planned order, allowing the rotary to rewind\n(best "
-                                 "option for multi-pass jobs and chuck rotaries)"));
+    rbRunByShapes->setToolTip(
+        Tr("Run all shapes in their planned order, allowing the rotary to rewind\n(best "
+           "option for multi-pass jobs and chuck rotaries)"));
     rbRunBySlices->setText(Tr("Run All Shapes in Each Slice"));
     rbRunBySlices->setToolTip(Tr("Run all passes in each slice before moving onto the next one\n(Best option "
                                  "for roller rotaries, prevents rewinding)"));
@@ -246,7 +247,6 @@ void RotaryRunner_GalvoForm::retranslateUi(QDialog* d)
     pbSanityCheck->setToolTip(Tr("Check your cut settings for things that might be problems with the "
                                  "current rotary configuration."));
 }
-
 
 qint32 RotaryWrapSteps(double stepsPerRotation)
 {
@@ -614,20 +614,23 @@ void RotaryRunner_Galvo::on_pbSanityCheck_clicked()
         if (sub.type != CutType_Fill && sub.type != CutType_Image)
             continue;
         if (settings.splitByShape && sub.scanOpt != 0)
-            text += Tr("Layer %0 sub %1 is not set to fill shapes individually,\n    but your rotary is set to run "
+            text += Tr("Layer %0 sub %1 is not set to fill shapes individually,\n    but your rotary is set "
+                       "to run "
                        "whole shapes.\n\n")
                         .arg(layer->name)
                         .arg(layer->subLayerIndex);
         if (effectiveSplit <= 5.0 && settings.axis == 0 && (sub.angle == 0.0f || sub.angle == 180.0f))
-            text += Tr("Layer %0 sub %1 is scanning horizontally, along the direction\n   of rotation - it would "
-                       "work better to use a scan angle of 90 or 270\n\n")
-                        .arg(layer->name)
-                        .arg(layer->subLayerIndex);
+            text +=
+                Tr("Layer %0 sub %1 is scanning horizontally, along the direction\n   of rotation - it would "
+                   "work better to use a scan angle of 90 or 270\n\n")
+                    .arg(layer->name)
+                    .arg(layer->subLayerIndex);
         if (effectiveSplit <= 5.0 && settings.axis == 1 && (sub.angle == 90.0f || sub.angle == 270.0f))
-            text += Tr("Layer %0 sub %1 is scanning vertically, along the direction\n   of rotation - it would "
-                       "work better to use a scan angle of 0 or 180\n\n")
-                        .arg(layer->name)
-                        .arg(layer->subLayerIndex);
+            text +=
+                Tr("Layer %0 sub %1 is scanning vertically, along the direction\n   of rotation - it would "
+                   "work better to use a scan angle of 0 or 180\n\n")
+                    .arg(layer->name)
+                    .arg(layer->subLayerIndex);
     }
     if (!text.isEmpty())
         ShowWarningMessage(Tr("Possible issues found"), text, false, false, this);

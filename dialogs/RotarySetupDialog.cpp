@@ -80,8 +80,8 @@ struct RotarySetupDialogForm
 
     RotaryTypeRows Rows() const
     {
-        return {lblDiameter, lblRollerDisclaimer, lblDiameter_2, sbDiameter, sbDiameter_2, sbCircumference,
-                lblRotaryImage};
+        return {lblDiameter,  lblRollerDisclaimer, lblDiameter_2, sbDiameter,
+                sbDiameter_2, sbCircumference,     lblRotaryImage};
     }
 
     void setupUi(QDialog* d)
@@ -106,8 +106,8 @@ struct RotarySetupDialogForm
         cbMirrorOutput->setObjectName(QStringLiteral("cbMirrorOutput"));
         for (QCheckBox* c : {cbEnableRotary, cbMirrorOutput})
             c->setStyleSheet(StaticTables::SwitchStyleSheet());
-        for (QWidget* w : std::initializer_list<QWidget*>{rbChuckRotary, rbRollerRotary, cbEnableRotary,
-                                                          cbMirrorOutput})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{rbChuckRotary, rbRollerRotary, cbEnableRotary, cbMirrorOutput})
             typeColumn->addWidget(w);
         typeColumn->addStretch();
         typeRow->addLayout(typeColumn);
@@ -134,7 +134,8 @@ struct RotarySetupDialogForm
         rb_AxisBV = new QRadioButton(gbRotaryAxis);
         rb_AxisBV->setObjectName(QStringLiteral("rb_AxisBV"));
         lblCustomAxis = Label(gbRotaryAxis, "lblCustomAxis");
-        for (QWidget* w : std::initializer_list<QWidget*>{rb_AxisY, rb_AxisZ, rb_AxisAU, rb_AxisBV, lblCustomAxis})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{rb_AxisY, rb_AxisZ, rb_AxisAU, rb_AxisBV, lblCustomAxis})
             axisColumn->addWidget(w);
         left->addWidget(gbRotaryAxis);
         pbTest = new QPushButton(d);
@@ -201,15 +202,16 @@ struct RotarySetupDialogForm
         rbRollerRotary->setText(Tr("Roller"));
         cbEnableRotary->setText(Tr("Enable Rotary"));
         cbMirrorOutput->setText(Tr("Mirror Output to Rotary"));
-        cbMirrorOutput->setToolTip(Tr("When enabled, vertically flips all output to the rotary.\nReverses the "
-                                      "output without re-wiring, or turning the machine."));
+        cbMirrorOutput->setToolTip(
+            Tr("When enabled, vertically flips all output to the rotary.\nReverses the "
+               "output without re-wiring, or turning the machine."));
         gbRotaryAxis->setTitle(Tr("Rotary Axis"));
         rb_AxisY->setText(Tr("Y Axis"));
         rb_AxisZ->setText(Tr("Z Axis"));
         rb_AxisAU->setText(Tr("A Axis"));
         rb_AxisBV->setText(Tr("B Axis"));
-        lblCustomAxis->setText(
-            Tr("<html><head/><body><p align=\"center\">Axis configured in<br/>Custom GCode</p></body></html>"));
+        lblCustomAxis->setText(Tr(
+            "<html><head/><body><p align=\"center\">Axis configured in<br/>Custom GCode</p></body></html>"));
         pbTest->setText(Tr("Test"));
         lblStepsPerRot->setText(Tr("Steps per Rotation"));
         lblDiameter->setText(Tr("Roller or Object Diameter"));

@@ -153,8 +153,8 @@ struct RotarySetupDialog_GalvoForm
 
     RotaryTypeRows Rows() const
     {
-        return {lblDiameter, lblRollerDisclaimer, lblDiameter_2, sbDiameter, sbDiameter_2, sbCircumference,
-                lblRotaryImage};
+        return {lblDiameter,  lblRollerDisclaimer, lblDiameter_2, sbDiameter,
+                sbDiameter_2, sbCircumference,     lblRotaryImage};
     }
 
     void setupUi(QDialog* d)
@@ -289,8 +289,9 @@ struct RotarySetupDialog_GalvoForm
         rbRollerRotary->setText(Tr("Roller"));
         cbEnableRotary->setText(Tr("Enable Rotary"));
         cbReverseDirection->setText(Tr("Reverse Rotary Direction"));
-        cbReverseDirection->setToolTip(Tr("When enabled, vertically flips all output to the rotary.\nReverses "
-                                          "the output without re-wiring, or turning the machine."));
+        cbReverseDirection->setToolTip(
+            Tr("When enabled, vertically flips all output to the rotary.\nReverses "
+               "the output without re-wiring, or turning the machine."));
         cbReturnToStart->setText(Tr("Return to starting point"));
         cbReturnToStart->setToolTip(
             Tr("When rotary marking is complete, reset the rotary to the starting position"));
@@ -537,7 +538,7 @@ void RotarySetupDialog_Galvo::on_pbTest_clicked()
     reverse = form->cbReverseDirection->isChecked();
     const double whole = std::trunc(double(stepsPerRotation));
     qint32 pulses = whole < double(std::numeric_limits<qint32>::max()) ? qint32(whole)
-                                                                        : std::numeric_limits<qint32>::max();
+                                                                       : std::numeric_limits<qint32>::max();
     if (reverse)
         pulses = -pulses;
     const int limit = RotaryTestWaitLimitMs(stepsPerRotation, maxSpeed, accelTime);

@@ -87,10 +87,7 @@ class TestFrameNudges : public QObject
         dialog->SetOptions(true, true, true, true, true);
         return dialog;
     }
-    void Press(QWidget* target, int key)
-    {
-        QTest::keyClick(target, Qt::Key(key));
-    }
+    void Press(QWidget* target, int key) { QTest::keyClick(target, Qt::Key(key)); }
 
 private slots:
     void init()

@@ -59,7 +59,8 @@ struct FrameWatcher
         QObject::connect(&timer, &QTimer::timeout,
                          [this]
                          {
-                             auto* frame = qobject_cast<RotaryRunner_Frame*>(QApplication::activeModalWidget());
+                             auto* frame =
+                                 qobject_cast<RotaryRunner_Frame*>(QApplication::activeModalWidget());
                              if (!frame || done)
                                  return;
                              done = true;
@@ -299,7 +300,8 @@ private slots:
         QCOMPARE(status, QStringLiteral("Center offset = 310.00"));
         QCOMPARE(centre->value(), 310.0);
         // The line runs across the field at the centre, along the bed.
-        QCOMPARE(driver->outlines.last(), (QList<Point2>{Point2(300, 10), Point2(300, 390), Point2(300, 10)}));
+        QCOMPARE(driver->outlines.last(),
+                 (QList<Point2>{Point2(300, 10), Point2(300, 390), Point2(300, 10)}));
     }
 
     void frameDropsSegmentsWithoutContent_data()

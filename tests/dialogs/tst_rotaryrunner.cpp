@@ -5,8 +5,8 @@
 // its slice late (under ASan); and the dialog: the split-size warning, the
 // jogs and zero moves, the sanity check and the board inputs.
 
-#include "dialogs/RotaryRunner_Galvo.h"
 #include "dialogs/RotaryRunner_Frame.h"
+#include "dialogs/RotaryRunner_Galvo.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -105,8 +105,8 @@ class TestRotaryRunner : public QObject
     // An entry of the plan: a rectangle along X from x, 4 mm high.
     PathShape* Entry(float x, float width, qint32 id, qint32 key = 0)
     {
-        PathShape* p = MakePolyline({Point2(x, 40), Point2(x + width, 40), Point2(x + width, 44), Point2(x, 44)},
-                                    true, layer.get());
+        PathShape* p = MakePolyline(
+            {Point2(x, 40), Point2(x + width, 40), Point2(x + width, 44), Point2(x, 44)}, true, layer.get());
         p->loadIndex = id;
         p->sortKey = key;
         plan->output.append(p);
@@ -123,10 +123,7 @@ class TestRotaryRunner : public QObject
             qFatal("runner not shown");
         return r;
     }
-    void Start(Runner& r)
-    {
-        QTest::mouseClick(Child<QPushButton>(&r, "pbStart"), Qt::LeftButton);
-    }
+    void Start(Runner& r) { QTest::mouseClick(Child<QPushButton>(&r, "pbStart"), Qt::LeftButton); }
     bool RunToEnd(Runner& r)
     {
         return Spin([&r] { return !r.IsRunActive(); });
@@ -439,7 +436,8 @@ private slots:
         Start(*r);
         QVERIFY(!r->IsRunActive());
         QCOMPARE(boxes->boxes.size(), 1);
-        QCOMPARE(boxes->boxes[0].text, QStringLiteral("Please close door / check the door switch and try again"));
+        QCOMPARE(boxes->boxes[0].text,
+                 QStringLiteral("Please close door / check the door switch and try again"));
         QCOMPARE(boxes->boxes[0].picture, AlertPicture_Critical);
     }
 
@@ -556,21 +554,24 @@ private slots:
         QTest::addColumn<bool>("wholeShapes");
         QTest::addColumn<float>("split");
         QTest::addColumn<QStringList>("findings");
-        const QString individually =
-            QStringLiteral("Layer C00 sub 0 is not set to fill shapes individually,\n    but your rotary is set "
-                           "to run whole shapes.\n\n");
-        const QString horizontal = QStringLiteral("Layer C00 sub 0 is scanning horizontally, along the direction\n "
-                                                  "  of rotation - it would work better to use a scan angle of 90 "
-                                                  "or 270\n\n");
-        const QString vertical = QStringLiteral("Layer C00 sub 0 is scanning vertically, along the direction\n   "
-                                                "of rotation - it would work better to use a scan angle of 0 or "
-                                                "180\n\n");
-        QTest::newRow("fill by group, whole shapes") << 1 << 1 << 90.0f << 0 << true << 10.0f
-                                                     << QStringList{individually};
+        const QString individually = QStringLiteral(
+            "Layer C00 sub 0 is not set to fill shapes individually,\n    but your rotary is set "
+            "to run whole shapes.\n\n");
+        const QString horizontal =
+            QStringLiteral("Layer C00 sub 0 is scanning horizontally, along the direction\n "
+                           "  of rotation - it would work better to use a scan angle of 90 "
+                           "or 270\n\n");
+        const QString vertical =
+            QStringLiteral("Layer C00 sub 0 is scanning vertically, along the direction\n   "
+                           "of rotation - it would work better to use a scan angle of 0 or "
+                           "180\n\n");
+        QTest::newRow("fill by group, whole shapes")
+            << 1 << 1 << 90.0f << 0 << true << 10.0f << QStringList{individually};
         QTest::newRow("fill individually") << 1 << 0 << 90.0f << 0 << true << 10.0f << QStringList{};
-        QTest::newRow("angle 0 on X, 5 mm") << 1 << 0 << 0.0f << 0 << false << 5.0f << QStringList{horizontal};
-        QTest::newRow("angle 180 on X, 2 mm") << 4 << 0 << 180.0f << 0 << false << 2.0f
-                                              << QStringList{horizontal};
+        QTest::newRow("angle 0 on X, 5 mm")
+            << 1 << 0 << 0.0f << 0 << false << 5.0f << QStringList{horizontal};
+        QTest::newRow("angle 180 on X, 2 mm")
+            << 4 << 0 << 180.0f << 0 << false << 2.0f << QStringList{horizontal};
         QTest::newRow("angle 0 on X, 6 mm") << 1 << 0 << 0.0f << 0 << false << 6.0f << QStringList{};
         QTest::newRow("angle 270 on Y") << 1 << 0 << 270.0f << 1 << false << 5.0f << QStringList{vertical};
         QTest::newRow("angle 0 on Y") << 1 << 0 << 0.0f << 1 << false << 5.0f << QStringList{};

@@ -13,11 +13,11 @@
 #include "support/JobRunFakes.h"
 #include "support/RotaryFakes.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QtTest>
 
 #include <memory>
@@ -344,12 +344,12 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::newRow("chuck") << QString() << true << QStringLiteral(":/res/graphics/ChuckRotary.png");
         QTest::newRow("roller") << QString() << false << QStringLiteral(":/res/graphics/RollerRotary.png");
-        QTest::newRow("partner's chuck") << QStringLiteral("Carvessa") << true
-                                         << QStringLiteral(":/res/graphics/ChuckRotary-Carva.png");
-        QTest::newRow("partner's roller") << QStringLiteral("Carvessa") << false
-                                          << QStringLiteral(":/res/graphics/RollerRotary-Carva.png");
-        QTest::newRow("another partner") << QStringLiteral("Pavoline") << true
-                                         << QStringLiteral(":/res/graphics/ChuckRotary.png");
+        QTest::newRow("partner's chuck")
+            << QStringLiteral("Carvessa") << true << QStringLiteral(":/res/graphics/ChuckRotary-Carva.png");
+        QTest::newRow("partner's roller")
+            << QStringLiteral("Carvessa") << false << QStringLiteral(":/res/graphics/RollerRotary-Carva.png");
+        QTest::newRow("another partner")
+            << QStringLiteral("Pavoline") << true << QStringLiteral(":/res/graphics/ChuckRotary.png");
     }
     void typePicturesFollowTheBranding()
     {
@@ -371,8 +371,9 @@ private slots:
         const QImage expected = QPixmap(picture).toImage();
         QVERIFY(!expected.isNull());
         QCOMPARE(shown, expected);
-        for (const char* other : {":/res/graphics/ChuckRotary.png", ":/res/graphics/RollerRotary.png",
-                                  ":/res/graphics/ChuckRotary-Carva.png", ":/res/graphics/RollerRotary-Carva.png"})
+        for (const char* other :
+             {":/res/graphics/ChuckRotary.png", ":/res/graphics/RollerRotary.png",
+              ":/res/graphics/ChuckRotary-Carva.png", ":/res/graphics/RollerRotary-Carva.png"})
             if (QLatin1String(other) != picture)
                 QVERIFY(QPixmap(QLatin1String(other)).toImage() != shown);
     }

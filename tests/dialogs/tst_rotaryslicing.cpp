@@ -62,8 +62,8 @@ public:
 PathShape* Entry(CutBuilder& plan, float x, float y, float w, float h, qint32 id, qint32 key,
                  CutSetting* layer)
 {
-    PathShape* p = MakePolyline({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, true,
-                                layer);
+    PathShape* p =
+        MakePolyline({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, true, layer);
     p->loadIndex = id;
     p->sortKey = key;
     plan.output.append(p);
@@ -353,7 +353,8 @@ private slots:
             QCOMPARE(slicer->slices[i].ownedShapes.size(), 1);
             QCOMPARE(slicer->slices[i].shapes[0]->loadIndex, 7);
             const Rect2& b = slicer->slices[i].shapes[0]->GetBounds();
-            QVERIFY(b.x >= 10.0f + 5.0f * float(piece) - 1e-4f && b.Right() <= 15.0f + 5.0f * float(piece) + 1e-4f);
+            QVERIFY(b.x >= 10.0f + 5.0f * float(piece) - 1e-4f &&
+                    b.Right() <= 15.0f + 5.0f * float(piece) + 1e-4f);
         }
     }
 
@@ -446,8 +447,11 @@ private slots:
                 const Rect2& b = e->GetBounds();
                 const float blo = s.axis == 0 ? b.x : b.y;
                 const float bhi = s.axis == 0 ? b.Right() : b.Top();
-                line += QStringLiteral(" %1 %2 %3 %4").arg(double(blo), 0, 'g', 17).arg(double(bhi), 0, 'g', 17)
-                            .arg(key).arg(i);
+                line += QStringLiteral(" %1 %2 %3 %4")
+                            .arg(double(blo), 0, 'g', 17)
+                            .arg(double(bhi), 0, 'g', 17)
+                            .arg(key)
+                            .arg(i);
             }
             input += line.toLatin1() + '\n';
             QVERIFY(slicer->PlanSlices());
@@ -475,9 +479,10 @@ private slots:
                 QVERIFY2(std::fabs(f[0].toDouble() - s.start) < 1e-7, qPrintable(where));
                 QVERIFY2(std::fabs(f[1].toDouble() - s.end) < 1e-7, qPrintable(where));
                 QVERIFY2(std::fabs(f[2].toDouble() - s.centre) < 1e-7, qPrintable(where));
-                QVERIFY2(f[3].toInt() == s.steps, qPrintable(where + QStringLiteral(": steps %1 / %2")
-                                                                         .arg(QString::fromLatin1(f[3]))
-                                                                         .arg(s.steps)));
+                QVERIFY2(f[3].toInt() == s.steps,
+                         qPrintable(
+                             where +
+                             QStringLiteral(": steps %1 / %2").arg(QString::fromLatin1(f[3])).arg(s.steps)));
                 QVERIFY2(std::fabs(f[4].toDouble() - s.correction) < 1e-7, qPrintable(where));
                 QStringList ids;
                 for (qint32 id : mine[c].contents[i])
@@ -527,7 +532,8 @@ private slots:
             for (const RotaryFrameSegment& s : std::as_const(slicer->frameSegments))
             {
                 QVERIFY(std::fabs(s.end - s.start - 15.70796) < 1e-4);
-                const double shift = (s.centre + s.correction) - (double(slicer->settings.outputCenter) - half);
+                const double shift =
+                    (s.centre + s.correction) - (double(slicer->settings.outputCenter) - half);
                 input += "SEG " + QByteArray::number(s.start + half + s.correction, 'g', 12) + ' ' +
                          QByteArray::number(s.end + half + s.correction, 'g', 12) + ' ' +
                          QByteArray::number(shift, 'g', 12);

@@ -65,7 +65,9 @@ void ShowAndReport(QDialog& dialog, const QList<const char*>& widgets)
     QTest::qWait(300);
     for (const char* name : widgets)
         ReportWidget(&dialog, name);
-    Report(QStringLiteral("SIZE %1 %2").arg(dialog.frameGeometry().width()).arg(dialog.frameGeometry().height()));
+    Report(QStringLiteral("SIZE %1 %2")
+               .arg(dialog.frameGeometry().width())
+               .arg(dialog.frameGeometry().height()));
     Report(QStringLiteral("READY"));
 }
 
@@ -167,7 +169,8 @@ int RunChild(int argc, char** argv)
         setup.protocol = &driver;
         setup.device = &device;
         auto* label = setup.findChild<QLabel*>(QStringLiteral("lblDiameter"));
-        QObject::connect(setup.findChild<QRadioButton*>(QStringLiteral("rbRollerRotary")), &QRadioButton::clicked,
+        QObject::connect(setup.findChild<QRadioButton*>(QStringLiteral("rbRollerRotary")),
+                         &QRadioButton::clicked,
                          [label] { Report(QStringLiteral("LABEL ") + label->text()); });
         ShowAndReport(setup, {"rbRollerRotary"});
         code = setup.exec();
@@ -267,8 +270,8 @@ public:
             return false;
         out = shown.first();
         QByteArray log;
-        return RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), out.id},
-                       log);
+        return RunTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), out.id}, log);
     }
     // A screenshot kept in the temporary folder as rotary-<scenario>.png;
     // the dialog's face is lighter than the black root around it.
