@@ -9,6 +9,7 @@
 #include "dialogs/RotaryRunner_Galvo.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/VariableText.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/KeyModifiers.h"
@@ -484,6 +485,33 @@ private slots:
             QTest::mouseClick(Child<QPushButton>(r.get(), "pbStop"), Qt::LeftButton);
         QVERIFY(RunToEnd(*r));
         QCOMPARE(r->planValid, valid);
+    }
+
+    void rebuildingLeavesVariableTextAsItWas_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void rebuildingLeavesVariableTextAsItWas()
+    {
+        QFETCH(bool, before);
+        // A run whose output has step values needs its plan built again.
+        window->hasStepValues = true;
+        Entry(52, 3, 1);
+        auto r = Open();
+        Start(*r);
+        QVERIFY(RunToEnd(*r));
+        QVERIFY(!r->planValid);
+        EvaluateVariableText = before;
+        // Built again from the (empty) output shapes: nothing to mark.
+        Start(*r);
+        QCOMPARE(EvaluateVariableText, before);
+        EvaluateVariableText = false;
+        QVERIFY(r->planValid);
+        QVERIFY(plan->output.isEmpty());
+        QCOMPARE(Child<QLabel>(r.get(), "lblStatus")->text(), QStringLiteral("Nothing to mark"));
+        QVERIFY(!r->IsRunActive());
     }
 
     void smallestSplitSize_data()
