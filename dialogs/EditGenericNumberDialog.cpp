@@ -17,7 +17,7 @@ float EditGenericNumberDialog::value() const
     return float(ui->sbValue->value());
 }
 
-void EditGenericNumberDialog::setValue(float value)
+void EditGenericNumberDialog::SetValue(float value)
 {
     ui->sbValue->setValue(value);
 }

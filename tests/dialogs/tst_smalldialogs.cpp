@@ -206,9 +206,9 @@ private slots:
         dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbLineShift"))->setValue(0.01);
         dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbStartOffset"))->setValue(-0.5);
         Ok(dialog)->click();
-        QVERIFY(std::fabs(dialog.Speed() - 25.4f) < 1e-4f);
-        QVERIFY(std::fabs(dialog.LineShift() - 0.254f) < 1e-5f);
-        QVERIFY(std::fabs(dialog.StartOffset() + 12.7f) < 1e-4f);
+        QVERIFY(std::fabs(dialog.entry.speed - 25.4f) < 1e-4f);
+        QVERIFY(std::fabs(dialog.entry.lineShift - 0.254f) < 1e-5f);
+        QVERIFY(std::fabs(dialog.entry.startAdjust + 12.7f) < 1e-4f);
         QCOMPARE(OwnSlots(dialog), (QStringList{"showEvent", "on_buttonBox_accepted"}));
     }
 };
