@@ -194,7 +194,7 @@ void OptimizationSettingsDialog2::on_OptimizationSettingsDialog2_accepted()
         record.Optimize_WhichDirection = direction;
     // The copy on the left: the comparison is one-sided in two fields.
     if (!(before == record))
-        LaserEvent::Send(LaserEvent_DocumentModified);
+        LaserEvent::Send(LaserEvent_ShapesChanged);
 }
 
 void OptimizationSettingsDialog2::on_pbOrderByGroup_clicked()
