@@ -120,6 +120,48 @@ private slots:
         QCOMPARE(dialog.value(), 3.3f); // one decimal
         box->setValue(9.0);
         QCOMPARE(dialog.value(), 5.0f);
+        dialog.SetValue(-2.25f);
+        QCOMPARE(box->value(), -2.3);
+        dialog.setValue(1.0f);
+        QCOMPARE(dialog.value(), 1.0f);
+        EditGenericNumberDialog fresh;
+        QCOMPARE(fresh.windowTitle(), QStringLiteral("Dialog"));
+        QCOMPARE(fresh.size(), QSize(328, 84));
+        auto* label = fresh.findChild<QLabel*>(QStringLiteral("lblNumberLabel"));
+        QCOMPARE(label->text(), QStringLiteral("Label"));
+        QVERIFY(label->alignment().testFlag(Qt::AlignRight));
+    }
+
+    void pageChoiceForm()
+    {
+        NumericEntryDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+        QCOMPARE(dialog.size(), QSize(315, 123));
+        QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblCaption"))->text(),
+                 QStringLiteral("The file you are trying to load is a multi-page document.\nWhich page would you like "
+                                "to load?"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblEntryLabel"))->text(),
+                 QStringLiteral("Page Number (0 to N): "));
+        auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("sbPageIndex"));
+        QCOMPARE(box->minimum(), 0);
+        QCOMPARE(box->maximum(), 99);
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text().isEmpty());
+        // As the page prompt sets it up: the entry is typed over.
+        dialog.setRange(1, 7);
+        dialog.setLabel(QStringLiteral("Page Number (1 to 7)"));
+        dialog.setValue(1);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.selectText();
+        QTest::keyClicks(box, QStringLiteral("5"));
+        QCOMPARE(box->value(), 5);
+        // A page beyond the range is not taken.
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("9"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(dialog.Accepted());
+        QVERIFY(dialog.Value() >= 1 && dialog.Value() <= 7);
     }
 
     void pageChoice()
@@ -194,6 +236,52 @@ private slots:
             dialog.findChild<QLabel*>(QStringLiteral("label_5"))->text(),
             QStringLiteral("Press a button to view the action.\nPress 'Ok' to keep the result, or 'Cancel' "
                            "to discard it."));
+    }
+
+    void scanOffsetRoundTrip_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::newRow("millimetres") << 0;
+        QTest::newRow("inches per second") << 2;
+        QTest::newRow("inches per minute") << 3;
+        QTest::newRow("millimetres per minute") << 1;
+    }
+    void scanOffsetRoundTrip()
+    {
+        QFETCH(int, units);
+        GetAppGlobals().units.SetUnits(units);
+        const Units& u = GetAppGlobals().units;
+        ReverseIntervalItemEntry dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Scan Offset Entry"));
+        QCOMPARE(dialog.entry.speed, 100.0f);
+        QCOMPARE(dialog.entry.lineShift, 0.0f);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblSpeedUnits"))->text(), u.speedName);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblShiftUnits"))->text(), u.lengthAbbrev);
+        dialog.entry.lineShift = 0.5f;
+        dialog.entry.startAdjust = -1.25f;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* speed = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbSpeed"));
+        auto* shift = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbLineShift"));
+        // Shown in display units, to the boxes' decimals.
+        QVERIFY(std::fabs(speed->value() - 100.0 * double(u.speedFactor)) <= 0.5 * std::pow(10.0, -speed->decimals()));
+        QVERIFY(std::fabs(shift->value() - 0.5 * double(u.lengthFactor)) <= 0.5 * std::pow(10.0, -shift->decimals()));
+        // Limits in millimetres whatever the display: 0 to 5000 mm/s, -50 to 50 mm.
+        QVERIFY(std::fabs(speed->maximum() / double(u.speedFactor) - 5000.0) < 0.05);
+        QCOMPARE(speed->minimum(), 0.0);
+        QVERIFY(std::fabs(shift->maximum() / double(u.lengthFactor) - 50.0) < 1e-3);
+        QVERIFY(std::fabs(shift->minimum() / double(u.lengthFactor) + 50.0) < 1e-3);
+        // Accepted without edits: the entry comes back as it was.
+        Ok(dialog)->click();
+        QCOMPARE(dialog.entry.speed, 100.0f);
+        QCOMPARE(dialog.entry.lineShift, 0.5f);
+        QCOMPARE(dialog.entry.startAdjust, -1.25f);
+        // An edited box is read back; beyond the range it is clamped.
+        dialog.show();
+        speed->setValue(1e9);
+        Ok(dialog)->click();
+        QVERIFY2(std::fabs(dialog.entry.speed - 5000.0f) < 0.05f, qPrintable(QString::number(dialog.entry.speed)));
+        QCOMPARE(dialog.entry.lineShift, 0.5f);
     }
 
     void scanOffsetInMillimetres()
