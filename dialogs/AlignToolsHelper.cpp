@@ -29,17 +29,22 @@ MainWindowHooks::Command CommandOf(int alignment)
 }
 } // namespace
 
-AlignToolsHelper::AlignToolsHelper(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::AlignToolsHelper>())
+AlignToolsHelper::AlignToolsHelper(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::AlignToolsHelper>())
 {
     ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const struct
     {
         HoverPushButton* button;
         void (AlignToolsHelper::*slot)();
     } buttons[] = {
-        {ui->pbAlignTop, &AlignToolsHelper::doAlignTop},         {ui->pbAlignBottom, &AlignToolsHelper::doAlignBottom},
-        {ui->pbAlignLeft, &AlignToolsHelper::doAlignLeft},       {ui->pbAlignRight, &AlignToolsHelper::doAlignRight},
-        {ui->pbAlignCenter, &AlignToolsHelper::doAlignCenter},   {ui->pbAlignHCenter, &AlignToolsHelper::doAlignHCenter},
+        {ui->pbAlignTop, &AlignToolsHelper::doAlignTop},
+        {ui->pbAlignBottom, &AlignToolsHelper::doAlignBottom},
+        {ui->pbAlignLeft, &AlignToolsHelper::doAlignLeft},
+        {ui->pbAlignRight, &AlignToolsHelper::doAlignRight},
+        {ui->pbAlignCenter, &AlignToolsHelper::doAlignCenter},
+        {ui->pbAlignHCenter, &AlignToolsHelper::doAlignHCenter},
         {ui->pbAlignVCenter, &AlignToolsHelper::doAlignVCenter},
     };
     for (const auto& entry : buttons)

@@ -25,6 +25,7 @@ constexpr int CodeUnion = 2;
 BooleanHelper::BooleanHelper(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::BooleanHelper>())
 {
     ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     retranslateUi();
 
     connect(ui->pbUnion, &QPushButton::clicked, this, &BooleanHelper::doUnion);
@@ -42,7 +43,8 @@ BooleanHelper::BooleanHelper(QWidget* parent) : QDialog(parent), ui(std::make_un
     if (m_start.size() >= 2)
         m_swapped = {m_start.at(1), m_start.at(0)};
     if (m_start.size() >= 2 && m_start.at(0) && m_start.at(1))
-        m_hoverPreview = m_start.at(0)->CountPrimitives() + m_start.at(1)->CountPrimitives() < HoverPrimitiveLimit;
+        m_hoverPreview =
+            m_start.at(0)->CountPrimitives() + m_start.at(1)->CountPrimitives() < HoverPrimitiveLimit;
 }
 
 BooleanHelper::~BooleanHelper() = default;

@@ -6,6 +6,7 @@ EditGenericNumberDialog::EditGenericNumberDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::EditGenericNumberDialog>())
 {
     ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -102,8 +102,8 @@ void MeasureToolDialog::UpdateMeasurements()
 
 void MeasureToolDialog::ClearStatistics(bool alsoSegment)
 {
-    for (QLabel* label : {ui->lblArea, ui->lblNodes, ui->lblLines, ui->lblCurves, ui->lblPerimeter, ui->lblWidth,
-                          ui->lblHeight, ui->lblClosedOpen, ui->lblArcCenter, ui->lblArcRadius})
+    for (QLabel* label : {ui->lblArea, ui->lblNodes, ui->lblLines, ui->lblCurves, ui->lblPerimeter,
+                          ui->lblWidth, ui->lblHeight, ui->lblClosedOpen, ui->lblArcCenter, ui->lblArcRadius})
         label->clear();
     if (alsoSegment)
     {

@@ -56,7 +56,8 @@ OptimizationSettingsDialog2::OptimizationSettingsDialog2(QWidget* parent)
 
     // Load.
     const AppPrefs* prefs = GetAppPrefs();
-    ui->cbEnableOptimizing->setChecked(prefs ? prefs->Optimize_OptimizeCuts : AppPrefs().Optimize_OptimizeCuts);
+    ui->cbEnableOptimizing->setChecked(prefs ? prefs->Optimize_OptimizeCuts
+                                             : AppPrefs().Optimize_OptimizeCuts);
     // The slot runs only on a change; the unchecked switch needs it too.
     on_cbEnableOptimizing_stateChanged(ui->cbEnableOptimizing->checkState());
     if (const Project* project = GetCurrentProject())
@@ -293,8 +294,9 @@ void OptimizationSettingsDialog2::on_cbEnableOptimizing_stateChanged(int arg1)
     ui->pbResetToDefaults->setEnabled(on);
     ui->pbSetAsDefaults->setEnabled(on);
     const bool checked = arg1 == Qt::Checked;
-    for (QWidget* widget : {static_cast<QWidget*>(ui->pbOrderByLayer), static_cast<QWidget*>(ui->pbOrderByGroup),
-                            static_cast<QWidget*>(ui->pbOrderByPriority), static_cast<QWidget*>(ui->pbRemove)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui->pbOrderByLayer), static_cast<QWidget*>(ui->pbOrderByGroup),
+          static_cast<QWidget*>(ui->pbOrderByPriority), static_cast<QWidget*>(ui->pbRemove)})
         widget->setEnabled(checked);
 }
 

@@ -56,5 +56,6 @@ void ReverseIntervalItemEntry::on_buttonBox_accepted()
     const Units& units = GetAppGlobals().units;
     entry.speed = ReadBack(ui->sbSpeed, units.speedFactor, entry.speed, m_shown[0], m_exact[0]);
     entry.lineShift = ReadBack(ui->sbLineShift, units.lengthFactor, entry.lineShift, m_shown[1], m_exact[1]);
-    entry.startAdjust = ReadBack(ui->sbStartOffset, units.lengthFactor, entry.startAdjust, m_shown[2], m_exact[2]);
+    entry.startAdjust =
+        ReadBack(ui->sbStartOffset, units.lengthFactor, entry.startAdjust, m_shown[2], m_exact[2]);
 }

@@ -115,8 +115,9 @@ void SlotResizerDialog::SetShapes(const QList<Shape*>& shapes)
         ui->lblStatus->setText(text);
     }
 
-    auto* dialog = new QProgressDialog(QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."),
-                                       QString(), 0, 1000, this);
+    auto* dialog =
+        new QProgressDialog(QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."),
+                            QString(), 0, 1000, this);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     {
         DialogProgress progress(dialog);

@@ -157,7 +157,8 @@ bool SlotResizer::CheckWholeShape(Shape* shape, bool reversed)
         if (!(std::fabs(toNext.Dot(toPrevious)) <= MaxCornerDot))
             return true;
     }
-    if (!(std::fabs(lengths[0] - lengths[2]) <= tolerance) || !(std::fabs(lengths[1] - lengths[3]) <= tolerance))
+    if (!(std::fabs(lengths[0] - lengths[2]) <= tolerance) ||
+        !(std::fabs(lengths[1] - lengths[3]) <= tolerance))
         return true;
     const float mean0 = (lengths[0] + lengths[2]) * 0.5f;
     const float mean1 = (lengths[1] + lengths[3]) * 0.5f;
@@ -202,8 +203,8 @@ void SlotResizer::SearchSegments(Shape* shape, float s, bool reversed)
         // Twice the signed area of the quadrilateral: the three segments
         // turn against the outline's direction (a notch, or with s negated
         // a tab).
-        const float d = (p1.x * p2.y - p2.x * p1.y) + (p0.x * p1.y - p1.x * p0.y) + (p2.x * p3.y - p3.x * p2.y) +
-                        (p3.x * p0.y - p0.x * p3.y);
+        const float d = (p1.x * p2.y - p2.x * p1.y) + (p0.x * p1.y - p1.x * p0.y) +
+                        (p2.x * p3.y - p3.x * p2.y) + (p3.x * p0.y - p0.x * p3.y);
         if (!(d * s < 0.0f))
             continue;
         const Point2 a = p1 - p0;

@@ -84,11 +84,12 @@ struct Rig
     Rig()
     {
         SetAppPrefs(&prefs);
-        SetHelpPageOpener([this](const QString& key)
-                          {
-                              helpKeys.append(key);
-                              return true;
-                          });
+        SetHelpPageOpener(
+            [this](const QString& key)
+            {
+                helpKeys.append(key);
+                return true;
+            });
         // Every step at the same moment: moves of one shape would merge.
         UndoMoveShapes::SetClock([] { return 1000; });
     }
@@ -154,16 +155,18 @@ void Cancel(QDialog& dialog)
 
 // The union and intersection areas of two squares given as "x y size"
 // lines, by shapely.
-bool ShapelyAreas(const QList<QList<float>>& squares, double& unionArea, double& intersectionArea, QString& error)
+bool ShapelyAreas(const QList<QList<float>>& squares, double& unionArea, double& intersectionArea,
+                  QString& error)
 {
     QByteArray input;
     for (const QList<float>& s : squares)
-        input += QByteArray::number(s[0]) + ' ' + QByteArray::number(s[1]) + ' ' + QByteArray::number(s[2]) + '\n';
-    const QString script = QStringLiteral(
-        "import sys\n"
-        "from shapely.geometry import box\n"
-        "b = [box(x, y, x + s, y + s) for x, y, s in (map(float, l.split()) for l in sys.stdin if l.strip())]\n"
-        "print(b[0].union(b[1]).area, b[0].intersection(b[1]).area)\n");
+        input +=
+            QByteArray::number(s[0]) + ' ' + QByteArray::number(s[1]) + ' ' + QByteArray::number(s[2]) + '\n';
+    const QString script = QStringLiteral("import sys\n"
+                                          "from shapely.geometry import box\n"
+                                          "b = [box(x, y, x + s, y + s) for x, y, s in (map(float, "
+                                          "l.split()) for l in sys.stdin if l.strip())]\n"
+                                          "print(b[0].union(b[1]).area, b[0].intersection(b[1]).area)\n");
     QByteArray output;
     if (!RunPython(script, input, output, error))
         return false;
@@ -190,7 +193,8 @@ private slots:
         double unionArea = 0.0;
         double intersectionArea = 0.0;
         QString error;
-        QVERIFY2(ShapelyAreas({{0, 0, 10}, {5, 5, 10}}, unionArea, intersectionArea, error), qPrintable(error));
+        QVERIFY2(ShapelyAreas({{0, 0, 10}, {5, 5, 10}}, unionArea, intersectionArea, error),
+                 qPrintable(error));
 
         BooleanHelper dialog;
         QVERIFY(dialog.HoverPreview());

@@ -11,27 +11,27 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "app/tools/UITool.h"
 #include "dialogs/EditTextDialog.h"
 #include "dialogs/MeasureToolDialog.h"
 #include "dialogs/NumericEntryDialog.h"
-#include "app/tools/UITool.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
 
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSpinBox>
-#include <QTimer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -385,7 +385,8 @@ private slots:
         tool->MousePress(Point2(100, 80.2f));
         tool->MouseRelease(Point2(100, 80.2f));
         QCOMPARE(dialog->CurrentMode(), int(MeasureToolDialog::ModeShape));
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lblClosedOpen"))->text(), QStringLiteral("Closed"));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lblClosedOpen"))->text(),
+                 QStringLiteral("Closed"));
         w.window->ui->actionSelect->trigger();
     }
 
@@ -408,7 +409,8 @@ private slots:
         QTimer::singleShot(0, this,
                            [&]
                            {
-                               auto* dialog = qobject_cast<NumericEntryDialog*>(QApplication::activeModalWidget());
+                               auto* dialog =
+                                   qobject_cast<NumericEntryDialog*>(QApplication::activeModalWidget());
                                if (!dialog)
                                    return;
                                title = dialog->windowTitle();

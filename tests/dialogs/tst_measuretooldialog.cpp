@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(rig.dialog->size(), QSize(436, 221));
         QVERIFY(!rig.dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
         auto* units = rig.dialog->findChild<QPushButton*>(QStringLiteral("pbUnits"));
-        QCOMPARE(units->toolTip(), QStringLiteral("Switch between mm and inches for the values displayed here"));
+        QCOMPARE(units->toolTip(),
+                 QStringLiteral("Switch between mm and inches for the values displayed here"));
         QCOMPARE(rig.dialog->CurrentMode(), 0);
         QVERIFY(!rig.dialog->windowIcon().isNull());
     }
@@ -175,8 +176,8 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, inches);
         Rig rig;
-        PathShape* square = rig.Add(
-            MakePolyline({Point2(5, 5), Point2(15, 5), Point2(15, 15), Point2(5, 15)}, closed));
+        PathShape* square =
+            rig.Add(MakePolyline({Point2(5, 5), Point2(15, 5), Point2(15, 15), Point2(5, 15)}, closed));
         if (inches)
             rig.Units();
         rig.dialog->SetShape(square);
@@ -208,7 +209,8 @@ private slots:
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("20.00 mm"));
         // The same shape again after the switch: recomputed in inches.
         rig.Units();
-        QCOMPARE(rig.dialog->findChild<QPushButton*>(QStringLiteral("pbUnits"))->text(), QStringLiteral("in"));
+        QCOMPARE(rig.dialog->findChild<QPushButton*>(QStringLiteral("pbUnits"))->text(),
+                 QStringLiteral("in"));
         QCOMPARE(rig.Text("lblArea"), QStringLiteral("0.6200 in^2"));
         QCOMPARE(rig.Text("lblPerimeter"), QStringLiteral("3.1496 in"));
         rig.Units();
@@ -273,7 +275,8 @@ private slots:
     {
         Rig rig;
         // Radius 10 about (0, 0), handles 5.5228 long.
-        PathShape* arc = rig.Add(MakeCurve(Point2(10, 0), Point2(10, 5.5228f), Point2(5.5228f, 10), Point2(0, 10)));
+        PathShape* arc =
+            rig.Add(MakeCurve(Point2(10, 0), Point2(10, 5.5228f), Point2(5.5228f, 10), Point2(0, 10)));
         rig.dialog->SetSegment(arc, 0);
         QCOMPARE(rig.Text("lblArcRadius"), QStringLiteral("10.00 mm"));
         QCOMPARE(rig.Text("lblArcCenter"), QStringLiteral("0.00x, 0.00y"));
@@ -357,8 +360,8 @@ private slots:
         QCOMPARE(rig.Text("lblLength"), QStringLiteral("5.00 mm"));
         QCOMPARE(rig.Text("lblDifference"), QStringLiteral("3.00x, 4.00y"));
         QCOMPARE(rig.Text("lblAngle"), QStringLiteral("53.1°"));
-        for (const char* cleared : {"lblArea", "lblNodes", "lblLines", "lblCurves", "lblPerimeter", "lblWidth",
-                                    "lblHeight", "lblClosedOpen", "lblArcCenter", "lblArcRadius"})
+        for (const char* cleared : {"lblArea", "lblNodes", "lblLines", "lblCurves", "lblPerimeter",
+                                    "lblWidth", "lblHeight", "lblClosedOpen", "lblArcCenter", "lblArcRadius"})
             QVERIFY2(rig.Text(cleared).isEmpty(), cleared);
         // The release shows the hovered shape again, the drag stays.
         rig.dialog->SetShape(square);
@@ -367,7 +370,8 @@ private slots:
         // Released with nothing hovered: everything goes.
         rig.dialog->SetShape(nullptr);
         QCOMPARE(rig.dialog->CurrentMode(), 0);
-        for (const char* cleared : {"lblArea", "lblLength", "lblStartPt", "lblEndPt", "lblDifference", "lblAngle"})
+        for (const char* cleared :
+             {"lblArea", "lblLength", "lblStartPt", "lblEndPt", "lblDifference", "lblAngle"})
             QVERIFY2(rig.Text(cleared).isEmpty(), cleared);
     }
 

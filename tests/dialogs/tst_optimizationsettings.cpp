@@ -44,11 +44,12 @@ struct Rig
         r.Optimize_AllowReverse = true;
         r.Optimize_RemoveOverlaps = false;
         r.Optimize_OverlapDist = 0.025f;
-        SetHelpPageOpener([this](const QString& key)
-                          {
-                              helpKeys.append(key);
-                              return true;
-                          });
+        SetHelpPageOpener(
+            [this](const QString& key)
+            {
+                helpKeys.append(key);
+                return true;
+            });
     }
     ~Rig()
     {
@@ -197,7 +198,8 @@ private slots:
     {
         Rig rig;
         rig.Open();
-        const char* forced[] = {"cbReduceTravel", "cbChooseBestStart", "cbChooseCorners", "cbChooseBestDirection"};
+        const char* forced[] = {"cbReduceTravel", "cbChooseBestStart", "cbChooseCorners",
+                                "cbChooseBestDirection"};
         rig.Box("cbReduceTravel")->setChecked(false);
         rig.Box("cbChooseBestDirection")->setChecked(false);
         QVERIFY(!rig.Box("cbChooseCorners")->isEnabled()); // Choose Best Starting Point is off
@@ -232,7 +234,8 @@ private slots:
         r.Optimize_RemoveOverlaps = true;
         r.Optimize_OverlapDist = 0.5f;
         rig.Open();
-        for (const char* name : {"cbReduceTravel", "cbChooseBestStart", "cbChooseCorners", "cbChooseBestDirection"})
+        for (const char* name :
+             {"cbReduceTravel", "cbChooseBestStart", "cbChooseCorners", "cbChooseBestDirection"})
         {
             QVERIFY2(rig.Box(name)->isChecked() && !rig.Box(name)->isEnabled(), name);
         }
@@ -272,8 +275,8 @@ private slots:
             QCOMPARE(rig.Rows(), (QStringList{L, P}));
             for (const char* on : {"cbInnerToOuter", "cbReduceTravel", "cbChooseBestDirection"})
                 QVERIFY2(rig.Box(on)->isChecked(), on);
-            for (const char* off : {"cbByDirection", "cbHideBacklash", "cbReduceDirectionChanges", "cbChooseBestStart",
-                                    "cbChooseCorners", "cbRemoveOverlaps"})
+            for (const char* off : {"cbByDirection", "cbHideBacklash", "cbReduceDirectionChanges",
+                                    "cbChooseBestStart", "cbChooseCorners", "cbRemoveOverlaps"})
                 QVERIFY2(!rig.Box(off)->isChecked(), off);
             QCOMPARE(rig.W<QDoubleSpinBox>("sbOverlapDist")->value(), 0.025);
             QVERIFY(rig.W<QRadioButton>("rbTopDown")->isChecked());
@@ -345,8 +348,8 @@ private slots:
         Rig rig;
         rig.Open();
         rig.Box("cbEnableOptimizing")->click();
-        for (const char* off : {"grpOrders", "grpFlags", "pbResetToDefaults", "pbSetAsDefaults", "pbOrderByLayer",
-                                "pbRemove"})
+        for (const char* off :
+             {"grpOrders", "grpFlags", "pbResetToDefaults", "pbSetAsDefaults", "pbOrderByLayer", "pbRemove"})
             QVERIFY2(!rig.W(off)->isEnabled(), off);
         QVERIFY(rig.W<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
         rig.Ok();

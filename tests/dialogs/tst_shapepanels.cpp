@@ -124,9 +124,10 @@ private slots:
         QTest::addColumn<QString>("status");
         const QString head = QStringLiteral("Your selection contains the following unsupported items:\n");
         QTest::newRow("group, ellipse and open path")
-            << "geo" << head + "- Grouped shapes\n- Shapes that are not paths or rectangles\n- Shapes that are not closed\n";
-        QTest::newRow("open path first") << "og"
-                                         << head + "- Grouped shapes\n- Shapes that are not closed\n";
+            << "geo"
+            << head + "- Grouped shapes\n- Shapes that are not paths or rectangles\n- Shapes that are not "
+                      "closed\n";
+        QTest::newRow("open path first") << "og" << head + "- Grouped shapes\n- Shapes that are not closed\n";
         QTest::newRow("a locked square") << "lr" << head + "- Shapes that are not paths or rectangles\n";
         QTest::newRow("closed path and rectangle") << "pr" << QString();
     }
@@ -182,10 +183,10 @@ private slots:
     {
         DocumentFixture document;
         // A 60 x 40 plate with a 3 x 5 notch, and a plain square.
-        PathShape* plate = document.Add(MakePolyline({Point2(100, 100), Point2(160, 100), Point2(160, 140),
-                                                      Point2(133, 140), Point2(133, 135), Point2(130, 135),
-                                                      Point2(130, 140), Point2(100, 140)},
-                                                     true));
+        PathShape* plate = document.Add(
+            MakePolyline({Point2(100, 100), Point2(160, 100), Point2(160, 140), Point2(133, 140),
+                          Point2(133, 135), Point2(130, 135), Point2(130, 140), Point2(100, 140)},
+                         true));
         PathShape* square = document.Add(MakeSquare(0, 0, 10));
         document.selection.SetSelection({plate, square});
         auto dialog = std::make_unique<SlotResizerDialog>(nullptr, CurrentSelection());
@@ -234,7 +235,7 @@ private slots:
     void optimiserCountsAndTheOneStep()
     {
         DocumentFixture document;
-        PathShape* a = document.Add(SteppedRectangle(0, 0, 25, 25));   // 100 nodes
+        PathShape* a = document.Add(SteppedRectangle(0, 0, 25, 25));  // 100 nodes
         PathShape* b = document.Add(SteppedRectangle(40, 0, 13, 12)); // 50 nodes
         QCOMPARE(int(a->VertexCount()) + int(b->VertexCount()), 150);
         auto* other = document.Add(new EllipseShape); // not a path: left alone
@@ -270,7 +271,8 @@ private slots:
             QCOMPARE(W<QLabel>(dialog, "lblLineTolerance")->text(), QStringLiteral("0.050 mm"));
             QCOMPARE(W<QLabel>(dialog, "lblSmoothDistance")->text(), QStringLiteral("0.000 mm"));
             QCOMPARE(dialog.SmoothDistance(), 0.0f);
-            QCOMPARE(document.Stack()->GetUndoNames(), QStringList{QStringLiteral("Smooth / Optimize shapes")});
+            QCOMPARE(document.Stack()->GetUndoNames(),
+                     QStringList{QStringLiteral("Smooth / Optimize shapes")});
             Button(dialog, QDialogButtonBox::Ok)->click();
         }
         QCOMPARE(document.Stack()->GetUndoNames(), QStringList{QStringLiteral("Smooth / Optimize shapes")});
@@ -336,14 +338,15 @@ private slots:
         QFETCH(int, slider);
         QFETCH(bool, closed);
         DocumentFixture document;
-        PathShape* path = document.Add(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 0.5f)},
-                                                    false));
+        PathShape* path =
+            document.Add(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 0.5f)}, false));
         document.selection.SetSelection({path});
         CloseShapesWidget dialog;
         W<QSlider>(dialog, "hsTolerance")->setValue(slider);
         QCOMPARE(dialog.Applied(), closed);
         QCOMPARE(document.Contains(path), !closed);
-        QCOMPARE(document.Stack()->GetUndoNames(), closed ? QStringList{QStringLiteral("Close Shapes")} : QStringList{});
+        QCOMPARE(document.Stack()->GetUndoNames(),
+                 closed ? QStringList{QStringLiteral("Close Shapes")} : QStringList{});
         if (closed)
             QVERIFY(document.TopLevel().first()->IsClosed());
         // Back to 0 takes the run back.
@@ -358,13 +361,13 @@ private slots:
         QTest::addColumn<bool>("withLine");
         QTest::addColumn<int>("slider");
         QTest::addColumn<int>("prims");
-        QTest::addColumn<QList<Point2>>("kept");  // corners the closed outline runs through
-        QTest::addColumn<QList<Point2>>("gone");  // and those it no longer has
+        QTest::addColumn<QList<Point2>>("kept"); // corners the closed outline runs through
+        QTest::addColumn<QList<Point2>>("gone"); // and those it no longer has
         // The ends at (0, 0) and (0, gap).
         QTest::newRow("moved together") << 0.5f << false << 15 << 3 << QList<Point2>{Point2(0, 0.25f)}
                                         << QList<Point2>{Point2(0, 0), Point2(0, 0.5f)};
-        QTest::newRow("joined with a line") << 0.5f << true << 15 << 4
-                                            << QList<Point2>{Point2(0, 0), Point2(0, 0.5f)} << QList<Point2>{};
+        QTest::newRow("joined with a line")
+            << 0.5f << true << 15 << 4 << QList<Point2>{Point2(0, 0), Point2(0, 0.5f)} << QList<Point2>{};
         QTest::newRow("tiny gap: one point, no line")
             << 0.0001f << true << 1 << 3 << QList<Point2>{Point2(0, 0)} << QList<Point2>{Point2(0, 0.0001f)};
     }
@@ -377,8 +380,8 @@ private slots:
         QFETCH(QList<Point2>, kept);
         QFETCH(QList<Point2>, gone);
         DocumentFixture document;
-        PathShape* path = document.Add(
-            MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, gap)}, false));
+        PathShape* path =
+            document.Add(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, gap)}, false));
         document.selection.SetSelection({path});
         CloseShapesWidget dialog;
         if (withLine)
@@ -415,10 +418,12 @@ private slots:
         };
         document.selection.SetSelection(paths);
         CloseShapesWidget dialog;
-        QCOMPARE(W<QLabel>(dialog, "lblResults")->text(), QStringLiteral("Found 3 open shapes, closed 0 shapes, 3 remain"));
+        QCOMPARE(W<QLabel>(dialog, "lblResults")->text(),
+                 QStringLiteral("Found 3 open shapes, closed 0 shapes, 3 remain"));
         W<QSlider>(dialog, "hsTolerance")->setValue(20);
         QCOMPARE(W<QLabel>(dialog, "lblTolerance")->text(), QStringLiteral("0.03937 in"));
-        QCOMPARE(W<QLabel>(dialog, "lblResults")->text(), QStringLiteral("Found 3 open shapes, closed 1 shapes, 2 remain"));
+        QCOMPARE(W<QLabel>(dialog, "lblResults")->text(),
+                 QStringLiteral("Found 3 open shapes, closed 1 shapes, 2 remain"));
         QCOMPARE(document.Stack()->GetUndoNames(), QStringList{QStringLiteral("Close Shapes")});
     }
 
@@ -432,8 +437,8 @@ private slots:
     {
         QFETCH(bool, escape);
         DocumentFixture document;
-        PathShape* path = document.Add(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 0.5f)},
-                                                    false));
+        PathShape* path =
+            document.Add(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(0, 0.5f)}, false));
         document.selection.SetSelection({path});
         CloseShapesWidget dialog;
         W<QSlider>(dialog, "hsTolerance")->setValue(16);

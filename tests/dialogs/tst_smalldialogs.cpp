@@ -1,11 +1,17 @@
 #include "CoreGui/foundation/AppGlobals.h"
+#include "dialogs/AlignToolsHelper.h"
 #include "dialogs/BooleanHelper.h"
+#include "dialogs/CloseShapesWidget.h"
 #include "dialogs/CalibrateSingleAxisDialog.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/EditGenericNumberDialog.h"
 #include "dialogs/MacroManageDialog.h"
+#include "dialogs/MeasureToolDialog.h"
 #include "dialogs/NumericEntryDialog.h"
+#include "dialogs/OptimizationSettingsDialog2.h"
+#include "dialogs/OptimizeShapesDialog.h"
 #include "dialogs/ReverseIntervalItemEntry.h"
+#include "dialogs/SlotResizerDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -42,6 +48,27 @@ class TestSmallDialogs : public QObject
 
 private slots:
     void cleanup() { GetAppGlobals().units.SetUnits(0); }
+
+    // Every slot named for a form object finds its signal: construction
+    // warns of nothing.
+    void formsConnectWithoutWarnings()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        MeasureToolDialog measure;
+        OptimizationSettingsDialog2 settings;
+        BooleanHelper boolean;
+        AlignToolsHelper align;
+        OptimizeShapesDialog optimise;
+        CloseShapesWidget close;
+        SlotResizerDialog resize;
+        NumericEntryDialog page;
+        EditGenericNumberDialog number;
+        ReverseIntervalItemEntry offset;
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&measure, &settings, &boolean, &align, &optimise,
+                                                              &close, &resize, &page, &number, &offset})
+            QVERIFY2(!dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint),
+                     dialog->metaObject()->className());
+    }
 
     void calibration_data()
     {
@@ -139,8 +166,9 @@ private slots:
         QCOMPARE(dialog.size(), QSize(315, 123));
         QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblCaption"))->text(),
-                 QStringLiteral("The file you are trying to load is a multi-page document.\nWhich page would you like "
-                                "to load?"));
+                 QStringLiteral(
+                     "The file you are trying to load is a multi-page document.\nWhich page would you like "
+                     "to load?"));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblEntryLabel"))->text(),
                  QStringLiteral("Page Number (0 to N): "));
         auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("sbPageIndex"));
@@ -264,8 +292,10 @@ private slots:
         auto* speed = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbSpeed"));
         auto* shift = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbLineShift"));
         // Shown in display units, to the boxes' decimals.
-        QVERIFY(std::fabs(speed->value() - 100.0 * double(u.speedFactor)) <= 0.5 * std::pow(10.0, -speed->decimals()));
-        QVERIFY(std::fabs(shift->value() - 0.5 * double(u.lengthFactor)) <= 0.5 * std::pow(10.0, -shift->decimals()));
+        QVERIFY(std::fabs(speed->value() - 100.0 * double(u.speedFactor)) <=
+                0.5 * std::pow(10.0, -speed->decimals()));
+        QVERIFY(std::fabs(shift->value() - 0.5 * double(u.lengthFactor)) <=
+                0.5 * std::pow(10.0, -shift->decimals()));
         // Limits in millimetres whatever the display: 0 to 5000 mm/s, -50 to 50 mm.
         QVERIFY(std::fabs(speed->maximum() / double(u.speedFactor) - 5000.0) < 0.05);
         QCOMPARE(speed->minimum(), 0.0);
@@ -280,7 +310,8 @@ private slots:
         dialog.show();
         speed->setValue(1e9);
         Ok(dialog)->click();
-        QVERIFY2(std::fabs(dialog.entry.speed - 5000.0f) < 0.05f, qPrintable(QString::number(dialog.entry.speed)));
+        QVERIFY2(std::fabs(dialog.entry.speed - 5000.0f) < 0.05f,
+                 qPrintable(QString::number(dialog.entry.speed)));
         QCOMPARE(dialog.entry.lineShift, 0.5f);
     }
 

@@ -938,7 +938,8 @@ private slots:
         QTest::newRow("handle at infinity")
             << MakeCubic(Point2(10, 0), Point2(10, inf), Point2(5.5228f, 10), Point2(0, 10)) << false;
         QTest::newRow("not a number")
-            << MakeCubic(Point2(10, 0), Point2(std::nanf(""), 5), Point2(5.5228f, 10), Point2(0, 10)) << false;
+            << MakeCubic(Point2(10, 0), Point2(std::nanf(""), 5), Point2(5.5228f, 10), Point2(0, 10))
+            << false;
     }
     void fitArcToCubic()
     {

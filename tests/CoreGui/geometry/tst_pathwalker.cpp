@@ -55,8 +55,10 @@ double QuadratureLength(const Point2* p)
     auto speed = [p](double t)
     {
         const double u = 1.0 - t;
-        const double dx = 3 * u * u * (p[1].x - p[0].x) + 6 * u * t * (p[2].x - p[1].x) + 3 * t * t * (p[3].x - p[2].x);
-        const double dy = 3 * u * u * (p[1].y - p[0].y) + 6 * u * t * (p[2].y - p[1].y) + 3 * t * t * (p[3].y - p[2].y);
+        const double dx =
+            3 * u * u * (p[1].x - p[0].x) + 6 * u * t * (p[2].x - p[1].x) + 3 * t * t * (p[3].x - p[2].x);
+        const double dy =
+            3 * u * u * (p[1].y - p[0].y) + 6 * u * t * (p[2].y - p[1].y) + 3 * t * t * (p[3].y - p[2].y);
         return std::sqrt(dx * dx + dy * dy);
     };
     const int pieces = 64;

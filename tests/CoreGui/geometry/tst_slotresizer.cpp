@@ -109,13 +109,16 @@ private slots:
         QTest::addColumn<int>("kind"); // -1: nothing found
         // The notch's four corners after the resize to 4 mm.
         QTest::addColumn<QList<Point2>>("corners");
-        const QList<Point2> wider{Point2(133.5f, 140), Point2(133.5f, 135), Point2(129.5f, 135), Point2(129.5f, 140)};
+        const QList<Point2> wider{Point2(133.5f, 140), Point2(133.5f, 135), Point2(129.5f, 135),
+                                  Point2(129.5f, 140)};
         const QList<Point2> shallower{Point2(133, 140), Point2(133, 136), Point2(130, 136), Point2(130, 140)};
         for (bool clockwise : {false, true})
         {
             const char* way = clockwise ? "clockwise" : "counter-clockwise";
-            QTest::addRow("%s width 3 to 4", way) << clockwise << int(SlotResizer::SlotWidth) << 3.0f << 0 << wider;
-            QTest::addRow("%s depth 5 to 4", way) << clockwise << int(SlotResizer::SlotDepth) << 5.0f << 1 << shallower;
+            QTest::addRow("%s width 3 to 4", way)
+                << clockwise << int(SlotResizer::SlotWidth) << 3.0f << 0 << wider;
+            QTest::addRow("%s depth 5 to 4", way)
+                << clockwise << int(SlotResizer::SlotDepth) << 5.0f << 1 << shallower;
             QTest::addRow("%s tab height finds no notch", way)
                 << clockwise << int(SlotResizer::TabHeight) << 5.0f << -1 << QList<Point2>{};
             QTest::addRow("%s width of 5 matches nothing", way)
@@ -196,7 +199,8 @@ private slots:
         Shape* copy = rig.Resized();
         QVERIFY(copy);
         const QList<Point2> after = World(copy);
-        QVERIFY2(HasPoint(after, Point2(133, 144)) && HasPoint(after, Point2(130, 144)), qPrintable(Text(after)));
+        QVERIFY2(HasPoint(after, Point2(133, 144)) && HasPoint(after, Point2(130, 144)),
+                 qPrintable(Text(after)));
         // A tab is no slot.
         Rig depth(MakePolyline(TabbedPlate(), true), SlotResizer::SlotDepth, 5.0f);
         QVERIFY(depth.resizer.candidates.isEmpty());
@@ -212,7 +216,8 @@ private slots:
         QTest::addColumn<float>("newHeight");
         QTest::newRow("3 x 20 becomes 4 x 20") << 3.0f << 20.0f << XForm() << 0 << 4.0f << 20.0f;
         QTest::newRow("1 x 3 through its height") << 1.0f << 3.0f << XForm() << 0 << 1.0f << 4.0f;
-        QTest::newRow("scaled by 1.5") << 2.0f << 20.0f << XForm(1.5f, 0, 0, 1, 0, 0) << 0 << 4.0f / 1.5f << 20.0f;
+        QTest::newRow("scaled by 1.5")
+            << 2.0f << 20.0f << XForm(1.5f, 0, 0, 1, 0, 0) << 0 << 4.0f / 1.5f << 20.0f;
         QTest::newRow("mirrored") << 3.0f << 20.0f << XForm(-1, 0, 0, 1, 0, 0) << 0 << 4.0f << 20.0f;
         QTest::newRow("no side of 3") << 5.0f << 20.0f << XForm() << 0 << 0.0f << 0.0f;
         QTest::newRow("sheared") << 3.0f << 20.0f << XForm(1, 0, 0.2f, 1, 0, 0) << 0 << 0.0f << 0.0f;
@@ -238,7 +243,8 @@ private slots:
         QCOMPARE(rig.resizer.candidates.first().wholeShape, quint8(1));
         auto* copy = static_cast<RectShape*>(rig.Resized());
         QVERIFY(copy);
-        QVERIFY2(std::fabs(2.0f * copy->HalfWidth - newWidth) < 1e-4f, qPrintable(QString::number(copy->HalfWidth)));
+        QVERIFY2(std::fabs(2.0f * copy->HalfWidth - newWidth) < 1e-4f,
+                 qPrintable(QString::number(copy->HalfWidth)));
         QVERIFY(std::fabs(2.0f * copy->HalfHeight - newHeight) < 1e-4f);
         QCOMPARE(copy->transform, transform);
     }
@@ -313,10 +319,10 @@ private slots:
     void sidesOfUnequalLength()
     {
         // One side 5, the other 5.5: beyond the tolerance of 0.1 for depth.
-        PathShape* plate = MakePolyline({Point2(100, 100), Point2(160, 100), Point2(160, 140), Point2(133, 140),
-                                         Point2(133, 135), Point2(130, 135), Point2(130, 140.5f),
-                                         Point2(100, 140.5f)},
-                                        true);
+        PathShape* plate =
+            MakePolyline({Point2(100, 100), Point2(160, 100), Point2(160, 140), Point2(133, 140),
+                          Point2(133, 135), Point2(130, 135), Point2(130, 140.5f), Point2(100, 140.5f)},
+                         true);
         Rig rig(plate, SlotResizer::SlotDepth, 5.0f);
         QVERIFY(rig.resizer.candidates.isEmpty());
     }
@@ -326,13 +332,15 @@ private slots:
         // Open, and closed with no area: nothing is searched.
         Rig open(MakePolyline(NotchedPlate(false), false), SlotResizer::SlotWidth, 3.0f);
         QVERIFY(open.resizer.candidates.isEmpty());
-        Rig flat(MakePolyline({Point2(0, 0), Point2(3, 0), Point2(6, 0)}, true), SlotResizer::SlotWidth, 3.0f);
+        Rig flat(MakePolyline({Point2(0, 0), Point2(3, 0), Point2(6, 0)}, true), SlotResizer::SlotWidth,
+                 3.0f);
         QVERIFY(flat.resizer.candidates.isEmpty());
         // Short sides are skipped.
-        Rig tiny(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(6.5f, 10), Point2(6.5f, 9.99995f),
-                               Point2(3.5f, 9.99995f), Point2(3.5f, 10), Point2(0, 10)},
-                              true),
-                 SlotResizer::SlotWidth, 3.0f);
+        Rig tiny(
+            MakePolyline({Point2(0, 0), Point2(10, 0), Point2(10, 10), Point2(6.5f, 10),
+                          Point2(6.5f, 9.99995f), Point2(3.5f, 9.99995f), Point2(3.5f, 10), Point2(0, 10)},
+                         true),
+            SlotResizer::SlotWidth, 3.0f);
         QVERIFY(tiny.resizer.candidates.isEmpty());
         // Only paths and rectangles are worked on.
         SlotResizer resizer;

@@ -120,44 +120,46 @@ int RunWindow(int argc, char** argv, bool boolean)
         QString reported;
         QTimer poll;
         poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout,
-                         [&]
-                         {
-                             for (QWidget* w : {static_cast<QWidget*>(&rig.host.window), static_cast<QWidget*>(panel.get())})
-                                 if (!w->windowHandle() || !w->windowHandle()->isExposed())
-                                     return;
-                             QString text;
-                             const QPoint origin = rig.canvas->mapToGlobal(QPoint(0, 0));
-                             text += QStringLiteral("canvas %1 %2\n").arg(origin.x()).arg(origin.y());
-                             for (HoverPushButton* b : panel->findChildren<HoverPushButton*>())
-                             {
-                                 const QPoint c = b->mapToGlobal(b->rect().center());
-                                 text += QStringLiteral("button %1 %2 %3\n").arg(b->objectName()).arg(c.x()).arg(c.y());
-                             }
-                             const QPoint away = panel->mapToGlobal(QPoint(panel->width() / 2, panel->height() - 8));
-                             text += QStringLiteral("away %1 %2\n").arg(away.x()).arg(away.y());
-                             const QList<Shape*> shapes = rig.document.TopLevel();
-                             for (Shape* s : shapes)
-                             {
-                                 const Rect2 b = s->GetBounds();
-                                 const Point2 p = rig.canvas->MapToScreen(Point2(b.x, b.y));
-                                 const Point2 q = rig.canvas->MapToScreen(Point2(b.x + b.width, b.y + b.height));
-                                 text += QStringLiteral("shape %1 %2 %3 %4\n")
-                                             .arg(std::min(p.x, q.x), 0, 'f', 1)
-                                             .arg(std::min(p.y, q.y), 0, 'f', 1)
-                                             .arg(std::max(p.x, q.x), 0, 'f', 1)
-                                             .arg(std::max(p.y, q.y), 0, 'f', 1);
-                             }
-                             text += QStringLiteral("steps %1 %2\n")
-                                         .arg(GetUndoStack()->UndoList().Count())
-                                         .arg(GetUndoStack()->RedoList().Count());
-                             if (text == reported)
-                                 return;
-                             reported = text;
-                             std::fputs(text.toUtf8().constData(), stdout);
-                             std::fputs("end\n", stdout);
-                             std::fflush(stdout);
-                         });
+        QObject::connect(
+            &poll, &QTimer::timeout,
+            [&]
+            {
+                for (QWidget* w :
+                     {static_cast<QWidget*>(&rig.host.window), static_cast<QWidget*>(panel.get())})
+                    if (!w->windowHandle() || !w->windowHandle()->isExposed())
+                        return;
+                QString text;
+                const QPoint origin = rig.canvas->mapToGlobal(QPoint(0, 0));
+                text += QStringLiteral("canvas %1 %2\n").arg(origin.x()).arg(origin.y());
+                for (HoverPushButton* b : panel->findChildren<HoverPushButton*>())
+                {
+                    const QPoint c = b->mapToGlobal(b->rect().center());
+                    text += QStringLiteral("button %1 %2 %3\n").arg(b->objectName()).arg(c.x()).arg(c.y());
+                }
+                const QPoint away = panel->mapToGlobal(QPoint(panel->width() / 2, panel->height() - 8));
+                text += QStringLiteral("away %1 %2\n").arg(away.x()).arg(away.y());
+                const QList<Shape*> shapes = rig.document.TopLevel();
+                for (Shape* s : shapes)
+                {
+                    const Rect2 b = s->GetBounds();
+                    const Point2 p = rig.canvas->MapToScreen(Point2(b.x, b.y));
+                    const Point2 q = rig.canvas->MapToScreen(Point2(b.x + b.width, b.y + b.height));
+                    text += QStringLiteral("shape %1 %2 %3 %4\n")
+                                .arg(std::min(p.x, q.x), 0, 'f', 1)
+                                .arg(std::min(p.y, q.y), 0, 'f', 1)
+                                .arg(std::max(p.x, q.x), 0, 'f', 1)
+                                .arg(std::max(p.y, q.y), 0, 'f', 1);
+                }
+                text += QStringLiteral("steps %1 %2\n")
+                            .arg(GetUndoStack()->UndoList().Count())
+                            .arg(GetUndoStack()->RedoList().Count());
+                if (text == reported)
+                    return;
+                reported = text;
+                std::fputs(text.toUtf8().constData(), stdout);
+                std::fputs("end\n", stdout);
+                std::fflush(stdout);
+            });
         poll.start();
         // The test closes standard input when it is done.
         QSocketNotifier input(0, QSocketNotifier::Read);
@@ -192,8 +194,8 @@ struct Report
 };
 
 // Reads reports until `done` accepts one or the time is up.
-std::optional<Report> ReadReport(QProcess& child, QByteArray& pending, const std::function<bool(const Report&)>& done,
-                                 int timeoutMs = kTimeoutMs)
+std::optional<Report> ReadReport(QProcess& child, QByteArray& pending,
+                                 const std::function<bool(const Report&)>& done, int timeoutMs = kTimeoutMs)
 {
     Report report;
     QElapsedTimer timer;
@@ -213,8 +215,8 @@ std::optional<Report> ReadReport(QProcess& child, QByteArray& pending, const std
             else if (key == QLatin1String("away") && parts.size() == 3)
                 report.away = QPoint(parts.at(1).toInt(), parts.at(2).toInt());
             else if (key == QLatin1String("shape") && parts.size() == 5)
-                report.shapes.append(
-                    Box{parts.at(1).toDouble(), parts.at(2).toDouble(), parts.at(3).toDouble(), parts.at(4).toDouble()});
+                report.shapes.append(Box{parts.at(1).toDouble(), parts.at(2).toDouble(),
+                                         parts.at(3).toDouble(), parts.at(4).toDouble()});
             else if (key == QLatin1String("steps") && parts.size() == 3)
             {
                 report.undo = parts.at(1).toInt();
@@ -252,8 +254,8 @@ bool MoveTo(const QPoint& p)
 bool RestThenLeave(const QPoint& p, int ms, const QPoint& then)
 {
     return Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                    QStringLiteral("sleep"), QString::number(ms / 1000.0, 'f', 3), QStringLiteral("mousemove"),
-                    QString::number(then.x()), QString::number(then.y())});
+                    QStringLiteral("sleep"), QString::number(ms / 1000.0, 'f', 3),
+                    QStringLiteral("mousemove"), QString::number(then.x()), QString::number(then.y())});
 }
 
 // Outline pixels in a strip 5 pixels wide round screen column x between
@@ -352,8 +354,8 @@ private slots:
         // Resting 300 ms on Align Left: A's left edge goes to B's.
         QVERIFY(MoveTo(first->buttons.value(QStringLiteral("pbAlignLeft"))));
         QThread::msleep(300);
-        const std::optional<Report> aligned = ReadReport(child.process, child.pending,
-                                                         [](const Report& r) { return r.undo == 1; });
+        const std::optional<Report> aligned =
+            ReadReport(child.process, child.pending, [](const Report& r) { return r.undo == 1; });
         QVERIFY2(aligned, "no alignment after resting on Align Left");
         QCOMPARE(aligned->shapes.at(0).x0, b.x0);
         QCOMPARE(aligned->shapes.at(1).x0, b.x0);
@@ -365,11 +367,12 @@ private slots:
 
         // 100 ms on Align Right, then away: nothing changes.
         QVERIFY(RestThenLeave(aligned->buttons.value(QStringLiteral("pbAlignRight")), 100, aligned->away));
-        const std::optional<Report> changed =
-            ReadReport(child.process, child.pending, [](const Report& r) { return r.undo != 1 || r.redo != 0; }, 1500);
+        const std::optional<Report> changed = ReadReport(
+            child.process, child.pending, [](const Report& r) { return r.undo != 1 || r.redo != 0; }, 1500);
         QVERIFY2(!changed, "a trial after resting 100 ms");
         const int rightEdge = first->canvas.x() + int(std::lround(b.x1 - (a.x1 - a.x0)));
-        const QImage still = child.Shot(QStringLiteral("align_right_left_early.png"), [](const QImage&) { return true; });
+        const QImage still =
+            child.Shot(QStringLiteral("align_right_left_early.png"), [](const QImage&) { return true; });
         QVERIFY(OutlineInColumn(still, refLeft, top, bottom) > 10);
         QCOMPARE(OutlineInColumn(still, rightEdge, top, bottom), 0);
     }
@@ -395,14 +398,16 @@ private slots:
 
         // 100 ms on Intersection, then away: nothing.
         QVERIFY(RestThenLeave(first->buttons.value(QStringLiteral("pbIntersection")), 100, first->away));
-        QVERIFY2(!ReadReport(child.process, child.pending, [](const Report& r) { return r.undo != 0; }, 1500),
+        QVERIFY2(!ReadReport(
+                     child.process, child.pending, [](const Report& r) { return r.undo != 0; }, 1500),
                  "a trial after resting 100 ms");
 
         // 300 ms on Union: one outline round both.
         QVERIFY(MoveTo(first->buttons.value(QStringLiteral("pbUnion"))));
         QThread::msleep(300);
         const std::optional<Report> united =
-            ReadReport(child.process, child.pending, [](const Report& r) { return r.undo == 1 && r.shapes.size() == 1; });
+            ReadReport(child.process, child.pending,
+                       [](const Report& r) { return r.undo == 1 && r.shapes.size() == 1; });
         QVERIFY2(united, "no union after resting on Union");
         QCOMPARE(united->shapes.at(0).x0, a.x0);
         QCOMPARE(united->shapes.at(0).x1, b.x1);
