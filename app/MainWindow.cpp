@@ -798,13 +798,6 @@ void MainWindow::ShowCoordinateText(const QString& text)
         coordinatesLabel->setText(text);
 }
 
-int MainWindow::GetStartFromMode()
-{
-    bool ok = false;
-    const int mode = ui->cbCutOrigin->currentData().toInt(&ok);
-    return ok ? mode : 2;
-}
-
 bool MainWindow::GetJobBounds(Rect2&, bool, bool)
 {
     return false;
@@ -863,14 +856,6 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-void MainWindow::SetStartFromMode(int mode, bool)
-{
-    const int index = ui->cbCutOrigin->findData(mode);
-    if (index >= 0)
-        ui->cbCutOrigin->setCurrentIndex(index);
-    ui->owJobOrigin->setEnabled(mode != 2);
-}
-
 void MainWindow::TraceBitmap(BitmapShape*) {}
 
 void MainWindow::Changed(QNumEdit*, float) {}
@@ -905,6 +890,8 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        // The file buttons name the driver's file format again.
+        ApplyMachineFileTexts();
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

@@ -375,6 +375,7 @@ void MainWindow::SwitchUnits()
     const int current = prefs->GetDefaultUnits();
     const int system = current >= 0 && current <= 5 ? next[current] : 0;
     units.SetUnits(system);
+    GetAppGlobals().designUnits.SetUnits(system);
     prefs->SetDefaultUnits(system);
     UpdateUnitLabels();
     LaserEvent::Send(LaserEvent_Repaint);

@@ -45,10 +45,12 @@ public:
     bool SupportsUserOrigin() override { return true; }
     bool SupportsGoToOrigin() override { return true; }
     bool SupportsFrame() override { return true; }
+    bool UsesGalvoFraming() override { return true; }
     bool SupportsExternalAxis() override { return true; }
     bool SupportsMachineFile() override { return false; }
     bool SupportsLaserType(qint32 kind) override { return kind == 0 || kind == 1; }
     bool IsUVLaserSource() override { return IsUVLaser(); }
+    bool IsLaserSourceKind2() override { return IsUVLaser(); }
     bool IsUVLaser() const { return CommonSettings().laserType == Galvo::Laser_UV; }
     bool SupportsRedLight() const { return !IsUVLaser(); }
     bool SupportsSecondLaser() const { return CommonSettings().laser2Bit >= 0; }
