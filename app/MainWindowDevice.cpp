@@ -366,7 +366,9 @@ void MainWindow::ApplyDockVisibility()
         bool visible = registry.defaults.value(it.key());
         const QByteArray key = it.key().toLatin1();
         device->GetSettingBool(QLatin1StringView(key), visible);
-        if (it.value() && it.value()->isVisible() != visible)
+        // The dock's own state, not whether the screen shows it: before the
+        // window is shown nothing is visible.
+        if (it.value() && it.value()->isHidden() == visible)
             it.value()->setVisible(visible);
     }
 }
@@ -382,7 +384,7 @@ void MainWindow::SaveDockVisibility()
         if (!it.value())
             continue;
         const QByteArray key = it.key().toLatin1();
-        device->SetSettingBool(QLatin1StringView(key), it.value()->isVisible());
+        device->SetSettingBool(QLatin1StringView(key), !it.value()->isHidden());
     }
 }
 

@@ -18,6 +18,8 @@
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "dialogs/ConsoleWidget.h"
+#include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/VariableTextWidget.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include "support/DeviceRoadFakes.h"
@@ -343,6 +345,35 @@ private slots:
             QVERIFY(!qobject_cast<QMessageBox*>(widget));
         // Its own panel layout is applied all the same.
         QVERIFY(!w.window->consoleDock->isHidden());
+    }
+
+    // Each device keeps its panels: the one being left stores them before
+    // the next one's are applied; a device that stored none gets the
+    // defaults. The window is not shown, as at start-up.
+    void panelsPerDevice()
+    {
+        RoadWindow w;
+        DeviceRecord* first = w.AddDevice(QStringLiteral("First"), DeviceRecord::Connection_None);
+        w.AddDevice(QStringLiteral("Second"), DeviceRecord::Connection_None);
+        w.FillDeviceBox();
+        QDockWidget* text = w.window->variableTextDock;
+        QDockWidget* properties = w.window->shapePropertiesDock;
+        w.Choose(0);
+        QVERIFY(!text->isHidden());
+        QVERIFY(properties->isHidden());
+        text->hide();
+        properties->show();
+        w.Choose(1);
+        QVERIFY(!text->isHidden());
+        QVERIFY(properties->isHidden());
+        bool stored = true;
+        QVERIFY(first->GetSettingBool(QLatin1StringView("DockState_VariableText"), stored));
+        QVERIFY(!stored);
+        QVERIFY(first->GetSettingBool(QLatin1StringView("DockState_ShapeProperties"), stored));
+        QVERIFY(stored);
+        w.Choose(0);
+        QVERIFY(text->isHidden());
+        QVERIFY(!properties->isHidden());
     }
 
     void lasers_data()

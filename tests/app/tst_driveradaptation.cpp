@@ -449,6 +449,20 @@ private slots:
         QCOMPARE(box->value(), afterTyping005);
     }
 
+    // A language change puts the form's texts back; the file buttons name
+    // the driver's format again.
+    void fileButtonsAfterALanguageChange()
+    {
+        RoadWindow w;
+        DeviceRecord* device = w.AddDevice(QStringLiteral("GRBL"), DeviceRecord::Connection_None, Gantry());
+        w.window->SetDevice(device, QString(), false);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w.window.get(), &change);
+        QCOMPARE(w.window->ui->pbSaveToUFile->text(), QStringLiteral("Save GCode"));
+        QCOMPARE(w.window->ui->pbRunFile->text(), QStringLiteral("Run GCode"));
+        QCOMPARE(w.window->ui->actionSave_cut_file->text(), QStringLiteral("Save GCode"));
+    }
+
     void frequencyRangeFromTheDevice()
     {
         RoadWindow w;
