@@ -418,10 +418,12 @@ MainWindow::~MainWindow()
     // exist; their destructor writes nothing.
     if (GetAppPrefs())
         SavePreferencesWithBackup();
-    FreeLayerTables();
+    // The devices' default layers point into the layer tables: the
+    // preferences that own the devices go first.
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    FreeLayerTables();
 
     GetDockRegistry().Clear();
     if (GetMachineControl() == machineControl)

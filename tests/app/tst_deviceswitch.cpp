@@ -17,6 +17,8 @@
 #include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/ShapePropertiesWidget.h"
 #include "dialogs/VariableTextWidget.h"
@@ -374,6 +376,49 @@ private slots:
         w.Choose(0);
         QVERIFY(text->isHidden());
         QVERIFY(!properties->isHidden());
+    }
+
+    // A galvo marker of the "JCZFiber" type keeps the layers it was left
+    // with as its defaults, unless the default layers are loaded on start.
+    void galvoKeepsItsLayers_data()
+    {
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<bool>("loadDefaults");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("JCZFiber") << "JCZFiber" << false << true;
+        QTest::newRow("JCZFiber loading defaults") << "JCZFiber" << true << false;
+        QTest::newRow("another type") << "BSLFiber" << false << false;
+    }
+
+    void galvoKeepsItsLayers()
+    {
+        QFETCH(QString, typeName);
+        QFETCH(bool, loadDefaults);
+        QFETCH(bool, kept);
+        RoadWindow w;
+        GetAppPrefs()->LoadDefaultCutLayers = loadDefaults;
+        DeviceRecord* marker = w.AddDevice(QStringLiteral("Marker"), DeviceRecord::Connection_None, DriverSpec(),
+                                           typeName);
+        w.AddDevice(QStringLiteral("Other"), DeviceRecord::Connection_None);
+        w.FillDeviceBox();
+        w.Choose(0);
+        QCOMPARE(GetCurrentDevice(), marker);
+        GetCutSetting(3)->name = QStringLiteral("Kept vector");
+        GetCutSetting(2, true)->name = QStringLiteral("Kept image");
+        w.Choose(1);
+        if (!kept)
+        {
+            QVERIFY(marker->defaultCutList.isEmpty());
+            return;
+        }
+        QCOMPARE(marker->defaultCutList.size(), CopyCutSettingList(false).size());
+        QCOMPARE(marker->defaultImageCutList.size(), CopyCutSettingList(true).size());
+        QCOMPARE(marker->defaultCutList[3]->name, QStringLiteral("Kept vector"));
+        QCOMPARE(marker->defaultImageCutList[2]->name, QStringLiteral("Kept image"));
+        // Copies: the live layers can change without touching them.
+        QVERIFY(marker->defaultCutList[3].get() != GetCutSetting(3));
+        GetCutSetting(3)->name = QStringLiteral("Changed");
+        QCOMPARE(marker->defaultCutList[3]->name, QStringLiteral("Kept vector"));
     }
 
     void lasers_data()

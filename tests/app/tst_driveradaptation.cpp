@@ -71,6 +71,7 @@ QMap<QString, QString> Dump(MainWindow& window)
     d.insert(QStringLiteral("text pbSaveToUFile"), f.pbSaveToUFile->text());
     d.insert(QStringLiteral("text pbRunFile"), f.pbRunFile->text());
     d.insert(QStringLiteral("text pbSendFile"), f.pbSendFile->text());
+    d.insert(QStringLiteral("text lblSupportHeight"), f.lblSupportHeight->text());
     return d;
 }
 
@@ -447,6 +448,122 @@ private slots:
         QCOMPARE(box->minimum(), lowest);
         box->setValue(0.05);
         QCOMPARE(box->value(), afterTyping005);
+    }
+
+    // Single rules of the adaptation, one control each.
+    void rules_data()
+    {
+        QTest::addColumn<QString>("driverName");
+        QTest::addColumn<QStringList>("caps");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QStringList>("prefs");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("expected");
+        const QStringList none;
+        QTest::newRow("material height: Z off") << "GRBL" << QStringList{"z", "materialHeight"} << none << none
+                                                << "sbMaterialHeight" << "hidden *";
+        // "RelativeZOnly" defaults to the driver's relative Z, which is on.
+        QTest::newRow("material height: Z on, relative only by default")
+            << "GRBL" << QStringList{"z", "materialHeight"} << QStringList{"EnableZ"} << none << "sbMaterialHeight"
+            << "hidden *";
+        QTest::newRow("material height: Z on, absolute Z")
+            << "GRBL" << QStringList{"z", "materialHeight"} << QStringList{"EnableZ", "!RelativeZOnly"} << none
+            << "sbMaterialHeight" << "shown *";
+        QTest::newRow("material height: no Z") << "GRBL" << QStringList{"materialHeight"}
+                                               << QStringList{"EnableZ", "!RelativeZOnly"} << none
+                                               << "sbMaterialHeight" << "hidden *";
+        QTest::newRow("support height") << "Corvane 2 / Core" << QStringList{"supportHeight"} << none << none
+                                        << "sbSupportHeight" << "shown *";
+        QTest::newRow("support height label of SnapMaker")
+            << "SnapMaker" << QStringList{"supportHeight"} << none << none << "text lblSupportHeight"
+            << "Focus Height";
+        QTest::newRow("focus button of iLaser") << "iLaser" << QStringList{"z", "autoFocus"} << none << none
+                                                << "pbFocus" << "shown on";
+        QTest::newRow("focus button of others") << "GRBL" << QStringList{"z", "autoFocus"} << none << none
+                                                << "pbFocus" << "hidden off";
+        QTest::newRow("minimum power") << "Ruida" << QStringList{"minPower"} << none << none << "sbMinPower"
+                                       << "* on";
+        QTest::newRow("rotary switch off the panel") << "GRBL" << none << none << none << "cbRotaryEnabled"
+                                                     << "hidden *";
+        QTest::newRow("rotary switch on the panel") << "GRBL" << none << none << QStringList{"ShowRotaryOnMain"}
+                                                    << "cbRotaryEnabled" << "shown *";
+        QTest::newRow("rotary switch in Beginner Mode")
+            << "GRBL" << none << none << QStringList{"ShowRotaryOnMain", "SimpleMode"} << "cbRotaryEnabled"
+            << "hidden *";
+        QTest::newRow("rotary switch without a rotary set-up")
+            << "GRBL" << QStringList{"!rotarySetup"} << none << QStringList{"ShowRotaryOnMain"}
+            << "cbRotaryEnabled" << "hidden *";
+        QTest::newRow("cylinder switch of a galvo")
+            << "JCZFiber" << QStringList{"galvo"} << none << QStringList{"ShowCylinderCorrectionOnMain"}
+            << "cbCylCorEnabled" << "shown *";
+        QTest::newRow("cylinder switch of a gantry")
+            << "GRBL" << none << none << QStringList{"ShowCylinderCorrectionOnMain"} << "cbCylCorEnabled"
+            << "hidden *";
+        QTest::newRow("go to origin") << "GRBL" << QStringList{"goToOrigin"} << none << none << "pbGotoUserOrigin"
+                                      << "shown *";
+        QTest::newRow("go to origin in Beginner Mode") << "Corvane Pro" << QStringList{"goToOrigin"} << none
+                                                       << QStringList{"SimpleMode"} << "pbGotoUserOrigin"
+                                                       << "hidden *";
+        QTest::newRow("framing with the laser")
+            << "GRBL" << QStringList{"fire"} << QStringList{"LaserFrame_Enable"} << none << "frame with laser"
+            << "on";
+        QTest::newRow("framing with the laser, no fire")
+            << "GRBL" << none << QStringList{"LaserFrame_Enable"} << none << "frame with laser" << "off";
+        QTest::newRow("feeder") << "Ruida" << QStringList{"feeder"} << QStringList{"Feeder_Enable"} << none
+                                << "auto feed" << "on";
+        QTest::newRow("feeder switched off") << "Ruida" << QStringList{"feeder"} << none << none << "auto feed"
+                                             << "off";
+    }
+
+    void rules()
+    {
+        QFETCH(QString, driverName);
+        QFETCH(QStringList, caps);
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, prefs);
+        QFETCH(QString, control);
+        QFETCH(QString, expected);
+        RoadWindow w;
+        DriverSpec spec;
+        spec.name = driverName;
+        for (const QString& cap : caps)
+        {
+            const bool on = !cap.startsWith(QLatin1Char('!'));
+            const QString name = on ? cap : cap.mid(1);
+            bool DriverSpec::*field = name == QLatin1String("z")                ? &DriverSpec::z
+                                      : name == QLatin1String("materialHeight") ? &DriverSpec::materialHeight
+                                      : name == QLatin1String("supportHeight")  ? &DriverSpec::supportHeight
+                                      : name == QLatin1String("autoFocus")      ? &DriverSpec::autoFocus
+                                      : name == QLatin1String("minPower")       ? &DriverSpec::minPower
+                                      : name == QLatin1String("rotarySetup")    ? &DriverSpec::rotarySetup
+                                      : name == QLatin1String("galvo")          ? &DriverSpec::galvo
+                                      : name == QLatin1String("goToOrigin")     ? &DriverSpec::goToOrigin
+                                      : name == QLatin1String("fire")           ? &DriverSpec::fire
+                                      : name == QLatin1String("feeder")         ? &DriverSpec::feeder
+                                                                                : nullptr;
+            QVERIFY2(field, qPrintable(name));
+            spec.*field = on;
+        }
+        DeviceRecord* device = w.AddDevice(driverName, DeviceRecord::Connection_None, spec);
+        for (const QString& setting : settings)
+        {
+            const bool on = !setting.startsWith(QLatin1Char('!'));
+            device->SetSettingBool(QLatin1StringView((on ? setting : setting.mid(1)).toLatin1()), on);
+        }
+        AppPrefs* p = GetAppPrefs();
+        p->ShowRotaryOnMain = prefs.contains(QStringLiteral("ShowRotaryOnMain"));
+        p->ShowCylinderCorrectionOnMain = prefs.contains(QStringLiteral("ShowCylinderCorrectionOnMain"));
+        p->SimpleMode = prefs.contains(QStringLiteral("SimpleMode"));
+        w.window->SetDevice(device, QString(), false);
+        p->SimpleMode = false;
+        QString actual;
+        if (control == QLatin1String("frame with laser"))
+            actual = QString::fromLatin1(w.window->frameWithLaser ? "on" : "off");
+        else if (control == QLatin1String("auto feed"))
+            actual = QString::fromLatin1(w.window->ui->lsLaserStatus->AutoFeed() ? "on" : "off");
+        else
+            actual = Dump(*w.window).value(control);
+        QVERIFY2(Matches(actual, expected), qPrintable(actual));
     }
 
     // A language change puts the form's texts back; the file buttons name

@@ -312,6 +312,32 @@ private slots:
         GetAppPrefs()->SetDefaultUnits(0);
     }
 
+    // The window's values go into the preferences and their file.
+    void saveWindowPrefs()
+    {
+        RoadWindow w;
+        DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
+        w.window->SetDevice(device, QString(), false);
+        w.window->ui->sbSupportHeight->setValue(12.5);
+        w.window->ui->actionLock_Aspect->setChecked(false);
+        w.window->anchorWidget->SetOrigin(ALIGN_H_Right, ALIGN_V_Bottom);
+        const QString path = w.sandbox.Path(QStringLiteral("prefs.ini"));
+        QFile::remove(path);
+        w.window->SaveWindowPrefs();
+        AppPrefs* prefs = GetAppPrefs();
+        QCOMPARE(prefs->GetSupportHeight(), 12.5f);
+        float stored = 0.0f;
+        QVERIFY(device->GetSettingFloat(QLatin1StringView("SupportHeight"), stored));
+        QCOMPARE(stored, 12.5f);
+        QVERIFY(!prefs->LockAspect);
+        QCOMPARE(prefs->AnchorH, 2);
+        QCOMPARE(prefs->AnchorV, 2);
+        AppPrefs read;
+        QCOMPARE(read.LoadFromFile(path), 0);
+        QVERIFY(!read.LockAspect);
+        QCOMPARE(read.AnchorH, 2);
+    }
+
     void editAnchor_data()
     {
         QTest::addColumn<int>("h");
