@@ -186,7 +186,7 @@ void MainWindow::ApplyDriverControls(Protocol* p)
         if (p->SupportsQPulseWidth())
         {
             // The second source kind takes hundredths of a nanosecond.
-            const bool fine = p->IsLaserSourceKind2();
+            const bool fine = p->UsesFinePulseWidth();
             ui->sbQPulseWidth->setDecimals(fine ? 2 : 0);
             ui->sbQPulseWidth->setMinimum(fine ? 0.05 : 1.0);
             SetShown({ui->sbQPulseWidth, ui->lblQPulseWidth}, true);

@@ -166,9 +166,6 @@ public:
     virtual bool SupportsLaserType(qint32 kind) { return kind >= 1 && kind <= 3; }
     // The device's galvo laser source is UV ("Laser_Type" 2).
     virtual bool IsUVLaserSource() { return false; }
-    // A galvo source of the second kind ("Laser_Type" 2), whose pulse width
-    // takes hundredths of a nanosecond.
-    virtual bool IsLaserSourceKind2() { return false; }
     virtual bool SupportsMaxPower() { return true; }
     virtual bool SupportsPPI() { return false; }
     virtual bool SupportsAirAssistPower() { return false; }

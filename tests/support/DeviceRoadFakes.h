@@ -230,7 +230,7 @@ public:
     bool UsesGalvoFraming() override { return spec.galvoFraming; }
     bool SupportsFire() override { return spec.fire; }
     bool SupportsQPulseWidth() override { return spec.qPulse; }
-    bool IsLaserSourceKind2() override { return spec.sourceKind2; }
+    bool UsesFinePulseWidth() override { return spec.sourceKind2; }
     bool SupportsMaxPower() override { return spec.maxPower; }
     bool SupportsContinuousJog() override { return spec.continuousJog; }
 
