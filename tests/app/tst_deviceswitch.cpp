@@ -16,7 +16,9 @@
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
+#include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/MessageBoxes.h"
+#include "laser/galvo/GalvoDrivers.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "dialogs/ConsoleWidget.h"
@@ -124,6 +126,14 @@ class TestDeviceSwitch : public QObject
     Q_OBJECT
 
 private slots:
+    // The built-in device types go first: the registry takes them only
+    // while it is empty.
+    void initTestCase()
+    {
+        ProtocolDescriptor::RegisterDeviceTypes();
+        RegisterGalvoDrivers();
+    }
+
     void transports_data()
     {
         QTest::addColumn<int>("kind");
@@ -195,6 +205,33 @@ private slots:
         QVERIFY(handed >= 0);
         QVERIFY2(started - handed >= 50, qPrintable(QString::number(started - handed)));
         QCOMPARE(w.Driver()->connection, GetCurrentConnection());
+    }
+
+    // A driver without a TCP port leaves its TCP transport without an
+    // address: connecting then fails the driver's way, over and over, and
+    // letting go of it still returns at once.
+    void tcpWithoutAPortFailsQuietly()
+    {
+        RoadWindow w;
+        DeviceRecord* marker = AddTestDevice(QStringLiteral("JCZFiber"), QStringLiteral("Marker"));
+        marker->connectionKind = DeviceRecord::Connection_TCP;
+        marker->info = QStringLiteral("127.0.0.1");
+        w.window->SetDevice(marker, QString(), true);
+        QVERIFY(GetCurrentProtocol());
+        QCOMPARE(Describe(GetCurrentConnection()), QStringLiteral("TCP 0 0 -"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&]
+            {
+                w.window->DrainDriverMessages();
+                return w.window->messageLabel->text() == QStringLiteral("Waiting for connection...");
+            }(),
+            10000);
+        QVERIFY(!GetCurrentConnection()->OpenAndWait(300));
+        QElapsedTimer released;
+        released.start();
+        w.window->SetDevice(nullptr, QString(), false);
+        QVERIFY(!GetCurrentProtocol());
+        QVERIFY2(released.elapsed() < 5000, qPrintable(QString::number(released.elapsed())));
     }
 
     // A port the old transport still held would refuse the new one: the old
