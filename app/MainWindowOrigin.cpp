@@ -222,6 +222,19 @@ void MainWindow::UpdateUnitLabels()
         moveDock->GetWidget()->ApplyUnits();
 }
 
+void MainWindow::JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
+{
+    Project* project = GetCurrentProject();
+    if (updatingControls || !project)
+        return;
+    project->uiPrefs.SetAlignH(horizontal);
+    project->uiPrefs.SetAlignV(vertical);
+    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveJobOriginPrefsToProject)
+        project->modified = true;
+    LaserEvent::Send(LaserEvent_Repaint);
+    UpdateWindowTitle(false);
+}
+
 void MainWindow::EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
 {
     if (selection.IsEmpty())

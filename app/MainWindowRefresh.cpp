@@ -225,8 +225,6 @@ void MainWindow::EnableRedLight_StateChanged(int state)
         driver->SetRedLight(state == Qt::Checked);
 }
 
-void MainWindow::JobOriginChanged(ALIGN_H, ALIGN_V) {}
-
 void MainWindow::QuickCutTabMoved(int, int) {}
 
 void MainWindow::InvertSelection() {}

@@ -312,6 +312,39 @@ private slots:
         GetAppPrefs()->SetDefaultUnits(0);
     }
 
+    // The job-origin anchor is the project's, and the device's through the
+    // preferences; the project counts as changed only with the option.
+    void jobOriginAnchor_data()
+    {
+        QTest::addColumn<bool>("saveToProject");
+        QTest::newRow("kept in the preferences") << false;
+        QTest::newRow("saved with the project") << true;
+    }
+
+    void jobOriginAnchor()
+    {
+        QFETCH(bool, saveToProject);
+        RoadWindow w;
+        DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
+        w.window->SetDevice(device, QString(), false);
+        GetAppPrefs()->SaveJobOriginPrefsToProject = saveToProject;
+        Project* project = GetCurrentProject();
+        project->modified = false;
+        emit w.window->ui->owJobOrigin->originChanged(ALIGN_H_Right, ALIGN_V_Bottom);
+        QCOMPARE(project->uiPrefs.AlignH, 2);
+        QCOMPARE(project->uiPrefs.AlignV, 2);
+        QCOMPARE(GetAppPrefs()->GetAlignH(), 2);
+        int stored = -1;
+        QVERIFY(device->GetSettingInt(QLatin1StringView("AlignH"), stored));
+        QCOMPARE(stored, 2);
+        QCOMPARE(project->modified, saveToProject);
+        // The window's own filling of its controls changes nothing.
+        w.window->updatingControls = true;
+        emit w.window->ui->owJobOrigin->originChanged(ALIGN_H_Left, ALIGN_V_Top);
+        w.window->updatingControls = false;
+        QCOMPARE(project->uiPrefs.AlignH, 2);
+    }
+
     // The window's values go into the preferences and their file.
     void saveWindowPrefs()
     {
