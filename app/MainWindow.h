@@ -25,12 +25,12 @@ class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
 class CutLibraryWidget;
-class Protocol;
 class DisplayPowerMonitor;
 class LaserFilesWidget;
 class MacroDock;
 class MoveLaserDock;
 class MultiActionButton;
+class Protocol;
 class QAction;
 class QCheckBox;
 

@@ -89,23 +89,38 @@ void MainWindow::UpdateActionStates()
     for (QWidget* box : {static_cast<QWidget*>(sizeBox), static_cast<QWidget*>(positionBox),
                          static_cast<QWidget*>(scaleBox), static_cast<QWidget*>(rotateBox)})
         box->setEnabled(transformable);
-    Enable({f.actionFlip_Horizontal, f.actionFlip_Vertical, f.actionRotate_90_Clockwise,
-            f.actionRotate_90_Counter_Clockwise, f.actionTwo_Point_Rotate_Scale, f.actionMove_Selection,
-            f.actionMove_to_Lower_Left, f.actionMove_to_Lower_Right, f.actionMove_to_Upper_Left,
-            f.actionMove_to_Upper_Right, f.actionMove_to_Left, f.actionMove_to_Right, f.actionMove_to_Top,
-            f.actionMove_to_Bottom, f.actionMove_to_Page_Center, f.actionMove_to_Laser_Position, f.actionDock_Left,
-            f.actionDock_Right, f.actionDock_Up, f.actionDock_Down},
+    Enable({f.actionFlip_Horizontal,
+            f.actionFlip_Vertical,
+            f.actionRotate_90_Clockwise,
+            f.actionRotate_90_Counter_Clockwise,
+            f.actionTwo_Point_Rotate_Scale,
+            f.actionMove_Selection,
+            f.actionMove_to_Lower_Left,
+            f.actionMove_to_Lower_Right,
+            f.actionMove_to_Upper_Left,
+            f.actionMove_to_Upper_Right,
+            f.actionMove_to_Left,
+            f.actionMove_to_Right,
+            f.actionMove_to_Top,
+            f.actionMove_to_Bottom,
+            f.actionMove_to_Page_Center,
+            f.actionMove_to_Laser_Position,
+            f.actionDock_Left,
+            f.actionDock_Right,
+            f.actionDock_Up,
+            f.actionDock_Down},
            transformable);
 
     Enable({f.actionAlignment_Tools, f.actionAlign_Centers, f.actionAlign_Bottom, f.actionAlign_Top,
-            f.actionAlign_Left, f.actionAlign_Right, f.actionAlign_Horizontal_Centers, f.actionAlign_Vertical_Centers,
-            f.actionAlign_Vertically, f.actionAlign_Horizontally},
+            f.actionAlign_Left, f.actionAlign_Right, f.actionAlign_Horizontal_Centers,
+            f.actionAlign_Vertical_Centers, f.actionAlign_Vertically, f.actionAlign_Horizontally},
            s.several && e);
-    Enable({f.actionMove_H_Together, f.actionMove_V_Together, f.actionMake_same_width, f.actionMake_same_height},
-           s.several && !s.allImmovable && e);
-    Enable({f.actionDistribute_Vertically, f.actionDistribute_Horizontally, f.actionDistribute_Horizontal_Centered,
-            f.actionDistribute_Horizontal_Spaced, f.actionDistribute_Vertical_Centered,
-            f.actionDistribute_Vertical_Spaced},
+    Enable(
+        {f.actionMove_H_Together, f.actionMove_V_Together, f.actionMake_same_width, f.actionMake_same_height},
+        s.several && !s.allImmovable && e);
+    Enable({f.actionDistribute_Vertically, f.actionDistribute_Horizontally,
+            f.actionDistribute_Horizontal_Centered, f.actionDistribute_Horizontal_Spaced,
+            f.actionDistribute_Vertical_Centered, f.actionDistribute_Vertical_Spaced},
            s.moreThanTwo && e);
 
     f.actionGroup->setEnabled(s.several && s.movableCount >= 2 && (s.oneArray || s.arrayCount == 0) && e);

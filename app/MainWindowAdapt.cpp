@@ -212,7 +212,8 @@ void MainWindow::ApplyDriverControls(Protocol* p)
         }
     }
     else
-        SetShown({ui->lblFrequency, ui->sbFrequency, ui->sbQPulseWidth, ui->lblQPulseWidth, redLightBox}, false);
+        SetShown({ui->lblFrequency, ui->sbFrequency, ui->sbQPulseWidth, ui->lblQPulseWidth, redLightBox},
+                 false);
 
     // 20.
     if (QLayout* layout = ui->gbCutInfoBox->layout())
@@ -248,13 +249,13 @@ void MainWindow::ClearDriverControls()
 {
     if (moveDock)
         moveDock->ApplyDeviceRules(nullptr, nullptr);
-    SetShown({ui->pbFocus, ui->lblMaterialHeight, ui->sbMaterialHeight, ui->lblSupportHeight, ui->sbSupportHeight,
-              ui->pbGotoUserOrigin, ui->lblQPulseWidth, ui->sbQPulseWidth, ui->lblFrequency, ui->sbFrequency,
-              ui->rbLaser1, ui->rbLaser2, ui->cbLaserEnabled, redLightBox},
+    SetShown({ui->pbFocus, ui->lblMaterialHeight, ui->sbMaterialHeight, ui->lblSupportHeight,
+              ui->sbSupportHeight, ui->pbGotoUserOrigin, ui->lblQPulseWidth, ui->sbQPulseWidth,
+              ui->lblFrequency, ui->sbFrequency, ui->rbLaser1, ui->rbLaser2, ui->cbLaserEnabled, redLightBox},
              false);
-    for (QAction* action : {ui->actionMachine_Settings, ui->actionRotary_Setup, ui->menuCorvane2->menuAction(),
-                            ui->menuiLaser->menuAction(), ui->actionVisit_the_Vellor_Labs_Help_Center,
-                            ui->actionGet_Controller_Info})
+    for (QAction* action : {ui->actionMachine_Settings, ui->actionRotary_Setup,
+                            ui->menuCorvane2->menuAction(), ui->menuiLaser->menuAction(),
+                            ui->actionVisit_the_Vellor_Labs_Help_Center, ui->actionGet_Controller_Info})
         action->setVisible(false);
     consoleDock->toggleViewAction()->setEnabled(false);
     consoleDock->hide();
@@ -339,10 +340,12 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
     // 5 to 8.
     ui->cbRotaryEnabled->setVisible(RotaryBoxVisible());
     ui->cbCylCorEnabled->setVisible(CylinderBoxVisible());
-    SetShown({ui->cbCutSelected, ui->cbSelectionOrigin, ui->pbShowLaserPos, ui->pbOptimizationSettings}, !beginner);
+    SetShown({ui->cbCutSelected, ui->cbSelectionOrigin, ui->pbShowLaserPos, ui->pbOptimizationSettings},
+             !beginner);
     if (Project* project = GetCurrentProject(); project && !beginner)
     {
-        const bool cutSelected = (prefs && prefs->Optimize_CutSelected) || project->uiPrefs.Optimize_CutSelected;
+        const bool cutSelected =
+            (prefs && prefs->Optimize_CutSelected) || project->uiPrefs.Optimize_CutSelected;
         ui->cbCutSelected->setChecked(cutSelected);
         ui->cbSelectionOrigin->setEnabled(cutSelected && project->uiPrefs.CutOrigin != 2);
         ui->cbSelectionOrigin->setChecked(cutSelected && ((prefs && prefs->Optimize_UseSelectedOrigin) ||
@@ -367,14 +370,13 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
     ui->actionCamera_Calibrate->setEnabled(comms);
     ui->actionCamera_Calibrate_Alignment->setEnabled(comms);
     ui->menuMove_Laser_to_Selection->setEnabled(jog);
-    SetActionsShownEnabled({ui->actionMove_Laser_to_Bottom_of_Selection, ui->actionMove_Laser_to_Selection_Center,
-                            ui->actionMove_Laser_to_Top_of_Selection, ui->actionMove_Laser_to_Left_of_Selection,
-                            ui->actionMove_Laser_to_Lower_Left_of_Selection,
-                            ui->actionMove_Laser_to_Upper_Left_of_Selection,
-                            ui->actionMove_Laser_to_Right_of_Selection,
-                            ui->actionMove_Laser_to_Lower_Right_of_Selection,
-                            ui->actionMove_Laser_to_Upper_Right_of_Selection, ui->actionMove_to_Laser_Position},
-                           jog);
+    SetActionsShownEnabled(
+        {ui->actionMove_Laser_to_Bottom_of_Selection, ui->actionMove_Laser_to_Selection_Center,
+         ui->actionMove_Laser_to_Top_of_Selection, ui->actionMove_Laser_to_Left_of_Selection,
+         ui->actionMove_Laser_to_Lower_Left_of_Selection, ui->actionMove_Laser_to_Upper_Left_of_Selection,
+         ui->actionMove_Laser_to_Right_of_Selection, ui->actionMove_Laser_to_Lower_Right_of_Selection,
+         ui->actionMove_Laser_to_Upper_Right_of_Selection, ui->actionMove_to_Laser_Position},
+        jog);
     ui->menuPrint_and_Cut->setEnabled(comms && jog);
     SetActionsShownEnabled({ui->actionPrint_and_Cut, ui->actionCenter_Finder}, comms && jog);
     SetActionsShownEnabled({ui->actionRepeat_Marking, ui->menuCalibrate_Galvo_Lens->menuAction()}, galvo);
@@ -386,10 +388,10 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
     ui->pbHome->setVisible(originShown && comms);
     ui->pbHomeAlternate->setVisible(!originShown && !galvo);
     ui->cbSelectionOrigin->setVisible(originShown && !beginner);
-    for (QAction* action :
-         {ui->actionMirror_Across_Line, ui->actionDistribute_Vertically, ui->actionDistribute_Horizontally,
-          ui->actionDistribute_Vertical_Spaced, ui->actionDistribute_Vertical_Centered,
-          ui->actionDistribute_Horizontal_Spaced, ui->actionDistribute_Horizontal_Centered, ui->actionAddTabs})
+    for (QAction* action : {ui->actionMirror_Across_Line, ui->actionDistribute_Vertically,
+                            ui->actionDistribute_Horizontally, ui->actionDistribute_Vertical_Spaced,
+                            ui->actionDistribute_Vertical_Centered, ui->actionDistribute_Horizontal_Spaced,
+                            ui->actionDistribute_Horizontal_Centered, ui->actionAddTabs})
         action->setVisible(!beginner);
     ui->dwLaser->setMinimumHeight(beginner ? 120 : 270);
 }

@@ -100,7 +100,8 @@ void MainWindow::RefreshStartFromBox()
                 }
                 else
                 {
-                    const QString texts[3] = {tr("Current Position"), tr("User Origin"), tr("Absolute Coords")};
+                    const QString texts[3] = {tr("Current Position"), tr("User Origin"),
+                                              tr("Absolute Coords")};
                     for (int mode = 0; mode < 3; ++mode)
                     {
                         box->addItem(texts[mode], mode);
@@ -132,9 +133,9 @@ void MainWindow::SetStartFromMode(int mode, bool ask)
         qint32 controllerMode = -1;
         auto* trocen = dynamic_cast<Protocol_Trocen*>(driver);
         if (!trocen || !trocen->ReadOriginMode(controllerMode) || controllerMode != 2)
-            ShowInfoMessage(
-                tr("Set Controller Origin Mode"),
-                tr("Using the menu on your controller, set the origin mode to 'Soft Origin' before continuing"));
+            ShowInfoMessage(tr("Set Controller Origin Mode"),
+                            tr("Using the menu on your controller, set the origin mode to 'Soft Origin' "
+                               "before continuing"));
         return;
     }
     const int index = ui->cbCutOrigin->findData(mode);

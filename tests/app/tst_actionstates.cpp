@@ -97,7 +97,8 @@ struct Shapes
         for (const QString& token : tokens)
         {
             Shape* shape = nullptr;
-            if (token == QLatin1String("R") || token == QLatin1String("L") || token.startsWith(QLatin1Char('A')))
+            if (token == QLatin1String("R") || token == QLatin1String("L") ||
+                token.startsWith(QLatin1Char('A')))
                 shape = Rect(x, 0.0f);
             else if (token == QLatin1String("T") || token == QLatin1String("TP"))
             {
@@ -161,25 +162,47 @@ private slots:
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
 
-        QTest::newRow("nothing selected")
-            << QStringList{}
-            << QStringList{"actionFrame_Selection"}
-            << QStringList{"actionCopy", "actionLock_Selected_Shapes", "actionUnlock_Selected_Shapes", "actionCut",
-                           "actionDelete", "actionPaste", "actionGroup", "actionOffset", "positionBox",
-                           "actionMove_Laser_to_Selection_Center", "actionSelect_layer_vectors"};
-        QTest::newRow("only locked shapes")
-            << QStringList{"L", "L"}
-            << QStringList{"actionCopy", "actionCut", "actionDelete", "actionDuplicate",
-                           "actionUnlock_Selected_Shapes", "actionMove_Laser_to_Upper_Left_of_Selection"}
-            << QStringList{"actionLock_Selected_Shapes", "sizeBox", "positionBox", "scaleBox", "rotateBox",
-                           "actionFlip_Horizontal", "actionFlip_Vertical", "actionRotate_90_Clockwise",
-                           "actionRotate_90_Counter_Clockwise", "actionTwo_Point_Rotate_Scale",
-                           "actionMove_Selection", "actionMove_to_Left", "actionMove_to_Page_Center",
-                           "actionDock_Left", "actionMake_same_width", "actionGroup", "actionResize_Slots"};
+        QTest::newRow("nothing selected") << QStringList{} << QStringList{"actionFrame_Selection"}
+                                          << QStringList{"actionCopy",
+                                                         "actionLock_Selected_Shapes",
+                                                         "actionUnlock_Selected_Shapes",
+                                                         "actionCut",
+                                                         "actionDelete",
+                                                         "actionPaste",
+                                                         "actionGroup",
+                                                         "actionOffset",
+                                                         "positionBox",
+                                                         "actionMove_Laser_to_Selection_Center",
+                                                         "actionSelect_layer_vectors"};
+        QTest::newRow("only locked shapes") << QStringList{"L", "L"}
+                                            << QStringList{"actionCopy",
+                                                           "actionCut",
+                                                           "actionDelete",
+                                                           "actionDuplicate",
+                                                           "actionUnlock_Selected_Shapes",
+                                                           "actionMove_Laser_to_Upper_Left_of_Selection"}
+                                            << QStringList{"actionLock_Selected_Shapes",
+                                                           "sizeBox",
+                                                           "positionBox",
+                                                           "scaleBox",
+                                                           "rotateBox",
+                                                           "actionFlip_Horizontal",
+                                                           "actionFlip_Vertical",
+                                                           "actionRotate_90_Clockwise",
+                                                           "actionRotate_90_Counter_Clockwise",
+                                                           "actionTwo_Point_Rotate_Scale",
+                                                           "actionMove_Selection",
+                                                           "actionMove_to_Left",
+                                                           "actionMove_to_Page_Center",
+                                                           "actionDock_Left",
+                                                           "actionMake_same_width",
+                                                           "actionGroup",
+                                                           "actionResize_Slots"};
         QTest::newRow("a text on a path")
             << QStringList{"TP"} << QStringList{"actionLock_Selected_Shapes", "actionCopy"}
-            << QStringList{"sizeBox", "positionBox", "rotateBox", "actionFlip_Horizontal", "actionMove_to_Top",
-                           "actionUnlock_Selected_Shapes"};
+            << QStringList{"sizeBox",           "positionBox",
+                           "rotateBox",         "actionFlip_Horizontal",
+                           "actionMove_to_Top", "actionUnlock_Selected_Shapes"};
         QTest::newRow("a line selected last")
             << QStringList{"R", "LINE"} << QStringList{"actionMirror_Across_Line"} << QStringList{};
         QTest::newRow("a line selected first")
@@ -207,15 +230,14 @@ private slots:
             << QStringList{"R", "T"} << QStringList{"actionApply_Path_to_Text"} << QStringList{};
         QTest::newRow("a text and a bitmap")
             << QStringList{"T", "B"} << QStringList{} << QStringList{"actionApply_Path_to_Text"};
-        QTest::newRow("one bitmap")
-            << QStringList{"B"}
-            << QStringList{"actionTrace_Image", "actionSave_Processed_Bitmap", "actionAdjust_Image"}
-            << QStringList{"actionOffset", "actionResize_Slots", "actionConvert_to_Path",
-                           "actionConvert_to_Bitmap"};
-        QTest::newRow("two bitmaps")
-            << QStringList{"B", "B"} << QStringList{}
-            << QStringList{"actionTrace_Image", "actionSave_Processed_Bitmap", "actionAdjust_Image",
-                           "actionWeld_Shapes"};
+        QTest::newRow("one bitmap") << QStringList{"B"}
+                                    << QStringList{"actionTrace_Image", "actionSave_Processed_Bitmap",
+                                                   "actionAdjust_Image"}
+                                    << QStringList{"actionOffset", "actionResize_Slots",
+                                                   "actionConvert_to_Path", "actionConvert_to_Bitmap"};
+        QTest::newRow("two bitmaps") << QStringList{"B", "B"} << QStringList{}
+                                     << QStringList{"actionTrace_Image", "actionSave_Processed_Bitmap",
+                                                    "actionAdjust_Image", "actionWeld_Shapes"};
         QTest::newRow("one path of two contours")
             << QStringList{"TWO"} << QStringList{"actionWeld_Shapes", "actionBreak_apart"}
             << QStringList{"actionUnion", "actionCut_Shapes"};
@@ -226,20 +248,22 @@ private slots:
             << QStringList{"actionWeld_Shapes", "actionMirror_Across_Line", "actionAlign_Centers"};
         QTest::newRow("two rectangles")
             << QStringList{"R", "R"}
-            << QStringList{"actionWeld_Shapes", "actionUnion", "actionSubtract", "actionIntersection",
-                           "actionBoolean_Tools", "actionCut_Shapes"}
+            << QStringList{"actionWeld_Shapes",  "actionUnion",         "actionSubtract",
+                           "actionIntersection", "actionBoolean_Tools", "actionCut_Shapes"}
             << QStringList{"actionDistribute_Vertical_Spaced"};
         QTest::newRow("a rectangle and a bitmap")
             << QStringList{"R", "B"} << QStringList{"actionConvert_to_Bitmap"}
             << QStringList{"actionWeld_Shapes", "actionUnion"};
         QTest::newRow("a rectangle and an open path")
             << QStringList{"R", "OP"}
-            << QStringList{"actionClose_Path", "actionClose_selected_shapes_with_tolerance", "actionBreak_apart"}
+            << QStringList{"actionClose_Path", "actionClose_selected_shapes_with_tolerance",
+                           "actionBreak_apart"}
             << QStringList{"actionUnion", "actionAuto_Join_selected_shapes"};
         QTest::newRow("two open paths")
             << QStringList{"OP", "OP"} << QStringList{"actionAuto_Join_selected_shapes"} << QStringList{};
-        QTest::newRow("three rectangles") << QStringList{"R", "R", "R"} << QStringList{}
-                                          << QStringList{"actionUnion", "actionSubtract", "actionIntersection"};
+        QTest::newRow("three rectangles")
+            << QStringList{"R", "R", "R"} << QStringList{}
+            << QStringList{"actionUnion", "actionSubtract", "actionIntersection"};
         QTest::newRow("an empty group and a rectangle")
             << QStringList{"G0", "R"} << QStringList{"actionUnion", "actionUngroup"}
             << QStringList{"actionBreak_apart"};
@@ -283,13 +307,14 @@ private slots:
         window.SetSelection(shapes.Make({"R", "R", "R"}));
         window.SetTool(15);
         window.UpdateActionStates();
-        for (const char* name : {"actionCopy", "actionLock_Selected_Shapes", "actionFrame_Selection",
-                                 "actionMove_Laser_to_Selection_Center", "actionMove_Laser_to_Lower_Right_of_Selection"})
+        for (const char* name :
+             {"actionCopy", "actionLock_Selected_Shapes", "actionFrame_Selection",
+              "actionMove_Laser_to_Selection_Center", "actionMove_Laser_to_Lower_Right_of_Selection"})
             QVERIFY2(IsEnabled(QString::fromLatin1(name)), name);
         for (const char* name :
-             {"actionCut", "actionDelete", "actionDuplicate", "actionGroup", "actionFlip_Horizontal", "positionBox",
-              "actionAlign_Centers", "actionDistribute_Vertically", "actionWeld_Shapes", "actionOffset",
-              "actionPush_to_front", "actionMirror_Across_Line", "actionPaste"})
+             {"actionCut", "actionDelete", "actionDuplicate", "actionGroup", "actionFlip_Horizontal",
+              "positionBox", "actionAlign_Centers", "actionDistribute_Vertically", "actionWeld_Shapes",
+              "actionOffset", "actionPush_to_front", "actionMirror_Across_Line", "actionPaste"})
             QVERIFY2(!IsEnabled(QString::fromLatin1(name)), name);
         window.SetTool(1);
         window.UpdateActionStates();

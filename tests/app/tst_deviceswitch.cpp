@@ -9,6 +9,7 @@
 #include "app/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 #include "CoreGui/laser/transport/Connection_None.h"
@@ -16,14 +17,13 @@
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
-#include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/MessageBoxes.h"
-#include "laser/galvo/GalvoDrivers.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/ShapePropertiesWidget.h"
 #include "dialogs/VariableTextWidget.h"
+#include "laser/galvo/GalvoDrivers.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include "support/DeviceRoadFakes.h"
@@ -97,8 +97,8 @@ public:
         ++boxes;
         return true;
     }
-    int Choice(const QString&, const QString&, const QString&, const QString&, const QString&, int, AlertPicture,
-               QWidget*) override
+    int Choice(const QString&, const QString&, const QString&, const QString&, const QString&, int,
+               AlertPicture, QWidget*) override
     {
         ++boxes;
         return 2;
@@ -146,24 +146,24 @@ private slots:
         QTest::newRow("UDP") << k << QString() << true << false << "UDP 40200 50200 10.0.0.7" << false;
         QTest::newRow("TCP with a port") << int(DeviceRecord::Connection_TCP) << QString() << false << true
                                          << "TCP 5020 5020 10.0.0.7" << false;
-        QTest::newRow("TCP without a port") << int(DeviceRecord::Connection_TCP) << QString() << false << false
-                                            << "TCP 0 0 -" << false;
+        QTest::newRow("TCP without a port")
+            << int(DeviceRecord::Connection_TCP) << QString() << false << false << "TCP 0 0 -" << false;
         QTest::newRow("bridge") << int(DeviceRecord::Connection_TCP_R) << QString() << false << false
                                 << "Bridge 5005 5005 10.0.0.7" << true;
         QTest::newRow("HTTP") << int(DeviceRecord::Connection_HTTP) << QString() << false << false
                               << "HTTP 10.0.0.7" << false;
-        QTest::newRow("serial with a port") << int(DeviceRecord::Connection_Serial) << "ttyUSB3" << false << false
-                                            << "Serial [ttyUSB3] ids 0" << false;
+        QTest::newRow("serial with a port") << int(DeviceRecord::Connection_Serial) << "ttyUSB3" << false
+                                            << false << "Serial [ttyUSB3] ids 0" << false;
         QTest::newRow("serial without a port") << int(DeviceRecord::Connection_Serial) << QString() << false
                                                << false << "Serial [] ids 0" << false;
         QTest::newRow("FTDI with a port") << int(DeviceRecord::Connection_CDM) << "FT12AB" << false << false
                                           << "FTDI [FT12AB] ids 0" << false;
-        QTest::newRow("FTDI without a port") << int(DeviceRecord::Connection_CDM) << QString() << false << false
-                                             << "FTDI [] ids 0" << false;
-        QTest::newRow("libusb with a port") << int(DeviceRecord::Connection_LibUSB) << "<2|7>" << false << false
-                                            << "USB [<2|7>] ids 0" << false;
-        QTest::newRow("libusb without a port") << int(DeviceRecord::Connection_LibUSB) << QString() << false
-                                               << false << "USB [] ids 0" << false;
+        QTest::newRow("FTDI without a port")
+            << int(DeviceRecord::Connection_CDM) << QString() << false << false << "FTDI [] ids 0" << false;
+        QTest::newRow("libusb with a port") << int(DeviceRecord::Connection_LibUSB) << "<2|7>" << false
+                                            << false << "USB [<2|7>] ids 0" << false;
+        QTest::newRow("libusb without a port")
+            << int(DeviceRecord::Connection_LibUSB) << QString() << false << false << "USB [] ids 0" << false;
         QTest::newRow("none") << int(DeviceRecord::Connection_None) << QString() << false << false << "None"
                               << false;
     }
@@ -192,7 +192,8 @@ private slots:
         const bool logWas = DebugLogEnabled.exchange(true);
         if (kind == DeviceRecord::Connection_TCP && !tcp)
             QTest::ignoreMessage(
-                QtDebugMsg, "Protocol::GetTCPPort() failed - TCP connection unsupported by this protocol object");
+                QtDebugMsg,
+                "Protocol::GetTCPPort() failed - TCP connection unsupported by this protocol object");
         w.window->SetDevice(device, port, true);
         DebugLogEnabled = logWas;
 
@@ -369,8 +370,8 @@ private slots:
         DriverSpec spec;
         spec.name = QStringLiteral("Known");
         w.AddDevice(QStringLiteral("Known"), DeviceRecord::Connection_None, spec);
-        DeviceRecord* orphan = w.AddDevice(QStringLiteral("Orphan"), DeviceRecord::Connection_None, DriverSpec(),
-                                           QStringLiteral("No Such Machine"));
+        DeviceRecord* orphan = w.AddDevice(QStringLiteral("Orphan"), DeviceRecord::Connection_None,
+                                           DriverSpec(), QStringLiteral("No Such Machine"));
         orphan->SetSettingBool(QLatin1StringView("DockState_Console"), true);
         w.FillDeviceBox();
         w.Choose(0);
@@ -434,8 +435,8 @@ private slots:
         QFETCH(bool, kept);
         RoadWindow w;
         GetAppPrefs()->LoadDefaultCutLayers = loadDefaults;
-        DeviceRecord* marker = w.AddDevice(QStringLiteral("Marker"), DeviceRecord::Connection_None, DriverSpec(),
-                                           typeName);
+        DeviceRecord* marker =
+            w.AddDevice(QStringLiteral("Marker"), DeviceRecord::Connection_None, DriverSpec(), typeName);
         w.AddDevice(QStringLiteral("Other"), DeviceRecord::Connection_None);
         w.FillDeviceBox();
         w.Choose(0);

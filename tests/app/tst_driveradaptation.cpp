@@ -43,18 +43,47 @@ QMap<QString, QString> Dump(MainWindow& window)
 {
     Ui_MainWindow& f = *window.ui;
     QMap<QString, QString> d;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             f.pbPause, f.pbStop, f.pbStart, f.pbSendFile, f.pbHomeAlternate, f.pbFrame, f.pbOFrame,
-             f.pbSaveToUFile, f.pbRunFile, f.pbHome, f.pbGotoUserOrigin, f.lblStartPos, f.cbCutOrigin,
-             f.lblJobOrigin, f.owJobOrigin, f.cbRotaryEnabled, f.cbCylCorEnabled, f.cbCutSelected,
-             f.cbSelectionOrigin, f.pbShowLaserPos, f.pbOptimizationSettings, f.pbFocus, f.lsLaserStatus,
-             f.lblFrequency, f.sbFrequency, f.lblQPulseWidth, f.sbQPulseWidth, f.lblMaterialHeight,
-             f.sbMaterialHeight, f.lblSupportHeight, f.sbSupportHeight, f.lblMinPower, f.sbMinPower,
-             f.rbLaser1, f.rbLaser2, f.cbLaserEnabled, window.redLightBox})
+    for (QWidget* w : std::initializer_list<QWidget*>{f.pbPause,
+                                                      f.pbStop,
+                                                      f.pbStart,
+                                                      f.pbSendFile,
+                                                      f.pbHomeAlternate,
+                                                      f.pbFrame,
+                                                      f.pbOFrame,
+                                                      f.pbSaveToUFile,
+                                                      f.pbRunFile,
+                                                      f.pbHome,
+                                                      f.pbGotoUserOrigin,
+                                                      f.lblStartPos,
+                                                      f.cbCutOrigin,
+                                                      f.lblJobOrigin,
+                                                      f.owJobOrigin,
+                                                      f.cbRotaryEnabled,
+                                                      f.cbCylCorEnabled,
+                                                      f.cbCutSelected,
+                                                      f.cbSelectionOrigin,
+                                                      f.pbShowLaserPos,
+                                                      f.pbOptimizationSettings,
+                                                      f.pbFocus,
+                                                      f.lsLaserStatus,
+                                                      f.lblFrequency,
+                                                      f.sbFrequency,
+                                                      f.lblQPulseWidth,
+                                                      f.sbQPulseWidth,
+                                                      f.lblMaterialHeight,
+                                                      f.sbMaterialHeight,
+                                                      f.lblSupportHeight,
+                                                      f.sbSupportHeight,
+                                                      f.lblMinPower,
+                                                      f.sbMinPower,
+                                                      f.rbLaser1,
+                                                      f.rbLaser2,
+                                                      f.cbLaserEnabled,
+                                                      window.redLightBox})
         d.insert(w->objectName(), State(!w->isHidden(), w->isEnabled()));
-    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{window.moveDock, window.consoleDock,
-                                                                 window.macroDock, window.laserFilesDock,
-                                                                 window.cameraPanel})
+    for (QDockWidget* dock :
+         std::initializer_list<QDockWidget*>{window.moveDock, window.consoleDock, window.macroDock,
+                                             window.laserFilesDock, window.cameraPanel})
         d.insert(QStringLiteral("dock ") + dock->objectName(), State(!dock->isHidden(), dock->isEnabled()));
     for (QAction* a :
          {f.actionMachine_Settings, f.actionRotary_Setup, f.actionFeeder_Setup, f.actionRepeat_Marking,
@@ -159,155 +188,151 @@ private slots:
 
         // "*" leaves that half of a control's state open: the rules do not
         // set it there.
-        QTest::newRow("no driver")
-            << false << DriverSpec()
-            << Expected{// What no device leaves.
-                        {"pbFocus", "hidden *"},
-                        {"actionMachine_Settings", "hidden *"},
-                        {"actionRotary_Setup", "hidden *"},
-                        {"menuCorvane2", "hidden *"},
-                        {"menuiLaser", "hidden *"},
-                        {"actionVisit_the_Vellor_Labs_Help_Center", "hidden *"},
-                        {"lblMaterialHeight", "hidden *"},
-                        {"sbMaterialHeight", "hidden *"},
-                        {"lblSupportHeight", "hidden *"},
-                        {"sbSupportHeight", "hidden *"},
-                        {"pbGotoUserOrigin", "hidden *"},
-                        {"lblQPulseWidth", "hidden *"},
-                        {"sbQPulseWidth", "hidden *"},
-                        {"lblFrequency", "hidden *"},
-                        {"sbFrequency", "hidden *"},
-                        {"actionGet_Controller_Info", "hidden *"},
-                        {"rbLaser1", "hidden *"},
-                        {"rbLaser2", "hidden *"},
-                        {"cbLaserEnabled", "hidden *"},
-                        {"redLightBox", "hidden *"},
-                        {"console toggle", "off"},
-                        {"dock ConsoleWidget", "hidden *"},
-                        {"dock MacroDock", "hidden off"},
-                        {"dock LaserFilesWidget", "hidden off"},
-                        // No driver to talk to.
-                        {"pbFrame", "hidden off"},
-                        {"pbPause", "hidden off"},
-                        {"pbStop", "hidden off"},
-                        {"pbOFrame", "hidden off"},
-                        {"pbShowLaserPos", "hidden off"},
-                        {"pbStart", "hidden *"},
-                        {"lsLaserStatus", "hidden *"},
-                        {"dock Move", "hidden off"},
-                        {"lblStartPos", "shown *"},
-                        {"cbCutOrigin", "shown *"},
-                        {"lblJobOrigin", "shown *"},
-                        {"owJobOrigin", "shown *"},
-                        {"pbHome", "hidden *"},
-                        {"pbHomeAlternate", "hidden *"},
-                        {"pbRunFile", "hidden off"},
-                        {"pbSaveToUFile", "hidden off"},
-                        {"pbSendFile", "hidden off"},
-                        {"dock CameraControlWidget", "* off"},
-                        {"actionRepeat_Marking", "hidden off"},
-                        {"menuCalibrate_Galvo_Lens", "hidden off"},
-                        {"actionPosition_Laser", "hidden off"},
-                        {"menuMove_Laser_to_Selection", "* off"}};
+        QTest::newRow("no driver") << false << DriverSpec()
+                                   << Expected{// What no device leaves.
+                                               {"pbFocus", "hidden *"},
+                                               {"actionMachine_Settings", "hidden *"},
+                                               {"actionRotary_Setup", "hidden *"},
+                                               {"menuCorvane2", "hidden *"},
+                                               {"menuiLaser", "hidden *"},
+                                               {"actionVisit_the_Vellor_Labs_Help_Center", "hidden *"},
+                                               {"lblMaterialHeight", "hidden *"},
+                                               {"sbMaterialHeight", "hidden *"},
+                                               {"lblSupportHeight", "hidden *"},
+                                               {"sbSupportHeight", "hidden *"},
+                                               {"pbGotoUserOrigin", "hidden *"},
+                                               {"lblQPulseWidth", "hidden *"},
+                                               {"sbQPulseWidth", "hidden *"},
+                                               {"lblFrequency", "hidden *"},
+                                               {"sbFrequency", "hidden *"},
+                                               {"actionGet_Controller_Info", "hidden *"},
+                                               {"rbLaser1", "hidden *"},
+                                               {"rbLaser2", "hidden *"},
+                                               {"cbLaserEnabled", "hidden *"},
+                                               {"redLightBox", "hidden *"},
+                                               {"console toggle", "off"},
+                                               {"dock ConsoleWidget", "hidden *"},
+                                               {"dock MacroDock", "hidden off"},
+                                               {"dock LaserFilesWidget", "hidden off"},
+                                               // No driver to talk to.
+                                               {"pbFrame", "hidden off"},
+                                               {"pbPause", "hidden off"},
+                                               {"pbStop", "hidden off"},
+                                               {"pbOFrame", "hidden off"},
+                                               {"pbShowLaserPos", "hidden off"},
+                                               {"pbStart", "hidden *"},
+                                               {"lsLaserStatus", "hidden *"},
+                                               {"dock Move", "hidden off"},
+                                               {"lblStartPos", "shown *"},
+                                               {"cbCutOrigin", "shown *"},
+                                               {"lblJobOrigin", "shown *"},
+                                               {"owJobOrigin", "shown *"},
+                                               {"pbHome", "hidden *"},
+                                               {"pbHomeAlternate", "hidden *"},
+                                               {"pbRunFile", "hidden off"},
+                                               {"pbSaveToUFile", "hidden off"},
+                                               {"pbSendFile", "hidden off"},
+                                               {"dock CameraControlWidget", "* off"},
+                                               {"actionRepeat_Marking", "hidden off"},
+                                               {"menuCalibrate_Galvo_Lens", "hidden off"},
+                                               {"actionPosition_Laser", "hidden off"},
+                                               {"menuMove_Laser_to_Selection", "* off"}};
 
-        QTest::newRow("gantry")
-            << true << Gantry()
-            << Expected{{"pbStart", "shown *"},
-                        {"pbFrame", "shown on"},
-                        {"pbOFrame", "shown on"},
-                        {"pbPause", "shown on"},
-                        {"pbStop", "shown on"},
-                        {"pbHome", "shown *"},
-                        {"pbHomeAlternate", "hidden *"},
-                        {"lblStartPos", "shown *"},
-                        {"cbCutOrigin", "shown *"},
-                        {"lblJobOrigin", "shown *"},
-                        {"owJobOrigin", "shown *"},
-                        {"pbGotoUserOrigin", "shown *"},
-                        {"pbSaveToUFile", "shown on"},
-                        {"pbRunFile", "shown on"},
-                        {"pbSendFile", "hidden off"},
-                        {"text pbSaveToUFile", "Save GCode"},
-                        {"text pbRunFile", "Run GCode"},
-                        {"actionSave_cut_file", "shown *"},
-                        {"lsLaserStatus", "shown *"},
-                        {"dock Move", "shown on"},
-                        {"dock ConsoleWidget", "shown *"},
-                        {"dock MacroDock", "shown on"},
-                        {"console toggle", "on"},
-                        {"dock CameraControlWidget", "* on"},
-                        {"actionMachine_Settings", "shown *"},
-                        {"actionFocus_Test", "shown *"},
-                        {"actionRepeat_Marking", "hidden off"},
-                        {"menuCalibrate_Galvo_Lens", "hidden off"},
-                        {"actionCylinderProject", "hidden *"},
-                        {"actionCenter_Finder", "shown on"},
-                        {"menuPrint_and_Cut", "* on"},
-                        {"actionPosition_Laser", "shown on"},
-                        {"actionMove_to_Laser_Position", "shown on"},
-                        {"menuMove_Laser_to_Selection", "* on"},
-                        {"lblFrequency", "hidden *"},
-                        {"sbFrequency", "hidden *"},
-                        {"sbQPulseWidth", "hidden *"},
-                        {"redLightBox", "hidden *"},
-                        {"pbFocus", "hidden off"},
-                        // "EnableZ" is off: no material height.
-                        {"sbMaterialHeight", "hidden *"},
-                        {"sbSupportHeight", "hidden *"},
-                        {"sbMinPower", "* off"},
-                        {"menuCorvane2", "hidden *"},
-                        {"menuCorvane_Pro", "hidden *"},
-                        {"actionVisit_the_Vellor_Labs_Help_Center", "hidden *"}};
+        QTest::newRow("gantry") << true << Gantry()
+                                << Expected{{"pbStart", "shown *"},
+                                            {"pbFrame", "shown on"},
+                                            {"pbOFrame", "shown on"},
+                                            {"pbPause", "shown on"},
+                                            {"pbStop", "shown on"},
+                                            {"pbHome", "shown *"},
+                                            {"pbHomeAlternate", "hidden *"},
+                                            {"lblStartPos", "shown *"},
+                                            {"cbCutOrigin", "shown *"},
+                                            {"lblJobOrigin", "shown *"},
+                                            {"owJobOrigin", "shown *"},
+                                            {"pbGotoUserOrigin", "shown *"},
+                                            {"pbSaveToUFile", "shown on"},
+                                            {"pbRunFile", "shown on"},
+                                            {"pbSendFile", "hidden off"},
+                                            {"text pbSaveToUFile", "Save GCode"},
+                                            {"text pbRunFile", "Run GCode"},
+                                            {"actionSave_cut_file", "shown *"},
+                                            {"lsLaserStatus", "shown *"},
+                                            {"dock Move", "shown on"},
+                                            {"dock ConsoleWidget", "shown *"},
+                                            {"dock MacroDock", "shown on"},
+                                            {"console toggle", "on"},
+                                            {"dock CameraControlWidget", "* on"},
+                                            {"actionMachine_Settings", "shown *"},
+                                            {"actionFocus_Test", "shown *"},
+                                            {"actionRepeat_Marking", "hidden off"},
+                                            {"menuCalibrate_Galvo_Lens", "hidden off"},
+                                            {"actionCylinderProject", "hidden *"},
+                                            {"actionCenter_Finder", "shown on"},
+                                            {"menuPrint_and_Cut", "* on"},
+                                            {"actionPosition_Laser", "shown on"},
+                                            {"actionMove_to_Laser_Position", "shown on"},
+                                            {"menuMove_Laser_to_Selection", "* on"},
+                                            {"lblFrequency", "hidden *"},
+                                            {"sbFrequency", "hidden *"},
+                                            {"sbQPulseWidth", "hidden *"},
+                                            {"redLightBox", "hidden *"},
+                                            {"pbFocus", "hidden off"},
+                                            // "EnableZ" is off: no material height.
+                                            {"sbMaterialHeight", "hidden *"},
+                                            {"sbSupportHeight", "hidden *"},
+                                            {"sbMinPower", "* off"},
+                                            {"menuCorvane2", "hidden *"},
+                                            {"menuCorvane_Pro", "hidden *"},
+                                            {"actionVisit_the_Vellor_Labs_Help_Center", "hidden *"}};
 
-        QTest::newRow("galvo")
-            << true << Galvo()
-            << Expected{{"lblStartPos", "hidden *"},
-                        {"cbCutOrigin", "hidden *"},
-                        {"lblJobOrigin", "hidden *"},
-                        {"owJobOrigin", "hidden off"},
-                        {"pbHome", "hidden *"},
-                        {"pbHomeAlternate", "hidden *"},
-                        {"start from", "2"},
-                        {"actionRepeat_Marking", "shown on"},
-                        {"menuCalibrate_Galvo_Lens", "shown on"},
-                        {"actionCylinderProject", "shown *"},
-                        {"lblFrequency", "shown *"},
-                        {"sbFrequency", "shown *"},
-                        {"sbQPulseWidth", "shown *"},
-                        {"lblQPulseWidth", "shown *"},
-                        {"pbSaveToUFile", "hidden off"},
-                        {"pbRunFile", "hidden off"},
-                        {"pbSendFile", "hidden off"},
-                        {"actionSave_cut_file", "hidden *"},
-                        {"dock Move", "hidden off"},
-                        {"pbStart", "shown *"},
-                        {"pbFrame", "shown on"},
-                        {"lsLaserStatus", "shown *"},
-                        {"actionCenter_Finder", "hidden off"},
-                        {"actionInterval_Test", "hidden *"},
-                        {"menuPrint_and_Cut", "* off"},
-                        {"actionPrint_and_Cut", "hidden off"},
-                        {"actionPosition_Laser", "hidden off"},
-                        {"menuMove_Laser_to_Selection", "* off"},
-                        {"dock ConsoleWidget", "hidden *"},
-                        {"console toggle", "off"}};
+        QTest::newRow("galvo") << true << Galvo()
+                               << Expected{{"lblStartPos", "hidden *"},
+                                           {"cbCutOrigin", "hidden *"},
+                                           {"lblJobOrigin", "hidden *"},
+                                           {"owJobOrigin", "hidden off"},
+                                           {"pbHome", "hidden *"},
+                                           {"pbHomeAlternate", "hidden *"},
+                                           {"start from", "2"},
+                                           {"actionRepeat_Marking", "shown on"},
+                                           {"menuCalibrate_Galvo_Lens", "shown on"},
+                                           {"actionCylinderProject", "shown *"},
+                                           {"lblFrequency", "shown *"},
+                                           {"sbFrequency", "shown *"},
+                                           {"sbQPulseWidth", "shown *"},
+                                           {"lblQPulseWidth", "shown *"},
+                                           {"pbSaveToUFile", "hidden off"},
+                                           {"pbRunFile", "hidden off"},
+                                           {"pbSendFile", "hidden off"},
+                                           {"actionSave_cut_file", "hidden *"},
+                                           {"dock Move", "hidden off"},
+                                           {"pbStart", "shown *"},
+                                           {"pbFrame", "shown on"},
+                                           {"lsLaserStatus", "shown *"},
+                                           {"actionCenter_Finder", "hidden off"},
+                                           {"actionInterval_Test", "hidden *"},
+                                           {"menuPrint_and_Cut", "* off"},
+                                           {"actionPrint_and_Cut", "hidden off"},
+                                           {"actionPosition_Laser", "hidden off"},
+                                           {"menuMove_Laser_to_Selection", "* off"},
+                                           {"dock ConsoleWidget", "hidden *"},
+                                           {"console toggle", "off"}};
 
-        QTest::newRow("file only")
-            << true << FileOnly()
-            << Expected{{"pbSaveToUFile", "shown on"},
-                        {"text pbSaveToUFile", "Save Cut File"},
-                        {"pbRunFile", "hidden off"},
-                        {"pbStart", "hidden *"},
-                        {"pbFrame", "hidden off"},
-                        {"pbOFrame", "hidden off"},
-                        {"pbPause", "hidden off"},
-                        {"pbStop", "hidden off"},
-                        {"lsLaserStatus", "hidden *"},
-                        {"dock Move", "hidden off"},
-                        {"dock CameraControlWidget", "* off"},
-                        {"lblStartPos", "shown *"},
-                        {"pbHome", "hidden *"},
-                        {"pbHomeAlternate", "hidden *"}};
+        QTest::newRow("file only") << true << FileOnly()
+                                   << Expected{{"pbSaveToUFile", "shown on"},
+                                               {"text pbSaveToUFile", "Save Cut File"},
+                                               {"pbRunFile", "hidden off"},
+                                               {"pbStart", "hidden *"},
+                                               {"pbFrame", "hidden off"},
+                                               {"pbOFrame", "hidden off"},
+                                               {"pbPause", "hidden off"},
+                                               {"pbStop", "hidden off"},
+                                               {"lsLaserStatus", "hidden *"},
+                                               {"dock Move", "hidden off"},
+                                               {"dock CameraControlWidget", "* off"},
+                                               {"lblStartPos", "shown *"},
+                                               {"pbHome", "hidden *"},
+                                               {"pbHomeAlternate", "hidden *"}};
 
         QTest::newRow("partner that queues files")
             << true << QueueOnly()
@@ -340,7 +365,8 @@ private slots:
         else
         {
             // A gantry first, so that "no device" has something to take away.
-            DeviceRecord* device = w.AddDevice(QStringLiteral("GRBL"), DeviceRecord::Connection_None, Gantry());
+            DeviceRecord* device =
+                w.AddDevice(QStringLiteral("GRBL"), DeviceRecord::Connection_None, Gantry());
             w.window->SetDevice(device, QString(), false);
             w.window->SetDevice(nullptr, QString(), false);
             w.window->UpdateUIForProtocol(false);
@@ -352,7 +378,8 @@ private slots:
         {
             QVERIFY2(dump.contains(it.key()), qPrintable(it.key()));
             if (!Matches(dump.value(it.key()), it.value()))
-                wrong.append(QStringLiteral("%1: %2, expected %3").arg(it.key(), dump.value(it.key()), it.value()));
+                wrong.append(
+                    QStringLiteral("%1: %2, expected %3").arg(it.key(), dump.value(it.key()), it.value()));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
     }
@@ -401,11 +428,12 @@ private slots:
         const QList<QAction*> arrange = f.menuAlignArrange->actions();
         QCOMPARE(arrange.indexOf(f.actionAlignment_Tools) + 1, arrange.indexOf(f.menuAlign->menuAction()));
         QVERIFY(!f.menuAlign->menuAction()->isVisible());
-        QVERIFY(!f.actionUnion->isVisible() && !f.actionSubtract->isVisible() && !f.actionIntersection->isVisible());
+        QVERIFY(!f.actionUnion->isVisible() && !f.actionSubtract->isVisible() &&
+                !f.actionIntersection->isVisible());
         QVERIFY(!f.actionAlign_Centers->isVisible() && !f.actionAlign_Vertically->isVisible());
         // All four status-bar switches end checked.
-        for (QCheckBox* box : {w.window->showMoveBox, w.window->showScaleBox, w.window->showRotateBox,
-                               w.window->showShearBox})
+        for (QCheckBox* box :
+             {w.window->showMoveBox, w.window->showScaleBox, w.window->showRotateBox, w.window->showShearBox})
         {
             QVERIFY(box->isChecked());
             QVERIFY(box->isHidden());
@@ -460,47 +488,58 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("expected");
         const QStringList none;
-        QTest::newRow("material height: Z off") << "GRBL" << QStringList{"z", "materialHeight"} << none << none
-                                                << "sbMaterialHeight" << "hidden *";
+        QTest::newRow("material height: Z off")
+            << "GRBL" << QStringList{"z", "materialHeight"} << none << none << "sbMaterialHeight"
+            << "hidden *";
         // "RelativeZOnly" defaults to the driver's relative Z, which is on.
         QTest::newRow("material height: Z on, relative only by default")
-            << "GRBL" << QStringList{"z", "materialHeight"} << QStringList{"EnableZ"} << none << "sbMaterialHeight"
+            << "GRBL" << QStringList{"z", "materialHeight"} << QStringList{"EnableZ"} << none
+            << "sbMaterialHeight"
             << "hidden *";
         QTest::newRow("material height: Z on, absolute Z")
-            << "GRBL" << QStringList{"z", "materialHeight"} << QStringList{"EnableZ", "!RelativeZOnly"} << none
-            << "sbMaterialHeight" << "shown *";
-        QTest::newRow("material height: no Z") << "GRBL" << QStringList{"materialHeight"}
-                                               << QStringList{"EnableZ", "!RelativeZOnly"} << none
-                                               << "sbMaterialHeight" << "hidden *";
-        QTest::newRow("support height") << "Corvane 2 / Core" << QStringList{"supportHeight"} << none << none
-                                        << "sbSupportHeight" << "shown *";
+            << "GRBL" << QStringList{"z", "materialHeight"} << QStringList{"EnableZ", "!RelativeZOnly"}
+            << none << "sbMaterialHeight"
+            << "shown *";
+        QTest::newRow("material height: no Z")
+            << "GRBL" << QStringList{"materialHeight"} << QStringList{"EnableZ", "!RelativeZOnly"} << none
+            << "sbMaterialHeight"
+            << "hidden *";
+        QTest::newRow("support height")
+            << "Corvane 2 / Core" << QStringList{"supportHeight"} << none << none << "sbSupportHeight"
+            << "shown *";
         QTest::newRow("support height label of SnapMaker")
             << "SnapMaker" << QStringList{"supportHeight"} << none << none << "text lblSupportHeight"
             << "Focus Height";
-        QTest::newRow("focus button of iLaser") << "iLaser" << QStringList{"z", "autoFocus"} << none << none
-                                                << "pbFocus" << "shown on";
-        QTest::newRow("focus button of others") << "GRBL" << QStringList{"z", "autoFocus"} << none << none
-                                                << "pbFocus" << "hidden off";
+        QTest::newRow("focus button of iLaser")
+            << "iLaser" << QStringList{"z", "autoFocus"} << none << none << "pbFocus"
+            << "shown on";
+        QTest::newRow("focus button of others")
+            << "GRBL" << QStringList{"z", "autoFocus"} << none << none << "pbFocus"
+            << "hidden off";
         QTest::newRow("minimum power") << "Ruida" << QStringList{"minPower"} << none << none << "sbMinPower"
                                        << "* on";
         QTest::newRow("rotary switch off the panel") << "GRBL" << none << none << none << "cbRotaryEnabled"
                                                      << "hidden *";
-        QTest::newRow("rotary switch on the panel") << "GRBL" << none << none << QStringList{"ShowRotaryOnMain"}
-                                                    << "cbRotaryEnabled" << "shown *";
+        QTest::newRow("rotary switch on the panel")
+            << "GRBL" << none << none << QStringList{"ShowRotaryOnMain"} << "cbRotaryEnabled"
+            << "shown *";
         QTest::newRow("rotary switch in Beginner Mode")
             << "GRBL" << none << none << QStringList{"ShowRotaryOnMain", "SimpleMode"} << "cbRotaryEnabled"
             << "hidden *";
         QTest::newRow("rotary switch without a rotary set-up")
             << "GRBL" << QStringList{"!rotarySetup"} << none << QStringList{"ShowRotaryOnMain"}
-            << "cbRotaryEnabled" << "hidden *";
+            << "cbRotaryEnabled"
+            << "hidden *";
         QTest::newRow("cylinder switch of a galvo")
             << "JCZFiber" << QStringList{"galvo"} << none << QStringList{"ShowCylinderCorrectionOnMain"}
-            << "cbCylCorEnabled" << "shown *";
+            << "cbCylCorEnabled"
+            << "shown *";
         QTest::newRow("cylinder switch of a gantry")
             << "GRBL" << none << none << QStringList{"ShowCylinderCorrectionOnMain"} << "cbCylCorEnabled"
             << "hidden *";
-        QTest::newRow("go to origin") << "GRBL" << QStringList{"goToOrigin"} << none << none << "pbGotoUserOrigin"
-                                      << "shown *";
+        QTest::newRow("go to origin")
+            << "GRBL" << QStringList{"goToOrigin"} << none << none << "pbGotoUserOrigin"
+            << "shown *";
         QTest::newRow("go to origin in Beginner Mode") << "Corvane Pro" << QStringList{"goToOrigin"} << none
                                                        << QStringList{"SimpleMode"} << "pbGotoUserOrigin"
                                                        << "hidden *";
@@ -508,11 +547,14 @@ private slots:
             << "GRBL" << QStringList{"fire"} << QStringList{"LaserFrame_Enable"} << none << "frame with laser"
             << "on";
         QTest::newRow("framing with the laser, no fire")
-            << "GRBL" << none << QStringList{"LaserFrame_Enable"} << none << "frame with laser" << "off";
+            << "GRBL" << none << QStringList{"LaserFrame_Enable"} << none << "frame with laser"
+            << "off";
         QTest::newRow("feeder") << "Ruida" << QStringList{"feeder"} << QStringList{"Feeder_Enable"} << none
-                                << "auto feed" << "on";
-        QTest::newRow("feeder switched off") << "Ruida" << QStringList{"feeder"} << none << none << "auto feed"
-                                             << "off";
+                                << "auto feed"
+                                << "on";
+        QTest::newRow("feeder switched off")
+            << "Ruida" << QStringList{"feeder"} << none << none << "auto feed"
+            << "off";
     }
 
     void rules()

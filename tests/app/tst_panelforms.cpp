@@ -5,8 +5,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 
-#include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
+#include "CoreGui/laserstatus/LaserStatus.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QDeviceComboBox.h"
 #include "widgets/QDragTreeWidget.h"
@@ -63,7 +63,9 @@ QStringList Items(QLayout* layout)
         else if (item->layout())
             items.append(item->layout()->objectName());
         else if (QSpacerItem* spacer = item->spacerItem())
-            items.append(QStringLiteral("spacer %1x%2").arg(spacer->sizeHint().width()).arg(spacer->sizeHint().height()));
+            items.append(QStringLiteral("spacer %1x%2")
+                             .arg(spacer->sizeHint().width())
+                             .arg(spacer->sizeHint().height()));
     }
     return items;
 }
@@ -73,8 +75,9 @@ QString Cell(QGridLayout* grid, const QString& name)
     for (int i = 0; i < grid->count(); ++i)
     {
         QLayoutItem* item = grid->itemAt(i);
-        const QString itemName =
-            item->widget() ? item->widget()->objectName() : item->layout() ? item->layout()->objectName() : QString();
+        const QString itemName = item->widget()   ? item->widget()->objectName()
+                                 : item->layout() ? item->layout()->objectName()
+                                                  : QString();
         if (itemName != name)
             continue;
         int row = 0, column = 0, rows = 0, columns = 0;
@@ -119,8 +122,8 @@ private slots:
                  (QStringList{"pbHomeAlternate", "pbFrame", "pbOFrame", "pbSaveToUFile", "pbRunFile"}));
         QCOMPARE(f.horizontalLayout_5->spacing(), 3);
         QCOMPARE(f.horizontalLayout_8->spacing(), 3);
-        for (QPushButton* button : {f.pbPause, f.pbStop, f.pbStart, f.pbSendFile, f.pbHomeAlternate, f.pbFrame,
-                                    f.pbOFrame, f.pbSaveToUFile, f.pbRunFile})
+        for (QPushButton* button : {f.pbPause, f.pbStop, f.pbStart, f.pbSendFile, f.pbHomeAlternate,
+                                    f.pbFrame, f.pbOFrame, f.pbSaveToUFile, f.pbRunFile})
         {
             QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
             QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::MinimumExpanding);
@@ -132,11 +135,18 @@ private slots:
         QCOMPARE(f.gridLayout->horizontalSpacing(), 6);
         QCOMPARE(f.gridLayout->verticalSpacing(), 0);
         QCOMPARE(Margins(f.gridLayout), QStringLiteral("0 0 0 0"));
-        const QList<QPair<QString, QString>> cells{
-            {"pbHome", "0,0 1x1"},          {"pbGotoUserOrigin", "0,1 1x1"},   {"lblStartPos", "0,2 1x1"},
-            {"cbCutOrigin", "0,3 1x1"},     {"gridLayout_2", "2,0 1x2"},       {"lblJobOrigin", "2,2 3x1"},
-            {"owJobOrigin", "2,3 3x1"},     {"cbCylCorEnabled", "3,0 2x2"},    {"cbCutSelected", "5,0 1x2"},
-            {"pbShowLaserPos", "5,2 1x2"},  {"cbSelectionOrigin", "6,0 1x2"}, {"pbOptimizationSettings", "6,2 1x2"}};
+        const QList<QPair<QString, QString>> cells{{"pbHome", "0,0 1x1"},
+                                                   {"pbGotoUserOrigin", "0,1 1x1"},
+                                                   {"lblStartPos", "0,2 1x1"},
+                                                   {"cbCutOrigin", "0,3 1x1"},
+                                                   {"gridLayout_2", "2,0 1x2"},
+                                                   {"lblJobOrigin", "2,2 3x1"},
+                                                   {"owJobOrigin", "2,3 3x1"},
+                                                   {"cbCylCorEnabled", "3,0 2x2"},
+                                                   {"cbCutSelected", "5,0 1x2"},
+                                                   {"pbShowLaserPos", "5,2 1x2"},
+                                                   {"cbSelectionOrigin", "6,0 1x2"},
+                                                   {"pbOptimizationSettings", "6,2 1x2"}};
         for (const auto& [name, cell] : cells)
             QCOMPARE(Cell(f.gridLayout, name), cell);
         QCOMPARE(Cell(f.gridLayout_2, QStringLiteral("cbRotaryEnabled")), QStringLiteral("0,0 1x1"));
@@ -146,7 +156,8 @@ private slots:
         QCOMPARE(f.owJobOrigin->minimumSize(), QSize(50, 54));
         QCOMPARE(f.owJobOrigin->focusPolicy(), Qt::StrongFocus);
 
-        QCOMPARE(Items(f.horizontalLayout_7), (QStringList{"pbDevices", "cbSerialPort", "cbDeviceList", "pbRescan"}));
+        QCOMPARE(Items(f.horizontalLayout_7),
+                 (QStringList{"pbDevices", "cbSerialPort", "cbDeviceList", "pbRescan"}));
         QCOMPARE(f.horizontalLayout_7->spacing(), 6);
         QCOMPARE(f.horizontalLayout_7->stretch(0), 0);
         QCOMPARE(f.horizontalLayout_7->stretch(1), 1);
@@ -165,45 +176,78 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("pause") << "pbPause" << "Pause" << "";
-        QTest::newRow("start") << "pbStart" << "Start" << "Send the current design to the laser (Alt+S)";
-        QTest::newRow("send") << "pbSendFile" << "Send"
+        QTest::newRow("pause") << "pbPause"
+                               << "Pause"
+                               << "";
+        QTest::newRow("start") << "pbStart"
+                               << "Start"
+                               << "Send the current design to the laser (Alt+S)";
+        QTest::newRow("send") << "pbSendFile"
+                              << "Send"
                               << "Send the current design to the laser as a named file (Alt+Shift+S)";
-        QTest::newRow("frame") << "pbFrame" << "Frame"
-                               << "Trace the cut boundary with the laser head (beam disabled)\nSpeed is taken "
-                                  "from the 'Move' panel speed setting. (Alt+R)";
+        QTest::newRow("frame")
+            << "pbFrame"
+            << "Frame"
+            << "Trace the cut boundary with the laser head (beam disabled)\nSpeed is taken "
+               "from the 'Move' panel speed setting. (Alt+R)";
         QTest::newRow("rubber-band frame")
-            << "pbOFrame" << "Frame"
+            << "pbOFrame"
+            << "Frame"
             << "Trace a rubber-band boundary with the laser head (beam disabled)\nSpeed is taken from the "
                "'Move' panel speed setting. (Alt+Shift+R)";
-        QTest::newRow("save file") << "pbSaveToUFile" << "Save cut file"
+        QTest::newRow("save file") << "pbSaveToUFile"
+                                   << "Save cut file"
                                    << "Save the cut data to a file you can upload later (Alt+Shift+L)";
-        QTest::newRow("run file") << "pbRunFile" << "Run cut file" << "Run a cut file on the laser immediately";
-        QTest::newRow("home") << "pbHome" << "Home" << "Home the laser in X / Y";
-        QTest::newRow("origin") << "pbGotoUserOrigin" << "Go to Origin" << "Send the laser to the User Origin";
-        QTest::newRow("start from") << "lblStartPos" << "Start From:" << "";
-        QTest::newRow("job origin") << "lblJobOrigin" << "Job Origin" << "";
-        QTest::newRow("rotary") << "cbRotaryEnabled" << "Enable Rotary" << "";
-        QTest::newRow("focus") << "pbFocus" << "Focus" << "";
-        QTest::newRow("cylinder") << "cbCylCorEnabled" << "Enable Cylinder Correction" << "";
-        QTest::newRow("cut selected") << "cbCutSelected" << "Cut Selected Graphics"
+        QTest::newRow("run file") << "pbRunFile"
+                                  << "Run cut file"
+                                  << "Run a cut file on the laser immediately";
+        QTest::newRow("home") << "pbHome"
+                              << "Home"
+                              << "Home the laser in X / Y";
+        QTest::newRow("origin") << "pbGotoUserOrigin"
+                                << "Go to Origin"
+                                << "Send the laser to the User Origin";
+        QTest::newRow("start from") << "lblStartPos"
+                                    << "Start From:"
+                                    << "";
+        QTest::newRow("job origin") << "lblJobOrigin"
+                                    << "Job Origin"
+                                    << "";
+        QTest::newRow("rotary") << "cbRotaryEnabled"
+                                << "Enable Rotary"
+                                << "";
+        QTest::newRow("focus") << "pbFocus"
+                               << "Focus"
+                               << "";
+        QTest::newRow("cylinder") << "cbCylCorEnabled"
+                                  << "Enable Cylinder Correction"
+                                  << "";
+        QTest::newRow("cut selected") << "cbCutSelected"
+                                      << "Cut Selected Graphics"
                                       << "Cut only the items you currently have selected";
         QTest::newRow("laser position")
-            << "pbShowLaserPos" << "Show Last Position"
+            << "pbShowLaserPos"
+            << "Show Last Position"
             << "Show the last known position of the laser head.\nNote that this only updates with "
                "Click-to-Move or when Get Positions is clicked.";
         QTest::newRow("selection origin")
-            << "cbSelectionOrigin" << "Use Selection Origin"
+            << "cbSelectionOrigin"
+            << "Use Selection Origin"
             << "When cutting only a selection, compute the origin for just that selection";
-        QTest::newRow("optimisation") << "pbOptimizationSettings" << "Optimization Settings"
+        QTest::newRow("optimisation") << "pbOptimizationSettings"
+                                      << "Optimization Settings"
                                       << "Change the settings that control how the cut path is planned.";
-        QTest::newRow("devices") << "pbDevices" << "Devices"
+        QTest::newRow("devices") << "pbDevices"
+                                 << "Devices"
                                  << "Show a list of devices supported by Kerfwerks\nRight Click to reset the "
                                     "current device connection";
-        QTest::newRow("ports") << "cbSerialPort" << ""
+        QTest::newRow("ports") << "cbSerialPort"
+                               << ""
                                << "Choose the port to connect to here, or (Auto) to select automatically if "
                                   "supported.";
-        QTest::newRow("rescan") << "pbRescan" << "Re-scan" << "Re-scan your network for the Kerfwerks Bridge";
+        QTest::newRow("rescan") << "pbRescan"
+                                << "Re-scan"
+                                << "Re-scan your network for the Kerfwerks Bridge";
     }
 
     void laserPanelTexts()
@@ -295,14 +339,14 @@ private slots:
         QCOMPARE(Margins(f.gridLayout_4), QStringLiteral("4 2 4 2"));
         QCOMPARE(f.gridLayout_4->columnStretch(0), 2);
         const QList<QPair<QString, QString>> cells{
-            {"layoutTabs", "0,0 1x4"},        {"rbLaser1", "1,0 1x1"},        {"rbLaser2", "1,1 1x1"},
-            {"cbLaserEnabled", "1,2 1x1"},    {"lblLaser12Spacer", "1,3 1x1"}, {"lblLabelColor", "2,0 1x1"},
-            {"lblCutColor", "2,1 1x1"},       {"lblSpeed", "2,2 1x1"},        {"sbSpeed", "2,3 1x1"},
-            {"lblPasses", "4,0 1x1"},         {"sbNumberOfPasses", "4,1 1x1"}, {"lblMaxPower", "4,2 1x1"},
-            {"sbMaxPower", "4,3 1x1"},        {"lblInterval", "5,0 1x1"},     {"sbInterval", "5,1 1x1"},
-            {"lblMinPower", "5,2 1x1"},       {"sbMinPower", "5,3 1x1"},      {"lblSupportHeight", "6,0 1x1"},
-            {"sbSupportHeight", "6,1 1x1"},   {"lblMaterialHeight", "6,2 1x1"}, {"sbMaterialHeight", "6,3 1x1"},
-            {"lblQPulseWidth", "7,0 1x1"},    {"sbQPulseWidth", "7,1 1x1"},   {"lblFrequency", "7,2 1x1"},
+            {"layoutTabs", "0,0 1x4"},      {"rbLaser1", "1,0 1x1"},          {"rbLaser2", "1,1 1x1"},
+            {"cbLaserEnabled", "1,2 1x1"},  {"lblLaser12Spacer", "1,3 1x1"},  {"lblLabelColor", "2,0 1x1"},
+            {"lblCutColor", "2,1 1x1"},     {"lblSpeed", "2,2 1x1"},          {"sbSpeed", "2,3 1x1"},
+            {"lblPasses", "4,0 1x1"},       {"sbNumberOfPasses", "4,1 1x1"},  {"lblMaxPower", "4,2 1x1"},
+            {"sbMaxPower", "4,3 1x1"},      {"lblInterval", "5,0 1x1"},       {"sbInterval", "5,1 1x1"},
+            {"lblMinPower", "5,2 1x1"},     {"sbMinPower", "5,3 1x1"},        {"lblSupportHeight", "6,0 1x1"},
+            {"sbSupportHeight", "6,1 1x1"}, {"lblMaterialHeight", "6,2 1x1"}, {"sbMaterialHeight", "6,3 1x1"},
+            {"lblQPulseWidth", "7,0 1x1"},  {"sbQPulseWidth", "7,1 1x1"},     {"lblFrequency", "7,2 1x1"},
             {"sbFrequency", "7,3 1x1"}};
         for (const auto& [name, cell] : cells)
             QCOMPARE(Cell(f.gridLayout_4, name), cell);
@@ -315,9 +359,10 @@ private slots:
         QCOMPARE(f.lblLinkPath->text(), QStringLiteral("Link path placeholder"));
         QCOMPARE(f.lblMultiSubLayers->font().pointSize(), 11);
         QCOMPARE(f.lblMultiSubLayers->alignment(), Qt::AlignCenter);
-        QCOMPARE(f.lblMultiSubLayers->text(),
-                 QStringLiteral("Layer contains multiple sub-layers.\nPlease double click the entry\nabove to "
-                                "edit parameters."));
+        QCOMPARE(
+            f.lblMultiSubLayers->text(),
+            QStringLiteral("Layer contains multiple sub-layers.\nPlease double click the entry\nabove to "
+                           "edit parameters."));
     }
 
     void cutsPanelLabels_data()
@@ -325,19 +370,32 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("direction");
-        QTest::newRow("colour") << "lblLabelColor" << "Layer Color" << int(Qt::LeftToRight);
-        QTest::newRow("speed, two blanks") << "lblSpeed" << "Speed  (mm/s)" << int(Qt::RightToLeft);
-        QTest::newRow("passes") << "lblPasses" << "Pass Count" << int(Qt::RightToLeft);
-        QTest::newRow("max power") << "lblMaxPower" << "Power Max (%)" << int(Qt::RightToLeft);
-        QTest::newRow("interval") << "lblInterval" << "Interval (mm)" << int(Qt::LeftToRight);
-        QTest::newRow("min power") << "lblMinPower" << "Power Min (%)" << int(Qt::RightToLeft);
-        QTest::newRow("support") << "lblSupportHeight" << "Support (mm)" << int(Qt::LeftToRight);
-        QTest::newRow("material") << "lblMaterialHeight" << "Material (mm)" << int(Qt::LeftToRight);
-        QTest::newRow("pulse") << "lblQPulseWidth" << "Q-Pulse (ns)" << int(Qt::LeftToRight);
-        QTest::newRow("frequency") << "lblFrequency" << "Frequency (kHz)" << int(Qt::LeftToRight);
-        QTest::newRow("laser 1") << "rbLaser1" << "Laser 1" << int(Qt::RightToLeft);
-        QTest::newRow("laser 2") << "rbLaser2" << "Laser 2" << int(Qt::RightToLeft);
-        QTest::newRow("enabled") << "cbLaserEnabled" << "Enabled" << int(Qt::LeftToRight);
+        QTest::newRow("colour") << "lblLabelColor"
+                                << "Layer Color" << int(Qt::LeftToRight);
+        QTest::newRow("speed, two blanks") << "lblSpeed"
+                                           << "Speed  (mm/s)" << int(Qt::RightToLeft);
+        QTest::newRow("passes") << "lblPasses"
+                                << "Pass Count" << int(Qt::RightToLeft);
+        QTest::newRow("max power") << "lblMaxPower"
+                                   << "Power Max (%)" << int(Qt::RightToLeft);
+        QTest::newRow("interval") << "lblInterval"
+                                  << "Interval (mm)" << int(Qt::LeftToRight);
+        QTest::newRow("min power") << "lblMinPower"
+                                   << "Power Min (%)" << int(Qt::RightToLeft);
+        QTest::newRow("support") << "lblSupportHeight"
+                                 << "Support (mm)" << int(Qt::LeftToRight);
+        QTest::newRow("material") << "lblMaterialHeight"
+                                  << "Material (mm)" << int(Qt::LeftToRight);
+        QTest::newRow("pulse") << "lblQPulseWidth"
+                               << "Q-Pulse (ns)" << int(Qt::LeftToRight);
+        QTest::newRow("frequency") << "lblFrequency"
+                                   << "Frequency (kHz)" << int(Qt::LeftToRight);
+        QTest::newRow("laser 1") << "rbLaser1"
+                                 << "Laser 1" << int(Qt::RightToLeft);
+        QTest::newRow("laser 2") << "rbLaser2"
+                                 << "Laser 2" << int(Qt::RightToLeft);
+        QTest::newRow("enabled") << "cbLaserEnabled"
+                                 << "Enabled" << int(Qt::LeftToRight);
     }
 
     void cutsPanelLabels()
@@ -411,17 +469,28 @@ private slots:
     void tabOrder()
     {
         BuiltForm form;
-        const QStringList chain{"pbPause",         "pbStop",          "pbStart",         "pbSendFile",
-                                "pbHomeAlternate", "pbFrame",         "pbOFrame",        "pbSaveToUFile",
-                                "pbRunFile",       "pbHome",          "pbGotoUserOrigin", "cbCutOrigin",
-                                "owJobOrigin",     "cbRotaryEnabled", "pbFocus",         "cbCylCorEnabled",
-                                "cbCutSelected",   "cbSelectionOrigin", "pbShowLaserPos", "pbOptimizationSettings",
-                                "pbDevices",       "cbSerialPort",    "cbDeviceList",    "pbRescan",
-                                "tvCutSettings",   "pbDecPriority",   "pbIncPriority",   "pbDeleteLayer",
-                                "pbCopyCut",       "pbPasteCut",      "rbLaser1",        "rbLaser2",
-                                "cbLaserEnabled",  "sbSpeed",         "sbNumberOfPasses", "sbMaxPower",
-                                "sbInterval",      "sbMinPower",      "sbSupportHeight", "sbMaterialHeight",
-                                "sbQPulseWidth",   "sbFrequency",     "pbUnlinkLayer"};
+        const QStringList chain{"pbPause",          "pbStop",
+                                "pbStart",          "pbSendFile",
+                                "pbHomeAlternate",  "pbFrame",
+                                "pbOFrame",         "pbSaveToUFile",
+                                "pbRunFile",        "pbHome",
+                                "pbGotoUserOrigin", "cbCutOrigin",
+                                "owJobOrigin",      "cbRotaryEnabled",
+                                "pbFocus",          "cbCylCorEnabled",
+                                "cbCutSelected",    "cbSelectionOrigin",
+                                "pbShowLaserPos",   "pbOptimizationSettings",
+                                "pbDevices",        "cbSerialPort",
+                                "cbDeviceList",     "pbRescan",
+                                "tvCutSettings",    "pbDecPriority",
+                                "pbIncPriority",    "pbDeleteLayer",
+                                "pbCopyCut",        "pbPasteCut",
+                                "rbLaser1",         "rbLaser2",
+                                "cbLaserEnabled",   "sbSpeed",
+                                "sbNumberOfPasses", "sbMaxPower",
+                                "sbInterval",       "sbMinPower",
+                                "sbSupportHeight",  "sbMaterialHeight",
+                                "sbQPulseWidth",    "sbFrequency",
+                                "pbUnlinkLayer"};
         QWidget* start = form.window->findChild<QWidget*>(chain.first());
         QStringList seen{chain.first()};
         QWidget* w = start->nextInFocusChain();

@@ -98,7 +98,8 @@ private slots:
             << UsbIdList{{0x1A86, 0x7523}} << true << QStringList{"(Auto)", "ttyUSB0"};
         QTest::newRow("two pairs") << UsbIdList{{0x2341, 0x0043}, {0x1A86, 0x7523}} << true
                                    << QStringList{"(Auto)", "ttyUSB0", "ttyACM1"};
-        QTest::newRow("ids of no listed adapter") << UsbIdList{{0x0403, 0x6001}} << true << QStringList{"(Auto)"};
+        QTest::newRow("ids of no listed adapter")
+            << UsbIdList{{0x0403, 0x6001}} << true << QStringList{"(Auto)"};
         QTest::newRow("the user must choose")
             << UsbIdList{} << false << QStringList{"(Choose)", "ttyUSB0", "ttyACM1", "ttyS0"};
     }
@@ -156,7 +157,8 @@ private slots:
         w.window->RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(box->count(), 2);
-        system.Set({Port(QStringLiteral("ttyUSB0"), 0x1A86, 0x7523), Port(QStringLiteral("ttyUSB1"), 0x1A86, 0x7523)});
+        system.Set({Port(QStringLiteral("ttyUSB0"), 0x1A86, 0x7523),
+                    Port(QStringLiteral("ttyUSB1"), 0x1A86, 0x7523)});
         box->showPopup();
         QCOMPARE(Texts(box), (QStringList{"(Auto)", "ttyUSB0", "ttyUSB1"}));
         box->hidePopup();
@@ -201,7 +203,8 @@ private slots:
         QVERIFY(device->GetSettingString(QLatin1StringView("CommPort"), stored));
         QCOMPARE(stored, QStringLiteral("ttyACM1"));
         QVERIFY(GetCurrentConnection()->IsOpen());
-        QCOMPARE(RoadLog::Get().Texts().filter(QStringLiteral("open ")).last(), QStringLiteral("open ttyACM1"));
+        QCOMPARE(RoadLog::Get().Texts().filter(QStringLiteral("open ")).last(),
+                 QStringLiteral("open ttyACM1"));
 
         box->setCurrentIndex(0);
         QVERIFY(!device->GetSettingString(QLatin1StringView("CommPort"), stored));
@@ -235,14 +238,22 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("index and address") << "<3|7>" << "PORT #:3";
-        QTest::newRow("more parts") << "<3|x|y>" << "PORT #:3";
-        QTest::newRow("angle alone") << "<" << "<";
-        QTest::newRow("angle and bar") << "<|" << "<|";
-        QTest::newRow("no index") << "<|7>" << "<|7>";
-        QTest::newRow("one part") << "<3>" << "<3>";
-        QTest::newRow("serial number") << "A1B2C3" << "A1B2C3";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("index and address") << "<3|7>"
+                                           << "PORT #:3";
+        QTest::newRow("more parts") << "<3|x|y>"
+                                    << "PORT #:3";
+        QTest::newRow("angle alone") << "<"
+                                     << "<";
+        QTest::newRow("angle and bar") << "<|"
+                                       << "<|";
+        QTest::newRow("no index") << "<|7>"
+                                  << "<|7>";
+        QTest::newRow("one part") << "<3>"
+                                  << "<3>";
+        QTest::newRow("serial number") << "A1B2C3"
+                                       << "A1B2C3";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void usbLabels()

@@ -80,9 +80,10 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("mode choice")
-            << true << true << false
-            << QStringList{"Current Position=0", "User Origin=1", "Absolute Coords=2"} << 1 << true;
+        QTest::newRow("mode choice") << true << true << false
+                                     << QStringList{"Current Position=0", "User Origin=1",
+                                                    "Absolute Coords=2"}
+                                     << 1 << true;
         QTest::newRow("controller setting and mode choice")
             << true << true << true
             << QStringList{"Controller Setting=3", "Current Position=0", "User Origin=1", "Absolute Coords=2"}
@@ -245,16 +246,18 @@ private slots:
         QTest::addColumn<double>("supportMaximum");
         const int mm = QNumEntry::Millimetres;
         const int in = QNumEntry::Inches;
-        QTest::newRow("mm, mm/s") << 0 << "Interval (mm)" << mm << "Speed (mm/s)" << "mm" << 15000.0 << 50.0;
-        QTest::newRow("mm, mm/min") << 1 << "Interval (mm)" << mm << "Speed (mm/m)" << "mm" << 900000.0 << 50.0;
-        QTest::newRow("in, in/s") << 2 << "Interval (in)" << in << "Speed (in/s)" << "in" << 15000.0 / 25.4
-                                  << 50.0 / 25.4;
-        QTest::newRow("in, in/min") << 3 << "Interval (in)" << in << "Speed (in/m)" << "in"
-                                    << 15000.0 * 60.0 / 25.4 << 50.0 / 25.4;
-        QTest::newRow("in, mm/s") << 4 << "Interval (mm)" << mm << "Speed (mm/s)" << "in" << 15000.0
-                                  << 50.0 / 25.4;
-        QTest::newRow("in, mm/min") << 5 << "Interval (mm)" << mm << "Speed (mm/m)" << "in" << 900000.0
-                                    << 50.0 / 25.4;
+        QTest::newRow("mm, mm/s") << 0 << "Interval (mm)" << mm << "Speed (mm/s)"
+                                  << "mm" << 15000.0 << 50.0;
+        QTest::newRow("mm, mm/min") << 1 << "Interval (mm)" << mm << "Speed (mm/m)"
+                                    << "mm" << 900000.0 << 50.0;
+        QTest::newRow("in, in/s") << 2 << "Interval (in)" << in << "Speed (in/s)"
+                                  << "in" << 15000.0 / 25.4 << 50.0 / 25.4;
+        QTest::newRow("in, in/min") << 3 << "Interval (in)" << in << "Speed (in/m)"
+                                    << "in" << 15000.0 * 60.0 / 25.4 << 50.0 / 25.4;
+        QTest::newRow("in, mm/s") << 4 << "Interval (mm)" << mm << "Speed (mm/s)"
+                                  << "in" << 15000.0 << 50.0 / 25.4;
+        QTest::newRow("in, mm/min") << 5 << "Interval (mm)" << mm << "Speed (mm/m)"
+                                    << "in" << 900000.0 << 50.0 / 25.4;
     }
 
     void unitLabels()

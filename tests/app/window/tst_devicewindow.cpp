@@ -226,8 +226,8 @@ private slots:
         QImage galvoShot;
         QVERIFY2(check("galvo", true, galvo, galvoShot), qPrintable(Describe(galvo)));
         QVERIFY(!galvoShot.isNull());
-        for (const char* name : {"lblStartPos", "cbCutOrigin", "lblJobOrigin", "owJobOrigin", "pbHome",
-                                 "pbHomeAlternate"})
+        for (const char* name :
+             {"lblStartPos", "cbCutOrigin", "lblJobOrigin", "owJobOrigin", "pbHome", "pbHomeAlternate"})
             QVERIFY2(!galvo.contains(QLatin1String(name)), name);
         QVERIFY(galvo.contains(QStringLiteral("pbStart")));
         QVERIFY(InkPixels(galvoShot, galvo.value(QStringLiteral("pbStart"))) >= 15);
