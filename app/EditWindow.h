@@ -13,7 +13,10 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class BitmapShape;
+class QPrinter;
 class CutSetting;
 class QPainter;
 class QPainterPath;
@@ -136,6 +139,17 @@ public:
     // less counts as 1).
     void ScaleDashPatterns(double ratio);
 
+    // --- printing (EditWindowPrint.cpp) ---
+    // Prints every shape of a shown layer at true size when the design fits
+    // the page, else shrunk to fit, in the layer colours or in black. The
+    // view is borrowed for the print and given back, also on failure.
+    void PrintDesign(bool colour);
+    // Runs the print dialog on `printer`, leaving it configured; true when
+    // accepted. Tests set their own; an empty one restores the Qt dialog.
+    using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* parent, bool offerSelection)>;
+    static void SetPrintDialogRunner(PrintDialogRunner runner);
+    bool Printing() const { return m_printing; }
+
     // The zoom range, relative to the zoom at which the bed just fits.
     static constexpr float MinZoom = 0.001f;
     static constexpr float MaxZoom = 5000.0f;
@@ -190,6 +204,11 @@ private:
     void PaintArrayCopies(QPainter& painter, Shape* array, const XForm& parent, int depth);
     void CollectArrayCopies(Shape* array, const XForm& parent, int depth);
     void AppendEntry(Shape* shape, int flags, const XForm& transform);
+
+    // --- printing (EditWindowPrint.cpp) ---
+    void PrintLayer(QPainter& painter, CutSetting* layer, bool colour);
+    void PrintOutline(QPainter& painter, Shape* shape);
+    void PrintBitmap(QPainter& painter, Shape* shape);
 
     // --- input (EditWindowInput.cpp) ---
     void StartPan(const QPointF& at, bool leftButton);

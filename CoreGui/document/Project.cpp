@@ -341,17 +341,36 @@ void Project::RemoveShape(Shape* shape, bool releaseLayerRefs)
 
 bool Project::CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const
 {
+    QList<Shape*> found;
+    CollectShapesInRect(rect, found, includeHidden);
+    for (Shape* shape : std::as_const(found))
+        out.Add(shape);
+    return !out.IsEmpty();
+}
+
+bool Project::CollectShapesInRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const
+{
     for (Shape* shape : MinListRange<Shape>(shapes))
     {
         if (!includeHidden && shape->IsHidden())
             continue;
-        if (rect.Contains(shape->GetBounds()))
-            out.Add(shape);
+        if (rect.Contains(shape->GetBounds()) && !out.contains(shape))
+            out.append(shape);
     }
-    return !out.IsEmpty();
+    return !out.isEmpty();
 }
 
 bool Project::CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out, bool includeHidden,
+                              bool firstOnly) const
+{
+    QList<Shape*> found;
+    CollectShapesAt(pt, tolerance, found, includeHidden, firstOnly);
+    for (Shape* shape : std::as_const(found))
+        out.Add(shape);
+    return !out.IsEmpty();
+}
+
+bool Project::CollectShapesAt(const Point2& pt, float tolerance, QList<Shape*>& out, bool includeHidden,
                               bool firstOnly) const
 {
     for (MinNode* node = shapes.tail; node; node = node->prev)
@@ -361,11 +380,12 @@ bool Project::CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out,
             continue;
         if (!shape->HitTest(pt, tolerance, nullptr, false))
             continue;
-        out.Add(shape);
+        if (!out.contains(shape))
+            out.append(shape);
         if (firstOnly)
             return true;
     }
-    return !out.IsEmpty();
+    return !out.isEmpty();
 }
 
 QList<Shape*> Project::CollectAllShapes(bool includeGroups) const
@@ -396,6 +416,12 @@ QList<Shape*> Project::CollectShapesOnLayer(const LayerRecord* record) const
         if (HasOutline(shape) && shape->GetCutSettingRecord() == record)
             out.append(shape);
     return out;
+}
+
+void Project::MarkLayerShapes(const LayerRecord* record) const
+{
+    for (Shape* shape : CollectShapesOnLayer(record))
+        shape->MarkTabsDirty();
 }
 
 QList<Shape*> Project::CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested) const

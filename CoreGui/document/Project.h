@@ -79,6 +79,9 @@ public:
 
     // Top-level shapes lying wholly inside rect (edges count), front to back.
     bool CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const;
+    // The same into a plain list: a ShapeList of the selection's kind marks
+    // its members selected, which a query must not do.
+    bool CollectShapesInRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
     // --- membership and hit queries on the top-level list (ShapeQueries.cpp) ---
     // The very object is a top-level shape; one inside a group is not.
     bool ContainsShape(const Shape* shape) const;
@@ -92,6 +95,8 @@ public:
     // Top-level shapes hit at pt, topmost first.
     bool CollectShapesAt(const Point2& pt, float tolerance, ShapeList& out, bool includeHidden,
                          bool firstOnly) const;
+    bool CollectShapesAt(const Point2& pt, float tolerance, QList<Shape*>& out, bool includeHidden,
+                         bool firstOnly) const;
 
     // Every shape depth first, groups before their children; the groups
     // themselves only with includeGroups.
@@ -101,6 +106,8 @@ public:
 
     // Shapes with an outline on the layer, in document order, groups descended.
     QList<Shape*> CollectShapesOnLayer(const LayerRecord* record) const;
+    // Marks the tabs of every such shape for rebuilding (and so its layer's).
+    void MarkLayerShapes(const LayerRecord* record) const;
     // As above, but a group whose outline shapes all lie on the layer comes
     // whole; shapes and groups found inside a group also go to `nested`.
     QList<Shape*> CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested = nullptr) const;

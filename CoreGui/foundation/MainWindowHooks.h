@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class BitmapShape;
 class CutBuilder;
 class QWidget;
@@ -160,6 +162,74 @@ public:
     virtual bool SetIgnoreExternalTriggers(bool ignore)
     {
         (void)ignore;
+        return false;
+    }
+
+    // --- The editing tools (fillet, scissor, rotate, shape maker). The
+    // defaults stand for a window without these controls.
+
+    // Shows or hides the status bar's number entry.
+    virtual void ShowStatusNumEntry(bool show) { (void)show; }
+    // The status bar's number entry in millimetres; 0 when there is none.
+    virtual float GetStatusNumEntryValue() { return 0.0f; }
+    // Counts again which layers the document's shapes use.
+    virtual void RecountLayerUsage() {}
+    // --- Selection, shape and text tools: the window services they call.
+    // The defaults stand for a window without these commands.
+
+    // The status label's highlighted message (information style when
+    // `information`, else success) and its clearing.
+    virtual void ShowHighlightMessage(const QString& text, bool information)
+    {
+        (void)text;
+        (void)information;
+    }
+    virtual void ClearHighlitMessage() {}
+    // Turns the selection by `radians` about its bounds' centre as one undo
+    // step, negated when exactly one axis is mirrored.
+    virtual void RotateSelection(float radians) { (void)radians; }
+    // The window's selection commands the tools reach by key or double click.
+    enum class Command
+    {
+        AlignBottom,
+        AlignVerticalCenters,
+        AlignHorizontalCenters,
+        AlignLeft,
+        AlignRight,
+        AlignTop,
+        FlipHorizontal,
+        FlipVertical,
+        MoveToPageCenter,
+        ShowEditTextDialog, // the edit-text dialog on the selected text
+        EditText,           // editing the selected text on the canvas
+        EditBarCode,        // the bar-code editor on the selected bar code
+        AlignCenters,       // both centres onto the last selected shape
+    };
+    virtual void RunCommand(Command command) { (void)command; }
+    // Shows a modeless tool dialog with everything of the window but
+    // `keepEnabled` disabled while it is open; `closed` gets the dialog's
+    // result when it closes. False when refused (one is open already): the
+    // caller still owns the dialog.
+    virtual bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
+                                  std::function<void(int result)> closed)
+    {
+        (void)dialog;
+        (void)keepEnabled;
+        (void)closed;
+        return false;
+    }
+    virtual bool ModelessToolOpen() { return false; }
+    // The canvas's text-edit mode, in which Tab stays in the text.
+    virtual void SetCanvasTextEditMode(bool on) { (void)on; }
+    // The window's central widget (it holds the canvas); null for none.
+    virtual QWidget* CentralWidget() { return nullptr; }
+
+    // --- The boolean assistant: the window's boolean command on the first
+    // two selected shapes (0 subtract the second from the first, 1
+    // intersection, 2 union). True when a result was recorded as one step.
+    virtual bool BooleanSelected(int operation)
+    {
+        (void)operation;
         return false;
     }
 };

@@ -1,6 +1,18 @@
 #include "app/tools/ToolFactory.h"
 
 #include "app/tools/UITool.h"
+// Selection, shape, text, bar-code and small tools.
+#include "app/tools/BarCodeTool.h"
+#include "app/tools/BasicShapeTools.h"
+#include "app/tools/SelectionTool.h"
+#include "app/tools/SmallTools.h"
+#include "app/tools/TextTool.h"
+
+// The editing tools.
+#include "app/tools/EditingTools.h"
+// --- The line tool and the node tool ---
+#include "app/tools/LineTool.h"
+#include "app/tools/NodeEditTool.h"
 
 namespace
 {
@@ -48,7 +60,51 @@ void SetToolFactory(ToolFactory factory)
 UITool* CreateBuiltInTool(int number, EditWindow* canvas)
 {
     // Each tool class joins this table as it is built.
-    (void)number;
-    (void)canvas;
+    switch (number)
+    {
+    // Selection, shape, text, bar-code and small tools.
+    case Tool_Selection:
+        return new SelectionTool(canvas);
+    case Tool_Rectangle:
+        return new RectTool(canvas);
+    case Tool_Ellipse:
+        return new EllipseTool(canvas);
+    case Tool_Triangle:
+    case Tool_Pentagon:
+    case Tool_Hexagon:
+    case Tool_Octagon:
+    {
+        auto* tool = new PolygonTool(canvas);
+        tool->sides = PolygonToolSides(number);
+        return tool;
+    }
+    case Tool_Star:
+        return new StarTool(canvas);
+    case Tool_DualStar:
+        return new DualStarTool(canvas);
+    case Tool_Text:
+        return new TextTool(canvas);
+    case Tool_PositionLaser:
+        return new PositionLaserTool(canvas);
+    case Tool_BarCode:
+        return new BarCodeTool(canvas);
+    case Tool_ViewDrag:
+        return new ViewDragTool(canvas);
+    case Tool_NodeHighlight:
+        return new NodeHighlightTool(canvas);
+    case Tool_PathTree:
+        return new PathTreeTool(canvas);
+    default:
+        break;
+    }
+    // The editing tools (tabs, mesh, start points, fillet, scissor, measure,
+    // rotate, shape maker, slot preview).
+    if (UITool* tool = CreateEditingTool(number, canvas))
+        return tool;
+    // --- The line tool and the node tool ---
+    if (number == Tool_Line)
+        return new LineTool(canvas);
+    if (number == Tool_NodeEdit)
+        return new NodeEditTool(canvas);
     return nullptr;
 }

@@ -101,6 +101,8 @@ public:
     // The same for a single point, which is moved onto the aligned
     // coordinates together with the snap.
     void AlignPointToShapes(bool altHeld, bool skipSelected, SnapResult& pointSnap, Point2& point);
+    // The active guide lines across the view (SelectionTool.cpp).
+    void DrawGuides(QPainter& painter, const QTransform& view);
 
     float guideX = 0.0f;
     float guideY = 0.0f;

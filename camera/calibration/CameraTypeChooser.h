@@ -26,7 +26,9 @@ public:
     explicit CameraTypeChooser(QWidget* parent = nullptr);
     ~CameraTypeChooser() override;
 
-    int ChosenType() const { return m_choice; }
+    // 0 while no button was pressed (the dialog closed without a choice).
+    int choice = Choice_None;
+    int ChosenType() const { return choice; }
 
 public slots:
     void on_pbOverhead_clicked();
@@ -34,5 +36,4 @@ public slots:
 
 private:
     std::unique_ptr<Ui::CameraTypeChooser> ui;
-    int m_choice = Choice_None;
 };

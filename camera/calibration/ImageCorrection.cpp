@@ -1,5 +1,6 @@
 #include "camera/calibration/ImageCorrection.h"
 
+#include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "camera/calibration/CameraReproject.h"
 
@@ -376,4 +377,49 @@ void CompositeTile(OverlayComposite& c, const QImage& tile, const Point2& laser,
         y = double(c.composite.height()) - y - th;
     painter.drawImage(QRectF(x, y, tw, th), t, QRectF(0, 0, width, height));
     painter.end();
+}
+
+bool OverlayComposite::Setup(const QRectF& bounds, float density)
+{
+    double d = double(density);
+    // A finite area fits after a few dozen halvings; a broken one gives up.
+    for (int i = 0;
+         i < 64 && (std::trunc(bounds.width() * d) > 12000.0 || std::trunc(bounds.height() * d) > 8000.0);
+         ++i)
+        d *= 0.5;
+    const double width = std::trunc(bounds.width() * d);
+    const double height = std::trunc(bounds.height() * d);
+
+    tileSize = Point2(cameraResolution.x / cameraScale.x, cameraResolution.y / cameraScale.y);
+    pixelsPerMm = float(d);
+    const double halfX = double(tileSize.x) * 0.5 * double(overlap);
+    const double halfY = double(tileSize.y) * 0.5 * double(overlap);
+    area = bounds;
+    const Point2 bed = GetAppGlobals().workspace.workAreaSize;
+    const double left = std::max(bounds.x() + halfX + double(cameraOffset.x), 0.0);
+    const double top = std::max(bounds.y() + halfY + double(cameraOffset.y), 0.0);
+    const double right =
+        std::min(bounds.x() + halfX + double(cameraOffset.x) + bounds.width() - 2.0 * halfX, double(bed.x));
+    const double bottom =
+        std::min(bounds.y() + halfY + double(cameraOffset.y) + bounds.height() - 2.0 * halfY, double(bed.y));
+    headArea = QRectF(left, top, right - left, bottom - top);
+    tileStep = Point2(tileSize.x * overlap, tileSize.y * overlap);
+    columns = float(std::ceil(bounds.width() / double(tileStep.x)));
+    rows = float(std::ceil(bounds.height() / double(tileStep.y)));
+
+    composite = QImage();
+    const double tiles = TileCount();
+    if (!(tiles <= kMaxGridTiles) || !(width >= 0.0 && width <= 12000.0) ||
+        !(height >= 0.0 && height <= 8000.0))
+        return false;
+    if (columns < 0.0f)
+        columns = 0.0f;
+    if (rows < 0.0f)
+        rows = 0.0f;
+    composite = QImage(int(width), int(height), QImage::Format_ARGB32);
+    const int dpm = int(d * 1000.0);
+    composite.setDotsPerMeterX(dpm);
+    composite.setDotsPerMeterY(dpm);
+    composite.fill(QColor(255, 255, 255, 0));
+    return true;
 }

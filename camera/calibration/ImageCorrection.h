@@ -61,7 +61,18 @@ struct OverlayComposite
     QRectF area;      // the bed area the composite shows
     QRectF headArea;  // the area the head positions cover
     QImage composite; // 32-bit with alpha
+
+    // Plans the capture of `area` at `density` pixels per millimetre, halved
+    // until the composite fits 12000 x 8000: tile size and step from the
+    // camera's view and the overlap, the head's area inside the bed, the
+    // grid and an empty composite. False, with no composite made, when the
+    // grid would need more than kMaxGridTiles photos (or is not a number).
+    bool Setup(const QRectF& area, float density);
+    // columns x rows.
+    double TileCount() const { return double(columns) * double(rows); }
 };
+
+constexpr double kMaxGridTiles = 10000.0;
 
 // A copy whose print resolution is width / 2592 x 5800 dots per metre.
 QImage PrepareTile(const QImage& image);

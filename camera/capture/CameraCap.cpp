@@ -5,7 +5,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/capture/HTTPVisionSource.h"
+#include "camera/capture/MediaCapturePlatform.h"
 #include "camera/capture/Qt6VisionSource.h"
+#include "camera/capture/RTVisionSource.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -105,9 +107,17 @@ void CameraCap::CreateSources()
 {
     connect(&sources, &VisionSourceList::deviceChange, this, &CameraCap::devicesChanged,
             Qt::UniqueConnection);
-    if (useWinRT)
-        qDebug() << "CAMERA: no Windows media capture here, using Qt Multimedia";
-    auto* local = new Qt6VisionDeviceSource(setupHooks.localCameras);
+    VisionDeviceSource* local = nullptr;
+    if (useWinRT && HasMediaCapturePlatform())
+    {
+        local = new RTVisionDeviceSource;
+    }
+    else
+    {
+        if (useWinRT)
+            qDebug() << "CAMERA: no Windows media capture here, using Qt Multimedia";
+        local = new Qt6VisionDeviceSource(setupHooks.localCameras);
+    }
     if (setupHooks.sourceCreated)
         setupHooks.sourceCreated(local);
     sources.AddSource(local);

@@ -45,9 +45,10 @@ public:
     void ReleaseSources();
     VisionSourceList& Sources() { return sources; }
 
-    // Builds the two sources of a set-up: the local cameras first (Qt
-    // Multimedia here, whatever useWinRT says: the Windows source needs its
-    // platform layer), the network cameras second, each publishing once.
+    // Builds the two sources of a set-up: the local cameras first (the
+    // Windows capture layer with useWinRT where a media capture platform
+    // exists, else Qt Multimedia), the network cameras second, each
+    // publishing once.
     void CreateSources();
     // The network source of the last set-up; null before the first one and
     // after ReleaseSources.

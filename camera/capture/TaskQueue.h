@@ -84,9 +84,9 @@ public:
 
     // On the queue's own thread only.
     void Queue(TaskWork work, TaskCompletion completion);
-    // Runs one pair at once on the calling thread; the queue is untouched.
+    // Runs one pair at once on the calling thread; no queue is touched.
     // After a throw the completion gets (null, true, 0).
-    void RunNow(TaskWork work, TaskCompletion completion);
+    static void RunNow(TaskWork work, TaskCompletion completion);
     // No job running and none waiting.
     bool IsIdle() const;
 

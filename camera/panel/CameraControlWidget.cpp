@@ -22,7 +22,9 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -71,6 +73,18 @@ CameraControlWidget::CameraControlWidget(QWidget* parent)
     ui->pbTrace->setEnabled(false);
     ui->pbUpdateOverlay->setEnabled(false);
     SetDefaultLens();
+    gridWaits.clockMs = []
+    {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    gridWaits.sleep = [](int ms) { QThread::msleep(ulong(ms)); };
+    gridWaits.processEvents = [] { QCoreApplication::processEvents(); };
+    settingDescriptions = BuildSettingDescriptions();
+    for (const char* key : {"exposure", "brightness", "contrast", "whitebalance", "hue", "focus", "zoom",
+                            "pan", "tilt", "roll"})
+        AddSettingControl(QLatin1String(key));
     ui->twCameraOptions->setCurrentIndex(0);
     wantedCameraId.clear();
 
@@ -102,6 +116,8 @@ CameraControlWidget::~CameraControlWidget()
     DisconnectCamera();
     lifetimeToken.Cancel();
     previewToken.Cancel();
+    qDeleteAll(settingRows);
+    settingRows.clear();
 }
 
 void CameraControlWidget::SetDefaultLens()
@@ -126,6 +142,7 @@ void CameraControlWidget::SetDefaultLens()
 void CameraControlWidget::Retranslate()
 {
     ui->retranslateUi(this);
+    settingDescriptions = BuildSettingDescriptions();
     UpdateStatusTip();
 }
 
@@ -185,7 +202,7 @@ void CameraControlWidget::on_cbCamera_currentIndexChanged(int index)
     if (!data.canConvert<KWCamInfo>())
     {
         DisconnectCamera();
-        lastSettings.clear();
+        settingsClear();
         if (CameraCap* cap = GetCameraCap())
             cap->FillPreferredFpsChoice(ui->cbCameraFPS);
         if (device)
@@ -245,7 +262,7 @@ void CameraControlWidget::SelectCameraById(const QString& id)
     {
         ui->cbCamera->setCurrentIndex(0);
         LoadCameraSettings();
-        lastSettings.clear();
+        settingsClear();
         if (cap)
             cap->FillPreferredFpsChoice(ui->cbCameraFPS);
         return;
@@ -303,12 +320,6 @@ void CameraControlWidget::readyForCapture(bool ready)
         cap->RequestSettings();
     }
     SetPreviewCondition(CameraReady, ready);
-}
-
-void CameraControlWidget::settingsUpdated(QString cameraId, VisionCameraSettings settings)
-{
-    Q_UNUSED(cameraId);
-    lastSettings = settings;
 }
 
 // --- the preview

@@ -2,11 +2,13 @@
 
 #include "CoreGui/foundation/XForm.h"
 #include "camera/calibration/CameraReproject.h"
+#include "camera/calibration/ImageCorrection.h"
 #include "camera/capture/TaskQueue.h"
 #include "camera/capture/VisionFrame.h"
 
 #include <QDockWidget>
 #include <QImage>
+#include <QMap>
 #include <QMetaType>
 #include <QPoint>
 #include <QSize>
@@ -16,11 +18,29 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 
+class QCheckBox;
+class QLabel;
 class QMenu;
 class QProgressDialog;
+class QSlider;
+class QWidget;
 struct CameraControlForm;
+
+// One camera control as a tab of the panel: a slider and an Auto box.
+struct CameraSettingRow
+{
+    QWidget* page = nullptr;
+    QLabel* titleLabel = nullptr;
+    QSlider* slider = nullptr;
+    QCheckBox* autoBox = nullptr;
+    double minimum = 0.0;
+    double maximum = 1.0;
+    bool hasValue = true;
+    bool hasAuto = true;
+};
 
 // A camera as the camera box lists it: display name and id.
 struct KWCamInfo
@@ -68,9 +88,33 @@ public:
     void ShowStatusMessage(const QString& text);
     void UpdateStatusTip();
 
+    // --- camera controls as tabs
+    static QMap<QString, QMap<QString, QString>> BuildSettingDescriptions();
+    void AddSettingControl(const QString& key);
+    void UpdateSettingControl(const VisionCameraSettings& settings, const QString& key);
+    void OnSettingSliderMoved(const QString& key, int position);
+    void OnSettingAutoChanged(const QString& key, bool on);
+
+    // --- the head camera's grid capture
+    void CaptureOverlayGrid();
+    void MoveHeadToTile(const Point2& target);
+    void ShowGridImage(const QImage& image, const Point2& centre, bool intermediate);
+    // What the grid capture waits with; tests put their own here.
+    struct GridWaits
+    {
+        std::function<qint64()> clockMs;     // a monotonic clock
+        std::function<void(int ms)> sleep;   // sleeps between polls
+        std::function<void()> processEvents; // keeps the window alive
+    };
+    GridWaits gridWaits;
+    OverlayComposite overlay;
+
     std::unique_ptr<CameraControlForm> ui;
     QTimer settingsPollTimer;
-    VisionCameraSettings lastSettings; // the camera's last control report
+    // Key -> "title" (and "icon", "symbol") of the camera controls.
+    QMap<QString, QMap<QString, QString>> settingDescriptions;
+    QMap<QString, CameraSettingRow*> settingRows; // owned
+    bool ignoreNextSettingsUpdate = false;
     QString wantedCameraId;
     bool previewRunning = false;
     std::array<bool, 4> conditions{false, false, true, false};
@@ -119,6 +163,11 @@ public slots:
     void DisplayCameraError();
     void DisplayCaptureError(QString errorString);
     void on_CameraControlWidget_customContextMenuRequested(QPoint pos);
+    void settingsReload();
+    void settingsClear();
+    void on_actionExport_Camera_Settings_triggered();
+    void on_actionImport_Camera_Settings_triggered();
+    void on_twCameraOptions_currentChanged(int index);
 
 private:
     bool ConnectCamera(const KWCamInfo& info);

@@ -71,8 +71,7 @@ void CameraControlWidget::on_pbUpdateOverlay_clicked()
 {
     if (isHeadCamera)
     {
-        // The head camera's capture is a grid of tiles, captured elsewhere.
-        qDebug() << "CAMERA_CONTROL: head camera capture requested";
+        CaptureOverlayGrid();
         return;
     }
     if (!calibration.hasInversePerspective && !traceRequested)

@@ -45,10 +45,13 @@ public:
     bool SupportsUserOrigin() override { return true; }
     bool SupportsGoToOrigin() override { return true; }
     bool SupportsFrame() override { return true; }
+    bool UsesGalvoFraming() override { return true; }
     bool SupportsExternalAxis() override { return true; }
     bool SupportsMachineFile() override { return false; }
     bool SupportsLaserType(qint32 kind) override { return kind == 0 || kind == 1; }
     bool IsUVLaserSource() override { return IsUVLaser(); }
+    // A UV source ("Laser_Type" 2) takes its pulse width in hundredths.
+    bool UsesFinePulseWidth() override { return IsUVLaser(); }
     bool IsUVLaser() const { return CommonSettings().laserType == Galvo::Laser_UV; }
     bool SupportsRedLight() const { return !IsUVLaser(); }
     bool SupportsSecondLaser() const { return CommonSettings().laser2Bit >= 0; }

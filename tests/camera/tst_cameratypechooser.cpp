@@ -42,6 +42,25 @@ private slots:
                      "Camera is mounted to the laser head,\nand moves with the laser.\n\n(this option is "
                      "still in beta)"));
     }
+
+    void formShowsBothMountingPictures()
+    {
+        CameraTypeChooser dialog;
+        QCOMPARE(dialog.objectName(), QStringLiteral("CameraTypeChooser"));
+        QCOMPARE(dialog.size(), QSize(544, 358));
+        for (const char* name : {"pbOverhead", "pbHeadMounted"})
+        {
+            auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+            QVERIFY(button->text().isEmpty());
+            QCOMPARE(button->iconSize(), QSize(192, 192));
+            QVERIFY(!button->icon().pixmap(192, 192).isNull());
+        }
+        // The window's close button: no choice.
+        dialog.show();
+        dialog.close();
+        QCOMPARE(dialog.choice, 0);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
 };
 
 QTEST_MAIN(TestCameraTypeChooser)

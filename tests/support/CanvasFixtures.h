@@ -176,6 +176,73 @@ public:
     void SetSaveBackgroundCaptureEnabled(bool enabled) override { saveCaptureEnabled.append(enabled); }
     void FrameSelection() override { ++frames; }
 
+    // --- what the selection, shape, text and bar-code tools ask ---
+    void ShowHighlightMessage(const QString& text, bool information) override
+    {
+        messages.append(
+            QStringLiteral("%1 %2").arg(information ? QStringLiteral("info") : QStringLiteral("ok"), text));
+        highlight = text;
+        highlightInformation = information;
+    }
+    void ClearHighlitMessage() override
+    {
+        messages.append(QStringLiteral("clear"));
+        highlight.clear();
+    }
+    // `rotate` does the turn when set (the window's RotateSelection).
+    void RotateSelection(float radians) override
+    {
+        rotations.append(radians);
+        if (rotate)
+            rotate(radians);
+    }
+    void RunCommand(Command command) override
+    {
+        commands.append(command);
+        if (onCommand)
+            onCommand(command);
+    }
+    // --- The assistants: the window's commands run, when a test gives them.
+    std::function<void(Command)> onCommand;
+    std::function<bool(int)> onBoolean;
+    bool BooleanSelected(int operation) override { return onBoolean ? onBoolean(operation) : false; }
+    bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled, std::function<void(int)> closed) override
+    {
+        if (modelessOpen || refuseModeless)
+            return false;
+        modelessDialog.reset(dialog);
+        modelessKeepEnabled = keepEnabled;
+        modelessClosed = std::move(closed);
+        modelessOpen = true;
+        return true;
+    }
+    bool ModelessToolOpen() override { return modelessOpen; }
+    // The dialog closes with `result`, as the window's modeless handling does.
+    void CloseModeless(int result)
+    {
+        modelessOpen = false;
+        auto closed = std::move(modelessClosed);
+        modelessClosed = {};
+        if (closed)
+            closed(result);
+        modelessDialog.reset();
+    }
+    void SetCanvasTextEditMode(bool on) override
+    {
+        textEditModes.append(on);
+        if (canvas)
+            canvas->SetTextEditMode(on);
+    }
+    QWidget* CentralWidget() override { return &window; }
+    // What the editing tools ask of the window.
+    void ShowStatusNumEntry(bool show) override { numEntryShown.append(show); }
+    float GetStatusNumEntryValue() override { return numEntryValue; }
+    void RecountLayerUsage() override { ++layerRecounts; }
+    QList<bool> numEntryShown;
+    float numEntryValue = 0.0f;
+    QStringList messages;
+    int layerRecounts = 0;
+
     KeySink window;
     EditWindow* canvas = nullptr;
     QString coordinates;
@@ -190,6 +257,17 @@ public:
     int deletes = 0;
     QList<bool> saveCaptureEnabled;
     int frames = 0;
+    QString highlight;
+    bool highlightInformation = false;
+    QList<float> rotations;
+    std::function<void(float)> rotate;
+    QList<Command> commands;
+    std::unique_ptr<QWidget> modelessDialog;
+    QWidget* modelessKeepEnabled = nullptr;
+    std::function<void(int)> modelessClosed;
+    bool modelessOpen = false;
+    bool refuseModeless = false;
+    QList<bool> textEditModes;
 };
 
 // Preferences, a bed of 400 x 400 mm, a document and a 1000 x 500 canvas at

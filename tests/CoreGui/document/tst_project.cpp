@@ -480,6 +480,20 @@ void TestProject::collectShapesInRect()
 
     found.Clear();
     QVERIFY(!doc.CollectShapesInRect(Rect2(20, 20, 5, 5), found, true));
+
+    // Into a plain list the same shapes come, and no selected mark is
+    // touched: a selected shape stays selected after the query.
+    found.Clear();
+    inside->SetFlag(Shape::Selected);
+    QList<Shape*> plain;
+    QVERIFY(doc.CollectShapesInRect(Rect2(0, 0, 10, 10), plain, false));
+    QCOMPARE(plain, (QList<Shape*>{inside, onEdge}));
+    QVERIFY(!onEdge->IsSelected());
+    QList<Shape*> atPoint;
+    QVERIFY(doc.CollectShapesAt(Point2(10, 8), 0.1f, atPoint, false, false));
+    QCOMPARE(atPoint, (QList<Shape*>{crossing, onEdge}));
+    QVERIFY(inside->IsSelected());
+    QVERIFY(!crossing->IsSelected());
 }
 
 void TestProject::collectAllShapesOrder()
@@ -532,6 +546,18 @@ void TestProject::collectShapesOnLayer()
     QCOMPARE(nested, QList<Shape*>{r3});
     QCOMPARE(doc.CollectCutSettingShapesGrouped(&blue), QList<Shape*>{b1});
     QVERIFY(doc.CollectLayerShapesGrouped(nullptr).isEmpty());
+
+    // Marking the layer's shapes marks their tabs, and the layer's, for
+    // placing again; the other layer is left alone.
+    for (Shape* s : {loose, r1, r2, r3, b1})
+        s->ClearTabsDirty();
+    doc.MarkLayerShapes(red.layer);
+    for (Shape* s : {loose, r1, r2, r3})
+        QVERIFY(s->TestFlag(Shape::TabsDirty));
+    QVERIFY(red.tabsDirty);
+    QVERIFY(!b1->TestFlag(Shape::TabsDirty));
+    QVERIFY(!blue.tabsDirty);
+    doc.MarkLayerShapes(nullptr);
 }
 
 void TestProject::addShapeLinkBothDirections()

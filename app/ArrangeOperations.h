@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class Shape;
+
+// The window's align, distribute, same-size, move-together and break-apart
+// commands on a selection (in selection order: the last usable shape is the
+// reference). Each change is one undo group with its name; with too few
+// usable shapes nothing happens and no entry is left. Locked shapes stay,
+// except where a locked shape is the fixed reference.
+
+// The unlocked shapes in order; exactly one locked shape joins at the end
+// as the reference, two or more locked ones are left out.
+QList<Shape*> CollectAlignShapes(const QList<Shape*>& selection);
+// A locked first shape at the front (keepFirstLocked), the unlocked ones,
+// a locked last shape of two or more at the end (keepLastLocked).
+QList<Shape*> CollectArrangeShapes(const QList<Shape*>& selection, bool keepFirstLocked, bool keepLastLocked);
+
+// Modes 0 minimum edges, 1 centres, 2 maximum edges; group "Align <suffix>".
+void AlignShapesHorizontal(const QList<Shape*>& selection, int mode, const QString& suffix);
+void AlignShapesVertical(const QList<Shape*>& selection, int mode, const QString& suffix);
+void AlignShapeCenters(const QList<Shape*>& selection);
+// Mode 0 centres, 1 equal spacing; axis 0 x, 1 y.
+void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& suffix, int axis);
+// Shift held makes the change proportional.
+void MakeSameWidth(const QList<Shape*>& selection);
+void MakeSameHeight(const QList<Shape*>& selection);
+// 'h' packs horizontally, anything else vertically.
+void MoveShapesTogether(const QList<Shape*>& selection, char axis);
+// One one-segment path per segment of each selected outline.
+void BreakApartShapes(const QList<Shape*>& selection);
+// A bitmap without a crop path and one closed line or tool outline (or a
+// group of such outlines on one layer).
+bool CanApplyCropPath(const QList<Shape*>& selection);
+
+// Turns the current selection about its bounds' centre by `radians` as one
+// undo step, negated when exactly one axis of the view is mirrored (so the
+// turn looks the same on the screen); nothing for an empty selection.
+void RotateSelectionAboutCentre(float radians);
