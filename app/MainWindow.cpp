@@ -37,6 +37,7 @@
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
+#include "dialogs/NumericEntryDialog.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QTextOptions.h"
 #include "dialogs/ShapePropertiesWidget.h"
@@ -419,10 +420,12 @@ MainWindow::~MainWindow()
     // exist; their destructor writes nothing.
     if (GetAppPrefs())
         SavePreferencesWithBackup();
-    FreeLayerTables();
+    // The devices' default layers point into the layer tables: the
+    // preferences that own the devices go first.
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    FreeLayerTables();
 
     GetDockRegistry().Clear();
     if (GetMachineControl() == machineControl)
@@ -773,11 +776,17 @@ void MainWindow::OpenProject(const QString& path, bool, bool, bool)
 
 bool MainWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
 {
-    bool accepted = false;
-    const int entered = QInputDialog::getInt(this, title, label, value, minimum, maximum, 1, &accepted);
-    if (accepted)
-        value = entered;
-    return accepted;
+    NumericEntryDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.setLabel(label);
+    dialog.setRange(minimum, maximum);
+    dialog.setValue(value);
+    dialog.selectText();
+    dialog.exec();
+    if (!dialog.Accepted())
+        return false;
+    value = dialog.Value();
+    return true;
 }
 
 Point2 MainWindow::ViewCenter()
@@ -791,13 +800,6 @@ void MainWindow::ShowCoordinateText(const QString& text)
 {
     if (coordinatesLabel)
         coordinatesLabel->setText(text);
-}
-
-int MainWindow::GetStartFromMode()
-{
-    bool ok = false;
-    const int mode = ui->cbCutOrigin->currentData().toInt(&ok);
-    return ok ? mode : 2;
 }
 
 bool MainWindow::GetJobBounds(Rect2&, bool, bool)
@@ -856,13 +858,6 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-void MainWindow::SetStartFromMode(int mode, bool)
-{
-    const int index = ui->cbCutOrigin->findData(mode);
-    if (index >= 0)
-        ui->cbCutOrigin->setCurrentIndex(index);
-    ui->owJobOrigin->setEnabled(mode != 2);
-}
 
 void MainWindow::Changed(QNumEdit*, float) {}
 
@@ -896,6 +891,8 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        // The file buttons name the driver's file format again.
+        ApplyMachineFileTexts();
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

@@ -30,6 +30,7 @@ class LaserFilesWidget;
 class MacroDock;
 class MoveLaserDock;
 class MultiActionButton;
+class Protocol;
 class QAction;
 class QCheckBox;
 
@@ -37,6 +38,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QNumEntry;
+class QPoint;
 class QPushButton;
 class QShortcut;
 class QTextOptions;
@@ -47,6 +49,7 @@ class ShapePropertiesWidget;
 class SoundPlayer;
 class VariableTextWidget;
 struct DeviceRecord;
+struct JobOptions;
 struct Ui_MainWindow;
 
 // The editing commands' types.
@@ -186,8 +189,9 @@ public:
     // --- device: make a record current with its driver and transport ---
     void SetDevice(DeviceRecord* device, const QString& port, bool connectNow);
     // Deletes the driver and then the closed transport at once: their
-    // threads are joined before this returns.
-    void ReleaseDevice();
+    // threads are joined before this returns. `forgetDevice` also leaves the
+    // window without a current device.
+    void ReleaseDevice(bool forgetDevice = false);
 
     // --- refreshes owned by other parts of the window; thin until those
     // parts are built ---
@@ -394,7 +398,7 @@ public:
     void UnlockShapes(const QList<Shape*>& shapes, bool outer);
     // After a marking pass: advances the variable text when the project
     // uses it on an output layer; true when it does.
-    bool AdvanceVariableText();
+    bool AdvanceVariableText() override;
     // The selection (Delete key, Delete and Cut): one step, named by `cut`.
     void DeleteSelected(bool cut);
     // Quarter turns and the canvas's rotation keys: the unlocked shapes
@@ -430,7 +434,6 @@ public:
     void ResetPrintAndCut();
     void UpdatePrintAndCutTransform();
     void SetRotaryMode(int mode);
-    void SetRotaryMirror(bool on);
     // `outputTransform` from the state: the print-and-cut alignment while
     // it is active, else the rotary mirror while it is on, else identity.
     void DeriveOutputTransform();
@@ -612,6 +615,75 @@ public slots:
     void on_action_ShowNotes_triggered();
     void on_actionTest_QNumEntry_triggered();
     // --- end of the editing commands ---
+
+public slots:
+    // --- Rotary set-up, continuous framing and the galvo rotary runner
+    // (MainWindowRotary.cpp) ---
+    // The gantry or the galvo set-up, by the current driver.
+    void on_actionRotary_Setup_triggered();
+
+public:
+    void SetRotaryMirror(bool on) override;
+    bool SetIgnoreExternalTriggers(bool ignore) override;
+    // The driver's rotary switch into the window's switch; with
+    // `applyMirror` the output mirroring follows the device setting.
+    void RefreshRotaryState(bool applyMirror);
+    // The frame road's end: once, or over and over in FrameContinuous when
+    // the driver can and the device's "ContinuousFrame" asks for it.
+    void FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power, bool fire);
+    // The job road's rotary branch on galvo drivers: the runner marks the
+    // built plan while the window leaves the board's inputs to it.
+    void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
+
+public slots:
+    // --- The device road: switching devices, adapting the window to the
+    // driver, the port box, the start-from box and the edit action states
+    // (MainWindowDevice, MainWindowAdapt, MainWindowPorts, MainWindowOrigin,
+    // MainWindowActionStates) ---
+    void on_cbDeviceList_currentIndexChanged(int index);
+    void on_cbDeviceList_customContextMenuRequested(const QPoint& pos);
+    void on_pbDevices_customContextMenuRequested(const QPoint& pos);
+    void on_cbSerialPort_currentIndexChanged(int index);
+    void on_cbSerialPort_customContextMenuRequested(const QPoint& pos);
+    void on_cbSerialPort_popupShown();
+    void on_cbCutOrigin_currentIndexChanged(int index);
+    // The port box's exclusion menu; connected by the menu itself.
+    void SerialExcludePort();
+    void SerialIncludePort();
+    void SerialShowExcluded();
+    void SerialHideExcluded();
+
+public:
+    void ApplyDockVisibility();
+    void SaveDockVisibility();
+    void StoreGalvoDefaultLayers(bool sendEvent);
+    // What a new driver shows, hides and relabels, and what no device
+    // leaves.
+    void ApplyDriverControls(Protocol* driver);
+    void ClearDriverControls();
+    void UpdateUIForProtocol(bool beginner);
+    bool RotaryBoxVisible();
+    bool CylinderBoxVisible();
+    // The file buttons name the driver's machine file format.
+    void ApplyMachineFileTexts();
+    void RefreshPortList();
+    // The entries of the port box's exclusion menu; none when it has none.
+    void FillPortMenu(QMenu* menu);
+    // Runs the device box for the device it shows, which reconnects it.
+    void ReselectDevice();
+    // Thin until the job road: brings the rotary switch and output in line
+    // with the driver.
+    void SyncRotaryOutput(bool apply);
+    void SaveWindowPrefs();
+    // A libusb device string as the port box shows it.
+    static QString UsbPortLabel(const QString& deviceString);
+    // The rotary switch and output follow the current driver.
+    bool rotaryOutputApplied = false;
+    // Set while the window fills or selects the device or port box.
+    bool rebuildingDeviceList = false;
+    // Framing fires the laser (the device's "LaserFrame_Enable").
+    bool frameWithLaser = false;
+    // --- end of the device road ---
 
 protected:
     void timerEvent(QTimerEvent* e) override;

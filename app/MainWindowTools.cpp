@@ -5,6 +5,7 @@
 
 #include "app/EditWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/tools/MeasureTool.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -81,6 +82,8 @@ void MainWindow::SetTool(int number)
     if (number == 25)
     {
         auto* dialog = new MeasureToolDialog(this);
+        if (auto* tool = dynamic_cast<MeasureTool*>(ui->ewEdit->Tool()))
+            tool->SetDialog(LinkMeasureDialog(dialog));
         if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::action_measureToolClosed))
             delete dialog;
     }
@@ -374,6 +377,7 @@ void MainWindow::SwitchUnits()
     const int current = prefs->GetDefaultUnits();
     const int system = current >= 0 && current <= 5 ? next[current] : 0;
     units.SetUnits(system);
+    GetAppGlobals().designUnits.SetUnits(system);
     prefs->SetDefaultUnits(system);
     UpdateUnitLabels();
     LaserEvent::Send(LaserEvent_Repaint);

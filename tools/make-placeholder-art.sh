@@ -223,6 +223,35 @@ def tone(path, parts):
 tone(sys.argv[1] + "/JobCompleted.wav", [(660, 0.15), (880, 0.25)])
 tone(sys.argv[1] + "/TransferError.wav", [(180, 0.4)])
 PY
+# Rotary set-up and rotary marking: the set-up's icon, the slice-frame
+# button, the chuck and roller pictures (192 x 192; the partner's variants
+# in its own colour) and the galvo set-up's axis pictures (96 x 96).
+icon "$RES/icons/rotate-rotary.png" -fill "#95A5A6" -draw "rectangle 20,44 108,84" \
+    -fill none -stroke "#2C3E50" -strokewidth 8 -draw "arc 34,22 94,106 200,500" \
+    -stroke none -fill "#2C3E50" -draw "polygon 20,56 44,44 40,72"
+icon "$RES/icons/square-dashed-rounded-128.png" -fill none -stroke "#2C3E50" -strokewidth 10 \
+    -draw "stroke-dasharray 18 12 roundrectangle 14,14 114,114 20,20"
+rotarytype() { # out, chuck|roller, accent
+    if [ "$2" = chuck ]; then
+        convert -size 192x192 xc:none -stroke none -fill "$3" -draw "rectangle 10,70 50,130" \
+            -draw "polygon 50,78 66,84 66,116 50,122" -fill "#BDC3C7" -draw "rectangle 66,88 180,112" \
+            -fill "#7F8C8D" -draw "ellipse 180,100 6,12 0,360" -depth 8 -define png:color-type=6 "$1"
+    else
+        convert -size 192x192 xc:none -stroke none -fill "$3" -draw "circle 60,150 60,126" \
+            -draw "circle 132,150 132,126" -fill "#BDC3C7" -draw "circle 96,96 96,50" \
+            -depth 8 -define png:color-type=6 "$1"
+    fi
+}
+rotarytype "$RES/graphics/ChuckRotary.png" chuck "#2C3E50"
+rotarytype "$RES/graphics/RollerRotary.png" roller "#2C3E50"
+rotarytype "$RES/graphics/ChuckRotary-Carva.png" chuck "#D35400"
+rotarytype "$RES/graphics/RollerRotary-Carva.png" roller "#D35400"
+convert -size 96x96 xc:none -fill "#BDC3C7" -draw "rectangle 8,36 88,60" -fill none -stroke "#E74C3C" \
+    -strokewidth 4 -draw "ellipse 48,48 10,28 0,360" -stroke none -fill "#2C3E50" \
+    -font "$FONT" -pointsize 22 -annotate +70+26 "X" -depth 8 -define png:color-type=6 "$RES/graphics/RotaryAxisX.png"
+convert -size 96x96 xc:none -fill "#BDC3C7" -draw "rectangle 36,8 60,88" -fill none -stroke "#E74C3C" \
+    -strokewidth 4 -draw "ellipse 48,48 28,10 0,360" -stroke none -fill "#2C3E50" \
+    -font "$FONT" -pointsize 22 -annotate +68+30 "Y" -depth 8 -define png:color-type=6 "$RES/graphics/RotaryAxisY.png"
 # Camera pictures: the ten control tabs (128 x 128: a dark disc with the
 # control's mark), the camera chooser's window icon and the two mounting
 # pictures of the mounting question (192 x 192).
@@ -355,3 +384,32 @@ picture "$RES/icons/bidirectional_256.png" 256x256 -fill none -stroke "#2C3E50" 
 picture "$RES/icons/offsetfill.png" 256x256 -fill none -stroke "#8E44AD" -strokewidth 10 \
     -draw "roundrectangle 16,16 240,240 36,36" -draw "roundrectangle 48,48 208,208 24,24" \
     -draw "roundrectangle 80,80 176,176 14,14" -draw "roundrectangle 112,112 144,144 4,4"
+# The measure window's ruler and the buttons of the alignment and boolean
+# assistants, 128 x 128: grey shapes lined up on a blue guide line, and two
+# overlapping squares with the kept area in blue.
+icon "$RES/icons/ruler-120.png" -fill "#F1C40F" -stroke "#7F6000" -strokewidth 4 \
+    -draw "polygon 8,92 92,8 120,36 36,120" -stroke "#7F6000" -strokewidth 4 \
+    -draw "line 30,70 42,82" -draw "line 46,54 54,62" -draw "line 58,42 70,54" -draw "line 74,26 82,34"
+align() {
+    out="$1"; guide="$2"; shift 2
+    icon "$RES/icons/$out" -fill "#7F8C8D" "$@" -stroke "#2980B9" -strokewidth 6 -draw "$guide"
+}
+align align-left-128.png "line 14,8 14,120" -draw "rectangle 14,20 100,50" -draw "rectangle 14,70 70,100"
+align align-right-128.png "line 114,8 114,120" -draw "rectangle 28,20 114,50" -draw "rectangle 58,70 114,100"
+align align-top-128.png "line 8,14 120,14" -draw "rectangle 20,14 50,100" -draw "rectangle 70,14 100,70"
+align align-bottom-128.png "line 8,114 120,114" -draw "rectangle 20,28 50,114" -draw "rectangle 70,58 100,114"
+align align-center-128.png "line 64,8 64,120" -draw "rectangle 21,20 107,50" -draw "rectangle 36,70 92,100"
+align align-h-center-128.png "line 8,64 120,64" -draw "rectangle 20,21 50,107" -draw "rectangle 70,36 100,92"
+align center-both-icon-128.png "line 64,8 64,120" -draw "rectangle 24,24 104,104" -fill "#BDC3C7" \
+    -draw "rectangle 44,44 84,84" -stroke "#2980B9" -strokewidth 6 -draw "line 8,64 120,64"
+boolean() {
+    out="$1"; shift
+    icon "$RES/icons/$out" -fill none -stroke "#2C3E50" -strokewidth 4 \
+        -draw "rectangle 12,12 80,80" -draw "rectangle 48,48 116,116" -stroke none -fill "#2980B9" "$@"
+}
+boolean bool-union.png -draw "polygon 14,14 78,14 78,50 114,50 114,114 50,114 50,78 14,78"
+boolean bool-intersection.png -draw "rectangle 50,50 78,78"
+boolean bool-difference.png -draw "polygon 14,14 78,14 78,46 46,46 46,78 14,78"
+boolean bool-difference2.png -draw "polygon 82,50 114,50 114,114 50,114 50,82 82,82"
+icon "$RES/icons/undo-5-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 \
+    -draw "arc 24,28 108,112 180,450" -fill "#2C3E50" -stroke none -draw "polygon 6,60 42,60 24,88"
