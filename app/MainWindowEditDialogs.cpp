@@ -199,6 +199,9 @@ void MainWindow::RunCommand(Command command)
     case Command::MoveToPageCenter:
         on_actionMove_to_Page_Center_triggered();
         break;
+    case Command::AlignCenters:
+        on_actionAlign_Centers_triggered();
+        break;
     case Command::ShowEditTextDialog:
         ShowEditTextDialog();
         break;
@@ -511,7 +514,7 @@ void MainWindow::on_actionResize_Slots_triggered()
     const ToolDialogOpening opening = PrepareToolDialog(26);
     auto* dialog = new SlotResizerDialog(this, selection.Shapes());
     if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
-        tool->SetParameters(LinkSlotResizer(&dialog->resizer));
+        tool->SetParameters(LinkSlotResizer(&dialog->Resizer()));
     if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::actionResize_Slots_closed))
     {
         if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
@@ -528,7 +531,7 @@ void MainWindow::actionResize_Slots_closed(int result)
         tool->SetParameters({});
     auto* dialog = qobject_cast<SlotResizerDialog*>(modelessDialog.data());
     if (dialog && result != 0)
-        dialog->ApplyChanges();
+        dialog->Apply();
     StartAutoSaveTimer();
     SetTool(savedTool);
     ui->ewEdit->SetDialogPanLock(false);

@@ -31,6 +31,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <cmath>
@@ -544,7 +545,7 @@ private slots:
         rig.window->on_actionResize_Slots_triggered();
         auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
-        QCOMPARE(dialog->shapes, QList<Shape*>{square});
+        QCOMPARE(dialog->WorkingList(), QList<Shape*>{square});
         QCOMPARE(rig.window->currentTool, 26);
         QVERIFY(rig.window->ui->ewEdit->DialogPanLock());
         dialog->accept();
@@ -553,17 +554,37 @@ private slots:
         rig.Select({});
     }
 
+    void resizeSlotsAppliesOnlyWhenAccepted_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("OK") << true << QStringList{QStringLiteral("Resize Slots")};
+        QTest::newRow("Cancel") << false << QStringList{};
+    }
     void resizeSlotsAppliesOnlyWhenAccepted()
     {
+        QFETCH(bool, accept);
+        QFETCH(QStringList, entries);
         EditRig rig;
-        rig.Select({rig.Square(0, 0, 10)});
-        int applied = -1;
+        // A 2 mm square hole is a slot of the remembered old size, 2 mm.
+        PathShape* hole = rig.Square(0, 0, 2);
+        rig.Select({hole});
         rig.window->on_actionResize_Slots_triggered();
         auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
-        QObject::connect(dialog, &QDialog::finished, [&, dialog](int) { applied = dialog->applied; });
-        dialog->reject();
-        QCOMPARE(applied, 0);
+        auto* width = dialog->findChild<QRadioButton*>(QStringLiteral("rbSlotWidth"));
+        QVERIFY(width);
+        width->click();
+        dialog->FindSlots();
+        QVERIFY(!dialog->Resizer().candidates.isEmpty());
+        const int before = EditRig::EntryCount();
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+        QCOMPARE(EditRig::EntryCount() - before, int(entries.size()));
+        QCOMPARE(EditRig::Entries().mid(0, entries.size()), entries);
+        QCOMPARE(rig.TopLevel().contains(hole), !accept);
         rig.Select({});
     }
 
