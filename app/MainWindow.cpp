@@ -767,13 +767,6 @@ void MainWindow::SetRecentTextSettings(const KWFont& font)
 
 // --- hooks ---
 
-void MainWindow::OpenProject(const QString& path, bool, bool, bool)
-{
-    // Opening files is the file commands' road; until it exists the request
-    // is only logged.
-    qDebug() << "OpenProject" << path;
-}
-
 bool MainWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
 {
     NumericEntryDialog dialog(this);
@@ -800,11 +793,6 @@ void MainWindow::ShowCoordinateText(const QString& text)
 {
     if (coordinatesLabel)
         coordinatesLabel->setText(text);
-}
-
-bool MainWindow::GetJobBounds(Rect2&, bool, bool)
-{
-    return false;
 }
 
 void MainWindow::SetToolbarIconSize(int) {}

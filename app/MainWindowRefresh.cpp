@@ -175,26 +175,6 @@ void MainWindow::RefreshCutSettingRow(CutSetting*) {}
 
 void MainWindow::SelectFirstCutSettingRow() {}
 
-void MainWindow::OutputJob(int action)
-{
-    qDebug() << "Job output requested:" << action;
-}
-
-void MainWindow::ImportFile(const QString& path)
-{
-    qDebug() << "Import requested:" << path;
-}
-
-void MainWindow::on_pbStart_clicked()
-{
-    qDebug() << "Start requested";
-}
-
-void MainWindow::on_pbFrame_clicked()
-{
-    qDebug() << "Frame requested";
-}
-
 void MainWindow::main_first_shown()
 {
     Log("Main window showing");
@@ -210,8 +190,6 @@ void MainWindow::f3_action_triggered() {}
 void MainWindow::f4_action_triggered() {}
 
 void MainWindow::action_selectPrev() {}
-
-void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)
 {
