@@ -329,7 +329,10 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
     if (!driver || !device || !prefs)
         return;
 
-    const Point2 origin = prefs->GetJobOriginPoint(jobBounds);
+    // Absolute coordinates place the job at the machine's own origin, as
+    // the frame and the canvas's origin marker do; the drivers take the
+    // design's coordinates less this point.
+    const Point2 origin = startFrom == 2 ? Point2(0.0f, 0.0f) : prefs->GetJobOriginPoint(jobBounds);
     const bool enableZ = DeviceBool(device, "EnableZ", false);
     const bool relativeZOnly = DeviceBool(device, "RelativeZOnly", driver->SupportsRelativeZ());
     if (DebugLogEnabled)
