@@ -319,6 +319,48 @@ private slots:
         // The visible windows of the program: the main window alone.
         QCOMPARE(VisibleWindows(program.processId()).size(), qsizetype(1));
 
+        // Edit, save, reopen, by the window's own keys: everything selected
+        // and deleted on the canvas, Ctrl+S writes the file it came from.
+        const QStringList canvas = Ask(program, "where ewEdit", QStringLiteral("ewEdit")).split(QLatin1Char(' '));
+        QVERIFY(canvas.size() == 5);
+        const QPoint empty(canvas[1].toInt() + canvas[3].toInt() * 3 / 4, canvas[2].toInt() + canvas[4].toInt() / 4);
+        QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
+        QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y())}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Delete")}));
+        QVERIFY(PollUntil(
+            [&]
+            {
+                QByteArray title;
+                RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window->id}, title, 10000);
+                return title.startsWith("bench *");
+            },
+            kTimeoutMs));
+        const QByteArray saved = [&]
+        {
+            QFile file(project);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+        QByteArray after;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         QFile file(project);
+                         after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                         return !after.isEmpty() && after != saved;
+                     },
+                     kTimeoutMs),
+                 "Ctrl+S wrote nothing");
+        const QString lint = XmlLintFileErrors({project});
+        QVERIFY2(lint.isEmpty(), qPrintable(lint));
+        QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")), QStringLiteral("opened 0"));
+        QByteArray title;
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window->id}, title, 10000);
+        // Reopened unmodified (the X title adds the program's name).
+        QVERIFY2(title.startsWith("bench - Bench GRBL"), title.constData());
+
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         QVERIFY(program.waitForFinished(kTimeoutMs));
