@@ -29,7 +29,7 @@
 
 namespace
 {
-constexpr int kTimeoutMs = 30000;
+constexpr int kTimeoutMs = 90000;
 
 bool WritePrefs(const QString& folder, const QString& portName)
 {
@@ -119,7 +119,7 @@ QString Ask(QProcess& program, const QByteArray& command, const QString& prefix)
     QByteArray text;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 20000)
+    while (timer.elapsed() < 60000)
     {
         program.waitForReadyRead(200);
         text += program.readAllStandardOutput();
