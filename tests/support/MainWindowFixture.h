@@ -151,6 +151,11 @@ public:
         return std::exchange(externalFrame, false);
     }
     bool TakeDoorOpen() override { return doorOpen; }
+    bool Frame(const QList<Point2>&, const JobOptions&, float, float, bool, bool) override
+    {
+        calls.append(QStringLiteral("Frame"));
+        return true;
+    }
 };
 
 // A driver whose own thread reports lines and posts events until the driver
