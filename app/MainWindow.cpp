@@ -34,7 +34,10 @@
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
 #include "dialogs/LaserFilesWidget.h"
+#include "app/MachinePanelPrompts.h"
 #include "dialogs/MacroDock.h"
+#include "CoreGui/foundation/DialogFeedback.h"
+#include "widgets/ArtLibrary.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/NumericEntryDialog.h"
@@ -128,6 +131,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     SetEventReceiver(this);
     g_window = this;
     SetMainWindowHooks(this);
+    InstallNamePrompts();
     SetSelectionHolder(&selectionHolder);
     SetStatusMessageHandler(
         [this](const QString& text, int)
@@ -431,6 +435,8 @@ MainWindow::~MainWindow()
     if (GetMachineControl() == machineControl)
         SetMachineControl(nullptr);
     if (GetMainWindowHooks() == this)
+        SetTargetNameAsker({});
+        SetArtNamePrompt({});
         SetMainWindowHooks(nullptr);
     if (g_window == this)
         g_window = nullptr;
@@ -535,6 +541,7 @@ void MainWindow::BuildDocks()
     registry.Add(QStringLiteral("DockState_ArtBrowser"), artBrowser, false);
     addDockWidget(Qt::LeftDockWidgetArea, artBrowser);
     artBrowser->hide();
+    ui->owJobOrigin->SetCompact();
     connect(ui->owJobOrigin, &OriginWidget::originChanged, this, &MainWindow::JobOriginChanged);
 
     cutLibrary = new CutLibraryWidget(this);
@@ -599,6 +606,7 @@ void MainWindow::BuildNumericEdits()
     anchorWidget = new OriginWidget(this);
     anchorWidget->setObjectName(QStringLiteral("anchorWidget"));
     anchorWidget->SetOrigin(ALIGN_H_Center, ALIGN_V_Middle);
+    anchorWidget->SetCompact();
     ui->tbNumericEdits->addWidget(anchorWidget);
     connect(anchorWidget, &OriginWidget::originChanged, this, &MainWindow::EditOriginChanged);
 
@@ -897,6 +905,8 @@ void MainWindow::changeEvent(QEvent* e)
         moveDock->Retranslate();
         laserFilesDock->Retranslate();
         macroDock->Retranslate();
+        ui->owJobOrigin->Retranslate();
+        anchorWidget->Retranslate();
         cameraPanel->Retranslate();
         variableTextDock->Retranslate();
         shapePropertiesDock->Retranslate();

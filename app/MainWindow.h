@@ -427,11 +427,11 @@ public:
     void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
     // Print and cut.
-    void SetFirstPrintAndCutTarget();
-    void SetSecondPrintAndCutTarget();
-    void AlignOutputToTargets();
-    void AlignOutputToTargetsNoScale();
-    void ResetPrintAndCut();
+    void SetFirstPrintAndCutTarget() override;
+    void SetSecondPrintAndCutTarget() override;
+    void AlignOutputToTargets() override;
+    void AlignOutputToTargetsNoScale() override;
+    void ResetPrintAndCut() override;
     void UpdatePrintAndCutTransform();
     void SetRotaryMode(int mode);
     // `outputTransform` from the state: the print-and-cut alignment while
@@ -581,6 +581,10 @@ public slots:
     void on_actionReset_Print_Cut_triggered();
     void on_actionPnCWizard_triggered();
     void actionPnCWizard_closed(int result);
+    // --- centre finder ---
+    void on_actionCenter_Finder_triggered();
+    void actionCenter_Finder_closed(int result);
+    // --- end of centre finder ---
     void on_actionPrint_and_Cut_triggered();
 
     void on_actionEdit_BarCode_triggered();

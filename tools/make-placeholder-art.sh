@@ -413,3 +413,33 @@ boolean bool-difference.png -draw "polygon 14,14 78,14 78,46 46,46 46,78 14,78"
 boolean bool-difference2.png -draw "polygon 82,50 114,50 114,114 50,114 50,82 82,82"
 icon "$RES/icons/undo-5-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 \
     -draw "arc 24,28 108,112 180,450" -fill "#2C3E50" -stroke none -draw "polygon 6,60 42,60 24,88"
+
+# --- print-and-cut wizard and centre finder: the wizard's icon, the two
+# target marks, the scaled alignment, and the three circle-point steps.
+target() {
+    out="$1"; number="$2"
+    icon "$RES/icons/$out" -fill none -stroke "#2C3E50" -strokewidth 8 -draw "circle 64,64 64,14" \
+        -draw "line 64,4 64,124" -draw "line 4,64 124,64" -stroke none -fill "#C0392B" \
+        -font "$FONT" -pointsize 44 -draw "text 76,118 '$number'"
+}
+target pnc-target-1.png 1
+target pnc-target-2.png 2
+icon "$RES/icons/print_and_cut.png" -fill "#ECF0F1" -stroke "#2C3E50" -strokewidth 6 \
+    -draw "rectangle 14,14 114,114" -stroke "#C0392B" -strokewidth 6 -draw "line 14,60 114,60" \
+    -fill none -draw "circle 40,36 40,24" -draw "circle 88,88 88,76"
+icon "$RES/icons/pnc_scaled.png" -fill none -stroke "#2C3E50" -strokewidth 6 -draw "rectangle 10,50 68,108" \
+    -stroke "#2980B9" -draw "rectangle 40,20 118,98" -draw "line 72,56 104,24"
+circlepoint() {
+    out="$1"; count="$2"
+    dots=""
+    [ "$count" -ge 1 ] && dots="$dots -draw \"circle 120,30 120,20\""
+    [ "$count" -ge 2 ] && dots="$dots -draw \"circle 30,90 30,80\""
+    [ "$count" -ge 3 ] && dots="$dots -draw \"circle 131,111 131,101\""
+    eval convert -size 180x140 xc:none -fill none -stroke "'#2C3E50'" -strokewidth 5 \
+        -draw "'circle 90,70 90,12'" -stroke none -fill "'#C0392B'" $dots \
+        -depth 8 -define png:color-type=6 "$RES/graphics/$out"
+}
+circlepoint point1.png 1
+circlepoint point2.png 2
+circlepoint point3.png 3
+# --- end of print-and-cut wizard and centre finder ---
