@@ -36,8 +36,6 @@
 #include "dialogs/LaserFilesWidget.h"
 #include "app/MachinePanelPrompts.h"
 #include "dialogs/MacroDock.h"
-#include "CoreGui/foundation/DialogFeedback.h"
-#include "widgets/ArtLibrary.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/NumericEntryDialog.h"
@@ -435,9 +433,10 @@ MainWindow::~MainWindow()
     if (GetMachineControl() == machineControl)
         SetMachineControl(nullptr);
     if (GetMainWindowHooks() == this)
-        SetTargetNameAsker({});
-        SetArtNamePrompt({});
+    {
+        RemoveNamePrompts();
         SetMainWindowHooks(nullptr);
+    }
     if (g_window == this)
         g_window = nullptr;
 }

@@ -3,10 +3,13 @@
 
 #include "app/MachinePanelPrompts.h"
 #include "app/MainWindow.h"
+#include "app/EditWindow.h"
 #include "app/MainWindowForm.h"
 
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/laser/Protocol.h"
+
+#include <QProgressDialog>
 #include "dialogs/CenterFinderDialog.h"
 #include "dialogs/GetTargetFilenameDialog.h"
 #include "dialogs/MoveLaserDock.h"
@@ -29,6 +32,12 @@ void InstallNamePrompts()
         });
     SetArtNamePrompt([](const QString& title, const QString& prompt, int maxLength, QString& name)
                      { return GetTargetFilenameDialog::AskName(title, prompt, maxLength, name); });
+}
+
+void RemoveNamePrompts()
+{
+    SetTargetNameAsker({});
+    SetArtNamePrompt({});
 }
 
 void MainWindow::on_actionCenter_Finder_triggered()

@@ -37,7 +37,8 @@ CenterFinderDialog::CenterFinderDialog(QWidget* parent)
     ui->setupUi(this);
     const QString head = tr("laser head");
     ui->lb_inst1->setText(tr("Move %1 to a point on the outside of the circle.").arg(head));
-    ui->lb_inst2->setText(tr("Move %1 to a new point on the outside of the circle.  Separation helps accuracy.").arg(head));
+    ui->lb_inst2->setText(
+        tr("Move %1 to a new point on the outside of the circle.  Separation helps accuracy.").arg(head));
     ui->lb_inst3->setText(
         tr("Move %1 to a third point on the outside of the circle.  Separation helps accuracy.").arg(head));
     Reset();
@@ -89,7 +90,8 @@ bool CenterFinderDialog::TakePoint(int index, Protocol* driver)
     if (DebugLogEnabled)
     {
         static const char* const names[3] = {"1st", "2nd", "3rd"};
-        qDebug().noquote() << QStringLiteral("%1 Actual:").arg(QLatin1String(names[index])) << point.x << point.y;
+        qDebug().noquote() << QStringLiteral("%1 Actual:").arg(QLatin1String(names[index])) << point.x
+                           << point.y;
         qDebug().noquote() << QStringLiteral("%1 Valid:").arg(QLatin1String(names[index])) << point.valid;
     }
     return point.valid;
@@ -130,7 +132,8 @@ void CenterFinderDialog::ShowProgressPage()
 
 void CenterFinderDialog::ReadFailed()
 {
-    ShowCriticalMessage(tr("Communication failed"), tr("Unable to query the current position of the machine"));
+    ShowCriticalMessage(tr("Communication failed"),
+                        tr("Unable to query the current position of the machine"));
 }
 
 void CenterFinderDialog::TooClose()
@@ -225,8 +228,8 @@ void CenterFinderDialog::on_pbReset_clicked()
 void CenterFinderDialog::on_pbJogToCenter_clicked()
 {
     const Point2 area = GetAppGlobals().workspace.workAreaSize;
-    const bool inside = m_centerValid && m_center.x > 0.0f && m_center.x < area.x && m_center.y > 0.0f &&
-                        m_center.y < area.y;
+    const bool inside =
+        m_centerValid && m_center.x > 0.0f && m_center.x < area.x && m_center.y > 0.0f && m_center.y < area.y;
     if (!inside)
     {
         StartOver();

@@ -59,12 +59,39 @@ void OriginWidget::Clicked(ALIGN_H horizontal, ALIGN_V vertical)
     emit originChanged(horizontal, vertical);
 }
 
-void OriginWidget::on_rb_UR_clicked() { Clicked(ALIGN_H_Right, ALIGN_V_Top); }
-void OriginWidget::on_rb_UM_clicked() { Clicked(ALIGN_H_Center, ALIGN_V_Top); }
-void OriginWidget::on_rb_UL_clicked() { Clicked(ALIGN_H_Left, ALIGN_V_Top); }
-void OriginWidget::on_rb_MR_clicked() { Clicked(ALIGN_H_Right, ALIGN_V_Middle); }
-void OriginWidget::on_rb_MM_clicked() { Clicked(ALIGN_H_Center, ALIGN_V_Middle); }
-void OriginWidget::on_rb_ML_clicked() { Clicked(ALIGN_H_Left, ALIGN_V_Middle); }
-void OriginWidget::on_rb_BR_clicked() { Clicked(ALIGN_H_Right, ALIGN_V_Bottom); }
-void OriginWidget::on_rb_BM_clicked() { Clicked(ALIGN_H_Center, ALIGN_V_Bottom); }
-void OriginWidget::on_rb_BL_clicked() { Clicked(ALIGN_H_Left, ALIGN_V_Bottom); }
+void OriginWidget::on_rb_UR_clicked()
+{
+    Clicked(ALIGN_H_Right, ALIGN_V_Top);
+}
+void OriginWidget::on_rb_UM_clicked()
+{
+    Clicked(ALIGN_H_Center, ALIGN_V_Top);
+}
+void OriginWidget::on_rb_UL_clicked()
+{
+    Clicked(ALIGN_H_Left, ALIGN_V_Top);
+}
+void OriginWidget::on_rb_MR_clicked()
+{
+    Clicked(ALIGN_H_Right, ALIGN_V_Middle);
+}
+void OriginWidget::on_rb_MM_clicked()
+{
+    Clicked(ALIGN_H_Center, ALIGN_V_Middle);
+}
+void OriginWidget::on_rb_ML_clicked()
+{
+    Clicked(ALIGN_H_Left, ALIGN_V_Middle);
+}
+void OriginWidget::on_rb_BR_clicked()
+{
+    Clicked(ALIGN_H_Right, ALIGN_V_Bottom);
+}
+void OriginWidget::on_rb_BM_clicked()
+{
+    Clicked(ALIGN_H_Center, ALIGN_V_Bottom);
+}
+void OriginWidget::on_rb_BL_clicked()
+{
+    Clicked(ALIGN_H_Left, ALIGN_V_Bottom);
+}

@@ -212,7 +212,7 @@ private slots:
                                                {"redLightBox", "hidden *"},
                                                {"console toggle", "off"},
                                                {"dock ConsoleWidget", "hidden *"},
-                                               {"dock MacroDock", "hidden off"},
+                                               {"dock Macros", "hidden off"},
                                                {"dock LaserFilesWidget", "hidden off"},
                                                // No driver to talk to.
                                                {"pbFrame", "hidden off"},
@@ -260,7 +260,7 @@ private slots:
                                             {"lsLaserStatus", "shown *"},
                                             {"dock Move", "shown on"},
                                             {"dock ConsoleWidget", "shown *"},
-                                            {"dock MacroDock", "shown on"},
+                                            {"dock Macros", "shown on"},
                                             {"console toggle", "on"},
                                             {"dock CameraControlWidget", "* on"},
                                             {"actionMachine_Settings", "shown *"},

@@ -60,13 +60,13 @@ private slots:
         QTest::newRow("empty") << Poly{} << 1.0f << QPointF() << QPolygonF();
         QTest::newRow("NaN dropped") << Poly{{1, 2}, {nan, 5}, {3, nan}, {4, 6}} << 1.0f << QPointF()
                                      << QPolygonF({QPointF(1, 2), QPointF(4, 6)});
-        QTest::newRow("infinity kept") << Poly{{inf, 1}} << 2.0f << QPointF(0, 10)
-                                       << QPolygonF({QPointF(double(inf), 12)});
-        QTest::newRow("scale and shift") << Poly{{1.5f, -3}} << 2.0f << QPointF(10, 20)
-                                         << QPolygonF({QPointF(13, 14)});
+        QTest::newRow("infinity kept")
+            << Poly{{inf, 1}} << 2.0f << QPointF(0, 10) << QPolygonF({QPointF(double(inf), 12)});
+        QTest::newRow("scale and shift")
+            << Poly{{1.5f, -3}} << 2.0f << QPointF(10, 20) << QPolygonF({QPointF(13, 14)});
         // 0.1f * 3 rounded to float is 0.30000001192092896.
-        QTest::newRow("float product") << Poly{{0.1f, 0}} << 3.0f << QPointF(10, 0)
-                                       << QPolygonF({QPointF(10.300000011920929, 0)});
+        QTest::newRow("float product")
+            << Poly{{0.1f, 0}} << 3.0f << QPointF(10, 0) << QPolygonF({QPointF(10.300000011920929, 0)});
     }
     void pointsToPolygon()
     {
@@ -79,8 +79,9 @@ private slots:
         for (qsizetype i = 0; i < got.size(); ++i)
         {
             // Exact: the double sum of a float product is deterministic.
-            QVERIFY2(got[i].x() == expected[i].x() && got[i].y() == expected[i].y(),
-                     qPrintable(QStringLiteral("%1: %2, %3").arg(i).arg(got[i].x(), 0, 'g', 17).arg(got[i].y())));
+            QVERIFY2(
+                got[i].x() == expected[i].x() && got[i].y() == expected[i].y(),
+                qPrintable(QStringLiteral("%1: %2, %3").arg(i).arg(got[i].x(), 0, 'g', 17).arg(got[i].y())));
         }
     }
 
@@ -193,7 +194,8 @@ private slots:
             QCOMPARE(got.size(), expected.size());
             for (qsizetype i = 0; i < got.size(); ++i)
             {
-                QVERIFY2(std::fabs(got[i].x - expected[i].x) < 1e-5f && std::fabs(got[i].y - expected[i].y) < 1e-5f,
+                QVERIFY2(std::fabs(got[i].x - expected[i].x) < 1e-5f &&
+                             std::fabs(got[i].y - expected[i].y) < 1e-5f,
                          qPrintable(QStringLiteral("%1: %2, %3").arg(i).arg(got[i].x).arg(got[i].y)));
             }
         }
@@ -219,8 +221,8 @@ private slots:
         for (int n = 0; n < 200; ++n)
         {
             Poly polygon;
-            const float w = float(random.bounded(1.0, 20.0));
-            const float h = float(random.bounded(1.0, 20.0));
+            const float w = float((1.0 + random.bounded(19.0)));
+            const float h = float((1.0 + random.bounded(19.0)));
             if (n % 2 == 0)
                 polygon = Quarter(w, h);
             else
@@ -235,17 +237,18 @@ private slots:
                     polygon.append(cv::Point2f(float(w * std::cos(t)), float(h * std::sin(t))));
                 polygon.append(cv::Point2f(0, 0));
             }
-            cv::Point2f a(float(random.bounded(-25.0, 25.0)), float(random.bounded(-25.0, 25.0)));
-            cv::Point2f b(float(random.bounded(-25.0, 25.0)), float(random.bounded(-25.0, 25.0)));
+            cv::Point2f a(float((-25.0 + random.bounded(50.0))), float((-25.0 + random.bounded(50.0))));
+            cv::Point2f b(float((-25.0 + random.bounded(50.0))), float((-25.0 + random.bounded(50.0))));
             const double cross = double(a.x) * double(b.y) - double(a.y) * double(b.x);
             if (std::fabs(cross) < 1.0)
                 continue;
             areas.append(Area(ClipPolygonSymmetric(polygon, a, b)));
-            QByteArray line = QByteArray::number(double(a.x), 'g', 9) + ' ' + QByteArray::number(double(a.y), 'g', 9) +
-                              ' ' + QByteArray::number(double(b.x), 'g', 9) + ' ' +
-                              QByteArray::number(double(b.y), 'g', 9);
+            QByteArray line =
+                QByteArray::number(double(a.x), 'g', 9) + ' ' + QByteArray::number(double(a.y), 'g', 9) +
+                ' ' + QByteArray::number(double(b.x), 'g', 9) + ' ' + QByteArray::number(double(b.y), 'g', 9);
             for (const cv::Point2f& p : polygon)
-                line += ' ' + QByteArray::number(double(p.x), 'g', 9) + ' ' + QByteArray::number(double(p.y), 'g', 9);
+                line += ' ' + QByteArray::number(double(p.x), 'g', 9) + ' ' +
+                        QByteArray::number(double(p.y), 'g', 9);
             input += line + '\n';
         }
         QVERIFY(areas.size() > 150);
@@ -280,8 +283,9 @@ for line in sys.stdin:
         for (qsizetype i = 0; i < lines.size(); ++i)
         {
             const double expected = lines[i].toDouble();
-            QVERIFY2(std::fabs(expected - areas[i]) < 1e-4 * std::max(1.0, expected),
-                     qPrintable(QStringLiteral("case %1: %2 vs shapely %3").arg(i).arg(areas[i]).arg(expected)));
+            QVERIFY2(
+                std::fabs(expected - areas[i]) < 1e-4 * std::max(1.0, expected),
+                qPrintable(QStringLiteral("case %1: %2 vs shapely %3").arg(i).arg(areas[i]).arg(expected)));
         }
     }
 

@@ -25,8 +25,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <deque>
 
 Q_DECLARE_METATYPE(Point2)
@@ -106,8 +106,10 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Center Finder"));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_inst1"))->text(),
                  QStringLiteral("Move laser head to a point on the outside of the circle."));
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_inst2"))->text(),
-                 QStringLiteral("Move laser head to a new point on the outside of the circle.  Separation helps accuracy."));
+        QCOMPARE(
+            dialog.findChild<QLabel*>(QStringLiteral("lb_inst2"))->text(),
+            QStringLiteral(
+                "Move laser head to a new point on the outside of the circle.  Separation helps accuracy."));
         QCOMPARE(dialog.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->count(), 4);
         QCOMPARE(dialog.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->currentIndex(), 0);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_coord"))->text(), QStringLiteral("TextLabel"));
@@ -135,7 +137,8 @@ private slots:
         const QList<Shape*> shapes = rig.document.TopLevel();
         QCOMPARE(shapes.size(), 1);
         const Rect2 box = shapes[0]->GetBounds();
-        QVERIFY(std::fabs(box.x + box.width / 2 - 50) < 1e-3f && std::fabs(box.y + box.height / 2 - 50) < 1e-3f);
+        QVERIFY(std::fabs(box.x + box.width / 2 - 50) < 1e-3f &&
+                std::fabs(box.y + box.height / 2 - 50) < 1e-3f);
         QVERIFY(std::fabs(box.width - 20) < 1e-3f && std::fabs(box.height - 20) < 1e-3f);
         QCOMPARE(shapes[0]->layer, GetCutSetting(30, false));
         QVERIFY(rig.document.Stack()->CanUndo());
@@ -193,7 +196,8 @@ private slots:
         rig.Take("pbSetFirst", Point2(40, 50));
         rig.Take("pbSetSecond", Point2(50, 50));
         rig.Take("pbSetThird", Point2(60, 50));
-        QCOMPARE(rig.boxes.boxes, QStringList{"critical | Center Finder Failed | Unable to calculate center"});
+        QCOMPARE(rig.boxes.boxes,
+                 QStringList{"critical | Center Finder Failed | Unable to calculate center"});
         QCOMPARE(rig.Page(), 0);
         QVERIFY(!rig.dialog.PointAt(0).valid && !rig.dialog.PointAt(2).valid);
     }
@@ -208,7 +212,8 @@ private slots:
         QCOMPARE(rig.Coord(), QStringLiteral("X: 0.0, Y: 50.0"));
         rig.document.events.Clear();
         rig.Click("pbJogToCenter");
-        QCOMPARE(rig.boxes.boxes, QStringList{"critical | Definition Error | Cannot move to calculated center"});
+        QCOMPARE(rig.boxes.boxes,
+                 QStringList{"critical | Definition Error | Cannot move to calculated center"});
         QCOMPARE(rig.Page(), 0);
         QVERIFY(rig.Jogs().isEmpty());
     }
@@ -228,8 +233,10 @@ private slots:
     {
         Rig rig;
         rig.Click("pbSetFirst");
-        QCOMPARE(rig.boxes.boxes,
-                 QStringList{"critical | Communication failed | Unable to query the current position of the machine"});
+        QCOMPARE(
+            rig.boxes.boxes,
+            QStringList{
+                "critical | Communication failed | Unable to query the current position of the machine"});
         QCOMPARE(rig.Page(), 0);
         // Without a driver the read fails too.
         rig.dialog.pLaserComm = nullptr;
@@ -245,9 +252,9 @@ private slots:
         QByteArray input;
         while (triples.size() < 200)
         {
-            const double cx = random.bounded(20.0, 280.0);
-            const double cy = random.bounded(20.0, 180.0);
-            const double r = random.bounded(5.0, 100.0);
+            const double cx = (20.0 + random.bounded(260.0));
+            const double cy = (20.0 + random.bounded(160.0));
+            const double r = (5.0 + random.bounded(95.0));
             std::array<Point2, 3> t;
             for (Point2& p : t)
             {
@@ -255,12 +262,14 @@ private slots:
                 p = Point2(float(cx + r * std::cos(a)), float(cy + r * std::sin(a)));
             }
             // Points far enough apart for the dialog to accept.
-            if (std::hypot(t[1].x - t[0].x, t[1].y - t[0].y) < 8 || std::hypot(t[2].x - t[1].x, t[2].y - t[1].y) < 8 ||
+            if (std::hypot(t[1].x - t[0].x, t[1].y - t[0].y) < 8 ||
+                std::hypot(t[2].x - t[1].x, t[2].y - t[1].y) < 8 ||
                 std::hypot(t[2].x - t[0].x, t[2].y - t[0].y) < 8)
                 continue;
             triples.append(t);
             for (const Point2& p : t)
-                input += QByteArray::number(double(p.x), 'g', 9) + ' ' + QByteArray::number(double(p.y), 'g', 9) + ' ';
+                input += QByteArray::number(double(p.x), 'g', 9) + ' ' +
+                         QByteArray::number(double(p.y), 'g', 9) + ' ';
             input += '\n';
         }
         const QString script = QStringLiteral(R"(

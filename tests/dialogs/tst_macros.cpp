@@ -32,7 +32,7 @@ public:
     qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override
     {
         jobs.append(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(job)).arg(scrambled).arg(asCommand));
-        return Send_Ok;
+        return Send_Started;
     }
     bool IsBusy() override { return busy || WithRecordingThread<Protocol_GRBL>::IsBusy(); }
     bool IsConnected() override { return connected && WithRecordingThread<Protocol_GRBL>::IsConnected(); }
@@ -175,14 +175,15 @@ private slots:
         QTest::addColumn<QStringList>("jobs");
         QTest::addColumn<QStringList>("sequences");
         QTest::addColumn<QString>("log");
-        QTest::newRow("job road") << "G0\n" << false << true << QStringList{"G0\n 0 1"} << QStringList{} << "";
-        QTest::newRow("dollar anywhere") << "G0\n$H\n" << false << true << QStringList{}
-                                         << QStringList{"G0\n$H\n"} << "";
+        QTest::newRow("job road") << "G0\n"
+                                  << false << true << QStringList{"G0\n 0 1"} << QStringList{} << "";
+        QTest::newRow("dollar anywhere") << "G0\n$H\n"
+                                         << false << true << QStringList{} << QStringList{"G0\n$H\n"} << "";
         QTest::newRow("homing") << "$H" << false << true << QStringList{} << QStringList{"$H"} << "";
-        QTest::newRow("busy") << "G0\n" << true << true << QStringList{} << QStringList{}
-                              << "Cannot send macro \"Go\"";
-        QTest::newRow("disconnected") << "$H" << false << false << QStringList{} << QStringList{}
-                                      << "Cannot send macro \"Go\"";
+        QTest::newRow("busy") << "G0\n"
+                              << true << true << QStringList{} << QStringList{} << "Cannot send macro \"Go\"";
+        QTest::newRow("disconnected")
+            << "$H" << false << false << QStringList{} << QStringList{} << "Cannot send macro \"Go\"";
         QTest::newRow("empty") << "" << false << true << QStringList{} << QStringList{}
                                << "Cannot send macro \"Go\"";
     }
@@ -241,11 +242,22 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("storedLabel");
         QTest::addColumn<QString>("storedContent");
-        QTest::newRow("trimmed") << " x " << "G0" << true << "x" << "G0\n";
-        QTest::newRow("line break kept") << "Home" << "$H\n" << true << "Home" << "$H\n";
-        QTest::newRow("empty content") << "A" << "" << true << "A" << "\n";
-        QTest::newRow("blank") << "" << "G0" << false << "" << "";
-        QTest::newRow("spaces only") << "   " << "G0" << false << "" << "";
+        QTest::newRow("trimmed") << " x "
+                                 << "G0" << true << "x"
+                                 << "G0\n";
+        QTest::newRow("line break kept") << "Home"
+                                         << "$H\n"
+                                         << true << "Home"
+                                         << "$H\n";
+        QTest::newRow("empty content") << "A"
+                                       << "" << true << "A"
+                                       << "\n";
+        QTest::newRow("blank") << ""
+                               << "G0" << false << ""
+                               << "";
+        QTest::newRow("spaces only") << "   "
+                                     << "G0" << false << ""
+                                     << "";
     }
     void editDialog()
     {
@@ -290,7 +302,7 @@ private slots:
         panel.show();
         MacroManageDialog* dialog = OpenManage(panel);
         QVERIFY(dialog);
-        QVERIFY(dialog->isWindowModal() || dialog->windowModality() == Qt::WindowModal);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QCOMPARE(dialog->List()->count(), 3);
         QCOMPARE(dialog->List()->item(1)->data(Qt::UserRole).toString(), QStringLiteral("G0 X1\n"));
 

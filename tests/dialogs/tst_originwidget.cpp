@@ -25,7 +25,8 @@ private slots:
         QCOMPARE(widget.windowTitle(), QStringLiteral("Frame"));
         QCOMPARE(widget.frameShape(), QFrame::StyledPanel);
         QCOMPARE(widget.frameShadow(), QFrame::Raised);
-        QCOMPARE(widget.findChild<QGroupBox*>(QStringLiteral("grpOrigin"))->title(), QStringLiteral("Origin"));
+        QCOMPARE(widget.findChild<QGroupBox*>(QStringLiteral("grpOrigin"))->title(),
+                 QStringLiteral("Origin"));
         QCOMPARE(widget.findChildren<QRadioButton*>().size(), 9);
     }
 
@@ -51,7 +52,7 @@ private slots:
         QFETCH(int, v);
         OriginWidget widget;
         // The window connects by the normalised signature.
-        QSignalSpy spy(&widget, SIGNAL(originChanged(ALIGN_H,ALIGN_V)));
+        QSignalSpy spy(&widget, SIGNAL(originChanged(ALIGN_H, ALIGN_V)));
         QVERIFY(spy.isValid());
         widget.findChild<QRadioButton*>(button)->click();
         QCOMPARE(spy.count(), 1);

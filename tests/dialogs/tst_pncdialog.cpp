@@ -4,6 +4,7 @@
 
 #include "dialogs/PnCDialog.h"
 
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -64,6 +65,7 @@ class TestPnCDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { RegisterBuiltInResources(); }
     void cleanup() { GetPrintAndCutTargets().Clear(); }
 
     void form()
@@ -138,8 +140,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("call");
-        QTest::newRow("scaled") << "pbAlignOutput" << "align";
-        QTest::newRow("no scaling") << "pbAlignOutputNoSC" << "align no scale";
+        QTest::newRow("scaled") << "pbAlignOutput"
+                                << "align";
+        QTest::newRow("no scaling") << "pbAlignOutputNoSC"
+                                    << "align no scale";
     }
     void alignButtonsClose()
     {

@@ -22,7 +22,8 @@ void OnNextDialog(const std::function<void(GetTargetFilenameDialog*)>& act)
     QTimer::singleShot(0,
                        [act]
                        {
-                           auto* dialog = qobject_cast<GetTargetFilenameDialog*>(QApplication::activeModalWidget());
+                           auto* dialog =
+                               qobject_cast<GetTargetFilenameDialog*>(QApplication::activeModalWidget());
                            if (!dialog)
                            {
                                OnNextDialog(act);
@@ -63,7 +64,8 @@ private slots:
         QCOMPARE(Edit(&dialog)->selectedText(), QStringLiteral("ABCDEFGH"));
         QVERIFY(Box(&dialog)->isChecked());
         QVERIFY(!Box(&dialog)->isEnabled());
-        QCOMPARE(Box(&dialog)->toolTip(), QStringLiteral("Kerfwerks can't check existing files in your machine's memory."));
+        QCOMPARE(Box(&dialog)->toolTip(),
+                 QStringLiteral("Kerfwerks can't check existing files in your machine's memory."));
         QCOMPARE(dialog.EnteredName(), QStringLiteral("ABCDEFGH"));
         QCOMPARE(dialog.EnteredBytes(), QByteArray("ABCDEFGH"));
 
@@ -175,7 +177,8 @@ private slots:
         QCOMPARE(Button(&dialog, QDialogButtonBox::Ok)->toolTip().isEmpty(), ok);
         // Fresh with the refused name as the proposal: disabled from the start.
         GetTargetFilenameDialog fresh;
-        fresh.Setup(QStringLiteral("t"), QStringLiteral("p"), name, 32, false, false, &ControllerFileNameProblem);
+        fresh.Setup(QStringLiteral("t"), QStringLiteral("p"), name, 32, false, false,
+                    &ControllerFileNameProblem);
         QCOMPARE(Button(&fresh, QDialogButtonBox::Ok)->isEnabled(), ok);
     }
 };

@@ -22,7 +22,8 @@ namespace
 class SpacingStyle : public QProxyStyle
 {
 public:
-    SpacingStyle(int spacing, int buttons) : QProxyStyle(QStringLiteral("fusion")), m_spacing(spacing), m_buttons(buttons)
+    SpacingStyle(int spacing, int buttons)
+        : QProxyStyle(QStringLiteral("fusion")), m_spacing(spacing), m_buttons(buttons)
     {
     }
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
@@ -31,8 +32,8 @@ public:
             return m_spacing;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
-    int layoutSpacing(QSizePolicy::ControlType, QSizePolicy::ControlType, Qt::Orientation, const QStyleOption*,
-                      const QWidget*) const override
+    int layoutSpacing(QSizePolicy::ControlType, QSizePolicy::ControlType, Qt::Orientation,
+                      const QStyleOption*, const QWidget*) const override
     {
         return m_buttons;
     }
@@ -139,7 +140,8 @@ private slots:
         CornerWidget corner;
         corner.findChild<QRadioButton*>(QStringLiteral("rb_UR"))->click();
         corner.SetTitle(QStringLiteral("Origin"));
-        QCOMPARE(corner.findChild<QGroupBox*>(QStringLiteral("grpCorner"))->title(), QStringLiteral("Origin"));
+        QCOMPARE(corner.findChild<QGroupBox*>(QStringLiteral("grpCorner"))->title(),
+                 QStringLiteral("Origin"));
         QVERIFY(corner.findChild<QRadioButton*>(QStringLiteral("rb_UR"))->isChecked());
         QCOMPARE(corner.GetCorner(), QPoint(2, 0));
         corner.SetTitle(QString());
