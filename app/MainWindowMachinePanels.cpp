@@ -1,19 +1,19 @@
 // The centre finder as the window opens it, and the name prompts the
 // window installs for the drivers and the art library.
 
+#include "app/EditWindow.h"
 #include "app/MachinePanelPrompts.h"
 #include "app/MainWindow.h"
-#include "app/EditWindow.h"
 #include "app/MainWindowForm.h"
 
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/laser/Protocol.h"
 
-#include <QProgressDialog>
 #include "dialogs/CenterFinderDialog.h"
 #include "dialogs/GetTargetFilenameDialog.h"
 #include "dialogs/MoveLaserDock.h"
 #include "widgets/ArtLibrary.h"
+#include <QProgressDialog>
 
 void InstallNamePrompts()
 {

@@ -54,6 +54,7 @@ private slots:
         // The window connects by the normalised signature.
         QSignalSpy spy(&widget, SIGNAL(originChanged(ALIGN_H, ALIGN_V)));
         QVERIFY(spy.isValid());
+        QVERIFY(widget.metaObject()->indexOfSignal("originChanged(ALIGN_H,ALIGN_V)") >= 0);
         widget.findChild<QRadioButton*>(button)->click();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(int(spy[0][0].value<ALIGN_H>()), h);

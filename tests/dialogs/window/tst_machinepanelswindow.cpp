@@ -179,7 +179,8 @@ int RunChild(int argc, char** argv)
         QObject::connect(&dialog, &QDialog::finished,
                          [](int r) { Report(QStringLiteral("FINISHED %1").arg(r)); });
         dialog.show();
-        Watch(&dialog, [&dialog] { return QStringLiteral("page %1").arg(dialog.CurrentPage()); }, &dialog);
+        Watch(
+            &dialog, [&dialog] { return QStringLiteral("page %1").arg(dialog.CurrentPage()); }, &dialog);
         code = app.exec();
     }
     else if (scenario == QLatin1String("centre"))
@@ -194,9 +195,11 @@ int RunChild(int argc, char** argv)
         dialog.show();
         auto* pages = dialog.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
         auto* coord = dialog.findChild<QLabel*>(QStringLiteral("lb_coord"));
-        Watch(&dialog, [pages, coord]
-              { return QStringLiteral("page %1 %2").arg(pages->currentIndex()).arg(coord->text()); },
-              &dialog);
+        Watch(
+            &dialog,
+            [pages, coord]
+            { return QStringLiteral("page %1 %2").arg(pages->currentIndex()).arg(coord->text()); },
+            &dialog);
         QObject::connect(&dialog, &QDialog::finished,
                          [&driver] {
                              Report(QStringLiteral("CALLS ") +
@@ -212,18 +215,19 @@ int RunChild(int argc, char** argv)
         panel.setWindowTitle(QStringLiteral("Macro panel"));
         panel.resize(360, 220);
         panel.show();
-        Watch(&panel,
-              [&panel, &device]
-              {
-                  QStringList labels;
-                  for (const MacroEntry& m : device.macros)
-                      labels.append(m.label + QLatin1Char('=') +
-                                    QString(m.content).replace(QLatin1Char('\n'), QLatin1Char('|')));
-                  return QStringLiteral("buttons %1 macros %2")
-                      .arg(panel.Buttons().size())
-                      .arg(labels.join(QLatin1Char(',')));
-              },
-              &panel);
+        Watch(
+            &panel,
+            [&panel, &device]
+            {
+                QStringList labels;
+                for (const MacroEntry& m : device.macros)
+                    labels.append(m.label + QLatin1Char('=') +
+                                  QString(m.content).replace(QLatin1Char('\n'), QLatin1Char('|')));
+                return QStringLiteral("buttons %1 macros %2")
+                    .arg(panel.Buttons().size())
+                    .arg(labels.join(QLatin1Char(',')));
+            },
+            &panel);
         code = app.exec();
     }
     else if (scenario == QLatin1String("filename"))
@@ -347,7 +351,8 @@ public:
                       QString::number(process.processId()), QStringLiteral("--name"), title},
                      out))
             return false;
-        const QString id = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
+        const QString id =
+            QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
         return !id.isEmpty() && Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
     }
     QPoint Point(const QString& widget)
