@@ -29,9 +29,11 @@
 namespace
 {
 Connection* g_connection = nullptr;
+} // namespace
 
-void ApplyDockVisibility(DeviceRecord* device)
+void MainWindow::ApplyDockVisibility()
 {
+    DeviceRecord* device = GetCurrentDevice();
     if (!device)
         return;
     const DockRegistry& registry = GetDockRegistry();
@@ -43,7 +45,6 @@ void ApplyDockVisibility(DeviceRecord* device)
             it.value()->setVisible(visible);
     }
 }
-} // namespace
 
 void MainWindow::ReleaseDevice()
 {
@@ -79,7 +80,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         RefreshStartFromBox();
         return;
     }
-    ApplyDockVisibility(device);
+    ApplyDockVisibility();
 
     Protocol* driver = ProtocolDescriptor::CreateByName(device->typeName);
     if (driver)

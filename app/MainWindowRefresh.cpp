@@ -297,18 +297,6 @@ void MainWindow::main_first_shown()
     Log("Show window complete");
 }
 
-void MainWindow::f1_action_triggered() {}
-
-void MainWindow::f2_action_triggered() {}
-
-void MainWindow::f3_action_triggered() {}
-
-void MainWindow::f4_action_triggered() {}
-
-void MainWindow::action_selectNext() {}
-
-void MainWindow::action_selectPrev() {}
-
 void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)
@@ -316,8 +304,6 @@ void MainWindow::EnableRedLight_StateChanged(int state)
     if (Protocol* driver = GetCurrentProtocol())
         driver->SetRedLight(state == Qt::Checked);
 }
-
-void MainWindow::JobOriginChanged(ALIGN_H, ALIGN_V) {}
 
 void MainWindow::EditOriginChanged(ALIGN_H, ALIGN_V) {}
 
