@@ -83,7 +83,8 @@ void MainWindow::RestoreWindowPosition()
             const QRect area = target->availableGeometry();
             const QRect stored(int(prefs->WindowPosX), int(prefs->WindowPosY), int(prefs->WindowSizeX),
                                int(prefs->WindowSizeY));
-            const QRect logical = PhysicalToLogicalRect(stored, ratio).translated(area.topLeft());
+            const QRect logical =
+                ScaledWindowRect(stored, ratio > 0.0 ? 1.0 / ratio : 1.0).translated(area.topLeft());
             const QRect fitted = FitRectIntoArea(area, logical, false);
             setGeometry(fitted);
 
@@ -134,7 +135,7 @@ void MainWindow::StoreWindowPosition()
     const QRect area = current->availableGeometry();
     const double ratio = current->devicePixelRatio();
     const QRect window = isMaximized() ? normalGeometry() : geometry();
-    const QRect stored = LogicalToPhysicalRect(window.translated(-area.topLeft()), ratio);
+    const QRect stored = ScaledWindowRect(window.translated(-area.topLeft()), ratio);
     prefs->WindowPosX = float(stored.left());
     prefs->WindowPosY = float(stored.top());
     prefs->WindowSizeX = float(stored.width());

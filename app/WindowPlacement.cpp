@@ -70,6 +70,12 @@ QSize DeviceIndependentSize(const QSize& size, double ratio)
     return QSize(corner.x(), corner.y());
 }
 
+QRect ScaledWindowRect(const QRect& rect, double factor)
+{
+    return QRect(int(std::lround(rect.x() * factor)), int(std::lround(rect.y() * factor)),
+                 int(std::lround(rect.width() * factor)), int(std::lround(rect.height() * factor)));
+}
+
 void PinDockWidthsForScale(QMainWindow* window, double savedRatio, double currentRatio)
 {
     if (!window || currentRatio == 0.0)

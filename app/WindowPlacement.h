@@ -29,6 +29,10 @@ QRect FitRectIntoArea(const QRect& area, const QRect& rect, bool relative);
 QRect PhysicalToLogicalRect(const QRect& rect, double ratio);
 QRect LogicalToPhysicalRect(const QRect& rect, double ratio);
 QSize DeviceIndependentSize(const QSize& size, double ratio);
+// The window's stored placement: position and size each scaled and rounded,
+// so that storing and restoring at a fractional ratio gives the same
+// rectangle back (the corner forms lose a pixel of width each time).
+QRect ScaledWindowRect(const QRect& rect, double factor);
 
 // Before Qt restores the dock layout at a new scale: floating panels are
 // resized by saved / current, docked ones have their maximum width pinned to
