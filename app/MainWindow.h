@@ -383,7 +383,6 @@ public slots:
     // MainWindowPlacement.cpp, MainWindowLanguages.cpp). ---
 public:
     void UpdateMenuMnemonics();
-    void ShowSettingsDialog();
     // Output mirror of rotary jobs: (x, y) goes out at (x, bed height - y).
     void SetRotaryMirror(bool on);
     bool HelpIfUnderMouse(QWidget* widget, const QString& pageKey);
@@ -424,6 +423,7 @@ public:
     bool updatingRotaryBox = false;
 
 public slots:
+    void ShowSettingsDialog();
     void help_action_triggered();
     void doWindowSizeCheck();
     void slotLanguageChanged(QAction* action);
@@ -507,6 +507,7 @@ private:
     // The texts and keys the window sets over the form's: again after every
     // language change, which resets the form's.
     void ApplyWindowTexts();
+private slots:
     // Connected by the window itself: names starting "on_" would be taken
     // for slots of form objects.
     void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);

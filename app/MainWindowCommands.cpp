@@ -216,6 +216,14 @@ void MainWindow::on_cbRotaryEnabled_stateChanged(int arg1)
 {
     if (updatingRotaryBox)
         return;
+    // The run nested in the box change below may not turn the box back
+    // again: a driver refusing both states would flip it for ever.
+    static int depth = 0;
+    struct Depth
+    {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } nesting;
     bool wanted = arg1 != 0;
     bool mirrorSetting = false;
     if (DeviceRecord* device = GetCurrentDevice())
@@ -227,7 +235,8 @@ void MainWindow::on_cbRotaryEnabled_stateChanged(int arg1)
         else
         {
             OnProtocolMessage(tr("Rotary setting update failed"), 0);
-            wanted = !wanted;
+            if (depth == 1)
+                wanted = !wanted;
         }
     }
     // Changing the box runs this slot again, nested, for the new state.

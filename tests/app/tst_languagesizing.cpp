@@ -131,7 +131,8 @@ private slots:
         QCOMPARE(Plain(window.ui->menuEdit->title()), QStringLiteral("Bearbeiten"));
         QCOMPARE(GetAppPrefs()->Language, QStringLiteral("de"));
         QCOMPARE(window.ui->action_New->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+N")));
-        QCOMPARE(HotKeyManager::FindActionByShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+N"))), window.ui->action_New);
+        QCOMPARE(HotKeyManager::FindActionByShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+N"))),
+                 window.ui->action_New);
 
         // The current language again reads nothing: with its file gone the
         // texts stay.
@@ -185,7 +186,8 @@ private slots:
         window.ui->menu_File->ensurePolished();
         QCOMPARE(QFontInfo(label->font()).pixelSize(), expect(widgetOffset));
         QCOMPARE(QFontInfo(window.ui->menu_File->font()).pixelSize(), expect(menuOffset));
-        QVERIFY2(window.styleSheet().contains(QStringLiteral("QWidget { font-size: %1px; }").arg(expect(widgetOffset))),
+        QVERIFY2(window.styleSheet().contains(
+                     QStringLiteral("QWidget { font-size: %1px; }").arg(expect(widgetOffset))),
                  qPrintable(window.styleSheet()));
         GetAppPrefs()->HighDpiScaling = false;
     }
@@ -216,9 +218,10 @@ private slots:
         GetAppPrefs()->HighDpiScaling = highDpi;
         window.SetToolbarIconSize(value);
         GetAppPrefs()->HighDpiScaling = false;
-        for (QToolBar* bar : {window.ui->tbArrangement, window.ui->tbMain, window.ui->tbNumericEdits, window.ui->tbText,
-                              window.ui->tbTools, window.ui->tbBoolTools, window.ui->tbArrangeLong,
-                              window.ui->tbCutPalette, window.ui->tbModes, window.ui->tbDocking})
+        for (QToolBar* bar :
+             {window.ui->tbArrangement, window.ui->tbMain, window.ui->tbNumericEdits, window.ui->tbText,
+              window.ui->tbTools, window.ui->tbBoolTools, window.ui->tbArrangeLong, window.ui->tbCutPalette,
+              window.ui->tbModes, window.ui->tbDocking})
             QCOMPARE(bar->iconSize(), QSize(bars, bars));
         QCOMPARE(window.shapeToolButton->iconSize(), QSize(bars, bars));
         auto* jog = window.moveDock->GetWidget()->findChild<QPushButton*>(QStringLiteral("pbJogXNeg"));
@@ -236,7 +239,8 @@ private slots:
         QTest::newRow("bundle") << "settings.kwzip" << QByteArray("PK\x03\x04") << true << false;
         QTest::newRow("bundle in capitals") << "settings.KWZIP" << QByteArray("PK\x03\x04") << true << false;
         QTest::newRow("vendor bundle") << "partner.KwVendor" << QByteArray("PK\x03\x04") << true << false;
-        QTest::newRow("preferences") << "mine.kwprefs" << QByteArray(R"({"ToolButtonSize": 5})") << false << true;
+        QTest::newRow("preferences") << "mine.kwprefs" << QByteArray(R"({"ToolButtonSize": 5})") << false
+                                     << true;
         QTest::newRow("not JSON") << "mine.kwprefs" << QByteArray("ToolButtonSize=5") << false << false;
         QTest::newRow("JSON, no object") << "mine.kwprefs" << QByteArray("[5]") << false << false;
     }

@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(window.dockLockInnerBox->toolTip(),
                  QStringLiteral("Inner objects move with the object surrounding them"));
         QCOMPARE(window.dockPaddingLabel->text(), QStringLiteral("Padding:"));
-        QCOMPARE(window.dockPaddingLabel->toolTip(), QStringLiteral("Space kept between objects when docked"));
+        QCOMPARE(window.dockPaddingLabel->toolTip(),
+                 QStringLiteral("Space kept between objects when docked"));
         QCOMPARE(window.dockPaddingEntry->maximum(), 100.0f);
         AppPrefs* prefs = GetAppPrefs();
         prefs->DockMoveAsGroup = true;
@@ -180,9 +181,9 @@ private slots:
         window.on_actionReset_to_Default_Layout_triggered();
 
         QVERIFY(window.ui->tbArrangeLong->isHidden());
-        for (QToolBar* bar : {window.ui->tbMain, window.ui->tbTools, window.ui->tbBoolTools, window.ui->tbArrangement,
-                              window.ui->tbNumericEdits, window.ui->tbText, window.ui->tbCutPalette,
-                              window.ui->tbModes, window.ui->tbDocking})
+        for (QToolBar* bar : {window.ui->tbMain, window.ui->tbTools, window.ui->tbBoolTools,
+                              window.ui->tbArrangement, window.ui->tbNumericEdits, window.ui->tbText,
+                              window.ui->tbCutPalette, window.ui->tbModes, window.ui->tbDocking})
             QVERIFY2(!bar->isHidden(), qPrintable(bar->objectName()));
         QCOMPARE(window.toolBarArea(window.ui->tbTools), Qt::LeftToolBarArea);
         QCOMPARE(window.toolBarArea(window.ui->tbCutPalette), Qt::BottomToolBarArea);

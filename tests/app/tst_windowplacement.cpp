@@ -74,11 +74,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QByteArray>("hashed");
-        QTest::newRow("built-in panel") << "Built-in Retina Display" << "SN042" << QByteArray("Built-inSN042");
-        QTest::newRow("renamed built-in panel") << "Color LCD Built-in" << "SN042" << QByteArray("Built-inSN042");
-        QTest::newRow("monitor") << "DELL U2720Q" << "7H2K" << QByteArray("DELL U2720Q7H2K");
-        QTest::newRow("Latin-1 name") << QString::fromUtf8("Écran") << "" << QByteArray("\xC9" "cran");
-        QTest::newRow("letter case counts") << "built-in" << "X" << QByteArray("built-inX");
+        QTest::newRow("built-in panel") << "Built-in Retina Display"
+                                        << "SN042" << QByteArray("Built-inSN042");
+        QTest::newRow("renamed built-in panel") << "Color LCD Built-in"
+                                                << "SN042" << QByteArray("Built-inSN042");
+        QTest::newRow("monitor") << "DELL U2720Q"
+                                 << "7H2K" << QByteArray("DELL U2720Q7H2K");
+        QTest::newRow("Latin-1 name") << QString::fromUtf8("Écran") << ""
+                                      << QByteArray("\xC9"
+                                                    "cran");
+        QTest::newRow("letter case counts") << "built-in"
+                                            << "X" << QByteArray("built-inX");
     }
     void screenHash()
     {
@@ -105,15 +111,16 @@ private slots:
         QTest::addColumn<QRect>("fitted");
         const QRect area(100, 50, 1000, 800);
         QTest::newRow("inside") << area << QRect(200, 100, 300, 200) << false << QRect(200, 100, 300, 200);
-        QTest::newRow("inside, relative") << area << QRect(200, 100, 300, 200) << true << QRect(100, 50, 300, 200);
-        QTest::newRow("wider than the area") << area << QRect(400, 100, 1500, 200) << false
-                                             << QRect(100, 100, 1000, 200);
-        QTest::newRow("past the right edge") << area << QRect(900, 100, 400, 200) << false
-                                             << QRect(400, 100, 400, 200);
-        QTest::newRow("past the bottom edge") << area << QRect(200, 700, 300, 400) << false
-                                              << QRect(200, 250, 300, 400);
-        QTest::newRow("left of and above the area") << area << QRect(-50, 0, 300, 200) << false
-                                                    << QRect(100, 50, 300, 200);
+        QTest::newRow("inside, relative")
+            << area << QRect(200, 100, 300, 200) << true << QRect(100, 50, 300, 200);
+        QTest::newRow("wider than the area")
+            << area << QRect(400, 100, 1500, 200) << false << QRect(100, 100, 1000, 200);
+        QTest::newRow("past the right edge")
+            << area << QRect(900, 100, 400, 200) << false << QRect(400, 100, 400, 200);
+        QTest::newRow("past the bottom edge")
+            << area << QRect(200, 700, 300, 400) << false << QRect(200, 250, 300, 400);
+        QTest::newRow("left of and above the area")
+            << area << QRect(-50, 0, 300, 200) << false << QRect(100, 50, 300, 200);
         QTest::newRow("taller and wider") << area << QRect(0, 0, 3000, 2000) << false << area;
     }
     void fit()
@@ -156,14 +163,14 @@ private slots:
         QTest::addColumn<QRect>("expected");
         // At 1.0 the stored physical pixels are logical ones: a window saved at
         // 1.5 as 600 x 400 comes back 1.5 times larger.
-        QTest::newRow("saved at 1.5, shown at 1.0") << QRect(150, 75, 900, 600) << 1.5 << 0 << true
-                                                   << QRect(150, 75, 900, 600);
-        QTest::newRow("second screen at 1.5") << QRect(150, 75, 900, 600) << 1.5 << 1 << true
-                                              << QRect(1280 + 100, 50, 600, 400);
-        QTest::newRow("wider than the area") << QRect(300, 100, 4000, 600) << 1.0 << 0 << true
-                                             << QRect(0, 100, 1280, 600);
-        QTest::newRow("hash of no screen") << QRect(150, 75, 900, 600) << 1.0 << 0 << false
-                                           << QRect(150, 75, 900, 600);
+        QTest::newRow("saved at 1.5, shown at 1.0")
+            << QRect(150, 75, 900, 600) << 1.5 << 0 << true << QRect(150, 75, 900, 600);
+        QTest::newRow("second screen at 1.5")
+            << QRect(150, 75, 900, 600) << 1.5 << 1 << true << QRect(1280 + 100, 50, 600, 400);
+        QTest::newRow("wider than the area")
+            << QRect(300, 100, 4000, 600) << 1.0 << 0 << true << QRect(0, 100, 1280, 600);
+        QTest::newRow("hash of no screen")
+            << QRect(150, 75, 900, 600) << 1.0 << 0 << false << QRect(150, 75, 900, 600);
     }
     void restored()
     {
@@ -177,7 +184,8 @@ private slots:
         window.setMinimumSize(100, 100);
         GetAppPrefs()->WindowState = window.saveState(0);
         StorePlacement(physical, scale,
-                       knownHash ? ScreenHash(Screen(screen)) : ScreenHashOf(QStringLiteral("gone"), QString()));
+                       knownHash ? ScreenHash(Screen(screen))
+                                 : ScreenHashOf(QStringLiteral("gone"), QString()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.screen(), Screen(screen));

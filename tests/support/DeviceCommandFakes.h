@@ -24,6 +24,8 @@ struct DriverScript
     float travelX = 0.0f;
     float travelY = 0.0f;
     bool rotaryAccepts = true;
+    // Answers to the rotary requests in order; then `rotaryAccepts`.
+    QList<bool> rotaryAnswers;
     bool controllerInfo = false;
     bool controllerInfoOk = true;
     QString controllerReport;
@@ -73,8 +75,9 @@ public:
     }
     bool SetRotaryEnabled(bool on) override
     {
-        DriverScript::Get().rotaryRequests.append(on);
-        return DriverScript::Get().rotaryAccepts;
+        DriverScript& s = DriverScript::Get();
+        s.rotaryRequests.append(on);
+        return s.rotaryAnswers.isEmpty() ? s.rotaryAccepts : s.rotaryAnswers.takeFirst();
     }
     bool SupportsControllerInfo() override { return DriverScript::Get().controllerInfo; }
     bool GetControllerInfo(QString& report) override
