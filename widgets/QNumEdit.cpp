@@ -28,7 +28,10 @@ void QNumEdit::setRange(float minimum, float maximum)
 
 void QNumEdit::setLabel(const QString& text)
 {
+    const bool was = m_updating;
+    m_updating = true;
     ui->lblName->setText(text);
+    m_updating = was;
 }
 
 void QNumEdit::setValue(float v)

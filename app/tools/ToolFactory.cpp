@@ -10,6 +10,9 @@
 
 // The editing tools.
 #include "app/tools/EditingTools.h"
+// --- The line tool and the node tool ---
+#include "app/tools/LineTool.h"
+#include "app/tools/NodeEditTool.h"
 
 namespace
 {
@@ -98,5 +101,10 @@ UITool* CreateBuiltInTool(int number, EditWindow* canvas)
     // rotate, shape maker, slot preview).
     if (UITool* tool = CreateEditingTool(number, canvas))
         return tool;
+    // --- The line tool and the node tool ---
+    if (number == Tool_Line)
+        return new LineTool(canvas);
+    if (number == Tool_NodeEdit)
+        return new NodeEditTool(canvas);
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "widgets/QXYControl.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -71,6 +72,9 @@ private slots:
     void xyUnitLabels();
     void numEditReportsChangedText();
     void spinBoxLeavesShortcuts();
+    void deleteShortcutWinsOverTheSpinBox_data();
+    void deleteShortcutWinsOverTheSpinBox();
+    void numEditReportsTypedCommitOnce();
     void lineEditValidates();
     void comboAnnouncesItsPopup();
     void keySequenceEditorFollowsFocus();
@@ -233,6 +237,68 @@ void TestInputWidgets::spinBoxLeavesShortcuts()
     plainOverride.ignore();
     QCoreApplication::sendEvent(&plain, &plainOverride);
     QVERIFY(plainOverride.isAccepted());
+}
+
+void TestInputWidgets::deleteShortcutWinsOverTheSpinBox_data()
+{
+    QTest::addColumn<bool>("kwBox");
+    QTest::addColumn<int>("shortcutRuns");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("KWSpinBox") << true << 1 << "12.50";
+    // The plain box, as a check of the set-up: it takes the key itself.
+    QTest::newRow("QDoubleSpinBox") << false << 0 << "2.50";
+}
+
+void TestInputWidgets::deleteShortcutWinsOverTheSpinBox()
+{
+    QFETCH(bool, kwBox);
+    QFETCH(int, shortcutRuns);
+    QFETCH(QString, text);
+    QWidget window;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence::Delete);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(action);
+    int runs = 0;
+    connect(action, &QAction::triggered, &window, [&runs] { ++runs; });
+    QDoubleSpinBox* box = kwBox ? new KWSpinBox(&window) : new QDoubleSpinBox(&window);
+    box->setValue(12.5);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    edit->deselect();
+    edit->setCursorPosition(0);
+    // Keys go to the focus widget, as the window system delivers them.
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCOMPARE(runs, shortcutRuns);
+    QCOMPARE(edit->text(), text);
+}
+
+void TestInputWidgets::numEditReportsTypedCommitOnce()
+{
+    EditListener listener;
+    QNumEdit edit(nullptr, &listener);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    auto* box = edit.findChild<KWSpinBox*>(QStringLiteral("sbValue"));
+    QLineEdit* line = box->findChild<QLineEdit*>();
+    edit.setValue(5.0f);
+    // Committed as the program set it: nothing.
+    box->setFocus();
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(listener.values.isEmpty());
+    // Typed and committed with Return: once.
+    Commit(box, QStringLiteral("6"));
+    QCOMPARE(listener.values, QList<float>{6.0f});
+    // The arrows alone report nothing until a commit.
+    listener.values.clear();
+    edit.setValue(6.0f);
+    QTest::keyClick(line, Qt::Key_Up);
+    QVERIFY(listener.values.isEmpty());
 }
 
 void TestInputWidgets::lineEditValidates()
