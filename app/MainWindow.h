@@ -436,6 +436,7 @@ public slots:
     void on_pbDevices_clicked();
     void on_actionDevice_Management_triggered();
     void on_actionDevice_Settings_triggered();
+    void on_actionMachine_Settings_triggered();
     void on_actionRotary_Setup_triggered();
     void on_actionFeeder_Setup_triggered();
     void on_actionCylinderProject_triggered();
@@ -461,6 +462,7 @@ public slots:
     void on_cbRotaryEnabled_stateChanged(int arg1);
     void on_actionEnable_Debug_Log_toggled(bool arg1);
     void on_actionImport_Prefs_triggered();
+    void on_actionLoad_Prefs_Backup_triggered();
     void on_actionExport_Prefs_triggered();
     void on_actionOpen_prefs_folder_triggered();
     void on_actionSave_cut_file_triggered();

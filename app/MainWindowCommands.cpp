@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/BackupBrowser.h"
 #include "app/EditWindow.h"
 #include "app/HotKeyEditor.h"
 #include "app/HotKeyManager.h"
@@ -19,6 +20,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/PrefsTransfer.h"
@@ -310,6 +312,23 @@ void MainWindow::on_actionILaser_Device_Information_triggered()
         return;
     dialog.SetDriver(driver);
     RunDialog(dialog);
+}
+
+void MainWindow::on_actionLoad_Prefs_Backup_triggered()
+{
+    const Project* project = GetCurrentProject();
+    if (project && !project->IsEmpty())
+    {
+        ShowWarningMessage(
+            tr("Load Preferences Backup"),
+            tr("You may not import preferences with an active project. Please select File > New from "
+               "the menu and try again."));
+        return;
+    }
+    PrefsBackupHandler handler;
+    BackupBrowser browser(&handler, this);
+    if (RunDialog(browser) == QDialog::Accepted && !browser.SelectedPath().isEmpty())
+        ApplyPrefsFile(browser.SelectedPath());
 }
 
 void MainWindow::on_actionImport_Prefs_triggered()

@@ -32,6 +32,7 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/EditGenericNumberDialog.h"
 #include "dialogs/FeederOptions.h"
+#include "dialogs/MachineSettings.h"
 #include "dialogs/ProjectionSetupDialog.h"
 #include "dialogs/RotarySetupDialog.h"
 #include "dialogs/RotarySetupDialog_Galvo.h"
@@ -226,6 +227,15 @@ void MainWindow::on_actionDevice_Settings_triggered()
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
     LaserEvent::Send(LaserEvent_Repaint);
     LaserEvent::Send(LaserEvent_ToolSettingsChanged);
+}
+
+void MainWindow::on_actionMachine_Settings_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver)
+        return;
+    MachineSettings dialog(this, driver);
+    RunDialog(dialog);
 }
 
 // --- set-ups ---

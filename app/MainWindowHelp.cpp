@@ -5,15 +5,18 @@
 #include "app/MainWindow.h"
 
 #include "app/EditWindow.h"
+#include "app/HelpDialog.h"
 #include "app/MainWindowForm.h"
 #include "app/Splash.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
+#include "dialogs/DialogRunner.h"
 #include "dialogs/LaserFilesWidget.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/ShapePropertiesWidget.h"
@@ -74,8 +77,10 @@ void MainWindow::SetCursorPositionQuery(std::function<QPoint()> query)
 
 bool MainWindow::OpenDocsPage(const QString& key)
 {
-    qDebug() << "Docs page requested:" << key;
-    return false;
+    Core_Docs& docs = GetCoreDocs();
+    if (!docs.IsLoaded())
+        docs.LoadIndex();
+    return docs.GetUrl(key);
 }
 
 bool MainWindow::HelpIfUnderMouse(QWidget* widget, const QString& pageKey)
@@ -155,7 +160,10 @@ void MainWindow::help_action_triggered()
         if (HelpIfUnderMouse(row.widget, QString::fromLatin1(row.page)))
             return;
     }
-    qDebug() << "Help dialog requested";
+    HelpDialog dialog(this);
+    if (showHelpAtFirstShow)
+        dialog.SetPage(HelpDialog::UsagePage);
+    RunDialog(dialog);
 }
 
 // --- documentation and partner links ---

@@ -64,12 +64,6 @@ QRect LogicalToPhysicalRect(const QRect& rect, double ratio)
     return ScaleRectToDevicePixels(rect, ratio);
 }
 
-QSize DeviceIndependentSize(const QSize& size, double ratio)
-{
-    const QPoint corner = ScalePointFromDevicePixels(QPoint(size.width(), size.height()), ratio);
-    return QSize(corner.x(), corner.y());
-}
-
 QRect ScaledWindowRect(const QRect& rect, double factor)
 {
     return QRect(int(std::lround(rect.x() * factor)), int(std::lround(rect.y() * factor)),

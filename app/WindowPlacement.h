@@ -28,7 +28,8 @@ QRect FitRectIntoArea(const QRect& area, const QRect& rect, bool relative);
 // truncated; a ratio not above 0 is the application's.
 QRect PhysicalToLogicalRect(const QRect& rect, double ratio);
 QRect LogicalToPhysicalRect(const QRect& rect, double ratio);
-QSize DeviceIndependentSize(const QSize& size, double ratio);
+// (DeviceIndependentSize, for sizes, is with the other device-pixel
+// helpers in CoreGui/services/ThemeStyleCache.h.)
 // The window's stored placement: position and size each scaled and rounded,
 // so that storing and restoring at a fractional ratio gives the same
 // rectangle back (the corner forms lose a pixel of width each time).

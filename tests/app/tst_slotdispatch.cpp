@@ -131,8 +131,8 @@ private slots:
         QTest::addColumn<QString>("machine");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("seen");
-        QTest::newRow("F1 without a driver") << "" << int(Qt::Key_F1) << "help";
-        QTest::newRow("F1 gantry") << "gantry" << int(Qt::Key_F1) << "help";
+        QTest::newRow("F1 without a driver") << "" << int(Qt::Key_F1) << "dialog HelpDialog";
+        QTest::newRow("F1 gantry") << "gantry" << int(Qt::Key_F1) << "dialog HelpDialog";
         QTest::newRow("F1 galvo") << "galvo" << int(Qt::Key_F1) << "Galvo frame requested";
         QTest::newRow("F2 gantry") << "gantry" << int(Qt::Key_F2) << "";
         QTest::newRow("F2 galvo") << "galvo" << int(Qt::Key_F2) << "Start requested";
@@ -140,7 +140,7 @@ private slots:
         QTest::newRow("F3 gantry") << "gantry" << int(Qt::Key_F3) << "dialog DeviceSettingsDialog";
         QTest::newRow("F3 galvo") << "galvo" << int(Qt::Key_F3) << "dialog DeviceSettingsDialog_Galvo";
         QTest::newRow("F4 gantry") << "gantry" << int(Qt::Key_F4) << "";
-        QTest::newRow("F4 galvo") << "galvo" << int(Qt::Key_F4) << "help";
+        QTest::newRow("F4 galvo") << "galvo" << int(Qt::Key_F4) << "dialog HelpDialog";
     }
     void functionKeys()
     {
@@ -166,9 +166,7 @@ private slots:
         QStringList events;
         for (const QString& line : LogCapture::lines)
         {
-            if (line == QLatin1String("Help dialog requested"))
-                events.append(QStringLiteral("help"));
-            else if (line == QLatin1String("Galvo frame requested") ||
+            if (line == QLatin1String("Galvo frame requested") ||
                      line == QLatin1String("Start requested"))
                 events.append(line);
         }

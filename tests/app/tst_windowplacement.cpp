@@ -8,6 +8,7 @@
 #include "app/WindowPlacement.h"
 
 #include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/services/ThemeStyleCache.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/ConsoleWidget.h"
