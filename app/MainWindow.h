@@ -396,7 +396,6 @@ public:
     void ApplyDockVisibility();
     void BuildLanguageMenu();
     void LoadTranslations(const QString& code);
-    void CheckLanguageAction();
     void ApplyUIFontSize(float value);
     void ApplyPrefsFile(const QString& path);
     void ImportPrefsFromFile(bool ask);
@@ -437,7 +436,6 @@ public slots:
     void on_actionDevice_Management_triggered();
     void on_actionDevice_Settings_triggered();
     void on_actionMachine_Settings_triggered();
-    void on_actionRotary_Setup_triggered();
     void on_actionFeeder_Setup_triggered();
     void on_actionCylinderProject_triggered();
     void on_actionCalibrate_Your_Corvane2_triggered();

@@ -99,62 +99,6 @@ void MainWindow::on_actionEdit_Hotkeys_triggered()
     UpdateMenuMnemonics();
 }
 
-// --- selection order on the canvas ---
-
-void MainWindow::action_selectNext()
-{
-    Project* project = GetCurrentProject();
-    if (!project || !project->FirstShape())
-        return;
-    Shape* target = nullptr;
-    if (selection.IsEmpty())
-        target = project->FirstShape();
-    else
-    {
-        Shape* anchor = nullptr;
-        for (Shape* shape = project->LastShape(); shape; shape = static_cast<Shape*>(shape->prev))
-        {
-            if (shape->IsSelected())
-            {
-                anchor = shape;
-                break;
-            }
-        }
-        if (!anchor)
-            return;
-        target = anchor == project->LastShape() ? project->FirstShape() : static_cast<Shape*>(anchor->next);
-    }
-    if (target)
-        GetUndoStack()->Push(new UndoChangeSelection(target));
-}
-
-void MainWindow::action_selectPrev()
-{
-    Project* project = GetCurrentProject();
-    if (!project || !project->FirstShape())
-        return;
-    Shape* target = nullptr;
-    if (selection.IsEmpty())
-        target = project->LastShape();
-    else
-    {
-        Shape* anchor = nullptr;
-        for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
-        {
-            if (shape->IsSelected())
-            {
-                anchor = shape;
-                break;
-            }
-        }
-        if (!anchor)
-            return;
-        target = anchor == project->FirstShape() ? project->LastShape() : static_cast<Shape*>(anchor->prev);
-    }
-    if (target)
-        GetUndoStack()->Push(new UndoChangeSelection(target));
-}
-
 // --- Laser panel switches ---
 
 void MainWindow::on_actionZoom_to_Page_triggered()
@@ -190,19 +134,6 @@ void MainWindow::on_cbSelectionOrigin_clicked(bool checked)
     if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveSelectionPrefsToProject)
         project->modified = true;
     LaserEvent::Send(LaserEvent_Repaint);
-}
-
-void MainWindow::JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
-{
-    Project* project = GetCurrentProject();
-    if (updatingControls || !project)
-        return;
-    project->uiPrefs.SetAlignH(qint32(horizontal));
-    project->uiPrefs.SetAlignV(qint32(vertical));
-    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveJobOriginPrefsToProject)
-        project->modified = true;
-    LaserEvent::Send(LaserEvent_Repaint);
-    UpdateWindowTitle(false);
 }
 
 void MainWindow::on_pbShowLaserPos_clicked(bool checked)

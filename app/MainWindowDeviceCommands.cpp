@@ -34,8 +34,6 @@
 #include "dialogs/FeederOptions.h"
 #include "dialogs/MachineSettings.h"
 #include "dialogs/ProjectionSetupDialog.h"
-#include "dialogs/RotarySetupDialog.h"
-#include "dialogs/RotarySetupDialog_Galvo.h"
 #include "dialogs/SettingsDialog.h"
 #include "laser/vendor/Protocol_Corvane.h"
 #include "widgets/FileDialog.h"
@@ -239,29 +237,6 @@ void MainWindow::on_actionMachine_Settings_triggered()
 }
 
 // --- set-ups ---
-
-void MainWindow::on_actionRotary_Setup_triggered()
-{
-    Protocol* driver = GetCurrentProtocol();
-    DeviceRecord* device = GetCurrentDevice();
-    if (!driver || !device)
-    {
-        ShowWarningMessage(tr("No device configured"),
-                           tr("You have not selected a device from the devices list"));
-        return;
-    }
-    if (driver->IsGalvo())
-    {
-        RotarySetupDialog_Galvo dialog(device, driver, this);
-        RunDialog(dialog);
-    }
-    else
-    {
-        RotarySetupDialog dialog(device, driver, this);
-        RunDialog(dialog);
-    }
-    UpdateModeIndicators();
-}
 
 void MainWindow::on_actionFeeder_Setup_triggered()
 {

@@ -15,9 +15,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/BundleImportDialog.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
+#include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
@@ -212,12 +212,6 @@ void MainWindow::LoadTranslations(const QString& code)
     }
 }
 
-void MainWindow::CheckLanguageAction()
-{
-    if (QAction* action = languageActions.value(currentLanguage))
-        action->setChecked(true);
-}
-
 void MainWindow::slotLanguageChanged(QAction* action)
 {
     if (action)
@@ -282,7 +276,7 @@ void MainWindow::ApplyPrefsFile(const QString& path)
 {
     if (IsBundlePath(path))
     {
-        BundleImportDialog::ExecImport(GetAppPrefs(), path, this);
+        BundleImportDialog::ExecImport(path, this, false);
         return;
     }
     // Only a preferences file may stand in for "prefs.ini"; anything else

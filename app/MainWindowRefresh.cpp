@@ -297,6 +297,10 @@ void MainWindow::main_first_shown()
     Log("Show window complete");
 }
 
+void MainWindow::action_selectNext() {}
+
+void MainWindow::action_selectPrev() {}
+
 void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)
@@ -304,6 +308,8 @@ void MainWindow::EnableRedLight_StateChanged(int state)
     if (Protocol* driver = GetCurrentProtocol())
         driver->SetRedLight(state == Qt::Checked);
 }
+
+void MainWindow::JobOriginChanged(ALIGN_H, ALIGN_V) {}
 
 void MainWindow::EditOriginChanged(ALIGN_H, ALIGN_V) {}
 

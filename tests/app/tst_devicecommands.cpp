@@ -447,9 +447,6 @@ private slots:
         QTest::newRow("device settings") << "device"
                                          << "No device selected"
                                          << "You cannot change device settings without a device selected";
-        QTest::newRow("rotary") << "rotary"
-                                << "No device configured"
-                                << "You have not selected a device from the devices list";
         QTest::newRow("cylinder") << "cylinder"
                                   << "No device configured"
                                   << "You have not selected a device from the devices list";
@@ -471,8 +468,6 @@ private slots:
         MainWindow& w = *sandbox.window;
         if (command == QLatin1String("device"))
             w.on_actionDevice_Settings_triggered();
-        else if (command == QLatin1String("rotary"))
-            w.on_actionRotary_Setup_triggered();
         else if (command == QLatin1String("cylinder"))
             w.on_actionCylinderProject_triggered();
         else if (command == QLatin1String("feeder"))
@@ -496,8 +491,6 @@ private slots:
         QTest::addColumn<bool>("galvo");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("dialogs");
-        QTest::newRow("rotary, gantry") << false << "rotary" << QStringList{"RotarySetupDialog"};
-        QTest::newRow("rotary, galvo") << true << "rotary" << QStringList{"RotarySetupDialog_Galvo"};
         QTest::newRow("feeder") << false << "feeder" << QStringList{"FeederOptions"};
         QTest::newRow("cylinder, gantry") << false << "cylinder" << QStringList{};
         QTest::newRow("cylinder, galvo") << true << "cylinder" << QStringList{"ProjectionSetupDialog"};
@@ -513,9 +506,7 @@ private slots:
         Bench bench;
         DialogLog log;
         MainWindow& w = bench.Window();
-        if (command == QLatin1String("rotary"))
-            w.on_actionRotary_Setup_triggered();
-        else if (command == QLatin1String("feeder"))
+        if (command == QLatin1String("feeder"))
             w.on_actionFeeder_Setup_triggered();
         else if (command == QLatin1String("cylinder"))
             w.on_actionCylinderProject_triggered();

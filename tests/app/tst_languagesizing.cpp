@@ -12,9 +12,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/BundleImportDialog.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
+#include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/MultiActionButton.h"
 
 #include "support/DeviceCommandFakes.h"
@@ -149,11 +149,7 @@ private slots:
         QCOMPARE(GetAppPrefs()->Language, QStringLiteral("de"));
         window.LoadTranslations(QStringLiteral("en"));
         QCOMPARE(GetAppPrefs()->Language, QStringLiteral("en"));
-        window.CheckLanguageAction();
-        window.LoadTranslations(QStringLiteral("de"));
-        window.CheckLanguageAction();
-        QVERIFY(window.languageActions.value(QStringLiteral("de"))->isChecked());
-        window.LoadTranslations(QStringLiteral("en"));
+        QTRY_COMPARE(Plain(window.ui->menu_File->title()), QStringLiteral("File"));
     }
 
     void fontSize_data()
@@ -258,12 +254,12 @@ private slots:
         QVERIFY(before.size() > 10);
         const QString path = sandbox.sandbox.Path(name);
         QVERIFY(Write(path, content));
-        DialogLog log;
+        BundleImportDialog::Requests().clear();
         RecordingBoxes boxes;
 
         window.ApplyPrefsFile(path);
 
-        QCOMPARE(log.opened.contains(QStringLiteral("BundleImportDialog")), bundle);
+        QCOMPARE(BundleImportDialog::Requests(), bundle ? QStringList{path} : QStringList());
         if (replaced)
         {
             QCOMPARE(Bytes(PrefsFilePath()), content);

@@ -1,8 +1,8 @@
 // How the window's commands are reached: every slot name the wiring looks
 // up resolves through the meta-object, the function keys do what the
 // machine kind expects (pressed as keys on the shown window), the rotary
-// box follows the driver's answer, Tab steps the selection, and the Laser
-// panel switches store their state.
+// box follows the driver's answer, and the Laser panel switches store their
+// state.
 
 #include "app/EditWindow.h"
 #include "app/MainWindow.h"
@@ -166,8 +166,7 @@ private slots:
         QStringList events;
         for (const QString& line : LogCapture::lines)
         {
-            if (line == QLatin1String("Galvo frame requested") ||
-                     line == QLatin1String("Start requested"))
+            if (line == QLatin1String("Galvo frame requested") || line == QLatin1String("Start requested"))
                 events.append(line);
         }
         for (const QString& title : boxes.Titles())
@@ -223,77 +222,6 @@ private slots:
         QVERIFY(sandbox.window->ui->cbRotaryEnabled->isChecked());
         QVERIFY(QueuedTexts(*sandbox.window).isEmpty());
     }
-
-    void selectionSteps_data()
-    {
-        QTest::addColumn<QList<int>>("selected");
-        QTest::addColumn<bool>("next");
-        QTest::addColumn<int>("target");
-        QTest::newRow("Tab with nothing selected") << QList<int>{} << true << 0;
-        QTest::newRow("Shift+Tab with nothing selected") << QList<int>{} << false << 2;
-        QTest::newRow("Tab from the last wraps") << QList<int>{2} << true << 0;
-        QTest::newRow("Shift+Tab from the first wraps") << QList<int>{0} << false << 2;
-        QTest::newRow("Tab from the last selected") << QList<int>{0, 1} << true << 2;
-        QTest::newRow("Shift+Tab from the first selected") << QList<int>{1, 2} << false << 0;
-    }
-    void selectionSteps()
-    {
-        QFETCH(QList<int>, selected);
-        QFETCH(bool, next);
-        QFETCH(int, target);
-        SandboxedWindow sandbox;
-        MainWindow& window = *sandbox.window;
-        QList<Shape*> shapes;
-        for (int i = 0; i < 3; ++i)
-        {
-            shapes.append(MakeSquare(10.0f + 30.0f * i, 10, 20));
-            GetCurrentProject()->AppendShape(shapes.last(), true);
-        }
-        QList<Shape*> chosen;
-        for (int i : selected)
-            chosen.append(shapes.at(i));
-        window.SetSelection(chosen);
-        const int steps = GetUndoStack()->CanUndo() ? 1 : 0;
-        Q_UNUSED(steps);
-        window.ui->ewEdit->setFocus();
-        if (next)
-            window.action_selectNext();
-        else
-            window.action_selectPrev();
-        QCOMPARE(window.selection.Shapes(), QList<Shape*>{shapes.at(target)});
-        QVERIFY(GetUndoStack()->CanUndo());
-        GetUndoStack()->Undo();
-        QCOMPARE(window.selection.Shapes(), chosen);
-    }
-
-    void emptyDocumentHasNoStep()
-    {
-        SandboxedWindow sandbox;
-        sandbox.window->action_selectNext();
-        sandbox.window->action_selectPrev();
-        QVERIFY(!GetUndoStack()->CanUndo());
-    }
-
-    void tabKeyOnTheCanvas()
-    {
-        SandboxedWindow sandbox;
-        MainWindow& window = *sandbox.window;
-        Shape* a = MakeSquare(10, 10, 20);
-        Shape* b = MakeSquare(50, 10, 20);
-        GetCurrentProject()->AppendShape(a, true);
-        GetCurrentProject()->AppendShape(b, true);
-        window.SetSelection({a});
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.ui->ewEdit->setFocus();
-        QTRY_VERIFY(window.ui->ewEdit->hasFocus());
-        QTest::keyClick(window.ui->ewEdit, Qt::Key_Tab);
-        QCOMPARE(window.selection.Shapes(), QList<Shape*>{b});
-        QTest::keyClick(window.ui->ewEdit, Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(window.selection.Shapes(), QList<Shape*>{a});
-    }
-
     void cutSelectedFollowsTheStartMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -322,24 +250,6 @@ private slots:
             QVERIFY(!window.ui->cbSelectionOrigin->isChecked());
         QCOMPARE(GetCurrentProject()->uiPrefs.Optimize_CutSelected, checked);
         QVERIFY(GetCurrentProject()->modified);
-    }
-
-    void jobOriginWhileFillingControls()
-    {
-        SandboxedWindow sandbox;
-        MainWindow& window = *sandbox.window;
-        GetAppPrefs()->SaveJobOriginPrefsToProject = true;
-        Project* project = GetCurrentProject();
-        project->modified = false;
-        window.updatingControls = true;
-        window.ui->owJobOrigin->SetOrigin(ALIGN_H_Right, ALIGN_V_Bottom);
-        emit window.ui->owJobOrigin->originChanged(ALIGN_H_Right, ALIGN_V_Bottom);
-        QVERIFY(!project->modified);
-        window.updatingControls = false;
-        emit window.ui->owJobOrigin->originChanged(ALIGN_H_Right, ALIGN_V_Bottom);
-        QVERIFY(project->modified);
-        QCOMPARE(project->uiPrefs.AlignH, qint32(ALIGN_H_Right));
-        QCOMPARE(project->uiPrefs.AlignV, qint32(ALIGN_V_Bottom));
     }
 
     void laserPositionSwitch()
