@@ -556,3 +556,32 @@ act corvane/calibration.png -strokewidth 6 -draw "line 64,20 64,108" -draw "poly
     -draw "polyline 48,92 64,108 80,92" -draw "line 30,64 98,64"
 act corvane/lensClean.png -strokewidth 6 -draw "circle 58,64 58,28" -strokewidth 5 \
     -draw "line 96,26 96,46" -draw "line 86,36 106,36"
+# The measure window's ruler and the buttons of the alignment and boolean
+# assistants, 128 x 128: grey shapes lined up on a blue guide line, and two
+# overlapping squares with the kept area in blue.
+icon "$RES/icons/ruler-120.png" -fill "#F1C40F" -stroke "#7F6000" -strokewidth 4 \
+    -draw "polygon 8,92 92,8 120,36 36,120" -stroke "#7F6000" -strokewidth 4 \
+    -draw "line 30,70 42,82" -draw "line 46,54 54,62" -draw "line 58,42 70,54" -draw "line 74,26 82,34"
+align() {
+    out="$1"; guide="$2"; shift 2
+    icon "$RES/icons/$out" -fill "#7F8C8D" "$@" -stroke "#2980B9" -strokewidth 6 -draw "$guide"
+}
+align align-left-128.png "line 14,8 14,120" -draw "rectangle 14,20 100,50" -draw "rectangle 14,70 70,100"
+align align-right-128.png "line 114,8 114,120" -draw "rectangle 28,20 114,50" -draw "rectangle 58,70 114,100"
+align align-top-128.png "line 8,14 120,14" -draw "rectangle 20,14 50,100" -draw "rectangle 70,14 100,70"
+align align-bottom-128.png "line 8,114 120,114" -draw "rectangle 20,28 50,114" -draw "rectangle 70,58 100,114"
+align align-center-128.png "line 64,8 64,120" -draw "rectangle 21,20 107,50" -draw "rectangle 36,70 92,100"
+align align-h-center-128.png "line 8,64 120,64" -draw "rectangle 20,21 50,107" -draw "rectangle 70,36 100,92"
+align center-both-icon-128.png "line 64,8 64,120" -draw "rectangle 24,24 104,104" -fill "#BDC3C7" \
+    -draw "rectangle 44,44 84,84" -stroke "#2980B9" -strokewidth 6 -draw "line 8,64 120,64"
+boolean() {
+    out="$1"; shift
+    icon "$RES/icons/$out" -fill none -stroke "#2C3E50" -strokewidth 4 \
+        -draw "rectangle 12,12 80,80" -draw "rectangle 48,48 116,116" -stroke none -fill "#2980B9" "$@"
+}
+boolean bool-union.png -draw "polygon 14,14 78,14 78,50 114,50 114,114 50,114 50,78 14,78"
+boolean bool-intersection.png -draw "rectangle 50,50 78,78"
+boolean bool-difference.png -draw "polygon 14,14 78,14 78,46 46,46 46,78 14,78"
+boolean bool-difference2.png -draw "polygon 82,50 114,50 114,114 50,114 50,82 82,82"
+icon "$RES/icons/undo-5-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 \
+    -draw "arc 24,28 108,112 180,450" -fill "#2C3E50" -stroke none -draw "polygon 6,60 42,60 24,88"

@@ -5,7 +5,9 @@
 QNumEdit::QNumEdit(QWidget* parent, QNumEditChange* listener)
     : QFrame(parent), ui(std::make_unique<Ui::QNumEdit>()), m_listener(listener)
 {
+    m_updating = true;
     ui->setupUi(this);
+    m_updating = false;
 }
 
 QNumEdit::~QNumEdit() = default;

@@ -5,9 +5,12 @@
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "app/tools/MeasureTool.h"
+#include "dialogs/MeasureToolDialog.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
 #include <QtTest>
 
 #include <cmath>
@@ -17,27 +20,10 @@ Q_DECLARE_METATYPE(Point2)
 
 namespace
 {
-// Stands in for the measure dialog: records what it is told.
-class FakeMeasureDialog : public QObject
+QString Label(const MeasureToolDialog& dialog, const char* name)
 {
-public:
-    void SetShape(Shape* shape)
-    {
-        calls.append(QStringLiteral("shape %1").arg(shape ? names.value(shape) : QStringLiteral("-")));
-    }
-    void SetSegment(Shape* shape, int segment)
-    {
-        calls.append(QStringLiteral("segment %1 %2").arg(names.value(shape)).arg(segment));
-    }
-    void SetPoints(const Point2& a, const Point2& b)
-    {
-        calls.append(QStringLiteral("points %1 %2").arg(Text(a), Text(b)));
-        end = b;
-    }
-    QStringList calls;
-    QHash<Shape*, QString> names;
-    Point2 end;
-};
+    return dialog.findChild<QLabel*>(QLatin1String(name))->text();
+}
 
 // Rotated by `angle` (counter-clockwise, radians) about c and scaled by s.
 Point2 Turned(const Point2& p, const Point2& c, double angle, double s)
@@ -74,24 +60,28 @@ private slots:
     {
         QFETCH(Point2, to);
         QFETCH(Point2, end);
+        QLocale::setDefault(QLocale::c());
         ToolRig rig;
         auto* tool = rig.Use<MeasureTool>(Tool_Measure);
-        FakeMeasureDialog dialog;
+        MeasureToolDialog dialog;
         tool->SetDialog(LinkMeasureDialog(&dialog));
         tool->MousePress(Point2(0, 0));
         rig.held = Qt::ShiftModifier;
         tool->MouseMove(to);
-        QVERIFY2(Near(dialog.end, end), qPrintable(Text(dialog.end)));
-        QCOMPARE(dialog.calls.last(), QStringLiteral("points %1 %2").arg(Text(Point2(0, 0)), Text(end)));
+        QVERIFY2(Near(tool->EndPoint(), end), qPrintable(Text(tool->EndPoint())));
+        QCOMPARE(dialog.CurrentMode(), int(MeasureToolDialog::ModePoints));
+        QCOMPARE(Label(dialog, "lblStartPt"), QStringLiteral("0.00x, 0.00y"));
+        QCOMPARE(Label(dialog, "lblEndPt"),
+                 QStringLiteral("%1x, %2y").arg(double(end.x), 0, 'f', 2).arg(double(end.y), 0, 'f', 2));
     }
 
     void measureHoverAndRelease()
     {
+        QLocale::setDefault(QLocale::c());
         ToolRig rig;
-        PathShape* square = rig.document.Add(MakeSquare(100, 100, 40, rig.layer.get()));
+        rig.document.Add(MakeSquare(100, 100, 40, rig.layer.get()));
         auto* tool = rig.Use<MeasureTool>(Tool_Measure);
-        FakeMeasureDialog dialog;
-        dialog.names.insert(square, QStringLiteral("square"));
+        MeasureToolDialog dialog;
 
         // Without a dialog moves are ignored.
         tool->MouseMove(Point2(120, 100.5f));
@@ -99,38 +89,45 @@ private slots:
 
         tool->SetDialog(LinkMeasureDialog(&dialog));
         tool->MouseMove(Point2(120, 100.5f));
-        tool->MouseMove(Point2(121, 100.5f)); // the same segment: told once
+        QCOMPARE(dialog.CurrentMode(), int(MeasureToolDialog::ModeSegment));
+        QCOMPARE(Label(dialog, "lblStartPt"), QStringLiteral("100.00x, 100.00y"));
+        QCOMPARE(Label(dialog, "lblEndPt"), QStringLiteral("140.00x, 100.00y"));
+        QCOMPARE(Label(dialog, "lblArea"), QStringLiteral("1600.00 mm^2"));
         tool->MouseMove(Point2(140.5f, 120));
         // Beyond "ClickSelTolerance" (3 pixels, 2.4 mm): the last one stays.
         tool->MouseMove(Point2(146, 120));
-        QCOMPARE(dialog.calls,
-                 (QStringList{QStringLiteral("segment square 0"), QStringLiteral("segment square 1")}));
         QCOMPARE(tool->HoveredSegment(), 1);
+        QCOMPARE(Label(dialog, "lblStartPt"), QStringLiteral("140.00x, 100.00y"));
+        QCOMPARE(Label(dialog, "lblAngle"), QStringLiteral("90.0°"));
 
         // A drag shows the distance; the release the hovered shape.
         tool->MousePress(Point2(146, 120));
         tool->MouseMove(Point2(150, 120));
+        QCOMPARE(Label(dialog, "lblLength"), QStringLiteral("4.00 mm"));
+        QVERIFY(Label(dialog, "lblArea").isEmpty());
         tool->MouseRelease(Point2(150, 120));
-        QCOMPARE(
-            dialog.calls.mid(2),
-            (QStringList{QStringLiteral("points %1 %2").arg(Text(Point2(146, 120)), Text(Point2(150, 120))),
-                         QStringLiteral("shape square")}));
+        QCOMPARE(dialog.CurrentMode(), int(MeasureToolDialog::ModeShape));
+        QCOMPARE(Label(dialog, "lblArea"), QStringLiteral("1600.00 mm^2"));
+        QCOMPARE(Label(dialog, "lblLength"), QStringLiteral("4.00 mm"));
         QVERIFY(rig.UndoNames().isEmpty());
 
         // Undo forgets the hovered shape (it may be gone): nothing is shown.
         tool->Cancel();
         tool->MouseRelease(Point2(150, 120));
-        QCOMPARE(dialog.calls.last(), QStringLiteral("shape -"));
+        QCOMPARE(dialog.CurrentMode(), int(MeasureToolDialog::ModeNothing));
+        QVERIFY(Label(dialog, "lblArea").isEmpty());
     }
 
     void measureDialogGone()
     {
         ToolRig rig;
+        rig.document.Add(MakeSquare(100, 100, 40, rig.layer.get()));
         auto* tool = rig.Use<MeasureTool>(Tool_Measure);
-        auto* dialog = new FakeMeasureDialog;
+        auto* dialog = new MeasureToolDialog;
         tool->SetDialog(LinkMeasureDialog(dialog));
         delete dialog;
         // Calls into a closed dialog do nothing.
+        tool->MouseMove(Point2(120, 100.5f));
         tool->MousePress(Point2(0, 0));
         tool->MouseMove(Point2(5, 0));
         tool->MouseRelease(Point2(5, 0));

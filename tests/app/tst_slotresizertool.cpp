@@ -3,6 +3,7 @@
 // flag and the modes turn the arrows; rectangles; entries it cannot draw;
 // and a tool that Escape does not end.
 
+#include "CoreGui/geometry/SlotResizer.h"
 #include "app/tools/SlotResizerTool.h"
 #include "support/EditingToolFixtures.h"
 
@@ -10,25 +11,6 @@
 
 namespace
 {
-// Stands in for the slot resizer record of the resize dialog.
-struct FakeSlotCandidate
-{
-    Shape* shape = nullptr;
-    qint32 index = 0;
-    quint8 kind = 0; // 1: depth or tab height
-    quint8 reversed = 0;
-    quint8 wholeShape = 0;
-    float scale = 1.0f;
-};
-
-struct FakeSlotResizer
-{
-    float oldSize = 3.0f;
-    float newSize = 4.0f;
-    qint32 mode = 0;
-    QList<FakeSlotCandidate> candidates;
-};
-
 // A 60 x 40 mm plate with a notch 3 mm wide and 5 mm deep in its top edge;
 // primitive 4 is the notch's bottom, 3 and 5 its sides.
 PathShape* NotchedPlate()
@@ -46,6 +28,9 @@ struct SlotRig : ToolRig
         canvas->SetView(16.0f, Point2(131.5f, 137.5f));
         plate = AddSelected(NotchedPlate());
         tool = Use<SlotResizerTool>(Tool_SlotResizer);
+        resizer.oldSize = 3.0f;
+        resizer.newSize = 4.0f;
+        resizer.mode = SlotResizer::SlotWidth;
     }
     QColor At(const QImage& frame, const Point2& world, QPointF offset = QPointF()) const
     {
@@ -53,7 +38,7 @@ struct SlotRig : ToolRig
     }
     PathShape* plate = nullptr;
     SlotResizerTool* tool = nullptr;
-    FakeSlotResizer resizer;
+    SlotResizer resizer;
 };
 
 bool IsBlue(const QColor& c)
@@ -106,7 +91,7 @@ private slots:
         rig.resizer.oldSize = oldSize;
         rig.resizer.newSize = newSize;
         rig.resizer.mode = mode;
-        FakeSlotCandidate slot;
+        SlotCandidate slot;
         slot.shape = rig.plate;
         slot.index = 4;
         slot.reversed = reversed ? 1 : 0;
@@ -133,13 +118,32 @@ private slots:
         QVERIFY(!IsBlue(rig.At(frame, left, QPointF(-14, 0))));
     }
 
+    // The engine's own search feeds the preview.
+    void previewOfTheSlotsFound()
+    {
+        SlotRig rig;
+        rig.resizer.SetTolerance(0.1f);
+        rig.resizer.SetShapes({rig.plate});
+        rig.resizer.FindSlots();
+        QCOMPARE(rig.resizer.candidates.size(), 1);
+        QCOMPARE(rig.resizer.candidates.first().index, 4);
+        rig.tool->SetParameters(LinkSlotResizer(&rig.resizer));
+        const QImage frame = rig.Frame();
+        QVERIFY(IsBlue(rig.At(frame, Point2(133, 138.75f))));
+        QVERIFY(IsBlue(rig.At(frame, Point2(130, 138.75f))));
+        QVERIFY(IsRed(rig.At(frame, Point2(131.5f, 135))));
+        // 3 to 4: the sides go apart.
+        QVERIFY(IsBlue(rig.At(frame, Point2(133, 137.5f), QPointF(6, 0))));
+        QVERIFY(IsBlue(rig.At(frame, Point2(130, 137.5f), QPointF(-6, 0))));
+    }
+
     void slotDepth()
     {
         SlotRig rig;
         rig.resizer.mode = 1;
         rig.resizer.oldSize = 5.0f;
         rig.resizer.newSize = 6.0f;
-        FakeSlotCandidate slot;
+        SlotCandidate slot;
         slot.shape = rig.plate;
         slot.index = 4;
         slot.kind = 1;
@@ -166,7 +170,7 @@ private slots:
         for (qint32 i = 0; i < 4; ++i)
             hole->prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 4));
         hole->InvalidateGeometry();
-        FakeSlotCandidate whole;
+        SlotCandidate whole;
         whole.shape = hole;
         whole.index = 0; // sides 1-2 and 3-0 move
         whole.wholeShape = 1;
@@ -198,11 +202,11 @@ private slots:
         SlotRig rig;
         PathShape* triangle =
             rig.AddSelected(MakePolyline({Point2(125, 130), Point2(128, 130), Point2(126, 133)}, true));
-        FakeSlotCandidate slot;
+        SlotCandidate slot;
         slot.shape = triangle;
         slot.index = 1;
         rig.resizer.candidates.append(slot);
-        FakeSlotCandidate asRectangle = slot;
+        SlotCandidate asRectangle = slot;
         asRectangle.wholeShape = 1;
         rig.resizer.candidates.append(asRectangle);
         rig.tool->SetParameters(LinkSlotResizer(&rig.resizer));

@@ -196,7 +196,16 @@ public:
         if (rotate)
             rotate(radians);
     }
-    void RunCommand(Command command) override { commands.append(command); }
+    void RunCommand(Command command) override
+    {
+        commands.append(command);
+        if (onCommand)
+            onCommand(command);
+    }
+    // --- The assistants: the window's commands run, when a test gives them.
+    std::function<void(Command)> onCommand;
+    std::function<bool(int)> onBoolean;
+    bool BooleanSelected(int operation) override { return onBoolean ? onBoolean(operation) : false; }
     bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled, std::function<void(int)> closed) override
     {
         if (modelessOpen || refuseModeless)

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -71,6 +72,7 @@ private slots:
     void xyLabelsFocusTheirEntry();
     void xyUnitLabels();
     void numEditReportsChangedText();
+    void numEditOncePerFinishedEdit();
     void spinBoxLeavesShortcuts();
     void deleteShortcutWinsOverTheSpinBox_data();
     void deleteShortcutWinsOverTheSpinBox();
@@ -222,6 +224,47 @@ void TestInputWidgets::numEditReportsChangedText()
     QCOMPARE(box->decimals(), 1);
     edit.setLabel(QStringLiteral("Power"));
     QCOMPARE(edit.findChild<QLabel*>(QStringLiteral("lblName"))->text(), QStringLiteral("Power"));
+}
+
+void TestInputWidgets::numEditOncePerFinishedEdit()
+{
+    EditListener listener;
+    QNumEdit edit(nullptr, &listener);
+    QCOMPARE(edit.frameShape(), QFrame::NoFrame);
+    const QMargins margins = edit.layout()->contentsMargins();
+    QCOMPARE(margins, QMargins(2, 0, 1, 0));
+    QVERIFY(edit.findChild<QLabel*>(QStringLiteral("lblName"))->alignment().testFlag(Qt::AlignRight));
+    edit.setRange(-360.0f, 360.0f);
+    edit.setDecimals(2);
+    edit.setValue(15.0f);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    auto* box = edit.findChild<KWSpinBox*>(QStringLiteral("sbValue"));
+    QLineEdit* line = box->findChild<QLineEdit*>();
+    box->setFocus();
+
+    // Enter on the text the program set: nobody is told.
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(listener.values.isEmpty());
+    // A typed value: once per finished edit, and again for each further one
+    // until the program sets a value.
+    Commit(box, QStringLiteral("30"));
+    QCOMPARE(listener.values, QList<float>{30.0f});
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(listener.values, (QList<float>{30.0f, 30.0f}));
+    Commit(box, QStringLiteral("-45.5"));
+    QCOMPARE(listener.values, (QList<float>{30.0f, 30.0f, -45.5f}));
+    // The program sets a value: its text is the one that counts again.
+    edit.setValue(90.0f);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(listener.values.size(), 3);
+    // Arrow steps alone report nothing until the edit is finished.
+    QTest::keyClick(line, Qt::Key_Up);
+    QCOMPARE(listener.values.size(), 3);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(listener.values.size(), 4);
+    QCOMPARE(listener.values.last(), 91.0f);
 }
 
 void TestInputWidgets::spinBoxLeavesShortcuts()

@@ -238,6 +238,7 @@ private slots:
         const QString dialogShot = folder + QStringLiteral("/cutsettingslist-dialog.png");
         // The colour swatch shows the clicked layer's colour once the dialog
         // is painted.
+        QVERIFY(WaitForLine(QStringLiteral("SWATCH ")));
         const QStringList swatch = Line(QStringLiteral("SWATCH ")).split(QLatin1Char(' '));
         QCOMPARE(swatch.size(), 4);
         QImage shot;
