@@ -254,6 +254,26 @@ private slots:
                      10000),
                  qPrintable(QStringLiteral("windows before: %1").arg(before)));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+        // Keys whose X delivery may differ from the form's texts: reported,
+        // the texts stay as they are.
+        for (const char* key : {"Pause", "ctrl+Cancel", "super+ctrl+shift+a"})
+        {
+            QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main->id}));
+            harness.lines.clear();
+            // Zoom In after the key: once it has run, so has the key.
+            QVERIFY(Xdo({QStringLiteral("key"), QString::fromLatin1(key), QStringLiteral("ctrl+equal")}));
+            QVERIFY(harness.WaitFor(QStringLiteral("triggered actionZoom_In"), 10000));
+            QStringList triggered;
+            for (const QString& line : harness.lines)
+            {
+                if (line.startsWith(QLatin1String("triggered ")) && line != QLatin1String("triggered actionZoom_In"))
+                    triggered.append(line.mid(10));
+            }
+            qInfo("xdotool key %s under Xvfb ran: %s", key,
+                  triggered.isEmpty() ? "nothing" : qPrintable(triggered.join(QLatin1String(", "))));
+        }
+        QCOMPARE(harness.process.state(), QProcess::Running);
     }
 };
 

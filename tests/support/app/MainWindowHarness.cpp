@@ -7,7 +7,8 @@
 // Once shown it prints "window <x> <y> <width> <height>" and "ready"; with
 // "--hotkeys" it then opens the hot-key editor and, once that shows, prints
 // the screen rectangles of its first command row, key entry and search box
-// ("row", "keyentry", "search") and "editor". With "--screens" it first
+// ("row", "keyentry", "search") and "editor". Every command run prints
+// "triggered <object name>". With "--screens" it first
 // prints "screen <name> <x> <y> <width> <height> <ratio>" for every screen.
 // Closing the window, or the test closing the standard input, ends it.
 
@@ -97,6 +98,18 @@ int main(int argc, char** argv)
     // Any free port: the tests of the real command port run beside this.
     MainWindow::SetCommandPorts(0, 0);
     auto window = std::make_unique<MainWindow>();
+    // Which keys X delivers as which commands.
+    for (QAction* action : window->findChildren<QAction*>())
+    {
+        if (action->objectName().isEmpty())
+            continue;
+        QObject::connect(action, &QAction::triggered, action,
+                         [action]
+                         {
+                             std::printf("triggered %s\n", qPrintable(action->objectName()));
+                             std::fflush(stdout);
+                         });
+    }
     window->show();
     QTimer::singleShot(300, window.get(),
                        [&window, &args]
