@@ -1,7 +1,8 @@
 // The program's window comes back where the user left it: started under a
-// real X server, moved and resized with xdotool, closed with Ctrl+Q; the
-// stored placement is read back by python3 and the next start maps the
-// window at the same place and size.
+// real X server split into two monitors by xrandr, moved and resized with
+// xdotool, closed with Ctrl+Q; the stored placement is read back by python3
+// and the next start maps the window at the same place and size, on the
+// same monitor.
 
 #include "support/Python.h"
 #include "support/WindowTesting.h"
@@ -42,6 +43,20 @@ bool Xdo(const QStringList& arguments)
     return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
 }
 
+// Base64 of the MD5 digest of `bytes`, by the shell's tools.
+QString ShellHash(const QByteArray& bytes)
+{
+    QProcess process;
+    process.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("md5sum | cut -d' ' -f1 | xxd -r -p | base64")});
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("<no shell>");
+    process.write(bytes);
+    process.closeWriteChannel();
+    process.waitForFinished(10000);
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
 // The program's largest visible window (wider than the splash).
 std::optional<ShownWindow> MainWindowOf(qint64 pid)
 {
@@ -73,22 +88,95 @@ struct Program
         }
     }
 };
+
+// The monitors of the test's own X server, side by side on one screen.
+const QRect kLeftMonitor(0, 0, 2000, 1200);
+const QRect kRightMonitor(2000, 0, 2000, 1200);
 } // namespace
 
 class TestPlacementWindow : public QObject
 {
     Q_OBJECT
 
+    // An X server of the test's own, large enough for two monitors that each
+    // hold the window; it does not reset between clients, so the monitors
+    // stay while no program is connected.
+    QProcess server;
+
 private slots:
-    void comesBackWhereItWasLeft()
+    void initTestCase()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("4000x1200x24"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        QVERIFY(server.waitForStarted(10000));
+        QByteArray number;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                server.waitForReadyRead(50);
+                number += server.readAllStandardOutput();
+                return number.contains('\n') || server.state() != QProcess::Running;
+            },
+            20000));
+        QVERIFY2(number.trimmed().toInt() >= 0 && !number.trimmed().isEmpty(), number.constData());
+        qputenv("DISPLAY", ":" + number.trimmed());
+
+        // The screen's own output goes to the left monitor, the right one has none.
+        QByteArray out;
+        int code = -1;
+        QVERIFY(RunTool(QStringLiteral("xrandr"),
+                        {QStringLiteral("--setmonitor"), QStringLiteral("Left"),
+                         QStringLiteral("2000/529x1200/317+0+0"), QStringLiteral("screen")},
+                        out, 10000, &code));
+        QCOMPARE(code, 0);
+        QVERIFY(RunTool(QStringLiteral("xrandr"),
+                        {QStringLiteral("--setmonitor"), QStringLiteral("Right"),
+                         QStringLiteral("2000/529x1200/317+2000+0"), QStringLiteral("none")},
+                        out, 10000, &code));
+        QCOMPARE(code, 0);
+        QVERIFY(RunTool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}, out, 10000, &code));
+        const QString monitors = QString::fromUtf8(out);
+        QVERIFY2(monitors.contains(QLatin1String("Monitors: 2")) &&
+                     monitors.contains(QLatin1String("Left 2000/529x1200/317+0+0")) &&
+                     monitors.contains(QLatin1String("Right 2000/529x1200/317+2000+0")),
+                 qPrintable(monitors));
+    }
+    void cleanupTestCase()
+    {
+        server.terminate();
+        if (!server.waitForFinished(10000))
+        {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    void comesBackWhereItWasLeft_data()
+    {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QString>("monitor");
+        // Physical pixels at scale 1 from the monitor's top-left.
+        QTest::addColumn<QString>("stored");
+        // Above the window's minimum size, which Qt keeps when it places it.
+        QTest::newRow("left monitor") << QRect(200, 100, 1500, 950) << "Left"
+                                      << "200 100 1500 950 1.0";
+        QTest::newRow("right monitor") << QRect(kRightMonitor.left() + 120, 80, 1600, 1000) << "Right"
+                                       << "120 80 1600 1000 1.0";
+    }
+    void comesBackWhereItWasLeft()
+    {
+        QFETCH(QRect, placed);
+        QFETCH(QString, monitor);
+        QFETCH(QString, stored);
         TestHome home;
         QVERIFY(home.Prepare());
         const QString settings = home.dir.filePath(QStringLiteral("settings"));
         QVERIFY(WriteFixture(settings));
-        // Above the window's minimum size, which Qt keeps when it places it.
-        const QRect placed(200, 100, 1500, 950);
+        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
 
         {
             Program first;
@@ -103,6 +191,13 @@ private slots:
                          30000),
                      "no main window");
             QVERIFY2(window, "the program ended");
+            // It starts on the left monitor.
+            QVERIFY2(kLeftMonitor.contains(QPoint(window->x, window->y)),
+                     qPrintable(QStringLiteral("at %1, %2, %3 x %4")
+                                    .arg(window->x)
+                                    .arg(window->y)
+                                    .arg(window->width)
+                                    .arg(window->height)));
             QVERIFY(Xdo({QStringLiteral("windowsize"), QStringLiteral("--sync"), window->id,
                          QString::number(placed.width()), QString::number(placed.height())}));
             QVERIFY(Xdo({QStringLiteral("windowmove"), QStringLiteral("--sync"), window->id,
@@ -115,27 +210,26 @@ private slots:
                 },
                 10000));
             QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
-            const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
             if (!keep.isEmpty())
-                Screenshot(keep + QStringLiteral("/placement_moved.png"));
+                Screenshot(keep + QStringLiteral("/placement_moved_") + tag + QStringLiteral(".png"));
             QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
             QVERIFY(first.process.waitForFinished(30000));
             QCOMPARE(first.process.exitCode(), 0);
         }
 
-        // What was stored, read by python3: physical pixels at scale 1 from
-        // the screen's top-left, and the screen's hash.
+        // What was stored, read by python3, and the monitor's hash.
         QByteArray out;
         QString error;
         QVERIFY2(RunPython(QStringLiteral(
                                "import json, sys\n"
                                "p = json.load(open(sys.stdin.readline().strip()))\n"
                                "print(int(p['WindowPosX']), int(p['WindowPosY']), int(p['WindowSizeX']),"
-                               " int(p['WindowSizeY']), float(p['WindowScale']), len(p['WindowScreenHash']),"
+                               " int(p['WindowSizeY']), float(p['WindowScale']), p['WindowScreenHash'],"
                                " len(p['WindowState']) > 0)\n"),
                            (settings + QStringLiteral("/prefs.ini")).toUtf8() + '\n', out, error),
                  qPrintable(error));
-        QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("200 100 1500 950 1.0 24 True"));
+        QCOMPARE(QString::fromUtf8(out).trimmed(),
+                 stored + QLatin1Char(' ') + ShellHash(monitor.toLatin1()) + QStringLiteral(" True"));
 
         Program second;
         QVERIFY(second.Start(home, settings));
@@ -179,12 +273,12 @@ private slots:
                 return !shot.isNull() && lightShare(placed.x() + 2, placed.y() + 2) > 0.6;
             },
             15000);
-        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
         if (!keep.isEmpty() && !shot.isNull())
-            shot.save(keep + QStringLiteral("/placement_restored.png"));
+            shot.save(keep + QStringLiteral("/placement_restored_") + tag + QStringLiteral(".png"));
         QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size(), QSize(4000, 1200));
         QVERIFY2(lightShare(placed.x() + 2, placed.y() + 2) > 0.6, "no menu strip at the restored place");
-        QVERIFY2(lightShare(placed.x() - 190, placed.y() + 2, 180) < 0.1, "window drawn left of its place");
+        QVERIFY2(lightShare(placed.x() - 110, placed.y() + 2, 100) < 0.1, "window drawn left of its place");
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         QVERIFY(second.process.waitForFinished(30000));
