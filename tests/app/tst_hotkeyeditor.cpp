@@ -245,6 +245,27 @@ private slots:
             QVERIFY(editor.ksEditKey->keySequence().isEmpty());
     }
 
+    void leavingTheEntryChangesNothing()
+    {
+        HotKeyEditor editor;
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(SelectCategory(editor, QStringLiteral("File Menu")));
+        QVERIFY(SelectCommand(editor, QStringLiteral("action_New")));
+        QSignalSpy finished(editor.ksEditKey, &QKeySequenceEdit::editingFinished);
+        editor.ksEditKey->setFocus();
+        QTRY_VERIFY(editor.ksEditKey->hasFocus() || editor.ksEditKey->isAncestorOf(QApplication::focusWidget()));
+        editor.leSearch->setFocus();
+        QTRY_VERIFY(editor.leSearch->hasFocus());
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(editor.lblStatus->text(), QString());
+        QCOMPARE(editor.ksEditKey->keySequence(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(window->Action("action_New")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    }
+
     void clearingADefaultWritesAnEmptyKey()
     {
         HotKeyEditor editor;

@@ -198,6 +198,7 @@ private slots:
             shot.save(keep + QStringLiteral("/hotkey_editor_left.png"));
         QCOMPARE(green, 0);
 
+        QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editors.first()}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY(PollUntil([] { return WindowsNamed(QStringLiteral("^Hotkey Editor$")).isEmpty(); }, 10000));
     }
@@ -229,9 +230,14 @@ private slots:
 
         // F3: the device settings of the current device.
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("F3")}));
-        QVERIFY2(
-            PollUntil([] { return !WindowsNamed(QStringLiteral("^Device Settings$")).isEmpty(); }, 15000),
-            "F3 opened no device settings");
+        QStringList settingsWindows;
+        QVERIFY2(PollUntil(
+                     [&]
+                     { return !(settingsWindows = WindowsNamed(QStringLiteral("^Device Settings$"))).isEmpty(); },
+                     15000),
+                 "F3 opened no device settings");
+        // Without a window manager the new dialog need not have the focus yet.
+        QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), settingsWindows.first()}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY(PollUntil([] { return WindowsNamed(QStringLiteral("^Device Settings$")).isEmpty(); }, 10000));
 
