@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QMainWindow>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -153,6 +154,71 @@ private slots:
         QCOMPARE(LogicalToPhysicalRect(QRect(QPoint(100, 50), QPoint(699, 449)), 1.5),
                  QRect(QPoint(150, 75), QPoint(1048, 673)));
         QCOMPARE(DeviceIndependentSize(QSize(900, 601), 1.5), QSize(600, 400));
+    }
+
+    void pinnedDockWidths_data()
+    {
+        QTest::addColumn<double>("saved");
+        QTest::addColumn<double>("current");
+        QTest::addColumn<QSize>("floatingAfter");
+        QTest::addColumn<int>("dockedMaximum");
+        QTest::addColumn<bool>("oldKept");
+        // A floating 201 x 100 panel; a docked one between 150 and 500 wide.
+        QTest::newRow("1.5 over 1") << 1.5 << 1.0 << QSize(302, 150) << 150 << true;
+        QTest::newRow("1 over 1.5") << 1.0 << 1.5 << QSize(134, 67) << 150 << true;
+        QTest::newRow("same ratio") << 1.5 << 1.5 << QSize(201, 100) << 500 << false;
+        QTest::newRow("nothing saved counts as the current") << 0.0 << 1.5 << QSize(201, 100) << 500 << false;
+        QTest::newRow("no current ratio") << 1.5 << 0.0 << QSize(201, 100) << 500 << false;
+    }
+    void pinnedDockWidths()
+    {
+        QFETCH(double, saved);
+        QFETCH(double, current);
+        QFETCH(QSize, floatingAfter);
+        QFETCH(int, dockedMaximum);
+        QFETCH(bool, oldKept);
+        QMainWindow window;
+        auto* floating = new QDockWidget(QStringLiteral("Floating"), &window);
+        auto* docked = new QDockWidget(QStringLiteral("Docked"), &window);
+        auto* fixed = new QDockWidget(QStringLiteral("Fixed"), &window);
+        window.addDockWidget(Qt::RightDockWidgetArea, docked);
+        window.addDockWidget(Qt::RightDockWidgetArea, fixed);
+        window.addDockWidget(Qt::LeftDockWidgetArea, floating);
+        floating->setFloating(true);
+        floating->resize(201, 100);
+        docked->setMinimumWidth(150);
+        docked->setMaximumWidth(500);
+        fixed->setFixedWidth(180);
+
+        PinDockWidthsForScale(&window, saved, current);
+
+        QCOMPARE(floating->size(), floatingAfter);
+        QCOMPARE(docked->maximumWidth(), dockedMaximum);
+        QCOMPARE(docked->property("OldMaxWidth").isValid(), oldKept);
+        if (oldKept)
+            QCOMPARE(docked->property("OldMaxWidth").toInt(), 500);
+        QCOMPARE(fixed->maximumWidth(), 180);
+        QVERIFY(!fixed->property("OldMaxWidth").isValid());
+    }
+
+    void restoredAtAnotherScaleUnpinsTheDocks()
+    {
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        window.setMinimumSize(100, 100);
+        window.ui->dwCuts->setMaximumWidth(640);
+        window.consoleDock->setMinimumWidth(120);
+        GetAppPrefs()->WindowState = window.saveState(0);
+        StorePlacement(QRect(150, 75, 900, 600), 1.5, ScreenHash(Screen(0)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.screen(), Screen(0));
+        // Pinned while Qt laid the docks out at the new scale, then free again.
+        QCOMPARE(window.ui->dwCuts->property("OldMaxWidth").toInt(), 640);
+        QCOMPARE(window.ui->dwCuts->maximumWidth(), 640);
+        // No limit of its own: pinned it would stay at its minimum.
+        QVERIFY2(window.consoleDock->maximumWidth() > 100000,
+                 qPrintable(QString::number(window.consoleDock->maximumWidth())));
     }
 
     void restored_data()
