@@ -297,7 +297,10 @@ private slots:
     {
         PrintAndCutRig rig;
         rig.Select({rig.Square(0, 0, 10), rig.Square(20, 0, 10)});
-        rig.window->ui->actionSet_First_Target_Position->trigger();
+        // The menu offers the command for one shape only; the wizard's
+        // button reaches it with any selection.
+        QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isEnabled());
+        rig.window->SetFirstPrintAndCutTarget();
         QCOMPARE(rig.boxes.boxes,
                  QStringList{"warning | Print and Cut | Must only have one shape selected. Please "
                              "group multiple shapes to use as a target"});
