@@ -368,6 +368,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 
     // 29.
     HotKeyManager::RegisterActions(this);
+    InstallEditingCommands();
 
     // 30.
     ui->menuProfiles->menuAction()->setVisible(false);
@@ -381,6 +382,7 @@ MainWindow::~MainWindow()
     // first, so nothing reaches a window being taken apart.
     SetEventReceiver(nullptr);
     SetStatusMessageHandler(nullptr);
+    RemoveEditingCommands();
     if (powerMonitor)
         powerMonitor->Unregister();
 
@@ -423,10 +425,12 @@ MainWindow::~MainWindow()
     // exist; their destructor writes nothing.
     if (GetAppPrefs())
         SavePreferencesWithBackup();
-    FreeLayerTables();
+    // The devices' default layers point into the layer tables: the
+    // preferences that own the devices go first.
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    FreeLayerTables();
 
     GetDockRegistry().Clear();
     // The registry must not keep pointers to the form's actions.
@@ -805,19 +809,10 @@ void MainWindow::ShowCoordinateText(const QString& text)
         coordinatesLabel->setText(text);
 }
 
-int MainWindow::GetStartFromMode()
-{
-    bool ok = false;
-    const int mode = ui->cbCutOrigin->currentData().toInt(&ok);
-    return ok ? mode : 2;
-}
-
 bool MainWindow::GetJobBounds(Rect2&, bool, bool)
 {
     return false;
 }
-
-void MainWindow::DeleteSelection() {}
 
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {
@@ -868,15 +863,6 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-void MainWindow::SetStartFromMode(int mode, bool)
-{
-    const int index = ui->cbCutOrigin->findData(mode);
-    if (index >= 0)
-        ui->cbCutOrigin->setCurrentIndex(index);
-    ui->owJobOrigin->setEnabled(mode != 2);
-}
-
-void MainWindow::TraceBitmap(BitmapShape*) {}
 
 void MainWindow::Changed(QNumEdit*, float) {}
 
@@ -911,6 +897,8 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        // The file buttons name the driver's file format again.
+        ApplyMachineFileTexts();
         RetranslateDockOptions();
         // The form's keys came back too: the mnemonics are checked against
         // them, then the user's keys are collected and applied again.

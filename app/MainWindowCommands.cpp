@@ -99,6 +99,37 @@ void MainWindow::on_actionEdit_Hotkeys_triggered()
     UpdateMenuMnemonics();
 }
 
+// --- selection order on the canvas (Shift+Tab; Tab is with the selection
+// commands) ---
+
+void MainWindow::action_selectPrev()
+{
+    Project* project = GetCurrentProject();
+    if (!project || !project->FirstShape())
+        return;
+    Shape* target = nullptr;
+    if (selection.IsEmpty())
+        target = project->LastShape();
+    else
+    {
+        // The first selected top-level shape in drawing order.
+        Shape* anchor = nullptr;
+        for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+        {
+            if (shape->IsSelected())
+            {
+                anchor = shape;
+                break;
+            }
+        }
+        if (!anchor)
+            return;
+        target = anchor == project->FirstShape() ? project->LastShape() : static_cast<Shape*>(anchor->prev);
+    }
+    if (target)
+        GetUndoStack()->Push(new UndoChangeSelection(target));
+}
+
 // --- Laser panel switches ---
 
 void MainWindow::on_actionZoom_to_Page_triggered()

@@ -274,24 +274,12 @@ void MainWindow::on_actionCylinderProject_triggered()
                 ui->actionAlign_Output_to_Targets->setChecked(false);
                 ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
                 ui->lsLaserStatus->SetPrintAndCut(false, false);
+                UpdatePrintAndCutTransform();
                 LaserEvent::Send(LaserEvent_Repaint);
             }
         }
     }
     UpdateModeIndicators();
-}
-
-void MainWindow::SetRotaryMirror(bool on)
-{
-    if (on && ui->actionAlign_Output_to_Targets->isChecked())
-        ui->actionAlign_Output_to_Targets->setChecked(false);
-    outputTransform = QTransform();
-    if (on)
-    {
-        const float height = GetAppGlobals().workspace.bedSize.y;
-        outputTransform = QTransform(1.0, 0.0, 0.0, -1.0, 0.0, double(height));
-    }
-    ui->lsLaserStatus->SetRotaryMirror(on);
 }
 
 // --- the size the controller reports ---

@@ -1,7 +1,7 @@
 // Refreshes of the window that other commands ask for: title, undo labels,
-// unit labels, the start-from box, the preferences the window shows. Those
-// whose parts of the window are not built yet (action states, selection
-// boxes, the layer list, the mode indicators) do nothing until then.
+// the preferences the window shows. Those whose parts of the window are not
+// built yet (selection boxes, the layer list, the mode indicators) do
+// nothing until then.
 
 #include "app/MainWindow.h"
 
@@ -13,6 +13,7 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
@@ -39,14 +40,6 @@ void Log(const char* text)
 {
     if (DebugLogEnabled)
         qDebug() << text;
-}
-
-// Sets a display-unit box only when it differs noticeably, so re-applying
-// the same units emits nothing.
-void SetIfDifferent(QDoubleSpinBox* box, double value)
-{
-    if (std::abs(box->value() - value) > 0.0001)
-        box->setValue(value);
 }
 } // namespace
 
@@ -107,6 +100,7 @@ void MainWindow::ApplyPreferences(bool force)
     ui->sbSupportHeight->setValue(double(prefs->GetSupportHeight() * GetAppGlobals().units.lengthFactor));
     ui->pbShowLaserPos->setChecked(prefs->ShowLaserPosition);
     SetStartFromMode(prefs->GetCutOrigin(), false);
+    SerialPortList::SetExcludes(prefs->SerialPortExcludes);
     positionBox->SetUnitsSuffix(GetAppGlobals().units.lengthAbbrev);
     sizeBox->SetUnitsSuffix(GetAppGlobals().units.lengthAbbrev);
     ui->actionLock_Aspect->setChecked(prefs->LockAspect);
@@ -129,10 +123,12 @@ void MainWindow::PostPrefsSetup()
     UpdateWindowTitle(true);
     UpdateUnitLabels();
 
-    // The device box: one entry per configured device.
-    ui->cbDeviceList->blockSignals(true);
+    // The device box: one entry per configured device, the current one
+    // shown; the box's handler then makes it current again, connected.
+    rebuildingDeviceList = true;
     ui->cbDeviceList->clear();
-    if (const AppPrefs* prefs = GetAppPrefs())
+    const AppPrefs* prefs = GetAppPrefs();
+    if (prefs)
     {
         for (int i = 0; i < prefs->DeviceList.size(); ++i)
         {
@@ -140,50 +136,14 @@ void MainWindow::PostPrefsSetup()
             if (prefs->DeviceList[i] == GetCurrentDevice())
                 ui->cbDeviceList->setCurrentIndex(i);
         }
-        ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
     }
-    ui->cbDeviceList->blockSignals(false);
+    rebuildingDeviceList = false;
+    ReselectDevice();
+
     RefreshStartFromBox();
-}
-
-void MainWindow::UpdateUnitLabels()
-{
-    const bool wasUpdating = updatingControls;
-    updatingControls = true;
-    const Units& units = GetAppGlobals().units;
-    const AppPrefs* prefs = GetAppPrefs();
-    const int designSystem = prefs ? prefs->GetDefaultUnits() : 0;
-    const bool designInches = designSystem >= 2;
-    unitsButton->setText(designInches ? QStringLiteral("in") : QStringLiteral("mm"));
-
-    const double f = double(units.lengthFactor);
-    // Heights: 0.1 mm steps stay visible as 0.0001 in.
-    const int heightDecimals = units.IsInches() ? 4 : 1;
-    for (QDoubleSpinBox* box : {ui->sbSupportHeight, ui->sbMaterialHeight})
-    {
-        const QSignalBlocker block(box);
-        const double maximum = box == ui->sbSupportHeight ? 50.0 : 300.0;
-        box->setDecimals(heightDecimals);
-        box->setRange(0.0, maximum * f);
-        box->setSingleStep(0.1 * f);
-    }
-    const bool metricInterval = units.system == 4 || units.system == 5 || !units.IsInches();
-    ui->sbInterval->setUnits(metricInterval ? QNumEntry::Millimetres : QNumEntry::Inches);
-    ui->lblInterval->setText(metricInterval ? tr("Interval (mm)")
-                                            : tr("Interval (%1)").arg(units.lengthAbbrev));
-    const int designUnits = designInches ? QNumEntry::Inches : QNumEntry::Millimetres;
-    radiusEntry->setUnits(designUnits);
-    sizeBox->setUnits(designUnits);
-    positionBox->setUnits(designUnits);
-    ui->lblSpeed->setText(tr("Speed (%1)").arg(units.shortSpeedName));
-    ui->lblSupportHeight->setText(tr("Support (%1)").arg(units.lengthAbbrev));
-    ui->lblMaterialHeight->setText(tr("Material (%1)").arg(units.lengthAbbrev));
-
-    if (AppPrefs* writable = GetAppPrefs())
-        SetIfDifferent(ui->sbSupportHeight, double(writable->GetSupportHeight()) * f);
-    const Project* project = GetCurrentProject();
-    SetIfDifferent(ui->sbMaterialHeight, project ? double(project->materialHeight) * f : 0.0);
-    updatingControls = wasUpdating;
+    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    if (prefs)
+        ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void MainWindow::SaveViewValues()
@@ -205,59 +165,7 @@ void MainWindow::SaveViewValues()
     }
 }
 
-void MainWindow::RefreshStartFromBox()
-{
-    Project* project = GetCurrentProject();
-    if (!project)
-        return;
-    const bool wasUpdating = updatingControls;
-    updatingControls = true;
-    QComboBox* box = ui->cbCutOrigin;
-    box->blockSignals(true);
-    box->setEnabled(true);
-    box->clear();
-    if (Protocol* driver = GetCurrentProtocol())
-    {
-        const bool controllerSetting = driver->SupportsControllerOrigin();
-        if (controllerSetting)
-        {
-            project->uiPrefs.CutOrigin = 3;
-            box->addItem(tr("Controller Setting"), 3);
-            box->setCurrentIndex(0);
-            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        }
-        if (!driver->SupportsStartFromChoice())
-        {
-            if (!controllerSetting)
-            {
-                box->addItem(tr("Absolute Coords"), 2);
-                box->setCurrentIndex(box->count() - 1);
-                box->setEnabled(false);
-                project->uiPrefs.CutOrigin = 2;
-            }
-        }
-        else
-        {
-            const QString texts[3] = {tr("Current Position"), tr("User Origin"), tr("Absolute Coords")};
-            for (int mode = 0; mode < 3; ++mode)
-            {
-                box->addItem(texts[mode], mode);
-                if (mode == project->uiPrefs.CutOrigin)
-                    box->setCurrentIndex(box->count() - 1);
-            }
-        }
-    }
-    box->blockSignals(false);
-    ui->owJobOrigin->setEnabled(project->uiPrefs.CutOrigin != 2);
-    ui->owJobOrigin->SetOrigin(ALIGN_H(project->uiPrefs.AlignH), ALIGN_V(project->uiPrefs.AlignV));
-    ui->cbSelectionOrigin->setEnabled(GetStartFromMode() != 2 && ui->cbCutSelected->isChecked());
-    updatingControls = wasUpdating;
-    LaserEvent::Send(LaserEvent_Repaint);
-}
-
 // --- not built yet ---
-
-void MainWindow::UpdateActionStates() {}
 
 void MainWindow::RefreshSelectionBoxes() {}
 
@@ -266,10 +174,6 @@ void MainWindow::RefreshCutSettingsList() {}
 void MainWindow::RefreshCutSettingRow(CutSetting*) {}
 
 void MainWindow::SelectFirstCutSettingRow() {}
-
-void MainWindow::UpdateModeIndicators() {}
-
-void MainWindow::ValidatePrintAndCutTargets() {}
 
 void MainWindow::OutputJob(int action)
 {
@@ -297,10 +201,6 @@ void MainWindow::main_first_shown()
     Log("Show window complete");
 }
 
-void MainWindow::action_selectNext() {}
-
-void MainWindow::action_selectPrev() {}
-
 void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)
@@ -309,14 +209,4 @@ void MainWindow::EnableRedLight_StateChanged(int state)
         driver->SetRedLight(state == Qt::Checked);
 }
 
-void MainWindow::JobOriginChanged(ALIGN_H, ALIGN_V) {}
-
-void MainWindow::EditOriginChanged(ALIGN_H, ALIGN_V) {}
-
 void MainWindow::QuickCutTabMoved(int, int) {}
-
-void MainWindow::InvertSelection() {}
-
-void MainWindow::PushForwardInDrawOrder() {}
-
-void MainWindow::PushBackwardInDrawOrder() {}

@@ -1,8 +1,8 @@
 // How the window's commands are reached: every slot name the wiring looks
 // up resolves through the meta-object, the function keys do what the
 // machine kind expects (pressed as keys on the shown window), the rotary
-// box follows the driver's answer, and the Laser panel switches store their
-// state.
+// box follows the driver's answer, Shift+Tab steps the selection back, and
+// the Laser panel switches store their state.
 
 #include "app/EditWindow.h"
 #include "app/MainWindow.h"
@@ -222,6 +222,69 @@ private slots:
         QVERIFY(sandbox.window->ui->cbRotaryEnabled->isChecked());
         QVERIFY(QueuedTexts(*sandbox.window).isEmpty());
     }
+    void previousShape_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("target");
+        QTest::newRow("nothing selected") << QList<int>{} << 2;
+        QTest::newRow("from the first it wraps") << QList<int>{0} << 2;
+        QTest::newRow("from the first selected") << QList<int>{1, 2} << 0;
+        QTest::newRow("from the middle") << QList<int>{1} << 0;
+    }
+    void previousShape()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, target);
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        QList<Shape*> shapes;
+        for (int i = 0; i < 3; ++i)
+        {
+            shapes.append(MakeSquare(10.0f + 30.0f * i, 10, 20));
+            GetCurrentProject()->AppendShape(shapes.last(), true);
+        }
+        QList<Shape*> chosen;
+        for (int i : selected)
+            chosen.append(shapes.at(i));
+        window.SetSelection(chosen);
+        window.action_selectPrev();
+        QCOMPARE(window.selection.Shapes(), QList<Shape*>{shapes.at(target)});
+        // One undo step that gives the old selection back.
+        QVERIFY(GetUndoStack()->CanUndo());
+        GetUndoStack()->Undo();
+        QCOMPARE(window.selection.Shapes(), chosen);
+    }
+
+    void previousShapeNeedsATopLevelSelection()
+    {
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        window.action_selectPrev();
+        QVERIFY(!GetUndoStack()->CanUndo());
+    }
+
+    void tabKeysOnTheCanvas()
+    {
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        Shape* a = MakeSquare(10, 10, 20);
+        Shape* b = MakeSquare(50, 10, 20);
+        GetCurrentProject()->AppendShape(a, true);
+        GetCurrentProject()->AppendShape(b, true);
+        window.SetSelection({a});
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ui->ewEdit->setFocus();
+        QTRY_VERIFY(window.ui->ewEdit->hasFocus());
+        QTest::keyClick(window.ui->ewEdit, Qt::Key_Tab);
+        QCOMPARE(window.selection.Shapes(), QList<Shape*>{b});
+        QTest::keyClick(window.ui->ewEdit, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(window.selection.Shapes(), QList<Shape*>{a});
+        QTest::keyClick(window.ui->ewEdit, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(window.selection.Shapes(), QList<Shape*>{b});
+    }
+
     void cutSelectedFollowsTheStartMode_data()
     {
         QTest::addColumn<int>("mode");

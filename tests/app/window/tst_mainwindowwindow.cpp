@@ -72,7 +72,9 @@ bool WriteFixture(const QString& folder)
     QJsonObject device;
     device.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
     device.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
-    device.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
+    // No link: the window connects its device at start, and the test must
+    // not open the computer's serial ports.
+    device.insert(QStringLiteral("Type"), QStringLiteral("None"));
     device.insert(QStringLiteral("Width"), 400.0);
     device.insert(QStringLiteral("Height"), 300.0);
     QJsonObject prefs;
