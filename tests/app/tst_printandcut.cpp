@@ -302,8 +302,8 @@ private slots:
     {
         PrintAndCutRig rig;
         rig.Select({rig.Square(0, 0, 10), rig.Square(20, 0, 10)});
-        // The menu action is disabled under several shapes; the wizard's
-        // button reaches the operation all the same.
+        // The menu offers the command for one shape only; the wizard's
+        // button reaches it with any selection.
         QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isEnabled());
         rig.window->SetFirstPrintAndCutTarget();
         QCOMPARE(rig.boxes.boxes,
