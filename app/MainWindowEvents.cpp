@@ -175,7 +175,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
             SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
         else if (ui->sbMaterialHeight->value() != 0.0)
             ui->sbMaterialHeight->setValue(0.0);
-        SelectFirstCutSettingRow();
+        SelectFirstLayerRow();
         UpdateModeIndicators();
         break;
     case LaserEvent_ShapesChanged:
@@ -209,6 +209,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->NotifySelectionChanged();
         UpdateActionStates();
         RefreshSelectionBoxes();
+        SelectLayerOfSelection();
         if (shapePropertiesDock)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
         break;
@@ -231,10 +232,12 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         const bool layerSelected = !ui->tvCutSettings->selectedItems().isEmpty();
         ui->actionSelect_layer_vectors->setEnabled(layerSelected);
         ui->actionFlash_layer_shapes->setEnabled(layerSelected);
+        RefreshCutSettingRow(GetSelectedCutSetting());
         break;
     }
     case LaserEvent_SelectCutSetting:
-        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e))
+        // An interval commit's own steps would redraw the panel mid-edit.
+        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e); arg && !intervalCommitting)
             RefreshCutSettingRow(arg->ArgAs<CutSetting>());
         break;
     case LaserEvent_FocusCanvas:

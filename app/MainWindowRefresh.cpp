@@ -169,12 +169,6 @@ void MainWindow::SaveViewValues()
 
 void MainWindow::RefreshSelectionBoxes() {}
 
-void MainWindow::RefreshCutSettingsList() {}
-
-void MainWindow::RefreshCutSettingRow(CutSetting*) {}
-
-void MainWindow::SelectFirstCutSettingRow() {}
-
 void MainWindow::OutputJob(int action)
 {
     qDebug() << "Job output requested:" << action;
@@ -218,5 +212,3 @@ void MainWindow::EnableRedLight_StateChanged(int state)
     if (Protocol* driver = GetCurrentProtocol())
         driver->SetRedLight(state == Qt::Checked);
 }
-
-void MainWindow::QuickCutTabMoved(int, int) {}

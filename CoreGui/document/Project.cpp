@@ -444,7 +444,7 @@ QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting,
     return out;
 }
 
-void Project::DeleteLayer(const LayerRecord* record)
+void Project::DeleteLayerShapes(const LayerRecord* record)
 {
     const QList<Shape*> doomed = CollectLayerShapesGrouped(record);
     UndoStack* stack = GetUndoStack();
