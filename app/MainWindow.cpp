@@ -364,6 +364,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     layerTypeIcons[1] = QIcon(QStringLiteral(":/res/icons/type_fill.png"));
     layerTypeIcons[2] = QIcon(QStringLiteral(":/res/icons/type_offset_fill.png"));
     connect(ui->tabCuts, &QTabBar::tabMoved, this, &MainWindow::QuickCutTabMoved);
+    quickTabMoving = false;
+    quickTabReloadBlock = false;
+    intervalCommitting = false;
+    SetCheckedToolAction(0);
 
     // 29.
     HotKeyManager::RegisterActions(this);

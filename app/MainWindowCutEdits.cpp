@@ -547,15 +547,12 @@ void MainWindow::on_actionFlash_layer_shapes_triggered()
 
 void MainWindow::SetCheckedToolAction(int layerIndex)
 {
-    const int current = GetCurrentLayerIndex();
-    if (layerIndex != current)
-    {
-        if (current >= 0 && current < paletteActions.size())
-            paletteActions.at(current)->setChecked(false);
+    if (layerIndex != GetCurrentLayerIndex())
         SetCurrentLayerIndex(layerIndex);
-    }
-    if (layerIndex >= 0 && layerIndex < paletteActions.size())
-        paletteActions.at(layerIndex)->setChecked(true);
+    // Exactly one action checked, whatever Qt's own toggling left: the step
+    // that calls this has already made the index current.
+    for (int k = 0; k < paletteActions.size(); ++k)
+        paletteActions.at(k)->setChecked(k == layerIndex);
 }
 
 void MainWindow::RevertPalette(int requested)
