@@ -176,6 +176,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         else if (ui->sbMaterialHeight->value() != 0.0)
             ui->sbMaterialHeight->setValue(0.0);
         SelectFirstLayerRow();
+        UpdatePaletteToolTips();
         UpdateModeIndicators();
         break;
     case LaserEvent_ShapesChanged:
