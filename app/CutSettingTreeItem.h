@@ -21,6 +21,17 @@ public:
 // The layer of a row: column 0's Qt::UserRole data; null without one.
 CutSetting* CutSettingOfRow(const QTreeWidgetItem* row);
 
+// Decimals of a speed or power in the list: 1 below 10, 0 from 20, and
+// between them 1 only when the tenths are not zero (12 -> "12", 12.5).
+int SpeedPowerDecimals(float v);
+// The layer's position in the vector-layer list, else in the image-layer
+// list, else -1.
+int FindLayerListIndex(CutSetting* setting);
+// "Sort Cuts Last": fills and images, then lines, then tool layers (by
+// index); within a rank by passes x power / speed, no speed counting as
+// infinite. A strict weak order for std::sort.
+bool CompareLayersForSort(const CutSetting* a, const CutSetting* b);
+
 // A check box in a cell of the list (Frame, Output, Show, Air). Its own
 // stateChanged drives checkChanged, which pushes the layer's undo step.
 class CutCheckBox : public QCheckBox

@@ -262,9 +262,14 @@ void MainWindow::IncLayerPriority()
 
 void MainWindow::on_tvCutSettings_itemMoved(int, int to)
 {
-    CutSetting* layer = CutSettingOfRow(ui->tvCutSettings->topLevelItem(to));
-    if (layer)
-        GetUndoStack()->Push(new UndoChangeCutPriority(layer, to));
+    QTreeWidgetItem* row = ui->tvCutSettings->topLevelItem(to);
+    CutSetting* layer = CutSettingOfRow(row);
+    if (!layer)
+        return;
+    // The drop took the row out and back in, which lost its selection: the
+    // dragged layer stays the selected one through the rebuild.
+    ui->tvCutSettings->setCurrentItem(row);
+    GetUndoStack()->Push(new UndoChangeCutPriority(layer, to));
 }
 
 void MainWindow::on_actionSort_Cuts_Last_triggered()

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -171,10 +172,15 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         SetDocumentActionsEnabled(project != nullptr);
         RefreshCutSettingsList();
         UpdateJobButtons();
-        if (project)
-            SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
-        else if (ui->sbMaterialHeight->value() != 0.0)
-            ui->sbMaterialHeight->setValue(0.0);
+        {
+            // Showing the new document's height is no edit of it.
+            const bool wasUpdating = std::exchange(updatingControls, true);
+            if (project)
+                SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
+            else if (ui->sbMaterialHeight->value() != 0.0)
+                ui->sbMaterialHeight->setValue(0.0);
+            updatingControls = wasUpdating;
+        }
         SelectFirstLayerRow();
         UpdatePaletteToolTips();
         UpdateModeIndicators();

@@ -27,6 +27,8 @@
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <limits>
+
 namespace
 {
 QStringList ActionTexts(QMenu* menu)
@@ -427,6 +429,7 @@ private slots:
         for (int index : {1, 2, 3})
             rig.On(index);
         rig.Rebuild();
+        rig.SelectRow(2);
         // The drop has moved the row; the list tells from and to.
         QTreeWidgetItem* third = rig.List()->takeTopLevelItem(2);
         rig.List()->insertTopLevelItem(0, third);
@@ -436,6 +439,7 @@ private slots:
         QCOMPARE(rig.Layer(1)->priority, 1);
         QCOMPARE(rig.Layer(2)->priority, 2);
         QCOMPARE(rig.RowNames(), (QStringList{"C03", "C01", "C02"}));
+        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(3));
         GetUndoStack()->Undo();
         QCOMPARE(rig.RowNames(), (QStringList{"C01", "C02", "C03"}));
     }
@@ -468,6 +472,54 @@ private slots:
         QCOMPARE(rig.EntryCount(), 1);
         GetUndoStack()->Undo();
         QCOMPARE(rig.RowNames(), (QStringList{"C01", "C02", "C03", "C05", "T1", "T2"}));
+    }
+
+    // No speed, a negative speed or a power that is not a number must not
+    // break the order std::sort relies on.
+    void sortOrderIsStrictWeak()
+    {
+        struct Case
+        {
+            CutType type;
+            float speed;
+            float power;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const QList<Case> cases{{CutType_Line, 100, 50},  {CutType_Line, 0, 50},      {CutType_Line, -5, 50},
+                                {CutType_Line, 10, nan},  {CutType_Fill, 0, 20},      {CutType_Fill, 50, 20},
+                                {CutType_Image, 100, 20}, {CutType_OffsetFill, 0, 0}, {CutType_Line, 0, 0}};
+        QList<CutSetting*> layers;
+        for (const Case& c : cases)
+        {
+            auto* s = new CutSetting;
+            First(s).type = c.type;
+            First(s).speed = c.speed;
+            First(s).maxPower = c.power;
+            layers.append(s);
+        }
+        for (CutSetting* a : layers)
+        {
+            QVERIFY(!CompareLayersForSort(a, a));
+            for (CutSetting* b : layers)
+            {
+                QVERIFY(!(CompareLayersForSort(a, b) && CompareLayersForSort(b, a)));
+                for (CutSetting* c : layers)
+                {
+                    if (CompareLayersForSort(a, b) && CompareLayersForSort(b, c))
+                        QVERIFY(CompareLayersForSort(a, c));
+                    // Incomparability is transitive too.
+                    const bool ab = !CompareLayersForSort(a, b) && !CompareLayersForSort(b, a);
+                    const bool bc = !CompareLayersForSort(b, c) && !CompareLayersForSort(c, b);
+                    if (ab && bc)
+                        QVERIFY(!CompareLayersForSort(a, c) && !CompareLayersForSort(c, a));
+                }
+            }
+        }
+        // No speed comes after every line with a speed.
+        QVERIFY(CompareLayersForSort(layers.at(0), layers.at(1)));
+        QVERIFY(CompareLayersForSort(layers.at(0), layers.at(2)));
+        QVERIFY(!CompareLayersForSort(layers.at(1), layers.at(0)));
+        qDeleteAll(layers);
     }
 
     void rowMenus()
