@@ -1090,6 +1090,19 @@ private slots:
         QCOMPARE(GetAppPrefs()->GetSupportHeight(), 20.0f);
     }
 
+    // A document that comes in shows its height; that is no edit of it, even
+    // where the box's rounding cannot hold the value exactly.
+    void replacedDocumentHeight()
+    {
+        ListRig rig;
+        GetAppGlobals().units.SetUnits(2);
+        rig.project->materialHeight = 3.0f;
+        LaserEvent::Send(LaserEvent_DocumentReplaced);
+        QCOMPARE(rig.EntryCount(), 0);
+        QCOMPARE(rig.project->materialHeight, 3.0f);
+        QVERIFY(rig.window->ui->sbMaterialHeight->value() > 0.0);
+    }
+
     // --- per-pass fill rotation ---
 
     void layerStepValues()
