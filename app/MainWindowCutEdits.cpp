@@ -357,7 +357,8 @@ QMenu* MainWindow::BuildCutSettingRowMenu(QTreeWidgetItem* row)
     auto* menu = new QMenu(this);
     if (!IsTool(layer))
     {
-        QAction* toggle = menu->addAction(layer->doOutput ? Tr("Disable this layer") : Tr("Enable this layer"));
+        QAction* toggle =
+            menu->addAction(layer->doOutput ? Tr("Disable this layer") : Tr("Enable this layer"));
         connect(toggle, &QAction::triggered, this,
                 [layer] { GetUndoStack()->Push(new UndoChangeCutSetting(layer, 17, !layer->doOutput, 0)); });
         QAction* only = menu->addAction(Tr("Disable all layers but this one"));
@@ -517,10 +518,11 @@ void MainWindow::on_pbDeleteLayer_clicked()
     if (!layer || !project)
         return;
     if (!ShiftHeld() &&
-        !ShowWarningMessage(Tr("Delete Layer"),
-                            Tr("Are you sure you want to delete this layer and all its objects?\n(Hold Shift when "
-                               "clicking the delete button to bypass this)"),
-                            true, false, this))
+        !ShowWarningMessage(
+            Tr("Delete Layer"),
+            Tr("Are you sure you want to delete this layer and all its objects?\n(Hold Shift when "
+               "clicking the delete button to bypass this)"),
+            true, false, this))
         return;
     project->DeleteLayerShapes(layer->layer);
     LaserEvent::Send(LaserEvent_SelectionChanged);
@@ -594,10 +596,11 @@ void MainWindow::AssignSelectionToLayer(int i)
                 return;
             }
             if (HasManualTabs(shape) &&
-                !ShowWarningMessage(Tr("Switch to Tool layer"),
-                                    Tr("You have manually placed tabs on the selected shapes and switching to a "
-                                       "Tool layer will cause those tabs to be lost. Are you sure?"),
-                                    true, false, this))
+                !ShowWarningMessage(
+                    Tr("Switch to Tool layer"),
+                    Tr("You have manually placed tabs on the selected shapes and switching to a "
+                       "Tool layer will cause those tabs to be lost. Are you sure?"),
+                    true, false, this))
             {
                 RevertPalette(i);
                 return;

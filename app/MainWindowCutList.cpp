@@ -22,12 +22,12 @@
 #include "widgets/QNumEntry.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QToolBar>
 #include <QToolButton>
@@ -157,7 +157,8 @@ QString LayerLabel(CutSetting* layer)
 
 QString AirToolTip(bool highLow)
 {
-    return highLow ? Tr("Set high/low air assist for this layer") : Tr("Enable/Disable air assist for this layer");
+    return highLow ? Tr("Set high/low air assist for this layer")
+                   : Tr("Enable/Disable air assist for this layer");
 }
 
 bool HighLowAir()
@@ -217,8 +218,8 @@ void MainWindow::InitCutSettingsList()
     quickPanelUpdating = false;
 
     QTreeWidget* list = ui->tvCutSettings;
-    list->setStyleSheet(
-        QStringLiteral("QCheckBox{ min-height: 1.5em; }\nQCheckBox::indicator { width: 22px; height: 20px; }\n"));
+    list->setStyleSheet(QStringLiteral(
+        "QCheckBox{ min-height: 1.5em; }\nQCheckBox::indicator { width: 22px; height: 20px; }\n"));
     list->setColumnCount(7);
     list->setHeaderLabels(CutSettingsHeaderLabels());
     const int widths[7] = {30, 50, 56, 66, 50, 50, 50};
@@ -287,7 +288,8 @@ void MainWindow::UpdatePaletteToolTip(int layerIndex)
     if (layerIndex < 0 || layerIndex >= LayerCount || layerIndex >= paletteActions.size())
         return;
     CutSetting* layer = GetCutSetting(layerIndex, false);
-    auto* button = qobject_cast<QToolButton*>(ui->tbCutPalette->widgetForAction(paletteActions.at(layerIndex)));
+    auto* button =
+        qobject_cast<QToolButton*>(ui->tbCutPalette->widgetForAction(paletteActions.at(layerIndex)));
     if (!button || !layer)
         return;
     // Names come from files: shown as text, never as markup.
@@ -326,7 +328,8 @@ CutComboBox* MainWindow::CreateModeCombo(QTreeWidgetItem* row)
     combo->updating = true;
     for (int type = 0; type < 3; ++type)
         combo->addItem(CutTypeDisplayName(type));
-    combo->setToolTip(Tr("Choose whether shapes on this layer are traced along the line, filled in, or both"));
+    combo->setToolTip(
+        Tr("Choose whether shapes on this layer are traced along the line, filled in, or both"));
     combo->setMinimumWidth(56);
     combo->updating = false;
     return combo;
@@ -469,16 +472,17 @@ void MainWindow::RefreshCutSettingsList()
         row->setToolTip(0, LayerLabel(L));
         const bool tool = FirstType(L, CutType_Tool);
         if (FirstType(E, CutType_Tool))
-            CreateCellCheckBox(list, row, 3, Tr("Frame"),
-                               Tr("Enable/Disable including this layer when computing the\norigin location for "
-                                  "framing operations"),
-                               L->frame, false);
+            CreateCellCheckBox(
+                list, row, 3, Tr("Frame"),
+                Tr("Enable/Disable including this layer when computing the\norigin location for "
+                   "framing operations"),
+                L->frame, false);
         else
             SetSpeedPowerText(list, E, row);
         CreateCellCheckBox(list, row, 4, QString(), Tr("Enable/Disable sending this layer to the laser"),
                            L->doOutput, tool);
-        CreateCellCheckBox(list, row, 5, QString(), Tr("Enable/Disable showing this layer in the edit window"),
-                           !L->hide, false);
+        CreateCellCheckBox(list, row, 5, QString(),
+                           Tr("Enable/Disable showing this layer in the edit window"), !L->hide, false);
         CutCheckBox* air = CreateCellCheckBox(list, row, 6, QString(), AirToolTip(highLow),
                                               E->SubLayersConst().first().runBlower, tool);
         air->setEnabled(!linked);

@@ -47,7 +47,7 @@ qint32 FirstType(const CutSetting* s)
 QString TabText(int i, const CutSubLayer& sub)
 {
     return QStringLiteral("%1 %2").arg(i + 1).arg(sub.subname.isEmpty() ? CutTypeDisplayName(sub.type)
-                                                                          : sub.subname);
+                                                                        : sub.subname);
 }
 } // namespace
 
@@ -108,8 +108,8 @@ void MainWindow::RedrawQuickCutSettings()
 
     ui->gbCutInfoBox->setEnabled(true);
     const QColor colour = L->layer ? L->layer->color : QColor(Qt::black);
-    ui->lblCutColor->setStyleSheet(QString::asprintf("QLabel { background-color : #%02x%02x%02x; }", colour.red(),
-                                                     colour.green(), colour.blue()));
+    ui->lblCutColor->setStyleSheet(QString::asprintf("QLabel { background-color : #%02x%02x%02x; }",
+                                                     colour.red(), colour.green(), colour.blue()));
     if (FirstType(L) == CutType_Tool)
     {
         ui->gbCutInfoBox->setEnabled(false);
@@ -146,7 +146,8 @@ void MainWindow::RedrawQuickCutSettings()
 
     float minPower = S.minPower;
     float maxPower = S.maxPower;
-    if (driver && driver->GetLaserCount() > 1 && (driver->GetLaserMask() & 3) == 3 && ui->rbLaser2->isChecked())
+    if (driver && driver->GetLaserCount() > 1 && (driver->GetLaserMask() & 3) == 3 &&
+        ui->rbLaser2->isChecked())
     {
         minPower = S.minPower2;
         maxPower = S.maxPower2;
@@ -185,8 +186,8 @@ void MainWindow::RedrawQuickCutSettings()
     }
     if (driver && driver->IsGalvo())
     {
-        const double kHz = std::clamp(double(S.frequency) / 1000.0, ui->sbFrequency->minimum(),
-                                      ui->sbFrequency->maximum());
+        const double kHz =
+            std::clamp(double(S.frequency) / 1000.0, ui->sbFrequency->minimum(), ui->sbFrequency->maximum());
         ui->sbFrequency->setValue(kHz);
         if (driver->SupportsQPulseWidth() && Differs(ui->sbQPulseWidth->value(), S.QPulseWidth))
             ui->sbQPulseWidth->setValue(S.QPulseWidth);
@@ -284,7 +285,8 @@ void MainWindow::on_sbMaxPower_valueChanged(double value)
     const bool second = ui->rbLaser2->isChecked();
     const CutSubLayer* S = QuickSubLayer(L);
     if (float(value) != (second ? S->maxPower2 : S->maxPower))
-        GetUndoStack()->Push(new UndoChangeCutSetting(L, second ? 6 : 3, float(value), QuickSubLayerIndex(L)));
+        GetUndoStack()->Push(
+            new UndoChangeCutSetting(L, second ? 6 : 3, float(value), QuickSubLayerIndex(L)));
 }
 
 void MainWindow::on_sbMinPower_valueChanged(double value)
@@ -295,7 +297,8 @@ void MainWindow::on_sbMinPower_valueChanged(double value)
     const bool second = ui->rbLaser2->isChecked();
     const CutSubLayer* S = QuickSubLayer(L);
     if (float(value) != (second ? S->minPower2 : S->minPower))
-        GetUndoStack()->Push(new UndoChangeCutSetting(L, second ? 5 : 2, float(value), QuickSubLayerIndex(L)));
+        GetUndoStack()->Push(
+            new UndoChangeCutSetting(L, second ? 5 : 2, float(value), QuickSubLayerIndex(L)));
 }
 
 void MainWindow::on_sbMaxPower_editingFinished()

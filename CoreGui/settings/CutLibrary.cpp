@@ -55,7 +55,10 @@ public:
     {
         return CutLibrary::Current().FindEntry(linkPath);
     }
-    CutSetting* EntrySetting(CutLibraryEntry* entry) const override { return entry ? &entry->setting : nullptr; }
+    CutSetting* EntrySetting(CutLibraryEntry* entry) const override
+    {
+        return entry ? &entry->setting : nullptr;
+    }
 };
 
 CurrentLibraryLookup g_currentLookup;

@@ -24,8 +24,8 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
 
 #include <limits>
 
@@ -87,7 +87,8 @@ private slots:
         QStringList expected;
         for (int i = 0; i < 30; ++i)
             expected.append(QStringLiteral("actionCut_%1").arg(i));
-        expected << "actionToolCut_1" << "actionToolCut_2";
+        expected << "actionToolCut_1"
+                 << "actionToolCut_2";
         QStringList onBar;
         for (QAction* action : rig.window->ui->tbCutPalette->actions())
             if (!action->isSeparator())
@@ -175,16 +176,17 @@ private slots:
         QTest::addColumn<bool>("defaults");
         QTest::addColumn<QString>("text");
         QTest::newRow("5 mm/s, 12 %") << "" << 1 << 0 << 5.0f << 12.0f << false << false << "5.0 / 12";
-        QTest::newRow("10 mm/s in mm/min, 12.5 %") << "GRBL" << 1 << 1 << 10.0f << 12.5f << false << false
-                                                  << "600 / 12.5";
+        QTest::newRow("10 mm/s in mm/min, 12.5 %")
+            << "GRBL" << 1 << 1 << 10.0f << 12.5f << false << false << "600 / 12.5";
         QTest::newRow("20.4 rounds") << "GRBL" << 1 << 0 << 20.4f << 19.96f << false << false << "20 / 20";
-        QTest::newRow("laser 2 only, one laser") << "GRBL" << 1 << 0 << 15.0f << 12.0f << true << false
-                                                << "15 / 12";
-        QTest::newRow("laser 2 only, two lasers") << "Ruida" << 2 << 0 << 15.0f << 12.0f << true << false
-                                                 << "15 / 33";
-        QTest::newRow("controller defaults") << "Ruida" << 2 << 0 << 15.0f << 12.0f << false << true
-                                            << "--- / ---";
-        QTest::newRow("defaults without a driver") << "" << 1 << 0 << 15.0f << 12.0f << false << true << "15 / 12";
+        QTest::newRow("laser 2 only, one laser")
+            << "GRBL" << 1 << 0 << 15.0f << 12.0f << true << false << "15 / 12";
+        QTest::newRow("laser 2 only, two lasers")
+            << "Ruida" << 2 << 0 << 15.0f << 12.0f << true << false << "15 / 33";
+        QTest::newRow("controller defaults")
+            << "Ruida" << 2 << 0 << 15.0f << 12.0f << false << true << "--- / ---";
+        QTest::newRow("defaults without a driver")
+            << "" << 1 << 0 << 15.0f << 12.0f << false << true << "15 / 12";
     }
     void speedPowerText()
     {
@@ -369,7 +371,8 @@ private slots:
         QScopedPointer<QMenu> galvoMenu(rig.window->BuildCutSettingsHeaderMenu());
         QCOMPARE(ActionTexts(galvoMenu.data()),
                  (QStringList{"Enable All Layers", "Disable all layers", "Invert enabled layers", "-",
-                              "Show all layers", "Hide all layers", "Invert visible layers", "-", "Sort Cuts Last"}));
+                              "Show all layers", "Hide all layers", "Invert visible layers", "-",
+                              "Sort Cuts Last"}));
     }
 
     void wheelLeavesMode()
@@ -548,7 +551,8 @@ private slots:
         // "Disable all layers but this one" on the row that is off.
         rig.window->SetLayerMenuRunner([](QMenu* menu)
                                        { return ActionByText(menu, "Disable all layers but this one"); });
-        rig.window->on_tvCutSettings_customContextMenuRequested(rig.List()->visualItemRect(rig.Row(0)).center());
+        rig.window->on_tvCutSettings_customContextMenuRequested(
+            rig.List()->visualItemRect(rig.Row(0)).center());
         QCOMPARE(rig.Entries(), QStringList{"Disable all cut layers"});
         QVERIFY(rig.Layer(1)->doOutput);
         QVERIFY(!rig.Layer(2)->doOutput);
@@ -560,8 +564,10 @@ private slots:
         QVERIFY(rig.Layer(3)->doOutput);
 
         // "Hide all layers but this one" hides the tool layer too.
-        rig.window->SetLayerMenuRunner([](QMenu* menu) { return ActionByText(menu, "Hide all layers but this one"); });
-        rig.window->on_tvCutSettings_customContextMenuRequested(rig.List()->visualItemRect(rig.Row(0)).center());
+        rig.window->SetLayerMenuRunner([](QMenu* menu)
+                                       { return ActionByText(menu, "Hide all layers but this one"); });
+        rig.window->on_tvCutSettings_customContextMenuRequested(
+            rig.List()->visualItemRect(rig.Row(0)).center());
         QVERIFY(!rig.Layer(1)->hide);
         QVERIFY(rig.Layer(3)->hide);
         QVERIFY(rig.Layer(30)->hide);
@@ -575,21 +581,23 @@ private slots:
         QTest::addColumn<QList<bool>>("output"); // C01, C02, C03 after the action
         QTest::addColumn<QList<bool>>("air");
         // C01 off, C02 and C03 on; air on C01 only.
-        QTest::newRow("enable all: one row changes") << "actionEnable_all_cut_layers"
-                                                     << QStringList{"Set cut output flag"}
-                                                     << QList<bool>{true, true, true} << QList<bool>{true, false, false};
-        QTest::newRow("disable all") << "actionDisable_all_cut_layers" << QStringList{"Disable all cut layers"}
+        QTest::newRow("enable all: one row changes")
+            << "actionEnable_all_cut_layers" << QStringList{"Set cut output flag"}
+            << QList<bool>{true, true, true} << QList<bool>{true, false, false};
+        QTest::newRow("disable all") << "actionDisable_all_cut_layers"
+                                     << QStringList{"Disable all cut layers"}
                                      << QList<bool>{false, false, false} << QList<bool>{true, false, false};
-        QTest::newRow("invert enabled") << "actionInvert_enabled_cut_layers"
-                                        << QStringList{"Invert enabled cut layers"} << QList<bool>{true, false, false}
-                                        << QList<bool>{true, false, false};
-        QTest::newRow("show all: nothing hidden") << "actionShow_all_cut_layers" << QStringList{}
-                                                  << QList<bool>{false, true, true} << QList<bool>{true, false, false};
+        QTest::newRow("invert enabled")
+            << "actionInvert_enabled_cut_layers" << QStringList{"Invert enabled cut layers"}
+            << QList<bool>{true, false, false} << QList<bool>{true, false, false};
+        QTest::newRow("show all: nothing hidden")
+            << "actionShow_all_cut_layers" << QStringList{} << QList<bool>{false, true, true}
+            << QList<bool>{true, false, false};
         QTest::newRow("enable all air") << "actionEnable_all_air" << QStringList{"Enable all air assist"}
                                         << QList<bool>{false, true, true} << QList<bool>{true, true, true};
-        QTest::newRow("disable all air: one row") << "actionDisable_all_air"
-                                                  << QStringList{"Set cut run blower flag"}
-                                                  << QList<bool>{false, true, true} << QList<bool>{false, false, false};
+        QTest::newRow("disable all air: one row")
+            << "actionDisable_all_air" << QStringList{"Set cut run blower flag"}
+            << QList<bool>{false, true, true} << QList<bool>{false, false, false};
         QTest::newRow("invert air") << "actionInvert_all_air" << QStringList{"Invert all air assist"}
                                     << QList<bool>{false, true, true} << QList<bool>{false, true, true};
     }
@@ -717,11 +725,13 @@ private slots:
                 return nullptr;
             });
         rig.SelectRow(0);
-        rig.window->on_tvCutSettings_customContextMenuRequested(rig.List()->visualItemRect(rig.Row(1)).center());
+        rig.window->on_tvCutSettings_customContextMenuRequested(
+            rig.List()->visualItemRect(rig.Row(1)).center());
         QCOMPARE(menus, 0);
         QCOMPARE(rig.window->ui->ewEdit->FlashLayer(), rig.Layer(1));
         rig.keys.held = Qt::NoModifier;
-        rig.window->on_tvCutSettings_customContextMenuRequested(rig.List()->visualItemRect(rig.Row(1)).center());
+        rig.window->on_tvCutSettings_customContextMenuRequested(
+            rig.List()->visualItemRect(rig.Row(1)).center());
         QCOMPARE(menus, 1);
     }
 
@@ -1030,8 +1040,9 @@ private slots:
     void galvoSpeedLimit()
     {
         ListRig rig;
-        rig.UseDriver("JCZFiber", [](ListDriver& d) { d.galvo = true; },
-                      [](DeviceRecord& device) { device.SetSettingFloat(QLatin1StringView("MaxSpeed"), 5000.0f); });
+        rig.UseDriver(
+            "JCZFiber", [](ListDriver& d) { d.galvo = true; },
+            [](DeviceRecord& device) { device.SetSettingFloat(QLatin1StringView("MaxSpeed"), 5000.0f); });
         First(rig.Layer(1)).speed = 8000.0f;
         First(rig.Layer(1)).frequency = 20000;
         rig.On(1);
@@ -1052,13 +1063,15 @@ private slots:
     void onlyOneLaser()
     {
         ListRig rig;
-        rig.UseDriver("Ruida",
-                      [](ListDriver& d)
-                      {
-                          d.lasers = 2;
-                          d.mask = 3;
-                      },
-                      [](DeviceRecord& device) { device.SetSettingBool(QLatin1StringView("Laser2_OnlyOneAtOnce"), true); });
+        rig.UseDriver(
+            "Ruida",
+            [](ListDriver& d)
+            {
+                d.lasers = 2;
+                d.mask = 3;
+            },
+            [](DeviceRecord& device)
+            { device.SetSettingBool(QLatin1StringView("Laser2_OnlyOneAtOnce"), true); });
         First(rig.Layer(1)).enableLaser1 = true;
         First(rig.Layer(1)).enableLaser2 = false;
         First(rig.Layer(1)).maxPower2 = 66.0f;

@@ -83,7 +83,8 @@ QMap<QString, QString> Dump(MainWindow& window)
     {
         // The quick settings box is disabled while no layer is selected; the
         // rules are about the controls' own state inside it.
-        const bool enabled = f.gbCutInfoBox->isAncestorOf(w) ? w->isEnabledTo(f.gbCutInfoBox) : w->isEnabled();
+        const bool enabled =
+            f.gbCutInfoBox->isAncestorOf(w) ? w->isEnabledTo(f.gbCutInfoBox) : w->isEnabled();
         d.insert(w->objectName(), State(!w->isHidden(), enabled));
     }
     for (QDockWidget* dock :

@@ -39,8 +39,13 @@ private slots:
                                    << "3.0000mm";
         QTest::newRow("no thickness, untitled") << "X" << -1.0f << "Y" << QString() << "X/-1.0000/Y"
                                                 << "no thickness";
-        QTest::newRow("no thickness, titled") << "X" << -1.0f << "Y" << "Engrave" << "X/Engrave/Y" << "Engrave";
-        QTest::newRow("title ignored with a thickness") << "X" << 0.5f << "Y" << "Engrave" << "X/0.5000/Y"
+        QTest::newRow("no thickness, titled") << "X" << -1.0f << "Y"
+                                              << "Engrave"
+                                              << "X/Engrave/Y"
+                                              << "Engrave";
+        QTest::newRow("title ignored with a thickness") << "X" << 0.5f << "Y"
+                                                        << "Engrave"
+                                                        << "X/0.5000/Y"
                                                         << "0.5000mm";
     }
     void keys()
@@ -52,9 +57,11 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, titleMiddle);
         CutLibrary library;
-        CutLibraryEntry* entry = library.AddEntry(material, thickness, description, noThickness, Speed(7.0f), false);
+        CutLibraryEntry* entry =
+            library.AddEntry(material, thickness, description, noThickness, Speed(7.0f), false);
         QCOMPARE(entry->Key(), key);
-        QCOMPARE(entry->DisplayTitle(), QStringLiteral("%1 > %2 > %3").arg(material, titleMiddle, description));
+        QCOMPARE(entry->DisplayTitle(),
+                 QStringLiteral("%1 > %2 > %3").arg(material, titleMiddle, description));
         // The entry's own setting: linked by its key, output on, a record of
         // its own.
         QCOMPARE(entry->setting.LinkPath, key);
@@ -150,7 +157,8 @@ private slots:
         QVERIFY(target.FindEntryById(1) != source.FindEntryById(1));
 
         target.Clear();
-        QVERIFY(target.entriesById.isEmpty() && target.entriesByKey.isEmpty() && target.materialCounts.isEmpty());
+        QVERIFY(target.entriesById.isEmpty() && target.entriesByKey.isEmpty() &&
+                target.materialCounts.isEmpty());
         QCOMPARE(target.nextId, 1);
         QCOMPARE(target.path, QStringLiteral("/tmp/lib.ckw"));
         QCOMPARE(target.displayName, QStringLiteral("Shop"));

@@ -41,12 +41,12 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<int>>("changed"); // layer indices with a new colour
         QTest::addColumn<QList<QRgb>>("colours");
-        QTest::newRow("string, number, not hex") << QByteArray(R"(["ff0000", 5, "zz"])") << QList<int>{0}
-                                                 << QList<QRgb>{0xFFFF0000};
+        QTest::newRow("string, number, not hex")
+            << QByteArray(R"(["ff0000", 5, "zz"])") << QList<int>{0} << QList<QRgb>{0xFFFF0000};
         QTest::newRow("upper case, later slot") << QByteArray(R"([null, "00FF7F", {}, "0a0B0c"])")
                                                 << QList<int>{1, 3} << QList<QRgb>{0xFF00FF7F, 0xFF0A0B0C};
-        QTest::newRow("alpha dropped, opaque") << QByteArray(R"(["80102030"])") << QList<int>{0}
-                                               << QList<QRgb>{0xFF102030};
+        QTest::newRow("alpha dropped, opaque")
+            << QByteArray(R"(["80102030"])") << QList<int>{0} << QList<QRgb>{0xFF102030};
         QList<int> all;
         for (int i = 0; i < 32; ++i)
             all.append(i);
@@ -65,16 +65,18 @@ private slots:
         QCOMPARE(read.size(), 32);
         QVERIFY(InitLayerTables(read));
         // The built-in colours from the layer palette's table.
-        const QRgb builtIn[32] = {0x000000, 0x0000FF, 0xFF0000, 0x00E000, 0xD0D000, 0xFF8000, 0x00E0E0, 0xFF00FF,
-                                  0xB4B4B4, 0x0000A0, 0xA00000, 0x00A000, 0xA0A000, 0xC08000, 0x00A0FF, 0xA000A0,
-                                  0x808080, 0x7D87B9, 0xBB7784, 0x4A6FE3, 0xD33F6A, 0x8CD78C, 0xF0B98D, 0xF6C4E1,
-                                  0xFA9ED4, 0x500A78, 0xB45A00, 0x004754, 0x86FA88, 0xFFDB66, 0xF36926, 0x0C96D9};
+        const QRgb builtIn[32] = {0x000000, 0x0000FF, 0xFF0000, 0x00E000, 0xD0D000, 0xFF8000, 0x00E0E0,
+                                  0xFF00FF, 0xB4B4B4, 0x0000A0, 0xA00000, 0x00A000, 0xA0A000, 0xC08000,
+                                  0x00A0FF, 0xA000A0, 0x808080, 0x7D87B9, 0xBB7784, 0x4A6FE3, 0xD33F6A,
+                                  0x8CD78C, 0xF0B98D, 0xF6C4E1, 0xFA9ED4, 0x500A78, 0xB45A00, 0x004754,
+                                  0x86FA88, 0xFFDB66, 0xF36926, 0x0C96D9};
         for (int i = 0; i < 32; ++i)
         {
             const qsizetype at = changed.indexOf(i);
             const QRgb expected = at >= 0 ? colours.at(at) : (0xFF000000u | builtIn[i]);
-            QVERIFY2(GetLayerColor(i)->color.rgba() == expected,
-                     qPrintable(QStringLiteral("layer %1: %2").arg(i).arg(GetLayerColor(i)->color.rgba(), 8, 16)));
+            QVERIFY2(
+                GetLayerColor(i)->color.rgba() == expected,
+                qPrintable(QStringLiteral("layer %1: %2").arg(i).arg(GetLayerColor(i)->color.rgba(), 8, 16)));
         }
     }
 

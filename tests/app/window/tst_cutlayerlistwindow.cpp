@@ -95,8 +95,8 @@ int ShowLayers(int argc, char** argv)
         }
         // The swatch cell of the first row: its rectangle on the screen.
         const QRect rowRect = list->visualItemRect(list->topLevelItem(0));
-        const QPoint cell = list->viewport()->mapToGlobal(
-            QPoint(list->header()->sectionViewportPosition(1), rowRect.top()));
+        const QPoint cell =
+            list->viewport()->mapToGlobal(QPoint(list->header()->sectionViewportPosition(1), rowRect.top()));
         Report(QStringLiteral("SWATCH %1 %2 %3 %4 %5")
                    .arg(cell.x())
                    .arg(cell.y())
