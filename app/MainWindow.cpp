@@ -162,6 +162,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     ui->setupUi(this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
+    baseStyleSheet = styleSheet();
     Log("UI initialized");
 
     // 5.
@@ -183,6 +184,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
         LocaleGroupSeparator =
             locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     }
+    BuildLanguageMenu();
     Log("Language menu initialized");
     ui->sbInterval->setUnits(QNumEntry::Millimetres);
     ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
@@ -209,6 +211,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     radiusEntry->setValue(5.0f);
     ui->tbBoolTools->addWidget(radiusLabel);
     ui->tbBoolTools->addWidget(radiusEntry);
+    BuildDockOptions();
     f1Shortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f2Shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f3Shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -300,6 +303,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     RefreshSelectionBoxes();
     UpdateUndoRedoActions();
     ui->actionSelect->setChecked(true);
+    MarkLabsAction(ui->actionCamera_Calibrate_Lens);
+    MarkLabsAction(ui->actionMulti_Trace);
     ApplyPreferences(false);
     SetDevice(prefs->DefaultDevice >= 0 && prefs->DefaultDevice < prefs->DeviceList.size()
                   ? prefs->DeviceList[prefs->DefaultDevice]
@@ -439,6 +444,8 @@ MainWindow::~MainWindow()
     FreeLayerTables();
 
     GetDockRegistry().Clear();
+    // The registry must not keep pointers to the form's actions.
+    HotKeyManager::Clear();
     if (GetMachineControl() == machineControl)
         SetMachineControl(nullptr);
     if (GetMainWindowHooks() == this)
@@ -818,8 +825,6 @@ bool MainWindow::GetJobBounds(Rect2&, bool, bool)
     return false;
 }
 
-void MainWindow::SetToolbarIconSize(int) {}
-
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {
     if (ui)
@@ -883,6 +888,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->WindowState = saveState(0);
+    StoreWindowPosition();
     windowClosed = true;
     e->accept();
 }
@@ -905,6 +911,11 @@ void MainWindow::changeEvent(QEvent* e)
         ui->tvCutSettings->setHeaderLabels(CutSettingsHeaderLabels());
         // The file buttons name the driver's file format again.
         ApplyMachineFileTexts();
+        RetranslateDockOptions();
+        // The form's keys came back too: the mnemonics are checked against
+        // them, then the user's keys are collected and applied again.
+        UpdateMenuMnemonics();
+        HotKeyManager::RegisterActions(this);
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

@@ -198,16 +198,6 @@ void MainWindow::main_first_shown()
     Log("Show window complete");
 }
 
-void MainWindow::f1_action_triggered() {}
-
-void MainWindow::f2_action_triggered() {}
-
-void MainWindow::f3_action_triggered() {}
-
-void MainWindow::f4_action_triggered() {}
-
-void MainWindow::action_selectPrev() {}
-
 void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)

@@ -297,10 +297,10 @@ private slots:
     {
         PrintAndCutRig rig;
         rig.Select({rig.Square(0, 0, 10), rig.Square(20, 0, 10)});
-        // The action is disabled for more than one shape; the slot still
-        // guards itself.
+        // The menu offers the command for one shape only; the wizard's
+        // button reaches it with any selection.
         QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isEnabled());
-        rig.window->on_actionSet_First_Target_Position_triggered();
+        rig.window->SetFirstPrintAndCutTarget();
         QCOMPARE(rig.boxes.boxes,
                  QStringList{"warning | Print and Cut | Must only have one shape selected. Please "
                              "group multiple shapes to use as a target"});
