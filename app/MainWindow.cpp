@@ -25,9 +25,12 @@
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/LayerDefaults.h"
+#include "CoreGui/settings/LayerPalette.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/settings/PrefsBackups.h"
+#include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlWidget.h"
@@ -147,7 +150,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     toolTimeLimitMs = 0;
 
     // 3. The layer tables exist before the preferences that fill them.
-    InitLayerTables();
+    InitLayerTables(ReadPaletteFile(SettingsFolder() + QStringLiteral("/palette.json")));
     auto* prefs = new AppPrefs();
     SetAppPrefs(prefs);
     {
@@ -272,7 +275,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     Log("Window setup complete");
 
     // 16.
-    RefreshCutSettingsList();
+    InitCutSettingsList();
+    SetCheckedLayerHandler([this](int index) { SetCheckedToolAction(index); });
     Log("Cut list initialized");
 
     // 17.
@@ -367,6 +371,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     layerTypeIcons[1] = QIcon(QStringLiteral(":/res/icons/type_fill.png"));
     layerTypeIcons[2] = QIcon(QStringLiteral(":/res/icons/type_offset_fill.png"));
     connect(ui->tabCuts, &QTabBar::tabMoved, this, &MainWindow::QuickCutTabMoved);
+    quickTabMoving = false;
+    quickTabReloadBlock = false;
+    intervalCommitting = false;
+    SetCheckedToolAction(0);
 
     // 29.
     HotKeyManager::RegisterActions(this);
@@ -432,6 +440,9 @@ MainWindow::~MainWindow()
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    SetCheckedLayerHandler(nullptr);
+    // Library entries are linked from layers: the lookup goes first.
+    CutLibrary::ReleaseCurrent();
     FreeLayerTables();
 
     GetDockRegistry().Clear();
@@ -904,6 +915,7 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        ui->tvCutSettings->setHeaderLabels(CutSettingsHeaderLabels());
         // The file buttons name the driver's file format again.
         ApplyMachineFileTexts();
         RetranslateDockOptions();

@@ -144,6 +144,9 @@ void MainWindow::PostPrefsSetup()
     UpdateUIForProtocol(prefs && prefs->SimpleMode);
     if (prefs)
         ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
+    // The palette follows "ShowPaletteLabels" and the layer names read.
+    BuildPaletteIcons();
+    UpdatePaletteToolTips();
 }
 
 void MainWindow::SaveViewValues()
@@ -168,12 +171,6 @@ void MainWindow::SaveViewValues()
 // --- not built yet ---
 
 void MainWindow::RefreshSelectionBoxes() {}
-
-void MainWindow::RefreshCutSettingsList() {}
-
-void MainWindow::RefreshCutSettingRow(CutSetting*) {}
-
-void MainWindow::SelectFirstCutSettingRow() {}
 
 void MainWindow::OutputJob(int action)
 {
@@ -208,5 +205,3 @@ void MainWindow::EnableRedLight_StateChanged(int state)
     if (Protocol* driver = GetCurrentProtocol())
         driver->SetRedLight(state == Qt::Checked);
 }
-
-void MainWindow::QuickCutTabMoved(int, int) {}
