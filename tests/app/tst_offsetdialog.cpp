@@ -2,9 +2,12 @@
 // edit's end, switching away from Both, Cancel, inch values, and every
 // preview and final outline measured by an independent geometry library.
 
+#include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/services/Core_MachineControl.h"
+#include "dialogs/GridArrayDialog.h"
 #include "dialogs/OffsetDialog.h"
 #include "widgets/QNumEntry.h"
 
@@ -191,6 +194,39 @@ private slots:
                  qPrintable(QString::number(GetAppPrefs()->OffsetDistance, 'g', 8)));
         dialog->reject();
         units.SetUnits(system);
+        rig.Select({});
+    }
+
+    // Ctrl at the command offsets with the stored settings, no dialog; the
+    // outline of a virtual array's source joins that array's sources.
+    void ctrlOffsetOfAnArraySource()
+    {
+        EditRig rig;
+        PathShape* square = rig.Square(0, 0, 20);
+        rig.Select({square});
+        rig.window->on_actionGrid_Array_triggered();
+        auto* grid = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(grid);
+        grid->PreviewVirtual(2, 1);
+        grid->accept();
+        ArrayShape* array = square->ownerArray;
+        QVERIFY(array);
+        rig.Select({square});
+        GetUndoStack()->Clear();
+        GetAppPrefs()->OffsetDistance = 2.0f;
+        GetAppPrefs()->OffsetDirection = 0;
+        SetKeyboardModifierQuery([] { return Qt::KeyboardModifiers(Qt::ControlModifier); });
+        rig.window->on_actionOffset_triggered();
+        SetKeyboardModifierQuery(nullptr);
+        QVERIFY(!rig.window->modelessDialog);
+        QCOMPARE(EditRig::Entries(), QStringList{"Offset"});
+        const QList<Shape*> sources = array->GetSources();
+        QCOMPARE(sources.size(), 2);
+        QCOMPARE(sources.first(), static_cast<Shape*>(square));
+        QCOMPARE(sources.last()->ownerArray, array);
+        QVERIFY2(ShapelyError(sources.last(), 2.0) < 0.01, "result");
+        GetUndoStack()->Undo();
+        QCOMPARE(array->GetSources(), QList<Shape*>{square});
         rig.Select({});
     }
 

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTimer>
@@ -59,7 +60,7 @@ int RunWindow(int argc, char** argv)
 
         int stage = 0;
         int reportedCols = -1;
-        GridArrayDialog* dialog = nullptr;
+        QPointer<GridArrayDialog> dialog;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout,
@@ -70,8 +71,6 @@ int RunWindow(int argc, char** argv)
                              if (stage == 0)
                              {
                                  ++stage;
-                                 canvas->SetView(6.0f, Point2(125, 105));
-                                 canvas->update();
                                  window->on_actionGrid_Array_triggered();
                                  dialog = qobject_cast<GridArrayDialog*>(window->modelessDialog.data());
                                  if (dialog)
@@ -80,13 +79,23 @@ int RunWindow(int argc, char** argv)
                              }
                              if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
                                  return;
+                             // The view once the window has settled: the square large on the canvas.
+                             if (stage < 20)
+                             {
+                                 if (++stage == 20)
+                                 {
+                                     canvas->SetView(6.0f, Point2(125, 105));
+                                     canvas->update();
+                                 }
+                                 return;
+                             }
                              auto screen = [canvas](const Point2& world)
                              {
                                  const Point2 s = canvas->MapToScreen(world);
                                  return canvas->mapToGlobal(
                                      QPoint(int(std::lround(s.x)), int(std::lround(s.y))));
                              };
-                             if (stage == 1)
+                             if (stage == 20)
                              {
                                  ++stage;
                                  QLineEdit* edit = dialog->sbTotalWidth->findChild<QLineEdit*>();
@@ -274,7 +283,8 @@ private slots:
         child.closeWriteChannel();
         QVERIFY(child.waitForFinished(kTimeoutMs));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(child.exitCode() == 0,
+                 qPrintable(QString::fromUtf8(child.readAllStandardError()).right(3000)));
     }
 };
 
