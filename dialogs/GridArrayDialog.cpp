@@ -6,6 +6,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -96,6 +97,7 @@ void GridArrayDialog::BuildForm()
 {
     setObjectName(QStringLiteral("GridArrayDialog"));
     setWindowTitle(tr("Create Grid Array"));
+    RegisterBuiltInResources(); // the window icon
     setWindowIcon(QIcon(QStringLiteral(":/res/icons/grid-three-up-128.png")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(467, 484);

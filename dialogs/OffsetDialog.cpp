@@ -4,6 +4,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/geometry/ShapeOffsetter.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -24,6 +25,7 @@ OffsetDialog::OffsetDialog(QWidget* parent) : QDialog(parent), offsetter(std::ma
 {
     setObjectName(QStringLiteral("OffsetDialog"));
     setWindowTitle(tr("Offset"));
+    RegisterBuiltInResources(); // the window icon
     setWindowIcon(QIcon(QStringLiteral(":/res/icons/offset.png")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(473, 201);

@@ -413,3 +413,10 @@ boolean bool-difference.png -draw "polygon 14,14 78,14 78,46 46,46 46,78 14,78"
 boolean bool-difference2.png -draw "polygon 82,50 114,50 114,114 50,114 50,82 82,82"
 icon "$RES/icons/undo-5-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 \
     -draw "arc 24,28 108,112 180,450" -fill "#2C3E50" -stroke none -draw "polygon 6,60 42,60 24,88"
+# --- arrays and offsets ---
+# The grid array and offset dialog icons, 128 x 128.
+icon "$RES/icons/grid-three-up-128.png" -fill "#2980B9" -draw "roundrectangle 8,40 40,88 4,4" \
+    -draw "roundrectangle 48,40 80,88 4,4" -draw "roundrectangle 88,40 120,88 4,4"
+icon "$RES/icons/offset.png" -fill none -stroke "#7F8C8D" -strokewidth 6 -draw "roundrectangle 10,10 118,118 24,24" \
+    -stroke "#2C3E50" -strokewidth 8 -draw "rectangle 34,34 94,94"
+# --- end of arrays and offsets ---

@@ -141,6 +141,8 @@ private slots:
         rig.Select({rig.Square(0, 0, 10)});
         GridArrayDialog* dialog = OpenGrid(rig);
         QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Create Grid Array"));
+        QVERIFY(!dialog->windowIcon().pixmap(32).isNull());
         dialog->PreviewCopies(3, 2);
         QCOMPARE(dialog->TotalSizeText(), QStringLiteral("Total Size: 40 mm x 25 mm  (Count: 6)"));
         QCOMPARE(dialog->sbTotalWidth->value(), 40.0);

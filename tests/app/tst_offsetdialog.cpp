@@ -135,6 +135,8 @@ private slots:
         rig.Select({square});
         OffsetDialog* dialog = OpenOffset(rig);
         QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Offset"));
+        QVERIFY(!dialog->windowIcon().pixmap(32).isNull());
         dialog->rbBoth->click();
         QVERIFY(dialog->firstPreview && dialog->secondPreview);
         QCOMPARE(rig.TopLevel().size(), 3);
