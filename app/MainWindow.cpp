@@ -36,14 +36,17 @@
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
+#include "dialogs/GridArrayDialog.h"
 #include "dialogs/LaserFilesWidget.h"
 #include "app/MachinePanelPrompts.h"
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/NumericEntryDialog.h"
+#include "dialogs/OffsetDialog.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QTextOptions.h"
+#include "dialogs/RadialArrayDialog.h"
 #include "dialogs/ShapePropertiesWidget.h"
 #include "dialogs/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
@@ -410,6 +413,12 @@ MainWindow::~MainWindow()
         cameras->ReleaseSources();
     if (modelessDialog)
         delete modelessDialog.data();
+    // A closed tool dialog waiting for its deferred deletion may still hold
+    // preview shapes in the document: it goes before the document.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<GridArrayDialog*>(dialog) || qobject_cast<RadialArrayDialog*>(dialog) ||
+            qobject_cast<OffsetDialog*>(dialog))
+            delete dialog;
 
     // The widgets that show the document go before it.
     GetPrintAndCutTargets().setActionsChecked = nullptr;
@@ -880,7 +889,6 @@ void MainWindow::RepaintCanvas()
     if (ui && ui->ewEdit)
         ui->ewEdit->update();
 }
-
 
 void MainWindow::Changed(QNumEdit*, float) {}
 

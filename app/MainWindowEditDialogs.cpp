@@ -297,14 +297,19 @@ void MainWindow::FinalizeOffset()
     second.distance = d;
     second.cornerStyle = prefs->OffsetCorners;
     QSet<GroupShape*> parents;
+    // Offsets of sources of one virtual array join that array's sources.
+    ArrayShape* owner = selection.IsEmpty() ? nullptr : selection.At(0)->ownerArray;
     for (Shape* shape : selection.Shapes())
     {
+        if (shape->ownerArray != owner)
+            owner = nullptr;
         first.inputs.append(shape);
         if (direction == 2)
             second.inputs.append(shape);
         parents.insert(shape->parent);
     }
     first.outerOnly = prefs->OffsetOuterOnly;
+    second.outerOnly = prefs->OffsetOuterOnly;
     first.Compute(false, prefs->OffsetOptimizeOutput);
     QList<Shape*> results;
     if (first.result)
@@ -329,7 +334,7 @@ void MainWindow::FinalizeOffset()
     stack->BeginGroup();
     stack->SetGroupName(tr("Offset shapes", "undo name for 'Offset Shapes'"));
     stack->Push(
-        new UndoImportShape(results, tr("Offset", "undo name for 'Offset' single shape"), nullptr, parent));
+        new UndoImportShape(results, tr("Offset", "undo name for 'Offset' single shape"), owner, parent));
     if (prefs->OffsetDeleteOriginals)
         stack->Push(new UndoDeleteShapes(selection.Shapes(), false, true));
     if (prefs->OffsetSelectOutput)
@@ -385,7 +390,7 @@ void MainWindow::actionCircularArray_closed(int result)
     if (prefs && (prefs->RadialArray_SelectResults || prefs->RadialArray_GroupResults))
     {
         QList<Shape*> list = dialog->sources;
-        if (prefs->RadialArray_UseLastAsCenter && !list.isEmpty())
+        if (prefs->RadialArray_UseLastAsCenter && list.size() >= 2)
             list.removeLast();
         list += copies;
         stack->Push(new UndoChangeSelection(list));
@@ -408,7 +413,7 @@ void MainWindow::on_actionGrid_Array_triggered()
         return;
     }
     const ToolDialogOpening opening = PrepareToolDialog(15);
-    auto* dialog = new GridArrayDialog(this, false, nullptr);
+    auto* dialog = new GridArrayDialog(this, true, nullptr);
     if (!ShowModeless(dialog, {ui->centralWidget, ui->dwLaser}, &MainWindow::actionGrid_Array_closed))
     {
         GiveBackToolDialog(opening);
@@ -448,7 +453,7 @@ void MainWindow::actionGrid_Array_closed(int result)
     {
         // An edited array down to one cell keeps its sources.
         restoreEdited();
-        stack->Push(new UndoEditArray(dialog->editArray, dialog->editArray->GetSources(), false));
+        stack->Push(new UndoEditArray(dialog->editArray, dialog->editArray->GetSources(), true));
         return;
     }
     const AppPrefs* prefs = GetAppPrefs();
@@ -549,8 +554,7 @@ void MainWindow::on_actionCopy_Along_Path_triggered()
         return;
     StopAutoSaveTimer();
     auto dialog = std::make_unique<CopyAlongPathDialog>(this);
-    dialog->SetSourceShape(source);
-    dialog->SetPath(path);
+    dialog->SetShapes(source, path);
     if (RunModalDialog(dialog.get()) == QDialog::Accepted && !dialog->copies.isEmpty())
     {
         const QList<Shape*> copies = dialog->copies;
@@ -558,7 +562,7 @@ void MainWindow::on_actionCopy_Along_Path_triggered()
         UndoStack* stack = GetUndoStack();
         auto* step =
             new UndoImportShape(copies, tr("Copy along path", "undo name for 'Copy along path'"), nullptr);
-        if (dialog->selectResult)
+        if (dialog->selectResults)
         {
             stack->BeginGroup();
             stack->SetGroupName(step->GetName());

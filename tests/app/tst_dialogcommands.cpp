@@ -23,15 +23,18 @@
 #include "dialogs/TraceImageDialog.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
+#include "widgets/QNumEntry.h"
 
 #include "support/EditCommandFixtures.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <cmath>
@@ -126,10 +129,10 @@ private slots:
         auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(rig.window->currentTool, 15);
-        QCOMPARE(dialog->distance, 5.0f);
-        dialog->distance = 2.0f;
-        dialog->deleteOriginals = deleteOriginals;
-        dialog->selectOutput = selectOutput;
+        QCOMPARE(dialog->DistanceMm(), 5.0f);
+        dialog->sbDistance->setValue(2.0f);
+        dialog->cbDeleteOriginal->setChecked(deleteOriginals);
+        dialog->cbSelectResult->setChecked(selectOutput);
         dialog->accept();
         QVERIFY(!rig.window->modelessDialog);
         QCOMPARE(rig.window->currentTool, 1);
@@ -153,7 +156,7 @@ private slots:
         rig.window->on_actionOffset_triggered();
         auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
-        dialog->distance = 9.0f;
+        dialog->sbDistance->setValue(9.0f);
         dialog->reject();
         QCOMPARE(EditRig::EntryCount(), 0);
         QCOMPARE(GetAppPrefs()->OffsetDistance, 5.0f);
@@ -436,8 +439,7 @@ private slots:
         QTest::addColumn<int>("topLevel");
         QTest::newRow("one by one records nothing") << "1x1" << QStringList() << 1;
         QTest::newRow("virtual") << "virtual" << QStringList{"Create Array"} << 2;
-        // Without a preview array the group has no name of its own.
-        QTest::newRow("copies, selected and grouped") << "copies" << QStringList{"Group shapes"} << 1;
+        QTest::newRow("copies, selected and grouped") << "copies" << QStringList{"Create Grid Array"} << 1;
         QTest::newRow("cancelled") << "cancel" << QStringList() << 1;
     }
 
@@ -447,6 +449,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, topLevel);
         EditRig rig;
+        ScriptedBoxes boxes;
         PathShape* square = rig.Square(0, 0, 10);
         rig.Select({square});
         GetUndoStack()->Clear();
@@ -492,17 +495,16 @@ private slots:
         auto* dialog = qobject_cast<RadialArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(dialog->sources, (QList<Shape*>{a, centre}));
-        Shape* copy1 = MakeSquare(100, 0, 10, rig.Layer());
-        Shape* copy2 = MakeSquare(100, 100, 10, rig.Layer());
-        dialog->AddPreviewCopy(copy1);
-        dialog->AddPreviewCopy(copy2);
-        QCOMPARE(rig.TopLevel().size(), 4);
+        // Eight steps round the full circle with the last one on the source.
+        const QList<Shape*> copies = dialog->copies;
+        QCOMPARE(copies.size(), 7);
+        QCOMPARE(rig.TopLevel().size(), 9);
         GetUndoStack()->Clear();
         dialog->accept();
         QCOMPARE(EditRig::Entries(), QStringList{"Create Circular Array"});
-        QCOMPARE(rig.Selected(), (QList<Shape*>{a, copy1, copy2}));
-        QCOMPARE(rig.TopLevel().size(), 4);
-        QVERIFY(!copy1->parent);
+        QCOMPARE(rig.Selected(), QList<Shape*>{a} + copies);
+        QCOMPARE(rig.TopLevel().size(), 9);
+        QVERIFY(!copies.first()->parent);
         GetUndoStack()->Undo();
         QCOMPARE(rig.TopLevel().size(), 2);
         rig.Select({});
@@ -604,24 +606,29 @@ private slots:
         PathShape* source = rig.Square(0, 0, 5);
         PathShape* path = rig.Line(Point2(0, 20), Point2(100, 20));
         rig.Select({source, path});
-        Shape* copy = MakeSquare(50, 20, 5, rig.Layer());
+        QList<Shape*> copies;
         rig.AnswerDialogs(QDialog::Accepted,
                           [&](QDialog* dialog)
                           {
                               auto* along = qobject_cast<CopyAlongPathDialog*>(dialog);
                               QVERIFY(along);
-                              QCOMPARE(along->source, static_cast<Shape*>(source));
+                              QCOMPARE(along->shape, static_cast<Shape*>(source));
                               QCOMPARE(along->path, path);
-                              along->copies.append(copy);
-                              along->selectResult = selectResult;
+                              along->sbCopies->setValue(5);
+                              along->cbSelectResults->setChecked(selectResult);
+                              copies = along->copies;
+                              along->accept();
                           });
         rig.window->on_actionCopy_Along_Path_triggered();
+        QCOMPARE(copies.size(), 4);
         QCOMPARE(EditRig::Entries(), entries);
-        QVERIFY(rig.TopLevel().contains(copy));
+        for (Shape* copy : std::as_const(copies))
+            QVERIFY(rig.TopLevel().contains(copy));
+        QCOMPARE(rig.TopLevel().size(), 6);
         if (selectResult)
-            QCOMPARE(rig.Selected(), (QList<Shape*>{source, copy}));
+            QCOMPARE(rig.Selected(), QList<Shape*>{source} + copies);
         GetUndoStack()->Undo();
-        QVERIFY(!rig.TopLevel().contains(copy));
+        QCOMPARE(rig.TopLevel().size(), 2);
         QCOMPARE(EditRig::EntryCount(), 0);
         rig.Select({});
     }
