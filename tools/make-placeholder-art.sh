@@ -124,6 +124,10 @@ icon "$RES/icons/delete-128.png" -fill "#7F8C8D" -draw "rectangle 30,36 98,118" 
     -draw "rectangle 44,48 52,106" -draw "rectangle 60,48 68,106" -draw "rectangle 76,48 84,106"
 icon "$RES/icons/import-icon.png" -fill "#2980B9" -draw "rectangle 54,10 74,70" \
     -draw "polygon 34,62 94,62 64,96" -fill "#2C3E50" -draw "rectangle 14,104 114,118"
+# --- image dialogs ---
+icon "$RES/icons/export-icon.png" -fill "#27AE60" -draw "rectangle 54,40 74,100" \
+    -draw "polygon 34,48 94,48 64,14" -fill "#2C3E50" -draw "rectangle 14,104 114,118"
+# --- end of image dialogs ---
 
 # ---- Layer settings dialogs: sub-layer buttons, layer type icons and the
 # dither sample. ----
