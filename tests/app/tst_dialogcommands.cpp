@@ -21,6 +21,8 @@
 #include "dialogs/RadialArrayDialog.h"
 #include "dialogs/SlotResizerDialog.h"
 #include "dialogs/TraceImageDialog.h"
+
+#include <QSlider>
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
 
@@ -371,10 +373,11 @@ private slots:
                               auto* adjust = qobject_cast<AdjustImageDialog*>(dialog);
                               QVERIFY(adjust);
                               shown = true;
-                              // Property values, as the shape's editors show them.
-                              adjust->brightness += 25.0f;
+                              // The sliders hold the property values.
+                              adjust->hsBrightness->setValue(25);
                               if (contrastToo)
-                                  adjust->contrast -= 10.0f;
+                                  adjust->hsContrast->setValue(-10);
+                              adjust->done(QDialog::Accepted);
                           });
         rig.window->on_actionAdjust_Image_triggered();
         QCOMPARE(shown, !passThrough);
@@ -410,10 +413,12 @@ private slots:
                           {
                               auto* trace = qobject_cast<TraceImageDialog*>(dialog);
                               QVERIFY(trace);
-                              QCOMPARE(trace->bitmap, bitmap);
-                              // The image's corner pixels (0, 0) and (40, 20).
-                              trace->tracedPaths.append(MakePolyline({Point2(0, 0), Point2(40, 20)}, false));
+                              QCOMPARE(trace->sourceBitmap, bitmap);
+                              // A black image traces as its own outline.
+                              trace->DoTrace();
+                              QCOMPARE(trace->tracer.results.size(), 1);
                               trace->SetDeleteSource(true);
+                              trace->accept();
                           });
         rig.window->on_actionTrace_Image_triggered();
         // The bitmap went; the group is the selection; one entry named after
@@ -426,6 +431,32 @@ private slots:
         const Rect2 traced = top.first()->GetBounds();
         QVERIFY2(BoxNear(traced, box),
                  qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
+        rig.Select({});
+    }
+
+    void traceWithNothingFoundKeepsTheBitmap()
+    {
+        EditRig rig;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(40, 20, QImage::Format_Grayscale8);
+        pixels.fill(255);
+        bitmap->SetImage(pixels, false, false, false);
+        rig.Add(bitmap);
+        rig.Select({bitmap});
+        GetUndoStack()->Clear();
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              QVERIFY(trace);
+                              trace->DoTrace();
+                              QVERIFY(trace->tracer.results.isEmpty());
+                              trace->SetDeleteSource(true);
+                              trace->accept();
+                          });
+        rig.window->on_actionTrace_Image_triggered();
+        QCOMPARE(EditRig::Entries(), QStringList());
+        QCOMPARE(rig.TopLevel(), QList<Shape*>{bitmap});
         rig.Select({});
     }
 
