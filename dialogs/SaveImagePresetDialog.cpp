@@ -120,7 +120,16 @@ SaveImagePresetDialog::SaveImagePresetDialog(QWidget* parent) : QDialog(parent)
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    QMetaObject::connectSlotsByName(this);
+    // The form's slots, by name (the check boxes share one slot, which no
+    // name lookup would find).
+    connect(txtName, &QLineEdit::textChanged, this, &SaveImagePresetDialog::on_txtName_textChanged);
+    connect(this, &QDialog::accepted, this, &SaveImagePresetDialog::on_SaveImagePresetDialog_accepted);
+    connect(findChild<QPushButton*>(QStringLiteral("pbAll")), &QPushButton::clicked, this,
+            &SaveImagePresetDialog::on_pbAll_clicked);
+    connect(findChild<QPushButton*>(QStringLiteral("pbNone")), &QPushButton::clicked, this,
+            &SaveImagePresetDialog::on_pbNone_clicked);
+    connect(findChild<QPushButton*>(QStringLiteral("pbInvert")), &QPushButton::clicked, this,
+            &SaveImagePresetDialog::on_pbInvert_clicked);
     for (QCheckBox* box : std::as_const(boxes))
         connect(box, &QCheckBox::toggled, this, &SaveImagePresetDialog::on_checkbox_toggled);
 }

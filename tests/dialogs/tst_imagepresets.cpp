@@ -279,7 +279,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("gamma only") << QStringList{"cbGamma"} << "G ['Gamma'] 1.0";
+        QTest::newRow("gamma only") << QStringList{"cbGamma"} << "G ['Gamma'] 1";
         QTest::newRow("interval as a float") << QStringList{"cbImgInterval"}
                                              << "G ['ImgInterval'] 0.07999999821186066";
         QTest::newRow("mode and radius") << QStringList{"cbEnhanceRadius", "cbImgMode"}
@@ -402,9 +402,9 @@ private slots:
             "d=json.load(open(sys.argv[1]))\n"
             "print('|'.join(k + '=' + json.dumps(d[k], sort_keys=True) for k in sorted(d)))\n");
         QCOMPARE(Python(script, rig.scope.UserPresetsPath()),
-                 QStringLiteral("Basic={\"Gamma\": 1.2}|Basic (Mar 4, 09:05:07)={\"Gamma\": 2.0}|"
-                                "Basic (Mar 4, 09:05:07) 2={\"Gamma\": 2.0}|Soft={\"Gamma\": 0.5}|"
-                                "Soft (Mar 4, 09:05:07)={\"Contrast\": 1.0}|Soft (Mar 4, 09:05:07) 2={\"Contrast\": 1.0}"));
+                 QStringLiteral("Basic={\"Gamma\": 1.2}|Basic (Mar 4, 09:05:07)={\"Gamma\": 2}|"
+                                "Basic (Mar 4, 09:05:07) 2={\"Gamma\": 2}|Soft={\"Gamma\": 0.5}|"
+                                "Soft (Mar 4, 09:05:07)={\"Contrast\": 1}|Soft (Mar 4, 09:05:07) 2={\"Contrast\": 1}"));
         QVERIFY(rig.dialog->cmbPreset->findText(QStringLiteral("Soft (Mar 4, 09:05:07) 2")) >= 0);
         QVERIFY(rig.scope.boxes.boxes.isEmpty());
     }

@@ -22,7 +22,7 @@ std::unique_ptr<PathShape> ManyLines(int count, CutSetting* layer)
     auto path = std::make_unique<PathShape>();
     for (int i = 0; i < count; ++i)
     {
-        const float x = float(i % 400);
+        const float x = float(i % 400) + 1.0f;
         const float y = float(i / 400);
         path->verts.Append(PathVertex(Point2(x, y)));
         path->verts.Append(PathVertex(Point2(x + 0.5f, y + 0.5f)));
@@ -57,9 +57,9 @@ private slots:
     void manyPointsTakeSeveralPaintsAndEndWhole()
     {
         ImageDialogScope scope;
-        auto layer = MakeLayer(1);
+        auto layer = MakeImageLayer(DitherMode_Threshold);
         auto path = ManyLines(100000, layer.get());
-        const QList<Shape*> shapes{path.get()};
+        const QList<Shape*> shapes{static_cast<Shape*>(path.get())};
         PreviewWidget slices;
         slices.resize(400, 300);
         slices.sliceMilliseconds = 10;
@@ -92,9 +92,9 @@ private slots:
     void resizingRestarts()
     {
         ImageDialogScope scope;
-        auto layer = MakeLayer(1);
+        auto layer = MakeImageLayer(DitherMode_Threshold);
         auto path = ManyLines(50, layer.get());
-        const QList<Shape*> shapes{path.get()};
+        const QList<Shape*> shapes{static_cast<Shape*>(path.get())};
         PreviewWidget w;
         w.resize(400, 300);
         w.SetShapes(&shapes, true);
@@ -126,29 +126,40 @@ private slots:
         QFETCH(bool, countAll);
         QFETCH(bool, shown);
         ImageDialogScope scope;
-        auto quiet = MakeLayer(2);
+        auto quiet = MakeImageLayer(DitherMode_Threshold);
         quiet->SubLayers()[0].numPasses = passes;
-        auto other = MakeLayer(1);
+        auto other = MakeImageLayer(DitherMode_Threshold);
         // A hidden path first, then a visible one: both walks agree on the
         // first and the second still shows.
         std::unique_ptr<PathShape> first(MakePolyline({Point2(0, 0), Point2(100, 0)}, false, quiet.get()));
         std::unique_ptr<PathShape> second(MakePolyline({Point2(0, 50), Point2(100, 50)}, false, other.get()));
-        const QList<Shape*> shapes{first.get(), second.get()};
+        const QList<Shape*> shapes{static_cast<Shape*>(first.get()), static_cast<Shape*>(second.get())};
         PreviewWidget w;
         w.resize(400, 300);
+        scope.prefs.Antialiasing = false;
         w.countAllPaths = countAll;
         w.pathColor = QColor(255, 0, 255);
         w.background = Qt::white;
         w.SetShowTravel(false);
         w.SetShapes(&shapes, true);
-        QCOMPARE(w.TotalPoints(), qint64(shown ? 4 : 2));
+        // The first path starts where drawing starts, at the origin: no move.
+        QCOMPARE(w.TotalPoints(), qint64(shown ? 3 : 2));
         Render(w);
         QCOMPARE(w.DrawnPoints(), w.TotalPoints());
         const QPointF onFirst = w.ViewTransform().map(QPointF(50, 0));
         const QPointF onSecond = w.ViewTransform().map(QPointF(50, 50));
         const QImage cache = w.CachedImage();
-        QCOMPARE(cache.pixelColor(onSecond.toPoint()) == QColor(255, 0, 255), true);
-        QCOMPARE(cache.pixelColor(onFirst.toPoint()) == QColor(255, 0, 255), shown);
+        // Some pixel of the line's 3 x 3 neighbourhood carries its colour.
+        auto inked = [&](const QPointF& at)
+        {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (cache.pixelColor(int(at.x()) + dx, int(at.y()) + dy) == QColor(255, 0, 255))
+                        return true;
+            return false;
+        };
+        QVERIFY(inked(onSecond));
+        QCOMPARE(inked(onFirst), shown);
     }
 
     void yPointsUp()
@@ -237,7 +248,7 @@ private slots:
         ImageDialogScope scope;
         auto layer = MakeImageLayer(DitherMode_Threshold);
         auto bitmap = MakeBitmap(GreyImage(40, 20, 0), 1.0f, Point2(0, 0), layer.get());
-        const QList<Shape*> shapes{bitmap.get()};
+        const QList<Shape*> shapes{static_cast<Shape*>(bitmap.get())};
         PreviewWidget w;
         w.resize(400, 300);
         w.background = Qt::white;

@@ -4,8 +4,6 @@
 
 #include "dialogs/TraceImageDialog.h"
 
-#include "ui_TraceImageDialog.h"
-
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "dialogs/PreviewWidget.h"
@@ -17,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
+#include <QCheckBox>
 #include <QtTest>
 
 namespace
@@ -91,6 +90,7 @@ struct Rig
         // The first trace runs from the event loop.
         QTRY_COMPARE(dialog.TraceCount(), 1);
     }
+    template <typename T> T* W(const char* name) { return Child<T>(&dialog, name); }
     int TracesAfter(const std::function<void()>& change)
     {
         const int before = dialog.TraceCount();
@@ -134,8 +134,7 @@ private slots:
         QFETCH(int, threshold);
         QFETCH(int, cutoff);
         Rig rig(Picture(40, 40, {QRect(10, 10, 20, 20)}));
-        Ui::TraceImageDialog* ui = rig.dialog.Form();
-        QCOMPARE(rig.TracesAfter([&] { ui->sbCutoff->setValue(60); }), 1);
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QSpinBox>("sbCutoff")->setValue(60); }), 1);
         const int traces = rig.TracesAfter(
             [&]
             {
@@ -145,10 +144,10 @@ private slots:
                     rig.dialog.findChild<QSlider*>(moved)->setValue(to);
             });
         QCOMPARE(traces, 1);
-        QCOMPARE(ui->sbThreshold->value(), threshold);
-        QCOMPARE(ui->hsThreshold->value(), threshold);
-        QCOMPARE(ui->sbCutoff->value(), cutoff);
-        QCOMPARE(ui->hsCutoff->value(), cutoff);
+        QCOMPARE(rig.W<QSpinBox>("sbThreshold")->value(), threshold);
+        QCOMPARE(rig.W<QSlider>("hsThreshold")->value(), threshold);
+        QCOMPARE(rig.W<QSpinBox>("sbCutoff")->value(), cutoff);
+        QCOMPARE(rig.W<QSlider>("hsCutoff")->value(), cutoff);
         QCOMPARE(rig.dialog.tracer.threshold, threshold);
         QCOMPARE(rig.dialog.tracer.cutoff, cutoff);
     }
@@ -227,7 +226,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 %2 %3 %4").arg(b.x).arg(b.y).arg(b.width).arg(b.height)));
         }
         // Clear Boundary traces the whole image again.
-        QCOMPARE(rig.TracesAfter([&] { rig.dialog.Form()->pbClearBoundary->click(); }), 1);
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QPushButton>("pbClearBoundary")->click(); }), 1);
         QVERIFY(!preview->hasDragRect);
         QCOMPARE(rig.dialog.tracer.results.size(), 1);
         QCOMPARE(BoundsOf(rig.dialog.tracer.results).width, 50.0f);
@@ -236,18 +235,17 @@ private slots:
     void viewButtonsNeverRetrace()
     {
         Rig rig(Picture(60, 60, {QRect(10, 10, 20, 20)}));
-        Ui::TraceImageDialog* ui = rig.dialog.Form();
-        QCOMPARE(rig.TracesAfter([&] { ui->pbFade->click(); }), 0);
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QPushButton>("pbFade")->click(); }), 0);
         QCOMPARE(rig.dialog.Preview()->imageAlpha, 96);
-        QCOMPARE(rig.TracesAfter([&] { ui->pbShowPoints->click(); }), 0);
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QPushButton>("pbShowPoints")->click(); }), 0);
         QVERIFY(rig.dialog.Preview()->showPoints);
-        QCOMPARE(rig.TracesAfter([&] { ui->pbFade->click(); }), 0);
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QPushButton>("pbFade")->click(); }), 0);
         QCOMPARE(rig.dialog.Preview()->imageAlpha, 255);
         // Options that change the trace do retrace, once each.
-        QCOMPARE(rig.TracesAfter([&] { ui->sbTurdSize->setValue(10); }), 1);
-        QCOMPARE(rig.TracesAfter([&] { ui->cbSketchTrace->setChecked(true); }), 1);
-        QVERIFY(!ui->sbCutoff->isEnabled());
-        QVERIFY(!ui->hsCutoff->isEnabled());
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QSpinBox>("sbTurdSize")->setValue(10); }), 1);
+        QCOMPARE(rig.TracesAfter([&] { rig.W<QCheckBox>("cbSketchTrace")->setChecked(true); }), 1);
+        QVERIFY(!rig.W<QSpinBox>("sbCutoff")->isEnabled());
+        QVERIFY(!rig.W<QSlider>("hsCutoff")->isEnabled());
         QVERIFY(rig.dialog.tracer.sketchTrace);
     }
 
@@ -293,11 +291,9 @@ private slots:
         dialog.SetBitmap(bitmap.get());
         QTRY_COMPARE(dialog.TraceCount(), 1);
         PreviewWidget* preview = dialog.Preview();
-        preview->resize(400, 400);
         preview->background = Qt::white;
         preview->RestartDrawing();
-        QImage shown(400, 400, QImage::Format_ARGB32);
-        preview->render(&shown);
+        const QImage shown = preview->grab().toImage();
         const QTransform view = preview->ViewTransform();
         auto grey = [&](double x, double y)
         {

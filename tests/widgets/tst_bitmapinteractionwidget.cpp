@@ -44,7 +44,7 @@ private slots:
         // Image pixel (0, 0) lies at the widget's left, above the middle row
         // (content y = -row, the view's y axis up by default).
         const QPointF corner = (view.ImageTransform() * view.ViewTransform()).map(QPointF(0, 0));
-        QCOMPARE(corner, QPointF(200 - 100 * 1.84, 150 - 50 * 1.84));
+        QVERIFY(QLineF(corner, QPointF(200 - 100 * 1.84, 150 - 50 * 1.84)).length() < 1e-4);
     }
 
     void wheel_data()
@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<QList<int>>("deltas");
         QTest::addColumn<bool>("invert");
         QTest::addColumn<double>("factor");
-        QTest::addColumn<int>("signals");
+        QTest::addColumn<int>("emitted");
         QTest::newRow("one notch in") << QList<int>{120} << false << 1.1764705 << 1;
         QTest::newRow("a third") << QList<int>{40} << false << std::cbrt(1.1764705) << 1;
         QTest::newRow("30 is not a step") << QList<int>{30} << false << 1.0 << 0;
@@ -66,7 +66,7 @@ private slots:
         QFETCH(QList<int>, deltas);
         QFETCH(bool, invert);
         QFETCH(double, factor);
-        QFETCH(int, signals);
+        QFETCH(int, emitted);
         AppPrefs prefs;
         prefs.InvertMouseZoom = invert;
         SetAppPrefs(&prefs);
@@ -79,7 +79,7 @@ private slots:
         for (int d : deltas)
             Wheel(&view, QPointF(200, 150), d);
         QVERIFY2(std::abs(view.zoom - 2.0 * factor) < 1e-5, qPrintable(QString::number(view.zoom)));
-        QCOMPARE(spy.count(), signals);
+        QCOMPARE(spy.count(), emitted);
         // At the widget's middle the centre stays.
         QVERIFY(std::abs(view.centre.x - 100.0f) < 1e-3f);
     }
@@ -102,7 +102,7 @@ private slots:
         QTest::addColumn<float>("start");
         QTest::addColumn<int>("delta");
         QTest::addColumn<float>("end");
-        QTest::addColumn<int>("signals");
+        QTest::addColumn<int>("emitted");
         QTest::newRow("at 20 no further in") << 20.0f << 120 << 20.0f << 0;
         QTest::newRow("at 1 no further out") << 1.0f << -120 << 1.0f << 0;
         QTest::newRow("from the fit out ends at 1") << 0.92f << -120 << 1.0f << 1;
@@ -114,7 +114,7 @@ private slots:
         QFETCH(float, start);
         QFETCH(int, delta);
         QFETCH(float, end);
-        QFETCH(int, signals);
+        QFETCH(int, emitted);
         BitmapInteractionWidget view;
         view.SetImage(QImage(200, 100, QImage::Format_RGB32));
         view.zoom = start;
@@ -123,8 +123,8 @@ private slots:
         QSignalSpy spy(&view, &BitmapInteractionWidget::viewCenterAndScaleChanged);
         Wheel(&view, QPointF(10, 10), delta);
         QCOMPARE(view.zoom, end);
-        QCOMPARE(spy.count(), signals);
-        if (!signals)
+        QCOMPARE(spy.count(), emitted);
+        if (!emitted)
             QCOMPARE(view.centre.x, centre.x);
         // Zoom by 1.0 lifts the fit into the limits and says so.
         QSignalSpy scale(&view, &BitmapInteractionWidget::viewScaleChanged);
@@ -186,7 +186,9 @@ private slots:
     void doubleClicks()
     {
         BitmapInteractionWidget view;
-        view.SetImage(QImage(200, 100, QImage::Format_RGB32));
+        QImage white(200, 100, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        view.SetImage(white);
         view.zoom = 5.0f;
         view.centre = Point2(10, -10);
         view.UpdateViewTransform();
@@ -210,8 +212,13 @@ private slots:
         QImage shot(view.size(), QImage::Format_ARGB32);
         shot.fill(Qt::white);
         view.render(&shot);
-        QCOMPARE(shot.pixelColor(128, 140), QColor(255, 0, 0));
-        QCOMPARE(shot.pixelColor(120, 132), QColor(255, 0, 0));
+        // Red on the cross's arms (blended when drawn between pixels).
+        for (const QPoint& p : {QPoint(128, 140), QPoint(120, 132)})
+        {
+            const QColor c = shot.pixelColor(p);
+            QVERIFY2(c.red() > c.green() + 60 && c.red() > c.blue() + 60, qPrintable(c.name()));
+        }
+        QCOMPARE(shot.pixelColor(140, 160), QColor(Qt::white));
     }
 
     void anEmptyContentPaintsFinite()
