@@ -4,6 +4,7 @@
 
 #include "dialogs/AdjustImageDialog.h"
 
+#include "CoreGui/services/Core_MachineControl.h"
 #include "widgets/BitmapInteractionWidget.h"
 
 #include "support/ImageDialogFixtures.h"
@@ -406,6 +407,41 @@ private slots:
         rig.dialog->cbNegative->setChecked(true);
         shown = rig.dialog->bmMapProcessed->Pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
         QVERIFY(qGray(shown.pixel(5, 30)) < 128);
+    }
+
+    void firstShowRestoresTheSavedGeometry_data()
+    {
+        QTest::addColumn<QPoint>("saved");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("on the screen") << QPoint(20, 30) << false << QSize(1100, 780);
+        QTest::newRow("shift held") << QPoint(20, 30) << true << QSize(968, 674);
+        QTest::newRow("on no screen") << QPoint(90000, 90000) << false << QSize(968, 674);
+    }
+
+    void firstShowRestoresTheSavedGeometry()
+    {
+        QFETCH(QPoint, saved);
+        QFETCH(bool, shift);
+        QFETCH(QSize, size);
+        Rig rig;
+        rig.scope.prefs.AdjustImgPosX = float(saved.x());
+        rig.scope.prefs.AdjustImgPosY = float(saved.y());
+        rig.scope.prefs.AdjustImgSizeX = 1100.0f;
+        rig.scope.prefs.AdjustImgSizeY = 780.0f;
+        SetKeyboardModifierQuery([shift] { return shift ? Qt::ShiftModifier : Qt::NoModifier; });
+        auto restore = qScopeGuard([] { SetKeyboardModifierQuery({}); });
+        rig.Open();
+        rig.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.dialog.get()));
+        QCOMPARE(rig.dialog->size(), size);
+        // Both views are built and fitted shortly after the first show.
+        QTRY_VERIFY(rig.dialog->bmMapProcessed->HasImage());
+        QVERIFY(rig.dialog->bmMapOriginal->HasImage());
+        QCOMPARE(rig.dialog->lblInputSize->text(), QStringLiteral("64 x 64"));
+        QCOMPARE(rig.dialog->bmMapOriginal->zoom, 0.92f);
+        rig.dialog->done(QDialog::Rejected);
+        QCOMPARE(rig.scope.prefs.AdjustImgSizeX, float(size.width()));
     }
 
     void linkedViewsShareTheirNormalisedCentre()
