@@ -35,7 +35,8 @@ int main(int argc, char** argv)
                        path = std::make_unique<PathShape>();
                        for (long i = 0; i < n / 2; ++i)
                        {
-                           const float x = float(i % 700) * 1.3f;
+                           // Off the origin, where drawing starts: every line is a move and a line.
+                           const float x = float(i % 700) * 1.3f + 1.0f;
                            const float y = float((i / 700) % 500) * 1.1f;
                            path->verts.Append(PathVertex(Point2(x, y)));
                            path->verts.Append(PathVertex(Point2(x + 3.0f, y + 2.0f)));

@@ -2,6 +2,7 @@
 
 #include "CoreGui/settings/AppPrefs.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -219,6 +220,56 @@ private slots:
             QVERIFY2(c.red() > c.green() + 60 && c.red() > c.blue() + 60, qPrintable(c.name()));
         }
         QCOMPARE(shot.pixelColor(140, 160), QColor(Qt::white));
+    }
+
+    void overlaysAndTheMarkerPath_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("open") << false;
+        QTest::newRow("closed") << true;
+    }
+
+    void overlaysAndTheMarkerPath()
+    {
+        QFETCH(bool, closed);
+        struct Recorder : BitmapOverlay
+        {
+            void Paint(const QTransform& t, QPainter&) override
+            {
+                ++calls;
+                transform = t;
+            }
+            int calls = 0;
+            QTransform transform;
+        } overlay;
+        AppPrefs prefs;
+        prefs.Antialiasing = false;
+        SetAppPrefs(&prefs);
+        auto restore = qScopeGuard([] { SetAppPrefs(nullptr); });
+        BitmapInteractionWidget view;
+        QImage white(200, 100, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        view.SetImage(white);
+        view.Overlays().append(&overlay);
+        // A triangle of markers: (20, -20), (180, -20), (100, -80).
+        view.markers = {QPointF(20, -20), QPointF(180, -20), QPointF(100, -80)};
+        view.showMarkerPath = true;
+        view.closeMarkerPath = closed;
+        QImage shot(view.size(), QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        view.render(&shot);
+        QCOMPARE(overlay.calls, 1);
+        QCOMPARE(overlay.transform, view.ImageTransform() * view.ViewTransform());
+        // Halfway along the closing side, from the last marker to the first.
+        const QPointF mid = view.WidgetAt(QPointF(60, -50));
+        bool reddish = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const QColor c = shot.pixelColor(int(mid.x()) + dx, int(mid.y()) + dy);
+                reddish = reddish || c.green() < 250;
+            }
+        QCOMPARE(reddish, closed);
     }
 
     void anEmptyContentPaintsFinite()
