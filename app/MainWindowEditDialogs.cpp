@@ -599,10 +599,10 @@ void MainWindow::on_actionAdjust_Image_triggered()
         if (layer)
         {
             const float interval = layer->SubLayerCount() > 0 ? layer->SubLayersConst().at(0).interval : 0.0f;
-            const bool layerChanged = int(layer->ditherMode) != v.imageMode || layer->dpi != v.dpi ||
-                                      interval != v.interval || layer->negative != v.negative ||
-                                      layer->cellsPerInch != v.cellsPerInch ||
-                                      layer->halftoneAngle != v.halftoneAngle || layer->LinkPath != v.linkPath;
+            const bool layerChanged =
+                int(layer->ditherMode) != v.imageMode || layer->dpi != v.dpi || interval != v.interval ||
+                layer->negative != v.negative || layer->cellsPerInch != v.cellsPerInch ||
+                layer->halftoneAngle != v.halftoneAngle || layer->LinkPath != v.linkPath;
             if (layerChanged)
             {
                 CutSetting changed(*layer);

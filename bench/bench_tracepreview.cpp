@@ -67,7 +67,8 @@ int main(int argc, char** argv)
                            longest = std::max(longest, s);
                            sum += s;
                        }
-                       std::fprintf(stderr, "bench_tracepreview %ld: %lld slices, longest %.1f ms, mean %.1f ms\n", n,
+                       std::fprintf(stderr,
+                                    "bench_tracepreview %ld: %lld slices, longest %.1f ms, mean %.1f ms\n", n,
                                     static_cast<long long>(slices.size()), longest,
                                     slices.isEmpty() ? 0.0 : sum / double(slices.size()));
                    }};

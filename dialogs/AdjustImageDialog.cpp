@@ -54,7 +54,7 @@ int SliderFromGamma(float g)
 
 namespace
 {
-const char* const kModeItems[10] = {"Threshold", "Ordered", "Atkinson", "Dither",   "Stucki",
+const char* const kModeItems[10] = {"Threshold", "Ordered",   "Atkinson", "Dither", "Stucki",
                                     "Jarvis",    "Newsprint", "Halftone", "Sketch", "Grayscale"};
 
 QLabel* RightLabel(const QString& name, const QString& text, QWidget* parent)
@@ -183,8 +183,9 @@ void AdjustImageDialog::BuildForm()
     lblOutputSize->setAlignment(Qt::AlignCenter);
     cbInvertDisplay = new QCheckBox(tr("Invert Display"), this);
     cbInvertDisplay->setObjectName(QStringLiteral("cbInvertDisplay"));
-    cbInvertDisplay->setToolTip(tr("Show output preview using black background and white lines\nto show expected "
-                                   "result on slate, white tile painted black, and similar."));
+    cbInvertDisplay->setToolTip(
+        tr("Show output preview using black background and white lines\nto show expected "
+           "result on slate, white tile painted black, and similar."));
     sizes->addWidget(label8, 1);
     sizes->addWidget(lblInputSize, 2);
     sizes->addWidget(label7, 2);
@@ -205,8 +206,9 @@ void AdjustImageDialog::BuildForm()
     cmbPreset->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pbSavePreset = ToolButton(QStringLiteral("pbSavePreset"), QStringLiteral(":/res/icons/save-128.png"),
                               tr("Save current values as preset"), this);
-    pbDeletePreset = ToolButton(QStringLiteral("pbDeletePreset"), QStringLiteral(":/res/icons/delete-128.png"),
-                                tr("Delete currently selected preset"), this);
+    pbDeletePreset =
+        ToolButton(QStringLiteral("pbDeletePreset"), QStringLiteral(":/res/icons/delete-128.png"),
+                   tr("Delete currently selected preset"), this);
     pbExport = ToolButton(QStringLiteral("pbExport"), QStringLiteral(":/res/icons/export-icon.png"),
                           tr("Export preset(s)"), this);
     pbImport = ToolButton(QStringLiteral("pbImport"), QStringLiteral(":/res/icons/import-icon.png"),
@@ -245,7 +247,8 @@ void AdjustImageDialog::BuildForm()
     cbNegative->setObjectName(QStringLiteral("cbNegative"));
     cbNegative->setLayoutDirection(Qt::RightToLeft);
     cbNegative->setMinimumHeight(24);
-    cbNegative->setToolTip(tr("Invert or negate the image. Useful for engraving acrylic, mirrors, or dark surfaces"));
+    cbNegative->setToolTip(
+        tr("Invert or negate the image. Useful for engraving acrylic, mirrors, or dark surfaces"));
     sbHalftoneCells = DoubleBox(QStringLiteral("sbHalftoneCells"), 10, 200, 5, 1, 50, groupBox);
     sbImgInterval = DoubleBox(QStringLiteral("sbImgInterval"), 0.02, 10, 0.01, 3, 0.1, groupBox);
     sbHalftoneAngle = DoubleBox(QStringLiteral("sbHalftoneAngle"), -90, 90, 5, 1, 0, groupBox);
@@ -336,10 +339,10 @@ void AdjustImageDialog::BuildForm()
     grid->addWidget(buttonBox, 5, 1);
     grid->setRowStretch(0, 1);
 
-    QWidget* order[] = {cbImgMode,   sbHalftoneCells, sbHalftoneAngle, cbNegative,      sbImgInterval,
-                        sbImgDPI,    hsContrast,      sbContrast,      hsBrightness,    sbBrightness,
-                        hsGamma,     sbGamma,         hsEnhanceRadius, sbEnhanceRadius, hsEnhanceAmount,
-                        sbEnhanceAmount};
+    QWidget* order[] = {cbImgMode,       sbHalftoneCells, sbHalftoneAngle, cbNegative,
+                        sbImgInterval,   sbImgDPI,        hsContrast,      sbContrast,
+                        hsBrightness,    sbBrightness,    hsGamma,         sbGamma,
+                        hsEnhanceRadius, sbEnhanceRadius, hsEnhanceAmount, sbEnhanceAmount};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -548,8 +551,8 @@ void AdjustImageDialog::SourceTransform(QTransform& out, float& width, float& he
             world = world * shape->parent->GetWorldTransform().ToQTransform();
         const double w = image.width();
         const double h = image.height();
-        const QRectF box = world.map(QPolygonF({QPointF(0, 0), QPointF(0, h), QPointF(w, 0), QPointF(w, h)}))
-                               .boundingRect();
+        const QRectF box =
+            world.map(QPolygonF({QPointF(0, 0), QPointF(0, h), QPointF(w, 0), QPointF(w, h)})).boundingRect();
         out = world * QTransform::fromTranslate(-box.x(), -box.y()) * QTransform::fromScale(1.0, -1.0);
         width = float(box.width());
         height = float(box.height());
@@ -836,7 +839,8 @@ void AdjustImageDialog::on_sbMaxLevel_editingFinished() {}
 void AdjustImageDialog::CopyView(BitmapInteractionWidget* to, const Point2* centre, const float* zoom)
 {
     if (centre)
-        to->centre = Point2(to->Extent().x * centre->x + to->Offset().x, to->Extent().y * centre->y + to->Offset().y);
+        to->centre =
+            Point2(to->Extent().x * centre->x + to->Offset().x, to->Extent().y * centre->y + to->Offset().y);
     if (zoom)
         to->zoom = *zoom;
     to->UpdateViewTransform();
@@ -935,14 +939,19 @@ void AdjustImageDialog::on_AdjustImageDialog_finished(int)
         values.linkPath.clear();
     // A slider that still stands where the live value puts it keeps that
     // value: a preset's gamma of 1.23 is not a slider step.
-    values.gamma = hsGamma->value() == SliderFromGamma(liveGamma) ? liveGamma : GammaFromSlider(hsGamma->value());
-    values.contrast = hsContrast->value() == int(std::lround(liveContrast)) ? liveContrast : float(hsContrast->value());
-    values.brightness =
-        hsBrightness->value() == int(std::lround(liveBrightness)) ? liveBrightness : float(hsBrightness->value());
-    values.enhanceRadius = hsEnhanceRadius->value() == (liveRadius < 1 ? 0 : liveRadius) ? std::max(0, liveRadius)
-                                                                                        : hsEnhanceRadius->value();
-    values.enhanceAmount =
-        hsEnhanceAmount->value() == int(liveAmount / 10.0f) ? liveAmount : float(hsEnhanceAmount->value() * 10);
+    values.gamma =
+        hsGamma->value() == SliderFromGamma(liveGamma) ? liveGamma : GammaFromSlider(hsGamma->value());
+    values.contrast =
+        hsContrast->value() == int(std::lround(liveContrast)) ? liveContrast : float(hsContrast->value());
+    values.brightness = hsBrightness->value() == int(std::lround(liveBrightness))
+                            ? liveBrightness
+                            : float(hsBrightness->value());
+    values.enhanceRadius = hsEnhanceRadius->value() == (liveRadius < 1 ? 0 : liveRadius)
+                               ? std::max(0, liveRadius)
+                               : hsEnhanceRadius->value();
+    values.enhanceAmount = hsEnhanceAmount->value() == int(liveAmount / 10.0f)
+                               ? liveAmount
+                               : float(hsEnhanceAmount->value() * 10);
     if (AppPrefs* prefs = GetAppPrefs())
     {
         prefs->AdjustImgPosX = float(pos().x());

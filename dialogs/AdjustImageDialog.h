@@ -85,7 +85,7 @@ public:
     // be written.
     bool SaveUserPresets();
 
-    BitmapShape* shape = nullptr; // not owned
+    BitmapShape* shape = nullptr;  // not owned
     CutSetting* setting = nullptr; // not owned
     Protocol* device = nullptr;    // not owned
     AdjustImageValues values;

@@ -47,14 +47,15 @@ struct Range
 
 // What the dialog's controls can produce (fractions and factors as stored).
 const Range kRanges[] = {
-    {"Contrast", -1.0, 1.0},   {"Brightness", -1.0, 1.0},    {"Gamma", 0.0, 4.0},
-    {"EnhanceRadius", 0, 50},  {"EnhanceAmount", 0.0, 15.0}, {"HalftoneCells", 10.0, 500.0},
+    {"Contrast", -1.0, 1.0},    {"Brightness", -1.0, 1.0},    {"Gamma", 0.0, 4.0},
+    {"EnhanceRadius", 0, 50},   {"EnhanceAmount", 0.0, 15.0}, {"HalftoneCells", 10.0, 500.0},
     {"HalftoneAngle", -90, 90}, {"ImgInterval", 0.003, 10.0},
 };
 
 QString FileFilter()
 {
-    return QStringLiteral("%1 Image Presets (%2)").arg(QStringLiteral("Kerfwerks"), QStringLiteral("*.kwimg"));
+    return QStringLiteral("%1 Image Presets (%2)")
+        .arg(QStringLiteral("Kerfwerks"), QStringLiteral("*.kwimg"));
 }
 
 QString StartFolder()
@@ -277,7 +278,8 @@ void AdjustImageDialog::on_pbSavePreset_clicked()
             made.insert(key, double(setting->halftoneAngle));
             break;
         case SaveImagePresetDialog::ImgInterval:
-            made.insert(key, double(setting->SubLayerCount() > 0 ? setting->SubLayersConst().at(0).interval : 0.1f));
+            made.insert(
+                key, double(setting->SubLayerCount() > 0 ? setting->SubLayersConst().at(0).interval : 0.1f));
             break;
         case SaveImagePresetDialog::Contrast:
             made.insert(key, double(shape->Contrast));
@@ -341,8 +343,8 @@ void AdjustImageDialog::on_pbExport_clicked()
     PresetExportChooserDialog chooser(tr("Export Image Presets"), userPresets.keys(), true, preselect, this);
     if (runSubDialog(&chooser) != QDialog::Accepted)
         return;
-    const QStringList files = FileDialog::GetFileNameSingleFilter(this, tr("Export Image Presets"), FileFilter(),
-                                                                  StartFolder(), FileDialog_Save);
+    const QStringList files = FileDialog::GetFileNameSingleFilter(
+        this, tr("Export Image Presets"), FileFilter(), StartFolder(), FileDialog_Save);
     if (files.isEmpty() || files.first().isEmpty())
         return;
     const QString path = files.first();
@@ -358,8 +360,8 @@ void AdjustImageDialog::on_pbExport_clicked()
 
 void AdjustImageDialog::on_pbImport_clicked()
 {
-    const QStringList files = FileDialog::GetFileNameSingleFilter(this, tr("Import Image Presets"), FileFilter(),
-                                                                  StartFolder(), FileDialog_Open);
+    const QStringList files = FileDialog::GetFileNameSingleFilter(
+        this, tr("Import Image Presets"), FileFilter(), StartFolder(), FileDialog_Open);
     if (files.isEmpty() || files.first().isEmpty())
         return;
     const QString path = files.first();
@@ -385,7 +387,8 @@ void AdjustImageDialog::on_pbImport_clicked()
     QStringList chosen = found.keys();
     if (found.size() >= 2)
     {
-        PresetExportChooserDialog chooser(tr("Import Image Presets"), found.keys(), false, found.keys(), this);
+        PresetExportChooserDialog chooser(tr("Import Image Presets"), found.keys(), false, found.keys(),
+                                          this);
         if (runSubDialog(&chooser) != QDialog::Accepted)
             return;
         chosen = chooser.chosenNames;

@@ -36,7 +36,8 @@ PresetExportChooserDialog::PresetExportChooserDialog(const QString& title, const
     QMetaObject::connectSlotsByName(this);
 
     setWindowTitle(title);
-    acceptButton = buttonBox->addButton(exporting ? tr("Export") : tr("Import"), QDialogButtonBox::AcceptRole);
+    acceptButton =
+        buttonBox->addButton(exporting ? tr("Export") : tr("Import"), QDialogButtonBox::AcceptRole);
     buttonBox->addButton(QDialogButtonBox::Cancel);
     names = presetNames;
     listSelect->addItems(names);
@@ -46,7 +47,8 @@ PresetExportChooserDialog::PresetExportChooserDialog(const QString& title, const
     {
         QListWidgetItem* item = listSelect->item(i);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(checkedNames.contains(item->text(), Qt::CaseSensitive) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(checkedNames.contains(item->text(), Qt::CaseSensitive) ? Qt::Checked
+                                                                                   : Qt::Unchecked);
     }
     chosenNames.clear();
 }

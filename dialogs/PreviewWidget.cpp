@@ -166,10 +166,11 @@ void PreviewWidget::DrawBitmap(QPainter& painter, BitmapShape* bitmap)
         painter.setTransform(m_view);
     else
         // Image pixels onto the bitmap's box, then where the bitmap lies.
-        painter.setTransform(QTransform::fromScale(image.width() > 0 ? bitmap->Width / image.width() : 1.0,
-                                                   image.height() > 0 ? bitmap->Height / image.height() : 1.0) *
-                             QTransform::fromTranslate(-bitmap->HalfWidth, -bitmap->HalfHeight) *
-                             bitmap->GetWorldTransform().ToQTransform() * m_view);
+        painter.setTransform(
+            QTransform::fromScale(image.width() > 0 ? bitmap->Width / image.width() : 1.0,
+                                  image.height() > 0 ? bitmap->Height / image.height() : 1.0) *
+            QTransform::fromTranslate(-bitmap->HalfWidth, -bitmap->HalfHeight) *
+            bitmap->GetWorldTransform().ToQTransform() * m_view);
     painter.setOpacity(std::clamp(imageAlpha, 0, 255) / 255.0);
     if (!pixmap.isNull())
         painter.drawPixmap(QRectF(0.0, 0.0, image.width(), image.height()), pixmap, QRectF(pixmap.rect()));
@@ -226,8 +227,9 @@ void PreviewWidget::paintEvent(QPaintEvent*)
             QPen pen(pathColor, 0);
             if (powerShading)
             {
-                const float power =
-                    path->layer && path->layer->SubLayerCount() > 0 ? path->layer->SubLayersConst().at(0).maxPower : 100.0f;
+                const float power = path->layer && path->layer->SubLayerCount() > 0
+                                        ? path->layer->SubLayersConst().at(0).maxPower
+                                        : 100.0f;
                 grey = std::clamp(255 - int(power * 255.0f / 100.0f), 0, 255);
                 pen.setColor(QColor(grey, grey, grey));
             }
@@ -272,8 +274,8 @@ void PreviewWidget::paintEvent(QPaintEvent*)
                     if (prim.IsBezier())
                     {
                         QList<QPointF> points;
-                        FlattenBezier(start, map.map(QPointF(sv.outX, sv.outY)), map.map(QPointF(ev.inX, ev.inY)),
-                                      end, 0.5, points);
+                        FlattenBezier(start, map.map(QPointF(sv.outX, sv.outY)),
+                                      map.map(QPointF(ev.inX, ev.inY)), end, 0.5, points);
                         if (points.size() >= 2)
                             painter.drawPolyline(points.constData(), int(points.size()));
                     }
@@ -426,7 +428,8 @@ void PreviewWidget::wheelEvent(QWheelEvent* event)
     m_wheel -= steps * 40;
     if (steps == 0)
         return;
-    const float f = steps > 0 ? std::pow(1.1764705f, float(steps) / 3.0f) : std::pow(0.85f, float(-steps) / 3.0f);
+    const float f =
+        steps > 0 ? std::pow(1.1764705f, float(steps) / 3.0f) : std::pow(0.85f, float(-steps) / 3.0f);
     const Point2 p = ToContent(event->position());
     m_centre = Point2(p.x - (p.x - m_centre.x) / f, p.y - (p.y - m_centre.y) / f);
     m_zoom = std::clamp(m_zoom * f, kMinZoom, kMaxZoom);

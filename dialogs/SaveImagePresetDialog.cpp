@@ -27,20 +27,22 @@ struct FieldBox
 };
 
 const FieldBox kBoxes[] = {
-    {SaveImagePresetDialog::ImgMode, "cbImgMode", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Image Mode"), 0, 0, 1},
-    {SaveImagePresetDialog::Negative, "cbNegative", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Negative Image"), 0,
-     0, 2},
+    {SaveImagePresetDialog::ImgMode, "cbImgMode", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Image Mode"), 0,
+     0, 1},
+    {SaveImagePresetDialog::Negative, "cbNegative",
+     QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Negative Image"), 0, 0, 2},
     {SaveImagePresetDialog::HalftoneCells, "cbHalftoneCells",
      QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Cells per Inch"), 0, 1, 1},
     {SaveImagePresetDialog::ImgInterval, "cbImgInterval",
      QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Line Interval / DPI"), 0, 1, 2},
     {SaveImagePresetDialog::HalftoneAngle, "cbHalftoneAngle",
      QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Halftone Angle"), 0, 2, 1},
-    {SaveImagePresetDialog::Contrast, "cbContrast", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Contrast"), 1, 0, 0},
+    {SaveImagePresetDialog::Contrast, "cbContrast", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Contrast"), 1,
+     0, 0},
     {SaveImagePresetDialog::EnhanceRadius, "cbEnhanceRadius",
      QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Enhance Radius"), 1, 0, 1},
-    {SaveImagePresetDialog::Brightness, "cbBrightness", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Brightness"), 1,
-     1, 0},
+    {SaveImagePresetDialog::Brightness, "cbBrightness",
+     QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Brightness"), 1, 1, 0},
     {SaveImagePresetDialog::EnhanceAmount, "cbEnhanceAmount",
      QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Enhance Amount"), 1, 1, 1},
     {SaveImagePresetDialog::Gamma, "cbGamma", QT_TRANSLATE_NOOP("SaveImagePresetDialog", "Gamma"), 1, 2, 0},
@@ -70,16 +72,18 @@ SaveImagePresetDialog::SaveImagePresetDialog(QWidget* parent) : QDialog(parent)
     nameRow->addWidget(txtName, 1);
     outer->addLayout(nameRow);
 
-    auto* help = new QLabel(tr("Please check the items that you would like to be included in your preset. Any items "
-                               "not selected will remain the current value when this preset is loaded."),
-                            this);
+    auto* help =
+        new QLabel(tr("Please check the items that you would like to be included in your preset. Any items "
+                      "not selected will remain the current value when this preset is loaded."),
+                   this);
     help->setObjectName(QStringLiteral("label_2"));
     help->setAlignment(Qt::AlignCenter);
     help->setWordWrap(true);
     outer->addWidget(help);
 
     auto* groups = new QHBoxLayout();
-    QGroupBox* group[2] = {new QGroupBox(tr("Layer Settings"), this), new QGroupBox(tr("Image Settings"), this)};
+    QGroupBox* group[2] = {new QGroupBox(tr("Layer Settings"), this),
+                           new QGroupBox(tr("Image Settings"), this)};
     group[0]->setObjectName(QStringLiteral("gridGroupBox1"));
     group[1]->setObjectName(QStringLiteral("gridGroupBox2"));
     QGridLayout* grid[2] = {new QGridLayout(group[0]), new QGridLayout(group[1])};
@@ -216,7 +220,8 @@ void SaveImagePresetDialog::Validate()
     }
     else if (userNames.contains(name, Qt::CaseSensitive))
     {
-        txtWarning->setText(tr("Note: A preset with this name already exists. Saving will overwrite that preset."));
+        txtWarning->setText(
+            tr("Note: A preset with this name already exists. Saving will overwrite that preset."));
     }
     if (!save->isEnabled())
         txtWarning->setStyleSheet(styles.Lookup(QStringLiteral("LabelImgPresetMsgWarning")));

@@ -74,4 +74,3 @@ public slots:
 private:
     bool initialising = false;
 };
-

@@ -56,7 +56,8 @@ void BitmapInteractionWidget::UpdateViewTransform()
     double scale = fit;
     if (pixelSnap && m_pixmap.width() > 0)
     {
-        const double ratio = (m_hasContentSize ? m_logicalSize.width() : double(m_pixmap.width())) / m_pixmap.width();
+        const double ratio =
+            (m_hasContentSize ? m_logicalSize.width() : double(m_pixmap.width())) / m_pixmap.width();
         const double shown = scale * ratio;
         if (shown > 0.0 && std::abs(shown - 1.0) < 0.08)
         {

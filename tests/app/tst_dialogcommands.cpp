@@ -21,10 +21,6 @@
 #include "dialogs/RadialArrayDialog.h"
 #include "dialogs/SlotResizerDialog.h"
 #include "dialogs/TraceImageDialog.h"
-
-#include <QSlider>
-#include <QDoubleSpinBox>
-#include <QComboBox>
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
 
@@ -32,10 +28,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSlider>
 #include <QtTest>
 
 #include <cmath>
@@ -556,7 +555,8 @@ private slots:
         QVERIFY(atInner);
         QVERIFY(!atEmpty);
         const Rect2 traced = group->GetBounds();
-        QVERIFY2(BoxNear(traced, box), qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
+        QVERIFY2(BoxNear(traced, box),
+                 qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
         rig.Select({});
     }
 

@@ -76,7 +76,8 @@ private slots:
         QTest::newRow("contrast 90 stops at 70") << "Contrast" << 90.0 << 70 << 70.0 << 4 << 70.0f;
         QTest::newRow("brightness -90 stops at -70") << "Brightness" << -90.0 << -70 << -70.0 << 5 << -70.0f;
         QTest::newRow("gamma 3.5 stops at 3.0") << "Gamma" << 3.5 << 80 << 3.0 << 3 << 3.0f;
-        QTest::newRow("amount 255 to the nearest ten") << "EnhanceAmount" << 255.0 << 26 << 260.0 << 7 << 260.0f;
+        QTest::newRow("amount 255 to the nearest ten")
+            << "EnhanceAmount" << 255.0 << 26 << 260.0 << 7 << 260.0f;
         QTest::newRow("radius 12") << "EnhanceRadius" << 12.0 << 12 << 12.0 << 6 << 12.0f;
     }
 
@@ -397,7 +398,8 @@ private slots:
         QCOMPARE(rig.dialog->lblOutputSize->text(), QStringLiteral("64 x 64"));
         // Threshold at 128 over the gradient: the left half (grey below 128)
         // is marked, the right half is not.
-        QImage shown = rig.dialog->bmMapProcessed->Pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+        QImage shown =
+            rig.dialog->bmMapProcessed->Pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
         QCOMPARE(shown.size(), QSize(64, 64));
         QVERIFY(qGray(shown.pixel(5, 30)) < 128);
         QVERIFY(qGray(shown.pixel(60, 30)) > 128);

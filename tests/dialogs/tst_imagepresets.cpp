@@ -69,7 +69,9 @@ bool Select(QComboBox* box, const QString& text)
 
 struct Rig
 {
-    Rig() : layer(MakeImageLayer(DitherMode_Threshold)), bitmap(MakeBitmap(GradientImage(), 0.1f, Point2(), layer.get()))
+    Rig()
+        : layer(MakeImageLayer(DitherMode_Threshold)),
+          bitmap(MakeBitmap(GradientImage(), 0.1f, Point2(), layer.get()))
     {
         scope.prefs.UseExternalFileDialog = false;
     }
@@ -129,9 +131,10 @@ private slots:
             "  r=d[k]\n"
             "  print(k,'|',r['Brightness'],r['Contrast'],r['EnhanceAmount'],r['EnhanceRadius'],r['Gamma'],"
             "repr(r['ImgInterval']),r['ImgMode'],r['Negative'],len(r))\n");
-        QCOMPARE(Python(script, copy),
-                 QStringLiteral("Basic | -0.05 0.05 2.5 4 0.7 0.07987421005964279 Stucki False 8\n"
-                                "Black Paint on White | -0.05 0.05 2.5 4 1.5 0.07987421005964279 Stucki True 8"));
+        QCOMPARE(
+            Python(script, copy),
+            QStringLiteral("Basic | -0.05 0.05 2.5 4 0.7 0.07987421005964279 Stucki False 8\n"
+                           "Black Paint on White | -0.05 0.05 2.5 4 1.5 0.07987421005964279 Stucki True 8"));
     }
 
     void aFreshListShowsTheBuiltInPresets()
@@ -204,14 +207,15 @@ private slots:
         QTest::addColumn<int>("radius");
         QTest::addColumn<float>("gamma");
         QTest::addColumn<bool>("negative");
-        QTest::newRow("Dither is no file name") << QByteArray(R"({"ImgMode": "Dither"})") << 0 << 0.0f << 0 << 1.0f
-                                                << false;
-        QTest::newRow("Dithered is mode 3") << QByteArray(R"({"ImgMode": "Dithered"})") << 3 << 0.0f << 0 << 1.0f
-                                            << false;
-        QTest::newRow("clamped") << QByteArray(R"({"Contrast": 5, "EnhanceRadius": 1000000, "Gamma": -2})") << 5
-                                 << 1.0f << 50 << 0.0f << false;
+        QTest::newRow("Dither is no file name")
+            << QByteArray(R"({"ImgMode": "Dither"})") << 0 << 0.0f << 0 << 1.0f << false;
+        QTest::newRow("Dithered is mode 3")
+            << QByteArray(R"({"ImgMode": "Dithered"})") << 3 << 0.0f << 0 << 1.0f << false;
+        QTest::newRow("clamped") << QByteArray(R"({"Contrast": 5, "EnhanceRadius": 1000000, "Gamma": -2})")
+                                 << 5 << 1.0f << 50 << 0.0f << false;
         QTest::newRow("wrong types skipped")
-            << QByteArray(R"({"Contrast": "0.5", "Negative": 1, "ImgMode": 4, "Gamma": 2.5, "EnhanceRadius": true})")
+            << QByteArray(
+                   R"({"Contrast": "0.5", "Negative": 1, "ImgMode": 4, "Gamma": 2.5, "EnhanceRadius": true})")
             << 5 << 0.0f << 0 << 2.5f << false;
     }
 
@@ -241,8 +245,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("checked");
         QTest::newRow("blank") << QString() << QString() << 10;
-        QTest::newRow("built-in") << "Basic" << "Basic (copy)" << 8;
-        QTest::newRow("user") << "Mine" << "Mine" << 2;
+        QTest::newRow("built-in") << "Basic"
+                                  << "Basic (copy)" << 8;
+        QTest::newRow("user") << "Mine"
+                              << "Mine" << 2;
     }
 
     void saveProposesNameAndFields()
@@ -280,10 +286,10 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("expected");
         QTest::newRow("gamma only") << QStringList{"cbGamma"} << "G ['Gamma'] 1";
-        QTest::newRow("interval as a float") << QStringList{"cbImgInterval"}
-                                             << "G ['ImgInterval'] 0.07999999821186066";
-        QTest::newRow("mode and radius") << QStringList{"cbEnhanceRadius", "cbImgMode"}
-                                         << "G ['EnhanceRadius', 'ImgMode'] 7 Stucki";
+        QTest::newRow("interval as a float")
+            << QStringList{"cbImgInterval"} << "G ['ImgInterval'] 0.07999999821186066";
+        QTest::newRow("mode and radius")
+            << QStringList{"cbEnhanceRadius", "cbImgMode"} << "G ['EnhanceRadius', 'ImgMode'] 7 Stucki";
     }
 
     void savedPresetsHoldTheChosenFields()
@@ -356,7 +362,10 @@ private slots:
         const QString folder = QFileInfo(rig.scope.UserPresetsPath()).absolutePath();
         // Root writes into read-only folders; an immutable one stops it too.
         QVERIFY(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0);
-        auto guard = qScopeGuard([&] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}); });
+        auto guard = qScopeGuard(
+            [&] {
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+            });
         rig.dialog->runSubDialog = [&](QDialog* d)
         {
             auto* save = qobject_cast<SaveImagePresetDialog*>(d);
@@ -402,9 +411,10 @@ private slots:
             "d=json.load(open(sys.argv[1]))\n"
             "print('|'.join(k + '=' + json.dumps(d[k], sort_keys=True) for k in sorted(d)))\n");
         QCOMPARE(Python(script, rig.scope.UserPresetsPath()),
-                 QStringLiteral("Basic={\"Gamma\": 1.2}|Basic (Mar 4, 09:05:07)={\"Gamma\": 2}|"
-                                "Basic (Mar 4, 09:05:07) 2={\"Gamma\": 2}|Soft={\"Gamma\": 0.5}|"
-                                "Soft (Mar 4, 09:05:07)={\"Contrast\": 1}|Soft (Mar 4, 09:05:07) 2={\"Contrast\": 1}"));
+                 QStringLiteral(
+                     "Basic={\"Gamma\": 1.2}|Basic (Mar 4, 09:05:07)={\"Gamma\": 2}|"
+                     "Basic (Mar 4, 09:05:07) 2={\"Gamma\": 2}|Soft={\"Gamma\": 0.5}|"
+                     "Soft (Mar 4, 09:05:07)={\"Contrast\": 1}|Soft (Mar 4, 09:05:07) 2={\"Contrast\": 1}"));
         QVERIFY(rig.dialog->cmbPreset->findText(QStringLiteral("Soft (Mar 4, 09:05:07) 2")) >= 0);
         QVERIFY(rig.scope.boxes.boxes.isEmpty());
     }
@@ -440,7 +450,8 @@ private slots:
     void exportWritesTheChosenPresets()
     {
         Rig rig;
-        WriteFile(rig.scope.UserPresetsPath(), R"({"A": {"Gamma": 1.2}, "B": {"Gamma": 0.5}, "C": {"Contrast": 0.1}})");
+        WriteFile(rig.scope.UserPresetsPath(),
+                  R"({"A": {"Gamma": 1.2}, "B": {"Gamma": 0.5}, "C": {"Contrast": 0.1}})");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.kwimg"));
         rig.Open();
@@ -460,7 +471,8 @@ private slots:
         rig.dialog->on_pbExport_clicked();
         QCOMPARE(preChecked, QStringList{QStringLiteral("B")});
         QCOMPARE(rig.lastCaption, QStringLiteral("Export Image Presets"));
-        const QString script = QStringLiteral("import json,sys\nprint(sorted(json.load(open(sys.argv[1]))))\n");
+        const QString script =
+            QStringLiteral("import json,sys\nprint(sorted(json.load(open(sys.argv[1]))))\n");
         QCOMPARE(Python(script, file), QStringLiteral("['B', 'C']"));
     }
 
@@ -473,17 +485,19 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("saveOn");
         QTest::addColumn<bool>("warningStyle");
-        QTest::newRow("empty name") << "" << true << "You must provide a preset name to save!" << false << true;
-        QTest::newRow("built-in name") << "Basic" << true << "You cannot use the same name as a built-in preset!"
-                                       << false << true;
+        QTest::newRow("empty name") << "" << true << "You must provide a preset name to save!" << false
+                                    << true;
+        QTest::newRow("built-in name")
+            << "Basic" << true << "You cannot use the same name as a built-in preset!" << false << true;
         QTest::newRow("built-in name, other case") << "basic" << true << "" << true << false;
         QTest::newRow("existing user name")
-            << "Mine" << true << "Note: A preset with this name already exists. Saving will overwrite that preset."
-            << true << false;
-        QTest::newRow("no field") << "New" << false << "You must select at least one preset field to save!" << false
-                                  << true;
-        QTest::newRow("no field and no name") << "" << false << "You must provide a preset name to save!" << false
-                                              << true;
+            << "Mine" << true
+            << "Note: A preset with this name already exists. Saving will overwrite that preset." << true
+            << false;
+        QTest::newRow("no field") << "New" << false << "You must select at least one preset field to save!"
+                                  << false << true;
+        QTest::newRow("no field and no name")
+            << "" << false << "You must provide a preset name to save!" << false << true;
         QTest::newRow("spaces kept") << " New " << true << "" << true << false;
     }
 
@@ -503,8 +517,9 @@ private slots:
             dialog.on_pbNone_clicked();
         QCOMPARE(dialog.txtWarning->text(), message);
         QCOMPARE(dialog.SaveButton()->isEnabled(), saveOn);
-        const QString sheet = GetCoreServices().styles.Lookup(
-            warningStyle ? QStringLiteral("LabelImgPresetMsgWarning") : QStringLiteral("LabelImgPresetMsgNormal"));
+        const QString sheet =
+            GetCoreServices().styles.Lookup(warningStyle ? QStringLiteral("LabelImgPresetMsgWarning")
+                                                         : QStringLiteral("LabelImgPresetMsgNormal"));
         QVERIFY(!sheet.isEmpty());
         QCOMPARE(dialog.txtWarning->styleSheet(), sheet);
         if (saveOn)
@@ -524,7 +539,8 @@ private slots:
             dialog.findChild<QCheckBox*>(QLatin1String(name))->setChecked(true);
         dialog.accept();
         using F = SaveImagePresetDialog;
-        QCOMPARE(dialog.chosenFields, (QList<F::ImagePresetField>{F::ImgMode, F::Negative, F::Brightness, F::Gamma}));
+        QCOMPARE(dialog.chosenFields,
+                 (QList<F::ImagePresetField>{F::ImgMode, F::Negative, F::Brightness, F::Gamma}));
         dialog.on_pbAll_clicked();
         dialog.on_pbInvert_clicked();
         for (QCheckBox* box : std::as_const(dialog.boxes))

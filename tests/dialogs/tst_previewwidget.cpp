@@ -218,7 +218,8 @@ private slots:
         QTest::mouseMove(&w, QPoint(50, 60));
         QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
         QCOMPARE(w.dragRect.x, float(content(QPoint(30, 30)).x()));
-        QCOMPARE(w.dragRect.width, float(std::abs(content(QPoint(50, 60)).x() - content(QPoint(30, 30)).x())));
+        QCOMPARE(w.dragRect.width,
+                 float(std::abs(content(QPoint(50, 60)).x() - content(QPoint(30, 30)).x())));
     }
 
     void wheelAccumulatesAndStopsAtTheLimits()

@@ -10,12 +10,12 @@
 
 #include "support/ImageDialogFixtures.h"
 
+#include <QCheckBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QtTest>
 
 namespace
@@ -64,10 +64,10 @@ int PotracePaths(const QImage& image, const QString& folder)
     if (!mono.save(pbm, "PBM"))
         return -1;
     QProcess p;
-    p.start(QStringLiteral("potrace"), {QStringLiteral("-b"), QStringLiteral("svg"), QStringLiteral("--flat"),
-                                        QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-a"),
-                                        QStringLiteral("1.0"), QStringLiteral("-O"), QStringLiteral("0.2"),
-                                        QStringLiteral("-o"), svg, pbm});
+    p.start(QStringLiteral("potrace"),
+            {QStringLiteral("-b"), QStringLiteral("svg"), QStringLiteral("--flat"), QStringLiteral("-t"),
+             QStringLiteral("2"), QStringLiteral("-a"), QStringLiteral("1.0"), QStringLiteral("-O"),
+             QStringLiteral("0.2"), QStringLiteral("-o"), svg, pbm});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return -2;
     QFile f(svg);
@@ -84,7 +84,8 @@ int PotracePaths(const QImage& image, const QString& folder)
 struct Rig
 {
     explicit Rig(const QImage& image)
-        : layer(MakeImageLayer(DitherMode_Threshold)), bitmap(MakeBitmap(image, 0.5f, Point2(10, 10), layer.get()))
+        : layer(MakeImageLayer(DitherMode_Threshold)),
+          bitmap(MakeBitmap(image, 0.5f, Point2(10, 10), layer.get()))
     {
         dialog.SetBitmap(bitmap.get());
         // The first trace runs from the event loop.
@@ -158,7 +159,8 @@ private slots:
         QTest::addColumn<int>("paths");
         QTest::newRow("one square") << Picture(100, 100, {QRect(25, 25, 50, 50)}) << 1;
         QTest::newRow("a ring and a dot")
-            << Picture(120, 100, {QRect(10, 10, 60, 60), QRect(90, 40, 12, 12)}, {QRect(25, 25, 30, 30)}) << 3;
+            << Picture(120, 100, {QRect(10, 10, 60, 60), QRect(90, 40, 12, 12)}, {QRect(25, 25, 30, 30)})
+            << 3;
         QTest::newRow("white") << Picture(50, 50, {}) << 0;
     }
 
@@ -197,7 +199,8 @@ private slots:
         QTest::addColumn<QRectF>("expected");
         QTest::newRow("wholly outside") << QRectF(200, 200, 40, 40) << 0 << QRectF();
         QTest::newRow("left half of the square") << QRectF(0, 0, 50, 100) << 1 << QRectF(25, 25, 25, 50);
-        QTest::newRow("partly outside the image") << QRectF(-50, -50, 300, 300) << 1 << QRectF(25, 25, 50, 50);
+        QTest::newRow("partly outside the image")
+            << QRectF(-50, -50, 300, 300) << 1 << QRectF(25, 25, 50, 50);
     }
 
     void theBoundaryLimitsTheTrace()
@@ -210,8 +213,8 @@ private slots:
         QCOMPARE(rig.TracesAfter(
                      [&]
                      {
-                         preview->dragRect =
-                             Rect2(float(boundary.x()), float(boundary.y()), float(boundary.width()), float(boundary.height()));
+                         preview->dragRect = Rect2(float(boundary.x()), float(boundary.y()),
+                                                   float(boundary.width()), float(boundary.height()));
                          preview->hasDragRect = true;
                          emit preview->dragRectChanged();
                      }),
@@ -309,7 +312,8 @@ private slots:
         bool inner = false;
         for (PathShape* path : std::as_const(dialog.tracer.results))
             for (qsizetype i = 0; i < path->VertexCount(); ++i)
-                inner = inner || QLineF(path->Vertex(i).Pos().ToQPointF(), QPointF(20, 80 - 60)).length() <= 1.0;
+                inner =
+                    inner || QLineF(path->Vertex(i).Pos().ToQPointF(), QPointF(20, 80 - 60)).length() <= 1.0;
         QVERIFY(inner);
     }
 };

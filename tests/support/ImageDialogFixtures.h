@@ -71,7 +71,10 @@ struct ImageDialogScope
     ImageDialogScope(const ImageDialogScope&) = delete;
     ImageDialogScope& operator=(const ImageDialogScope&) = delete;
 
-    QString UserPresetsPath() const { return settings.filePath(QStringLiteral("presets/image_presets.kwimg")); }
+    QString UserPresetsPath() const
+    {
+        return settings.filePath(QStringLiteral("presets/image_presets.kwimg"));
+    }
 
     DocumentFixture doc;
     AppPrefs prefs;

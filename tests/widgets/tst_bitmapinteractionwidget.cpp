@@ -314,7 +314,6 @@ private slots:
         QTest::mouseRelease(&view, Qt::MouseButton(released), Qt::NoModifier, QPoint(50, 50));
         QCOMPARE(view.IsDragging(), dragging);
     }
-
 };
 
 QTEST_MAIN(TestBitmapInteractionWidget)

@@ -59,7 +59,11 @@ int RunDialog(int argc, char** argv)
         for (BitmapInteractionWidget* view : {dialog.bmMapOriginal, dialog.bmMapProcessed})
         {
             const QPoint at = view->mapTo(&dialog, QPoint(0, 0));
-            Report(QStringLiteral("VIEW %1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(view->width()).arg(view->height()));
+            Report(QStringLiteral("VIEW %1 %2 %3 %4")
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(view->width())
+                       .arg(view->height()));
         }
         Report(QStringLiteral("READY %1 %2").arg(dialog.width()).arg(dialog.height()));
         QObject::connect(dialog.bmMapOriginal, &BitmapInteractionWidget::viewCenterChanged, &dialog,
@@ -186,29 +190,30 @@ private slots:
         QByteArray out;
         const QPoint from = source.center();
         const QPoint to = from + QPoint(60, -40);
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {"mousemove", QString::number(from.x()), QString::number(from.y())}, out));
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {"mousemove", QString::number(from.x()), QString::number(from.y())}, out));
         QVERIFY(RunTool(QStringLiteral("xdotool"), {"mousedown", "1"}, out));
         for (int step = 1; step <= 6; ++step)
         {
             const QPoint at = from + (to - from) * step / 6;
-            QVERIFY(RunTool(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y())}, out));
+            QVERIFY(RunTool(QStringLiteral("xdotool"),
+                            {"mousemove", QString::number(at.x()), QString::number(at.y())}, out));
         }
         QVERIFY(RunTool(QStringLiteral("xdotool"), {"mouseup", "1"}, out));
         QVERIFY2(!waitFor(QStringLiteral("PANNED")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 
         QPointF s1, p1;
         QVERIFY(PollUntil(
-            [&]
-            {
-                return probe(QStringLiteral("after.png"), s1, p1) && QLineF(s0, s1).length() > 30.0;
-            },
+            [&] { return probe(QStringLiteral("after.png"), s1, p1) && QLineF(s0, s1).length() > 30.0; },
             kTimeoutMs));
         // The source followed the pointer; the output moved as far.
         QVERIFY2(QLineF(s1 - s0, QPointF(60, -40)).length() < 4.0,
                  qPrintable(QStringLiteral("%1,%2").arg(s1.x() - s0.x()).arg(s1.y() - s0.y())));
-        QVERIFY2(QLineF(p1 - p0, s1 - s0).length() < 3.0,
-                 qPrintable(QStringLiteral("%1,%2 against %3,%4")
-                                .arg(p1.x() - p0.x()).arg(p1.y() - p0.y()).arg(s1.x() - s0.x()).arg(s1.y() - s0.y())));
+        QVERIFY2(QLineF(p1 - p0, s1 - s0).length() < 3.0, qPrintable(QStringLiteral("%1,%2 against %3,%4")
+                                                                         .arg(p1.x() - p0.x())
+                                                                         .arg(p1.y() - p0.y())
+                                                                         .arg(s1.x() - s0.x())
+                                                                         .arg(s1.y() - s0.y())));
     }
 };
 
