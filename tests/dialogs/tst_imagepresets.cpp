@@ -25,6 +25,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace
 {
 QString Python(const QString& script, const QString& path)
@@ -360,11 +362,23 @@ private slots:
         const QByteArray before = ReadFile(rig.scope.UserPresetsPath());
         rig.Open();
         const QString folder = QFileInfo(rig.scope.UserPresetsPath()).absolutePath();
-        // Root writes into read-only folders; an immutable one stops it too.
-        QVERIFY(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0);
+        // A read-only folder stops a user; root writes into it anyway, and
+        // only an immutable folder stops it.
+        const bool root = ::geteuid() == 0;
+        if (root)
+        {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+                QSKIP("running as root on a file system without immutable folders");
+        }
+        else
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         auto guard = qScopeGuard(
-            [&] {
-                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+            [&]
+            {
+                if (root)
+                    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+                else
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             });
         rig.dialog->runSubDialog = [&](QDialog* d)
         {
