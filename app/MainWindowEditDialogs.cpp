@@ -591,9 +591,12 @@ void MainWindow::on_actionAdjust_Image_triggered()
         return;
     }
     StopAutoSaveTimer();
-    auto dialog = std::make_unique<AdjustImageDialog>(this, bitmap, GetCurrentProtocol());
+    auto dialog = std::make_unique<AdjustImageDialog>(this);
+    dialog->device = GetCurrentProtocol();
+    dialog->SetBitmap(bitmap);
     if (RunModalDialog(dialog.get()) == QDialog::Accepted)
     {
+        const AdjustImageValues& v = dialog->values;
         UndoStack* stack = GetUndoStack();
         stack->BeginGroup();
         stack->SetGroupName(tr("Adjust Image"));
@@ -601,20 +604,20 @@ void MainWindow::on_actionAdjust_Image_triggered()
         {
             const float interval = layer->SubLayerCount() > 0 ? layer->SubLayersConst().at(0).interval : 0.0f;
             const bool layerChanged =
-                int(layer->ditherMode) != dialog->ditherMode || layer->dpi != dialog->dpi ||
-                interval != dialog->interval || layer->negative != dialog->negative ||
-                layer->cellsPerInch != dialog->cellsPerInch || layer->halftoneAngle != dialog->halftoneAngle;
+                int(layer->ditherMode) != v.imageMode || layer->dpi != v.dpi || interval != v.interval ||
+                layer->negative != v.negative || layer->cellsPerInch != v.cellsPerInch ||
+                layer->halftoneAngle != v.halftoneAngle || layer->LinkPath != v.linkPath;
             if (layerChanged)
             {
                 CutSetting changed(*layer);
-                changed.ditherMode = DitherMode(dialog->ditherMode);
-                changed.dpi = dialog->dpi;
+                changed.ditherMode = DitherMode(v.imageMode);
+                changed.dpi = v.dpi;
                 if (changed.SubLayerCount() > 0)
-                    changed.SubLayers()[0].interval = dialog->interval;
-                changed.negative = dialog->negative;
-                changed.cellsPerInch = dialog->cellsPerInch;
-                changed.halftoneAngle = dialog->halftoneAngle;
-                changed.LinkPath = dialog->linkPath;
+                    changed.SubLayers()[0].interval = v.interval;
+                changed.negative = v.negative;
+                changed.cellsPerInch = v.cellsPerInch;
+                changed.halftoneAngle = v.halftoneAngle;
+                changed.LinkPath = v.linkPath;
                 // The layer list redraws its quick settings on the step's
                 // layer events.
                 stack->Push(new UndoReplaceCutSetting(layer, changed, false));
@@ -631,19 +634,19 @@ void MainWindow::on_actionAdjust_Image_triggered()
             value.floatValue = wanted;
             stack->Push(new UndoChangeShapeProperties(bitmap, id, value, true));
         };
-        floatStep(BitmapShape::PropGamma, dialog->gamma);
-        floatStep(BitmapShape::PropContrast, dialog->contrast);
-        floatStep(BitmapShape::PropBrightness, dialog->brightness);
+        floatStep(BitmapShape::PropGamma, v.gamma);
+        floatStep(BitmapShape::PropContrast, v.contrast);
+        floatStep(BitmapShape::PropBrightness, v.brightness);
         qint32 radius = 0;
         bitmap->GetIntProperty(BitmapShape::PropEnhanceRadius, radius);
-        if (radius != dialog->enhanceRadius)
+        if (radius != v.enhanceRadius)
         {
             UndoPropertyValue value;
             value.kind = 1;
-            value.intValue = dialog->enhanceRadius;
+            value.intValue = v.enhanceRadius;
             stack->Push(new UndoChangeShapeProperties(bitmap, BitmapShape::PropEnhanceRadius, value, true));
         }
-        floatStep(BitmapShape::PropEnhanceAmount, dialog->enhanceAmount);
+        floatStep(BitmapShape::PropEnhanceAmount, v.enhanceAmount);
         stack->EndGroup();
     }
     StartAutoSaveTimer();
@@ -673,14 +676,18 @@ void MainWindow::TraceBitmap(BitmapShape* bitmap)
     dialog->SetBitmap(bitmap);
     if (RunModalDialog(dialog.get()) != QDialog::Accepted)
         return;
+    // A trace that found nothing changes nothing: no empty group, and the
+    // bitmap stays even with "Delete Image After Trace".
+    if (dialog->tracedShapes.isEmpty())
+        return;
     auto* group = new GroupShape();
     CutSetting* layer = GetCurrentCutSetting(false);
-    for (PathShape* path : std::as_const(dialog->tracedPaths))
+    for (Shape* path : std::as_const(dialog->tracedShapes))
     {
         path->layer = layer;
         group->AddChild(path, false);
     }
-    dialog->tracedPaths.clear();
+    dialog->tracedShapes.clear();
     // Image pixels onto the bitmap: the bitmap's matrix with its columns
     // scaled to millimetres per pixel, moved to the image's corner.
     const XForm& b = bitmap->transform;

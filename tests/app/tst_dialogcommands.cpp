@@ -30,10 +30,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -374,10 +377,11 @@ private slots:
                               auto* adjust = qobject_cast<AdjustImageDialog*>(dialog);
                               QVERIFY(adjust);
                               shown = true;
-                              // Property values, as the shape's editors show them.
-                              adjust->brightness += 25.0f;
+                              // The sliders hold the property values.
+                              adjust->hsBrightness->setValue(25);
                               if (contrastToo)
-                                  adjust->contrast -= 10.0f;
+                                  adjust->hsContrast->setValue(-10);
+                              adjust->done(QDialog::Accepted);
                           });
         rig.window->on_actionAdjust_Image_triggered();
         QCOMPARE(shown, !passThrough);
@@ -413,10 +417,12 @@ private slots:
                           {
                               auto* trace = qobject_cast<TraceImageDialog*>(dialog);
                               QVERIFY(trace);
-                              QCOMPARE(trace->bitmap, bitmap);
-                              // The image's corner pixels (0, 0) and (40, 20).
-                              trace->tracedPaths.append(MakePolyline({Point2(0, 0), Point2(40, 20)}, false));
+                              QCOMPARE(trace->sourceBitmap, bitmap);
+                              // A black image traces as its own outline.
+                              trace->DoTrace();
+                              QCOMPARE(trace->tracer.results.size(), 1);
                               trace->SetDeleteSource(true);
+                              trace->accept();
                           });
         rig.window->on_actionTrace_Image_triggered();
         // The bitmap went; the group is the selection; one entry named after
@@ -430,6 +436,154 @@ private slots:
         QVERIFY2(BoxNear(traced, box),
                  qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
         rig.Select({});
+    }
+
+    void traceWithNothingFoundKeepsTheBitmap()
+    {
+        EditRig rig;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(40, 20, QImage::Format_Grayscale8);
+        pixels.fill(255);
+        bitmap->SetImage(pixels, false, false, false);
+        rig.Add(bitmap);
+        rig.Select({bitmap});
+        GetUndoStack()->Clear();
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              QVERIFY(trace);
+                              trace->DoTrace();
+                              QVERIFY(trace->tracer.results.isEmpty());
+                              trace->SetDeleteSource(true);
+                              trace->accept();
+                          });
+        rig.window->on_actionTrace_Image_triggered();
+        QCOMPARE(EditRig::Entries(), QStringList());
+        QCOMPARE(rig.TopLevel(), QList<Shape*>{bitmap});
+        rig.Select({});
+    }
+
+    void adjustImageLeavesNoTrace_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("change");
+        QTest::newRow("cancel after changes") << int(QDialog::Rejected) << true;
+        QTest::newRow("ok without changes") << int(QDialog::Accepted) << false;
+    }
+
+    void adjustImageLeavesNoTrace()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, change);
+        EditRig rig;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(8, 8, QImage::Format_Grayscale8);
+        pixels.fill(90);
+        bitmap->SetImage(pixels, false, false, false);
+        bitmap->layer = GetCutSetting(7, true);
+        rig.Add(bitmap);
+        rig.Select({bitmap});
+        GetUndoStack()->Clear();
+        const CutSetting before(*bitmap->layer);
+        rig.AnswerDialogs(answer,
+                          [&](QDialog* dialog)
+                          {
+                              auto* adjust = qobject_cast<AdjustImageDialog*>(dialog);
+                              QVERIFY(adjust);
+                              if (change)
+                              {
+                                  adjust->hsGamma->setValue(70);
+                                  adjust->cbImgMode->setCurrentIndex(5);
+                                  adjust->sbImgInterval->setValue(0.3);
+                              }
+                              adjust->done(answer);
+                          });
+        rig.window->on_actionAdjust_Image_triggered();
+        QCOMPARE(EditRig::Entries(), QStringList());
+        QCOMPARE(bitmap->Gamma, 1.0f);
+        QCOMPARE(int(bitmap->layer->ditherMode), int(before.ditherMode));
+        QCOMPARE(bitmap->layer->SubLayersConst().at(0).interval, before.SubLayersConst().at(0).interval);
+        QCOMPARE(bitmap->layer->dpi, before.dpi);
+        rig.Select({});
+    }
+
+    void anLTracesOntoItsBitmap()
+    {
+        EditRig rig;
+        // As the user sees it: a bar down the left, a foot along the bottom;
+        // loaded as a file is (rows turned for the canvas).
+        QImage seen(80, 80, QImage::Format_Grayscale8);
+        seen.fill(255);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (x < 20 || y >= 60)
+                    seen.scanLine(y)[x] = 0;
+        auto* bitmap = new BitmapShape();
+        QVERIFY(bitmap->SetImage(seen, true, false, false));
+        rig.Add(bitmap);
+        bitmap->SetTransform(XForm(1, 0, 0, 1, 40, 30));
+        const Rect2 box = bitmap->GetBounds();
+        const float px = box.width / 80.0f;
+        rig.Select({bitmap});
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              trace->DoTrace();
+                              trace->accept();
+                          });
+        rig.window->on_actionTrace_Image_triggered();
+        const QList<Shape*> top = rig.TopLevel();
+        QCOMPARE(top.size(), 2);
+        auto* group = static_cast<GroupShape*>(top.last());
+        QCOMPARE(group->GetType(), ShapeType_Group);
+        // The L's inner corner, 20 pixels from the left and 20 from the
+        // bottom on the canvas, is a corner of the traced outline.
+        const Point2 inner(box.x + 20.0f * px, box.y + 20.0f * px);
+        // And the empty corner (top right) is no vertex of it.
+        const Point2 empty(box.Right(), box.Top());
+        bool atInner = false, atEmpty = false;
+        for (Shape* child = group->FirstChild(); child; child = static_cast<Shape*>(child->next))
+        {
+            auto* path = static_cast<PathShape*>(child);
+            const XForm world = path->GetWorldTransform();
+            for (qsizetype i = 0; i < path->VertexCount(); ++i)
+            {
+                const Point2 v = world.Map(path->Vertex(i).Pos());
+                atInner = atInner || std::hypot(v.x - inner.x, v.y - inner.y) <= px;
+                atEmpty = atEmpty || std::hypot(v.x - empty.x, v.y - empty.y) <= px;
+            }
+        }
+        QVERIFY(atInner);
+        QVERIFY(!atEmpty);
+        const Rect2 traced = group->GetBounds();
+        QVERIFY2(BoxNear(traced, box),
+                 qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
+        rig.Select({});
+    }
+
+    void theCameraCaptureIsNeverDeleted()
+    {
+        EditRig rig;
+        auto* capture = new BitmapShape();
+        QImage pixels(40, 20, QImage::Format_Grayscale8);
+        pixels.fill(0);
+        capture->SetImage(pixels, false, false, true);
+        QVERIFY(rig.window->ui->ewEdit->SetBackgroundCapture(capture));
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              trace->DoTrace();
+                              trace->SetDeleteSource(true);
+                              trace->accept();
+                          });
+        rig.window->TraceBitmap(capture);
+        QCOMPARE(rig.window->ui->ewEdit->BackgroundCapture(), capture);
+        QCOMPARE(rig.TopLevel().size(), 1);
+        QCOMPARE(rig.TopLevel().first()->GetType(), ShapeType_Group);
+        QCOMPARE(EditRig::Entries(), QStringList{"Select object"});
     }
 
     void gridArray_data()
