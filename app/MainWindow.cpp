@@ -25,21 +25,28 @@
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/LayerDefaults.h"
+#include "CoreGui/settings/LayerPalette.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/settings/PrefsBackups.h"
+#include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
+#include "dialogs/GridArrayDialog.h"
 #include "dialogs/LaserFilesWidget.h"
+#include "app/MachinePanelPrompts.h"
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/NumericEntryDialog.h"
+#include "dialogs/OffsetDialog.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QTextOptions.h"
+#include "dialogs/RadialArrayDialog.h"
 #include "dialogs/ShapePropertiesWidget.h"
 #include "dialogs/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
@@ -128,6 +135,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     SetEventReceiver(this);
     g_window = this;
     SetMainWindowHooks(this);
+    InstallNamePrompts();
     SetSelectionHolder(&selectionHolder);
     SetStatusMessageHandler(
         [this](const QString& text, int)
@@ -145,7 +153,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     toolTimeLimitMs = 0;
 
     // 3. The layer tables exist before the preferences that fill them.
-    InitLayerTables();
+    InitLayerTables(ReadPaletteFile(SettingsFolder() + QStringLiteral("/palette.json")));
     auto* prefs = new AppPrefs();
     SetAppPrefs(prefs);
     {
@@ -159,6 +167,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     ui->setupUi(this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
+    baseStyleSheet = styleSheet();
     Log("UI initialized");
 
     // 5.
@@ -180,6 +189,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
         LocaleGroupSeparator =
             locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     }
+    BuildLanguageMenu();
     Log("Language menu initialized");
     ui->sbInterval->setUnits(QNumEntry::Millimetres);
     ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
@@ -206,6 +216,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     radiusEntry->setValue(5.0f);
     ui->tbBoolTools->addWidget(radiusLabel);
     ui->tbBoolTools->addWidget(radiusEntry);
+    BuildDockOptions();
     f1Shortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f2Shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f3Shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -267,7 +278,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     Log("Window setup complete");
 
     // 16.
-    RefreshCutSettingsList();
+    InitCutSettingsList();
+    SetCheckedLayerHandler([this](int index) { SetCheckedToolAction(index); });
     Log("Cut list initialized");
 
     // 17.
@@ -296,6 +308,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     RefreshSelectionBoxes();
     UpdateUndoRedoActions();
     ui->actionSelect->setChecked(true);
+    MarkLabsAction(ui->actionCamera_Calibrate_Lens);
+    MarkLabsAction(ui->actionMulti_Trace);
     ApplyPreferences(false);
     SetDevice(prefs->DefaultDevice >= 0 && prefs->DefaultDevice < prefs->DeviceList.size()
                   ? prefs->DeviceList[prefs->DefaultDevice]
@@ -360,6 +374,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     layerTypeIcons[1] = QIcon(QStringLiteral(":/res/icons/type_fill.png"));
     layerTypeIcons[2] = QIcon(QStringLiteral(":/res/icons/type_offset_fill.png"));
     connect(ui->tabCuts, &QTabBar::tabMoved, this, &MainWindow::QuickCutTabMoved);
+    quickTabMoving = false;
+    quickTabReloadBlock = false;
+    intervalCommitting = false;
+    SetCheckedToolAction(0);
 
     // 29.
     HotKeyManager::RegisterActions(this);
@@ -395,6 +413,12 @@ MainWindow::~MainWindow()
         cameras->ReleaseSources();
     if (modelessDialog)
         delete modelessDialog.data();
+    // A closed tool dialog waiting for its deferred deletion may still hold
+    // preview shapes in the document: it goes before the document.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<GridArrayDialog*>(dialog) || qobject_cast<RadialArrayDialog*>(dialog) ||
+            qobject_cast<OffsetDialog*>(dialog))
+            delete dialog;
 
     // The widgets that show the document go before it.
     GetPrintAndCutTargets().setActionsChecked = nullptr;
@@ -425,13 +449,21 @@ MainWindow::~MainWindow()
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    SetCheckedLayerHandler(nullptr);
+    // Library entries are linked from layers: the lookup goes first.
+    CutLibrary::ReleaseCurrent();
     FreeLayerTables();
 
     GetDockRegistry().Clear();
+    // The registry must not keep pointers to the form's actions.
+    HotKeyManager::Clear();
     if (GetMachineControl() == machineControl)
         SetMachineControl(nullptr);
     if (GetMainWindowHooks() == this)
+    {
+        RemoveNamePrompts();
         SetMainWindowHooks(nullptr);
+    }
     if (g_window == this)
         g_window = nullptr;
 }
@@ -535,6 +567,7 @@ void MainWindow::BuildDocks()
     registry.Add(QStringLiteral("DockState_ArtBrowser"), artBrowser, false);
     addDockWidget(Qt::LeftDockWidgetArea, artBrowser);
     artBrowser->hide();
+    ui->owJobOrigin->SetCompact();
     connect(ui->owJobOrigin, &OriginWidget::originChanged, this, &MainWindow::JobOriginChanged);
 
     cutLibrary = new CutLibraryWidget(this);
@@ -599,6 +632,7 @@ void MainWindow::BuildNumericEdits()
     anchorWidget = new OriginWidget(this);
     anchorWidget->setObjectName(QStringLiteral("anchorWidget"));
     anchorWidget->SetOrigin(ALIGN_H_Center, ALIGN_V_Middle);
+    anchorWidget->SetCompact();
     ui->tbNumericEdits->addWidget(anchorWidget);
     connect(anchorWidget, &OriginWidget::originChanged, this, &MainWindow::EditOriginChanged);
 
@@ -795,7 +829,6 @@ void MainWindow::ShowCoordinateText(const QString& text)
         coordinatesLabel->setText(text);
 }
 
-void MainWindow::SetToolbarIconSize(int) {}
 
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {
@@ -846,7 +879,6 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-
 void MainWindow::Changed(QNumEdit*, float) {}
 
 void MainWindow::Changed(QXYControl*, bool, float) {}
@@ -860,6 +892,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->WindowState = saveState(0);
+    StoreWindowPosition();
     windowClosed = true;
     e->accept();
 }
@@ -879,12 +912,20 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        ui->tvCutSettings->setHeaderLabels(CutSettingsHeaderLabels());
         // The file buttons name the driver's file format again.
         ApplyMachineFileTexts();
+        RetranslateDockOptions();
+        // The form's keys came back too: the mnemonics are checked against
+        // them, then the user's keys are collected and applied again.
+        UpdateMenuMnemonics();
+        HotKeyManager::RegisterActions(this);
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();
         macroDock->Retranslate();
+        ui->owJobOrigin->Retranslate();
+        anchorWidget->Retranslate();
         cameraPanel->Retranslate();
         variableTextDock->Retranslate();
         shapePropertiesDock->Retranslate();

@@ -23,6 +23,12 @@
 #include <memory>
 
 class ArtBrowser;
+class CutCheckBox;
+class CutComboBox;
+struct CutSubLayer;
+class QModelIndex;
+class QTreeWidget;
+class QTreeWidgetItem;
 class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
@@ -34,6 +40,7 @@ class MoveLaserDock;
 class MultiActionButton;
 class Protocol;
 class QAction;
+class QActionGroup;
 class QCheckBox;
 
 class QDockWidget;
@@ -208,9 +215,6 @@ public:
     void UpdateUnitLabels();
     void SaveViewValues();
     void RefreshStartFromBox();
-    void RefreshCutSettingsList();
-    void RefreshCutSettingRow(CutSetting* setting);
-    void SelectFirstCutSettingRow();
     void UpdateModeIndicators();
     void ValidatePrintAndCutTargets();
     // The job road: 0 build, 1 start, 2 send to memory, 3 save file, 4 preview.
@@ -378,8 +382,8 @@ public slots:
 
     void on_actionExit_triggered();
 
-    // Thin until their commands are built: the function keys, the canvas
-    // keys of the selection order, the recent projects and the red light.
+    // The function keys, the canvas keys of the selection order, the
+    // recent projects (thin until the file road is built) and the red light.
     void f1_action_triggered();
     void f2_action_triggered();
     void f3_action_triggered();
@@ -391,6 +395,113 @@ public slots:
     // The job buttons; thin until the job road is built.
     void on_pbStart_clicked();
     void on_pbFrame_clicked();
+
+    // --- Device and machine commands, hot keys, the commands the slot
+    // dispatch owns, docking and layout, placement, context help and help
+    // links, languages and sizing (MainWindowCommands*.cpp,
+    // MainWindowPlacement.cpp, MainWindowLanguages.cpp). ---
+public:
+    void UpdateMenuMnemonics();
+    bool HelpIfUnderMouse(QWidget* widget, const QString& pageKey);
+    void BuildDockOptions();
+    void RetranslateDockOptions();
+    // Default panels; with `stack` the Laser panel is tabbed behind Cuts.
+    void ResetDockLayout(bool stack);
+    bool DocksNeedStacking();
+    void RestoreWindowPosition();
+    void StoreWindowPosition();
+    void BuildLanguageMenu();
+    void LoadTranslations(const QString& code);
+    void ApplyUIFontSize(float value);
+    void ApplyPrefsFile(const QString& path);
+    void ImportPrefsFromFile(bool ask);
+    void MarkLabsAction(QAction* action);
+    // The galvo frame command; thin until the framing road is built.
+    void OpenGalvoFrame();
+    // Opens a documentation page by its key; whether the desktop took it.
+    bool OpenDocsPage(const QString& key);
+
+    // Tests: the translations folder and the pointer position.
+    static void SetLanguagesFolderOverride(const QString& folder);
+    static void SetCursorPositionQuery(std::function<QPoint()> query);
+
+    QString languagesFolder;
+    QString currentLanguage;
+    float baseFontPixelSize = 0.0f;
+    QString baseStyleSheet;
+    QActionGroup* languageGroup = nullptr;
+    QCheckBox* dockMoveAsGroupBox = nullptr;
+    QCheckBox* dockLockInnerBox = nullptr;
+    QLabel* dockPaddingLabel = nullptr;
+    QNumEntry* dockPaddingEntry = nullptr;
+    // Set while the window puts the driver's rotary state into the box.
+    bool updatingRotaryBox = false;
+
+public slots:
+    void ShowSettingsDialog();
+    void help_action_triggered();
+    void doWindowSizeCheck();
+    void slotLanguageChanged(QAction* action);
+    void DockMoveAsGroup_Clicked(bool checked);
+    void DockLockInner_Clicked(bool checked);
+    void DockPadding_Clicked(const QString& text);
+    void on_actionEdit_Hotkeys_triggered();
+    void on_actionSettingsMenu_triggered();
+    void on_actionSettingsTool_triggered();
+    void on_pbDevices_clicked();
+    void on_actionDevice_Management_triggered();
+    void on_actionDevice_Settings_triggered();
+    void on_actionMachine_Settings_triggered();
+    void on_actionFeeder_Setup_triggered();
+    void on_actionCylinderProject_triggered();
+    void on_actionCalibrate_Your_Corvane2_triggered();
+    void on_actionEdit_Calibration_Value_triggered();
+    void on_actionClean_Your_Corvane2_Lens_triggered();
+    void on_actionClean_Your_Corvane2_Lens_2_triggered();
+    void on_actionTest_Fire_Corvane_triggered();
+    void on_actionUpload_new_Firmware_triggered();
+    void on_actionScan_for_WIFI_Corvane_2_devices_triggered();
+    void on_actionFind_Wifi_Device_triggered();
+    void on_actionShow_Installed_Firmware_triggered();
+    void on_actionGet_Controller_Info_triggered();
+    void on_actionDock_Left_triggered();
+    void on_actionDock_Right_triggered();
+    void on_actionDock_Up_triggered();
+    void on_actionDock_Down_triggered();
+    void on_actionReset_to_Default_Layout_triggered();
+    void on_actionZoom_to_Page_triggered();
+    void on_cbCutSelected_clicked(bool checked);
+    void on_cbSelectionOrigin_clicked(bool checked);
+    void on_pbShowLaserPos_clicked(bool checked);
+    void on_cbRotaryEnabled_stateChanged(int arg1);
+    void on_actionEnable_Debug_Log_toggled(bool arg1);
+    void on_actionImport_Prefs_triggered();
+    void on_actionLoad_Prefs_Backup_triggered();
+    void on_actionExport_Prefs_triggered();
+    void on_actionOpen_prefs_folder_triggered();
+    void on_actionSave_cut_file_triggered();
+    void on_actionProfile_Manager_triggered();
+    void on_actionTaper_Warp_triggered();
+    void on_action9_Point_Correction_triggered();
+    void on_actionConnect_to_WIFI_triggered();
+    void on_actionILaser_Device_Information_triggered();
+    void on_actionOnline_Documentation_triggered();
+    void on_actionOnline_Video_Tutorials_triggered();
+    void on_actionPDF_Documentation_Link_triggered();
+    void on_actionSupport_Forum_triggered();
+    void on_actionILaser_Help_Center_triggered();
+    void on_actionCorelDraw_macro_setup_help_triggered();
+    void on_actionContact_Carvessa_Support_triggered();
+    void on_actionContact_Pavoline_Support_triggered();
+    void on_actionVisit_the_Vellor_Labs_Help_Center_triggered();
+    void on_actionVellor_Labs_Help_Center_triggered();
+    void on_actionVellor_Labs_triggered();
+    void on_actionMaintenance_Guides_triggered();
+    void on_actionSave_Background_Capture_triggered();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    // --- end of the device commands' block ---
 
     // --- Editing commands: shape edits, arrange, selection, images and
     // tracing, virtual arrays, the canvas context menu, print and cut and the
@@ -420,9 +531,6 @@ public:
     // The shapes of `layer`, groups wholly on it taken whole; null does
     // nothing.
     void SelectLayerShapes(CutSetting* layer);
-    // The layer of the first selected row of the layer list; null while no
-    // row is selected (and until the layer list is built).
-    CutSetting* GetSelectedCutSetting();
     void EditGridArray(ArrayShape* array);
     // Traces each image file into "<folder>/<base name>.svg" beside it;
     // false when cancelled or a file could not be written.
@@ -432,11 +540,11 @@ public:
     void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
     // Print and cut.
-    void SetFirstPrintAndCutTarget();
-    void SetSecondPrintAndCutTarget();
-    void AlignOutputToTargets();
-    void AlignOutputToTargetsNoScale();
-    void ResetPrintAndCut();
+    void SetFirstPrintAndCutTarget() override;
+    void SetSecondPrintAndCutTarget() override;
+    void AlignOutputToTargets() override;
+    void AlignOutputToTargetsNoScale() override;
+    void ResetPrintAndCut() override;
     void UpdatePrintAndCutTransform();
     void SetRotaryMode(int mode);
     // `outputTransform` from the state: the print-and-cut alignment while
@@ -586,6 +694,10 @@ public slots:
     void on_actionReset_Print_Cut_triggered();
     void on_actionPnCWizard_triggered();
     void actionPnCWizard_closed(int result);
+    // --- centre finder ---
+    void on_actionCenter_Finder_triggered();
+    void actionCenter_Finder_closed(int result);
+    // --- end of centre finder ---
     void on_actionPrint_and_Cut_triggered();
 
     void on_actionEdit_BarCode_triggered();
@@ -767,6 +879,119 @@ public:
     qint32 runFromHereValues[3] = {0, 0, 0};
     // --- end of the job road ---
 
+    // --- The cut-layer list, the palette and the quick settings panel
+    // (MainWindowCutList, MainWindowCutEdits, MainWindowQuickPanel) ---
+public:
+    void InitCutSettingsList();
+    // The palette actions in order, their icons and the swatch lists.
+    void CreateDefaultLayers();
+    QStringList CutSettingsHeaderLabels() const;
+    // Rebuilds every row from the layers in use; priorities become 0 .. n-1.
+    void RefreshCutSettingsList();
+    // One row in place; ignored while rebuilding or during a quick-tab move.
+    void RefreshCutSettingRow(CutSetting* setting);
+    // The layer of the first selected row of the layer list; null while no
+    // row is selected.
+    CutSetting* GetSelectedCutSetting();
+    void SelectFirstLayerRow();
+    void AdaptLayerListToDevice();
+    void BuildPaletteIcons();
+    void UpdatePaletteToolTips();
+    void UpdatePaletteToolTip(int layerIndex);
+    void ClearLayerUsage();
+    void RecountLayerUsage();
+    void VerifyLayerUsage();
+    bool AnyOutputLayerHasStepValue();
+    bool AdvanceLayerStepValues();
+    CutComboBox* CreateModeCombo(QTreeWidgetItem* row);
+    CutCheckBox* CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column, const QString& text,
+                                    const QString& toolTip, bool checked, bool hidden);
+    void SetCellChecked(QTreeWidget* list, QTreeWidgetItem* row, int column, bool checked);
+    void RemoveModeCombo(QTreeWidget* list, QTreeWidgetItem* row);
+    void SetSpeedPowerText(QTreeWidget* list, CutSetting* setting, QTreeWidgetItem* row);
+    void SetAllLayersOutput(bool output, int exceptRow);
+    void SetAllLayersHidden(bool hidden, int exceptRow);
+    void SortLayersByType();
+    void SelectLayerOfSelection();
+    void AssignSelectionToLayer(int layerIndex);
+    void SetCheckedToolAction(int layerIndex);
+    // The list's menus without running them (the caller deletes them); null
+    // for an empty list or a row without a layer.
+    QMenu* BuildCutSettingsHeaderMenu();
+    QMenu* BuildCutSettingRowMenu(QTreeWidgetItem* row);
+    // Runs a menu of the list at the cursor (exec); tests choose an entry.
+    using MenuRunner = std::function<QAction*(QMenu* menu)>;
+    void SetLayerMenuRunner(MenuRunner runner) { layerMenuRunner = std::move(runner); }
+    QAction* RunLayerMenu(QMenu* menu);
+    void ShowQuickLaser(bool second);
+    bool QuickPanelBlocked() const;
+    const CutSubLayer* QuickSubLayer(CutSetting* layer) const;
+    int QuickSubLayerIndex(CutSetting* layer) const;
+    void RevertPalette(int requested);
+
+    QList<QAction*> paletteActions;
+    MenuRunner layerMenuRunner;
+    bool rebuildingCutList = false;
+    int quickSubLayer = 0;
+    bool quickPanelUpdating = false;
+    bool quickTabMoving = false;
+    bool quickTabReloadBlock = false;
+    bool intervalCommitting = false;
+    bool paletteReverting = false;
+
+public slots:
+    void on_tvCutSettings_itemSelectionChanged();
+    void on_tvCutSettings_itemClicked(QTreeWidgetItem* item, int column);
+    void on_tvCutSettings_doubleClicked(const QModelIndex& index);
+    void on_tvCutSettings_itemMoved(int from, int to);
+    void on_tvCutSettings_customContextMenuRequested(const QPoint& pos);
+    void cutSettingsHeader_customContextMenuRequested(const QPoint& pos);
+    void on_pbDecPriority_clicked();
+    void on_pbIncPriority_clicked();
+    void on_actionMove_Selected_Layer_Up_triggered();
+    void on_actionMove_Selected_Layer_Down_triggered();
+    void DecLayerPriority();
+    void IncLayerPriority();
+    void on_actionSort_Cuts_Last_triggered();
+    void on_actionEnable_all_cut_layers_triggered();
+    void on_actionDisable_all_cut_layers_triggered();
+    void on_actionInvert_enabled_cut_layers_triggered();
+    void on_actionShow_all_cut_layers_triggered();
+    void on_actionHide_all_cut_layers_triggered();
+    void on_actionInvert_visible_cut_layers_triggered();
+    void on_actionEnable_all_air_triggered();
+    void on_actionDisable_all_air_triggered();
+    void on_actionInvert_all_air_triggered();
+    void on_pbDeleteLayer_clicked();
+    void on_pbCopyCut_clicked();
+    void on_pbPasteCut_clicked();
+    void on_actionFlash_layer_shapes_triggered();
+    void RedrawQuickCutSettings();
+    void ReloadQuickCutTabs(CutSetting* layer);
+    void on_tabCuts_currentChanged(int index);
+    void on_sbSpeed_valueChanged(double value);
+    void on_sbSpeed_editingFinished();
+    void on_sbMinPower_valueChanged(double value);
+    void on_sbMinPower_editingFinished();
+    void on_sbMaxPower_valueChanged(double value);
+    void on_sbMaxPower_editingFinished();
+    void on_sbNumberOfPasses_valueChanged(int value);
+    void on_sbNumberOfPasses_editingFinished();
+    void on_sbInterval_editingFinished();
+    void on_sbFrequency_valueChanged(double value);
+    void on_sbFrequency_editingFinished();
+    void on_sbQPulseWidth_valueChanged(double value);
+    void on_sbQPulseWidth_editingFinished();
+    void on_sbMaterialHeight_valueChanged(double value);
+    void on_sbMaterialHeight_editingFinished();
+    void on_sbSupportHeight_valueChanged(double value);
+    void on_sbSupportHeight_editingFinished();
+    void on_rbLaser1_clicked(bool checked);
+    void on_rbLaser2_clicked(bool checked);
+    void on_cbLaserEnabled_stateChanged(int state);
+    void on_pbUnlinkLayer_clicked();
+    // --- end of the cut-layer list ---
+
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -787,6 +1012,7 @@ private:
     // The texts and keys the window sets over the form's: again after every
     // language change, which resets the form's.
     void ApplyWindowTexts();
+private slots:
     // Connected by the window itself: names starting "on_" would be taken
     // for slots of form objects.
     void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -171,11 +172,17 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         SetDocumentActionsEnabled(project != nullptr);
         RefreshCutSettingsList();
         UpdateJobButtons();
-        if (project)
-            SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
-        else if (ui->sbMaterialHeight->value() != 0.0)
-            ui->sbMaterialHeight->setValue(0.0);
-        SelectFirstCutSettingRow();
+        {
+            // Showing the new document's height is no edit of it.
+            const bool wasUpdating = std::exchange(updatingControls, true);
+            if (project)
+                SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
+            else if (ui->sbMaterialHeight->value() != 0.0)
+                ui->sbMaterialHeight->setValue(0.0);
+            updatingControls = wasUpdating;
+        }
+        SelectFirstLayerRow();
+        UpdatePaletteToolTips();
         UpdateModeIndicators();
         break;
     case LaserEvent_ShapesChanged:
@@ -209,6 +216,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->NotifySelectionChanged();
         UpdateActionStates();
         RefreshSelectionBoxes();
+        SelectLayerOfSelection();
         if (shapePropertiesDock)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
         break;
@@ -231,10 +239,12 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         const bool layerSelected = !ui->tvCutSettings->selectedItems().isEmpty();
         ui->actionSelect_layer_vectors->setEnabled(layerSelected);
         ui->actionFlash_layer_shapes->setEnabled(layerSelected);
+        RefreshCutSettingRow(GetSelectedCutSetting());
         break;
     }
     case LaserEvent_SelectCutSetting:
-        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e))
+        // An interval commit's own steps would redraw the panel mid-edit.
+        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e); arg && !intervalCommitting)
             RefreshCutSettingRow(arg->ArgAs<CutSetting>());
         break;
     case LaserEvent_FocusCanvas:
@@ -407,7 +417,7 @@ void MainWindow::ShowAlarm2Help()
            "why?"),
         tr("Yes"), tr("No"), tr("Don't ask again"), 0, this);
     if (choice == 0)
-        qDebug() << "Docs page requested: CoordinatesOrigin";
+        OpenDocsPage(QStringLiteral("CoordinatesOrigin"));
     else if (choice == 2)
     {
         if (AppPrefs* prefs = GetAppPrefs())
@@ -425,17 +435,10 @@ void MainWindow::ShowConnectionLostHelp()
            "like to\nsee help on troubleshooting this issue?"),
         tr("Yes"), tr("No"), tr("Don't ask again"), 0, this);
     if (choice == 0)
-        qDebug() << "Docs page requested: ConnLost";
+        OpenDocsPage(QStringLiteral("ConnLost"));
     else if (choice == 2)
     {
         if (AppPrefs* prefs = GetAppPrefs())
             prefs->ShowConnectionLostHelper = false;
     }
-}
-
-void MainWindow::ShowMachineSizeMismatch()
-{
-    // The size comparison belongs to the device commands; until they exist
-    // the notice is only logged.
-    qDebug() << "Machine size mismatch reported";
 }

@@ -144,6 +144,9 @@ void MainWindow::PostPrefsSetup()
     UpdateUIForProtocol(prefs && prefs->SimpleMode);
     if (prefs)
         ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
+    // The palette follows "ShowPaletteLabels" and the layer names read.
+    BuildPaletteIcons();
+    UpdatePaletteToolTips();
 }
 
 void MainWindow::SaveViewValues()
@@ -169,11 +172,6 @@ void MainWindow::SaveViewValues()
 
 void MainWindow::RefreshSelectionBoxes() {}
 
-void MainWindow::RefreshCutSettingsList() {}
-
-void MainWindow::RefreshCutSettingRow(CutSetting*) {}
-
-void MainWindow::SelectFirstCutSettingRow() {}
 
 void MainWindow::main_first_shown()
 {
@@ -181,20 +179,9 @@ void MainWindow::main_first_shown()
     Log("Show window complete");
 }
 
-void MainWindow::f1_action_triggered() {}
-
-void MainWindow::f2_action_triggered() {}
-
-void MainWindow::f3_action_triggered() {}
-
-void MainWindow::f4_action_triggered() {}
-
-void MainWindow::action_selectPrev() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)
 {
     if (Protocol* driver = GetCurrentProtocol())
         driver->SetRedLight(state == Qt::Checked);
 }
-
-void MainWindow::QuickCutTabMoved(int, int) {}
