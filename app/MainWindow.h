@@ -416,8 +416,6 @@ public:
     void ApplyPrefsFile(const QString& path);
     void ImportPrefsFromFile(bool ask);
     void MarkLabsAction(QAction* action);
-    // The galvo frame command; thin until the framing road is built.
-    void OpenGalvoFrame();
     // Opens a documentation page by its key; whether the desktop took it.
     bool OpenDocsPage(const QString& key);
 
