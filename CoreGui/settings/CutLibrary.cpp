@@ -5,9 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
 
 QString CutLibraryEntry::ThicknessText(float thickness, const QString& noThicknessTitle)
 {
@@ -95,6 +99,8 @@ CutLibrary& CutLibrary::operator=(const CutLibrary& other)
     for (const CutLibraryEntry* entry : std::as_const(other.entriesById))
         AddEntryCopy(*entry);
     modified = other.modified;
+    damaged = other.damaged;
+    readError = other.readError;
     path = other.path;
     displayName = other.displayName;
     return *this;
@@ -206,7 +212,7 @@ void ReadEntry(CutLibrary& library, QXmlStreamReader& xml, const QString& materi
     const QXmlStreamAttributes a = xml.attributes();
     bool ok = false;
     float thickness = a.value(QStringLiteral("Thickness")).toFloat(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(thickness))
         thickness = 0.0f;
     const bool locked = a.value(QStringLiteral("Locked")).toInt(&ok, 10) == 1 && ok;
     const QString description = a.value(QStringLiteral("Desc")).toString();
@@ -263,10 +269,120 @@ bool CutLibrary::ReadXml(QIODevice& device)
         else
             xml.skipCurrentElement();
     }
+    damaged = false;
+    readError.clear();
     if (xml.hasError())
+    {
         qDebug().noquote() << xml.errorString() << "on line" << xml.lineNumber();
+        damaged = true;
+        readError = QStringLiteral("%1 on line %2").arg(xml.errorString()).arg(xml.lineNumber());
+    }
     modified = false;
     RebuildKeyIndex();
+    return true;
+}
+
+bool CutLibrary::WriteXml(QIODevice& device) const
+{
+    QXmlStreamWriter xml(&device);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("KerfwerksLibrary"));
+    if (!displayName.isEmpty())
+        xml.writeAttribute(QStringLiteral("DisplayName"), displayName);
+    for (auto m = materialCounts.cbegin(); m != materialCounts.cend(); ++m)
+    {
+        xml.writeStartElement(QStringLiteral("Material"));
+        xml.writeAttribute(QStringLiteral("name"), m.key());
+        for (const CutLibraryEntry* entry : std::as_const(entriesById))
+        {
+            if (entry->material != m.key())
+                continue;
+            xml.writeStartElement(QStringLiteral("Entry"));
+            xml.writeAttribute(QStringLiteral("Thickness"), QString::number(double(entry->thickness), 'f', 4));
+            if (entry->locked)
+                xml.writeAttribute(QStringLiteral("Locked"), QStringLiteral("1"));
+            xml.writeAttribute(QStringLiteral("Desc"), entry->description);
+            if (entry->thickness == -1.0f && !entry->noThicknessTitle.isEmpty())
+                xml.writeAttribute(QStringLiteral("NoThickTitle"), entry->noThicknessTitle);
+            xml.writeStartElement(QStringLiteral("CutSetting"));
+            entry->setting.WriteXml(xml);
+            xml.writeEndElement();
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    // writeEndDocument would add a line break after the root's end tag.
+    return !xml.hasError();
+}
+
+bool CutLibrary::Save(const QString& filePath)
+{
+    const QFileInfo info(filePath);
+    QDir folder = info.absoluteDir();
+    if (!folder.exists() && !folder.mkpath(QStringLiteral(".")))
+        return false;
+    if (displayName.isEmpty())
+        displayName = info.completeBaseName();
+
+    const QString newPath = filePath + QStringLiteral(".new");
+    const QString oldPath = filePath + QStringLiteral(".old");
+    {
+        QFile out(newPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        {
+            qWarning() << "Couldn't open library file for writing";
+            return false;
+        }
+        const bool written = WriteXml(out) && out.flush() && out.error() == QFileDevice::NoError;
+        out.close();
+        if (!written || out.error() != QFileDevice::NoError)
+        {
+            // A full disk or a failing device: the old file stays as it was.
+            QFile::remove(newPath);
+            return false;
+        }
+    }
+
+    if (damaged && QFileInfo::exists(filePath) &&
+        QFileInfo(filePath).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+    {
+        // The damaged file may hold entries this library never read.
+        const QString keep = filePath + QStringLiteral(".damaged");
+        QFile::remove(keep);
+        if (!QFile::copy(filePath, keep))
+        {
+            QFile::remove(newPath);
+            return false;
+        }
+    }
+
+    if (QFileInfo::exists(filePath))
+    {
+        if (QFileInfo::exists(oldPath))
+            QFile::remove(oldPath);
+        if (!QFile::rename(filePath, oldPath))
+            return false;
+    }
+    if (!QFile::rename(newPath, filePath))
+        return false;
+    if (QFileInfo::exists(oldPath))
+        QFile::remove(oldPath);
+    // An explicit save has now kept what the damaged file held.
+    damaged = false;
+    readError.clear();
+    return true;
+}
+
+bool CutLibrary::SaveToOwnFile()
+{
+    if (path.isEmpty() || damaged)
+        return false;
+    if (!Save(path))
+        return false;
+    modified = false;
     return true;
 }
 

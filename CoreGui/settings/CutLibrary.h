@@ -75,6 +75,16 @@ public:
     // document keeps the entries read before the damage and still succeeds.
     bool Load(const QString& filePath);
     bool ReadXml(QIODevice& device);
+    // Writes the whole document; false when the writer or the device failed.
+    bool WriteXml(QIODevice& device) const;
+    // Writes to filePath through filePath + ".new" and ".old", so a failure
+    // at any step leaves the previous file whole. Does not change path.
+    // Saving a damaged library over its own file first keeps a copy of that
+    // file as filePath + ".damaged".
+    bool Save(const QString& filePath);
+    // The automatic save after a change: writes to path when it is set and
+    // the library is not damaged; clears modified on success.
+    bool SaveToOwnFile();
 
     // Every key of the index in ascending order.
     QStringList Keys() const;
@@ -82,6 +92,10 @@ public:
     QString path;
     QString displayName;
     bool modified = false;
+    // The last read stopped at a parser error: the file holds more than was
+    // read, so nothing but an explicit save may replace it.
+    bool damaged = false;
+    QString readError; // the parser's message and line, when damaged
     qint32 nextId = 1;
     QMap<quint32, CutLibraryEntry*> entriesById; // owns the entries
     QMap<QString, qint32> materialCounts;
