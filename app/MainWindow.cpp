@@ -930,6 +930,7 @@ void MainWindow::changeEvent(QEvent* e)
         variableTextDock->Retranslate();
         shapePropertiesDock->Retranslate();
         cutLibrary->Retranslate();
+        consoleDock->Retranslate();
         ui->lsLaserStatus->UpdateDisplay();
         UpdateUnitLabels();
         UpdateWindowTitle(true);

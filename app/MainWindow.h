@@ -990,6 +990,12 @@ public slots:
     void on_pbUnlinkLayer_clicked();
     // --- end of the cut-layer list ---
 
+    // -- material library and console (MainWindowLibrary) --
+public:
+    // The console's "Show all" reaches the current driver.
+    void SetVerboseComms(bool on) override;
+    // -- end of material library and console --
+
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

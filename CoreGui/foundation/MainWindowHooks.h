@@ -10,6 +10,7 @@
 
 class BitmapShape;
 class CutBuilder;
+class CutSetting;
 class QWidget;
 struct Rect2;
 
@@ -241,6 +242,14 @@ public:
         (void)operation;
         return false;
     }
+
+    // -- material library and console --
+    // The selected layer's settings; null when no layer is selected.
+    virtual CutSetting* GetSelectedCutSetting() { return nullptr; }
+    // The console's "Show all": the current driver also reports every
+    // command it sends.
+    virtual void SetVerboseComms(bool on) { (void)on; }
+    // -- end of material library and console --
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

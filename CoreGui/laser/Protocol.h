@@ -141,6 +141,8 @@ public:
     virtual bool HasConsole() { return false; }
     virtual bool SendGCode(const QByteArray& /*text*/, bool /*wait*/) { return false; }
     virtual bool CanSendGCode() { return HasConsole() == true; }
+    // The console's "Show all": also report every command line sent.
+    virtual void SetLogComms(bool on) { (void)on; }
     virtual bool IsGalvo() { return false; }
     virtual bool UsesFinePulseWidth() { return false; }
     virtual bool TakeExternalFrame() { return false; }

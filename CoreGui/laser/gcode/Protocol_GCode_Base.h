@@ -322,6 +322,7 @@ public:
     std::atomic<bool> unlockAlarmOnConnect{false};
     // Every text written to the link is echoed to the console.
     std::atomic<bool> logComms{false};
+    void SetLogComms(bool on) override { logComms = on; }
     // The last G20 / G21 the thread sent: the controller works in inches.
     std::atomic<bool> controllerInches{false};
     qint32 bufferSize = 128;
