@@ -28,6 +28,26 @@ public:
     // Deletes the three libraries and empties mergeMap; the paths stay.
     void Release();
 
+    // Origin flags of a merged entry.
+    enum Origin : quint8
+    {
+        FromOriginal = 1,
+        FromNew = 2,
+        Conflict = 4, // the key was in both with differing settings; this side won
+        Renamed = 8,  // a copy under a suffixed material name
+    };
+    // What happens to a key both libraries hold with differing settings.
+    enum MergeMode : qint32
+    {
+        KeepNew = 0,
+        RenameNew = 1,
+        KeepOriginal = 2,
+        RenameOriginal = 3,
+    };
+    // Builds merged and mergeMap from first (yours) and second (incoming);
+    // nothing without both.
+    void Merge(int mode);
+
     QMap<CutLibraryEntry*, quint8> mergeMap;
     QString firstPath;
     QString secondPath;

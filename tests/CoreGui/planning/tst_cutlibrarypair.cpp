@@ -1,5 +1,6 @@
 #include "CoreGui/planning/CutLibraryPair.h"
 #include "CoreGui/settings/CutLibrary.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -22,6 +23,42 @@ QByteArray LibraryXml(const QList<std::tuple<QString, QString, QString>>& entrie
                "\"><CutSetting type=\"Cut\"><index Value=\"2\"/></CutSetting></Entry></Material>\n";
     xml += "</KerfwerksLibrary>\n";
     return xml;
+}
+
+struct Spec
+{
+    QString material;
+    float thickness;
+    QString description;
+    float speed;
+    bool locked;
+};
+
+QString SaveLibrary(const QTemporaryDir& dir, const QString& name, const QList<Spec>& specs)
+{
+    CutLibrary lib;
+    for (const Spec& s : specs)
+    {
+        CutSetting setting;
+        setting.SubLayers().first().speed = s.speed;
+        lib.AddEntry(s.material, s.thickness, s.description, s.thickness == -1.0f ? QStringLiteral("Engrave") : QString(),
+                     setting, s.locked);
+    }
+    const QString path = dir.filePath(name);
+    return lib.Save(path) ? path : QString();
+}
+
+// "key origin speed" for every merged entry, in key order.
+QStringList MergedLines(const CutLibraryPair& pair)
+{
+    QStringList lines;
+    for (auto it = pair.mergeMap.cbegin(); it != pair.mergeMap.cend(); ++it)
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(it.key()->Key())
+                     .arg(it.value())
+                     .arg(double(it.key()->setting.SubLayersConst().first().speed));
+    lines.sort();
+    return lines;
 }
 
 } // namespace
@@ -140,6 +177,70 @@ private slots:
         CutLibrary damaged;
         QVERIFY(damaged.Load(WriteTestFile(dir, "damaged.ckw", cut)));
         QCOMPARE(damaged.Keys(), QStringList{"Birch/3.0000/cut"});
+    }
+
+    // Yours: Oak cut and mark, Birch, Pine engrave. Theirs: the same Oak
+    // cut, a different Oak mark, Acrylic and Cork.
+    void merge_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("bothLocked");
+        QTest::addColumn<QStringList>("oakMark");
+        const QString mine = QStringLiteral("Oak/3.0000/mark 1 20");
+        QTest::newRow("keep new") << int(CutLibraryPair::KeepNew) << false << QStringList{"Oak/3.0000/mark 6 99"};
+        QTest::newRow("rename new") << int(CutLibraryPair::RenameNew) << false
+                                    << QStringList{mine, "Oak_New/3.0000/mark 10 99"};
+        QTest::newRow("keep original") << int(CutLibraryPair::KeepOriginal) << false
+                                       << QStringList{"Oak/3.0000/mark 5 20"};
+        QTest::newRow("rename original") << int(CutLibraryPair::RenameOriginal) << false
+                                         << QStringList{"Oak/3.0000/mark 2 99", "Oak_Orig/3.0000/mark 9 20"};
+        QTest::newRow("both locked keep original")
+            << int(CutLibraryPair::KeepOriginal) << true << QStringList{"Oak/3.0000/mark 6 99"};
+    }
+    void merge()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, bothLocked);
+        QFETCH(QStringList, oakMark);
+        QTemporaryDir dir;
+        const QString a = SaveLibrary(dir, "mine.ckw",
+                                      {{"Oak", 3.0f, "cut", 10, false},
+                                       {"Oak", 3.0f, "mark", 20, bothLocked},
+                                       {"Birch", 6.0f, "cut", 10, false},
+                                       {"Pine", -1.0f, "fill", 5, false}});
+        const QString b = SaveLibrary(dir, "vendor.ckw",
+                                      {{"Oak", 3.0f, "cut", 10, false},
+                                       {"Oak", 3.0f, "mark", 99, bothLocked},
+                                       {"Acrylic", 3.0f, "cut", 30, false},
+                                       {"Cork", 2.0f, "cut", 40, false}});
+        CutLibraryPair pair;
+        QVERIFY(pair.Load(a, b));
+        pair.Merge(mode);
+        QStringList expected{"Acrylic/3.0000/cut 2 30", "Birch/6.0000/cut 1 10", "Cork/2.0000/cut 2 40",
+                             "Oak/3.0000/cut 1 10", "Pine/Engrave/fill 1 5"};
+        expected += oakMark;
+        expected.sort();
+        QCOMPARE(MergedLines(pair), expected);
+        QCOMPARE(pair.merged->entriesById.size(), expected.size());
+    }
+
+    void mergeDisjointAndTakenSuffix()
+    {
+        QTemporaryDir dir;
+        const QString a = SaveLibrary(dir, "mine.ckw",
+                                      {{"Oak", 3.0f, "mark", 20, false}, {"Oak_New", 3.0f, "mark", 1, false}});
+        const QString b = SaveLibrary(dir, "vendor.ckw", {{"Oak", 3.0f, "mark", 99, false}});
+        CutLibraryPair pair;
+        QVERIFY(pair.Load(a, b));
+        pair.Merge(CutLibraryPair::RenameNew);
+        QCOMPARE(MergedLines(pair), (QStringList{"Oak/3.0000/mark 1 20", "Oak_New/3.0000/mark 1 1",
+                                                 "Oak_New2/3.0000/mark 10 99"}));
+
+        const QString c = SaveLibrary(dir, "other.ckw", {{"Cork", 2.0f, "cut", 40, false}});
+        QVERIFY(pair.Load(a, c));
+        pair.Merge(CutLibraryPair::KeepNew);
+        QCOMPARE(MergedLines(pair), (QStringList{"Cork/2.0000/cut 2 40", "Oak/3.0000/mark 1 20",
+                                                 "Oak_New/3.0000/mark 1 1"}));
     }
 };
 
