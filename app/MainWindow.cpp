@@ -890,6 +890,11 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    if (!ConfirmLibraryClose())
+    {
+        e->ignore();
+        return;
+    }
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->WindowState = saveState(0);
     StoreWindowPosition();

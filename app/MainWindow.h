@@ -994,6 +994,17 @@ public slots:
 public:
     // The console's "Show all" reaches the current driver.
     void SetVerboseComms(bool on) override;
+    // Once the window is first shown: the current device's library, else
+    // the last one used.
+    void LoadStartLibrary();
+    // Around the user's choice of another device: one load failure report
+    // per switch, and the new device's library follows.
+    void BeginLibraryDeviceSwitch();
+    void FollowDeviceLibrary(DeviceRecord* device);
+    void EndLibraryDeviceSwitch();
+    // Asks "Save Library?" for a modified library; false keeps the window
+    // open (the save failed or was cancelled).
+    bool ConfirmLibraryClose();
     // -- end of material library and console --
 
 protected:

@@ -33,6 +33,7 @@
 #include "dialogs/QDeviceComboBox.h"
 #include "widgets/QDynamicComboBox.h"
 
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -284,6 +285,8 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
 {
     if (rebuildingDeviceList)
         return;
+    BeginLibraryDeviceSwitch();
+    const QScopeGuard librarySwitchEnd([this]() { EndLibraryDeviceSwitch(); });
     AppPrefs* prefs = GetAppPrefs();
     // The device being left keeps its panels and layers; then it goes.
     StoreGalvoDefaultLayers(false);
@@ -297,6 +300,7 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         return;
     DeviceRecord* device = prefs->DeviceList[index];
     SetDevice(device, QString(), false);
+    FollowDeviceLibrary(device);
     UpdateWindowTitle(true);
     RefreshPortList();
 

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainWindowForm.h"
+#include "dialogs/CutLibraryWidget.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeList.h"
@@ -181,6 +182,8 @@ void MainWindow::UpdateUnitLabels()
     const Units& design = globals.designUnits;
     if (moveDock)
         moveDock->GetWidget()->ApplyUnits();
+    if (cutLibrary)
+        cutLibrary->UpdateUnits();
     unitsButton->setText(design.lengthAbbrev);
     {
         ScopedFlag updating(updatingControls);

@@ -122,6 +122,7 @@ void MainWindow::RestoreWindowPosition()
     }
     ApplyDockVisibility();
     firstShowPending = false;
+    LoadStartLibrary();
     if (DebugLogEnabled)
         qDebug() << "main showEvent completed";
 }

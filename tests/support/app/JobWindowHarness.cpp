@@ -10,6 +10,11 @@
 //   state         "state busy=<0|1> modal=<class|none> device=<name>"
 //   startfrom <n> picks the start-from box's entry of mode n, then
 //                 "startfrom <mode now>"
+//   text <name>   "text <name> <text>" of the named text pane or line, its
+//                 line breaks as " | "
+//   show <name>   shows and raises the named dock, then "shown <name>"
+//   item <tree> <text>  "item <x> <y>": the screen centre of the first
+//                 node of the named tree with that text, or "item none"
 //
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
@@ -31,7 +36,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -120,6 +129,45 @@ void Run(const QString& line)
                   .arg(driver && driver->IsBusy() ? 1 : 0)
                   .arg(modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
                   .arg(device ? device->displayName : QStringLiteral("none")));
+    }
+    else if (command == QLatin1String("text"))
+    {
+        QString text;
+        if (auto* pane = window->findChild<QPlainTextEdit*>(argument))
+            text = pane->toPlainText();
+        else if (auto* edit = window->findChild<QLineEdit*>(argument))
+            text = edit->text();
+        Reply(QStringLiteral("text %1 %2").arg(argument, text.replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+    }
+    else if (command == QLatin1String("show"))
+    {
+        if (auto* dock = window->findChild<QDockWidget*>(argument))
+        {
+            dock->show();
+            dock->raise();
+        }
+        Reply(QStringLiteral("shown ") + argument);
+    }
+    else if (command == QLatin1String("item"))
+    {
+        auto* tree = window->findChild<QTreeWidget*>(argument.section(QLatin1Char(' '), 0, 0));
+        const QString wanted = argument.section(QLatin1Char(' '), 1);
+        QTreeWidgetItem* found = nullptr;
+        if (tree)
+        {
+            tree->expandAll();
+            for (QTreeWidgetItemIterator it(tree); *it && !found; ++it)
+                if ((*it)->text(0) == wanted)
+                    found = *it;
+        }
+        if (!found)
+        {
+            Reply(QStringLiteral("item none"));
+            return;
+        }
+        tree->scrollToItem(found);
+        const QPoint centre = tree->viewport()->mapToGlobal(tree->visualItemRect(found).center());
+        Reply(QStringLiteral("item %1 %2").arg(centre.x()).arg(centre.y()));
     }
     else
     {
