@@ -73,8 +73,7 @@
 namespace
 {
 MainWindow* g_window = nullptr;
-quint16 g_commandPort = 19840;
-quint16 g_commandReplyPort = 19841;
+quint16 g_defaultCommandPort = MainWindow::kDefaultCommandPort;
 
 void Log(const char* text)
 {
@@ -105,23 +104,18 @@ MainWindow* GetMainWindow()
     return g_window;
 }
 
-void MainWindow::SetCommandPorts(quint16 listen, quint16 reply)
+quint16 MainWindow::DefaultCommandPort()
 {
-    g_commandPort = listen;
-    g_commandReplyPort = reply;
+    return g_defaultCommandPort;
 }
 
-quint16 MainWindow::CommandPort()
+void MainWindow::SetDefaultCommandPort(quint16 port)
 {
-    return g_commandPort;
+    g_defaultCommandPort = port;
 }
 
-quint16 MainWindow::CommandReplyPort()
-{
-    return g_commandReplyPort;
-}
-
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
+MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
+    : QMainWindow(parent, Qt::WindowFlags()), commandListenPort(commandPort)
 {
     // 1. Driver threads may post from now on: the receiver goes first.
     SetEventReceiver(this);
@@ -679,7 +673,7 @@ bool MainWindow::BindCommandSocket()
 {
     delete commandSocket;
     commandSocket = new QUdpSocket(this);
-    if (commandSocket->bind(QHostAddress(QHostAddress::LocalHost), g_commandPort,
+    if (commandSocket->bind(QHostAddress(QHostAddress::LocalHost), commandListenPort,
                             QUdpSocket::DontShareAddress))
         return true;
     delete commandSocket;
@@ -762,13 +756,6 @@ void MainWindow::SetRecentTextSettings(const KWFont& font)
 
 // --- hooks ---
 
-void MainWindow::OpenProject(const QString& path, bool, bool, bool)
-{
-    // Opening files is the file commands' road; until it exists the request
-    // is only logged.
-    qDebug() << "OpenProject" << path;
-}
-
 bool MainWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
 {
     bool accepted = false;
@@ -782,8 +769,6 @@ Point2 MainWindow::ViewCenter()
 {
     return ui && ui->ewEdit ? ui->ewEdit->ViewCentre() : Point2();
 }
-
-void MainWindow::PasteShapeDocument(const QByteArray&, bool, bool, const Point2&) {}
 
 void MainWindow::ShowCoordinateText(const QString& text)
 {
@@ -866,21 +851,19 @@ void MainWindow::SetStartFromMode(int mode, bool)
 
 void MainWindow::TraceBitmap(BitmapShape*) {}
 
-void MainWindow::Changed(QNumEdit*, float) {}
+void MainWindow::Changed(QNumEdit* edit, float value)
+{
+    OnNumEditChanged(edit, value);
+}
 
-void MainWindow::Changed(QXYControl*, bool, float) {}
+void MainWindow::Changed(QXYControl* control, bool isX, float value)
+{
+    OnXYControlChanged(control, isX, value);
+}
 
 void MainWindow::on_actionExit_triggered()
 {
     close();
-}
-
-void MainWindow::closeEvent(QCloseEvent* e)
-{
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->WindowState = saveState(0);
-    windowClosed = true;
-    e->accept();
 }
 
 void MainWindow::changeEvent(QEvent* e)

@@ -14,7 +14,9 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QMutex>
+#include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 
@@ -36,6 +38,7 @@ class QCheckBox;
 class QDockWidget;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QNumEntry;
 class QPushButton;
 class QShortcut;
@@ -103,7 +106,9 @@ public:
         qint32 code = 0;
     };
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `commandPort`: the local command port's listening port (tests pass
+    // their own, 0 for any free one).
+    explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
     // --- MainWindowHooks ---
@@ -185,7 +190,7 @@ public:
     // parts are built ---
     void UpdateActionStates();
     void UpdateWindowTitle(bool force);
-    void RefreshSelectionBoxes();
+    void RefreshSelectionBoxes() { UpdateSelectionControls(); }
     void UpdateUndoRedoActions();
     void ApplyPreferences(bool force);
     void PostPrefsSetup();
@@ -199,13 +204,7 @@ public:
     void ValidatePrintAndCutTargets();
     // The job road: 0 build, 1 start, 2 send to memory, 3 save file, 4 preview.
     void OutputJob(int action);
-    void ImportFile(const QString& path);
 
-    // The local command port and the port its replies go to; tests move
-    // them off the program's fixed ports before the window is made.
-    static void SetCommandPorts(quint16 listen, quint16 reply);
-    static quint16 CommandPort();
-    static quint16 CommandReplyPort();
     // Binds `commandSocket` to the loopback address; false (and no socket)
     // when the port is taken.
     bool BindCommandSocket();
@@ -403,6 +402,105 @@ private:
     void InvertSelection();
     void PushForwardInDrawOrder();
     void PushBackwardInDrawOrder();
+
+    // --- documents and the shell: auto-save and the restore offer, the
+    // clipboard and drops, start-up and close, preferences, the number
+    // boxes, the local command port, the profiles menu and the device box ---
+public:
+    static constexpr quint16 kDefaultCommandPort = 19840;
+    // Replies always go to this port of the sender.
+    static constexpr quint16 kCommandReplyPort = 19841;
+    quint16 commandListenPort = kDefaultCommandPort;
+    // The listening port of windows made without one: 19840 unless a test
+    // sandbox moved it.
+    static quint16 DefaultCommandPort();
+    static void SetDefaultCommandPort(quint16 port);
+
+    // Auto-save: "restore.kw" in the settings folder; the auto-save copies
+    // this process wrote (only those it may replace or delete).
+    static QString RestoreFilePath();
+    void DiscardRestoreFile();
+    void RunRestoreOffer();
+    QSet<QString> writtenAutoSaves;
+    bool autoSaveFailureShown = false;
+
+    // The document's file commands as far as the roads above need them.
+    void NewProject();
+    bool CloseProject();
+    bool SaveProject(bool saveAs);
+    bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
+
+    // Clipboard and drops. The context menu sets the menu position and the
+    // flag that Paste uses it.
+    void CopySelection();
+    void Paste(bool atCursor, bool atMenuPosition);
+    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place, Point2& offset);
+    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset, const Point2& point);
+    void ImportUrls(const QMimeData* data, const Point2& point);
+    QPoint menuPosition;
+    bool pasteAtMenuPosition = false;
+
+    // Start-up and close.
+    void CheckForUpdates(bool automatic);
+    QPointer<QDialog> updateDialog;
+    // The preferences came from no file this run (none could be read).
+    bool prefsFromDefaults = false;
+    // Set while the window closes; the mode indicators rest meanwhile.
+    bool windowClosing = false;
+
+    // Preferences applied to the window.
+    void ReloadSHXFonts();
+    void CheckLanguageAction(const QString& code);
+
+    // Number boxes.
+    void UpdateSelectionControls();
+    void OnXYControlChanged(QXYControl* control, bool isX, float value);
+    void OnNumEditChanged(QNumEdit* edit, float value);
+
+    // What stands before a Start, in the Start button's order: the first
+    // check that fails, None when the job may go. The button explains or
+    // asks; the command port refuses.
+    enum class StartBlock
+    {
+        None,
+        MonitorAsleep,
+        NoDriver,
+        Busy,
+        FrameFirst,
+        DoorOpen,
+        Checklist,
+        DeviceMissing,
+        NoPortChosen,
+    };
+    StartBlock FindStartBlock();
+    // The rotary switch and output brought in line with the device.
+    void SyncRotaryOutput(bool apply);
+    bool rotaryOutputApplied = false;
+
+    // Profiles menu and device box.
+    void BuildProfilesMenu();
+    void RebuildDeviceList(const QString& name);
+    DeviceRecord* pendingDeviceImport = nullptr;
+    bool deviceBoxGuard = false;
+
+public slots:
+    void runStartupChecks();
+    void runUpdateCheck();
+    void start_auto_update_check();
+    void update_dialog_closed(int result);
+    void on_actionCheck_for_Updates_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionPaste_in_place_triggered();
+    void on_actionDuplicate_triggered();
+    void on_actionRemove_Backup_Path_triggered();
+    void ProfileSelect_Triggered();
+    void on_cbDeviceList_currentIndexChanged(int index);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 };
 
 // The window, while one exists.

@@ -59,6 +59,7 @@ void MainWindow::ReleaseDevice()
         SetCurrentProtocol(nullptr);
         delete driver;
     }
+    rotaryOutputApplied = false;
     if (Connection* link = g_connection)
     {
         g_connection = nullptr;
@@ -88,6 +89,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         driver->SetDevice(device);
         device->isGCodeDevice = driver->CanSendGCode();
         device->isGalvoDevice = driver->IsGalvo();
+        rotaryOutputApplied = false;
     }
     Connection* link = ConnectionRegistry::CreateConnection(device->connectionKind, device->isGCodeDevice);
     if (!driver || !link)

@@ -1,7 +1,7 @@
 // Refreshes of the window that other commands ask for: title, undo labels,
-// unit labels, the start-from box, the preferences the window shows. Those
-// whose parts of the window are not built yet (action states, selection
-// boxes, the layer list, the mode indicators) do nothing until then.
+// unit labels, the start-from box. Those whose parts of the window are not
+// built yet (action states, the layer list, the mode indicators) do nothing
+// until then.
 
 #include "app/MainWindow.h"
 
@@ -15,11 +15,8 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "CoreGui/settings/PrefsFiles.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/OriginWidget.h"
-#include "dialogs/QDeviceComboBox.h"
-#include "widgets/ArtBrowser.h"
 #include "widgets/QNumEntry.h"
 
 #include <QAction>
@@ -35,12 +32,6 @@
 
 namespace
 {
-void Log(const char* text)
-{
-    if (DebugLogEnabled)
-        qDebug() << text;
-}
-
 // Sets a display-unit box only when it differs noticeably, so re-applying
 // the same units emits nothing.
 void SetIfDifferent(QDoubleSpinBox* box, double value)
@@ -90,60 +81,6 @@ void MainWindow::UpdateUndoRedoActions()
     ui->actionRedo->setText(redoName.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoName));
     ui->actionUndo->setEnabled(stack->CanUndo());
     ui->actionRedo->setEnabled(stack->CanRedo());
-}
-
-void MainWindow::ApplyPreferences(bool force)
-{
-    if (!force && !LoadPrefsWithFallback())
-    {
-        showHelpAtFirstShow = true;
-        return;
-    }
-    AppPrefs* prefs = GetAppPrefs();
-    if (!prefs)
-        return;
-    ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), GetAppGlobals().workspace.workAreaSize);
-    ui->ewEdit->SetShowLaserPosition(prefs->ShowLaserPosition);
-    ui->sbSupportHeight->setValue(double(prefs->GetSupportHeight() * GetAppGlobals().units.lengthFactor));
-    ui->pbShowLaserPos->setChecked(prefs->ShowLaserPosition);
-    SetStartFromMode(prefs->GetCutOrigin(), false);
-    positionBox->SetUnitsSuffix(GetAppGlobals().units.lengthAbbrev);
-    sizeBox->SetUnitsSuffix(GetAppGlobals().units.lengthAbbrev);
-    ui->actionLock_Aspect->setChecked(prefs->LockAspect);
-    anchorWidget->SetOrigin(ALIGN_H(prefs->AnchorH), ALIGN_V(prefs->AnchorV));
-    if (prefs->SaveDragHandleStates)
-    {
-        showMoveBox->setChecked(prefs->ShowMoveHandles);
-        showRotateBox->setChecked(prefs->ShowRotateHandles);
-        showScaleBox->setChecked(prefs->ShowScaleHandles);
-        showShearBox->setChecked(prefs->ShowShearHandles);
-    }
-    if (artBrowser)
-        artBrowser->ReloadFromPrefs();
-    Log("Preferences loaded");
-}
-
-void MainWindow::PostPrefsSetup()
-{
-    qDebug() << "Post Prefs Setup";
-    UpdateWindowTitle(true);
-    UpdateUnitLabels();
-
-    // The device box: one entry per configured device.
-    ui->cbDeviceList->blockSignals(true);
-    ui->cbDeviceList->clear();
-    if (const AppPrefs* prefs = GetAppPrefs())
-    {
-        for (int i = 0; i < prefs->DeviceList.size(); ++i)
-        {
-            ui->cbDeviceList->addItem(prefs->DeviceList[i]->displayName, i);
-            if (prefs->DeviceList[i] == GetCurrentDevice())
-                ui->cbDeviceList->setCurrentIndex(i);
-        }
-        ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
-    }
-    ui->cbDeviceList->blockSignals(false);
-    RefreshStartFromBox();
 }
 
 void MainWindow::UpdateUnitLabels()
@@ -259,8 +196,6 @@ void MainWindow::RefreshStartFromBox()
 
 void MainWindow::UpdateActionStates() {}
 
-void MainWindow::RefreshSelectionBoxes() {}
-
 void MainWindow::RefreshCutSettingsList() {}
 
 void MainWindow::RefreshCutSettingRow(CutSetting*) {}
@@ -276,11 +211,6 @@ void MainWindow::OutputJob(int action)
     qDebug() << "Job output requested:" << action;
 }
 
-void MainWindow::ImportFile(const QString& path)
-{
-    qDebug() << "Import requested:" << path;
-}
-
 void MainWindow::on_pbStart_clicked()
 {
     qDebug() << "Start requested";
@@ -289,12 +219,6 @@ void MainWindow::on_pbStart_clicked()
 void MainWindow::on_pbFrame_clicked()
 {
     qDebug() << "Frame requested";
-}
-
-void MainWindow::main_first_shown()
-{
-    Log("Main window showing");
-    Log("Show window complete");
 }
 
 void MainWindow::f1_action_triggered() {}

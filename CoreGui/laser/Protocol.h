@@ -420,6 +420,8 @@ public:
     virtual void RefreshZFocusOffset() {}
     virtual quint16 ReadInputPorts() { return 0; }
     virtual bool TakeDoorOpen() { return false; }
+    // The door switch reads open now; nothing may start.
+    virtual bool IsDoorOpen() { return false; }
     // Rows of driver settings for the device page (ProtocolSettingRow.h).
     virtual void GetCustomSettingsRows(QList<ProtocolSettingRow>& /*rows*/) {}
 

@@ -203,6 +203,7 @@ struct Rect2;
     X(bool, IgnoreStartIfMonitorOff, false)                                                                  \
     X(bool, AutoCheckForUpdates, true)                                                                       \
     X(qint32, LastUpdateCheck, 0)                                                                            \
+    X(QString, LastUpdateCheckDate, QString())                                                               \
     X(bool, ShowAlarm2Helper, true)                                                                          \
     X(bool, ShowConnectionLostHelper, true)                                                                  \
     X(bool, ShowWin32Warning, true)                                                                          \

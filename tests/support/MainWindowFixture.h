@@ -6,6 +6,7 @@
 
 #include "app/DisplayPowerMonitor.h"
 #include "app/MainWindow.h"
+#include "app/ShellSeams.h"
 #include "app/SoundPlayer.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
@@ -117,6 +118,9 @@ public:
     bool externalStart = false;
     bool externalFrame = false;
     bool doorOpen = false;
+    bool doorSwitchOpen = false;
+    bool rotaryKnown = false;
+    bool rotaryOn = false;
     int startAsked = 0;
     int frameAsked = 0;
 
@@ -151,6 +155,12 @@ public:
         return std::exchange(externalFrame, false);
     }
     bool TakeDoorOpen() override { return doorOpen; }
+    bool IsDoorOpen() override { return doorSwitchOpen; }
+    bool IsRotaryEnabled(bool& enabled) override
+    {
+        enabled = rotaryOn;
+        return rotaryKnown;
+    }
 };
 
 // A driver whose own thread reports lines and posts events until the driver
@@ -223,11 +233,28 @@ struct WindowSandbox
     QTemporaryDir dir;
     QString previousFolder;
 
+    ShellSeams previousSeams;
+
+    // The code the window asked the process to end with; -1 for none.
+    static int& EndRequest()
+    {
+        static int code = -1;
+        return code;
+    }
+
     WindowSandbox()
     {
         previousFolder = SettingsFolder();
         SetSettingsFolder(dir.path());
-        MainWindow::SetCommandPorts(0, 0);
+        MainWindow::SetDefaultCommandPort(0);
+        // No start-up dialog, camera or update check of the program's own:
+        // a test sets the ones it drives. Ending the process is recorded.
+        previousSeams = GetShellSeams();
+        ShellSeams quiet;
+        quiet.today = previousSeams.today;
+        quiet.endProcess = [](int code) { EndRequest() = code; };
+        GetShellSeams() = quiet;
+        EndRequest() = -1;
         SetSoundPlayerFactory([] { return std::make_unique<RecordingSound>(); });
         SetDisplayPowerMonitorFactory([] { return std::make_unique<RecordingPowerMonitor>(); });
         SoundLog::Get().played.clear();
@@ -236,6 +263,8 @@ struct WindowSandbox
     }
     ~WindowSandbox()
     {
+        GetShellSeams() = previousSeams;
+        MainWindow::SetDefaultCommandPort(MainWindow::kDefaultCommandPort);
         SetSoundPlayerFactory(nullptr);
         SetDisplayPowerMonitorFactory(nullptr);
         SetSettingsFolder(previousFolder);

@@ -1,0 +1,42 @@
+#include "dialogs/QDeviceComboBox.h"
+
+#include "CoreGui/laser/ProtocolRegistry.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include <QFontMetrics>
+#include <QSignalBlocker>
+
+void QDeviceComboBox::Rebuild(const QList<DeviceRecord*>& devices, const DeviceRecord* pending,
+                              const DeviceRecord* current, int defaultIndex)
+{
+    const QSignalBlocker block(this);
+    clear();
+    const int side = fontMetrics().lineSpacing();
+    setIconSize(QSize(side, side));
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        const DeviceRecord* device = devices[i];
+        if (!device || !ProtocolDescriptor::FindByName(device->typeName))
+            continue;
+        addItem(DeviceIcon(*device), device->displayName, i);
+    }
+    int chosen = -1;
+    for (const DeviceRecord* wanted : {pending, current})
+    {
+        if (chosen < 0 && wanted)
+            chosen = EntryOf(int(devices.indexOf(const_cast<DeviceRecord*>(wanted))));
+    }
+    if (chosen < 0 && defaultIndex >= 0)
+        chosen = EntryOf(defaultIndex);
+    if (chosen < 0)
+        chosen = count() - 1;
+    setCurrentIndex(chosen);
+    setToolTip(count() == 0 ? tr("No active devices - click the Devices button to configure") : QString());
+}
+
+int QDeviceComboBox::EntryOf(int listIndex) const
+{
+    if (listIndex < 0)
+        return -1;
+    return findData(listIndex, Qt::UserRole);
+}
