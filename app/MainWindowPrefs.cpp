@@ -110,7 +110,7 @@ void MainWindow::PostPrefsSetup()
     UpdateUnitLabels();
 
     // The device named on the command line is preselected.
-    RebuildDeviceList(DeviceNameArgument(QCoreApplication::arguments()));
+    RebuildDeviceList(DeviceNameArgument(GetShellSeams().arguments()));
 
     RefreshStartFromBox();
     if (const AppPrefs* prefs = GetAppPrefs())

@@ -56,7 +56,7 @@ void MainWindow::main_first_shown()
     // languages and sizing and the material library panel.
 
     // The last file word of the command line.
-    const QString file = FileArgument(QCoreApplication::arguments());
+    const QString file = FileArgument(GetShellSeams().arguments());
     if (!file.isEmpty())
         OpenProject(file, true, true, true);
 

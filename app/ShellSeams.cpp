@@ -23,6 +23,7 @@ ShellSeams& GetShellSeams()
     static ShellSeams seams = []
     {
         ShellSeams made;
+        made.arguments = [] { return QCoreApplication::arguments(); };
         made.cameraSetup = SetUpCameraSources;
         made.today = [] { return QDate::currentDate(); };
         made.endProcess = EndProcessNow;

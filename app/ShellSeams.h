@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,8 @@ struct ShellSeams
     std::function<DeviceRecord*(AppPrefs& prefs, const QString& path)> importDeviceFile;
     // A bundle (*.kwzip, *.kwvendor) through its import dialog.
     std::function<void(AppPrefs& prefs, const QString& path, QWidget* parent)> importBundle;
+    // The program's command line, the program path first.
+    std::function<QStringList()> arguments;
     // The camera sources made anew after the preferences were (re)loaded.
     std::function<void()> cameraSetup;
     // Today's date for the daily update check.

@@ -125,7 +125,12 @@ public:
     int frameAsked = 0;
 
     static inline SteeredDriver* last = nullptr;
-    SteeredDriver() { last = this; }
+    static inline int made = 0;
+    SteeredDriver()
+    {
+        last = this;
+        ++made;
+    }
     ~SteeredDriver() override
     {
         if (last == this)
@@ -252,6 +257,8 @@ struct WindowSandbox
         previousSeams = GetShellSeams();
         ShellSeams quiet;
         quiet.today = previousSeams.today;
+        // The test's own arguments name no file for the window.
+        quiet.arguments = [] { return QStringList{QStringLiteral("Kerfwerks")}; };
         quiet.endProcess = [](int code) { EndRequest() = code; };
         GetShellSeams() = quiet;
         EndRequest() = -1;

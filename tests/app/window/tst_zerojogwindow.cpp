@@ -47,6 +47,7 @@ int RunWindow(int argc, char** argv)
         seams.helpDialog = nullptr;
         seams.updateCheck = nullptr;
         seams.cameraSetup = nullptr;
+        seams.arguments = [] { return QStringList{QStringLiteral("Kerfwerks")}; };
     }
     auto window = std::make_unique<MainWindow>(nullptr, 0);
     RecordingProtocol driver;
