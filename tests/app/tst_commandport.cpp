@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr quint16 kCommandPort = 19840;
+constexpr quint16 kProgramPort = 19840;
 
 // Sends its arguments (hex) from 127.0.0.1:19841 to the window's port, or,
 // after "raw <address>", one datagram "PING" from that source address
@@ -205,9 +205,9 @@ private slots:
     {
         WindowSandbox sandbox;
         auto holder = std::make_unique<QUdpSocket>();
-        QVERIFY2(holder->bind(QHostAddress::LocalHost, kCommandPort, QUdpSocket::DontShareAddress),
+        QVERIFY2(holder->bind(QHostAddress::LocalHost, kProgramPort, QUdpSocket::DontShareAddress),
                  qPrintable(holder->errorString()));
-        MainWindow window(nullptr, kCommandPort);
+        MainWindow window(nullptr, kProgramPort);
         QVERIFY(!window.commandSocket);
         // Still taken: the first tick tries and fails.
         window.MainTick();
@@ -222,9 +222,9 @@ private slots:
         QVERIFY2(window.commandSocket, "not bound within 8 ticks");
         QCOMPARE(ticks, 8);
         QCOMPARE(window.commandSocket->localAddress(), QHostAddress(QHostAddress::LocalHost));
-        QCOMPARE(window.commandSocket->localPort(), kCommandPort);
+        QCOMPARE(window.commandSocket->localPort(), kProgramPort);
         QUdpSocket other;
-        QVERIFY(!other.bind(QHostAddress::LocalHost, kCommandPort));
+        QVERIFY(!other.bind(QHostAddress::LocalHost, kProgramPort));
     }
 
     void defaultPortIsTheProgramsOwn()

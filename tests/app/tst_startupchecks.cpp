@@ -87,8 +87,6 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Kerfwerks"));
     }
 
-    void init() { SetIsFirstInstance(true); }
-
     // A rejected agreement shows the closing warning and ends the process
     // with 0 before anything else runs or is stored.
     void agreement_data()
@@ -117,6 +115,7 @@ private slots:
             restore.write("<untitled>\n" + copy.toUtf8() + "\n");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        SetIsFirstInstance(true);
         int asked = 0;
         GetShellSeams().agreement = [&](QWidget*)
         {
@@ -455,6 +454,7 @@ private slots:
         QCOMPARE(launcher.launches.first().arguments,
                  (QStringList{"--forcenew", "--prefsdir", ProfileFolder(QStringLiteral("shop"))}));
         // "**default**" starts on the application's own folder.
+        window.reset();
         window = MakeWindow({});
         window->BuildProfilesMenu();
         window->show();

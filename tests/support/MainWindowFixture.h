@@ -7,6 +7,7 @@
 #include "app/DisplayPowerMonitor.h"
 #include "app/MainWindow.h"
 #include "app/ShellSeams.h"
+#include "app/SingleInstance.h"
 #include "app/SoundPlayer.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
@@ -239,6 +240,7 @@ struct WindowSandbox
     QString previousFolder;
 
     ShellSeams previousSeams;
+    bool previousFirstInstance = true;
 
     // The code the window asked the process to end with; -1 for none.
     static int& EndRequest()
@@ -262,6 +264,10 @@ struct WindowSandbox
         quiet.endProcess = [](int code) { EndRequest() = code; };
         GetShellSeams() = quiet;
         EndRequest() = -1;
+        // The first show's checks run whenever a test lets events run: no
+        // restore offer unless a test asks for one.
+        previousFirstInstance = IsFirstInstance();
+        SetIsFirstInstance(false);
         SetSoundPlayerFactory([] { return std::make_unique<RecordingSound>(); });
         SetDisplayPowerMonitorFactory([] { return std::make_unique<RecordingPowerMonitor>(); });
         SoundLog::Get().played.clear();
@@ -271,6 +277,7 @@ struct WindowSandbox
     ~WindowSandbox()
     {
         GetShellSeams() = previousSeams;
+        SetIsFirstInstance(previousFirstInstance);
         MainWindow::SetDefaultCommandPort(MainWindow::kDefaultCommandPort);
         SetSoundPlayerFactory(nullptr);
         SetDisplayPowerMonitorFactory(nullptr);

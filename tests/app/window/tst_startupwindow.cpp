@@ -16,6 +16,15 @@
 namespace
 {
 constexpr int kStartTimeoutMs = 60000;
+
+// A legacy project file without shapes.
+bool WriteEmptyProject(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n</KerfwerksProject>\n") > 0;
+}
 constexpr qint64 kSplashMinimumNs = 1'250'000'000LL;
 
 // A started program and what the poll saw of its windows.
@@ -186,8 +195,10 @@ private slots:
                  QStringList{QStringLiteral("KerfwerksLog.txt")});
 
         // A second start with a file hands it over, shows nothing and ends with 0.
+        // A project the window opens when the file stays with it.
         QTemporaryDir files;
         const QString file = files.filePath(QStringLiteral("é.kwrk"));
+        QVERIFY(WriteEmptyProject(file));
         Received(0);
         std::unique_ptr<Run> second = Start(home, {file});
         QVERIFY(second);
@@ -244,6 +255,7 @@ private slots:
         QVERIFY(WaitForMainWindow(*first));
         QTemporaryDir files;
         Received(0);
+        QVERIFY(WriteEmptyProject(files.filePath(QStringLiteral("a.kwrk"))));
         std::unique_ptr<Run> second = Start(home, {files.filePath(QStringLiteral("a.kwrk"))});
         QVERIFY(second);
         auto secondGuard = qScopeGuard([&] { Kill(second.get()); });
