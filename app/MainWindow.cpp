@@ -37,6 +37,7 @@
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
+#include "dialogs/NumericEntryDialog.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QTextOptions.h"
 #include "dialogs/ShapePropertiesWidget.h"
@@ -758,11 +759,17 @@ void MainWindow::SetRecentTextSettings(const KWFont& font)
 
 bool MainWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
 {
-    bool accepted = false;
-    const int entered = QInputDialog::getInt(this, title, label, value, minimum, maximum, 1, &accepted);
-    if (accepted)
-        value = entered;
-    return accepted;
+    NumericEntryDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.setLabel(label);
+    dialog.setRange(minimum, maximum);
+    dialog.setValue(value);
+    dialog.selectText();
+    dialog.exec();
+    if (!dialog.Accepted())
+        return false;
+    value = dialog.Value();
+    return true;
 }
 
 Point2 MainWindow::ViewCenter()

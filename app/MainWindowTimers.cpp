@@ -212,13 +212,13 @@ void MainWindow::GalvoPoll()
             if (ui->cbCutSelected->isChecked() && selection.IsEmpty())
             {
                 ShowHighlightMessage(tr("Start Marking triggered, but nothing selected."), true);
-                QTimer::singleShot(2000, this, &MainWindow::ClearHighlitMessage_Slot);
+                QTimer::singleShot(2000, Qt::PreciseTimer, this, &MainWindow::ClearHighlitMessage_Slot);
                 return;
             }
             if (!ui->cbCutSelected->isChecked() && !AnyOutputLayer())
             {
                 ShowHighlightMessage(tr("Start Marking triggered, but no layers set to output."), true);
-                QTimer::singleShot(2000, this, &MainWindow::ClearHighlitMessage_Slot);
+                QTimer::singleShot(2000, Qt::PreciseTimer, this, &MainWindow::ClearHighlitMessage_Slot);
                 return;
             }
             if (frame)

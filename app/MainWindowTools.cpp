@@ -5,6 +5,7 @@
 
 #include "app/EditWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/tools/MeasureTool.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -79,6 +80,8 @@ void MainWindow::SetTool(int number)
     if (number == 25)
     {
         auto* dialog = new MeasureToolDialog(this);
+        if (auto* tool = dynamic_cast<MeasureTool*>(ui->ewEdit->Tool()))
+            tool->SetDialog(LinkMeasureDialog(dialog));
         if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::action_measureToolClosed))
             delete dialog;
     }

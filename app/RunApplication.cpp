@@ -5,6 +5,7 @@
 #include "app/KWApplication.h"
 #include "app/MainWindow.h"
 #include "app/PrefsTransfer.h"
+#include "app/ProfileManager.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
 
@@ -171,6 +172,7 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     RegisterFileAssociations();
     Progress("File associations set");
 
+    RegisterProfileManagerRunner();
     const bool profileQuit = RunProfileStep();
     TransferReleasePreferences();
 

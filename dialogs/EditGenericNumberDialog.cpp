@@ -6,6 +6,7 @@ EditGenericNumberDialog::EditGenericNumberDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::EditGenericNumberDialog>())
 {
     ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -17,7 +18,7 @@ float EditGenericNumberDialog::value() const
     return float(ui->sbValue->value());
 }
 
-void EditGenericNumberDialog::setValue(float value)
+void EditGenericNumberDialog::SetValue(float value)
 {
     ui->sbValue->setValue(value);
 }

@@ -19,7 +19,9 @@ public:
     ~EditGenericNumberDialog() override;
 
     float value() const;
-    void setValue(float value);
+    void SetValue(float value);
+    // The same, under the name its first callers use.
+    void setValue(float value) { SetValue(value); }
     void setLabel(const QString& text);
     void setRange(float minimum, float maximum);
 

@@ -1,17 +1,29 @@
 #pragma once
 
-#include <QWidget>
+#include <QFrame>
 
-// The text tool bar: font, height, spacing and alignment of the text being
-// drawn or edited. Stand-in until the text dialogs are built: an empty
-// widget.
-class QTextOptions : public QWidget
+#include <memory>
+
+namespace Ui
+{
+class QTextOptions;
+}
+
+// The text tool bar: font, height, spacing, alignment, style switches and
+// variable-text settings of the text being edited. This holds its form; the
+// handlers that apply the controls to text shapes come with the text tools.
+class QTextOptions : public QFrame
 {
     Q_OBJECT
 
 public:
-    explicit QTextOptions(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit QTextOptions(QWidget* parent = nullptr);
+    ~QTextOptions() override;
 
-    // Shows the values of the selected text, or the defaults.
+    // Shows the values of the selected text, or the defaults (the handlers
+    // come with the text tools).
     void UpdateControls() {}
+
+private:
+    std::unique_ptr<Ui::QTextOptions> ui;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreGui/settings/DeviceRecord.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -9,8 +11,9 @@ namespace Ui
 class ReverseIntervalItemEntry;
 }
 
-// One scan-offset row of the device settings: the boxes show display units,
-// the stored values are millimetres per second and millimetres.
+// One row of a device's scan offset table. The caller writes and reads
+// `entry` (millimetres per second and millimetres); the boxes show the
+// current device's display units.
 class ReverseIntervalItemEntry : public QDialog
 {
     Q_OBJECT
@@ -19,9 +22,7 @@ public:
     explicit ReverseIntervalItemEntry(QWidget* parent = nullptr);
     ~ReverseIntervalItemEntry() override;
 
-    float Speed() const { return m_speed; }
-    float LineShift() const { return m_lineShift; }
-    float StartOffset() const { return m_startOffset; }
+    ScanOffset entry{100.0f, 0.0f, 0.0f};
 
 protected slots:
     void showEvent(QShowEvent* event) override;
@@ -29,7 +30,9 @@ protected slots:
 
 private:
     std::unique_ptr<Ui::ReverseIntervalItemEntry> ui;
-    float m_speed = 0.0f;       // mm/s
-    float m_lineShift = 0.0f;   // mm
-    float m_startOffset = 0.0f; // mm
+    // What each box showed for the entry, and whether the entry lay in the
+    // box's range: an unedited box gives back the entry's own value, not
+    // its display rounded to the box's decimals.
+    double m_shown[3] = {0.0, 0.0, 0.0};
+    bool m_exact[3] = {false, false, false};
 };

@@ -4,25 +4,15 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QGuiApplication>
 
 #include <algorithm>
 
 int AITranslator::lastImportedPage = 0;
-
-namespace
-{
-Qt::KeyboardModifiers ApplicationModifiers()
-{
-    return QGuiApplication::keyboardModifiers();
-}
-} // namespace
-
-AITranslator::ModifierQuery AITranslator::modifierQuery = &ApplicationModifiers;
 
 AITranslator::AITranslator()
     : strokeColor(0, 0, 0), fillColor(0, 0, 0), colorSpaceName(QByteArrayLiteral("DeviceRGB"))
@@ -92,7 +82,7 @@ std::unique_ptr<AITranslator> AITranslator::MakeNested() const
 
 int AITranslator::ChoosePage(int pages)
 {
-    if (modifierQuery && (modifierQuery() & Qt::ControlModifier))
+    if (QueryKeyboardModifiers().testFlag(Qt::ControlModifier))
     {
         const int page = std::min(lastImportedPage + 1, pages);
         lastImportedPage = page;

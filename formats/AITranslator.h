@@ -81,11 +81,8 @@ public:
     // --- page choice ---
     // The page the last multi-page import took, process-wide (0: none yet).
     static int lastImportedPage;
-    // The keyboard modifiers at the moment of the page choice; tests
-    // replace the query.
-    using ModifierQuery = Qt::KeyboardModifiers (*)();
-    static ModifierQuery modifierQuery;
-    // 1 .. pages, or 0 when the user cancelled.
+    // 1 .. pages, or 0 when the user cancelled. Ctrl held (the program's
+    // modifier query) takes the page after the last one without asking.
     int ChoosePage(int pages);
 
     // --- shared limits ---

@@ -259,3 +259,128 @@ mount "$RES/graphics/Cam-OverheadMount.png" -fill "#2C3E50" -draw "rectangle 84,
 # Head mount: the camera beside the laser head on its rail.
 mount "$RES/graphics/Cam-HeadMount.png" -fill "#E74C3C" -draw "rectangle 70,30 100,110" \
     -fill "#2C3E50" -draw "rectangle 102,60 126,84" -fill "#2980B9" -draw "circle 114,90 114,82"
+# Start-point arrows of the start points tool, 32 x 32: from the picture's
+# centre (the start vertex) pointing east; blue for a chosen start, grey
+# for the default one.
+arrow() {
+    convert -size 32x32 xc:none -fill "$1" -stroke none -draw "rectangle 16,14 24,18" \
+        -draw "polygon 23,8 31,16 23,24" -depth 8 -define png:color-type=6 "$RES/icons/$2"
+}
+arrow "#0050FF" direction-e-blue.png
+arrow "#808080" direction-e-grey.png
+# Node tool bar icons, 128 x 128: a node (square), handles (discs) and
+# segments, with a mark for the operation. Open curves run there and back,
+# since ImageMagick closes every stroked path.
+node_icon() {
+    out="$1"; shift
+    icon "$RES/icons/$out" "$@"
+}
+node_icon cursor-128.png -fill "#2C3E50" -stroke white -strokewidth 4 \
+    -draw "polygon 30,14 30,104 52,82 68,116 82,110 66,76 96,76"
+node_icon add-node-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 118,96" \
+    -stroke none -fill "#2980B9" -draw "rectangle 50,82 78,110" -fill "#27AE60" \
+    -draw "rectangle 56,10 72,62" -draw "rectangle 38,28 90,44"
+node_icon del-node-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 118,96" \
+    -stroke none -fill "#2980B9" -draw "rectangle 50,82 78,110" -fill "#C0392B" -draw "rectangle 38,28 90,44"
+node_icon del-line-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 40,96" \
+    -draw "line 88,96 118,96" -stroke "#C0392B" -strokewidth 6 -draw "line 46,96 82,96" \
+    -stroke none -fill "#C0392B" -draw "rectangle 38,28 90,44"
+node_icon corner-to-smooth-128.png -fill none -stroke "#2C3E50" -strokewidth 8 \
+    -draw "path 'M 10,110 C 40,30 88,30 118,110 C 88,30 40,30 10,110'" -stroke "#2980B9" -strokewidth 4 -draw "line 24,46 104,46" \
+    -stroke none -fill "#2980B9" -draw "circle 24,46 24,36" -draw "circle 104,46 104,36" \
+    -draw "rectangle 52,34 76,58"
+node_icon smooth-to-corner-128.png -fill none -stroke "#2C3E50" -strokewidth 8 \
+    -draw "line 10,110 64,30" -draw "line 64,30 118,110" -stroke none -fill "#2980B9" -draw "rectangle 52,18 76,42"
+node_icon break-node-128.png -fill none -stroke "#2C3E50" -strokewidth 8 -draw "line 10,96 50,96" \
+    -draw "line 78,96 118,96" -stroke none -fill "#2980B9" -draw "rectangle 38,84 62,108" \
+    -draw "rectangle 66,84 90,108" -fill "#C0392B" -draw "polygon 64,20 80,56 48,56"
+node_icon line-to-curve-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 -draw "line 10,110 118,110" \
+    -stroke "#2C3E50" -strokewidth 8 -draw "path 'M 10,110 C 30,20 98,20 118,110 C 98,20 30,20 10,110'" \
+    -stroke none -fill "#2980B9" -draw "rectangle 2,102 18,118" -draw "rectangle 110,102 126,118"
+node_icon curve-to-line-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 \
+    -draw "path 'M 10,110 C 30,20 98,20 118,110 C 98,20 30,20 10,110'" -stroke "#2C3E50" -strokewidth 8 -draw "line 10,110 118,110" \
+    -stroke none -fill "#2980B9" -draw "rectangle 2,102 18,118" -draw "rectangle 110,102 126,118"
+node_icon align-to-axis-128.png -fill none -stroke "#7F8C8D" -strokewidth 6 -draw "line 14,110 114,40" \
+    -stroke "#2C3E50" -strokewidth 8 -draw "line 14,110 114,110" -stroke "#27AE60" -strokewidth 6 \
+    -draw "path 'M 92,58 Q 110,80 104,104 Q 110,80 92,58'" -stroke none -fill "#2980B9" -draw "rectangle 6,102 22,118"
+# Pictures of the shared widgets and dialogs: the font-row icons (16 x 16),
+# the switch check box (128 x 64 drawn on 128 x 128), the dialog icons and
+# the profile pictures (SVG, one colour each).
+small() {
+    out="$1"; shift
+    convert -size 16x16 xc:none -stroke none "$@" -depth 8 -define png:color-type=6 "$RES/icons/$out"
+}
+small shx-16.png -fill "#8E44AD" -draw "roundrectangle 1,1 14,14 3,3" \
+    -fill none -stroke white -strokewidth 2 -draw "polyline 4,11 7,4 10,11 12,5"
+small menu-header-16.png -fill "#ECF0F1" -draw "rectangle 2,3 13,5" -draw "rectangle 2,7 13,9" \
+    -draw "rectangle 2,11 13,13"
+# The switch pictures and plus-5-128.png are drawn with the move panel and
+# layer settings pictures above.
+icon "$RES/icons/ProfileManager.png" -fill "#2980B9" -draw "circle 64,40 64,14" \
+    -draw "ellipse 64,112 44,40 180,360"
+icon "$RES/icons/CircularArray.png" -fill none -stroke "#7F8C8D" -strokewidth 4 -draw "circle 64,64 64,24" \
+    -stroke none -fill "#E67E22" -draw "circle 64,24 64,12" -draw "circle 104,64 104,52" \
+    -draw "circle 64,104 64,92" -draw "circle 24,64 24,52"
+profile() {
+    cat > "$RES/icons/$1.svg" <<SVG
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
+  <rect x="8" y="8" width="112" height="112" rx="20" fill="$2"/>
+  <circle cx="64" cy="36" r="18" fill="#FFFFFF"/>
+  <path d="M28 112 C28 84 100 84 100 112 Z" fill="#FFFFFF"/>
+  <text x="64" y="44" font-family="DejaVu Sans" font-size="20" font-weight="bold" text-anchor="middle" fill="$2">$3</text>
+</svg>
+SVG
+}
+profile profile_0 "#2980B9" 0
+profile profile_1 "#27AE60" 1
+profile profile_2 "#E67E22" 2
+profile profile_3 "#8E44AD" 3
+profile profile_4 "#C0392B" 4
+profile profile_5 "#16A085" 5
+profile profile_logo "#2C3E50" K
+
+# Scan pattern pictures of the layer settings dialogs, 256 x 256: scan lines
+# that all run left to right (an arrow each), lines run back and forth
+# (joined at alternate ends, an arrow at the last), and outlines followed
+# inwards.
+set --
+for y in 40 96 152 208; do
+    set -- "$@" -draw "line 24,$y 206,$y" -draw "polygon 204,$((y - 16)) 240,$y 204,$((y + 16))"
+done
+picture "$RES/icons/unidirectional.png" 256x256 -fill "#2C3E50" -stroke "#2C3E50" -strokewidth 10 "$@"
+picture "$RES/icons/bidirectional_256.png" 256x256 -fill none -stroke "#2C3E50" -strokewidth 10 \
+    -draw "line 24,40 216,40" -draw "line 216,40 216,96" -draw "line 216,96 40,96" -draw "line 40,96 40,152" \
+    -draw "line 40,152 216,152" -draw "line 216,152 216,208" -draw "line 216,208 206,208" \
+    -fill "#2C3E50" -draw "polygon 204,192 240,208 204,224"
+picture "$RES/icons/offsetfill.png" 256x256 -fill none -stroke "#8E44AD" -strokewidth 10 \
+    -draw "roundrectangle 16,16 240,240 36,36" -draw "roundrectangle 48,48 208,208 24,24" \
+    -draw "roundrectangle 80,80 176,176 14,14" -draw "roundrectangle 112,112 144,144 4,4"
+# The measure window's ruler and the buttons of the alignment and boolean
+# assistants, 128 x 128: grey shapes lined up on a blue guide line, and two
+# overlapping squares with the kept area in blue.
+icon "$RES/icons/ruler-120.png" -fill "#F1C40F" -stroke "#7F6000" -strokewidth 4 \
+    -draw "polygon 8,92 92,8 120,36 36,120" -stroke "#7F6000" -strokewidth 4 \
+    -draw "line 30,70 42,82" -draw "line 46,54 54,62" -draw "line 58,42 70,54" -draw "line 74,26 82,34"
+align() {
+    out="$1"; guide="$2"; shift 2
+    icon "$RES/icons/$out" -fill "#7F8C8D" "$@" -stroke "#2980B9" -strokewidth 6 -draw "$guide"
+}
+align align-left-128.png "line 14,8 14,120" -draw "rectangle 14,20 100,50" -draw "rectangle 14,70 70,100"
+align align-right-128.png "line 114,8 114,120" -draw "rectangle 28,20 114,50" -draw "rectangle 58,70 114,100"
+align align-top-128.png "line 8,14 120,14" -draw "rectangle 20,14 50,100" -draw "rectangle 70,14 100,70"
+align align-bottom-128.png "line 8,114 120,114" -draw "rectangle 20,28 50,114" -draw "rectangle 70,58 100,114"
+align align-center-128.png "line 64,8 64,120" -draw "rectangle 21,20 107,50" -draw "rectangle 36,70 92,100"
+align align-h-center-128.png "line 8,64 120,64" -draw "rectangle 20,21 50,107" -draw "rectangle 70,36 100,92"
+align center-both-icon-128.png "line 64,8 64,120" -draw "rectangle 24,24 104,104" -fill "#BDC3C7" \
+    -draw "rectangle 44,44 84,84" -stroke "#2980B9" -strokewidth 6 -draw "line 8,64 120,64"
+boolean() {
+    out="$1"; shift
+    icon "$RES/icons/$out" -fill none -stroke "#2C3E50" -strokewidth 4 \
+        -draw "rectangle 12,12 80,80" -draw "rectangle 48,48 116,116" -stroke none -fill "#2980B9" "$@"
+}
+boolean bool-union.png -draw "polygon 14,14 78,14 78,50 114,50 114,114 50,114 50,78 14,78"
+boolean bool-intersection.png -draw "rectangle 50,50 78,78"
+boolean bool-difference.png -draw "polygon 14,14 78,14 78,46 46,46 46,78 14,78"
+boolean bool-difference2.png -draw "polygon 82,50 114,50 114,114 50,114 50,82 82,82"
+icon "$RES/icons/undo-5-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 \
+    -draw "arc 24,28 108,112 180,450" -fill "#2C3E50" -stroke none -draw "polygon 6,60 42,60 24,88"

@@ -5,7 +5,9 @@
 QNumEdit::QNumEdit(QWidget* parent, QNumEditChange* listener)
     : QFrame(parent), ui(std::make_unique<Ui::QNumEdit>()), m_listener(listener)
 {
+    m_updating = true;
     ui->setupUi(this);
+    m_updating = false;
 }
 
 QNumEdit::~QNumEdit() = default;
@@ -28,7 +30,10 @@ void QNumEdit::setRange(float minimum, float maximum)
 
 void QNumEdit::setLabel(const QString& text)
 {
+    const bool was = m_updating;
+    m_updating = true;
     ui->lblName->setText(text);
+    m_updating = was;
 }
 
 void QNumEdit::setValue(float v)

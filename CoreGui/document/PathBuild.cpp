@@ -142,3 +142,13 @@ bool PathShape::IsOpenEnd(qint32 vertex, qint32& prim) const
     }
     return false;
 }
+
+qint32 PathShape::FindOpenEndPrim(qint32 vertex) const
+{
+    if (vertex < 0 || vertex >= VertexCount())
+        return -1;
+    qint32 prim = -1;
+    if (!IsOpenEnd(vertex, prim) || prim < 0 || prim >= PrimCount())
+        return -1;
+    return prim;
+}

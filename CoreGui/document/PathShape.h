@@ -124,6 +124,9 @@ public:
     // Whether `vertex` is the first or last vertex of an open contour; prim
     // is the primitive at that end, or -1. Fewer than 2 primitives: true, 0.
     bool IsOpenEnd(qint32 vertex, qint32& prim) const;
+    // The primitive at the open end that `vertex` starts or ends; -1 when the
+    // vertex is no open end or the path has no primitive there.
+    qint32 FindOpenEndPrim(qint32 vertex) const;
 
     // --- curve fitting (PathFit.cpp); both rebuild the lists only when they
     // change something, and the rebuilt lists leave their pools ---

@@ -418,6 +418,12 @@ QList<Shape*> Project::CollectShapesOnLayer(const LayerRecord* record) const
     return out;
 }
 
+void Project::MarkLayerShapes(const LayerRecord* record) const
+{
+    for (Shape* shape : CollectShapesOnLayer(record))
+        shape->MarkTabsDirty();
+}
+
 QList<Shape*> Project::CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested) const
 {
     QList<Shape*> out;

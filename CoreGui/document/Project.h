@@ -106,6 +106,8 @@ public:
 
     // Shapes with an outline on the layer, in document order, groups descended.
     QList<Shape*> CollectShapesOnLayer(const LayerRecord* record) const;
+    // Marks the tabs of every such shape for rebuilding (and so its layer's).
+    void MarkLayerShapes(const LayerRecord* record) const;
     // As above, but a group whose outline shapes all lie on the layer comes
     // whole; shapes and groups found inside a group also go to `nested`.
     QList<Shape*> CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested = nullptr) const;

@@ -153,8 +153,9 @@ bool FitArc(const P& p0, const P& c1, const P& c2, const P& p3, P* centre, S* ra
             qDebug() << r0 << r3 << d25 << d50 << d75;
         }
     }
-    if (std::fabs(r0 - r3) > S(0.025) || std::fabs(d25 - r0) > S(5) * tol || std::fabs(d50 - r0) > tol
-        || std::fabs(d75 - r0) > S(5) * tol)
+    // Written as "within" tests, so that a curve of non-finite points fails.
+    if (!(std::fabs(r0 - r3) <= S(0.025)) || !(std::fabs(d25 - r0) <= S(5) * tol) ||
+        !(std::fabs(d50 - r0) <= tol) || !(std::fabs(d75 - r0) <= S(5) * tol))
         return false;
     if (centre)
         *centre = c;
@@ -947,6 +948,12 @@ bool FitArcToBezier(const Point2& p0, const Point2& c1, const Point2& c2, const 
                     float* radius)
 {
     return FitArc(p0, c1, c2, p3, centre, radius);
+}
+
+bool FitArcToCubic(const Point2& p0, const Point2& c0, const Point2& c1, const Point2& p1, Point2& centre,
+                   float& radius)
+{
+    return FitArc(p0, c0, c1, p1, &centre, &radius);
 }
 
 void AppendArcPiece(const Point2& c, float r, float a0, float a1, CurvePointList& list)

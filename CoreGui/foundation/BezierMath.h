@@ -89,6 +89,10 @@ bool FitArcToBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, con
                     double* radius);
 bool FitArcToBezier(const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3, Point2* centre,
                     float* radius);
+// The arc test under the name the measure window and the dialogs use: start
+// p0, handles c0 and c1, end p1; outputs written only when it answers true.
+bool FitArcToCubic(const Point2& p0, const Point2& c0, const Point2& c1, const Point2& p1, Point2& centre,
+                   float& radius);
 void AppendArcPiece(const Point2& centre, float radius, float a0, float a1, CurvePointList& list);
 // Returns the number of four-point pieces in the list afterwards.
 int AppendArcAsBeziers(const Point2& centre, float radius, float startAngle, float endAngle, CurvePointList& list);

@@ -148,6 +148,15 @@ public:
     virtual bool AdvanceLayerStepValues() { return false; }
     // Some output layer has a sub-layer with a per-pass step value.
     virtual bool AnyOutputLayerHasStepValue() { return false; }
+    // --- The editing tools (fillet, scissor, rotate, shape maker). The
+    // defaults stand for a window without these controls.
+
+    // Shows or hides the status bar's number entry.
+    virtual void ShowStatusNumEntry(bool show) { (void)show; }
+    // The status bar's number entry in millimetres; 0 when there is none.
+    virtual float GetStatusNumEntryValue() { return 0.0f; }
+    // Counts again which layers the document's shapes use.
+    virtual void RecountLayerUsage() {}
     // --- Selection, shape and text tools: the window services they call.
     // The defaults stand for a window without these commands.
 
@@ -177,6 +186,7 @@ public:
         ShowEditTextDialog, // the edit-text dialog on the selected text
         EditText,           // editing the selected text on the canvas
         EditBarCode,        // the bar-code editor on the selected bar code
+        AlignCenters,       // both centres onto the last selected shape
     };
     virtual void RunCommand(Command command) { (void)command; }
     // Shows a modeless tool dialog with everything of the window but
@@ -196,6 +206,15 @@ public:
     virtual void SetCanvasTextEditMode(bool on) { (void)on; }
     // The window's central widget (it holds the canvas); null for none.
     virtual QWidget* CentralWidget() { return nullptr; }
+
+    // --- The boolean assistant: the window's boolean command on the first
+    // two selected shapes (0 subtract the second from the first, 1
+    // intersection, 2 union). True when a result was recorded as one step.
+    virtual bool BooleanSelected(int operation)
+    {
+        (void)operation;
+        return false;
+    }
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

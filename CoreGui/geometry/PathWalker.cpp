@@ -213,14 +213,18 @@ bool PathWalker::AdvanceAlongContour(float d, bool allowNegative)
     return true;
 }
 
-double PathWalker::AdvanceOnCubic(const Point2* p, float& t, double d)
+namespace
+{
+// The parameter step of the equal-step chords: a third, halved (at most
+// `maxHalvings` times) until the curve point at h lies within 0.001 mm of
+// the line from the start to the point at 2h.
+float CubicStep(const Point2* p, int maxHalvings)
 {
     const auto at = [p](float u) { return BezierPoint(p[0], p[1], p[2], p[3], u); };
-
     float h = 0.33333334f;
     Point2 mid = at(h);
     Point2 far = at(2.0f * h);
-    for (int i = 0; i < MaxHalvings; ++i)
+    for (int i = 0; i < maxHalvings; ++i)
     {
         // A far point on P0 gives no line; its distance to P0 stands in.
         const float flatness = far == p[0] ? Chord(mid, p[0]) : DistanceToLine(mid, p[0], far);
@@ -230,6 +234,34 @@ double PathWalker::AdvanceOnCubic(const Point2* p, float& t, double d)
         far = mid;
         mid = at(h);
     }
+    return h;
+}
+
+// The shared length measure stops halving here: a curve with a point at
+// infinity is never flat enough.
+constexpr int MaxLengthHalvings = 20;
+} // namespace
+
+double PathWalker::CubicLength(const Point2* p)
+{
+    const double h = CubicStep(p, MaxLengthHalvings);
+    double t = 0.0;
+    double length = 0.0;
+    Point2 previous = p[0];
+    while (t < 1.0)
+    {
+        t = std::min(1.0, t + h);
+        const Point2 q = BezierPoint(p[0], p[1], p[2], p[3], float(t));
+        length += double(Chord(previous, q));
+        previous = q;
+    }
+    return length;
+}
+
+double PathWalker::AdvanceOnCubic(const Point2* p, float& t, double d)
+{
+    const auto at = [p](float u) { return BezierPoint(p[0], p[1], p[2], p[3], u); };
+    const float h = CubicStep(p, MaxHalvings);
 
     Point2 q = at(t);
     if (d <= 0.0)

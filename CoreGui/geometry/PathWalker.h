@@ -38,6 +38,10 @@ public:
     // Moves t along the cubic p[0..3] (world points) by up to d, measured by
     // chords of equal parameter steps; returns the distance covered.
     static double AdvanceOnCubic(const Point2* p, float& t, double d);
+    // Length of the cubic p[0..3] (world points): the chords of equal
+    // parameter steps, the step halved from a third until the curve is flat
+    // within 0.001 mm over two steps, at most 20 times.
+    static double CubicLength(const Point2* p);
 
     // --- fields ---
     PathShape* path = nullptr; // not owned

@@ -178,6 +178,12 @@ public:
     virtual bool SupportsJobEndDelay() { return false; }
     virtual bool SupportsNetworkTimeout() { return false; }
     virtual bool SupportsFloodFill() { return true; }
+    // --- Asked by the layer settings dialogs.
+    // A galvo driver with a second laser source, and that source set up.
+    virtual bool HasSecondSource() { return false; }
+    virtual bool SecondSourceEnabled() { return false; }
+    // The controller model a DSP driver identified; -1 for drivers without one.
+    virtual qint32 GetControllerModel() { return -1; }
     virtual bool SupportsLaser2Output() { return false; }
     virtual bool HasLaser2Output() { return false; }
     virtual bool SupportsSScale() { return false; }

@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -343,6 +344,23 @@ void Core_Theme::SetName(const QString& newName)
         --last;
     name = kept.mid(first, last - first);
     hashValid = false;
+}
+
+namespace
+{
+float g_fontHeightOverride = 0.0f;
+}
+
+float Core_Theme::GetFontHeight()
+{
+    if (g_fontHeightOverride > 0.0f)
+        return g_fontHeightOverride;
+    return float(QFontMetricsF(QGuiApplication::font()).height());
+}
+
+void Core_Theme::SetFontHeightOverride(float height)
+{
+    g_fontHeightOverride = height > 0.0f ? height : 0.0f;
 }
 
 QColor Core_Theme::GetPaletteColor(QPalette::ColorRole role, QPalette::ColorGroup group) const

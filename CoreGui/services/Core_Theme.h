@@ -45,6 +45,11 @@ public:
     static QString IconModeName(int mode);
     static QString WorkspaceRoleName(int role);
 
+    // Pixel height of the application font, which sizes the gantry layer
+    // dialog's pages. Tests may fix it; a value not above 0 clears that.
+    static float GetFontHeight();
+    static void SetFontHeightOverride(float height);
+
     // The built-in theme that matches the platform's colour scheme (light
     // while it is unknown); then the icon theme is published.
     Core_Theme();

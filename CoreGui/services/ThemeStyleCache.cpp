@@ -188,3 +188,9 @@ QPoint ScalePointFromDevicePixels(const QPoint& p, double ratio)
     const double r = EffectiveRatio(ratio);
     return QPoint(Truncated(p.x() / r), Truncated(p.y() / r));
 }
+
+QSize DeviceIndependentSize(const QSize& s, double ratio)
+{
+    const double r = EffectiveRatio(ratio);
+    return QSize(Truncated(s.width() / r), Truncated(s.height() / r));
+}

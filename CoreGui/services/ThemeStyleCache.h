@@ -63,3 +63,5 @@ QPoint ScalePointToDevicePixels(const QPoint& p, double ratio = 0.0);
 QRect ScaleRectToDevicePixels(const QRect& r, double ratio = 0.0);
 QSize ScaleSizeToDevicePixels(const QSize& s, double ratio = 0.0);
 QPoint ScalePointFromDevicePixels(const QPoint& p, double ratio = 0.0);
+// For dialogs that restore a stored size.
+QSize DeviceIndependentSize(const QSize& s, double ratio = 0.0);

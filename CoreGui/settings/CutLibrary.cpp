@@ -1,5 +1,8 @@
 #include "CoreGui/settings/CutLibrary.h"
 
+#include "CoreGui/foundation/AppGlobals.h"
+
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +18,25 @@ QString CutLibraryEntry::ThicknessText(float thickness, const QString& noThickne
 QString CutLibraryEntry::Key() const
 {
     return QStringLiteral("%1/%2/%3").arg(material, ThicknessText(thickness, noThicknessTitle), description);
+}
+
+QString CutLibraryEntry::DisplayTitle() const
+{
+    QString shown;
+    if (thickness != -1.0f)
+    {
+        const Units& units = GetAppGlobals().units;
+        shown = QString::number(double(thickness * units.lengthFactor), 'f', 4) + units.lengthAbbrev;
+    }
+    else if (!noThicknessTitle.isEmpty())
+    {
+        shown = noThicknessTitle;
+    }
+    else
+    {
+        shown = QCoreApplication::translate("CutLibraryEntry", "no thickness");
+    }
+    return QStringLiteral("%1 > %2 > %3").arg(material, shown, description);
 }
 
 CutLibrary::~CutLibrary()

@@ -19,6 +19,10 @@ public:
     // title is not empty. Never depends on the display units.
     QString Key() const;
     static QString ThicknessText(float thickness, const QString& noThicknessTitle);
+    // "material > thickness > description", the thickness in the display
+    // units with four decimals and the unit name ("3.0000mm"), or the
+    // no-thickness title (else "no thickness") for a thickness of -1.
+    QString DisplayTitle() const;
 
     QString material;
     QString description;

@@ -158,16 +158,27 @@ PathVertex SmoothStartVertex(const PathShape* path)
     // A closed path's last primitive ends on the first vertex itself; the
     // vertex before it is where that primitive starts.
     const qint32 before = last.end == first.start ? last.start : last.end;
-    const Point2 p = f.Pos();
-    const Point2 a = p - path->Vertex(before).Pos();
-    const Point2 b = path->Vertex(first.end).Pos() - p;
+    PathVertex smooth = f;
+    smooth.smooth = true; // the rule is asked for a smooth first vertex
+    smooth = SmoothLineVertex(smooth, path->Vertex(before).Pos(), path->Vertex(first.end).Pos());
+    smooth.smooth = f.smooth;
+    return smooth;
+}
+
+PathVertex SmoothLineVertex(const PathVertex& vertex, const Point2& previous, const Point2& next)
+{
+    const Point2 p = vertex.Pos();
+    if (!vertex.smooth)
+        return PathVertex(p, p, p, false);
+    const Point2 a = p - previous;
+    const Point2 b = next - p;
     Point2 d;
     if (a.LengthSquared() > 1e-6f)
         d = d + a;
     if (b.LengthSquared() > 1e-6f)
         d = d + b;
     d.Normalize();
-    return PathVertex(p, p + d * (b.Length() * 0.35f), p - d * (a.Length() * 0.35f), f.smooth);
+    return PathVertex(p, p + d * (b.Length() * 0.35f), p - d * (a.Length() * 0.35f), true);
 }
 
 void CommitLine(LineToolState& tool)

@@ -77,6 +77,7 @@ struct LineToolState
 {
     enum Stage : qint32
     {
+        Idle = 0, // nothing drawn
         FirstPoint = 1,
         Drawing = 2,
         Continuing = 3, // an existing open path, from one of its ends
@@ -114,3 +115,8 @@ void CommitLine(LineToolState& tool);
 // from the previous vertex to the next one, each 0.35 of the adjoining
 // side's length.
 PathVertex SmoothStartVertex(const PathShape* path);
+// The same rule for any vertex of a line: handles along the summed
+// directions from `previous` to the vertex and on to `next` (a side
+// shorter than 0.001 mm does not count), each 0.35 of its side's length.
+// A vertex that is not smooth gets both handles on its position.
+PathVertex SmoothLineVertex(const PathVertex& vertex, const Point2& previous, const Point2& next);

@@ -61,7 +61,8 @@ void UndoStack::Push(UndoNode* step)
     MinList& target = m_groups.IsEmpty() ? m_undo : static_cast<UndoGroup*>(m_groups.head)->children;
     UndoNode* previous = Node(target.head);
 
-    if (step->GetTypeId() != UndoType_None && previous && previous->GetTypeId() != UndoType_None)
+    if (m_mergeBlocks == 0 && step->GetTypeId() != UndoType_None && previous &&
+        previous->GetTypeId() != UndoType_None)
     {
         if (step->Cancels(previous))
         {
@@ -77,6 +78,8 @@ void UndoStack::Push(UndoNode* step)
     }
 
     target.Prepend(step);
+    if (m_groups.IsEmpty())
+        ++m_pushCount;
     SendChanged();
 }
 

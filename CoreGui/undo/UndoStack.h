@@ -58,6 +58,26 @@ public:
     const MinList& OpenGroups() const { return m_groups; }
     int OpenGroupCount() const { return m_groups.Count(); }
 
+    // --- Trial panels: they undo their own last trial before the next one,
+    // so they must know whether a command recorded a step, and that step
+    // must not swallow the user's edit before it. ---
+    // Steps that became the newest entry of the undo list through Push (a
+    // closed group counts once, a cancelled pair not at all).
+    quint64 PushCount() const { return m_pushCount; }
+    // While one is alive, pushed steps neither merge with nor cancel the
+    // step before them.
+    class MergeBlock
+    {
+    public:
+        explicit MergeBlock(UndoStack* stack) : m_stack(stack) { ++m_stack->m_mergeBlocks; }
+        ~MergeBlock() { --m_stack->m_mergeBlocks; }
+        MergeBlock(const MergeBlock&) = delete;
+        MergeBlock& operator=(const MergeBlock&) = delete;
+
+    private:
+        UndoStack* m_stack;
+    };
+
 private:
     static UndoNode* Node(MinNode* n) { return static_cast<UndoNode*>(n); }
     static QStringList Names(const MinList& list);
@@ -65,6 +85,8 @@ private:
     MinList m_undo{true};
     MinList m_redo{true};
     MinList m_groups{true};
+    quint64 m_pushCount = 0;
+    int m_mergeBlocks = 0;
 };
 
 // The process-wide stack, created on first use.

@@ -325,6 +325,12 @@ void SnapPoint(Point2& point, bool objectSnapping, bool gridSnapping, Shape* exc
                         continue;
                     e.segment = hit.prim;
                 }
+                // Segments that give no candidates give no crossings either:
+                // a dragged node's own segments would always cross at it.
+                if (e.item == excludedShape &&
+                    ((excludedSegment >= 0 && e.segment == excludedSegment) ||
+                     (skipAdjacent && SegmentTouchesNode(e.item, e.segment, excludedNode))))
+                    continue;
                 resolved.append(e);
             }
             for (qsizetype i = 0; i < resolved.size(); ++i)

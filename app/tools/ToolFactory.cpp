@@ -8,6 +8,12 @@
 #include "app/tools/SmallTools.h"
 #include "app/tools/TextTool.h"
 
+// The editing tools.
+#include "app/tools/EditingTools.h"
+// --- The line tool and the node tool ---
+#include "app/tools/LineTool.h"
+#include "app/tools/NodeEditTool.h"
+
 namespace
 {
 ToolFactory& Factory()
@@ -89,6 +95,16 @@ UITool* CreateBuiltInTool(int number, EditWindow* canvas)
     case Tool_PathTree:
         return new PathTreeTool(canvas);
     default:
-        return nullptr;
+        break;
     }
+    // The editing tools (tabs, mesh, start points, fillet, scissor, measure,
+    // rotate, shape maker, slot preview).
+    if (UITool* tool = CreateEditingTool(number, canvas))
+        return tool;
+    // --- The line tool and the node tool ---
+    if (number == Tool_Line)
+        return new LineTool(canvas);
+    if (number == Tool_NodeEdit)
+        return new NodeEditTool(canvas);
+    return nullptr;
 }

@@ -101,6 +101,7 @@ public:
     bool SupportsFrequencyOverride() override { return true; }
     bool SupportsDefaultSpeed() override { return true; }
     bool SupportsDefaultPower() override { return true; }
+    qint32 GetControllerModel() override { return model; }
     bool SupportsJobStartDelay() override { return true; }
     bool SupportsJobEndDelay() override { return true; }
     bool SupportsNetworkTimeout() override { return true; }

@@ -11,19 +11,27 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "app/tools/UITool.h"
 #include "dialogs/EditTextDialog.h"
 #include "dialogs/MeasureToolDialog.h"
+#include "dialogs/NumericEntryDialog.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
 
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -321,17 +329,114 @@ private slots:
         w.window->SetSelection({});
     }
 
+    void leavingTheMeasureToolClosesItsDialog_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("tool"); // left active
+        QTest::newRow("selection tool") << "actionSelect" << 1;
+        QTest::newRow("another tool stays") << "actionDraw_Lines" << 2;
+        QTest::newRow("measure again") << "actionMeasure" << 25;
+        QTest::newRow("ok") << "ok" << 1;
+        QTest::newRow("escape") << "escape" << 1;
+        QTest::newRow("close box") << "close" << 1;
+    }
     void leavingTheMeasureToolClosesItsDialog()
     {
+        QFETCH(QString, how);
+        QFETCH(int, tool);
         SandboxedWindow w;
         w.window->ui->actionMeasure->trigger();
         QCOMPARE(w.window->currentTool, 25);
         QPointer<QDialog> dialog = w.window->modelessDialog;
         QVERIFY(qobject_cast<MeasureToolDialog*>(dialog.data()));
-        w.window->ui->actionSelect->trigger();
-        QVERIFY(!w.window->modelessDialog);
-        QCOMPARE(w.window->currentTool, 1);
+        int finished = 0;
+        connect(dialog.data(), &QDialog::finished, this, [&finished] { ++finished; });
+        if (how == QLatin1String("ok"))
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            dialog->close();
+        else
+            w.window->findChild<QAction*>(how)->trigger();
+        QCOMPARE(finished, 1);
+        QCOMPARE(w.window->currentTool, tool);
         QTRY_VERIFY(!dialog);
+        // Measuring again opens a new dialog; another one only when 25 is chosen.
+        QCOMPARE(qobject_cast<MeasureToolDialog*>(w.window->modelessDialog.data()) != nullptr, tool == 25);
+        QVERIFY(w.window->ui->centralWidget->isEnabled());
+    }
+
+    void theMeasureToolFeedsItsDialog()
+    {
+        SandboxedWindow w;
+        auto* square = new RectShape();
+        square->HalfWidth = square->HalfHeight = 20;
+        square->SetTransform(XForm::FromTranslation(Point2(100, 100)));
+        GetCurrentProject()->AppendShape(square, false);
+        w.window->ui->actionMeasure->trigger();
+        auto* dialog = qobject_cast<MeasureToolDialog*>(w.window->modelessDialog.data());
+        QVERIFY(dialog);
+        UITool* tool = w.window->ui->ewEdit->Tool();
+        QVERIFY(tool);
+        // Over the rectangle's bottom edge, then released there.
+        tool->MouseMove(Point2(100, 80.2f));
+        QCOMPARE(dialog->CurrentMode(), int(MeasureToolDialog::ModeSegment));
+        tool->MousePress(Point2(100, 80.2f));
+        tool->MouseRelease(Point2(100, 80.2f));
+        QCOMPARE(dialog->CurrentMode(), int(MeasureToolDialog::ModeShape));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lblClosedOpen"))->text(),
+                 QStringLiteral("Closed"));
+        w.window->ui->actionSelect->trigger();
+    }
+
+    void pagePromptIsTheNumberDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void pagePromptIsTheNumberDialog()
+    {
+        QFETCH(bool, accept);
+        SandboxedWindow w;
+        QString title;
+        QString label;
+        int minimum = -1;
+        int maximum = -1;
+        int shown = -1;
+        bool selected = false;
+        QTimer::singleShot(0, this,
+                           [&]
+                           {
+                               auto* dialog =
+                                   qobject_cast<NumericEntryDialog*>(QApplication::activeModalWidget());
+                               if (!dialog)
+                                   return;
+                               title = dialog->windowTitle();
+                               label = dialog->findChild<QLabel*>(QStringLiteral("lblEntryLabel"))->text();
+                               auto* box = dialog->findChild<QSpinBox*>(QStringLiteral("sbPageIndex"));
+                               minimum = box->minimum();
+                               maximum = box->maximum();
+                               shown = box->value();
+                               selected = box->findChild<QLineEdit*>()->selectedText() == box->text();
+                               box->setValue(3);
+                               if (accept)
+                                   dialog->accept();
+                               else
+                                   dialog->reject();
+                           });
+        int value = 1;
+        const bool answered = w.window->AskInteger(QStringLiteral("Enter page number"),
+                                                   QStringLiteral("Page Number (1 to 4)"), 1, 4, value);
+        QCOMPARE(title, QStringLiteral("Enter page number"));
+        QCOMPARE(label, QStringLiteral("Page Number (1 to 4)"));
+        QCOMPARE(minimum, 1);
+        QCOMPARE(maximum, 4);
+        QCOMPARE(shown, 1);
+        QVERIFY(selected);
+        QCOMPARE(answered, accept);
+        QCOMPARE(value, accept ? 3 : 1);
     }
 };
 

@@ -1,11 +1,17 @@
 #include "CoreGui/foundation/AppGlobals.h"
+#include "dialogs/AlignToolsHelper.h"
 #include "dialogs/BooleanHelper.h"
+#include "dialogs/CloseShapesWidget.h"
 #include "dialogs/CalibrateSingleAxisDialog.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/EditGenericNumberDialog.h"
 #include "dialogs/MacroManageDialog.h"
+#include "dialogs/MeasureToolDialog.h"
 #include "dialogs/NumericEntryDialog.h"
+#include "dialogs/OptimizationSettingsDialog2.h"
+#include "dialogs/OptimizeShapesDialog.h"
 #include "dialogs/ReverseIntervalItemEntry.h"
+#include "dialogs/SlotResizerDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -42,6 +48,27 @@ class TestSmallDialogs : public QObject
 
 private slots:
     void cleanup() { GetAppGlobals().units.SetUnits(0); }
+
+    // Every slot named for a form object finds its signal: construction
+    // warns of nothing.
+    void formsConnectWithoutWarnings()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        MeasureToolDialog measure;
+        OptimizationSettingsDialog2 settings;
+        BooleanHelper boolean;
+        AlignToolsHelper align;
+        OptimizeShapesDialog optimise;
+        CloseShapesWidget close;
+        SlotResizerDialog resize;
+        NumericEntryDialog page;
+        EditGenericNumberDialog number;
+        ReverseIntervalItemEntry offset;
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&measure, &settings, &boolean, &align, &optimise,
+                                                              &close, &resize, &page, &number, &offset})
+            QVERIFY2(!dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint),
+                     dialog->metaObject()->className());
+    }
 
     void calibration_data()
     {
@@ -120,6 +147,49 @@ private slots:
         QCOMPARE(dialog.value(), 3.3f); // one decimal
         box->setValue(9.0);
         QCOMPARE(dialog.value(), 5.0f);
+        dialog.SetValue(-2.25f);
+        QCOMPARE(box->value(), -2.3);
+        dialog.setValue(1.0f);
+        QCOMPARE(dialog.value(), 1.0f);
+        EditGenericNumberDialog fresh;
+        QCOMPARE(fresh.windowTitle(), QStringLiteral("Dialog"));
+        QCOMPARE(fresh.size(), QSize(328, 84));
+        auto* label = fresh.findChild<QLabel*>(QStringLiteral("lblNumberLabel"));
+        QCOMPARE(label->text(), QStringLiteral("Label"));
+        QVERIFY(label->alignment().testFlag(Qt::AlignRight));
+    }
+
+    void pageChoiceForm()
+    {
+        NumericEntryDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+        QCOMPARE(dialog.size(), QSize(315, 123));
+        QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblCaption"))->text(),
+                 QStringLiteral(
+                     "The file you are trying to load is a multi-page document.\nWhich page would you like "
+                     "to load?"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblEntryLabel"))->text(),
+                 QStringLiteral("Page Number (0 to N): "));
+        auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("sbPageIndex"));
+        QCOMPARE(box->minimum(), 0);
+        QCOMPARE(box->maximum(), 99);
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text().isEmpty());
+        // As the page prompt sets it up: the entry is typed over.
+        dialog.setRange(1, 7);
+        dialog.setLabel(QStringLiteral("Page Number (1 to 7)"));
+        dialog.setValue(1);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.selectText();
+        QTest::keyClicks(box, QStringLiteral("5"));
+        QCOMPARE(box->value(), 5);
+        // A page beyond the range is not taken.
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("9"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(dialog.Accepted());
+        QVERIFY(dialog.Value() >= 1 && dialog.Value() <= 7);
     }
 
     void pageChoice()
@@ -196,6 +266,55 @@ private slots:
                            "to discard it."));
     }
 
+    void scanOffsetRoundTrip_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::newRow("millimetres") << 0;
+        QTest::newRow("inches per second") << 2;
+        QTest::newRow("inches per minute") << 3;
+        QTest::newRow("millimetres per minute") << 1;
+    }
+    void scanOffsetRoundTrip()
+    {
+        QFETCH(int, units);
+        GetAppGlobals().units.SetUnits(units);
+        const Units& u = GetAppGlobals().units;
+        ReverseIntervalItemEntry dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Scan Offset Entry"));
+        QCOMPARE(dialog.entry.speed, 100.0f);
+        QCOMPARE(dialog.entry.lineShift, 0.0f);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblSpeedUnits"))->text(), u.speedName);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblShiftUnits"))->text(), u.lengthAbbrev);
+        dialog.entry.lineShift = 0.5f;
+        dialog.entry.startAdjust = -1.25f;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* speed = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbSpeed"));
+        auto* shift = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbLineShift"));
+        // Shown in display units, to the boxes' decimals.
+        QVERIFY(std::fabs(speed->value() - 100.0 * double(u.speedFactor)) <=
+                0.5 * std::pow(10.0, -speed->decimals()));
+        QVERIFY(std::fabs(shift->value() - 0.5 * double(u.lengthFactor)) <=
+                0.5 * std::pow(10.0, -shift->decimals()));
+        // Limits in millimetres whatever the display: 0 to 5000 mm/s, -50 to 50 mm.
+        QVERIFY(std::fabs(speed->maximum() / double(u.speedFactor) - 5000.0) < 0.05);
+        QCOMPARE(speed->minimum(), 0.0);
+        QVERIFY(std::fabs(shift->maximum() / double(u.lengthFactor) - 50.0) < 1e-3);
+        QVERIFY(std::fabs(shift->minimum() / double(u.lengthFactor) + 50.0) < 1e-3);
+        // Accepted without edits: the entry comes back as it was.
+        Ok(dialog)->click();
+        QCOMPARE(dialog.entry.speed, 100.0f);
+        QCOMPARE(dialog.entry.lineShift, 0.5f);
+        QCOMPARE(dialog.entry.startAdjust, -1.25f);
+        // An edited box is read back; beyond the range it is clamped.
+        dialog.show();
+        speed->setValue(1e9);
+        Ok(dialog)->click();
+        QVERIFY2(std::fabs(dialog.entry.speed - 5000.0f) < 0.05f,
+                 qPrintable(QString::number(dialog.entry.speed)));
+        QCOMPARE(dialog.entry.lineShift, 0.5f);
+    }
+
     void scanOffsetInMillimetres()
     {
         // Inches and inches per minute.
@@ -206,9 +325,9 @@ private slots:
         dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbLineShift"))->setValue(0.01);
         dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbStartOffset"))->setValue(-0.5);
         Ok(dialog)->click();
-        QVERIFY(std::fabs(dialog.Speed() - 25.4f) < 1e-4f);
-        QVERIFY(std::fabs(dialog.LineShift() - 0.254f) < 1e-5f);
-        QVERIFY(std::fabs(dialog.StartOffset() + 12.7f) < 1e-4f);
+        QVERIFY(std::fabs(dialog.entry.speed - 25.4f) < 1e-4f);
+        QVERIFY(std::fabs(dialog.entry.lineShift - 0.254f) < 1e-5f);
+        QVERIFY(std::fabs(dialog.entry.startAdjust + 12.7f) < 1e-4f);
         QCOMPARE(OwnSlots(dialog), (QStringList{"showEvent", "on_buttonBox_accepted"}));
     }
 };

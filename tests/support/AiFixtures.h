@@ -9,6 +9,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "formats/AITranslator.h"
 
@@ -95,22 +96,13 @@ public:
 class HeldModifiers
 {
 public:
-    explicit HeldModifiers(Qt::KeyboardModifiers held) : previous(AITranslator::modifierQuery)
+    explicit HeldModifiers(Qt::KeyboardModifiers held)
     {
-        Held() = held;
-        AITranslator::modifierQuery = [] { return Held(); };
+        SetKeyboardModifierQuery([held] { return held; });
     }
-    ~HeldModifiers() { AITranslator::modifierQuery = previous; }
+    ~HeldModifiers() { SetKeyboardModifierQuery({}); }
     HeldModifiers(const HeldModifiers&) = delete;
     HeldModifiers& operator=(const HeldModifiers&) = delete;
-
-private:
-    static Qt::KeyboardModifiers& Held()
-    {
-        static Qt::KeyboardModifiers held;
-        return held;
-    }
-    AITranslator::ModifierQuery previous;
 };
 
 // "<< dict /Length n >>" with the data between the stream keywords.

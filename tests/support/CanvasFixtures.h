@@ -179,10 +179,16 @@ public:
     // --- what the selection, shape, text and bar-code tools ask ---
     void ShowHighlightMessage(const QString& text, bool information) override
     {
+        messages.append(
+            QStringLiteral("%1 %2").arg(information ? QStringLiteral("info") : QStringLiteral("ok"), text));
         highlight = text;
         highlightInformation = information;
     }
-    void ClearHighlitMessage() override { highlight.clear(); }
+    void ClearHighlitMessage() override
+    {
+        messages.append(QStringLiteral("clear"));
+        highlight.clear();
+    }
     // `rotate` does the turn when set (the window's RotateSelection).
     void RotateSelection(float radians) override
     {
@@ -190,7 +196,16 @@ public:
         if (rotate)
             rotate(radians);
     }
-    void RunCommand(Command command) override { commands.append(command); }
+    void RunCommand(Command command) override
+    {
+        commands.append(command);
+        if (onCommand)
+            onCommand(command);
+    }
+    // --- The assistants: the window's commands run, when a test gives them.
+    std::function<void(Command)> onCommand;
+    std::function<bool(int)> onBoolean;
+    bool BooleanSelected(int operation) override { return onBoolean ? onBoolean(operation) : false; }
     bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled, std::function<void(int)> closed) override
     {
         if (modelessOpen || refuseModeless)
@@ -219,6 +234,14 @@ public:
             canvas->SetTextEditMode(on);
     }
     QWidget* CentralWidget() override { return &window; }
+    // What the editing tools ask of the window.
+    void ShowStatusNumEntry(bool show) override { numEntryShown.append(show); }
+    float GetStatusNumEntryValue() override { return numEntryValue; }
+    void RecountLayerUsage() override { ++layerRecounts; }
+    QList<bool> numEntryShown;
+    float numEntryValue = 0.0f;
+    QStringList messages;
+    int layerRecounts = 0;
 
     KeySink window;
     EditWindow* canvas = nullptr;

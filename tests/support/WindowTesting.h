@@ -4,6 +4,7 @@
 // home of its own, found and driven with xdotool, read with ImageMagick.
 // Every wait polls with a bound; nothing sleeps a fixed time.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,11 +12,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
 
 // A home, configuration and runtime folder of the test's own, so that the
@@ -171,4 +174,18 @@ inline QImage Screenshot(const QString& path)
     if (!RunTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, out))
         return QImage();
     return QImage(path);
+}
+
+// For a test's child process that shows a window: quits `app` once the test
+// closes the child's standard input, so the test ends it without a kill.
+inline void QuitWhenInputCloses(QCoreApplication& app, QObject* owner)
+{
+    auto* input = new QSocketNotifier(0, QSocketNotifier::Read, owner);
+    QObject::connect(input, &QSocketNotifier::activated,
+                     [&app]
+                     {
+                         char buffer[64];
+                         if (std::fread(buffer, 1, 1, stdin) == 0)
+                             app.quit();
+                     });
 }

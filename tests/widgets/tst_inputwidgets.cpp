@@ -9,7 +9,9 @@
 #include "widgets/QXYControl.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -70,7 +72,11 @@ private slots:
     void xyLabelsFocusTheirEntry();
     void xyUnitLabels();
     void numEditReportsChangedText();
+    void numEditOncePerFinishedEdit();
     void spinBoxLeavesShortcuts();
+    void deleteShortcutWinsOverTheSpinBox_data();
+    void deleteShortcutWinsOverTheSpinBox();
+    void numEditReportsTypedCommitOnce();
     void lineEditValidates();
     void comboAnnouncesItsPopup();
     void keySequenceEditorFollowsFocus();
@@ -220,6 +226,47 @@ void TestInputWidgets::numEditReportsChangedText()
     QCOMPARE(edit.findChild<QLabel*>(QStringLiteral("lblName"))->text(), QStringLiteral("Power"));
 }
 
+void TestInputWidgets::numEditOncePerFinishedEdit()
+{
+    EditListener listener;
+    QNumEdit edit(nullptr, &listener);
+    QCOMPARE(edit.frameShape(), QFrame::NoFrame);
+    const QMargins margins = edit.layout()->contentsMargins();
+    QCOMPARE(margins, QMargins(2, 0, 1, 0));
+    QVERIFY(edit.findChild<QLabel*>(QStringLiteral("lblName"))->alignment().testFlag(Qt::AlignRight));
+    edit.setRange(-360.0f, 360.0f);
+    edit.setDecimals(2);
+    edit.setValue(15.0f);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    auto* box = edit.findChild<KWSpinBox*>(QStringLiteral("sbValue"));
+    QLineEdit* line = box->findChild<QLineEdit*>();
+    box->setFocus();
+
+    // Enter on the text the program set: nobody is told.
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(listener.values.isEmpty());
+    // A typed value: once per finished edit, and again for each further one
+    // until the program sets a value.
+    Commit(box, QStringLiteral("30"));
+    QCOMPARE(listener.values, QList<float>{30.0f});
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(listener.values, (QList<float>{30.0f, 30.0f}));
+    Commit(box, QStringLiteral("-45.5"));
+    QCOMPARE(listener.values, (QList<float>{30.0f, 30.0f, -45.5f}));
+    // The program sets a value: its text is the one that counts again.
+    edit.setValue(90.0f);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(listener.values.size(), 3);
+    // Arrow steps alone report nothing until the edit is finished.
+    QTest::keyClick(line, Qt::Key_Up);
+    QCOMPARE(listener.values.size(), 3);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(listener.values.size(), 4);
+    QCOMPARE(listener.values.last(), 91.0f);
+}
+
 void TestInputWidgets::spinBoxLeavesShortcuts()
 {
     KWSpinBox box;
@@ -233,6 +280,68 @@ void TestInputWidgets::spinBoxLeavesShortcuts()
     plainOverride.ignore();
     QCoreApplication::sendEvent(&plain, &plainOverride);
     QVERIFY(plainOverride.isAccepted());
+}
+
+void TestInputWidgets::deleteShortcutWinsOverTheSpinBox_data()
+{
+    QTest::addColumn<bool>("kwBox");
+    QTest::addColumn<int>("shortcutRuns");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("KWSpinBox") << true << 1 << "12.50";
+    // The plain box, as a check of the set-up: it takes the key itself.
+    QTest::newRow("QDoubleSpinBox") << false << 0 << "2.50";
+}
+
+void TestInputWidgets::deleteShortcutWinsOverTheSpinBox()
+{
+    QFETCH(bool, kwBox);
+    QFETCH(int, shortcutRuns);
+    QFETCH(QString, text);
+    QWidget window;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence::Delete);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(action);
+    int runs = 0;
+    connect(action, &QAction::triggered, &window, [&runs] { ++runs; });
+    QDoubleSpinBox* box = kwBox ? new KWSpinBox(&window) : new QDoubleSpinBox(&window);
+    box->setValue(12.5);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    edit->deselect();
+    edit->setCursorPosition(0);
+    // Keys go to the focus widget, as the window system delivers them.
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCOMPARE(runs, shortcutRuns);
+    QCOMPARE(edit->text(), text);
+}
+
+void TestInputWidgets::numEditReportsTypedCommitOnce()
+{
+    EditListener listener;
+    QNumEdit edit(nullptr, &listener);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    auto* box = edit.findChild<KWSpinBox*>(QStringLiteral("sbValue"));
+    QLineEdit* line = box->findChild<QLineEdit*>();
+    edit.setValue(5.0f);
+    // Committed as the program set it: nothing.
+    box->setFocus();
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(listener.values.isEmpty());
+    // Typed and committed with Return: once.
+    Commit(box, QStringLiteral("6"));
+    QCOMPARE(listener.values, QList<float>{6.0f});
+    // The arrows alone report nothing until a commit.
+    listener.values.clear();
+    edit.setValue(6.0f);
+    QTest::keyClick(line, Qt::Key_Up);
+    QVERIFY(listener.values.isEmpty());
 }
 
 void TestInputWidgets::lineEditValidates()

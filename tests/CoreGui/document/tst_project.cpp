@@ -546,6 +546,18 @@ void TestProject::collectShapesOnLayer()
     QCOMPARE(nested, QList<Shape*>{r3});
     QCOMPARE(doc.CollectCutSettingShapesGrouped(&blue), QList<Shape*>{b1});
     QVERIFY(doc.CollectLayerShapesGrouped(nullptr).isEmpty());
+
+    // Marking the layer's shapes marks their tabs, and the layer's, for
+    // placing again; the other layer is left alone.
+    for (Shape* s : {loose, r1, r2, r3, b1})
+        s->ClearTabsDirty();
+    doc.MarkLayerShapes(red.layer);
+    for (Shape* s : {loose, r1, r2, r3})
+        QVERIFY(s->TestFlag(Shape::TabsDirty));
+    QVERIFY(red.tabsDirty);
+    QVERIFY(!b1->TestFlag(Shape::TabsDirty));
+    QVERIFY(!blue.tabsDirty);
+    doc.MarkLayerShapes(nullptr);
 }
 
 void TestProject::addShapeLinkBothDirections()

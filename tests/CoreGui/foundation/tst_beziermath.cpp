@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -919,6 +920,44 @@ private slots:
             QCOMPARE(gotCentre, Point2(-7, -7));
             QCOMPARE(gotRadius, -7.0f);
             QCOMPARE(centreD, QPointF(-7, -7));
+        }
+    }
+
+    // The measure window's arc test: the same checks under its own name,
+    // with outputs by reference.
+    void fitArcToCubic_data()
+    {
+        QTest::addColumn<Cubic>("curve");
+        QTest::addColumn<bool>("fits");
+        const float inf = std::numeric_limits<float>::infinity();
+        // Radius 10 about the origin, handles 5.5228 long (4/3 (sqrt 2 - 1) x 10).
+        QTest::newRow("quarter circle radius 10")
+            << MakeCubic(Point2(10, 0), Point2(10, 5.5228f), Point2(5.5228f, 10), Point2(0, 10)) << true;
+        QTest::newRow("straight") << Straight << false;
+        QTest::newRow("s curve") << SCurve << false;
+        QTest::newRow("handle at infinity")
+            << MakeCubic(Point2(10, 0), Point2(10, inf), Point2(5.5228f, 10), Point2(0, 10)) << false;
+        QTest::newRow("not a number")
+            << MakeCubic(Point2(10, 0), Point2(std::nanf(""), 5), Point2(5.5228f, 10), Point2(0, 10))
+            << false;
+    }
+    void fitArcToCubic()
+    {
+        QFETCH(Cubic, curve);
+        QFETCH(bool, fits);
+        const auto& c = curve.p;
+        Point2 centre(-7, -7);
+        float radius = -7;
+        QCOMPARE(FitArcToCubic(c[0], c[1], c[2], c[3], centre, radius), fits);
+        if (fits)
+        {
+            QVERIFY2(std::fabs(radius - 10.0f) <= 0.03f, qPrintable(QString::number(double(radius))));
+            QVERIFY(Point2::IsNear(centre, Point2(0, 0), 0.03f));
+        }
+        else
+        {
+            QCOMPARE(centre, Point2(-7, -7));
+            QCOMPARE(radius, -7.0f);
         }
     }
 

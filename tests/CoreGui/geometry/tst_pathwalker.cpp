@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -45,6 +46,33 @@ void AddQuarterArc(PathShape& path, float r, qint32 startVertex)
     path.prims.Append(PathPrim(PrimType_Bezier, startVertex, qint32(path.verts.Count() - 1)));
 }
 
+// The arc length of a cubic by Gauss-Legendre quadrature of |B'(t)| over 64
+// equal parameter pieces, in double precision.
+double QuadratureLength(const Point2* p)
+{
+    const double nodes[3] = {-0.7745966692414834, 0.0, 0.7745966692414834};
+    const double weights[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    auto speed = [p](double t)
+    {
+        const double u = 1.0 - t;
+        const double dx =
+            3 * u * u * (p[1].x - p[0].x) + 6 * u * t * (p[2].x - p[1].x) + 3 * t * t * (p[3].x - p[2].x);
+        const double dy =
+            3 * u * u * (p[1].y - p[0].y) + 6 * u * t * (p[2].y - p[1].y) + 3 * t * t * (p[3].y - p[2].y);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    const int pieces = 64;
+    double total = 0.0;
+    for (int i = 0; i < pieces; ++i)
+    {
+        const double a = double(i) / pieces;
+        const double h = 0.5 / pieces;
+        for (int k = 0; k < 3; ++k)
+            total += weights[k] * h * speed(a + h + h * nodes[k]);
+    }
+    return total;
+}
+
 bool Near(const Point2& a, const Point2& b, float tol)
 {
     return (a - b).Length() <= tol;
@@ -71,6 +99,9 @@ private slots:
     void degenerateLoopWithWrapStops();
     void longWrapTakesLaps();
     void advanceOnCubicStraight();
+    void cubicLength_data();
+    void cubicLength();
+    void cubicLengthOfANonFiniteCurveEnds();
     void positionAndDirection();
     void primitiveWorldBounds();
 };
@@ -394,6 +425,40 @@ void TestPathWalker::advanceOnCubicStraight()
     t = 0.0f;
     QCOMPARE(PathWalker::AdvanceOnCubic(dot, t, 1.0), 0.0);
     QCOMPARE(t, 1.0f);
+}
+
+void TestPathWalker::cubicLength_data()
+{
+    QTest::addColumn<QList<Point2>>("curve");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("straight, handles at thirds") << QList<Point2>{{0, 0}, {10, 0}, {20, 0}, {30, 0}} << 1e-4;
+    CurvePointList arc;
+    AppendArcPiece(Point2(5, -3), 10.0f, 0.0f, Pi / 2, arc);
+    QTest::newRow("quarter circle radius 10") << QList<Point2>(arc.begin(), arc.end()) << 2e-3;
+    QTest::newRow("s curve") << QList<Point2>{{0, 0}, {10, 20}, {20, -20}, {30, 0}} << 2e-3;
+    QTest::newRow("tight loop") << QList<Point2>{{0, 0}, {40, 40}, {-40, 40}, {0, 0}} << 5e-3;
+    QTest::newRow("a point") << QList<Point2>{{2, 2}, {2, 2}, {2, 2}, {2, 2}} << 0.0;
+}
+
+void TestPathWalker::cubicLength()
+{
+    QFETCH(QList<Point2>, curve);
+    QFETCH(double, tolerance);
+    const double expected = QuadratureLength(curve.constData());
+    const double got = PathWalker::CubicLength(curve.constData());
+    QVERIFY2(std::fabs(got - expected) <= tolerance + expected * 1e-5,
+             qPrintable(QStringLiteral("%1 vs %2").arg(got, 0, 'f', 6).arg(expected, 0, 'f', 6)));
+}
+
+void TestPathWalker::cubicLengthOfANonFiniteCurveEnds()
+{
+    // Never flat enough: the step stops halving and the walk ends.
+    const float inf = std::numeric_limits<float>::infinity();
+    const Point2 curve[4] = {Point2(0, 0), Point2(0, inf), Point2(10, 0), Point2(10, 0)};
+    const double length = PathWalker::CubicLength(curve);
+    QVERIFY(!std::isfinite(length));
+    const Point2 huge[4] = {Point2(0, 0), Point2(0, 3e38f), Point2(3e38f, -3e38f), Point2(10, 0)};
+    QVERIFY(PathWalker::CubicLength(huge) > 1e38);
 }
 
 void TestPathWalker::positionAndDirection()

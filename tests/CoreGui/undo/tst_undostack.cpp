@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace
 {
 // Everything the steps and the receiver do, in order: "undo:A", "redo:A",
@@ -322,6 +324,59 @@ private slots:
         S()->Push(n);
         QCOMPARE(g_log, QStringList({"cancels?:N", "undo:N", "undo:P", "del:P", "del:N", "ev:1001", "ev:1007"}));
         QVERIFY(!S()->CanUndo());
+    }
+
+    // What the trial panels rely on: the count moves only for a new newest
+    // entry, and a blocked push neither merges nor cancels.
+    void pushCountAndMergeBlock_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<QStringList>("names");
+        // p plain step, m mergeable, c cancelling, ( ) a group, b block from here
+        QTest::newRow("plain push") << "p" << 1 << QStringList{"p1"};
+        QTest::newRow("merged push") << "pm" << 2 << QStringList{"m2"};
+        QTest::newRow("cancelled pair") << "pc" << 1 << QStringList{};
+        QTest::newRow("group of two") << "(pp)" << 1 << QStringList{"p3"};
+        QTest::newRow("group of one") << "(p)" << 1 << QStringList{"p2"};
+        QTest::newRow("empty group") << "()" << 0 << QStringList{};
+        QTest::newRow("blocked merge") << "pbm" << 2 << QStringList{"m3", "p1"};
+        QTest::newRow("blocked cancel") << "pbc" << 2 << QStringList{"c3", "p1"};
+        QTest::newRow("blocked inside a group") << "pb(mm)" << 2 << QStringList{"m5", "p1"};
+    }
+    void pushCountAndMergeBlock()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, counted);
+        QFETCH(QStringList, names);
+        const quint64 before = S()->PushCount();
+        std::unique_ptr<UndoStack::MergeBlock> block;
+        for (qsizetype i = 0; i < script.size(); ++i)
+        {
+            const QChar c = script.at(i);
+            const QString name = QString(c) + QString::number(i + 1);
+            if (c == QLatin1Char('('))
+                S()->BeginGroup();
+            else if (c == QLatin1Char(')'))
+                S()->EndGroup();
+            else if (c == QLatin1Char('b'))
+                block = std::make_unique<UndoStack::MergeBlock>(S());
+            else
+            {
+                auto* step = new TestStep(name, UndoType_MoveShapes, c == QLatin1Char('m'));
+                step->cancels = c == QLatin1Char('c');
+                S()->Push(step);
+            }
+        }
+        QCOMPARE(int(S()->PushCount() - before), counted);
+        QCOMPARE(S()->GetUndoNames(), names);
+        // Once the block is gone, merging works again.
+        block.reset();
+        if (!names.isEmpty())
+        {
+            S()->Push(new TestStep("after", UndoType_MoveShapes, true));
+            QCOMPARE(S()->GetUndoNames().size(), names.size());
+        }
     }
 
     void pushDestroysUndoneSteps()

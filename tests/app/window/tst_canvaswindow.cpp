@@ -62,14 +62,7 @@ int RunWindow(int argc, char** argv)
                          });
         poll.start();
         // The test closes standard input when it is done.
-        QSocketNotifier input(0, QSocketNotifier::Read);
-        QObject::connect(&input, &QSocketNotifier::activated,
-                         [&]
-                         {
-                             char buffer[64];
-                             if (std::fread(buffer, 1, 1, stdin) == 0)
-                                 app.quit();
-                         });
+        QuitWhenInputCloses(app, &poll);
         result = app.exec();
     }
     DestroyAppGlobals();

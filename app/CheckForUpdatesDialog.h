@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class Core_Downloader;
+class QDate;
+struct AppPrefs;
+
+namespace Ui
+{
+class CheckForUpdatesDialog;
+}
+
+// The update check: downloads the version document from the release-file
+// server, compares its version with the program's own and, when a newer
+// version or a patch of this one exists, offers to hand the installer to the
+// browser, with the release's change log. A manual check shows the dialog at
+// once; an automatic one only when there is something to offer. Modeless,
+// GUI thread.
+class CheckForUpdatesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CheckForUpdatesDialog(QWidget* parent = nullptr);
+    ~CheckForUpdatesDialog() override;
+
+    void SetAutomatic(bool automatic) { m_automatic = automatic; }
+    bool IsAutomatic() const { return m_automatic; }
+    // The program's release time (seconds since 1970 UTC): a patch dated at
+    // or after it is offered. The build's configure time unless set.
+    void SetReleaseStamp(qint64 seconds) { m_releaseStamp = seconds; }
+    qint64 ReleaseStamp() const { return m_releaseStamp; }
+
+    // Automatic: starts at once, hidden. Manual: shows the dialog and starts
+    // 250 ms later.
+    void Run();
+
+    const QString& DownloadUrl() const { return m_downloadUrl; }
+    const QString& OfferText() const { return m_offerText; }
+
+    // The version document's address on the release-file host.
+    static QString VersionDocumentUrl();
+    // The change log beside an installer: its folder + "CHANGELOG", on the
+    // release host; empty when the address gives none.
+    static QString ChangeLogUrl(const QString& downloadUrl);
+    // The build's release time: its configure time, 0 when unknown.
+    static qint64 BuildReleaseStamp();
+
+public slots:
+    void on_CheckForUpdatesDialog_accepted();
+    void on_CheckForUpdatesDialog_rejected();
+    void StartDownload();
+    void download_complete();
+    void changelog_complete();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FetchChangeLog();
+    void ShowOffer();
+    void ShowResult();
+    // An outcome without offer: the status, only Ok; automatic checks finish
+    // unseen.
+    void Finish(const QString& status);
+
+    std::unique_ptr<Ui::CheckForUpdatesDialog> ui;
+    QString m_downloadUrl;
+    bool m_automatic = false;
+    std::unique_ptr<Core_Downloader> m_versionDownloader;
+    std::unique_ptr<Core_Downloader> m_changeLogDownloader;
+    QString m_offerText;
+    qint64 m_releaseStamp;
+};
+
+// Starts a check the way the main window does: the documentation index is
+// downloaded again, then a dialog over `parent` runs; it deletes itself
+// when finished.
+CheckForUpdatesDialog* LaunchUpdateCheck(QWidget* parent, bool automatic);
+
+// The daily rule of the automatic check: on, preferences read from a file
+// this run, at least one device, and another day of the year than the last
+// check (which then becomes today). The check starts kAutoUpdateDelayMs
+// later.
+bool AutoUpdateCheckDue(AppPrefs& prefs, bool prefsFromDefaults, const QDate& today);
+inline constexpr int kAutoUpdateDelayMs = 2000;
