@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/CheckForUpdatesDialog.h"
 #include "app/CommandLine.h"
 #include "app/MainWindowForm.h"
 #include "app/ShellSeams.h"
@@ -26,8 +27,6 @@
 
 namespace
 {
-const QString kProduct = QStringLiteral("Kerfwerks");
-
 void Log(const char* text)
 {
     if (DebugLogEnabled)
@@ -82,13 +81,10 @@ void MainWindow::runStartupChecks()
 {
     ShellSeams& seams = GetShellSeams();
 
-    // 1. The agreement, or the program ends here without storing anything.
+    // 1. The agreement (a rejection has shown the closing warning), or the
+    // program ends here without storing anything.
     if (seams.agreement && !seams.agreement(this))
     {
-        ShowWarningMessage(tr("%1 EULA").arg(kProduct),
-                           tr("In order to continue using %1, you must accept the End User License Agreement. "
-                              "%1 will now close.")
-                               .arg(kProduct));
         seams.endProcess(0);
         return;
     }
@@ -147,20 +143,12 @@ void MainWindow::runStartupChecks()
 
 void MainWindow::runUpdateCheck()
 {
+    // No check at the first start after the preferences were lost (they
+    // came from defaults), whether or not the help was shown yet.
     AppPrefs* prefs = GetAppPrefs();
-    if (!prefs || !prefs->AutoCheckForUpdates || prefsFromDefaults || showHelpAtFirstShow ||
-        prefs->DeviceList.isEmpty())
+    if (!prefs || showHelpAtFirstShow || !AutoUpdateCheckDue(*prefs, prefsFromDefaults, GetShellSeams().today()))
         return;
-    // Once per date: the day of the year alone would also match a year later.
-    const QDate today = GetShellSeams().today();
-    const QString date = today.toString(Qt::ISODate);
-    const bool due = prefs->LastUpdateCheckDate.isEmpty() ? today.dayOfYear() != prefs->LastUpdateCheck
-                                                          : prefs->LastUpdateCheckDate != date;
-    if (!due)
-        return;
-    prefs->LastUpdateCheck = today.dayOfYear();
-    prefs->LastUpdateCheckDate = date;
-    QTimer::singleShot(2000, this, &MainWindow::start_auto_update_check);
+    QTimer::singleShot(kAutoUpdateDelayMs, this, &MainWindow::start_auto_update_check);
 }
 
 void MainWindow::CheckForUpdates(bool automatic)

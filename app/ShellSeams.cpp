@@ -1,5 +1,9 @@
 #include "app/ShellSeams.h"
 
+#include "app/CheckForUpdatesDialog.h"
+#include "app/EULAViewer.h"
+#include "app/HelpDialog.h"
+
 #include "camera/capture/CameraCap.h"
 
 #include <QCoreApplication>
@@ -23,6 +27,16 @@ ShellSeams& GetShellSeams()
     static ShellSeams seams = []
     {
         ShellSeams made;
+        // The agreement's own check shows the closing warning on a rejection.
+        made.agreement = RunAgreementCheck;
+        made.helpDialog = [](QWidget* parent)
+        {
+            HelpDialog help(parent);
+            help.SetPage(HelpDialog::UsagePage);
+            help.exec();
+        };
+        made.updateCheck = [](QWidget* parent, bool automatic) -> QDialog*
+        { return LaunchUpdateCheck(parent, automatic); };
         made.arguments = [] { return QCoreApplication::arguments(); };
         made.cameraSetup = SetUpCameraSources;
         made.today = [] { return QDate::currentDate(); };

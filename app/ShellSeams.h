@@ -18,7 +18,7 @@ struct DeviceRecord;
 struct ShellSeams
 {
     // The agreement: true when it is accepted (now or before), false when
-    // the user rejected it.
+    // the user rejected it, after the closing warning.
     std::function<bool(QWidget* parent)> agreement;
     // The device list manager, modal.
     std::function<void(QWidget* parent)> devicesDialog;

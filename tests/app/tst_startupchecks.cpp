@@ -4,6 +4,7 @@
 // daily update check, the close prompts, and the profile switch that closes
 // the window before starting the other profile.
 
+#include "app/EULAViewer.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ShellSeams.h"
@@ -11,17 +12,22 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
 
+#include "support/AgreementFixture.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedBoxes.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +60,12 @@ bool WritePrefs(const QJsonArray& devices, const QJsonObject& extra = {})
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(prefs).toJson()) > 0;
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool WriteProject(const QString& path, int shapes)
 {
     Project project;
@@ -66,7 +78,11 @@ bool WriteProject(const QString& path, int shapes)
 std::unique_ptr<MainWindow> MakeWindow(const QStringList& arguments)
 {
     GetShellSeams().arguments = [arguments] { return QStringList{QStringLiteral("Kerfwerks")} + arguments; };
-    return std::make_unique<MainWindow>(nullptr, 0);
+    auto window = std::make_unique<MainWindow>(nullptr, 0);
+    // The window's own first show runs now, with the sandbox's quiet
+    // dialogs; the checks under test run after it.
+    QTest::qWait(100);
+    return window;
 }
 
 const QString kEulaWarning = QStringLiteral("warning | Kerfwerks EULA | In order to continue using Kerfwerks, you "
@@ -87,25 +103,28 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Kerfwerks"));
     }
 
-    // A rejected agreement shows the closing warning and ends the process
-    // with 0 before anything else runs or is stored.
+    // The agreement viewer at start: Escape (a rejection) shows the closing
+    // warning and ends the process with 0 before anything else runs or is
+    // stored; Accept, or an agreement accepted before, goes on.
     void agreement_data()
     {
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("rejected") << false;
-        QTest::newRow("accepted") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("escape") << "escape" << true;
+        QTest::newRow("accept") << "accept" << true;
+        QTest::newRow("accepted before") << "before" << false;
     }
 
     void agreement()
     {
-        QFETCH(bool, accepted);
+        QFETCH(QString, how);
+        QFETCH(bool, shown);
         WindowSandbox sandbox;
-        QVERIFY(WritePrefs({Device(QStringLiteral("Bench"))}));
-        const QByteArray prefsBefore = [] {
-            QFile f(PrefsFilePath());
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }();
+        QJsonObject extra;
+        if (how == "before")
+            extra.insert(QStringLiteral("LastAcceptedEULA"), AcceptedAgreement());
+        QVERIFY(WritePrefs({Device(QStringLiteral("Bench"))}, extra));
+        const QByteArray prefsBefore = ReadFile(PrefsFilePath());
         QTemporaryDir dir;
         const QString copy = dir.filePath(QStringLiteral("copy.kwrk2"));
         QVERIFY(WriteProject(copy, 1));
@@ -116,29 +135,44 @@ private slots:
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
         SetIsFirstInstance(true);
-        int asked = 0;
-        GetShellSeams().agreement = [&](QWidget*)
-        {
-            ++asked;
-            return accepted;
-        };
+        GetShellSeams().agreement = RunAgreementCheck;
+        // The viewer as the user meets it: Escape, or the "Accept" button.
+        bool viewerSeen = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* viewer = qobject_cast<EULAViewer*>(QApplication::activeModalWidget());
+                             if (!viewer)
+                                 return;
+                             viewerSeen = true;
+                             if (how == "escape")
+                                 QTest::keyClick(viewer, Qt::Key_Escape);
+                             else
+                             {
+                                 auto* box = viewer->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                                 QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                             }
+                         });
+        answer.start(20);
         ScriptedBoxes boxes;
         boxes.answers = {false};
         window->runStartupChecks();
-        QCOMPARE(asked, 1);
-        if (!accepted)
+        answer.stop();
+        QCOMPARE(viewerSeen, shown);
+        if (how == "escape")
         {
             QCOMPARE(boxes.boxes, QStringList{kEulaWarning});
             QCOMPARE(WindowSandbox::EndRequest(), 0);
-            // Nothing after it ran and nothing was written.
+            // Nothing after it ran and nothing was stored.
             QVERIFY(QFile::exists(MainWindow::RestoreFilePath()));
-            QFile f(PrefsFilePath());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), prefsBefore);
+            QCOMPARE(ReadFile(PrefsFilePath()), prefsBefore);
+            QVERIFY(GetAppPrefs()->LastAcceptedEULA.isEmpty());
         }
         else
         {
             QCOMPARE(WindowSandbox::EndRequest(), -1);
+            QCOMPARE(GetAppPrefs()->LastAcceptedEULA, AcceptedAgreement());
             // The restore offer came next.
             QCOMPARE(boxes.boxes.size(), 1);
             QVERIFY(boxes.boxes.first().contains(QLatin1String("Restore File Found")));
@@ -287,9 +321,7 @@ private slots:
         if (!storedDate.isEmpty())
             extra.insert(QStringLiteral("LastUpdateCheckDate"), storedDate);
         QVERIFY(WritePrefs({Device(QStringLiteral("Bench"))}, extra));
-        std::unique_ptr<MainWindow> window = MakeWindow({});
-        QVERIFY(!window->prefsFromDefaults);
-        QCOMPARE(GetAppPrefs()->LastUpdateCheck, storedDay);
+        // Counted from the start: the window's own first show checks too.
         GetShellSeams().today = [today] { return today; };
         QList<bool> started;
         QDialog* dialog = nullptr;
@@ -299,6 +331,8 @@ private slots:
             dialog = new QDialog(parent);
             return dialog;
         };
+        std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(!window->prefsFromDefaults);
         window->runUpdateCheck();
         window->runUpdateCheck();
         QTest::qWait(2600);

@@ -2,6 +2,7 @@
 // running instance and shutdown.
 
 #include "support/Python.h"
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,9 @@ class TestStartupWindow : public QObject
         run->process = std::make_unique<QProcess>();
         run->process->setProcessEnvironment(home.Environment());
         run->process->setProcessChannelMode(QProcess::ForwardedChannels);
+        // Straight into the window: the agreement accepted, a device set up.
+        if (!QFile::exists(home.Settings() + QStringLiteral("/prefs.ini")) && !WriteReadySettings(home.Settings()))
+            return nullptr;
         run->clock.start();
         run->process->start(QStringLiteral(KW_PROGRAM_PATH), arguments);
         if (!run->process->waitForStarted(30000))

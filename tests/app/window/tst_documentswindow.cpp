@@ -1,0 +1,223 @@
+// The program under a real X server with a settings folder of the test's:
+// a project named on the command line is open once the window shows, its
+// name in the title; with the agreement not accepted yet, Escape in the
+// viewer brings the closing warning and Return ends the program with 0,
+// leaving the preferences as they were.
+
+#include "support/AgreementFixture.h"
+#include "support/WindowTesting.h"
+
+#include <QtTest>
+
+#include <optional>
+
+namespace
+{
+constexpr int kTimeoutMs = 30000;
+
+QString WindowName(const QString& id)
+{
+    QByteArray out;
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, out, 10000);
+    return QString::fromUtf8(out).trimmed();
+}
+
+// The first visible window of the process whose name contains `text`.
+std::optional<ShownWindow> WindowNamed(qint64 pid, const QString& text)
+{
+    for (const ShownWindow& w : VisibleWindows(pid))
+    {
+        if (WindowName(w.id).contains(text))
+            return w;
+    }
+    return std::nullopt;
+}
+
+bool Key(const ShownWindow& window, const QString& key)
+{
+    QByteArray out;
+    return RunTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id}, out) &&
+           RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key}, out);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A painted box: mostly light background with some dark text in it (an
+// unpainted area reads black).
+bool PaintedBox(const QImage& shot, const ShownWindow& w)
+{
+    int dark = 0;
+    int light = 0;
+    for (int y = qMax(0, w.y); y < qMin(shot.height(), w.y + w.height); ++y)
+        for (int x = qMax(0, w.x); x < qMin(shot.width(), w.x + w.width); ++x)
+        {
+            const QColor c(shot.pixel(x, y));
+            if (c.red() < 100 && c.green() < 100 && c.blue() < 100)
+                ++dark;
+            else if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                ++light;
+        }
+    return dark > 200 && light > w.width * w.height / 2;
+}
+
+// Pixels of the canvas's grey 248 in the 50 x 50 patch at (x, y).
+int CanvasGrey(const QImage& shot, int x, int y)
+{
+    int grey = 0;
+    for (int j = y; j < y + 50 && j < shot.height(); ++j)
+        for (int i = x; i < x + 50 && i < shot.width(); ++i)
+        {
+            const QColor c(shot.pixel(i, j));
+            if (qAbs(c.red() - 248) <= 1 && qAbs(c.green() - 248) <= 1 && qAbs(c.blue() - 248) <= 1)
+                ++grey;
+        }
+    return grey;
+}
+
+void KeepShot(const QImage& shot, const QString& name)
+{
+    const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+    if (!keep.isEmpty() && !shot.isNull())
+        shot.save(keep + QLatin1Char('/') + name);
+}
+
+struct Program
+{
+    QProcess process;
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning)
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    bool Start(const TestHome& home, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(home.Environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+        return process.waitForStarted(30000);
+    }
+};
+} // namespace
+
+class TestDocumentsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run"); }
+
+    void fileOnTheCommandLineIsOpen()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
+        QVERIFY(WriteReadySettings(prefsDir));
+        const QString project = home.dir.filePath(QStringLiteral("bench-plan.kwrk2"));
+        {
+            QFile file(project);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"1\">\n</KerfwerksProject>\n");
+        }
+        Program program;
+        QVERIFY(program.Start(home, {QStringLiteral("--prefsdir"), prefsDir, project}));
+        std::optional<ShownWindow> window;
+        QString title;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         window = WindowNamed(program.process.processId(), QStringLiteral("Kerfwerks"));
+                         if (window)
+                             title = WindowName(window->id);
+                         return (window && title.contains(QLatin1String("bench-plan"))) ||
+                                program.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 qPrintable(QStringLiteral("title: ") + title));
+        QVERIFY2(window, "the program ended");
+        // The file's base name leads the title; the device follows.
+        QVERIFY2(title.startsWith(QLatin1String("bench-plan")), qPrintable(title));
+        QVERIFY2(title.contains(QLatin1String("Bench GRBL")), qPrintable(title));
+        // The window drawn: the canvas left of the bed shows its grey.
+        QImage shot;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("opened.png")));
+                return !shot.isNull() && CanvasGrey(shot, window->x + 95, window->y + 310) > 1250;
+            },
+            kTimeoutMs));
+        KeepShot(shot, QStringLiteral("documents_opened.png"));
+
+        QVERIFY(Key(*window, QStringLiteral("ctrl+q")));
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+    }
+
+    void rejectedAgreementEndsTheProgram()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
+        QJsonObject notAccepted;
+        notAccepted.insert(QStringLiteral("LastAcceptedEULA"), QString());
+        QVERIFY(WriteReadySettings(prefsDir, notAccepted));
+        const QByteArray prefsBefore = ReadAll(prefsDir + QStringLiteral("/prefs.ini"));
+
+        Program program;
+        QVERIFY(program.Start(home, {QStringLiteral("--prefsdir"), prefsDir}));
+        const qint64 pid = program.process.processId();
+        std::optional<ShownWindow> viewer;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         viewer = WindowNamed(pid, QStringLiteral("End User License Agreement"));
+                         return viewer.has_value() || program.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 "no agreement viewer");
+        QVERIFY2(viewer, "the program ended");
+        QImage shot = Screenshot(home.dir.filePath(QStringLiteral("viewer.png")));
+        KeepShot(shot, QStringLiteral("documents_agreement.png"));
+        QVERIFY(Key(*viewer, QStringLiteral("Escape")));
+
+        std::optional<ShownWindow> warning;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         warning = WindowNamed(pid, QStringLiteral("Kerfwerks EULA"));
+                         return warning.has_value() || program.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 "no warning");
+        QVERIFY2(warning, "the program ended without the warning");
+        // The viewer is gone; the warning shows its text.
+        QVERIFY(!WindowNamed(pid, QStringLiteral("End User License Agreement")));
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("warning.png")));
+                return !shot.isNull() && PaintedBox(shot, *warning);
+            },
+            10000));
+        KeepShot(shot, QStringLiteral("documents_warning.png"));
+
+        QVERIFY(Key(*warning, QStringLiteral("Return")));
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QCOMPARE(ReadAll(prefsDir + QStringLiteral("/prefs.ini")), prefsBefore);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentsWindow)
+#include "tst_documentswindow.moc"
