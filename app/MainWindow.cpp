@@ -897,6 +897,25 @@ void MainWindow::changeEvent(QEvent* e)
         shapePropertiesDock->Retranslate();
         cutLibrary->Retranslate();
         ui->lsLaserStatus->UpdateDisplay();
+        RefreshStartFromBox();
+        // The number boxes and the machine-file buttons carry texts of the
+        // window's own.
+        positionBox->SetLabels(tr("XPos"), tr("YPos"));
+        sizeBox->SetLabels(tr("Width"), tr("Height"));
+        scaleBox->SetLabels(QStringLiteral(" "), QStringLiteral(" "));
+        scaleBox->SetUnitsSuffix(QStringLiteral("%"));
+        rotateBox->setLabel(tr("Rotate"));
+        if (Protocol* driver = GetCurrentProtocol())
+        {
+            const QString fileType = driver->GetMachineFileType();
+            const QKeySequence keys = ui->pbSaveToUFile->shortcut();
+            ui->pbSaveToUFile->setText(tr("Save %1", "Save <laser file format name>").arg(fileType));
+            ui->pbSaveToUFile->setShortcut(keys);
+            ui->actionSave_cut_file->setText(tr("Save %1", "Save <laser file format name>").arg(fileType));
+            ui->pbRunFile->setText(tr("Run %1", "Run / execute <laser file format name>").arg(fileType));
+            if (driver->GetName() == QLatin1String("SnapMaker"))
+                ui->lblSupportHeight->setText(tr("Focus Height", "Height used for laser focusing"));
+        }
         UpdateUnitLabels();
         UpdateWindowTitle(true);
     }

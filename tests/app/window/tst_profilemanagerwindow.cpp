@@ -5,6 +5,7 @@
 // then the default profile clicked, after which the start-up goes on in the
 // same process to the main window.
 
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QColor>
@@ -67,6 +68,9 @@ private slots:
                    " \"gamma003\": {\"name\": \"Gamma\", \"icon\": \"profile_3\"},"
                    " \"**ShowAtStart**\": true}");
         list.close();
+        // The window that follows starts without questions: the agreement
+        // accepted and a device set up.
+        QVERIFY(WriteReadySettings(home.Settings()));
 
         QProcess program;
         program.setProcessEnvironment(home.Environment());
