@@ -163,6 +163,9 @@ inline bool PollUntil(const std::function<bool()>& done, int timeoutMs)
         if (timer.elapsed() > timeoutMs)
             return false;
         QThread::msleep(20);
+        // Drains the pipes of the test's child processes: a child whose
+        // output nobody reads blocks once the pipe is full.
+        QCoreApplication::processEvents();
     }
     return true;
 }

@@ -146,7 +146,7 @@ private slots:
                          box = WindowNamed(QStringLiteral("Unsupported file type"));
                          return !box.isEmpty() || child.state() != QProcess::Running;
                      },
-                     60000),
+                     120000),
                  "no box appeared");
         QVERIFY2(!box.isEmpty(), child.readAllStandardOutput().constData());
         QRect rect;
