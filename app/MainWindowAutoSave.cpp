@@ -92,14 +92,15 @@ void MainWindow::DoAutoSave()
     if (project->filePath.isEmpty())
     {
         if (autoSavePath.isEmpty())
-            autoSavePath = freeName(DocumentsFolder() + QStringLiteral("/AutoSave_%1")
-                                                            .arg(QString::number(QCoreApplication::applicationPid(), 16)));
+            autoSavePath = freeName(
+                DocumentsFolder() +
+                QStringLiteral("/AutoSave_%1").arg(QString::number(QCoreApplication::applicationPid(), 16)));
     }
     else
     {
         const QFileInfo info(project->filePath);
-        autoSavePath =
-            freeName(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_backup"));
+        autoSavePath = freeName(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                                QStringLiteral("_backup"));
     }
 
     if (DebugLogEnabled)

@@ -344,7 +344,8 @@ void MainWindow::PasteShapeList(const QByteArray& bytes, bool place, bool pointV
     const bool mirrorY = prefs && prefs->DeviceMirrorY;
     if (scratch.hasMirrorState && (scratch.mirrorX != mirrorX || scratch.mirrorY != mirrorY))
     {
-        const Point2 scale(scratch.mirrorX != mirrorX ? -1.0f : 1.0f, scratch.mirrorY != mirrorY ? -1.0f : 1.0f);
+        const Point2 scale(scratch.mirrorX != mirrorX ? -1.0f : 1.0f,
+                           scratch.mirrorY != mirrorY ? -1.0f : 1.0f);
         delete new UndoScaleShapes(shapes, scale, bounds.Center());
     }
     if (place)

@@ -116,7 +116,8 @@ void MainWindow::readCommandData()
         return;
     while (commandSocket && commandSocket->hasPendingDatagrams())
     {
-        const QNetworkDatagram datagram = commandSocket->receiveDatagram(commandSocket->pendingDatagramSize());
+        const QNetworkDatagram datagram =
+            commandSocket->receiveDatagram(commandSocket->pendingDatagramSize());
         const QByteArray data = datagram.data();
         const QHostAddress sender = datagram.senderAddress();
         // The port opens files and runs jobs: nothing from outside this
@@ -132,7 +133,8 @@ void MainWindow::readCommandData()
         if (DebugLogEnabled)
             qDebug() << "DGRec:" << data;
         QUdpSocket* socket = commandSocket;
-        auto reply = [&](const QByteArray& bytes) { socket->writeDatagram(bytes, sender, kCommandReplyPort); };
+        auto reply = [&](const QByteArray& bytes)
+        { socket->writeDatagram(bytes, sender, kCommandReplyPort); };
 
         if (data != "PING" && (ModalDialogOpen() || modelessDialog))
         {

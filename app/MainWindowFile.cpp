@@ -79,10 +79,10 @@ bool MainWindow::CloseProject()
     {
         if (project->modified && project->CountShapes() > 0)
         {
-            const int choice =
-                ShowWarningChoice(tr("Save Project?"),
-                                  tr("Your project has been modified\n\nWould you like to save before closing?"),
-                                  tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
+            const int choice = ShowWarningChoice(
+                tr("Save Project?"),
+                tr("Your project has been modified\n\nWould you like to save before closing?"), tr("&Save"),
+                tr("&Discard"), tr("&Cancel"), 0, this);
             if (choice == 2)
                 return false;
             if (choice == 0 && !SaveProject(false))
@@ -228,7 +228,8 @@ bool MainWindow::SaveProject(bool saveAs)
     }
     RemoveRestoreFile();
     autoSaveStartSeconds = clock->EpochSeconds();
-    OnProtocolMessage(tr("Project file saved as %1.").arg(QFileInfo(project->filePath).completeBaseName()), -1);
+    OnProtocolMessage(tr("Project file saved as %1.").arg(QFileInfo(project->filePath).completeBaseName()),
+                      -1);
     project->modified = false;
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     return true;

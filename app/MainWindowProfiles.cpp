@@ -41,8 +41,9 @@ void MainWindow::BuildProfilesMenu()
         if (it.key() == QLatin1String(kShowAtStartKey))
             continue;
         const QVariantMap entry = it.value().toMap();
-        auto* action = new QAction(QIcon(QStringLiteral(":/res/icons/%1.svg").arg(entry.value("icon").toString())),
-                                   entry.value("name").toString(), menu);
+        auto* action =
+            new QAction(QIcon(QStringLiteral(":/res/icons/%1.svg").arg(entry.value("icon").toString())),
+                        entry.value("name").toString(), menu);
         action->setData(it.key());
         connect(action, &QAction::triggered, this, &MainWindow::ProfileSelect_Triggered);
         menu->addAction(action);
@@ -90,8 +91,9 @@ void MainWindow::RebuildDeviceList(const QString& name)
 
     if (DeviceRecord* imported = pendingDeviceImport)
     {
-        QString text = tr("<p>The provided device profile has been imported as \"%1\" and is now activated.</p>")
-                           .arg(imported->displayName);
+        QString text =
+            tr("<p>The provided device profile has been imported as \"%1\" and is now activated.</p>")
+                .arg(imported->displayName);
         if (!imported->previousName.isEmpty())
         {
             text += tr("<p>Note: A counter has been appended to your device name because \"%1\" already "

@@ -18,6 +18,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "camera/capture/CameraCap.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -146,7 +147,8 @@ void MainWindow::runUpdateCheck()
     // No check at the first start after the preferences were lost (they
     // came from defaults), whether or not the help was shown yet.
     AppPrefs* prefs = GetAppPrefs();
-    if (!prefs || showHelpAtFirstShow || !AutoUpdateCheckDue(*prefs, prefsFromDefaults, GetShellSeams().today()))
+    if (!prefs || showHelpAtFirstShow ||
+        !AutoUpdateCheckDue(*prefs, prefsFromDefaults, GetShellSeams().today()))
         return;
     QTimer::singleShot(kAutoUpdateDelayMs, this, &MainWindow::start_auto_update_check);
 }
@@ -214,7 +216,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
 
-    // 7.
+    // 7. The camera stops streaming into a window that is going away.
     windowClosed = true;
     e->accept();
+    if (CameraCap* cameras = GetCameraCap())
+        cameras->StopPreview();
 }

@@ -41,9 +41,11 @@ bool Write(const QString& path, const QByteArray& bytes)
 QString FormatOf(const QString& path)
 {
     QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("string(/*/@FormatVersion)"), path});
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--xpath"), QStringLiteral("string(/*/@FormatVersion)"), path});
     if (!lint.waitForFinished(60000) || lint.exitCode() != 0)
-        return QStringLiteral("<xmllint failed: %1>").arg(QString::fromLocal8Bit(lint.readAllStandardError()));
+        return QStringLiteral("<xmllint failed: %1>")
+            .arg(QString::fromLocal8Bit(lint.readAllStandardError()));
     return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
 }
 
@@ -60,7 +62,8 @@ RectShape* AddRect(float halfWidth, float halfHeight)
 QString PidHex()
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(QCoreApplication::applicationPid()));
+    std::snprintf(text, sizeof text, "%llx",
+                  static_cast<unsigned long long>(QCoreApplication::applicationPid()));
     return QString::fromLatin1(text);
 }
 
@@ -110,7 +113,8 @@ private slots:
         }
         QCOMPARE(Files(documents), QStringList{QFileInfo(expected).fileName()});
         QCOMPARE(FormatOf(expected), QStringLiteral("1"));
-        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()), QByteArray("<untitled>\n") + expected.toUtf8() + "\n");
+        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+                 QByteArray("<untitled>\n") + expected.toUtf8() + "\n");
         // Still modified, title unchanged.
         QVERIFY(project->modified);
 
@@ -166,8 +170,8 @@ private slots:
         QTest::newRow("none there") << QString() << false << "job_backup.kwrk2";
         QTest::newRow("user's own") << "job_backup.kwrk2" << false << "job_backup_2.kwrk2";
         QTest::newRow("left by a crash") << "job_backup.kwrk2" << true << "job_backup.kwrk2";
-        QTest::newRow("two of the user's") << "job_backup.kwrk2 job_backup_2.kwrk2" << false
-                                           << "job_backup_3.kwrk2";
+        QTest::newRow("two of the user's")
+            << "job_backup.kwrk2 job_backup_2.kwrk2" << false << "job_backup_3.kwrk2";
     }
 
     void backupName()
@@ -182,9 +186,9 @@ private slots:
         for (const QString& name : names)
             QVERIFY(Write(dir.filePath(name), userBytes));
         if (namedByRestoreFile)
-            QVERIFY(Write(MainWindow::RestoreFilePath(),
-                          dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() + "\n" +
-                              dir.filePath(names.first()).toUtf8() + "\n"));
+            QVERIFY(Write(MainWindow::RestoreFilePath(), dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() +
+                                                             "\n" + dir.filePath(names.first()).toUtf8() +
+                                                             "\n"));
         AddRect(4.0f, 4.0f);
         Project* project = GetCurrentProject();
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
@@ -290,11 +294,12 @@ private slots:
         w.window->RunRestoreOffer();
         if (asked)
         {
-            QCOMPARE(boxes.boxes,
-                     QStringList{QStringLiteral("question | Restore File Found | It appears your last project "
-                                                "wasn't closed properly, but we have a backup.\nWould you like to "
-                                                "load it?\nProject: ") +
-                                 firstLine});
+            QCOMPARE(
+                boxes.boxes,
+                QStringList{QStringLiteral("question | Restore File Found | It appears your last project "
+                                           "wasn't closed properly, but we have a backup.\nWould you like to "
+                                           "load it?\nProject: ") +
+                            firstLine});
         }
         else
             QCOMPARE(boxes.boxes, QStringList());

@@ -32,8 +32,9 @@
 
 namespace
 {
-const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="10mm" viewBox="0 0 20 10">)"
-                    R"(<rect x="1" y="1" width="8" height="4" stroke="#000000" fill="none"/></svg>)";
+const char kSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="10mm" viewBox="0 0 20 10">)"
+    R"(<rect x="1" y="1" width="8" height="4" stroke="#000000" fill="none"/></svg>)";
 
 RectShape* AddRect(float cx, float cy, float halfWidth, float halfHeight)
 {
@@ -120,11 +121,12 @@ private slots:
         QVERIFY(WriteFile(path, document));
         // Read back by xmllint: the root, its attributes in order, two shapes.
         QProcess lint;
-        lint.start(QStringLiteral("xmllint"),
-                   {QStringLiteral("--xpath"),
-                    QStringLiteral("concat(name(/*), ' ', name(/*/@*[1]), '=', /*/@*[1], ' ', name(/*/@*[2]), '=', "
-                                   "/*/@*[2], ' ', name(/*/@*[3]), '=', /*/@*[3], ' ', count(/*/Shape))"),
-                    path});
+        lint.start(
+            QStringLiteral("xmllint"),
+            {QStringLiteral("--xpath"),
+             QStringLiteral("concat(name(/*), ' ', name(/*/@*[1]), '=', /*/@*[1], ' ', name(/*/@*[2]), '=', "
+                            "/*/@*[2], ' ', name(/*/@*[3]), '=', /*/@*[3], ' ', count(/*/Shape))"),
+             path});
         QVERIFY(lint.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(),
                  QStringLiteral("KerfwerksShapes FormatVersion=%1 MirrorX=True MirrorY=False 2")
@@ -183,9 +185,11 @@ private slots:
         QTest::addColumn<bool>("isSvg");
         QTest::newRow("ten characters") << QStringLiteral("<svg a=1/>") << false;
         QTest::newRow("no namespace")
-            << QStringLiteral("<svg width=\"20\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg>") << false;
+            << QStringLiteral("<svg width=\"20\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg>")
+            << false;
         QTest::newRow("namespace in single quotes")
-            << QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg'><rect width=\"5\" height=\"5\"/></svg>")
+            << QStringLiteral(
+                   "<svg xmlns='http://www.w3.org/2000/svg'><rect width=\"5\" height=\"5\"/></svg>")
             << false;
         QTest::newRow("svg") << QString::fromLatin1(kSvg) << true;
         QTest::newRow("svg with blanks around") << QStringLiteral("  \n") + QString::fromLatin1(kSvg) + "\n"

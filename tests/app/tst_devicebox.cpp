@@ -68,8 +68,8 @@ private slots:
     void unknownTypesStayInTheList()
     {
         WindowSandbox sandbox;
-        QVERIFY(WritePrefs({Device("Ghost", "No Such Type"), Device("Bench", kSteered), Device("Second", kSteered)},
-                           2));
+        QVERIFY(WritePrefs(
+            {Device("Ghost", "No Such Type"), Device("Bench", kSteered), Device("Second", kSteered)}, 2));
         auto window = std::make_unique<MainWindow>(nullptr, 0);
         QDeviceComboBox* box = window->ui->cbDeviceList;
         QCOMPARE(Entries(box), (QStringList{"Bench=1", "Second=2"}));
@@ -86,8 +86,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray out;
         QString error;
-        QVERIFY2(RunPython(QStringLiteral("import json,sys\nd=json.load(sys.stdin)\n"
-                                          "print(';'.join(x['DisplayName']+'/'+x['Name'] for x in d['DeviceList']))"),
+        QVERIFY2(RunPython(QStringLiteral(
+                               "import json,sys\nd=json.load(sys.stdin)\n"
+                               "print(';'.join(x['DisplayName']+'/'+x['Name'] for x in d['DeviceList']))"),
                            file.readAll(), out, error),
                  qPrintable(error));
         QCOMPARE(QString::fromUtf8(out).trimmed(),
@@ -114,9 +115,12 @@ private slots:
         QTest::newRow("default") << 1 << QString() << "Bench";
         QTest::newRow("default has no entry") << 0 << QString() << "Second";
         QTest::newRow("no default") << -1 << QString() << "Second";
-        QTest::newRow("by name") << 1 << "Second" << "Second";
-        QTest::newRow("name in other letter case") << 1 << "second" << "Bench";
-        QTest::newRow("unknown type by name") << 1 << "Ghost" << "Bench";
+        QTest::newRow("by name") << 1 << "Second"
+                                 << "Second";
+        QTest::newRow("name in other letter case") << 1 << "second"
+                                                   << "Bench";
+        QTest::newRow("unknown type by name") << 1 << "Ghost"
+                                              << "Bench";
     }
 
     void preselection()
@@ -125,8 +129,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, current);
         WindowSandbox sandbox;
-        QVERIFY(WritePrefs({Device("Ghost", "No Such Type"), Device("Bench", kSteered), Device("Second", kSteered)},
-                           defaultDevice));
+        QVERIFY(WritePrefs(
+            {Device("Ghost", "No Such Type"), Device("Bench", kSteered), Device("Second", kSteered)},
+            defaultDevice));
         auto window = std::make_unique<MainWindow>(nullptr, 0);
         // Rebuilt from nothing current.
         window->SetDevice(nullptr, QString(), false);
@@ -173,12 +178,14 @@ private slots:
         QTest::addColumn<QString>("box");
         const QString first = QStringLiteral(
             "<p>The provided device profile has been imported as \"Bench (2)\" and is now activated.</p>");
-        QTest::newRow("new name") << QString() << QStringLiteral("success | Device Profile Imported | ") + first;
+        QTest::newRow("new name") << QString()
+                                  << QStringLiteral("success | Device Profile Imported | ") + first;
         QTest::newRow("counter added")
             << "Bench"
             << QStringLiteral("information | Device Profile Imported | ") + first +
-                   QStringLiteral("<p>Note: A counter has been appended to your device name because \"Bench\" "
-                                  "already exists. </p>");
+                   QStringLiteral(
+                       "<p>Note: A counter has been appended to your device name because \"Bench\" "
+                       "already exists. </p>");
     }
 
     void importMessage()

@@ -72,8 +72,8 @@ private slots:
         QTest::newRow("current height") << "size" << false << 20.0f << false << 1 << 1 << false << same;
         QTest::newRow("height, lock, bottom left")
             << "size" << false << 40.0f << true << 0 << 2 << true << Rect2(30, 50, 80, 40);
-        QTest::newRow("height, lock, centre") << "size" << false << 40.0f << true << 1 << 1 << true
-                                              << Rect2(10, 40, 80, 40);
+        QTest::newRow("height, lock, centre")
+            << "size" << false << 40.0f << true << 1 << 1 << true << Rect2(10, 40, 80, 40);
         QTest::newRow("width, no lock, right top")
             << "size" << true << 20.0f << false << 2 << 0 << true << Rect2(50, 50, 20, 20);
         QTest::newRow("width 0") << "size" << true << 0.0f << true << 1 << 1 << false << same;
@@ -88,7 +88,8 @@ private slots:
             << "position" << true << 100.0f << true << 0 << 1 << true << Rect2(100, 50, 40, 20);
         QTest::newRow("position Y, top anchor")
             << "position" << false << 10.0f << true << 1 << 0 << true << Rect2(30, -10, 40, 20);
-        QTest::newRow("position where it is") << "position" << true << 50.0f << true << 1 << 1 << false << same;
+        QTest::newRow("position where it is")
+            << "position" << true << 50.0f << true << 1 << 1 << false << same;
     }
 
     void typedValues()
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(SameBox(rect->GetBounds(), Rect2(30, 50, 40, 20)));
         w.window->ui->actionLock_Aspect->setChecked(lock);
         w.window->anchorWidget->SetOrigin(ALIGN_H(anchorH), ALIGN_V(anchorV));
-        QXYControl* control = box == "size" ? w.window->sizeBox
+        QXYControl* control = box == "size"    ? w.window->sizeBox
                               : box == "scale" ? w.window->scaleBox
                                                : w.window->positionBox;
         const QStringList before = GetUndoStack()->GetUndoNames();
@@ -122,7 +123,8 @@ private slots:
         {
             // One undo takes all of it back.
             GetUndoStack()->Undo();
-            QVERIFY2(SameBox(rect->GetBounds(), Rect2(30, 50, 40, 20)), qPrintable(Describe(rect->GetBounds())));
+            QVERIFY2(SameBox(rect->GetBounds(), Rect2(30, 50, 40, 20)),
+                     qPrintable(Describe(rect->GetBounds())));
         }
         w.window->SetSelection({});
     }

@@ -26,14 +26,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -85,8 +85,9 @@ std::unique_ptr<MainWindow> MakeWindow(const QStringList& arguments)
     return window;
 }
 
-const QString kEulaWarning = QStringLiteral("warning | Kerfwerks EULA | In order to continue using Kerfwerks, you "
-                                            "must accept the End User License Agreement. Kerfwerks will now close.");
+const QString kEulaWarning =
+    QStringLiteral("warning | Kerfwerks EULA | In order to continue using Kerfwerks, you "
+                   "must accept the End User License Agreement. Kerfwerks will now close.");
 } // namespace
 
 class TestStartupChecks : public QObject
@@ -150,7 +151,8 @@ private slots:
                                  QTest::keyClick(viewer, Qt::Key_Escape);
                              else
                              {
-                                 auto* box = viewer->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                                 auto* box =
+                                     viewer->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
                                  QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
                              }
                          });
@@ -258,10 +260,14 @@ private slots:
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("device");
         QTest::newRow("only -d") << QStringList{"-d"} << QString() << "Bench";
-        QTest::newRow("devname and file") << QStringList{"--devname", "Foo", "@b"} << "@b" << "Foo";
-        QTest::newRow("several files") << QStringList{"@a", "-d", "@b"} << "@b" << "Bench";
-        QTest::newRow("devname last") << QStringList{"@a", "--devname"} << "@a" << "Bench";
-        QTest::newRow("devname of no device") << QStringList{"--devname", "foo", "@a"} << "@a" << "Bench";
+        QTest::newRow("devname and file") << QStringList{"--devname", "Foo", "@b"} << "@b"
+                                          << "Foo";
+        QTest::newRow("several files") << QStringList{"@a", "-d", "@b"} << "@b"
+                                       << "Bench";
+        QTest::newRow("devname last") << QStringList{"@a", "--devname"} << "@a"
+                                      << "Bench";
+        QTest::newRow("devname of no device") << QStringList{"--devname", "foo", "@a"} << "@a"
+                                              << "Bench";
         QTest::newRow("other option words") << QStringList{"-l", "-p", "--forcenew"} << QString() << "Bench";
     }
 
@@ -303,8 +309,8 @@ private slots:
         const QDate day(2025, 3, 14);
         QTest::newRow("never checked") << QString() << 0 << day << 1;
         QTest::newRow("checked today") << "2025-03-14" << day.dayOfYear() << day << 0;
-        QTest::newRow("a year later, same day") << "2024-03-15" << QDate(2024, 3, 15).dayOfYear()
-                                                << QDate(2025, 3, 15) << 1;
+        QTest::newRow("a year later, same day")
+            << "2024-03-15" << QDate(2024, 3, 15).dayOfYear() << QDate(2025, 3, 15) << 1;
         QTest::newRow("yesterday") << "2025-03-13" << day.dayOfYear() - 1 << day << 1;
         QTest::newRow("day only, same day") << QString() << day.dayOfYear() << day << 0;
     }
@@ -394,20 +400,23 @@ private slots:
         QTest::addColumn<QList<int>>("choices");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("closed");
-        const QString confirm = QStringLiteral("warning | Confirm Close | You are currently streaming to your "
-                                               "device. Are you sure you want to close?");
-        const QString save = QStringLiteral("warning | Save Project? | Your project has been modified\n\nWould you "
-                                            "like to save before closing?");
-        QTest::newRow("streaming, No") << "gcode" << false << QList<bool>{false} << QList<int>{}
-                                       << QStringList{confirm} << false;
-        QTest::newRow("streaming, Yes") << "gcode" << false << QList<bool>{true} << QList<int>{}
-                                        << QStringList{confirm} << true;
-        QTest::newRow("galvo job") << "galvo" << false << QList<bool>{} << QList<int>{} << QStringList{} << true;
+        const QString confirm =
+            QStringLiteral("warning | Confirm Close | You are currently streaming to your "
+                           "device. Are you sure you want to close?");
+        const QString save =
+            QStringLiteral("warning | Save Project? | Your project has been modified\n\nWould you "
+                           "like to save before closing?");
+        QTest::newRow("streaming, No")
+            << "gcode" << false << QList<bool>{false} << QList<int>{} << QStringList{confirm} << false;
+        QTest::newRow("streaming, Yes")
+            << "gcode" << false << QList<bool>{true} << QList<int>{} << QStringList{confirm} << true;
+        QTest::newRow("galvo job") << "galvo" << false << QList<bool>{} << QList<int>{} << QStringList{}
+                                   << true;
         QTest::newRow("idle") << "idle" << false << QList<bool>{} << QList<int>{} << QStringList{} << true;
-        QTest::newRow("save prompt cancelled") << "idle" << true << QList<bool>{} << QList<int>{2}
-                                               << QStringList{save} << false;
-        QTest::newRow("save prompt discarded") << "idle" << true << QList<bool>{} << QList<int>{1}
-                                               << QStringList{save} << true;
+        QTest::newRow("save prompt cancelled")
+            << "idle" << true << QList<bool>{} << QList<int>{2} << QStringList{save} << false;
+        QTest::newRow("save prompt discarded")
+            << "idle" << true << QList<bool>{} << QList<int>{1} << QStringList{save} << true;
     }
 
     void close()
@@ -461,7 +470,8 @@ private slots:
         QList<QAction*> actions = window->ui->menuProfiles->actions();
         QStringList texts;
         for (QAction* action : actions)
-            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text() + "=" + action->data().toString());
+            texts.append(action->isSeparator() ? QStringLiteral("-")
+                                               : action->text() + "=" + action->data().toString());
         QCOMPARE(texts.size(), 5);
         QCOMPARE(actions.first(), window->ui->actionProfile_Manager);
         QCOMPARE(texts.mid(1), (QStringList{"-", "Default=**default**", "Home=home", "Shop=shop"}));

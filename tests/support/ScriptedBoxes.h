@@ -12,8 +12,8 @@
 class ScriptedBoxes : public BoxRecorder
 {
 public:
-    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
-                 QWidget* parent) override
+    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question,
+                 bool defaultYes, QWidget* parent) override
     {
         BoxRecorder::Message(title, text, picture, question, defaultYes, parent);
         if (!question)

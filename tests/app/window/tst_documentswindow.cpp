@@ -2,7 +2,9 @@
 // a project named on the command line is open once the window shows, its
 // name in the title; with the agreement not accepted yet, Escape in the
 // viewer brings the closing warning and Return ends the program with 0,
-// leaving the preferences as they were.
+// leaving the preferences as they were. A rectangle drawn with the mouse
+// is auto-saved; after the program is killed, the next start
+// offers the copy and Yes brings it back, modified, under its old name.
 
 #include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
@@ -41,6 +43,12 @@ bool Key(const ShownWindow& window, const QString& key)
            RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key}, out);
 }
 
+bool Xdotool(const QStringList& arguments)
+{
+    QByteArray out;
+    return RunTool(QStringLiteral("xdotool"), arguments, out);
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -65,6 +73,26 @@ bool PaintedBox(const QImage& shot, const ShownWindow& w)
     return dark > 200 && light > w.width * w.height / 2;
 }
 
+// Columns between x0 and x1 with a drawn pixel (darker than the grid's
+// grey 224) within two rows of y: a drawn edge, anti-aliased.
+int DrawnOnRow(const QImage& shot, int x0, int x1, int y)
+{
+    int drawn = 0;
+    for (int x = x0; x < x1 && x < shot.width(); ++x)
+    {
+        for (int j = qMax(0, y - 2); j <= y + 2 && j < shot.height(); ++j)
+        {
+            const QColor c(shot.pixel(x, j));
+            if (c.red() < 180 && c.green() < 180 && c.blue() < 180)
+            {
+                ++drawn;
+                break;
+            }
+        }
+    }
+    return drawn;
+}
+
 // Pixels of the canvas's grey 248 in the 50 x 50 patch at (x, y).
 int CanvasGrey(const QImage& shot, int x, int y)
 {
@@ -84,6 +112,28 @@ void KeepShot(const QImage& shot, const QString& name)
     const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
     if (!keep.isEmpty() && !shot.isNull())
         shot.save(keep + QLatin1Char('/') + name);
+}
+
+// Counts the elements named `name` in the XML file, as xmllint reads it;
+// -1 when xmllint cannot read it.
+int CountElements(const QString& path, const QString& name)
+{
+    QByteArray out;
+    if (!RunTool(QStringLiteral("xmllint"),
+                 {QStringLiteral("--xpath"), QStringLiteral("count(//%1)").arg(name), path}, out, 30000))
+        return -1;
+    bool ok = false;
+    const int count = QString::fromUtf8(out).trimmed().toInt(&ok);
+    return ok ? count : -1;
+}
+
+QString XmlRoot(const QString& path)
+{
+    QByteArray out;
+    if (!RunTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("name(/*)"), path},
+                 out, 30000))
+        return QString();
+    return QString::fromUtf8(out).trimmed();
 }
 
 struct Program
@@ -216,6 +266,143 @@ private slots:
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process.exitCode(), 0);
         QCOMPARE(ReadAll(prefsDir + QStringLiteral("/prefs.ini")), prefsBefore);
+    }
+
+    void crashLeavesACopyThatRestores()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
+        QJsonObject everySecond;
+        everySecond.insert(QStringLiteral("AutoSaveSeconds"), 1);
+        QVERIFY(WriteReadySettings(prefsDir, everySecond));
+        const QString restoreFile = prefsDir + QStringLiteral("/restore.kw");
+
+        // The first run: the user draws.
+        QString copy;
+        {
+            Program program;
+            QVERIFY(program.Start(home, {QStringLiteral("--prefsdir"), prefsDir}));
+            const qint64 pid = program.process.processId();
+            std::optional<ShownWindow> window;
+            QVERIFY2(PollUntil(
+                         [&]
+                         {
+                             window = WindowNamed(pid, QStringLiteral("Bench GRBL"));
+                             return window.has_value() || program.process.state() != QProcess::Running;
+                         },
+                         kTimeoutMs),
+                     "no main window");
+            QVERIFY2(window, "the program ended");
+            // A rectangle drawn with the mouse on the bed.
+            QVERIFY(Key(*window, QStringLiteral("ctrl+r")));
+            const QPoint from(window->x + 400, window->y + 400);
+            const QPoint to(window->x + 600, window->y + 550);
+            QVERIFY(
+                Xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}));
+            QVERIFY(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+            for (int i = 1; i <= 6; ++i)
+            {
+                const QPoint p = from + (to - from) * i / 6;
+                QVERIFY(
+                    Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}));
+            }
+            QVERIFY(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+            QVERIFY2(
+                PollUntil([&] { return WindowName(window->id).contains(QLatin1String(" *")); }, kTimeoutMs),
+                qPrintable(WindowName(window->id)));
+
+            // The copy is named after the process id in lower-case hex.
+            copy = home.Documents() + QStringLiteral("/AutoSave_%1.kwrk2").arg(QString::number(pid, 16));
+            QVERIFY2(PollUntil([&] { return QFile::exists(restoreFile) && QFile::exists(copy); }, kTimeoutMs),
+                     "no auto-save within the time");
+            QCOMPARE(ReadAll(restoreFile), "<untitled>\n" + copy.toUtf8() + "\n");
+            QCOMPARE(XmlRoot(copy), QStringLiteral("KerfwerksProject"));
+            QVERIFY2(CountElements(copy, QStringLiteral("Shape")) >= 1,
+                     qPrintable(QString::fromUtf8(ReadAll(copy))));
+
+            // A crash: nothing gets to clean up.
+            program.process.kill();
+            QVERIFY(program.process.waitForFinished(30000));
+        }
+        const QByteArray copyBytes = ReadAll(copy);
+        QVERIFY(QFile::exists(restoreFile));
+
+        // The next start offers the copy; Yes opens it, modified.
+        Program program;
+        QVERIFY(program.Start(home, {QStringLiteral("--prefsdir"), prefsDir}));
+        const qint64 pid = program.process.processId();
+        std::optional<ShownWindow> question;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         question = WindowNamed(pid, QStringLiteral("Restore File Found"));
+                         return question.has_value() || program.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 "no restore offer");
+        QVERIFY2(question, "the program ended");
+        QImage shot;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("offer.png")));
+                return !shot.isNull() && PaintedBox(shot, *question);
+            },
+            10000));
+        KeepShot(shot, QStringLiteral("documents_restore_offer.png"));
+        // The box takes the letter of its Yes button.
+        QVERIFY(Key(*question, QStringLiteral("y")));
+
+        std::optional<ShownWindow> window;
+        QString title;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         window = WindowNamed(pid, QStringLiteral("Bench GRBL"));
+                         if (window)
+                             title = WindowName(window->id);
+                         return (window && title.contains(QLatin1String(" *"))) ||
+                                program.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 qPrintable(QStringLiteral("title: ") + title));
+        QVERIFY2(title.startsWith(QLatin1String("<untitled> *")), qPrintable(title));
+        QVERIFY(!QFile::exists(restoreFile));
+        QCOMPARE(ReadAll(copy), copyBytes);
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("restored.png")));
+                return !shot.isNull() && CanvasGrey(shot, window->x + 95, window->y + 310) > 1250;
+            },
+            kTimeoutMs));
+        KeepShot(shot, QStringLiteral("documents_restored.png"));
+        // The rectangle drawn before the crash is back: its top and bottom
+        // edges where the mouse went down and up.
+        QVERIFY2(DrawnOnRow(shot, window->x + 420, window->x + 580, window->y + 400) > 140, "no top edge");
+        QVERIFY2(DrawnOnRow(shot, window->x + 420, window->x + 580, window->y + 550) > 140, "no bottom edge");
+        QVERIFY2(DrawnOnRow(shot, window->x + 420, window->x + 580, window->y + 475) < 20, "filled inside");
+
+        // Closing asks about the restored work; Discard ends the program and
+        // leaves the other run's copy where it is.
+        QVERIFY(Key(*window, QStringLiteral("ctrl+q")));
+        std::optional<ShownWindow> prompt;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         prompt = WindowNamed(pid, QStringLiteral("Save Project?"));
+                         return prompt.has_value() || program.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 "no save prompt");
+        QVERIFY2(prompt, "the program ended without asking");
+        QVERIFY(Key(*prompt, QStringLiteral("alt+d")));
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QCOMPARE(ReadAll(copy), copyBytes);
+        QVERIFY(!QFile::exists(restoreFile));
     }
 };
 
