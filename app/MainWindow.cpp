@@ -285,6 +285,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     textOptions->setEnabled(currentTool == 11);
 
     // 21.
+    FollowClipboard();
     UpdateActionStates();
     UpdateJobButtons();
     RefreshSelectionBoxes();
@@ -357,6 +358,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
 
     // 29.
     HotKeyManager::RegisterActions(this);
+    InstallEditingCommands();
 
     // 30.
     ui->menuProfiles->menuAction()->setVisible(false);
@@ -370,6 +372,7 @@ MainWindow::~MainWindow()
     // first, so nothing reaches a window being taken apart.
     SetEventReceiver(nullptr);
     SetStatusMessageHandler(nullptr);
+    RemoveEditingCommands();
     if (powerMonitor)
         powerMonitor->Unregister();
 
@@ -412,10 +415,12 @@ MainWindow::~MainWindow()
     // exist; their destructor writes nothing.
     if (GetAppPrefs())
         SavePreferencesWithBackup();
-    FreeLayerTables();
+    // The devices' default layers point into the layer tables: the
+    // preferences that own the devices go first.
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    FreeLayerTables();
 
     GetDockRegistry().Clear();
     if (GetMachineControl() == machineControl)
@@ -783,21 +788,12 @@ void MainWindow::ShowCoordinateText(const QString& text)
         coordinatesLabel->setText(text);
 }
 
-int MainWindow::GetStartFromMode()
-{
-    bool ok = false;
-    const int mode = ui->cbCutOrigin->currentData().toInt(&ok);
-    return ok ? mode : 2;
-}
-
 bool MainWindow::GetJobBounds(Rect2&, bool, bool)
 {
     return false;
 }
 
 void MainWindow::SetToolbarIconSize(int) {}
-
-void MainWindow::DeleteSelection() {}
 
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {
@@ -848,15 +844,6 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-void MainWindow::SetStartFromMode(int mode, bool)
-{
-    const int index = ui->cbCutOrigin->findData(mode);
-    if (index >= 0)
-        ui->cbCutOrigin->setCurrentIndex(index);
-    ui->owJobOrigin->setEnabled(mode != 2);
-}
-
-void MainWindow::TraceBitmap(BitmapShape*) {}
 
 void MainWindow::Changed(QNumEdit* edit, float value)
 {
@@ -888,6 +875,8 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        // The file buttons name the driver's file format again.
+        ApplyMachineFileTexts();
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

@@ -32,6 +32,7 @@ class LaserFilesWidget;
 class MacroDock;
 class MoveLaserDock;
 class MultiActionButton;
+class Protocol;
 class QAction;
 class QCheckBox;
 
@@ -40,6 +41,7 @@ class QLabel;
 class QMenu;
 class QMimeData;
 class QNumEntry;
+class QPoint;
 class QPushButton;
 class QShortcut;
 class QTextOptions;
@@ -50,7 +52,16 @@ class ShapePropertiesWidget;
 class SoundPlayer;
 class VariableTextWidget;
 struct DeviceRecord;
+struct JobOptions;
 struct Ui_MainWindow;
+
+// The editing commands' types.
+class ArrayShape;
+class BitmapShape;
+class CutSetting;
+class ProgressSink;
+class RasterScanner;
+class Shape;
 
 // Time as the window's timers read it: a monotonic millisecond count for
 // the tool clock and wall-clock seconds for the auto-save interval. Tests
@@ -183,8 +194,9 @@ public:
     // --- device: make a record current with its driver and transport ---
     void SetDevice(DeviceRecord* device, const QString& port, bool connectNow);
     // Deletes the driver and then the closed transport at once: their
-    // threads are joined before this returns.
-    void ReleaseDevice();
+    // threads are joined before this returns. `forgetDevice` also leaves the
+    // window without a current device.
+    void ReleaseDevice(bool forgetDevice = false);
 
     // --- refreshes owned by other parts of the window; thin until those
     // parts are built ---
@@ -374,6 +386,304 @@ public slots:
     void on_pbStart_clicked();
     void on_pbFrame_clicked();
 
+    // --- Editing commands: shape edits, arrange, selection, images and
+    // tracing, virtual arrays, the canvas context menu, print and cut and the
+    // tool dialogs (MainWindowEdit*.cpp) ---
+public:
+    // Boolean of the first two selected shapes (0 difference, 1
+    // intersection, 2 union, 3 exclusive or); true when a result was added.
+    bool BooleanSelected(int op);
+    // Unlock steps for the shapes; `outer` wraps them in one undo group.
+    void UnlockShapes(const QList<Shape*>& shapes, bool outer);
+    // After a marking pass: advances the variable text when the project
+    // uses it on an output layer; true when it does.
+    bool AdvanceVariableText() override;
+    // The selection (Delete key, Delete and Cut): one step, named by `cut`.
+    void DeleteSelected(bool cut);
+    // Quarter turns and the canvas's rotation keys: the unlocked shapes
+    // about the centre of the whole selection, negated under one mirrored axis.
+    void RotateSelectionBy(float radians);
+    void RotateSelection(float radians) override { RotateSelectionBy(radians); }
+    void RunCommand(Command command) override;
+    bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
+                          std::function<void(int result)> closed) override;
+    bool ModelessToolOpen() override { return !modelessDialog.isNull(); }
+    void SetCanvasTextEditMode(bool on) override;
+    QWidget* CentralWidget() override;
+    void SelectOpenShapes(bool onlyScan);
+    // The shapes of `layer`, groups wholly on it taken whole; null does
+    // nothing.
+    void SelectLayerShapes(CutSetting* layer);
+    // The layer of the first selected row of the layer list; null while no
+    // row is selected (and until the layer list is built).
+    CutSetting* GetSelectedCutSetting();
+    void EditGridArray(ArrayShape* array);
+    // Traces each image file into "<folder>/<base name>.svg" beside it;
+    // false when cancelled or a file could not be written.
+    bool MultiTraceFiles(const QStringList& files, ProgressSink& progress);
+    // The bitmap as the laser would burn it, mirrored for the device.
+    void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
+    void FinalizeOffset();
+    void SetSidePanelsHidden(bool restore);
+    // Print and cut.
+    void SetFirstPrintAndCutTarget();
+    void SetSecondPrintAndCutTarget();
+    void AlignOutputToTargets();
+    void AlignOutputToTargetsNoScale();
+    void ResetPrintAndCut();
+    void UpdatePrintAndCutTransform();
+    void SetRotaryMode(int mode);
+    // `outputTransform` from the state: the print-and-cut alignment while
+    // it is active, else the rotary mirror while it is on, else identity.
+    void DeriveOutputTransform();
+    // Modal dialogs of the commands run through this (exec by default);
+    // tests answer them.
+    using DialogRunner = std::function<int(QDialog* dialog)>;
+    void SetDialogRunner(DialogRunner runner) { dialogRunner = std::move(runner); }
+    int RunModalDialog(QDialog* dialog);
+    // Before a modeless tool dialog: auto-save paused, the current tool
+    // remembered as `savedTool`, `tool` selected, the canvas's modeless flag
+    // set. What was there before comes back with GiveBackToolDialog when the
+    // window refuses the dialog (another one is open).
+    struct ToolDialogOpening
+    {
+        int tool = 1;
+        int savedTool = -1;
+        bool autoSave = false;
+        bool panLock = false;
+    };
+    ToolDialogOpening PrepareToolDialog(int tool);
+    void GiveBackToolDialog(const ToolDialogOpening& opening);
+    // The editors the canvas tools open through the window: registered at
+    // construction, withdrawn at destruction.
+    void InstallEditingCommands();
+    void RemoveEditingCommands();
+    // The canvas context menu without running it (tests dump it); null when
+    // the current tool gives none. The caller deletes it.
+    QMenu* BuildCanvasContextMenu(const QPoint& canvasPos);
+
+    bool contextMenuOpen = false;
+    QPoint contextMenuPos;
+    bool panelsHidden = false;
+    QList<QDockWidget*> hiddenPanels;
+    bool rotaryMirrorOn = false;
+    // The print-and-cut alignment in force (identity while none).
+    QTransform printAndCutTransform;
+    bool printAndCutActive = false;
+    std::function<void(int)> modelessClosedFunction;
+    DialogRunner dialogRunner;
+
+public slots:
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionDelete_triggered();
+    void on_actionSubtract_triggered();
+    void on_actionIntersection_triggered();
+    void on_actionUnion_triggered();
+    void on_actionWeld_Shapes_triggered();
+    void on_actionAuto_Group_triggered();
+    void on_actionAuto_Join_selected_shapes_triggered();
+    void on_actionClose_Path_triggered();
+    void on_actionConvert_to_Path_triggered();
+    void on_actionConvert_to_cut_triggered();
+    void on_actionCut_Shapes_triggered();
+    void on_actionDelete_Duplicate_Shapes_triggered();
+    void on_actionDelete_Overlapping_Lines_triggered();
+    void on_actionLock_Selected_Shapes_triggered();
+    void on_actionUnlock_Selected_Shapes_triggered();
+    void on_actionRubber_band_outline_from_selection_triggered();
+    void on_actionApply_Path_to_Text_triggered();
+
+    void on_actionAlign_Left_triggered();
+    void on_actionAlign_Right_triggered();
+    void on_actionAlign_Top_triggered();
+    void on_actionAlign_Bottom_triggered();
+    void on_actionAlign_Horizontal_Centers_triggered();
+    void on_actionAlign_Vertical_Centers_triggered();
+    void on_actionAlign_Centers_triggered();
+    void on_actionAlign_Horizontally_triggered();
+    void on_actionAlign_Vertically_triggered();
+    void on_actionDistribute_Horizontal_Centered_triggered();
+    void on_actionDistribute_Horizontal_Spaced_triggered();
+    void on_actionDistribute_Vertical_Centered_triggered();
+    void on_actionDistribute_Vertical_Spaced_triggered();
+    void on_actionDistribute_Horizontally_triggered();
+    void on_actionDistribute_Vertically_triggered();
+    void on_actionMake_same_width_triggered();
+    void on_actionMake_same_height_triggered();
+    void on_actionMove_H_Together_triggered();
+    void on_actionMove_V_Together_triggered();
+    void on_actionMove_to_Upper_Left_triggered();
+    void on_actionMove_to_Upper_Right_triggered();
+    void on_actionMove_to_Lower_Left_triggered();
+    void on_actionMove_to_Lower_Right_triggered();
+    void on_actionMove_to_Page_Center_triggered();
+    void on_actionMove_to_Left_triggered();
+    void on_actionMove_to_Right_triggered();
+    void on_actionMove_to_Top_triggered();
+    void on_actionMove_to_Bottom_triggered();
+    void on_actionMove_to_Laser_Position_triggered();
+    void on_actionMove_Laser_to_Selection_Center_triggered();
+    void on_actionMove_Laser_to_Upper_Left_of_Selection_triggered();
+    void on_actionMove_Laser_to_Upper_Right_of_Selection_triggered();
+    void on_actionMove_Laser_to_Lower_Left_of_Selection_triggered();
+    void on_actionMove_Laser_to_Lower_Right_of_Selection_triggered();
+    void on_actionMove_Laser_to_Top_of_Selection_triggered();
+    void on_actionMove_Laser_to_Bottom_of_Selection_triggered();
+    void on_actionMove_Laser_to_Left_of_Selection_triggered();
+    void on_actionMove_Laser_to_Right_of_Selection_triggered();
+    void on_actionMove_Selection_triggered();
+    void on_actionFlip_Horizontal_triggered();
+    void on_actionFlip_Vertical_triggered();
+    void on_actionMirror_Across_Line_triggered();
+    void on_actionRotate_90_Clockwise_triggered();
+    void on_actionRotate_90_Counter_Clockwise_triggered();
+    void on_actionPush_forward_in_draw_order_triggered();
+    void on_actionPush_backward_in_draw_order_triggered();
+    void on_actionPush_to_front_triggered();
+    void on_actionPush_to_back_triggered();
+    void on_actionGroup_triggered();
+    void on_actionUngroup_triggered();
+    void on_actionBreak_apart_triggered();
+
+    void on_actionSelect_All_triggered();
+    void on_actionInvert_Selection_triggered();
+    void on_actionSelect_open_vectors_triggered();
+    void on_actionSelect_open_shapes_set_to_scan_triggered();
+    void on_actionSelect_Contained_Shapes_triggered();
+    void on_actionSelect_layer_vectors_triggered();
+    void on_actionSelect_shapes_smaller_than_selected_triggered();
+
+    void on_actionApply_Crop_Path_to_Image_triggered();
+    void on_actionRemove_Crop_from_Image_triggered();
+    void on_actionFlatten_Image_Crop_triggered();
+    void on_actionCrop_Image_triggered();
+    void on_actionRefresh_Image_triggered();
+    void on_actionReplace_Image_triggered();
+    void on_actionReplace_Image_To_Fit_triggered();
+    void on_actionConvert_to_Bitmap_triggered();
+    void on_actionMulti_Trace_triggered();
+
+    void on_actionEdit_Array_triggered();
+    void on_actionAdd_To_Array_triggered();
+    void on_actionRemove_From_Array_triggered();
+    void on_actionDuplicate_Array_triggered();
+    void on_actionFlatten_Array_triggered();
+    void on_actionExit_Array_triggered();
+
+    void on_ewEdit_customContextMenuRequested(const QPoint& pos);
+
+    void on_actionSet_First_Target_Position_triggered();
+    void on_actionSet_Second_Target_Position_triggered();
+    void on_actionAlign_Output_to_Targets_triggered(bool checked);
+    void on_actionAlign_Output_to_Targets_no_scaling_triggered(bool checked);
+    void on_actionReset_Print_Cut_triggered();
+    void on_actionPnCWizard_triggered();
+    void actionPnCWizard_closed(int result);
+    void on_actionPrint_and_Cut_triggered();
+
+    void on_actionEdit_BarCode_triggered();
+    void EditBarCode_CallBack(int result);
+    void on_actionOffset_triggered();
+    void actionOffset_closed(int result);
+    void on_actionCircularArray_triggered();
+    void actionCircularArray_closed(int result);
+    void on_actionGrid_Array_triggered();
+    void actionGrid_Array_closed(int result);
+    void on_actionResize_Slots_triggered();
+    void actionResize_Slots_closed(int result);
+    void on_actionCopy_Along_Path_triggered();
+    void on_actionAdjust_Image_triggered();
+    void on_actionTrace_Image_triggered();
+    void on_actionToggle_Side_Panels_triggered();
+    void on_actionCapture_Camera_Image_triggered();
+    void on_actionGenerate_Support_Data_triggered();
+    void on_actionImport_Bundle_triggered();
+    void on_actionExport_Bundle_triggered();
+    void on_actionExport_Vendor_Bundle_triggered();
+    void on_actionFocus_Test_triggered();
+    void on_actionInterval_Test_triggered();
+    void on_actionLens_Correction_Test_triggered();
+    void on_actionMaterial_Test_triggered();
+    void on_actionCamera_Chooser_triggered();
+    void on_actionAlignment_Tools_triggered();
+    void on_actionBoolean_Tools_triggered();
+    void on_actionClose_selected_shapes_with_tolerance_triggered();
+    void on_actionOptimize_selected_shapes_triggered();
+    void on_pbOptimizationSettings_clicked();
+    void on_action_ShowNotes_triggered();
+    void on_actionTest_QNumEntry_triggered();
+    // --- end of the editing commands ---
+
+public slots:
+    // --- Rotary set-up, continuous framing and the galvo rotary runner
+    // (MainWindowRotary.cpp) ---
+    // The gantry or the galvo set-up, by the current driver.
+    void on_actionRotary_Setup_triggered();
+
+public:
+    void SetRotaryMirror(bool on) override;
+    bool SetIgnoreExternalTriggers(bool ignore) override;
+    // The driver's rotary switch into the window's switch; with
+    // `applyMirror` the output mirroring follows the device setting.
+    void RefreshRotaryState(bool applyMirror);
+    // The frame road's end: once, or over and over in FrameContinuous when
+    // the driver can and the device's "ContinuousFrame" asks for it.
+    void FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power, bool fire);
+    // The job road's rotary branch on galvo drivers: the runner marks the
+    // built plan while the window leaves the board's inputs to it.
+    void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
+
+public slots:
+    // --- The device road: switching devices, adapting the window to the
+    // driver, the port box, the start-from box and the edit action states
+    // (MainWindowDevice, MainWindowAdapt, MainWindowPorts, MainWindowOrigin,
+    // MainWindowActionStates) ---
+    void on_cbDeviceList_currentIndexChanged(int index);
+    void on_cbDeviceList_customContextMenuRequested(const QPoint& pos);
+    void on_pbDevices_customContextMenuRequested(const QPoint& pos);
+    void on_cbSerialPort_currentIndexChanged(int index);
+    void on_cbSerialPort_customContextMenuRequested(const QPoint& pos);
+    void on_cbSerialPort_popupShown();
+    void on_cbCutOrigin_currentIndexChanged(int index);
+    // The port box's exclusion menu; connected by the menu itself.
+    void SerialExcludePort();
+    void SerialIncludePort();
+    void SerialShowExcluded();
+    void SerialHideExcluded();
+
+public:
+    void ApplyDockVisibility();
+    void SaveDockVisibility();
+    void StoreGalvoDefaultLayers(bool sendEvent);
+    // What a new driver shows, hides and relabels, and what no device
+    // leaves.
+    void ApplyDriverControls(Protocol* driver);
+    void ClearDriverControls();
+    void UpdateUIForProtocol(bool beginner);
+    bool RotaryBoxVisible();
+    bool CylinderBoxVisible();
+    // The file buttons name the driver's machine file format.
+    void ApplyMachineFileTexts();
+    void RefreshPortList();
+    // The entries of the port box's exclusion menu; none when it has none.
+    void FillPortMenu(QMenu* menu);
+    // Runs the device box for the device it shows, which reconnects it.
+    void ReselectDevice();
+    // Brings the rotary switch and, with `apply`, the output mirror in line
+    // with the driver.
+    void SyncRotaryOutput(bool apply);
+    void SaveWindowPrefs();
+    // A libusb device string as the port box shows it.
+    static QString UsbPortLabel(const QString& deviceString);
+    // The rotary switch and output follow the current driver.
+    bool rotaryOutputApplied = false;
+    // Set while the window fills or selects the device or port box.
+    bool rebuildingDeviceList = false;
+    // Framing fires the laser (the device's "LaserFrame_Enable").
+    bool frameWithLaser = false;
+    // --- end of the device road ---
+
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -437,6 +747,9 @@ public:
     void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place, Point2& offset);
     void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset, const Point2& point);
     void ImportUrls(const QMimeData* data, const Point2& point);
+    // Paste follows the system clipboard, also when another program
+    // fills it.
+    void FollowClipboard();
     QPoint menuPosition;
     bool pasteAtMenuPosition = false;
 
@@ -473,15 +786,11 @@ public:
         NoPortChosen,
     };
     StartBlock FindStartBlock();
-    // The rotary switch and output brought in line with the device.
-    void SyncRotaryOutput(bool apply);
-    bool rotaryOutputApplied = false;
 
-    // Profiles menu and device box.
+    // Profiles menu and device box (its handler is the device road's).
     void BuildProfilesMenu();
     void RebuildDeviceList(const QString& name);
     DeviceRecord* pendingDeviceImport = nullptr;
-    bool deviceBoxGuard = false;
 
 public slots:
     void runStartupChecks();
@@ -496,7 +805,6 @@ public slots:
     void on_actionDuplicate_triggered();
     void on_actionRemove_Backup_Path_triggered();
     void ProfileSelect_Triggered();
-    void on_cbDeviceList_currentIndexChanged(int index);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;

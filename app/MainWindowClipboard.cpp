@@ -197,6 +197,11 @@ void MainWindow::CopySelection()
     UpdateActionStates();
 }
 
+void MainWindow::FollowClipboard()
+{
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActionStates(); });
+}
+
 void MainWindow::Paste(bool atCursor, bool atMenuPosition)
 {
     EditWindow* canvas = ui->ewEdit;

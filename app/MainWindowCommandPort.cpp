@@ -80,36 +80,6 @@ MainWindow::StartBlock MainWindow::FindStartBlock()
     return StartBlock::None;
 }
 
-void MainWindow::SyncRotaryOutput(bool apply)
-{
-    bool rotaryOn = false;
-    bool mirror = false;
-    Protocol* driver = GetCurrentProtocol();
-    const AppPrefs* prefs = GetAppPrefs();
-    if (driver && driver->SupportsRotarySetup())
-    {
-        bool enabled = false;
-        rotaryOn = driver->IsRotaryEnabled(enabled) && enabled;
-        if (DeviceRecord* device = GetCurrentDevice())
-            device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror);
-        if (prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode)
-        {
-            const bool wasUpdating = updatingControls;
-            updatingControls = true;
-            ui->cbRotaryEnabled->setChecked(rotaryOn);
-            updatingControls = wasUpdating;
-        }
-    }
-    if (apply)
-    {
-        // The rotary output mirror: Y across the work area's height.
-        const bool on = mirror && rotaryOn;
-        const float height = GetAppGlobals().workspace.workAreaSize.y;
-        outputTransform = on ? QTransform(1.0, 0.0, 0.0, -1.0, 0.0, double(height)) : QTransform();
-        ui->lsLaserStatus->SetRotaryMirror(on);
-    }
-}
-
 void MainWindow::readCommandData()
 {
     if (!commandSocket)

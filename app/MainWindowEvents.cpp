@@ -252,6 +252,9 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
     case LaserEvent_RotateToolDone:
         SetTool(1);
         break;
+    case LaserEvent_SelectLayerShapes:
+        on_actionSelect_layer_vectors_triggered();
+        break;
     case LaserEvent_JobFinished:
     {
         bool play = false;

@@ -12,6 +12,7 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/OriginWidget.h"
@@ -68,6 +69,8 @@ void MainWindow::ApplyPreferences(bool force)
     ui->pbShowLaserPos->setChecked(prefs->ShowLaserPosition);
     // 4.
     SetStartFromMode(prefs->GetCutOrigin(), false);
+    // The port box's exclusions follow the preferences.
+    SerialPortList::SetExcludes(prefs->SerialPortExcludes);
     // 5. The interface font follows the languages and sizing commands.
     SetToolbarIconSize(prefs->HighDpiScaling ? prefs->ToolButtonSizeHDPI : prefs->ToolButtonSize);
     // 6, 7.
@@ -113,7 +116,9 @@ void MainWindow::PostPrefsSetup()
     RebuildDeviceList(DeviceNameArgument(GetShellSeams().arguments()));
 
     RefreshStartFromBox();
-    if (const AppPrefs* prefs = GetAppPrefs())
+    const AppPrefs* prefs = GetAppPrefs();
+    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    if (prefs)
         ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
 }
 

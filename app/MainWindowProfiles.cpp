@@ -69,7 +69,7 @@ void MainWindow::RebuildDeviceList(const QString& name)
 {
     AppPrefs* prefs = GetAppPrefs();
     QDeviceComboBox* box = ui->cbDeviceList;
-    deviceBoxGuard = true;
+    rebuildingDeviceList = true;
     // Records whose type has no driver stay in the list (and the saved
     // file); they only get no entry in the box.
     if (prefs)
@@ -85,7 +85,7 @@ void MainWindow::RebuildDeviceList(const QString& name)
             box->setCurrentIndex(index);
         }
     }
-    deviceBoxGuard = false;
+    rebuildingDeviceList = false;
     // The selected device is made current even when it already was.
     on_cbDeviceList_currentIndexChanged(box->currentIndex());
 
@@ -106,29 +106,4 @@ void MainWindow::RebuildDeviceList(const QString& name)
             ShowSuccessMessage(tr("Device Profile Imported"), text, false, false, this);
     }
     pendingDeviceImport = nullptr;
-}
-
-void MainWindow::on_cbDeviceList_currentIndexChanged(int index)
-{
-    if (deviceBoxGuard)
-        return;
-    // The rest of the switch (docks, the material library, the port box by
-    // connection kind, the camera) is the device road's.
-    SetDevice(nullptr, QString(), false);
-    LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
-    AppPrefs* prefs = GetAppPrefs();
-    bool ok = false;
-    const int listIndex = index >= 0 ? ui->cbDeviceList->itemData(index, Qt::UserRole).toInt(&ok) : -1;
-    if (!prefs || !ok || listIndex < 0 || listIndex >= prefs->DeviceList.size())
-    {
-        UpdateWindowTitle(true);
-        return;
-    }
-    DeviceRecord* device = prefs->DeviceList[listIndex];
-    SetDevice(device, QString(), false);
-    UpdateWindowTitle(true);
-    QString port;
-    device->GetSettingString(QLatin1StringView("CommPort"), port);
-    if (port.isEmpty())
-        SetDevice(device, QString(), true);
 }

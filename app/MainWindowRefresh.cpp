@@ -1,7 +1,6 @@
-// Refreshes of the window that other commands ask for: title, undo labels,
-// unit labels, the start-from box. Those whose parts of the window are not
-// built yet (action states, the layer list, the mode indicators) do nothing
-// until then.
+// Refreshes of the window that other commands ask for: title, undo labels.
+// Those whose parts of the window are not built yet (the layer list, the
+// mode indicators) do nothing until then.
 
 #include "app/MainWindow.h"
 
@@ -29,17 +28,6 @@
 #include <QPushButton>
 
 #include <cmath>
-
-namespace
-{
-// Sets a display-unit box only when it differs noticeably, so re-applying
-// the same units emits nothing.
-void SetIfDifferent(QDoubleSpinBox* box, double value)
-{
-    if (std::abs(box->value() - value) > 0.0001)
-        box->setValue(value);
-}
-} // namespace
 
 void MainWindow::UpdateWindowTitle(bool force)
 {
@@ -83,46 +71,6 @@ void MainWindow::UpdateUndoRedoActions()
     ui->actionRedo->setEnabled(stack->CanRedo());
 }
 
-void MainWindow::UpdateUnitLabels()
-{
-    const bool wasUpdating = updatingControls;
-    updatingControls = true;
-    const Units& units = GetAppGlobals().units;
-    const AppPrefs* prefs = GetAppPrefs();
-    const int designSystem = prefs ? prefs->GetDefaultUnits() : 0;
-    const bool designInches = designSystem >= 2;
-    unitsButton->setText(designInches ? QStringLiteral("in") : QStringLiteral("mm"));
-
-    const double f = double(units.lengthFactor);
-    // Heights: 0.1 mm steps stay visible as 0.0001 in.
-    const int heightDecimals = units.IsInches() ? 4 : 1;
-    for (QDoubleSpinBox* box : {ui->sbSupportHeight, ui->sbMaterialHeight})
-    {
-        const QSignalBlocker block(box);
-        const double maximum = box == ui->sbSupportHeight ? 50.0 : 300.0;
-        box->setDecimals(heightDecimals);
-        box->setRange(0.0, maximum * f);
-        box->setSingleStep(0.1 * f);
-    }
-    const bool metricInterval = units.system == 4 || units.system == 5 || !units.IsInches();
-    ui->sbInterval->setUnits(metricInterval ? QNumEntry::Millimetres : QNumEntry::Inches);
-    ui->lblInterval->setText(metricInterval ? tr("Interval (mm)")
-                                            : tr("Interval (%1)").arg(units.lengthAbbrev));
-    const int designUnits = designInches ? QNumEntry::Inches : QNumEntry::Millimetres;
-    radiusEntry->setUnits(designUnits);
-    sizeBox->setUnits(designUnits);
-    positionBox->setUnits(designUnits);
-    ui->lblSpeed->setText(tr("Speed (%1)").arg(units.shortSpeedName));
-    ui->lblSupportHeight->setText(tr("Support (%1)").arg(units.lengthAbbrev));
-    ui->lblMaterialHeight->setText(tr("Material (%1)").arg(units.lengthAbbrev));
-
-    if (AppPrefs* writable = GetAppPrefs())
-        SetIfDifferent(ui->sbSupportHeight, double(writable->GetSupportHeight()) * f);
-    const Project* project = GetCurrentProject();
-    SetIfDifferent(ui->sbMaterialHeight, project ? double(project->materialHeight) * f : 0.0);
-    updatingControls = wasUpdating;
-}
-
 void MainWindow::SaveViewValues()
 {
     AppPrefs* prefs = GetAppPrefs();
@@ -142,69 +90,13 @@ void MainWindow::SaveViewValues()
     }
 }
 
-void MainWindow::RefreshStartFromBox()
-{
-    Project* project = GetCurrentProject();
-    if (!project)
-        return;
-    const bool wasUpdating = updatingControls;
-    updatingControls = true;
-    QComboBox* box = ui->cbCutOrigin;
-    box->blockSignals(true);
-    box->setEnabled(true);
-    box->clear();
-    if (Protocol* driver = GetCurrentProtocol())
-    {
-        const bool controllerSetting = driver->SupportsControllerOrigin();
-        if (controllerSetting)
-        {
-            project->uiPrefs.CutOrigin = 3;
-            box->addItem(tr("Controller Setting"), 3);
-            box->setCurrentIndex(0);
-            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        }
-        if (!driver->SupportsStartFromChoice())
-        {
-            if (!controllerSetting)
-            {
-                box->addItem(tr("Absolute Coords"), 2);
-                box->setCurrentIndex(box->count() - 1);
-                box->setEnabled(false);
-                project->uiPrefs.CutOrigin = 2;
-            }
-        }
-        else
-        {
-            const QString texts[3] = {tr("Current Position"), tr("User Origin"), tr("Absolute Coords")};
-            for (int mode = 0; mode < 3; ++mode)
-            {
-                box->addItem(texts[mode], mode);
-                if (mode == project->uiPrefs.CutOrigin)
-                    box->setCurrentIndex(box->count() - 1);
-            }
-        }
-    }
-    box->blockSignals(false);
-    ui->owJobOrigin->setEnabled(project->uiPrefs.CutOrigin != 2);
-    ui->owJobOrigin->SetOrigin(ALIGN_H(project->uiPrefs.AlignH), ALIGN_V(project->uiPrefs.AlignV));
-    ui->cbSelectionOrigin->setEnabled(GetStartFromMode() != 2 && ui->cbCutSelected->isChecked());
-    updatingControls = wasUpdating;
-    LaserEvent::Send(LaserEvent_Repaint);
-}
-
 // --- not built yet ---
-
-void MainWindow::UpdateActionStates() {}
 
 void MainWindow::RefreshCutSettingsList() {}
 
 void MainWindow::RefreshCutSettingRow(CutSetting*) {}
 
 void MainWindow::SelectFirstCutSettingRow() {}
-
-void MainWindow::UpdateModeIndicators() {}
-
-void MainWindow::ValidatePrintAndCutTargets() {}
 
 void MainWindow::OutputJob(int action)
 {
@@ -229,8 +121,6 @@ void MainWindow::f3_action_triggered() {}
 
 void MainWindow::f4_action_triggered() {}
 
-void MainWindow::action_selectNext() {}
-
 void MainWindow::action_selectPrev() {}
 
 void MainWindow::OpenRecentProject() {}
@@ -241,14 +131,4 @@ void MainWindow::EnableRedLight_StateChanged(int state)
         driver->SetRedLight(state == Qt::Checked);
 }
 
-void MainWindow::JobOriginChanged(ALIGN_H, ALIGN_V) {}
-
-void MainWindow::EditOriginChanged(ALIGN_H, ALIGN_V) {}
-
 void MainWindow::QuickCutTabMoved(int, int) {}
-
-void MainWindow::InvertSelection() {}
-
-void MainWindow::PushForwardInDrawOrder() {}
-
-void MainWindow::PushBackwardInDrawOrder() {}

@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <utility>
+
 namespace
 {
 // The tool-button check marks: each action with the tool it stands for.
@@ -375,6 +377,7 @@ void MainWindow::SwitchUnits()
     const int current = prefs->GetDefaultUnits();
     const int system = current >= 0 && current <= 5 ? next[current] : 0;
     units.SetUnits(system);
+    GetAppGlobals().designUnits.SetUnits(system);
     prefs->SetDefaultUnits(system);
     UpdateUnitLabels();
     LaserEvent::Send(LaserEvent_Repaint);
@@ -438,6 +441,7 @@ bool MainWindow::ShowModeless(QDialog* dialog, const QList<QWidget*>& keepEnable
         return false;
     modelessDialog = dialog;
     modelessCallback = callback;
+    modelessClosedFunction = nullptr;
     connect(dialog, &QDialog::finished, this, &MainWindow::modeless_closed);
     for (QObject* child : children())
     {
@@ -469,6 +473,9 @@ void MainWindow::modeless_closed(int result)
     }
     if (modelessCallback)
         (this->*modelessCallback)(result);
+    // The closing of a tool's own editor (the bar-code tool's).
+    if (auto closed = std::exchange(modelessClosedFunction, nullptr))
+        closed(result);
     QDialog* dialog = modelessDialog;
     modelessDialog = nullptr;
     modelessCallback = nullptr;

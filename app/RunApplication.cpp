@@ -16,6 +16,7 @@
 #include "CoreGui/foundation/HighResTimer.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/SystemIntegration.h"
+#include "CoreGui/foundation/VendorBranding.h"
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/Profiles.h"
@@ -158,6 +159,7 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     Progress("Timer functions linked");
 
     const QString partner = PartnerBrandName();
+    SetVendorBranding(partner);
     // Without an applied theme the splash is dark only for a known dark scheme.
     const bool darkSplash =
         theme.IsApplied() ? theme.GetColorScheme() == 1 : PlatformColorScheme() == ColorScheme_Dark;

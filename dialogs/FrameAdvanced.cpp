@@ -16,6 +16,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/undo/UndoNode.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "dialogs/ArrowKeyHandler.h"
 #include "dialogs/RunClock.h"
 #include "laser/galvo/Protocol_Galvo.h"
 
@@ -236,6 +237,14 @@ FrameAdvanced::FrameAdvanced(QWidget* parent) : QDialog(parent), form(std::make_
     form->pbPause->setEnabled(false);
     form->pbStop->setEnabled(false);
     UpdateCounter();
+    // Arrow keys on the buttons and switches nudge the job; on the tool-
+    // layer switch and the two number boxes they keep their usual meaning.
+    arrowKeys = new ArrowKeyHandler(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form->pbCFrame, form->pbFrame, form->pbOFrame, form->pbPause, form->pbStart, form->pbStop,
+             form->cbIndividually, form->cbOutsideOnly, form->cbImageBounds, form->cbContinuous, form->cbRepeat,
+             form->cbStopAt, form->pbResetCounter, form->buttonBox->button(QDialogButtonBox::Close)})
+        w->installEventFilter(arrowKeys);
     // A dialog opened inside a run of several jobs leaves the run's
     // suppression as it found it.
     previousSuppress = SuppressGalvoJobFinished.exchange(true);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ArrowKeyHandler;
 class CutBuilder;
 class Protocol;
 class QKeyEvent;
@@ -53,6 +54,9 @@ public:
     void UpdateModeStatus();
     void UpdateCounter();
     void DiscardJobPlan();
+    // One keyboard nudge: moves the job by `delta` (mm) and gives it the new
+    // uniform scale and rotation (radians), within what SetOptions allows.
+    void ApplyTransform(const Point2& delta, float newScale, float newRotation);
 
     // The outline computation.
     void ComputeFramingPaths();
@@ -98,6 +102,9 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // The nudge keys: arrows move, Page Up / Down scale, comma and period
+    // rotate (steps by the modifier keys held), F1 steps the mode.
+    void keyPressEvent(QKeyEvent* event) override;
 
     // The frame loop's state, and the nudge transform that the keyboard
     // nudges change.
@@ -156,6 +163,7 @@ private:
     bool ImageBoundsChecked() const;
 
     std::unique_ptr<FrameAdvancedForm> form;
+    ArrowKeyHandler* arrowKeys = nullptr; // child of the dialog
     bool previousSuppress = false;
     bool lastStartInput = false;
     QList<CutBuilder*> retiredPlans;

@@ -2,6 +2,7 @@
 
 #include "ui_TraceImageDialog.h"
 
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "widgets/SwitchStyle.h"
 
@@ -15,7 +16,20 @@ TraceImageDialog::TraceImageDialog(QWidget* parent)
         ApplySwitchStyle(box);
 }
 
-TraceImageDialog::~TraceImageDialog() = default;
+TraceImageDialog::~TraceImageDialog()
+{
+    qDeleteAll(tracedPaths);
+}
+
+bool TraceImageDialog::DeleteSource() const
+{
+    return ui->cbDeleteImageAfterTrace->isChecked();
+}
+
+void TraceImageDialog::SetDeleteSource(bool on)
+{
+    ui->cbDeleteImageAfterTrace->setChecked(on);
+}
 
 void TraceImageDialog::keyPressEvent(QKeyEvent* event)
 {

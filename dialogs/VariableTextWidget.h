@@ -16,4 +16,6 @@ public:
     }
 
     void Retranslate() { setWindowTitle(tr("Variable Text")); }
+    // Re-reads the variable-text settings; nothing to show yet.
+    void UpdateFromState() {}
 };

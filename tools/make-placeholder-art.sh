@@ -223,6 +223,35 @@ def tone(path, parts):
 tone(sys.argv[1] + "/JobCompleted.wav", [(660, 0.15), (880, 0.25)])
 tone(sys.argv[1] + "/TransferError.wav", [(180, 0.4)])
 PY
+# Rotary set-up and rotary marking: the set-up's icon, the slice-frame
+# button, the chuck and roller pictures (192 x 192; the partner's variants
+# in its own colour) and the galvo set-up's axis pictures (96 x 96).
+icon "$RES/icons/rotate-rotary.png" -fill "#95A5A6" -draw "rectangle 20,44 108,84" \
+    -fill none -stroke "#2C3E50" -strokewidth 8 -draw "arc 34,22 94,106 200,500" \
+    -stroke none -fill "#2C3E50" -draw "polygon 20,56 44,44 40,72"
+icon "$RES/icons/square-dashed-rounded-128.png" -fill none -stroke "#2C3E50" -strokewidth 10 \
+    -draw "stroke-dasharray 18 12 roundrectangle 14,14 114,114 20,20"
+rotarytype() { # out, chuck|roller, accent
+    if [ "$2" = chuck ]; then
+        convert -size 192x192 xc:none -stroke none -fill "$3" -draw "rectangle 10,70 50,130" \
+            -draw "polygon 50,78 66,84 66,116 50,122" -fill "#BDC3C7" -draw "rectangle 66,88 180,112" \
+            -fill "#7F8C8D" -draw "ellipse 180,100 6,12 0,360" -depth 8 -define png:color-type=6 "$1"
+    else
+        convert -size 192x192 xc:none -stroke none -fill "$3" -draw "circle 60,150 60,126" \
+            -draw "circle 132,150 132,126" -fill "#BDC3C7" -draw "circle 96,96 96,50" \
+            -depth 8 -define png:color-type=6 "$1"
+    fi
+}
+rotarytype "$RES/graphics/ChuckRotary.png" chuck "#2C3E50"
+rotarytype "$RES/graphics/RollerRotary.png" roller "#2C3E50"
+rotarytype "$RES/graphics/ChuckRotary-Carva.png" chuck "#D35400"
+rotarytype "$RES/graphics/RollerRotary-Carva.png" roller "#D35400"
+convert -size 96x96 xc:none -fill "#BDC3C7" -draw "rectangle 8,36 88,60" -fill none -stroke "#E74C3C" \
+    -strokewidth 4 -draw "ellipse 48,48 10,28 0,360" -stroke none -fill "#2C3E50" \
+    -font "$FONT" -pointsize 22 -annotate +70+26 "X" -depth 8 -define png:color-type=6 "$RES/graphics/RotaryAxisX.png"
+convert -size 96x96 xc:none -fill "#BDC3C7" -draw "rectangle 36,8 60,88" -fill none -stroke "#E74C3C" \
+    -strokewidth 4 -draw "ellipse 48,48 28,10 0,360" -stroke none -fill "#2C3E50" \
+    -font "$FONT" -pointsize 22 -annotate +68+30 "Y" -depth 8 -define png:color-type=6 "$RES/graphics/RotaryAxisY.png"
 # Camera pictures: the ten control tabs (128 x 128: a dark disc with the
 # control's mark), the camera chooser's window icon and the two mounting
 # pictures of the mounting question (192 x 192).

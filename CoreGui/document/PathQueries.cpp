@@ -865,3 +865,95 @@ bool PathShape::EdgeFacesNegY(PathShape* outline, qint32 prim)
 {
     return EdgeFaces(outline, prim, false, 0.0f, EdgeStep);
 }
+
+// --- overlap of two outlines ---
+
+namespace
+{
+// The world polyline of every primitive, flattened at `tolerance`.
+QList<QPair<Point2, Point2>> WorldSegments(const PathShape* path, float tolerance)
+{
+    QList<QPair<Point2, Point2>> segments;
+    const XForm world = path->GetWorldTransform();
+    CurvePointList points;
+    for (qsizetype k = 0; k < path->PrimCount(); ++k)
+    {
+        const PathPrim& prim = path->Prim(k);
+        if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() ||
+            prim.end >= path->VertexCount())
+            continue;
+        const PathVertex& a = path->Vertex(prim.start);
+        const PathVertex& b = path->Vertex(prim.end);
+        const Point2 p0 = world.Map(a.Pos());
+        const Point2 p3 = world.Map(b.Pos());
+        if (!prim.IsBezier())
+        {
+            segments.append({p0, p3});
+            continue;
+        }
+        points.clear();
+        points.append(p0);
+        FlattenBezier(p0, world.Map(a.OutHandle()), world.Map(b.InHandle()), p3, tolerance, points);
+        if (points.last() != p3)
+            points.append(p3);
+        for (qsizetype i = 1; i < points.size(); ++i)
+            segments.append({points.at(i - 1), points.at(i)});
+    }
+    return segments;
+}
+
+double Cross(const Point2& o, const Point2& a, const Point2& b)
+{
+    return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+bool OnSegment(const Point2& p, const Point2& a, const Point2& b)
+{
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+// Crossing or touching, end points and collinear overlaps included.
+bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, const Point2& d)
+{
+    const double d1 = Cross(c, d, a);
+    const double d2 = Cross(c, d, b);
+    const double d3 = Cross(a, b, c);
+    const double d4 = Cross(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return (d1 == 0 && OnSegment(a, c, d)) || (d2 == 0 && OnSegment(b, c, d)) ||
+           (d3 == 0 && OnSegment(c, a, b)) || (d4 == 0 && OnSegment(d, a, b));
+}
+} // namespace
+
+bool PathShape::Overlaps(PathShape* other, float tolerance)
+{
+    if (!other || PrimCount() == 0 || other->PrimCount() == 0)
+        return false;
+    if (!GetBounds().Intersects(other->GetBounds(), tolerance))
+        return false;
+    // Inside: a point of one within the other (points on the edge count).
+    const Point2 otherPoint = other->GetWorldTransform().Map(other->Vertex(other->Prim(0).start).Pos());
+    if (ContainsPoint(otherPoint))
+        return true;
+    const Point2 ownPoint = GetWorldTransform().Map(Vertex(Prim(0).start).Pos());
+    if (other->ContainsPoint(ownPoint))
+        return true;
+    const float flatness = tolerance > 0.0f ? tolerance : 0.01f;
+    const QList<QPair<Point2, Point2>> mine = WorldSegments(this, flatness);
+    const QList<QPair<Point2, Point2>> theirs = WorldSegments(other, flatness);
+    for (const auto& a : mine)
+    {
+        const Rect2 boxA = Rect2::FromCorners(a.first.x, a.first.y, a.second.x, a.second.y);
+        for (const auto& b : theirs)
+        {
+            const Rect2 boxB = Rect2::FromCorners(b.first.x, b.first.y, b.second.x, b.second.y);
+            if (!boxA.Intersects(boxB, 0.0001f))
+                continue;
+            if (SegmentsMeet(a.first, a.second, b.first, b.second))
+                return true;
+        }
+    }
+    return false;
+}

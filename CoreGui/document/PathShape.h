@@ -169,6 +169,9 @@ public:
     // Same primitives within `tolerance`, in either direction and from any
     // starting primitive.
     bool IsDuplicateOf(PathShape* other, float tolerance);
+    // The outlines, flattened at `tolerance`, cross or touch, or one lies
+    // within the other.
+    bool Overlaps(PathShape* other, float tolerance);
     // Whether edge `prim` of an outline bounds it on that side (its inside
     // lies the other way); every edge of an open outline does.
     static bool EdgeFacesPosX(PathShape* outline, qint32 prim);

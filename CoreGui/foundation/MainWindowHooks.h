@@ -148,6 +148,23 @@ public:
     virtual bool AdvanceLayerStepValues() { return false; }
     // Some output layer has a sub-layer with a per-pass step value.
     virtual bool AnyOutputLayerHasStepValue() { return false; }
+
+    // --- Rotary set-up and galvo rotary marking. A window without them
+    // mirrors nothing, keeps no variable text and polls no board inputs. ---
+    // On: all output is flipped vertically about the work-area height for
+    // the rotary; off: the output transform is the identity again.
+    virtual void SetRotaryMirror(bool on) { (void)on; }
+    // After a run: true when the design has variable text on an output
+    // layer (with auto-advance on, the counter steps on as well).
+    virtual bool AdvanceVariableText() { return false; }
+    // While set, the window's board poll leaves the start and frame inputs
+    // to the run dialog that polls them. Answers the previous value.
+    virtual bool SetIgnoreExternalTriggers(bool ignore)
+    {
+        (void)ignore;
+        return false;
+    }
+
     // --- The editing tools (fillet, scissor, rotate, shape maker). The
     // defaults stand for a window without these controls.
 

@@ -25,10 +25,15 @@ void PrintAndCutTargets::SetTarget(int index, Shape* shape)
     target.centre = target.bounds.Center();
 }
 
-void PrintAndCutTargets::Reset()
+void PrintAndCutTargets::Clear()
 {
     first = PrintAndCutTarget();
     second = PrintAndCutTarget();
+}
+
+void PrintAndCutTargets::Reset()
+{
+    Clear();
     if (setActionsChecked)
         setActionsChecked(false, false);
     if (refreshIndicators)

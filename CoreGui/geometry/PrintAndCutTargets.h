@@ -15,6 +15,9 @@ struct PrintAndCutTarget
     Rect2 bounds;
     Point2 centre;
     bool valid = false;
+    // Where the laser head stood when the target was set (the process offset
+    // taken off), the point the design's centre must land on.
+    Point2 actual;
 };
 
 // The two targets of print and cut, one record for the process. A target is
@@ -29,6 +32,9 @@ public:
     // Both targets cleared, both set-target actions unchecked, the
     // indicators refreshed and a repaint asked for.
     void Reset();
+    // Both targets back to nothing (no shape, zero places, not valid),
+    // without telling anyone.
+    void Clear();
     // Withdraws both targets as soon as either stops being valid.
     void Validate();
 

@@ -216,6 +216,9 @@ public:
     virtual bool SupportsFeedDelay() { return false; }
     virtual bool SupportsRotarySetup() { return true; }
     virtual bool ReadsRotaryFromController() { return false; }
+    // The rotary axis comes from the driver's own profile, not from the
+    // set-up's axis choice.
+    virtual bool UsesCustomRotaryAxis() { return false; }
     virtual bool LoadRotarySettings(bool& /*enabled*/, qint32& /*axis*/, float& /*steps*/,
                                     float& /*diameter*/)
     {
@@ -240,7 +243,8 @@ public:
     {
         return false;
     }
-    virtual bool IsExternalAxisIdle() { return false; }
+    // A driver without external axes has none moving.
+    virtual bool IsExternalAxisIdle() { return true; }
     virtual bool LoadExternalAxisSettings(GalvoAxisSettings& /*settings*/, qint32 /*axis*/)
     {
         return false;
@@ -292,6 +296,8 @@ public:
         return false;
     }
     virtual bool SupportsContinuousFrame() { return false; }
+    // The ordinary rubber-band frame is left out: the driver frames with
+    // its own loop.
     virtual bool UsesGalvoFraming() { return false; }
     virtual void StartGalvoFrame() {}
     // The guide-beam outline of a galvo marker: a point with negative x is a

@@ -154,17 +154,24 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
         state.nearlyStraightCurve = IsNearlyStraightCurve(last);
     }
 
-    // Arrays.
+    // Arrays, walked in selection order: a free shape clears the flag, a
+    // shape of an array already met sets it again while only one array was
+    // met, a second array clears it. So the shape selected last decides
+    // whether a few free shapes picked before the array's members count.
     QSet<const ArrayShape*> arrays;
     for (const Shape* shape : selection)
     {
-        if (shape->ownerArray)
-            arrays.insert(shape->ownerArray);
-        else
+        if (!shape->ownerArray)
             state.oneArray = false;
+        else if (arrays.contains(shape->ownerArray))
+            state.oneArray = arrays.size() == 1;
+        else
+        {
+            if (!arrays.isEmpty())
+                state.oneArray = false;
+            arrays.insert(shape->ownerArray);
+        }
     }
-    if (arrays.size() > 1)
-        state.oneArray = false;
     state.arrayCount = qint32(arrays.size());
 
     // Locks, kinds and outlines.

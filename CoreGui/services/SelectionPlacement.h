@@ -23,7 +23,9 @@ struct SelectionState
     // The last shape is a path of one cubic within 0.25 mm of its chord at
     // t = 0.25, 0.5 and 0.75.
     bool nearlyStraightCurve = false;
-    // Every shape is a source of one and the same virtual array.
+    // The selection lies in one virtual array: walked in selection order, a
+    // free shape clears it, a further member of the one array met so far
+    // sets it again, a second array clears it (true for an empty selection).
     bool oneArray = true;
     // Each shape is locked or a text that follows another shape.
     bool allImmovable = true;

@@ -258,6 +258,7 @@ bool AppPrefs::FromJson(const QJsonObject& obj)
     if (!ReadPrefInt(obj, K("units"), units))
         units = 0;
     GetAppGlobals().units.SetUnits(units);
+    GetAppGlobals().designUnits.SetUnits(units);
 
     const QJsonValue legacyLayers = obj.value(K("LoadDefaultLayers"));
     if (!legacyLayers.isUndefined() && !legacyLayers.isNull())

@@ -429,7 +429,13 @@ void UndoDeleteListOfShapes::Undo()
 // --- UndoImportShape ---
 
 UndoImportShape::UndoImportShape(const QList<Shape*>& shapes, const QString& name, ArrayShape* parentArray)
-    : m_shapes(shapes), m_name(name), m_parentArray(parentArray)
+    : UndoImportShape(shapes, name, parentArray, nullptr)
+{
+}
+
+UndoImportShape::UndoImportShape(const QList<Shape*>& shapes, const QString& name, ArrayShape* parentArray,
+                                 GroupShape* parentGroup)
+    : m_shapes(shapes), m_name(name), m_parentArray(parentArray), m_parentGroup(parentGroup)
 {
     m_shapes.removeAll(nullptr);
     for (Shape* shape : std::as_const(m_shapes))
@@ -460,7 +466,15 @@ void UndoImportShape::CollectLinkPairs(Shape* shape)
 void UndoImportShape::Redo()
 {
     Project* doc = GetCurrentProject();
-    if (doc)
+    if (m_parentGroup)
+    {
+        for (Shape* shape : std::as_const(m_shapes))
+        {
+            m_parentGroup->AddChild(shape, true);
+            shape->UpdateLayerRefs(+1);
+        }
+    }
+    else if (doc)
         for (Shape* shape : std::as_const(m_shapes))
             doc->AppendShape(shape, true);
     if (m_parentArray)
@@ -488,7 +502,12 @@ void UndoImportShape::Undo()
             m_parentArray->RemoveSource(shape, true);
             shape->ownerArray = nullptr;
         }
-        if (doc)
+        if (m_parentGroup)
+        {
+            m_parentGroup->RemoveChild(shape, true);
+            shape->UpdateLayerRefs(-1);
+        }
+        else if (doc)
             doc->RemoveShape(shape, true);
     }
     m_ownsShapes = true;

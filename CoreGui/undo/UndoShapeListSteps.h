@@ -121,6 +121,10 @@ class UndoImportShape : public UndoNode
 public:
     UndoImportShape(const QList<Shape*>& shapes, const QString& name, ArrayShape* parentArray);
     UndoImportShape(Shape* shape, const QString& name, ArrayShape* parentArray);
+    // Into a group of the document instead of the top level: the shapes
+    // become its last children (their transforms are the group's frame).
+    UndoImportShape(const QList<Shape*>& shapes, const QString& name, ArrayShape* parentArray,
+                    GroupShape* parentGroup);
     ~UndoImportShape() override;
 
     QString GetName() const override { return m_name; }
@@ -135,6 +139,7 @@ private:
     QString m_name;
     QList<QPair<Shape*, Shape*>> m_linkPairs; // (user, used shape)
     ArrayShape* m_parentArray;
+    GroupShape* m_parentGroup = nullptr;
 };
 
 // Copies of shapes, added at the front and selected; links among the

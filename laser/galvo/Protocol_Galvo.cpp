@@ -55,6 +55,49 @@ AxisKeys ExternalKeys(qint32 index)
 }
 } // namespace
 
+bool Protocol_Galvo::LoadRotarySettings(bool& enabled, qint32& axis, float& steps, float& diameter)
+{
+    if (!device)
+        return false;
+    enabled = false;
+    axis = 1;
+    steps = 360.0f;
+    diameter = 50.0f;
+    ReadDeviceSetting(*device, "rotaryMode", enabled);
+    ReadDeviceSetting(*device, "rotaryAxis", axis);
+    ReadDeviceSetting(*device, "rotarySteps", steps);
+    ReadDeviceSetting(*device, "rotaryDiameter", diameter);
+    return true;
+}
+
+bool Protocol_Galvo::SaveRotarySettings(bool enabled, qint32 axis, float steps, float diameter)
+{
+    if (!device)
+        return false;
+    WriteDeviceSetting(*device, "rotaryMode", enabled);
+    WriteDeviceSetting(*device, "rotaryAxis", axis);
+    WriteDeviceSetting(*device, "rotarySteps", steps);
+    WriteDeviceSetting(*device, "rotaryDiameter", diameter);
+    return true;
+}
+
+bool Protocol_Galvo::IsRotaryEnabled(bool& enabled)
+{
+    if (!device)
+        return false;
+    enabled = false;
+    ReadDeviceSetting(*device, "rotaryMode", enabled);
+    return true;
+}
+
+bool Protocol_Galvo::SetRotaryEnabled(bool enabled)
+{
+    if (!device)
+        return false;
+    WriteDeviceSetting(*device, "rotaryMode", enabled);
+    return true;
+}
+
 bool Protocol_Galvo::LoadGalvoRotarySettings(GalvoRotarySettings& r)
 {
     if (!device)

@@ -45,10 +45,13 @@ public:
     bool SupportsUserOrigin() override { return true; }
     bool SupportsGoToOrigin() override { return true; }
     bool SupportsFrame() override { return true; }
+    bool UsesGalvoFraming() override { return true; }
     bool SupportsExternalAxis() override { return true; }
     bool SupportsMachineFile() override { return false; }
     bool SupportsLaserType(qint32 kind) override { return kind == 0 || kind == 1; }
     bool IsUVLaserSource() override { return IsUVLaser(); }
+    // A UV source ("Laser_Type" 2) takes its pulse width in hundredths.
+    bool UsesFinePulseWidth() override { return IsUVLaser(); }
     bool IsUVLaser() const { return CommonSettings().laserType == Galvo::Laser_UV; }
     bool SupportsRedLight() const { return !IsUVLaser(); }
     bool SupportsSecondLaser() const { return CommonSettings().laser2Bit >= 0; }
@@ -65,6 +68,17 @@ public:
         return Send_Started;
     }
 
+    // The rotary axis is galvo X (0) or Y (1) wrapped around the object,
+    // driven in motor steps.
+    bool SupportsRotaryAxis(qint32 axis) override { return axis == 0 || axis == 1; }
+    qint32 GetRotaryAxisUnits(qint32 /*axis*/) override { return 2; }
+    // The rotary switch and the gantry-style values in the device settings
+    // ("rotaryMode", "rotaryAxis", "rotarySteps", "rotaryDiameter"); false
+    // without a device record.
+    bool LoadRotarySettings(bool& enabled, qint32& axis, float& steps, float& diameter) override;
+    bool SaveRotarySettings(bool enabled, qint32 axis, float steps, float diameter) override;
+    bool IsRotaryEnabled(bool& enabled) override;
+    bool SetRotaryEnabled(bool enabled) override;
     // Rotary and external axes in the device settings; false without a
     // device record. External axes are 0 and 1.
     bool LoadGalvoRotarySettings(GalvoRotarySettings& settings) override;

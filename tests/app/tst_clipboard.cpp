@@ -18,6 +18,7 @@
 #include "support/ProjectFixtures.h"
 #include "support/ScriptedBoxes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -400,6 +401,26 @@ private slots:
         QDragEnterEvent withFiles(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.window.get(), &withFiles);
         QVERIFY(withFiles.isAccepted());
+    }
+
+    // Paste is offered as soon as the system clipboard holds something it
+    // takes, whoever put it there, and withdrawn when it is emptied.
+    void pasteFollowsTheClipboard()
+    {
+        SandboxedWindow w;
+        GetAppPrefs()->UseSystemClipboard = true;
+        QAction* paste = w.window->ui->actionPaste;
+        w.window->UpdateActionStates();
+        QVERIFY(!paste->isEnabled());
+        SetClipboardText(QStringLiteral("from another program"));
+        QVERIFY(paste->isEnabled());
+        QVERIFY(w.window->ui->actionPaste_in_place->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(!paste->isEnabled());
+        auto* shapes = new QMimeData();
+        shapes->setData(QStringLiteral("Kerfwerks/shapeList"), QByteArray("<KerfwerksShapes/>"));
+        QGuiApplication::clipboard()->setMimeData(shapes);
+        QVERIFY(paste->isEnabled());
     }
 };
 

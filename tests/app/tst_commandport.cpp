@@ -379,8 +379,8 @@ private slots:
         w.window->readCommandData();
         QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
         QVERIFY(w.window->rotaryOutputApplied);
-        // Y mirrored across the work area's height.
-        const float height = GetAppGlobals().workspace.workAreaSize.y;
+        // Y mirrored across the bed height.
+        const float height = GetAppGlobals().workspace.bedSize.y;
         QCOMPARE(w.window->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // The next sync is skipped: a changed setting is not applied.
         GetCurrentDevice()->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);

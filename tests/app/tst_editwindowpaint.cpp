@@ -282,8 +282,8 @@ private slots:
     {
         CanvasRig rig;
         PrintAndCutTargets& targets = GetPrintAndCutTargets();
-        targets.first = PrintAndCutTarget{nullptr, Rect2(90, 190, 20, 20), Point2(100, 200), true};
-        targets.second = PrintAndCutTarget{nullptr, Rect2(290, 190, 20, 20), Point2(300, 200), false};
+        targets.first = PrintAndCutTarget{nullptr, Rect2(90, 190, 20, 20), Point2(100, 200), true, Point2()};
+        targets.second = PrintAndCutTarget{nullptr, Rect2(290, 190, 20, 20), Point2(300, 200), false, Point2()};
         targets.alignScaled = true;
         auto countColour = [](const QImage& frame, const QColor& colour)
         {

@@ -9,6 +9,8 @@
 
 #include "support/MainWindowFixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 #include <QtTest>
 
@@ -46,6 +48,27 @@ private slots:
         // Events posted before the receiver went were dropped with it.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
+    }
+
+    // Default layers read into a device point at the shared layer records;
+    // the window lets go of the devices before it frees those records.
+    void devicesWithDefaultLayers()
+    {
+        WindowSandbox sandbox;
+        auto window = std::make_unique<MainWindow>();
+        DeviceRecord* device = AddTestDevice(QString::fromLatin1(kSteeredTypeName));
+        QJsonObject layer;
+        layer.insert(QStringLiteral("index"), 4);
+        layer.insert(QStringLiteral("name"), QStringLiteral("C04"));
+        QJsonObject record;
+        record.insert(QStringLiteral("Name"), QString::fromLatin1(kSteeredTypeName));
+        record.insert(QStringLiteral("Type"), QStringLiteral("None"));
+        record.insert(QStringLiteral("DefaultCutList"), QJsonArray{layer});
+        QVERIFY(device->ReadJson(record));
+        QCOMPARE(device->defaultCutList.size(), 1);
+        window->SetDevice(device, QString(), false);
+        window.reset();
+        QVERIFY(!GetAppPrefs());
     }
 };
 

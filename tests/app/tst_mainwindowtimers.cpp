@@ -169,6 +169,8 @@ private slots:
     void positionLaserToolRunsOut()
     {
         SandboxedWindow w;
+        // Positioning the laser needs a machine that jogs.
+        QVERIFY(w.UseSteeredDriver());
         w.window->ui->actionPosition_Laser->trigger();
         QCOMPARE(w.window->currentTool, 12);
         QCOMPARE(w.window->toolTimeLimitMs, 15000);

@@ -89,6 +89,11 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, tool);
         SandboxedWindow w;
+        // Some tools act on a selection: their actions are enabled only
+        // with one.
+        auto* rect = new RectShape();
+        GetCurrentProject()->AppendShape(rect, false);
+        w.window->SetSelection({rect});
         QAction* a = w.window->findChild<QAction*>(action);
         QVERIFY(a);
         a->trigger();
@@ -113,6 +118,7 @@ private slots:
                                         "actionWarp_Selection", "actionPathTree_Debug"};
         QCOMPARE(checked, withoutButton.contains(action) ? QStringList{} : QStringList{action});
         QCOMPARE(w.window->radiusEntry->isEnabled(), tool == 13);
+        w.window->SetSelection({});
     }
 
     void shapeButtonFollowsTheShapeTool()

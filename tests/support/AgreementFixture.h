@@ -24,7 +24,9 @@ inline QString AcceptedAgreement()
 }
 
 // A "prefs.ini" in `folder` with the agreement accepted, `extra` and one
-// G-code device on a serial port, unless `extra` brings its own list.
+// G-code device without a link, unless `extra` brings its own list: the
+// window connects its device at start, and tests must not open the
+// computer's serial ports.
 inline bool WriteReadySettings(const QString& folder, QJsonObject extra = {})
 {
     if (!QDir().mkpath(folder))
@@ -34,7 +36,7 @@ inline bool WriteReadySettings(const QString& folder, QJsonObject extra = {})
         QJsonObject device;
         device.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
         device.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
-        device.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
+        device.insert(QStringLiteral("Type"), QStringLiteral("None"));
         device.insert(QStringLiteral("Width"), 400.0);
         device.insert(QStringLiteral("Height"), 300.0);
         extra.insert(QStringLiteral("DeviceList"), QJsonArray{device});

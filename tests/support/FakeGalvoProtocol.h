@@ -3,7 +3,10 @@
 // A galvo marker played on the run clock: when it is connected, busy or
 // paused and when its board's inputs are active are scripted as spans of
 // that clock; a job handed to it runs for `jobMs`. It logs every action,
-// and every outline with its origin.
+// and every outline with its origin. Its external axis moves for `axisMs`
+// after each accepted move, counts steps as the board does (a relative
+// move zeroes the counter first) and refuses moves from a script; the
+// slices sent to it are recorded with what they held.
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -11,9 +14,15 @@
 #include "dialogs/RunClock.h"
 #include "laser/galvo/Protocol_Galvo.h"
 
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/Rect2.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+#include <functional>
 
 class FakeGalvoProtocol : public Protocol_Galvo
 {
@@ -43,11 +52,47 @@ public:
     // Latched inputs: a press at each time, taken once.
     QList<qint64> startPresses;
     QList<qint64> stopPresses;
+    QList<qint64> framePresses;
+    QList<Span> frameLevel;
     qint64 jobMs = 20;
     bool rotaryMode = false;
     bool readPlanWhileBusy = false;
+    // External axis: the answers to the next moves (true accepts; an empty
+    // script accepts), how long a move runs, the counter read back.
+    QList<bool> moveAnswers;
+    qint64 axisMs = 5;
+    qint32 axisPosition = 0;
+    bool positionReadable = true;
+    // Answers of Pause and Stop (empty: accepted).
+    QList<bool> pauseAnswers;
+    QList<bool> stopAnswers;
+    // A driver that goes on reading the slice it was sent while it marks.
+    bool readSliceWhileBusy = false;
 
     // What it was asked.
+    struct AxisMove
+    {
+        qint32 axis = 0;
+        float minSpeed = 0.0f;
+        float maxSpeed = 0.0f;
+        float accelTime = 0.0f;
+        qint32 steps = 0;
+        bool relative = false;
+        bool accepted = false;
+        qint64 at = 0;
+    };
+    struct SentJob
+    {
+        QList<qint32> loadIndexes; // of the entries, in order
+        QList<Rect2> bounds;
+        Point2 offset;
+        bool rotary = false;
+        bool suppressed = false;
+        qint32 axisAt = 0;
+        qint64 at = 0;
+    };
+    QList<AxisMove> axisMoves;
+    QList<SentJob> sentJobs;
     QStringList calls;
     QList<QList<Point2>> outlines;
     QList<Point2> origins;
@@ -63,7 +108,62 @@ public:
     void SetRedLightAlways(bool) override {}
     void ResetGalvoSettings() override {}
     const GalvoSettings& CommonSettings() const override { return m_settings; }
-    bool SendJobGalvo(CutBuilder&, const JobOptions&, QByteArray&, bool, const Point2&) override { return true; }
+    bool SendJobGalvo(CutBuilder& plan, const JobOptions& options, QByteArray&, bool, const Point2& offset) override
+    {
+        calls.append(QStringLiteral("SendJobGalvo %1").arg(plan.output.size()));
+        SentJob job;
+        for (Shape* entry : std::as_const(plan.output))
+        {
+            job.loadIndexes.append(entry->loadIndex);
+            job.bounds.append(entry->GetBounds());
+        }
+        job.offset = offset;
+        job.rotary = options.rotaryEnabled;
+        job.suppressed = SuppressGalvoJobFinished;
+        job.axisAt = axisPosition;
+        job.at = Now();
+        sentJobs.append(job);
+        m_slice = readSliceWhileBusy ? &plan : nullptr;
+        m_jobUntil = Now() + jobMs;
+        m_paused = false;
+        return true;
+    }
+    bool MoveExternalAxis(qint32 axis, float minSpeed, float maxSpeed, float accelTime, qint32 steps,
+                          bool relative) override
+    {
+        AxisMove move{axis, minSpeed, maxSpeed, accelTime, steps, relative, false, Now()};
+        move.accepted = moveAnswers.isEmpty() ? true : moveAnswers.takeFirst();
+        axisMoves.append(move);
+        calls.append(QStringLiteral("MoveExternalAxis %1%2%3")
+                         .arg(steps)
+                         .arg(relative ? QStringLiteral(" relative") : QString())
+                         .arg(move.accepted ? QString() : QStringLiteral(" refused")));
+        if (!move.accepted)
+            return false;
+        // A relative move zeroes the counter first: either way it ends at
+        // `steps`.
+        axisPosition = steps;
+        m_axisUntil = Now() + axisMs;
+        return true;
+    }
+    bool GetExternalAxisPosition(qint32, qint32, qint32& position) override
+    {
+        if (!positionReadable)
+            return false;
+        position = axisPosition;
+        return true;
+    }
+    bool IsExternalAxisIdle() override { return Now() >= m_axisUntil; }
+    bool TakeExternalFrame() override { return Take(framePresses, frameLevel, "frame"); }
+    // The accepted moves' targets, in order.
+    QList<qint32> MovedTo() const
+    {
+        QList<qint32> targets;
+        for (const AxisMove& m : axisMoves)
+            if (m.accepted)
+                targets.append(m.steps);
+        return targets;
+    }
 
     bool GenerateCuts(CutBuilder& plan, const JobOptions&, QByteArray&, bool) override
     {
@@ -82,12 +182,20 @@ public:
         // deleted too early.
         if (job && readPlanWhileBusy && m_plan)
             m_planEntries += m_plan->output.size();
+        // A slice read after the send: its builder and shapes must live on.
+        if (job && m_slice)
+            for (Shape* entry : std::as_const(m_slice->output))
+                m_sliceReads += entry->GetBounds().width >= 0.0f ? 1 : 0;
+        if (!job)
+            m_slice = nullptr;
         return job || In(busy, Now());
     }
     bool IsPaused() override { return m_paused || In(paused, Now()); }
     bool Pause() override
     {
         calls.append(QStringLiteral("Pause"));
+        if (!pauseAnswers.isEmpty() && !pauseAnswers.takeFirst())
+            return false;
         m_paused = true;
         return true;
     }
@@ -100,18 +208,25 @@ public:
     bool Stop() override
     {
         calls.append(QStringLiteral("Stop"));
+        if (!stopAnswers.isEmpty() && !stopAnswers.takeFirst())
+            return false;
         m_jobUntil = Now();
         m_paused = false;
         return true;
     }
     void FinishGalvoRun() override { calls.append(QStringLiteral("FinishGalvoRun")); }
+    // With a device record the rotary values are the driver's own.
     bool IsRotaryEnabled(bool& enabled) override
     {
+        if (device)
+            return Protocol_Galvo::IsRotaryEnabled(enabled);
         enabled = rotaryMode;
         return true;
     }
-    bool LoadRotarySettings(bool& enabled, qint32&, float&, float&) override
+    bool LoadRotarySettings(bool& enabled, qint32& axis, float& steps, float& diameter) override
     {
+        if (device)
+            return Protocol_Galvo::LoadRotarySettings(enabled, axis, steps, diameter);
         enabled = rotaryMode;
         return true;
     }
@@ -132,6 +247,7 @@ public:
 
     int CallCount(const QString& call) const { return int(calls.count(call)); }
     qint64 PlanEntriesRead() const { return m_planEntries; }
+    qint64 SliceEntriesRead() const { return m_sliceReads; }
 
 private:
     bool Take(QList<qint64>& presses, const QList<Span>& level, const char* name)
@@ -151,7 +267,10 @@ private:
 
     GalvoSettings m_settings;
     CutBuilder* m_plan = nullptr; // not owned
+    CutBuilder* m_slice = nullptr; // not owned
     qint64 m_jobUntil = 0;
+    qint64 m_axisUntil = 0;
     bool m_paused = false;
     qint64 m_planEntries = 0;
+    qint64 m_sliceReads = 0;
 };

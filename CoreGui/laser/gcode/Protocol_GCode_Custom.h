@@ -40,6 +40,7 @@ public:
     bool SupportsCutThrough() override { return IsGrblFlavor(); }
     bool UsesMachineCoordinates() override { return supportsG53; }
     bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
+    bool UsesCustomRotaryAxis() override { return true; }
     bool SupportsContinuousFrame() override { return false; }
     // The trace of the fixed dialects with the profile's units, mode, fire
     // and end blocks; never waits.

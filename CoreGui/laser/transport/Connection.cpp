@@ -113,3 +113,18 @@ void PendingOutputLog::Clear()
     QMutexLocker lock(&m_lock);
     m_runs.clear();
 }
+
+namespace
+{
+Connection* g_currentConnection = nullptr;
+}
+
+Connection* GetCurrentConnection()
+{
+    return g_currentConnection;
+}
+
+void SetCurrentConnection(Connection* connection)
+{
+    g_currentConnection = connection;
+}

@@ -131,3 +131,8 @@ private:
     QMutex m_lock;
     QList<Run> m_runs;
 };
+
+// The transport of the current device; null while there is none. Not owned:
+// the main window makes and replaces it with the device.
+Connection* GetCurrentConnection();
+void SetCurrentConnection(Connection* connection);

@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace
 {
 QList<ConnectionKind>& KindList()
@@ -102,6 +104,16 @@ Connection* CreateConnection(qint32 type, bool asynchronous)
 const QList<ConnectionKind>& Kinds()
 {
     return KindList();
+}
+
+ConnectionKind::Factory SetFactory(qint32 type, ConnectionKind::Factory factory)
+{
+    for (ConnectionKind& kind : KindList())
+    {
+        if (kind.type == type)
+            return std::exchange(kind.factory, factory);
+    }
+    return nullptr;
 }
 } // namespace ConnectionRegistry
 

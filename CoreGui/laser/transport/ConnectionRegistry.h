@@ -31,4 +31,8 @@ const ConnectionKind* FindKind(qint32 type);
 // at `asynchronous` (threaded rather than blocking transport).
 Connection* CreateConnection(qint32 type, bool asynchronous);
 const QList<ConnectionKind>& Kinds();
+// Replaces the factory of the kind with that type id and answers the one it
+// had (null also when no kind has the id, which changes nothing). Lets tests
+// play a kind's transport.
+ConnectionKind::Factory SetFactory(qint32 type, ConnectionKind::Factory factory);
 } // namespace ConnectionRegistry

@@ -171,6 +171,12 @@ bool Imported()
     return State().imported;
 }
 
+void ResetImported()
+{
+    QMutexLocker lock(&State().lock);
+    State().imported = false;
+}
+
 void SetSource(std::shared_ptr<const SerialPortSource> source)
 {
     QMutexLocker lock(&State().lock);

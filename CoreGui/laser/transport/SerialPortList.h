@@ -63,6 +63,8 @@ void IncludePort(const QString& port);
 void SetShowExcluded(bool show);
 bool ShowExcluded();
 bool Imported();
+// The next listing looks for "PortExclude.txt" again.
+void ResetImported();
 
 // Null puts the system's list back.
 void SetSource(std::shared_ptr<const SerialPortSource> source);

@@ -280,6 +280,49 @@ private slots:
         a->ownerArray = b->ownerArray = nullptr;
     }
 
+    // The membership flag is walked in selection order: the shape picked
+    // last decides whether free shapes picked before count.
+    void arrayMembershipFollowsTheOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("oneArray");
+        QTest::addColumn<int>("arrays");
+        // a1, a2 of one array, b1 of another, f free.
+        QTest::newRow("members of one array") << "a1 a2" << true << 1;
+        QTest::newRow("one member") << "a1" << true << 1;
+        QTest::newRow("free shape last") << "a1 a2 f" << false << 1;
+        QTest::newRow("free shape first") << "f a1 a2" << true << 1;
+        QTest::newRow("free shape between") << "a1 f a2" << true << 1;
+        QTest::newRow("free shape, one member") << "f a1" << false << 1;
+        QTest::newRow("two arrays") << "a1 b1" << false << 2;
+        QTest::newRow("two arrays, first again") << "a1 b1 a2" << false << 2;
+        QTest::newRow("free shapes only") << "f" << false << 0;
+    }
+
+    void arrayMembershipFollowsTheOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, oneArray);
+        QFETCH(int, arrays);
+        ArrayShape first;
+        ArrayShape second;
+        QMap<QString, Shape*> shapes;
+        for (const char* name : {"a1", "a2", "b1", "f"})
+            shapes.insert(QString::fromLatin1(name), doc->Add(Rect(0, 0, 1, 1)));
+        shapes["a1"]->ownerArray = &first;
+        shapes["a2"]->ownerArray = &first;
+        shapes["b1"]->ownerArray = &second;
+        QList<Shape*> selection;
+        for (const QString& name : order.split(QLatin1Char(' ')))
+            selection.append(shapes.value(name));
+        SelectionState state;
+        ComputeSelectionState(selection, state);
+        QCOMPARE(state.oneArray, oneArray);
+        QCOMPARE(state.arrayCount, arrays);
+        for (Shape* shape : shapes)
+            shape->ownerArray = nullptr;
+    }
+
     void bitmapMask()
     {
         auto* bitmap = doc->Add(new KindShape(ShapeType_Bitmap));

@@ -49,6 +49,21 @@ bool Xdotool(const QStringList& arguments)
     return RunTool(QStringLiteral("xdotool"), arguments, out);
 }
 
+// A drag with the left button, in steps, in screen coordinates.
+bool Drag(const QPoint& from, const QPoint& to)
+{
+    if (!Xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}) ||
+        !Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    for (int i = 1; i <= 6; ++i)
+    {
+        const QPoint p = from + (to - from) * i / 6;
+        if (!Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}))
+            return false;
+    }
+    return Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -296,18 +311,7 @@ private slots:
             QVERIFY2(window, "the program ended");
             // A rectangle drawn with the mouse on the bed.
             QVERIFY(Key(*window, QStringLiteral("ctrl+r")));
-            const QPoint from(window->x + 400, window->y + 400);
-            const QPoint to(window->x + 600, window->y + 550);
-            QVERIFY(
-                Xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}));
-            QVERIFY(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-            for (int i = 1; i <= 6; ++i)
-            {
-                const QPoint p = from + (to - from) * i / 6;
-                QVERIFY(
-                    Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}));
-            }
-            QVERIFY(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+            QVERIFY(Drag(QPoint(window->x + 400, window->y + 400), QPoint(window->x + 600, window->y + 550)));
             QVERIFY2(
                 PollUntil([&] { return WindowName(window->id).contains(QLatin1String(" *")); }, kTimeoutMs),
                 qPrintable(WindowName(window->id)));
@@ -403,6 +407,81 @@ private slots:
         QCOMPARE(program.process.exitCode(), 0);
         QCOMPARE(ReadAll(copy), copyBytes);
         QVERIFY(!QFile::exists(restoreFile));
+    }
+
+    // Copy in one running program, Paste in another: the shapes travel
+    // through the desktop's clipboard and land centred on the cursor.
+    void copyInOneProgramPasteInAnother()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString first = home.dir.filePath(QStringLiteral("first"));
+        const QString second = home.dir.filePath(QStringLiteral("second"));
+        QVERIFY(WriteReadySettings(first));
+        QVERIFY(WriteReadySettings(second));
+        auto shown = [](Program& program, std::optional<ShownWindow>& window)
+        {
+            return PollUntil(
+                [&]
+                {
+                    window = WindowNamed(program.process.processId(), QStringLiteral("Bench GRBL"));
+                    return window.has_value() || program.process.state() != QProcess::Running;
+                },
+                kTimeoutMs);
+        };
+
+        Program source;
+        QVERIFY(source.Start(home, {QStringLiteral("--prefsdir"), first}));
+        std::optional<ShownWindow> from;
+        QVERIFY(shown(source, from));
+        QVERIFY2(from, "the first program ended");
+        QVERIFY(Key(*from, QStringLiteral("ctrl+r")));
+        QVERIFY(Drag(QPoint(from->x + 400, from->y + 400), QPoint(from->x + 600, from->y + 550)));
+        QVERIFY2(PollUntil([&] { return WindowName(from->id).contains(QLatin1String(" *")); }, kTimeoutMs),
+                 "nothing drawn");
+
+        Program target;
+        QVERIFY(target.Start(home, {QStringLiteral("--prefsdir"), second}));
+        std::optional<ShownWindow> to;
+        QVERIFY(shown(target, to));
+        QVERIFY2(to, "the second program ended");
+        QImage shot;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("second.png")));
+                return !shot.isNull() && CanvasGrey(shot, to->x + 95, to->y + 310) > 1250;
+            },
+            kTimeoutMs));
+        // Copied while the second program runs: its Paste follows the
+        // clipboard. The new rectangle is selected, so Copy takes it.
+        QVERIFY(Key(*from, QStringLiteral("ctrl+c")));
+        // Nothing where the paste will go yet.
+        QCOMPARE(DrawnOnRow(shot, to->x + 620, to->x + 780, to->y + 225), 0);
+        QVERIFY(Xdotool(
+            {QStringLiteral("mousemove"), QString::number(to->x + 700), QString::number(to->y + 300)}));
+        // The first program takes the copy in its own time: Paste again
+        // until something arrives.
+        bool pasted = false;
+        for (int attempt = 0; attempt < 10 && !pasted; ++attempt)
+        {
+            QVERIFY(Key(*to, QStringLiteral("ctrl+v")));
+            pasted = PollUntil([&] { return WindowName(to->id).contains(QLatin1String(" *")); }, 2000);
+        }
+        QVERIFY2(pasted, qPrintable(WindowName(to->id)));
+        // 200 x 150 pixels around the cursor, selected: the selection's
+        // dashes leave one pixel in four out.
+        const bool arrived = PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("pasted.png")));
+                return !shot.isNull() && DrawnOnRow(shot, to->x + 620, to->x + 780, to->y + 225) > 100;
+            },
+            kTimeoutMs);
+        KeepShot(shot, QStringLiteral("documents_pasted.png"));
+        QVERIFY2(arrived, "no top edge");
+        QVERIFY2(DrawnOnRow(shot, to->x + 620, to->x + 780, to->y + 375) > 100, "no bottom edge");
+        QVERIFY2(DrawnOnRow(shot, to->x + 620, to->x + 780, to->y + 300) < 20, "filled inside");
     }
 };
 

@@ -381,6 +381,9 @@ private slots:
         QCOMPARE(uv.driver->GetFieldSize(), 175.0f);
         QVERIFY(uv.driver->SupportsQPulseWidth());
         QVERIFY(uv.driver->IsUVLaserSource());
+        // The pulse width of a UV source takes hundredths.
+        QVERIFY(uv.driver->UsesFinePulseWidth());
+        QVERIFY(!co2.driver->UsesFinePulseWidth());
         QVERIFY(!uv.driver->SupportsRedLight());
 
         uv.driver->ResetGalvoSettings();

@@ -1,0 +1,721 @@
+// The window's dialog commands with the dialogs' stand-ins answered by the
+// test: offsets (entry names, both directions, the common group, Ctrl), the
+// bar-code editor's cancel, the arrays, tracing, image adjustment, side
+// panels and the auto-save pause around a modal tool.
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BarCodeShape.h"
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/undo/UndoTransformSteps.h"
+#include "app/tools/UITool.h"
+#include "camera/tools/MaterialTest.h"
+#include "dialogs/AdjustImageDialog.h"
+#include "dialogs/BarCodeWidget.h"
+#include "dialogs/ConsoleWidget.h"
+#include "dialogs/CopyAlongPathDialog.h"
+#include "dialogs/GridArrayDialog.h"
+#include "dialogs/OffsetDialog.h"
+#include "dialogs/RadialArrayDialog.h"
+#include "dialogs/SlotResizerDialog.h"
+#include "dialogs/TraceImageDialog.h"
+#include "dialogs/bundle/BundleImportDialog.h"
+#include "widgets/FileDialog.h"
+
+#include "support/EditCommandFixtures.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <cmath>
+
+namespace
+{
+bool BoxNear(const Rect2& a, const Rect2& b, float e = 0.02f)
+{
+    return std::fabs(a.x - b.x) < e && std::fabs(a.y - b.y) < e && std::fabs(a.width - b.width) < e &&
+           std::fabs(a.height - b.height) < e;
+}
+
+QString BoxText(const Rect2& b)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(b.x).arg(b.y).arg(b.width).arg(b.height);
+}
+
+// Drags on the window's canvas from one world point to another.
+void DragOnCanvas(EditRig& rig, const Point2& from, const Point2& to)
+{
+    EditWindow* canvas = rig.window->ui->ewEdit;
+    auto send =
+        [canvas](QEvent::Type type, const Point2& world, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        const Point2 s = canvas->MapToScreen(world);
+        const QPointF at(std::round(s.x), std::round(s.y));
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+        send(QEvent::MouseMove, from + (to - from) * (float(i) / 4.0f), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+QList<BarCodeShape*> BarCodes(EditRig& rig)
+{
+    QList<BarCodeShape*> codes;
+    for (Shape* s : rig.TopLevel())
+        if (s->GetType() == ShapeType_BarCode)
+            codes.append(static_cast<BarCodeShape*>(s));
+    return codes;
+}
+
+// A window sized and shown, with snapping off and a known view.
+void PrepareCanvas(EditRig& rig)
+{
+    GetAppPrefs()->GridSnapEnabled = false;
+    GetAppPrefs()->ObjSnapEnabled = false;
+    rig.window->resize(1400, 900);
+    rig.window->show();
+    rig.window->ui->ewEdit->SetView(2.0f, Point2(150, 150));
+}
+
+struct ModifierScope
+{
+    explicit ModifierScope(Qt::KeyboardModifiers held)
+    {
+        SetKeyboardModifierQuery([held] { return held; });
+    }
+    ~ModifierScope() { SetKeyboardModifierQuery(nullptr); }
+};
+} // namespace
+
+class TestDialogCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void offsetEntryNames_data()
+    {
+        QTest::addColumn<bool>("deleteOriginals");
+        QTest::addColumn<bool>("selectOutput");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("shapesAfter");
+        QTest::newRow("defaults") << false << false << "Offset" << 2;
+        QTest::newRow("OffsetDeleteOriginals") << true << false << "Offset shapes" << 1;
+        QTest::newRow("OffsetSelectOutput") << false << true << "Offset shapes" << 2;
+    }
+
+    void offsetEntryNames()
+    {
+        QFETCH(bool, deleteOriginals);
+        QFETCH(bool, selectOutput);
+        QFETCH(QString, entry);
+        QFETCH(int, shapesAfter);
+        EditRig rig;
+        PathShape* square = rig.Square(0, 0, 20);
+        rig.Select({square});
+        GetUndoStack()->Clear();
+        rig.window->on_actionOffset_triggered();
+        auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QCOMPARE(rig.window->currentTool, 15);
+        QCOMPARE(dialog->distance, 5.0f);
+        dialog->distance = 2.0f;
+        dialog->deleteOriginals = deleteOriginals;
+        dialog->selectOutput = selectOutput;
+        dialog->accept();
+        QVERIFY(!rig.window->modelessDialog);
+        QCOMPARE(rig.window->currentTool, 1);
+        QCOMPARE(GetAppPrefs()->OffsetDistance, 2.0f);
+        QCOMPARE(GetAppPrefs()->OffsetDeleteOriginals, deleteOriginals);
+        QCOMPARE(EditRig::Entries(), QStringList{entry});
+        const QList<Shape*> top = rig.TopLevel();
+        QCOMPARE(top.size(), shapesAfter);
+        const Rect2 grown = top.last()->GetBounds();
+        QVERIFY2(BoxNear(grown, Rect2(-2, -2, 24, 24)), qPrintable(BoxText(grown)));
+        if (selectOutput)
+            QCOMPARE(rig.Selected(), QList<Shape*>{top.last()});
+        rig.Select({});
+    }
+
+    void offsetCancelledChangesNothing()
+    {
+        EditRig rig;
+        rig.Select({rig.Square(0, 0, 20)});
+        GetUndoStack()->Clear();
+        rig.window->on_actionOffset_triggered();
+        auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        dialog->distance = 9.0f;
+        dialog->reject();
+        QCOMPARE(EditRig::EntryCount(), 0);
+        QCOMPARE(GetAppPrefs()->OffsetDistance, 5.0f);
+        QCOMPARE(rig.window->currentTool, 1);
+        rig.Select({});
+    }
+
+    void offsetBothWaysWithCtrl()
+    {
+        EditRig rig;
+        GetAppPrefs()->OffsetDirection = 2;
+        GetAppPrefs()->OffsetDistance = 2.0f;
+        rig.Select({rig.Square(0, 0, 20)});
+        ModifierScope ctrl(Qt::ControlModifier);
+        rig.window->on_actionOffset_triggered();
+        QVERIFY(!rig.window->modelessDialog);
+        QCOMPARE(EditRig::Entries(), QStringList{"Offset"});
+        const QList<Shape*> top = rig.TopLevel();
+        QCOMPARE(top.size(), 3);
+        // The inward one first.
+        QVERIFY2(BoxNear(top.at(1)->GetBounds(), Rect2(2, 2, 16, 16)),
+                 qPrintable(BoxText(top.at(1)->GetBounds())));
+        QVERIFY2(BoxNear(top.at(2)->GetBounds(), Rect2(-2, -2, 24, 24)),
+                 qPrintable(BoxText(top.at(2)->GetBounds())));
+        rig.Select({});
+    }
+
+    void offsetGoesIntoTheCommonGroup_data()
+    {
+        QTest::addColumn<bool>("sameGroup");
+        QTest::newRow("one group") << true;
+        QTest::newRow("two groups") << false;
+    }
+
+    void offsetGoesIntoTheCommonGroup()
+    {
+        QFETCH(bool, sameGroup);
+        EditRig rig;
+        GetAppPrefs()->OffsetDistance = 1.0f;
+        PathShape* a = rig.Square(0, 0, 10);
+        PathShape* b = rig.Square(50, 0, 10);
+        GroupShape* first = nullptr;
+        if (sameGroup)
+        {
+            first = rig.Group({a, b});
+            // The group's own frame: moved by (100, 0).
+            first->SetTransform(XForm::FromTranslation(Point2(100, 0)));
+        }
+        else
+        {
+            first = rig.Group({a});
+            rig.Group({b});
+        }
+        rig.Select({a, b});
+        rig.window->FinalizeOffset();
+        QCOMPARE(EditRig::Entries(), QStringList{"Offset"});
+        if (sameGroup)
+        {
+            QCOMPARE(first->ChildCount(), 3);
+            const Rect2 box = first->LastChild()->GetBounds();
+            QVERIFY2(BoxNear(box, Rect2(99, -1, 62, 12)), qPrintable(BoxText(box)));
+            GetUndoStack()->Undo();
+            QCOMPARE(first->ChildCount(), 2);
+        }
+        else
+        {
+            QCOMPARE(rig.TopLevel().size(), 3);
+            QCOMPARE(rig.TopLevel().last()->GetType(), ShapeType_Group);
+        }
+        rig.Select({});
+    }
+
+    void barCodeCancel_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("right away") << "nothing";
+        QTest::newRow("after another edit") << "edit";
+        QTest::newRow("after another edit was undone") << "edit undone";
+    }
+
+    void barCodeCancel()
+    {
+        QFETCH(QString, meanwhile);
+        EditRig rig;
+        PrepareCanvas(rig);
+        PathShape* other = rig.Square(250, 250, 10);
+        rig.window->SetTool(14);
+        DragOnCanvas(rig, Point2(100, 100), Point2(130, 110));
+        QCOMPARE(BarCodes(rig).size(), 1);
+        auto* editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
+        QVERIFY(editor);
+        QCOMPARE(editor->shape, BarCodes(rig).first());
+        const int steps = EditRig::EntryCount();
+        if (meanwhile != QLatin1String("nothing"))
+            GetUndoStack()->Push(new UndoMoveShapes(other, Point2(5, 0)));
+        if (meanwhile == QLatin1String("edit undone"))
+            GetUndoStack()->Undo();
+        const int redoBefore = int(GetUndoStack()->RedoList().Count());
+
+        editor->reject();
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.window->modelessDialog);
+        QVERIFY(BarCodes(rig).isEmpty());
+        if (meanwhile == QLatin1String("edit"))
+        {
+            // The move stays, under the bar code's removal.
+            QCOMPARE(other->GetBounds().x, 255.0f);
+            QCOMPARE(EditRig::Entries().mid(1, 2), (QStringList{"Move selection", "Create Bar Code"}));
+            QCOMPARE(int(GetUndoStack()->RedoList().Count()), redoBefore);
+        }
+        else
+        {
+            QCOMPARE(EditRig::EntryCount(), steps - 1);
+            QCOMPARE(other->GetBounds().x, 250.0f);
+            // The undone move can still be redone; the bar code cannot.
+            QCOMPARE(int(GetUndoStack()->RedoList().Count()), redoBefore);
+            if (redoBefore > 0)
+            {
+                GetUndoStack()->Redo();
+                QCOMPARE(other->GetBounds().x, 255.0f);
+                QVERIFY(BarCodes(rig).isEmpty());
+            }
+        }
+    }
+
+    void barCodeEditorAppliesItsValues()
+    {
+        EditRig rig;
+        PrepareCanvas(rig);
+        rig.window->SetTool(14);
+        DragOnCanvas(rig, Point2(100, 100), Point2(130, 110));
+        auto* editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
+        QVERIFY(editor);
+        editor->content = "KERFWERKS";
+        editor->accept();
+        QCOMPARE(BarCodes(rig).size(), 1);
+        QCOMPARE(BarCodes(rig).first()->Content, QByteArray("KERFWERKS"));
+
+        // Editing it again through the action records one step.
+        rig.window->SetTool(1);
+        rig.Select({BarCodes(rig).first()});
+        const int steps = EditRig::EntryCount();
+        rig.window->on_actionEdit_BarCode_triggered();
+        editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
+        QVERIFY(editor);
+        editor->accept();
+        QCOMPARE(EditRig::EntryCount(), steps);
+        rig.window->on_actionEdit_BarCode_triggered();
+        editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
+        editor->content = "OTHER";
+        editor->accept();
+        QCOMPARE(EditRig::Entries().first(), QStringLiteral("Edit BarCode Settings"));
+        QCOMPARE(BarCodes(rig).first()->Content, QByteArray("OTHER"));
+        GetUndoStack()->Undo();
+        QCOMPARE(BarCodes(rig).first()->Content, QByteArray("KERFWERKS"));
+        rig.Select({});
+    }
+
+    void toggleSidePanelsTwice()
+    {
+        EditRig rig;
+        rig.window->resize(1600, 1000);
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window));
+        rig.window->consoleDock->show();
+        QCoreApplication::processEvents();
+        QList<QDockWidget*> visible;
+        for (QDockWidget* dock : rig.window->findChildren<QDockWidget*>())
+            if (dock->isVisible())
+                visible.append(dock);
+        QVERIFY(visible.size() >= 3);
+        rig.window->ui->actionToggle_Side_Panels->trigger();
+        QVERIFY(rig.window->panelsHidden);
+        for (QDockWidget* dock : rig.window->findChildren<QDockWidget*>())
+            QVERIFY2(!dock->isVisible(), qPrintable(dock->objectName()));
+        rig.window->ui->actionToggle_Side_Panels->trigger();
+        QVERIFY(!rig.window->panelsHidden);
+        QList<QDockWidget*> again;
+        for (QDockWidget* dock : rig.window->findChildren<QDockWidget*>())
+            if (dock->isVisible())
+                again.append(dock);
+        QCOMPARE(again, visible);
+        QVERIFY(rig.window->hiddenPanels.isEmpty());
+    }
+
+    void adjustImage_data()
+    {
+        QTest::addColumn<bool>("passThrough");
+        QTest::addColumn<bool>("contrastToo");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("pass-through refuses") << true << false << QStringList();
+        QTest::newRow("brightness alone") << false << false << QStringList{"Edit Value"};
+        QTest::newRow("brightness and contrast") << false << true << QStringList{"Adjust Image"};
+    }
+
+    void adjustImage()
+    {
+        QFETCH(bool, passThrough);
+        QFETCH(bool, contrastToo);
+        QFETCH(QStringList, entries);
+        EditRig rig;
+        ScriptedBoxes boxes;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(8, 8, QImage::Format_Grayscale8);
+        pixels.fill(128);
+        bitmap->SetImage(pixels, false, false, false);
+        bitmap->layer = GetCutSetting(7, true);
+        bitmap->layer->passThrough = passThrough;
+        rig.Add(bitmap);
+        rig.Select({bitmap});
+        bool shown = false;
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* adjust = qobject_cast<AdjustImageDialog*>(dialog);
+                              QVERIFY(adjust);
+                              shown = true;
+                              // Property values, as the shape's editors show them.
+                              adjust->brightness += 25.0f;
+                              if (contrastToo)
+                                  adjust->contrast -= 10.0f;
+                          });
+        rig.window->on_actionAdjust_Image_triggered();
+        QCOMPARE(shown, !passThrough);
+        QCOMPARE(EditRig::Entries(), entries);
+        if (passThrough)
+            QCOMPARE(boxes.boxes,
+                     QStringList{"information | Pass-through enabled | The settings layer for this "
+                                 "image has Pass-Through mode enabled.\nPlease disable Pass-Through "
+                                 "on the layer before adjusting the image."});
+        else
+        {
+            float brightness = 0.0f;
+            QVERIFY(bitmap->GetFloatProperty(BitmapShape::PropBrightness, brightness));
+            QCOMPARE(brightness, 25.0f);
+            QVERIFY(bitmap->Brightness > 0.0f);
+        }
+        bitmap->layer->passThrough = false;
+        rig.Select({});
+    }
+
+    void traceBitmapPlacesThePathsOnTheBitmap()
+    {
+        EditRig rig;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(40, 20, QImage::Format_Grayscale8);
+        pixels.fill(0);
+        bitmap->SetImage(pixels, false, false, false);
+        rig.Add(bitmap);
+        const Rect2 box = bitmap->GetBounds();
+        rig.Select({bitmap});
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              QVERIFY(trace);
+                              QCOMPARE(trace->bitmap, bitmap);
+                              // The image's corner pixels (0, 0) and (40, 20).
+                              trace->tracedPaths.append(MakePolyline({Point2(0, 0), Point2(40, 20)}, false));
+                              trace->SetDeleteSource(true);
+                          });
+        rig.window->on_actionTrace_Image_triggered();
+        // The bitmap went; the group is the selection; one entry named after
+        // the selection step.
+        QCOMPARE(EditRig::Entries(), QStringList{"Select object"});
+        const QList<Shape*> top = rig.TopLevel();
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(top.first()->GetType(), ShapeType_Group);
+        QCOMPARE(rig.Selected(), top);
+        const Rect2 traced = top.first()->GetBounds();
+        QVERIFY2(BoxNear(traced, box),
+                 qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
+        rig.Select({});
+    }
+
+    void gridArray_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("topLevel");
+        QTest::newRow("one by one records nothing") << "1x1" << QStringList() << 1;
+        QTest::newRow("virtual") << "virtual" << QStringList{"Create Array"} << 2;
+        // Without a preview array the group has no name of its own.
+        QTest::newRow("copies, selected and grouped") << "copies" << QStringList{"Group shapes"} << 1;
+        QTest::newRow("cancelled") << "cancel" << QStringList() << 1;
+    }
+
+    void gridArray()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, entries);
+        QFETCH(int, topLevel);
+        EditRig rig;
+        PathShape* square = rig.Square(0, 0, 10);
+        rig.Select({square});
+        GetUndoStack()->Clear();
+        rig.window->on_actionGrid_Array_triggered();
+        auto* dialog = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QVERIFY(!dialog->editing);
+        if (kind == "1x1")
+            dialog->PreviewVirtual(1, 1);
+        else if (kind == "virtual" || kind == "cancel")
+            dialog->PreviewVirtual(3, 2);
+        else
+            dialog->PreviewCopies(3, 1);
+        if (kind == "cancel")
+            dialog->reject();
+        else
+            dialog->accept();
+        QVERIFY(!rig.window->modelessDialog);
+        QCOMPARE(EditRig::Entries(), entries);
+        QCOMPARE(rig.TopLevel().size(), topLevel);
+        if (kind == "copies")
+        {
+            // The source and two copies, grouped and selected.
+            auto* group = static_cast<GroupShape*>(rig.TopLevel().first());
+            QCOMPARE(group->GetType(), ShapeType_Group);
+            QCOMPARE(group->ChildCount(), 3);
+            QCOMPARE(rig.Selected(), QList<Shape*>{group});
+        }
+        if (kind == "virtual")
+            QCOMPARE(square->ownerArray, rig.TopLevel().last());
+        else
+            QVERIFY(!square->ownerArray);
+        rig.Select({});
+    }
+
+    void circularArrayDefaultsSelectWithoutTheCentre()
+    {
+        EditRig rig;
+        PathShape* a = rig.Square(0, 0, 10);
+        PathShape* centre = rig.Square(50, 50, 2);
+        rig.Select({a, centre});
+        rig.window->on_actionCircularArray_triggered();
+        auto* dialog = qobject_cast<RadialArrayDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->sources, (QList<Shape*>{a, centre}));
+        Shape* copy1 = MakeSquare(100, 0, 10, rig.Layer());
+        Shape* copy2 = MakeSquare(100, 100, 10, rig.Layer());
+        dialog->AddPreviewCopy(copy1);
+        dialog->AddPreviewCopy(copy2);
+        QCOMPARE(rig.TopLevel().size(), 4);
+        GetUndoStack()->Clear();
+        dialog->accept();
+        QCOMPARE(EditRig::Entries(), QStringList{"Create Circular Array"});
+        QCOMPARE(rig.Selected(), (QList<Shape*>{a, copy1, copy2}));
+        QCOMPARE(rig.TopLevel().size(), 4);
+        QVERIFY(!copy1->parent);
+        GetUndoStack()->Undo();
+        QCOMPARE(rig.TopLevel().size(), 2);
+        rig.Select({});
+    }
+
+    void intervalTestPausesAutoSave()
+    {
+        EditRig rig;
+        rig.window->StartAutoSaveTimer();
+        QVERIFY(rig.window->autoSaveTimerId != 0);
+        int during = -1;
+        rig.AnswerDialogs(QDialog::Accepted, [&](QDialog*) { during = rig.window->autoSaveTimerId; });
+        rig.window->on_actionInterval_Test_triggered();
+        QCOMPARE(during, 0);
+        QVERIFY(rig.window->autoSaveTimerId != 0);
+    }
+
+    void secondModelessDialogIsRefusedAndRolledBack()
+    {
+        EditRig rig;
+        rig.Select({rig.Square(0, 0, 10)});
+        rig.window->SetTool(16);
+        rig.window->on_actionOffset_triggered();
+        QVERIFY(rig.window->modelessDialog);
+        QPointer<QDialog> open = rig.window->modelessDialog;
+        const int saved = rig.window->savedTool;
+        rig.window->on_actionGrid_Array_triggered();
+        QCOMPARE(rig.window->modelessDialog.data(), open.data());
+        QCOMPARE(rig.window->savedTool, saved);
+        QCOMPARE(rig.window->currentTool, 15);
+        open->reject();
+        QCOMPARE(rig.window->currentTool, 16);
+        rig.Select({});
+    }
+    void resizeSlotsHandsTheRecordToThePreview()
+    {
+        EditRig rig;
+        PathShape* square = rig.Square(0, 0, 10);
+        rig.Select({square});
+        rig.window->on_actionResize_Slots_triggered();
+        auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->WorkingList(), QList<Shape*>{square});
+        QCOMPARE(rig.window->currentTool, 26);
+        QVERIFY(rig.window->ui->ewEdit->DialogPanLock());
+        dialog->accept();
+        QCOMPARE(rig.window->currentTool, 1);
+        QVERIFY(!rig.window->ui->ewEdit->DialogPanLock());
+        rig.Select({});
+    }
+
+    void resizeSlotsAppliesOnlyWhenAccepted_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("OK") << true << QStringList{QStringLiteral("Resize Slots")};
+        QTest::newRow("Cancel") << false << QStringList{};
+    }
+    void resizeSlotsAppliesOnlyWhenAccepted()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QStringList, entries);
+        EditRig rig;
+        // A 2 mm square hole is a slot of the remembered old size, 2 mm.
+        PathShape* hole = rig.Square(0, 0, 2);
+        rig.Select({hole});
+        rig.window->on_actionResize_Slots_triggered();
+        auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(dialog);
+        auto* width = dialog->findChild<QRadioButton*>(QStringLiteral("rbSlotWidth"));
+        QVERIFY(width);
+        width->click();
+        dialog->FindSlots();
+        QVERIFY(!dialog->Resizer().candidates.isEmpty());
+        const int before = EditRig::EntryCount();
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+        QCOMPARE(EditRig::EntryCount() - before, int(entries.size()));
+        QCOMPARE(EditRig::Entries().mid(0, entries.size()), entries);
+        QCOMPARE(rig.TopLevel().contains(hole), !accept);
+        rig.Select({});
+    }
+
+    void copyAlongPath_data()
+    {
+        QTest::addColumn<bool>("selectResult");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("plain") << false << QStringList{"Copy along path"};
+        QTest::newRow("selecting the result") << true << QStringList{"Copy along path"};
+    }
+
+    void copyAlongPath()
+    {
+        QFETCH(bool, selectResult);
+        QFETCH(QStringList, entries);
+        EditRig rig;
+        PathShape* source = rig.Square(0, 0, 5);
+        PathShape* path = rig.Line(Point2(0, 20), Point2(100, 20));
+        rig.Select({source, path});
+        Shape* copy = MakeSquare(50, 20, 5, rig.Layer());
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* along = qobject_cast<CopyAlongPathDialog*>(dialog);
+                              QVERIFY(along);
+                              QCOMPARE(along->source, static_cast<Shape*>(source));
+                              QCOMPARE(along->path, path);
+                              along->copies.append(copy);
+                              along->selectResult = selectResult;
+                          });
+        rig.window->on_actionCopy_Along_Path_triggered();
+        QCOMPARE(EditRig::Entries(), entries);
+        QVERIFY(rig.TopLevel().contains(copy));
+        if (selectResult)
+            QCOMPARE(rig.Selected(), (QList<Shape*>{source, copy}));
+        GetUndoStack()->Undo();
+        QVERIFY(!rig.TopLevel().contains(copy));
+        QCOMPARE(EditRig::EntryCount(), 0);
+        rig.Select({});
+    }
+
+    void materialTestLayers()
+    {
+        EditRig rig;
+        GetCutSetting(0, false)->LinkPath = QStringLiteral("lib/one");
+        QList<CutSetting*> seen;
+        rig.AnswerDialogs(QDialog::Rejected,
+                          [&](QDialog* dialog)
+                          {
+                              auto* test = qobject_cast<MaterialTest*>(dialog);
+                              QVERIFY(test);
+                              for (CutSetting* s : test->settings)
+                                  seen.append(s);
+                          });
+        rig.window->on_actionMaterial_Test_triggered();
+        QCOMPARE(seen.size(), 3);
+        for (CutSetting* s : seen)
+        {
+            QVERIFY(s);
+            QVERIFY(s->LinkPath.isEmpty());
+        }
+        // Copies, not the layers themselves; the third cuts lines.
+        QVERIFY(seen.at(0) != GetCutSetting(0, false));
+        QCOMPARE(seen.at(2)->SubLayersConst().at(0).type, CutType_Line);
+        // Made once for the run.
+        QList<CutSetting*> again;
+        rig.AnswerDialogs(QDialog::Rejected,
+                          [&](QDialog* dialog)
+                          {
+                              for (CutSetting* s : qobject_cast<MaterialTest*>(dialog)->settings)
+                                  again.append(s);
+                          });
+        rig.window->on_actionMaterial_Test_triggered();
+        QCOMPARE(again, seen);
+        GetCutSetting(0, false)->LinkPath.clear();
+    }
+
+    void supportDataGoesToTheClipboard()
+    {
+        EditRig rig;
+        ScriptedBoxes boxes;
+        QGuiApplication::clipboard()->clear();
+        rig.window->on_actionGenerate_Support_Data_triggered();
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(boxes.boxes, QStringList{"information | Support Data | Support Data has been copied to the "
+                                          "clipboard. Please paste into support ticket."});
+    }
+
+    void importBundleAsksForOneFile()
+    {
+        EditRig rig;
+        GetAppPrefs()->UseExternalFileDialog = false;
+        QString caption;
+        QStringList filters;
+        SetQtFileDialogRunner(
+            [&](const FileDialogRequest& request, QStringList& chosen, int&)
+            {
+                caption = request.caption;
+                filters = request.filters;
+                chosen = {QStringLiteral("/tmp/settings.kwzip")};
+                return true;
+            });
+        BundleImportDialog::Requests().clear();
+        rig.window->on_actionImport_Bundle_triggered();
+        SetQtFileDialogRunner(nullptr);
+        QCOMPARE(caption, QStringLiteral("Import Bundle"));
+        QCOMPARE(filters, QStringList{"Kerfwerks Bundle (*.kwvendor *.kwzip)"});
+        QCOMPARE(BundleImportDialog::Requests(), QStringList{"/tmp/settings.kwzip"});
+    }
+
+    void advanceVariableText()
+    {
+        EditRig rig;
+        VariableTextSettings& settings = GetVariableTextSettings();
+        settings.Current = 5;
+        settings.Start = 0;
+        settings.End = 999;
+        settings.Increment = 1;
+        settings.AutoAdvance = true;
+        QVERIFY(!rig.window->AdvanceVariableText());
+        QCOMPARE(settings.Current, 5);
+        auto* code = new BarCodeShape();
+        code->VariableTextEval = 3;
+        rig.Add(code);
+        QVERIFY(rig.window->AdvanceVariableText());
+        QCOMPARE(settings.Current, 6);
+        settings.AutoAdvance = false;
+        QVERIFY(rig.window->AdvanceVariableText());
+        QCOMPARE(settings.Current, 6);
+    }
+};
+
+QTEST_MAIN(TestDialogCommands)
+#include "tst_dialogcommands.moc"

@@ -1,0 +1,265 @@
+// The device switch under a real X server: the program's window with a GRBL
+// device and a galvo marker in the device list. xdotool picks each in the
+// device box; the window's own account of its Laser panel and ImageMagick
+// screenshots agree that the GRBL device shows Start and the "Start From"
+// row, and the galvo marker hides that row and both home buttons.
+
+#include "support/AgreementFixture.h"
+#include "support/WindowTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRect>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <optional>
+
+namespace
+{
+constexpr int kMapTimeoutMs = 30000;
+
+// A settings folder with the agreement accepted and the two devices, the
+// GRBL one the default.
+bool WriteFixture(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QJsonObject grbl;
+    grbl.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
+    grbl.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
+    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
+    grbl.insert(QStringLiteral("Width"), 400.0);
+    grbl.insert(QStringLiteral("Height"), 300.0);
+    QJsonObject galvo;
+    galvo.insert(QStringLiteral("Name"), QStringLiteral("JCZFiber"));
+    galvo.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench Marker"));
+    galvo.insert(QStringLiteral("Type"), QStringLiteral("LibUSB"));
+    galvo.insert(QStringLiteral("Width"), 110.0);
+    galvo.insert(QStringLiteral("Height"), 110.0);
+    QJsonObject prefs;
+    prefs.insert(QStringLiteral("DeviceList"), QJsonArray{grbl, galvo});
+    prefs.insert(QStringLiteral("DefaultDevice"), 0);
+    prefs.insert(QStringLiteral("LastAcceptedEULA"), AcceptedAgreement());
+    QFile file(folder + QStringLiteral("/prefs.ini"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(QJsonDocument(prefs).toJson()) > 0;
+}
+
+std::optional<ShownWindow> MainWindowOf(qint64 pid)
+{
+    for (const ShownWindow& w : VisibleWindows(pid))
+    {
+        QByteArray out;
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
+        if (QString::fromUtf8(out).contains(QLatin1String("Kerfwerks")) && w.width > 1000)
+            return w;
+    }
+    return std::nullopt;
+}
+
+// The visible controls of the Laser panel, as the window tells them.
+QMap<QString, QRect> Tree(QProcess& program)
+{
+    QMap<QString, QRect> tree;
+    program.write("tree\n");
+    QByteArray text;
+    QElapsedTimer timer;
+    timer.start();
+    while (!text.contains("end\n") && timer.elapsed() < 10000)
+    {
+        program.waitForReadyRead(200);
+        text += program.readAllStandardOutput();
+    }
+    const QList<QByteArray> lines = text.split('\n');
+    for (const QByteArray& line : lines)
+    {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 5)
+            tree.insert(QString::fromLatin1(parts[0]),
+                        QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
+    }
+    return tree;
+}
+
+// Pixels that stand out from the rectangle's background (its most common
+// grey level) by more than 40: text, glyphs and frames, enabled or greyed.
+int InkPixels(const QImage& shot, const QRect& rect)
+{
+    const QRect r = rect.intersected(shot.rect());
+    if (r.isEmpty())
+        return 0;
+    int histogram[256] = {};
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++histogram[qGray(shot.pixel(x, y))];
+    const int background = int(std::max_element(std::begin(histogram), std::end(histogram)) - histogram);
+    int ink = 0;
+    for (int level = 0; level < 256; ++level)
+    {
+        if (std::abs(level - background) > 40)
+            ink += histogram[level];
+    }
+    return ink;
+}
+
+bool Xdo(const QStringList& arguments)
+{
+    QByteArray out;
+    return RunTool(QStringLiteral("xdotool"), arguments, out);
+}
+
+// Picks an entry of the device box as a user does: a click opens the
+// list, the keys move to the entry and take it.
+bool PickDevice(const ShownWindow& window, const QRect& box, int steps, const QString& key)
+{
+    const QPoint centre = box.center();
+    if (!Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id}) ||
+        !Xdo({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}) ||
+        !Xdo({QStringLiteral("click"), QStringLiteral("1")}))
+        return false;
+    QThread::msleep(300);
+    for (int i = 0; i < steps; ++i)
+    {
+        if (!Xdo({QStringLiteral("key"), key}))
+            return false;
+    }
+    return Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+QString Describe(const QMap<QString, QRect>& tree)
+{
+    QStringList names = tree.keys();
+    return names.join(QLatin1Char(' '));
+}
+} // namespace
+
+class TestDeviceWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void switchesBetweenGantryAndGalvo()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
+        QVERIFY(WriteFixture(prefsDir));
+
+        QProcess program;
+        program.setProcessEnvironment(home.Environment());
+        // The program's log goes on to the test's; its answers are read.
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KW_PROGRAM_PATH),
+                      {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
+        QVERIFY(program.waitForStarted(30000));
+        auto guard = qScopeGuard(
+            [&]
+            {
+                if (program.state() != QProcess::NotRunning)
+                {
+                    program.kill();
+                    program.waitForFinished(10000);
+                }
+            });
+
+        std::optional<ShownWindow> window;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         window = MainWindowOf(program.processId());
+                         return window.has_value() || program.state() != QProcess::Running;
+                     },
+                     kMapTimeoutMs),
+                 "no main window");
+        QVERIFY2(window, "the program ended");
+
+        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+        auto check = [&](const char* label, bool galvo, QMap<QString, QRect>& tree, QImage& shot)
+        {
+            const QString shotPath = home.dir.filePath(QStringLiteral("%1.png").arg(QLatin1String(label)));
+            const bool settled = PollUntil(
+                [&]
+                {
+                    tree = Tree(program);
+                    return tree.contains(QStringLiteral("pbStart")) &&
+                           tree.contains(QStringLiteral("lblStartPos")) != galvo &&
+                           tree.contains(QStringLiteral("pbHome")) != galvo;
+                },
+                20000);
+            // Let the panel paint its new layout before the shot.
+            QThread::msleep(500);
+            tree = Tree(program);
+            shot = Screenshot(shotPath);
+            if (!keep.isEmpty() && !shot.isNull())
+                shot.save(keep + QStringLiteral("/device_%1.png").arg(QLatin1String(label)));
+            return settled;
+        };
+
+        // The default GRBL device.
+        QMap<QString, QRect> gantry;
+        QImage gantryShot;
+        QVERIFY2(check("gantry", false, gantry, gantryShot), qPrintable(Describe(gantry)));
+        QVERIFY(!gantryShot.isNull());
+        for (const char* name : {"pbStart", "lblStartPos", "cbCutOrigin", "owJobOrigin", "pbHome"})
+            QVERIFY2(gantry.contains(QLatin1String(name)), name);
+        QVERIFY(!gantry.contains(QStringLiteral("pbHomeAlternate")));
+        // What the window says it shows is on the screen: Start, "Start
+        // From:" and Home are drawn where it puts them.
+        for (const char* name : {"pbStart", "lblStartPos", "pbHome"})
+        {
+            const int ink = InkPixels(gantryShot, gantry.value(QLatin1String(name)));
+            QVERIFY2(ink >= 15, qPrintable(QStringLiteral("%1: %2 ink pixels").arg(name).arg(ink)));
+        }
+
+        // The galvo marker, second in the box.
+        QVERIFY(gantry.contains(QStringLiteral("cbDeviceList")));
+        QVERIFY(PickDevice(*window, gantry.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Down")));
+        QMap<QString, QRect> galvo;
+        QImage galvoShot;
+        QVERIFY2(check("galvo", true, galvo, galvoShot), qPrintable(Describe(galvo)));
+        QVERIFY(!galvoShot.isNull());
+        for (const char* name :
+             {"lblStartPos", "cbCutOrigin", "lblJobOrigin", "owJobOrigin", "pbHome", "pbHomeAlternate"})
+            QVERIFY2(!galvo.contains(QLatin1String(name)), name);
+        QVERIFY(galvo.contains(QStringLiteral("pbStart")));
+        QVERIFY(InkPixels(galvoShot, galvo.value(QStringLiteral("pbStart"))) >= 15);
+        // Where the gantry's "Start From:" and Home stood, nothing the
+        // window shows now covers the place, and the screen is blank there.
+        for (const char* name : {"lblStartPos", "pbHome"})
+        {
+            const QRect was = gantry.value(QLatin1String(name));
+            bool covered = false;
+            for (const QRect& r : galvo)
+                covered = covered || r.intersects(was);
+            if (covered)
+                continue;
+            const int ink = InkPixels(galvoShot, was);
+            QVERIFY2(ink <= 3, qPrintable(QStringLiteral("%1: %2 ink pixels").arg(name).arg(ink)));
+        }
+
+        // And back to the GRBL device.
+        QVERIFY(PickDevice(*window, galvo.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Up")));
+        QMap<QString, QRect> again;
+        QImage againShot;
+        QVERIFY2(check("gantry_again", false, again, againShot), qPrintable(Describe(again)));
+        QVERIFY(InkPixels(againShot, again.value(QStringLiteral("lblStartPos"))) >= 15);
+
+        QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceWindow)
+#include "tst_devicewindow.moc"
