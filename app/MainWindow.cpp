@@ -153,6 +153,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     ui->setupUi(this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
+    baseStyleSheet = styleSheet();
     Log("UI initialized");
 
     // 5.
@@ -174,6 +175,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
         LocaleGroupSeparator =
             locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     }
+    BuildLanguageMenu();
     Log("Language menu initialized");
     ui->sbInterval->setUnits(QNumEntry::Millimetres);
     ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
@@ -200,6 +202,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     radiusEntry->setValue(5.0f);
     ui->tbBoolTools->addWidget(radiusLabel);
     ui->tbBoolTools->addWidget(radiusEntry);
+    BuildDockOptions();
     f1Shortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f2Shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f3Shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
@@ -291,6 +294,8 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     RefreshSelectionBoxes();
     UpdateUndoRedoActions();
     ui->actionSelect->setChecked(true);
+    MarkLabsAction(ui->actionCamera_Calibrate_Lens);
+    MarkLabsAction(ui->actionMulti_Trace);
     ApplyPreferences(false);
     SetDevice(prefs->DefaultDevice >= 0 && prefs->DefaultDevice < prefs->DeviceList.size()
                   ? prefs->DeviceList[prefs->DefaultDevice]
@@ -423,6 +428,8 @@ MainWindow::~MainWindow()
     FreeLayerTables();
 
     GetDockRegistry().Clear();
+    // The registry must not keep pointers to the form's actions.
+    HotKeyManager::Clear();
     if (GetMachineControl() == machineControl)
         SetMachineControl(nullptr);
     if (GetMainWindowHooks() == this)
@@ -793,8 +800,6 @@ bool MainWindow::GetJobBounds(Rect2&, bool, bool)
     return false;
 }
 
-void MainWindow::SetToolbarIconSize(int) {}
-
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {
     if (ui)
@@ -844,7 +849,6 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-
 void MainWindow::Changed(QNumEdit* edit, float value)
 {
     OnNumEditChanged(edit, value);
@@ -877,6 +881,11 @@ void MainWindow::changeEvent(QEvent* e)
         ApplyWindowTexts();
         // The file buttons name the driver's file format again.
         ApplyMachineFileTexts();
+        RetranslateDockOptions();
+        // The form's keys came back too: the mnemonics are checked against
+        // them, then the user's keys are collected and applied again.
+        UpdateMenuMnemonics();
+        HotKeyManager::RegisterActions(this);
         recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class ArtBrowser;
@@ -34,6 +35,7 @@ class MoveLaserDock;
 class MultiActionButton;
 class Protocol;
 class QAction;
+class QActionGroup;
 class QCheckBox;
 
 class QDockWidget;
@@ -372,8 +374,8 @@ public slots:
 
     void on_actionExit_triggered();
 
-    // Thin until their commands are built: the function keys, the canvas
-    // keys of the selection order, the recent projects and the red light.
+    // The function keys, the canvas keys of the selection order, the
+    // recent projects (thin until the file road is built) and the red light.
     void f1_action_triggered();
     void f2_action_triggered();
     void f3_action_triggered();
@@ -385,6 +387,113 @@ public slots:
     // The job buttons; thin until the job road is built.
     void on_pbStart_clicked();
     void on_pbFrame_clicked();
+
+    // --- Device and machine commands, hot keys, the commands the slot
+    // dispatch owns, docking and layout, placement, context help and help
+    // links, languages and sizing (MainWindowCommands*.cpp,
+    // MainWindowPlacement.cpp, MainWindowLanguages.cpp). ---
+public:
+    void UpdateMenuMnemonics();
+    bool HelpIfUnderMouse(QWidget* widget, const QString& pageKey);
+    void BuildDockOptions();
+    void RetranslateDockOptions();
+    // Default panels; with `stack` the Laser panel is tabbed behind Cuts.
+    void ResetDockLayout(bool stack);
+    bool DocksNeedStacking();
+    void RestoreWindowPosition();
+    void StoreWindowPosition();
+    void BuildLanguageMenu();
+    void LoadTranslations(const QString& code);
+    void ApplyUIFontSize(float value);
+    void ApplyPrefsFile(const QString& path);
+    void ImportPrefsFromFile(bool ask);
+    void MarkLabsAction(QAction* action);
+    // The galvo frame command; thin until the framing road is built.
+    void OpenGalvoFrame();
+    // Opens a documentation page by its key; whether the desktop took it.
+    bool OpenDocsPage(const QString& key);
+
+    // Tests: the translations folder and the pointer position.
+    static void SetLanguagesFolderOverride(const QString& folder);
+    static void SetCursorPositionQuery(std::function<QPoint()> query);
+
+    QString languagesFolder;
+    QString currentLanguage;
+    float baseFontPixelSize = 0.0f;
+    QString baseStyleSheet;
+    QActionGroup* languageGroup = nullptr;
+    QCheckBox* dockMoveAsGroupBox = nullptr;
+    QCheckBox* dockLockInnerBox = nullptr;
+    QLabel* dockPaddingLabel = nullptr;
+    QNumEntry* dockPaddingEntry = nullptr;
+    // Set while the window puts the driver's rotary state into the box.
+    bool updatingRotaryBox = false;
+
+public slots:
+    void ShowSettingsDialog();
+    void help_action_triggered();
+    void doWindowSizeCheck();
+    void slotLanguageChanged(QAction* action);
+    void DockMoveAsGroup_Clicked(bool checked);
+    void DockLockInner_Clicked(bool checked);
+    void DockPadding_Clicked(const QString& text);
+    void on_actionEdit_Hotkeys_triggered();
+    void on_actionSettingsMenu_triggered();
+    void on_actionSettingsTool_triggered();
+    void on_pbDevices_clicked();
+    void on_actionDevice_Management_triggered();
+    void on_actionDevice_Settings_triggered();
+    void on_actionMachine_Settings_triggered();
+    void on_actionFeeder_Setup_triggered();
+    void on_actionCylinderProject_triggered();
+    void on_actionCalibrate_Your_Corvane2_triggered();
+    void on_actionEdit_Calibration_Value_triggered();
+    void on_actionClean_Your_Corvane2_Lens_triggered();
+    void on_actionClean_Your_Corvane2_Lens_2_triggered();
+    void on_actionTest_Fire_Corvane_triggered();
+    void on_actionUpload_new_Firmware_triggered();
+    void on_actionScan_for_WIFI_Corvane_2_devices_triggered();
+    void on_actionFind_Wifi_Device_triggered();
+    void on_actionShow_Installed_Firmware_triggered();
+    void on_actionGet_Controller_Info_triggered();
+    void on_actionDock_Left_triggered();
+    void on_actionDock_Right_triggered();
+    void on_actionDock_Up_triggered();
+    void on_actionDock_Down_triggered();
+    void on_actionReset_to_Default_Layout_triggered();
+    void on_actionZoom_to_Page_triggered();
+    void on_cbCutSelected_clicked(bool checked);
+    void on_cbSelectionOrigin_clicked(bool checked);
+    void on_pbShowLaserPos_clicked(bool checked);
+    void on_cbRotaryEnabled_stateChanged(int arg1);
+    void on_actionEnable_Debug_Log_toggled(bool arg1);
+    void on_actionImport_Prefs_triggered();
+    void on_actionLoad_Prefs_Backup_triggered();
+    void on_actionExport_Prefs_triggered();
+    void on_actionOpen_prefs_folder_triggered();
+    void on_actionSave_cut_file_triggered();
+    void on_actionProfile_Manager_triggered();
+    void on_actionTaper_Warp_triggered();
+    void on_action9_Point_Correction_triggered();
+    void on_actionConnect_to_WIFI_triggered();
+    void on_actionILaser_Device_Information_triggered();
+    void on_actionOnline_Documentation_triggered();
+    void on_actionOnline_Video_Tutorials_triggered();
+    void on_actionPDF_Documentation_Link_triggered();
+    void on_actionSupport_Forum_triggered();
+    void on_actionILaser_Help_Center_triggered();
+    void on_actionCorelDraw_macro_setup_help_triggered();
+    void on_actionContact_Carvessa_Support_triggered();
+    void on_actionContact_Pavoline_Support_triggered();
+    void on_actionVisit_the_Vellor_Labs_Help_Center_triggered();
+    void on_actionVellor_Labs_Help_Center_triggered();
+    void on_actionVellor_Labs_triggered();
+    void on_actionMaintenance_Guides_triggered();
+    void on_actionSave_Background_Capture_triggered();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    // --- end of the device commands' block ---
 
     // --- Editing commands: shape edits, arrange, selection, images and
     // tracing, virtual arrays, the canvas context menu, print and cut and the
@@ -704,6 +813,7 @@ private:
     // The texts and keys the window sets over the form's: again after every
     // language change, which resets the form's.
     void ApplyWindowTexts();
+private slots:
     // Connected by the window itself: names starting "on_" would be taken
     // for slots of form objects.
     void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);

@@ -410,7 +410,7 @@ void MainWindow::ShowAlarm2Help()
            "why?"),
         tr("Yes"), tr("No"), tr("Don't ask again"), 0, this);
     if (choice == 0)
-        qDebug() << "Docs page requested: CoordinatesOrigin";
+        OpenDocsPage(QStringLiteral("CoordinatesOrigin"));
     else if (choice == 2)
     {
         if (AppPrefs* prefs = GetAppPrefs())
@@ -428,17 +428,10 @@ void MainWindow::ShowConnectionLostHelp()
            "like to\nsee help on troubleshooting this issue?"),
         tr("Yes"), tr("No"), tr("Don't ask again"), 0, this);
     if (choice == 0)
-        qDebug() << "Docs page requested: ConnLost";
+        OpenDocsPage(QStringLiteral("ConnLost"));
     else if (choice == 2)
     {
         if (AppPrefs* prefs = GetAppPrefs())
             prefs->ShowConnectionLostHelper = false;
     }
-}
-
-void MainWindow::ShowMachineSizeMismatch()
-{
-    // The size comparison belongs to the device commands; until they exist
-    // the notice is only logged.
-    qDebug() << "Machine size mismatch reported";
 }

@@ -71,8 +71,9 @@ void MainWindow::ApplyPreferences(bool force)
     SetStartFromMode(prefs->GetCutOrigin(), false);
     // The port box's exclusions follow the preferences.
     SerialPortList::SetExcludes(prefs->SerialPortExcludes);
-    // 5. The interface font follows the languages and sizing commands.
+    // 5.
     SetToolbarIconSize(prefs->HighDpiScaling ? prefs->ToolButtonSizeHDPI : prefs->ToolButtonSize);
+    ApplyUIFontSize(prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight);
     // 6, 7.
     positionBox->SetUnitsSuffix(GetAppGlobals().units.lengthAbbrev);
     sizeBox->SetUnitsSuffix(GetAppGlobals().units.lengthAbbrev);
@@ -87,6 +88,7 @@ void MainWindow::ApplyPreferences(bool force)
         if (cut >= 0)
             language.truncate(cut);
     }
+    LoadTranslations(language);
     CheckLanguageAction(language);
     // 9.
     if (prefs->SaveDragHandleStates)

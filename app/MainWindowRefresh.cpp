@@ -113,16 +113,6 @@ void MainWindow::on_pbFrame_clicked()
     qDebug() << "Frame requested";
 }
 
-void MainWindow::f1_action_triggered() {}
-
-void MainWindow::f2_action_triggered() {}
-
-void MainWindow::f3_action_triggered() {}
-
-void MainWindow::f4_action_triggered() {}
-
-void MainWindow::action_selectPrev() {}
-
 void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)

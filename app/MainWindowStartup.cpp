@@ -52,8 +52,9 @@ bool AnyUsableDevice()
 void MainWindow::main_first_shown()
 {
     Log("Main window showing");
-    // The interface font and the material library follow the preferences'
-    // languages and sizing and the material library panel.
+    if (const AppPrefs* prefs = GetAppPrefs())
+        ApplyUIFontSize(prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight);
+    // The material library follows the library panel.
 
     // The last file word of the command line.
     const QString file = FileArgument(GetShellSeams().arguments());
@@ -207,6 +208,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->WindowState = saveState(0);
     windowClosing = true;
+    StoreWindowPosition();
 
     // 5. The document, with its save prompt.
     if (!CloseProject())

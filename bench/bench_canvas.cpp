@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -85,27 +86,44 @@ struct Frames
 {
     double median = 0.0;
     double worst = 0.0;
+    // The frame's processor time: what a quiet machine's wall clock would
+    // show when other work competes for the cores.
+    double cpuMedian = 0.0;
 };
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 Frames Measure(EditWindow* canvas, QImage& target, int count, const std::function<void(int)>& before)
 {
     std::vector<double> times;
+    std::vector<double> cpu;
     times.reserve(size_t(count));
+    cpu.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         before(i);
         QElapsedTimer timer;
+        const double cpuStart = ThreadCpuMs();
         timer.start();
         canvas->render(&target);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(ThreadCpuMs() - cpuStart);
     }
     std::sort(times.begin(), times.end());
-    return Frames{times[times.size() / 2], times.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return Frames{times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
 }
 
 void Row(const char* name, const char* what, long n, const Frames& f)
 {
     std::printf("%s\t%s, median (worst %.1f ms)\t%ld\t%.2f\t%ld\n", name, what, f.worst, n, f.median,
+                BenchPeakKiB());
+    std::printf("%s_cpu\t%s, median processor time\t%ld\t%.2f\t%ld\n", name, what, n, f.cpuMedian,
                 BenchPeakKiB());
 }
 } // namespace

@@ -12,7 +12,7 @@ libopencv-dev libopencv-contrib-dev libzint-dev libpolyclipping-dev libpotrace-d
 zlib1g-dev libzstd-dev libzip-dev libusb-1.0-0-dev libftdi1-dev libexif-dev libmuparser-dev
 zbar-tools dmtx-utils python3-opencv fonts-dejavu-core potrace
 xvfb xauth libxml2-utils socat
-xdotool imagemagick x11-utils
+xdotool imagemagick x11-utils x11-xserver-utils xxd
 fontconfig fonts-dejavu-core
 python3-shapely python3-ezdxf python3-numpy
 librsvg2-tests librsvg2-bin

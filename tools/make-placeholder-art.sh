@@ -384,6 +384,207 @@ picture "$RES/icons/bidirectional_256.png" 256x256 -fill none -stroke "#2C3E50" 
 picture "$RES/icons/offsetfill.png" 256x256 -fill none -stroke "#8E44AD" -strokewidth 10 \
     -draw "roundrectangle 16,16 240,240 36,36" -draw "roundrectangle 48,48 208,208 24,24" \
     -draw "roundrectangle 80,80 176,176 14,14" -draw "roundrectangle 112,112 144,144 4,4"
+
+# ---- Main window actions: 128 x 128 tiles (256 x 256 for the "256"
+# names) with a plain mark of the command; a drawing tool's "-C" picture is
+# the same mark on the checked colour. ----
+act() { # output under resources/, then drawing arguments
+    out="$1"; shift
+    convert -size 128x128 xc:none -fill "#ECF0F1" -stroke "#95A5A6" -strokewidth 3 \
+        -draw "roundrectangle 4,4 123,123 18,18" -fill none -stroke "#2C3E50" -strokewidth 8 "$@" \
+        -define png:exclude-chunks=date,time -depth 8 -define png:color-type=6 "$RES/$out"
+}
+checked() {
+    out="$1"; shift
+    convert -size 128x128 xc:none -fill "#2E86DE" -stroke "#1B4F72" -strokewidth 3 \
+        -draw "roundrectangle 4,4 123,123 18,18" -fill none -stroke white -strokewidth 8 "$@" \
+        -define png:exclude-chunks=date,time -depth 8 -define png:color-type=6 "$RES/$out"
+}
+tool() { # off picture, on picture, drawing arguments
+    off="$1"; on="$2"; shift 2
+    act "icons/$off" "$@"
+    checked "icons/$on" "$@"
+}
+word() { # output, text, point size
+    act "$1" -stroke none -fill "#2C3E50" -font "$FONT" -pointsize "${3:-56}" -gravity center -annotate +0+0 "$2"
+}
+double() { # a 128 picture made 256
+    convert "$RES/$1" -filter point -resize 256x256 -define png:exclude-chunks=date,time "$RES/$1"
+}
+spot() { # page corner or edge marks: output, x, y of the filled square
+    act "icons/$1" -strokewidth 5 -draw "rectangle 22,22 106,106" -stroke none -fill "#E74C3C" \
+        -draw "rectangle $2,$3 $(($2 + 24)),$(($3 + 24))"
+}
+mkdir -p "$RES/corvane"
+
+# Drawing and editing tools, with their checked pictures.
+tool square-outline-128.png square-outline-C-128.png -draw "rectangle 28,36 100,92"
+tool circle-outline-128.png circle-outline-C-128.png -draw "circle 64,64 64,30"
+tool polygon-128.png polygon-C-128.png -draw "polyline 24,96 48,32 100,44 92,100 24,96" \
+    -strokewidth 12 -draw "point 24,96" -draw "point 48,32" -draw "point 100,44" -draw "point 92,100"
+tool tabs-128.png tabs-C-128.png -draw "line 16,64 50,64" -draw "line 78,64 112,64" \
+    -strokewidth 5 -draw "line 50,48 50,80" -draw "line 78,48 78,80"
+tool edit-2-128.png edit-C-128.png -draw "line 36,92 96,32" -strokewidth 5 -draw "polyline 36,92 26,102 40,98"
+tool letter-a-128.png letter-a-C-128.png -draw "polyline 34,104 64,24 94,104" -draw "line 46,76 82,76"
+tool offset.png offset-C.png -draw "roundrectangle 22,22 106,106 18,18" -strokewidth 5 \
+    -draw "roundrectangle 46,46 82,82 8,8"
+tool pin-5-128.png pin-C-128.png -draw "circle 64,46 64,24" -draw "line 64,68 64,108"
+tool hexagon-128.png hexagon-C-128.png -draw "polygon 64,22 100,43 100,85 64,106 28,85 28,43"
+tool star-128.png star-C-128.png -draw "polygon 64,18 75,50 108,50 81,70 92,104 64,84 36,104 47,70 20,50 53,50"
+tool dualstar-128.png dualstar-C-128.png -draw "polygon 64,16 72,46 98,30 82,56 112,64 82,72 98,98 72,82 64,112 56,82 30,98 46,72 16,64 46,56 30,30 56,46"
+tool triangle-128.png triangle-C-128.png -draw "polygon 64,24 106,100 22,100"
+tool pentagon-128.png pentagon-C-128.png -draw "polygon 64,20 106,52 90,104 38,104 22,52"
+tool octagon-128.png octagon-C-128.png -draw "polygon 48,22 80,22 106,48 106,80 80,106 48,106 22,80 22,48"
+tool pnc-target-1.png pnc-target-c1.png -strokewidth 6 -draw "circle 64,64 64,30" -draw "line 64,16 64,112" \
+    -draw "line 16,64 112,64" -strokewidth 14 -draw "point 96,30"
+tool pnc-target-2.png pnc-target-c2.png -strokewidth 6 -draw "circle 64,64 64,30" -draw "line 64,16 64,112" \
+    -draw "line 16,64 112,64" -strokewidth 14 -draw "point 88,30" -draw "point 104,30"
+act icons/padlock-4-128.png -draw "rectangle 34,60 94,106" -draw "arc 58,14 98,74 180,360" -draw "line 94,44 94,50"
+act icons/padlock-3-128.png -draw "rectangle 34,60 94,106" -draw "arc 42,24 86,96 180,360"
+
+# Arranging.
+act icons/align-horizontal.png -strokewidth 4 -draw "line 14,64 114,64" -strokewidth 8 \
+    -draw "rectangle 28,44 50,84" -draw "rectangle 78,30 100,98"
+act icons/align-vertical.png -strokewidth 4 -draw "line 64,14 64,114" -strokewidth 8 \
+    -draw "rectangle 44,28 84,50" -draw "rectangle 30,78 98,100"
+for d in h-center h-spaced horizontal; do
+    act "icons/distribute-$d$( [ $d = horizontal ] && echo .png || echo -128.png)" -strokewidth 6 \
+        -draw "rectangle 18,40 36,88" -draw "rectangle 55,40 73,88" -draw "rectangle 92,40 110,88" \
+        -strokewidth 4 -draw "line $( [ $d = h-spaced ] && echo '40,108 88,108' || echo '27,108 101,108')"
+done
+for d in v-center v-spaced vertical; do
+    act "icons/distribute-$d$( [ $d = vertical ] && echo .png || echo -128.png)" -strokewidth 6 \
+        -draw "rectangle 40,18 88,36" -draw "rectangle 40,55 88,73" -draw "rectangle 40,92 88,110" \
+        -strokewidth 4 -draw "line $( [ $d = v-spaced ] && echo '108,40 108,88' || echo '108,27 108,101')"
+done
+act icons/conference-128.png -strokewidth 6 -draw "circle 40,52 40,38" -draw "circle 88,52 88,38" \
+    -draw "circle 64,80 64,66" -draw "rectangle 18,18 110,110"
+act icons/user-4-128.png -draw "circle 64,46 64,26" -draw "arc 28,76 100,140 180,360"
+act icons/weld-128.png -draw "polyline 22,40 74,40 74,28 106,28 106,92 54,92 54,100 22,100 22,40"
+act icons/cornerfillet.png -draw "line 28,100 28,64" -draw "arc 28,28 100,100 180,270" -draw "line 64,28 100,28"
+act icons/boolean.png -strokewidth 6 -draw "circle 50,64 50,32" -draw "circle 78,64 78,32"
+act icons/flip-horizontal-128.png -strokewidth 4 -draw "line 64,16 64,112" -strokewidth 6 \
+    -draw "polygon 52,32 52,96 18,96" -draw "polygon 76,32 76,96 110,96"
+act icons/flip-vertical-128.png -strokewidth 4 -draw "line 16,64 112,64" -strokewidth 6 \
+    -draw "polygon 32,52 96,52 96,18" -draw "polygon 32,76 96,76 96,110"
+act icons/mirror-along-line.png -strokewidth 4 -draw "line 20,108 108,20" -strokewidth 6 \
+    -draw "polygon 24,80 48,104 24,104" -draw "polygon 80,24 104,48 104,24"
+act icons/picture-size-height_128.png -draw "line 64,20 64,108" -draw "polyline 48,36 64,20 80,36" \
+    -draw "polyline 48,92 64,108 80,92"
+act icons/picture-size-width_128.png -draw "line 20,64 108,64" -draw "polyline 36,48 20,64 36,80" \
+    -draw "polyline 92,48 108,64 92,80"
+act icons/cenetered-128.png -strokewidth 5 -draw "rectangle 22,22 106,106" -stroke none -fill "#E74C3C" \
+    -draw "rectangle 52,52 76,76"
+act icons/cenetered-menu.png -strokewidth 5 -draw "rectangle 22,22 106,106" -draw "line 30,98 58,70" \
+    -stroke none -fill "#E74C3C" -draw "rectangle 56,44 84,72"
+spot upper-left-128.png 30 30
+spot upper-right-128.png 74 30
+spot lower-left-128.png 30 74
+spot lower-right-128.png 74 74
+spot mid-top.png 52 30
+spot mid-bottom.png 52 74
+spot mid-left.png 30 52
+spot mid-right.png 74 52
+act icons/dock-left-128.png -draw "line 20,20 20,108" -strokewidth 6 -draw "line 100,64 34,64" \
+    -draw "polyline 52,46 34,64 52,82"
+act icons/dock-right-128.png -draw "line 108,20 108,108" -strokewidth 6 -draw "line 28,64 94,64" \
+    -draw "polyline 76,46 94,64 76,82"
+act icons/dock-up-128.png -draw "line 20,20 108,20" -strokewidth 6 -draw "line 64,100 64,34" \
+    -draw "polyline 46,52 64,34 82,52"
+act icons/dock-down-128.png -draw "line 20,108 108,108" -strokewidth 6 -draw "line 64,28 64,94" \
+    -draw "polyline 46,76 64,94 82,76"
+
+# Files, edits and the window.
+convert -size 128x128 xc:none -define png:exclude-chunks=date,time -depth 8 -define png:color-type=6 \
+    "$RES/icons/blank.png"
+act icons/Window-New.png -strokewidth 6 -draw "rectangle 18,26 96,96" -draw "line 18,42 96,42" \
+    -strokewidth 8 -draw "line 100,70 100,110" -draw "line 80,90 120,90"
+act icons/open-folder-128.png -strokewidth 6 -draw "polyline 18,100 18,30 52,30 60,42 104,42 104,58" \
+    -draw "polygon 18,100 34,58 114,58 98,100"
+act icons/save-as-128.png -strokewidth 6 -draw "polygon 22,22 90,22 106,38 106,106 22,106" \
+    -draw "rectangle 40,22 80,48" -strokewidth 8 -draw "line 64,96 104,56"
+act icons/export-icon.png -strokewidth 6 -draw "polyline 70,22 22,22 22,106 106,106 106,58" \
+    -strokewidth 8 -draw "line 56,72 104,24" -draw "polyline 76,24 104,24 104,52"
+act icons/notes-icon.png -strokewidth 6 -draw "rectangle 28,18 100,110" -strokewidth 5 \
+    -draw "line 40,42 88,42" -draw "line 40,62 88,62" -draw "line 40,82 72,82"
+act icons/close-window-128.png -strokewidth 12 -draw "line 36,36 92,92" -draw "line 92,36 36,92"
+act icons/cut-clipboard-icon.png -strokewidth 6 -draw "circle 40,92 40,78" -draw "circle 88,92 88,78" \
+    -draw "line 48,80 92,24" -draw "line 80,80 36,24"
+act icons/cut-128.png -strokewidth 6 -draw "circle 36,92 36,78" -draw "circle 92,92 92,78" \
+    -draw "line 44,80 96,20" -draw "line 84,80 32,20"
+act icons/paste-icon.png -strokewidth 6 -draw "rectangle 28,24 100,108" -draw "rectangle 48,14 80,32"
+act icons/redo-5-128.png -draw "arc 22,34 98,106 90,360" -strokewidth 6 -draw "polyline 110,52 98,72 80,58"
+act icons/Print.png -strokewidth 6 -draw "rectangle 18,50 110,94" -draw "rectangle 36,20 92,50" \
+    -draw "rectangle 36,78 92,110"
+word icons/print_and_cut.png "P+C" 40
+word icons/qrcode.png "QR" 56
+act icons/hashtag.png -strokewidth 8 -draw "line 48,20 40,108" -draw "line 88,20 80,108" \
+    -draw "line 22,48 106,48" -draw "line 22,82 106,82"
+word icons/help-128.png "?" 84
+word icons/carvessa_icon.png "C" 80
+word icons/Pavoline-Icon.png "P" 80
+convert -size 320x128 xc:none -fill "#8E44AD" -draw "roundrectangle 2,2 317,125 20,20" \
+    -fill white -font "$FONT" -pointsize 52 -gravity center -annotate +0+0 "Pavoline" \
+    -define png:exclude-chunks=date,time -depth 8 -define png:color-type=6 "$RES/icons/Pavoline-Logo.png"
+word icons/kerfwerks-square-256.png "K" 88
+double icons/kerfwerks-square-256.png
+act icons/labs_128.png -strokewidth 6 -draw "polygon 50,18 78,18 78,52 104,104 24,104 50,52" \
+    -draw "line 40,76 88,76"
+
+# View, canvas and selection.
+act icons/hand-3-128.png -strokewidth 6 -draw "roundrectangle 34,54 94,108 16,16" \
+    -draw "line 44,54 44,24" -draw "line 60,54 60,18" -draw "line 76,54 76,22" -draw "line 92,66 92,38"
+act icons/cursor-move_323814_256.png -draw "line 64,16 64,112" -draw "line 16,64 112,64" -strokewidth 6 \
+    -draw "polyline 52,30 64,16 76,30" -draw "polyline 52,98 64,112 76,98" \
+    -draw "polyline 30,52 16,64 30,76" -draw "polyline 98,52 112,64 98,76"
+double icons/cursor-move_323814_256.png
+act icons/zoom-in-2-128.png -draw "circle 54,54 54,24" -strokewidth 12 -draw "line 76,76 108,108" \
+    -strokewidth 6 -draw "line 40,54 68,54" -draw "line 54,40 54,68"
+act icons/zoom-out-2-128.png -draw "circle 54,54 54,24" -strokewidth 12 -draw "line 76,76 108,108" \
+    -strokewidth 6 -draw "line 40,54 68,54"
+act icons/zoom-page-128.png -strokewidth 5 -draw "rectangle 18,18 78,90" -strokewidth 8 \
+    -draw "circle 78,78 78,58" -strokewidth 10 -draw "line 92,92 112,112"
+act icons/desktop-2-128.png -strokewidth 6 -draw "rectangle 16,22 112,86" -draw "line 64,86 64,104" \
+    -draw "line 40,106 88,106"
+act icons/grid-three-up-128.png -strokewidth 5 -draw "rectangle 20,20 48,48" -draw "rectangle 56,20 84,48" \
+    -draw "rectangle 20,56 48,84" -draw "rectangle 56,56 84,84" -draw "rectangle 92,20 108,48" \
+    -draw "rectangle 92,56 108,84" -draw "rectangle 20,92 48,108" -draw "rectangle 56,92 84,108"
+act icons/startpoint-128.png -strokewidth 6 -draw "rectangle 28,28 100,100" -stroke none -fill "#27AE60" \
+    -draw "circle 28,28 28,14"
+act icons/laserpos-128.png -strokewidth 5 -draw "circle 64,64 64,30" -draw "line 64,14 64,44" \
+    -draw "line 64,84 64,114" -draw "line 14,64 44,64" -draw "line 84,64 114,64" -stroke none -fill "#E74C3C" \
+    -draw "circle 64,64 64,56"
+act icons/bidirectional.png -strokewidth 6 -draw "line 20,44 100,44" -draw "polyline 86,30 100,44 86,58" \
+    -draw "line 28,84 108,84" -draw "polyline 42,70 28,84 42,98"
+
+# Device, machine and set-ups.
+act icons/settings-24-128.png -strokewidth 6 -draw "circle 64,64 64,40" -draw "circle 64,64 64,54" \
+    -strokewidth 10 -draw "line 64,14 64,26" -draw "line 64,102 64,114" -draw "line 14,64 26,64" \
+    -draw "line 102,64 114,64" -draw "line 29,29 37,37" -draw "line 91,91 99,99" -draw "line 29,99 37,91" \
+    -draw "line 91,37 99,29"
+act icons/settings-5-256.png -strokewidth 6 -draw "circle 64,64 64,34" -strokewidth 14 -draw "line 64,14 64,28" \
+    -draw "line 64,100 64,114" -draw "line 14,64 28,64" -draw "line 100,64 114,64"
+double icons/settings-5-256.png
+act icons/filetype-hotkeys-256.png -strokewidth 6 -draw "roundrectangle 16,34 112,94 10,10" \
+    -draw "rectangle 28,46 44,58" -draw "rectangle 56,46 72,58" -draw "rectangle 84,46 100,58" \
+    -draw "line 36,78 92,78"
+double icons/filetype-hotkeys-256.png
+act icons/cnc-machine-128.png -strokewidth 6 -draw "rectangle 16,28 112,104" -draw "line 16,50 112,50" \
+    -draw "rectangle 54,40 74,64" -draw "line 64,64 64,80"
+act icons/conveyor.png -strokewidth 6 -draw "circle 32,72 32,56" -draw "circle 96,72 96,56" \
+    -draw "line 32,56 96,56" -draw "line 32,88 96,88"
+act icons/cylinder-project.png -strokewidth 6 -draw "ellipse 64,32 36,12 0,360" -draw "line 28,32 28,96" \
+    -draw "line 100,32 100,96" -draw "ellipse 64,96 36,12 0,180"
+act icons/TaperWarp-Icon.png -strokewidth 6 -draw "polygon 36,24 92,24 108,104 20,104" \
+    -strokewidth 4 -draw "line 44,50 84,50" -draw "line 38,78 90,78"
+act icons/wireless-128.png -strokewidth 7 -draw "arc 24,40 104,120 225,315" -draw "arc 40,56 88,104 225,315" \
+    -stroke none -fill "#2C3E50" -draw "circle 64,94 64,86"
+act corvane/VellorBulb.png -strokewidth 6 -draw "circle 64,50 64,22" -draw "rectangle 50,80 78,104" \
+    -draw "line 54,92 74,92"
+act corvane/calibration.png -strokewidth 6 -draw "line 64,20 64,108" -draw "polyline 48,36 64,20 80,36" \
+    -draw "polyline 48,92 64,108 80,92" -draw "line 30,64 98,64"
+act corvane/lensClean.png -strokewidth 6 -draw "circle 58,64 58,28" -strokewidth 5 \
+    -draw "line 96,26 96,46" -draw "line 86,36 106,36"
 # The measure window's ruler and the buttons of the alignment and boolean
 # assistants, 128 x 128: grey shapes lined up on a blue guide line, and two
 # overlapping squares with the kept area in blue.

@@ -22,14 +22,14 @@ void QKeySequenceEditCustom::ApplyStyle(const QString& name)
     }
 }
 
-void QKeySequenceEditCustom::focusInEvent(QFocusEvent* event)
+// Both only restyle. Handing the focus-out on would finish the editing, so
+// merely leaving the entry would report the shown sequence as entered.
+void QKeySequenceEditCustom::focusInEvent(QFocusEvent*)
 {
-    QKeySequenceEdit::focusInEvent(event);
     ApplyStyle(QStringLiteral("KeySeqEditActive"));
 }
 
-void QKeySequenceEditCustom::focusOutEvent(QFocusEvent* event)
+void QKeySequenceEditCustom::focusOutEvent(QFocusEvent*)
 {
-    QKeySequenceEdit::focusOutEvent(event);
     ApplyStyle(QStringLiteral("KeySeqEditInactive"));
 }

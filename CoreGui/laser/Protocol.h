@@ -420,6 +420,8 @@ public:
 
     // --- Settings panels and the rest
     virtual bool IsSoftLimitError(const QString& /*reply*/) { return false; }
+    // The X and Y travel (mm) the controller reported; false until it did.
+    virtual bool GetReportedTravel(float& /*x*/, float& /*y*/) { return false; }
     virtual bool SupportsAxisCalibration() { return false; }
     // Axis name to the number of the controller setting holding its steps
     // per unit, for axes present in `settings`.

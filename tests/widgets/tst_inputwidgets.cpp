@@ -411,12 +411,23 @@ void TestInputWidgets::keySequenceEditorFollowsFocus()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
+    editor->setKeySequence(QKeySequence(QStringLiteral("Ctrl+J")));
+    QSignalSpy finished(editor, &QKeySequenceEdit::editingFinished);
     editor->setFocus();
     QTRY_COMPARE(editor->styleSheet(), active);
     QCOMPARE(editor->InnerLineEdit()->styleSheet(), active);
     other->setFocus();
     QTRY_COMPARE(editor->styleSheet(), inactive);
     QCOMPARE(editor->InnerLineEdit()->styleSheet(), inactive);
+    // Leaving without a key entered finishes nothing.
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(editor->keySequence(), QKeySequence(QStringLiteral("Ctrl+J")));
+    // Keys typed while it has the focus still make a sequence.
+    editor->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(editor->keySequence(), QKeySequence(QStringLiteral("Ctrl+K")));
     services.styles.SetTheme(nullptr);
 }
 

@@ -597,6 +597,7 @@ void Protocol_GCode_Base::CheckMachineSize(float xTravel, float width, float yTr
     reportedTravel[0] = xTravel;
     reportedTravel[1] = yTravel;
     reportedTravel[2] = zTravel;
+    travelReported = true;
 
     float x = std::round(xTravel);
     float y = std::round(yTravel);
@@ -610,6 +611,15 @@ void Protocol_GCode_Base::CheckMachineSize(float xTravel, float width, float yTr
     sizeMismatch = x < w || y < h;
     if (sizeMismatch)
         ReportMessage(Tr("Machine size mismatch"), -3);
+}
+
+bool Protocol_GCode_Base::GetReportedTravel(float& x, float& y)
+{
+    if (!travelReported)
+        return false;
+    x = reportedTravel[0];
+    y = reportedTravel[1];
+    return true;
 }
 
 bool Protocol_GCode_Base::AddClusterSegment(PowerCluster& cluster, qint32 maxCount, const Point2& end,

@@ -280,6 +280,7 @@ public:
     // Compares the controller's reported travel (mm) with the work area and
     // reports "Machine size mismatch" when the machine is smaller.
     void CheckMachineSize(float xTravel, float width, float yTravel, float height, float zTravel);
+    bool GetReportedTravel(float& x, float& y) override;
     // Offers one scan piece to the cluster; false when the cluster must be
     // written first. Pieces too short to matter are taken and dropped.
     static bool AddClusterSegment(PowerCluster& cluster, qint32 maxCount, const Point2& end,
@@ -332,6 +333,7 @@ public:
     // Travel the controller reported, and whether it is short of the bed.
     float reportedTravel[3] = {0.0f, 0.0f, 0.0f};
     bool sizeMismatch = false;
+    bool travelReported = false;
     // What the last serial link was set up with.
     SerialLinkSetup serialSetup;
 

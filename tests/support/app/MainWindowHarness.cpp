@@ -1,0 +1,139 @@
+// The program's main window alone, for real-window tests: the built-in
+// device types and connection kinds, the light theme, the settings folder
+// given, no splash and no start-up checks.
+//
+//   kw_main_window_harness <settings folder> [--hotkeys] [--screens]
+//
+// Once shown it prints "window <x> <y> <width> <height>" and "ready"; with
+// "--hotkeys" it then opens the hot-key editor and, once that shows, prints
+// the screen rectangles of its first command row, key entry and search box
+// ("row", "keyentry", "search") and "editor". Every command run prints
+// "triggered <object name>". With "--screens" it first
+// prints "screen <name> <x> <y> <width> <height> <ratio>" for every screen.
+// Closing the window, or the test closing the standard input, ends it.
+
+#include "app/HotKeyEditor.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "app/ShellSeams.h"
+
+#include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/laser/ProtocolRegistry.h"
+#include "CoreGui/laser/transport/ConnectionRegistry.h"
+#include "CoreGui/services/CoreServices.h"
+#include "laser/dsp/DspDrivers.h"
+#include "laser/galvo/GalvoDrivers.h"
+#include "laser/vendor/VendorDrivers.h"
+#include "widgets/QKeySequenceEditCustom.h"
+
+#include "support/WindowTesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+void PrintRect(const char* name, QWidget* widget, const QRect& local)
+{
+    const QRect r(widget->mapToGlobal(local.topLeft()), local.size());
+    std::printf("%s %d %d %d %d\n", name, r.x(), r.y(), r.width(), r.height());
+}
+
+// Once the editor is shown and laid out: where the test clicks.
+void ReportEditor(QTimer* poll)
+{
+    auto* editor = qobject_cast<HotKeyEditor*>(QApplication::activeModalWidget());
+    if (!editor || !editor->isVisible() || editor->twCommands->topLevelItemCount() == 0)
+        return;
+    poll->stop();
+    QTreeWidget* tree = editor->twCommands;
+    PrintRect("row", tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)));
+    PrintRect("keyentry", editor->ksEditKey, editor->ksEditKey->rect());
+    PrintRect("search", editor->leSearch, editor->leSearch->rect());
+    std::printf("editor\n");
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2)
+        return 2;
+    RegisterBuiltInResources();
+    SetSettingsFolder(args.at(1));
+    ProtocolDescriptor::RegisterDeviceTypes();
+    RegisterDspDrivers();
+    RegisterGalvoDrivers();
+    RegisterVendorDrivers();
+    ConnectionRegistry::RegisterKinds();
+    // The program's style with the built-in light theme ("Classic Light")
+    // and the style sheets made from it.
+    QApplication::setStyle(QStringLiteral("fusion"));
+    CoreServices& services = GetCoreServices();
+    if (!services.theme.LoadBuiltIn(false))
+        return 3;
+    services.theme.Apply();
+    services.styles.SetTheme(&services.theme);
+
+    if (args.contains(QStringLiteral("--screens")))
+    {
+        for (QScreen* screen : QGuiApplication::screens())
+        {
+            const QRect g = screen->geometry();
+            std::printf("screen %s %d %d %d %d %g\n", qPrintable(screen->name()), g.x(), g.y(), g.width(),
+                        g.height(), screen->devicePixelRatio());
+        }
+    }
+
+    QuitWhenInputCloses(app, &app);
+    // Any free port: the tests of the real command port run beside this.
+    MainWindow::SetDefaultCommandPort(0);
+    // The harness's own words are no file for the window to open.
+    GetShellSeams().arguments = [] { return QStringList{QCoreApplication::applicationFilePath()}; };
+    auto window = std::make_unique<MainWindow>();
+    // Which keys X delivers as which commands.
+    for (QAction* action : window->findChildren<QAction*>())
+    {
+        if (action->objectName().isEmpty())
+            continue;
+        QObject::connect(action, &QAction::triggered, action,
+                         [action]
+                         {
+                             std::printf("triggered %s\n", qPrintable(action->objectName()));
+                             std::fflush(stdout);
+                         });
+    }
+    window->show();
+    QTimer::singleShot(300, window.get(),
+                       [&window, &args]
+                       {
+                           const QRect g = window->geometry();
+                           std::printf("window %d %d %d %d\nready\n", g.x(), g.y(), g.width(), g.height());
+                           std::fflush(stdout);
+                           if (args.contains(QStringLiteral("--hotkeys")))
+                           {
+                               QTimer::singleShot(0, window.get(),
+                                                  [&window]
+                                                  {
+                                                      auto* poll = new QTimer(window.get());
+                                                      QObject::connect(poll, &QTimer::timeout, poll,
+                                                                       [poll] { ReportEditor(poll); });
+                                                      poll->start(100);
+                                                      window->ui->actionEdit_Hotkeys->trigger();
+                                                  });
+                           }
+                       });
+    const int result = app.exec();
+    window.reset();
+    return result;
+}
