@@ -125,6 +125,7 @@ public:
 
     // --- layer flashing: the layer's shapes blink for `ticks` timer ticks ---
     void SetFlashLayer(CutSetting* layer, int ticks);
+    CutSetting* FlashLayer() const { return m_flashLayer; }
 
     // --- shape drawing (also used by printing) ---
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,

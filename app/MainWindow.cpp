@@ -25,21 +25,28 @@
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/LayerDefaults.h"
+#include "CoreGui/settings/LayerPalette.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/settings/PrefsBackups.h"
+#include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
+#include "dialogs/GridArrayDialog.h"
 #include "dialogs/LaserFilesWidget.h"
+#include "app/MachinePanelPrompts.h"
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/NumericEntryDialog.h"
+#include "dialogs/OffsetDialog.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QTextOptions.h"
+#include "dialogs/RadialArrayDialog.h"
 #include "dialogs/ShapePropertiesWidget.h"
 #include "dialogs/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
@@ -122,6 +129,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     SetEventReceiver(this);
     g_window = this;
     SetMainWindowHooks(this);
+    InstallNamePrompts();
     SetSelectionHolder(&selectionHolder);
     SetStatusMessageHandler(
         [this](const QString& text, int)
@@ -139,7 +147,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     toolTimeLimitMs = 0;
 
     // 3. The layer tables exist before the preferences that fill them.
-    InitLayerTables();
+    InitLayerTables(ReadPaletteFile(SettingsFolder() + QStringLiteral("/palette.json")));
     auto* prefs = new AppPrefs();
     SetAppPrefs(prefs);
     {
@@ -264,7 +272,8 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     Log("Window setup complete");
 
     // 16.
-    RefreshCutSettingsList();
+    InitCutSettingsList();
+    SetCheckedLayerHandler([this](int index) { SetCheckedToolAction(index); });
     Log("Cut list initialized");
 
     // 17.
@@ -360,6 +369,10 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     layerTypeIcons[1] = QIcon(QStringLiteral(":/res/icons/type_fill.png"));
     layerTypeIcons[2] = QIcon(QStringLiteral(":/res/icons/type_offset_fill.png"));
     connect(ui->tabCuts, &QTabBar::tabMoved, this, &MainWindow::QuickCutTabMoved);
+    quickTabMoving = false;
+    quickTabReloadBlock = false;
+    intervalCommitting = false;
+    SetCheckedToolAction(0);
 
     // 29.
     HotKeyManager::RegisterActions(this);
@@ -395,6 +408,12 @@ MainWindow::~MainWindow()
         cameras->ReleaseSources();
     if (modelessDialog)
         delete modelessDialog.data();
+    // A closed tool dialog waiting for its deferred deletion may still hold
+    // preview shapes in the document: it goes before the document.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<GridArrayDialog*>(dialog) || qobject_cast<RadialArrayDialog*>(dialog) ||
+            qobject_cast<OffsetDialog*>(dialog))
+            delete dialog;
 
     // The widgets that show the document go before it.
     GetPrintAndCutTargets().setActionsChecked = nullptr;
@@ -425,6 +444,9 @@ MainWindow::~MainWindow()
     AppPrefs* prefs = GetAppPrefs();
     SetAppPrefs(nullptr);
     delete prefs;
+    SetCheckedLayerHandler(nullptr);
+    // Library entries are linked from layers: the lookup goes first.
+    CutLibrary::ReleaseCurrent();
     FreeLayerTables();
 
     GetDockRegistry().Clear();
@@ -433,7 +455,10 @@ MainWindow::~MainWindow()
     if (GetMachineControl() == machineControl)
         SetMachineControl(nullptr);
     if (GetMainWindowHooks() == this)
+    {
+        RemoveNamePrompts();
         SetMainWindowHooks(nullptr);
+    }
     if (g_window == this)
         g_window = nullptr;
 }
@@ -537,6 +562,7 @@ void MainWindow::BuildDocks()
     registry.Add(QStringLiteral("DockState_ArtBrowser"), artBrowser, false);
     addDockWidget(Qt::LeftDockWidgetArea, artBrowser);
     artBrowser->hide();
+    ui->owJobOrigin->SetCompact();
     connect(ui->owJobOrigin, &OriginWidget::originChanged, this, &MainWindow::JobOriginChanged);
 
     cutLibrary = new CutLibraryWidget(this);
@@ -601,6 +627,7 @@ void MainWindow::BuildNumericEdits()
     anchorWidget = new OriginWidget(this);
     anchorWidget->setObjectName(QStringLiteral("anchorWidget"));
     anchorWidget->SetOrigin(ALIGN_H_Center, ALIGN_V_Middle);
+    anchorWidget->SetCompact();
     ui->tbNumericEdits->addWidget(anchorWidget);
     connect(anchorWidget, &OriginWidget::originChanged, this, &MainWindow::EditOriginChanged);
 
@@ -879,6 +906,7 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
+        ui->tvCutSettings->setHeaderLabels(CutSettingsHeaderLabels());
         // The file buttons name the driver's file format again.
         ApplyMachineFileTexts();
         RetranslateDockOptions();
@@ -890,6 +918,8 @@ void MainWindow::changeEvent(QEvent* e)
         moveDock->Retranslate();
         laserFilesDock->Retranslate();
         macroDock->Retranslate();
+        ui->owJobOrigin->Retranslate();
+        anchorWidget->Retranslate();
         cameraPanel->Retranslate();
         variableTextDock->Retranslate();
         shapePropertiesDock->Retranslate();

@@ -24,6 +24,12 @@
 #include <memory>
 
 class ArtBrowser;
+class CutCheckBox;
+class CutComboBox;
+struct CutSubLayer;
+class QModelIndex;
+class QTreeWidget;
+class QTreeWidgetItem;
 class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
@@ -211,9 +217,6 @@ public:
     void UpdateUnitLabels();
     void SaveViewValues();
     void RefreshStartFromBox();
-    void RefreshCutSettingsList();
-    void RefreshCutSettingRow(CutSetting* setting);
-    void SelectFirstCutSettingRow();
     void UpdateModeIndicators();
     void ValidatePrintAndCutTargets();
     // The job road: 0 build, 1 start, 2 send to memory, 3 save file, 4 preview.
@@ -523,9 +526,6 @@ public:
     // The shapes of `layer`, groups wholly on it taken whole; null does
     // nothing.
     void SelectLayerShapes(CutSetting* layer);
-    // The layer of the first selected row of the layer list; null while no
-    // row is selected (and until the layer list is built).
-    CutSetting* GetSelectedCutSetting();
     void EditGridArray(ArrayShape* array);
     // Traces each image file into "<folder>/<base name>.svg" beside it;
     // false when cancelled or a file could not be written.
@@ -535,11 +535,11 @@ public:
     void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
     // Print and cut.
-    void SetFirstPrintAndCutTarget();
-    void SetSecondPrintAndCutTarget();
-    void AlignOutputToTargets();
-    void AlignOutputToTargetsNoScale();
-    void ResetPrintAndCut();
+    void SetFirstPrintAndCutTarget() override;
+    void SetSecondPrintAndCutTarget() override;
+    void AlignOutputToTargets() override;
+    void AlignOutputToTargetsNoScale() override;
+    void ResetPrintAndCut() override;
     void UpdatePrintAndCutTransform();
     void SetRotaryMode(int mode);
     // `outputTransform` from the state: the print-and-cut alignment while
@@ -689,6 +689,10 @@ public slots:
     void on_actionReset_Print_Cut_triggered();
     void on_actionPnCWizard_triggered();
     void actionPnCWizard_closed(int result);
+    // --- centre finder ---
+    void on_actionCenter_Finder_triggered();
+    void actionCenter_Finder_closed(int result);
+    // --- end of centre finder ---
     void on_actionPrint_and_Cut_triggered();
 
     void on_actionEdit_BarCode_triggered();
@@ -792,6 +796,119 @@ public:
     // Framing fires the laser (the device's "LaserFrame_Enable").
     bool frameWithLaser = false;
     // --- end of the device road ---
+
+    // --- The cut-layer list, the palette and the quick settings panel
+    // (MainWindowCutList, MainWindowCutEdits, MainWindowQuickPanel) ---
+public:
+    void InitCutSettingsList();
+    // The palette actions in order, their icons and the swatch lists.
+    void CreateDefaultLayers();
+    QStringList CutSettingsHeaderLabels() const;
+    // Rebuilds every row from the layers in use; priorities become 0 .. n-1.
+    void RefreshCutSettingsList();
+    // One row in place; ignored while rebuilding or during a quick-tab move.
+    void RefreshCutSettingRow(CutSetting* setting);
+    // The layer of the first selected row of the layer list; null while no
+    // row is selected.
+    CutSetting* GetSelectedCutSetting();
+    void SelectFirstLayerRow();
+    void AdaptLayerListToDevice();
+    void BuildPaletteIcons();
+    void UpdatePaletteToolTips();
+    void UpdatePaletteToolTip(int layerIndex);
+    void ClearLayerUsage();
+    void RecountLayerUsage();
+    void VerifyLayerUsage();
+    bool AnyOutputLayerHasStepValue();
+    bool AdvanceLayerStepValues();
+    CutComboBox* CreateModeCombo(QTreeWidgetItem* row);
+    CutCheckBox* CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column, const QString& text,
+                                    const QString& toolTip, bool checked, bool hidden);
+    void SetCellChecked(QTreeWidget* list, QTreeWidgetItem* row, int column, bool checked);
+    void RemoveModeCombo(QTreeWidget* list, QTreeWidgetItem* row);
+    void SetSpeedPowerText(QTreeWidget* list, CutSetting* setting, QTreeWidgetItem* row);
+    void SetAllLayersOutput(bool output, int exceptRow);
+    void SetAllLayersHidden(bool hidden, int exceptRow);
+    void SortLayersByType();
+    void SelectLayerOfSelection();
+    void AssignSelectionToLayer(int layerIndex);
+    void SetCheckedToolAction(int layerIndex);
+    // The list's menus without running them (the caller deletes them); null
+    // for an empty list or a row without a layer.
+    QMenu* BuildCutSettingsHeaderMenu();
+    QMenu* BuildCutSettingRowMenu(QTreeWidgetItem* row);
+    // Runs a menu of the list at the cursor (exec); tests choose an entry.
+    using MenuRunner = std::function<QAction*(QMenu* menu)>;
+    void SetLayerMenuRunner(MenuRunner runner) { layerMenuRunner = std::move(runner); }
+    QAction* RunLayerMenu(QMenu* menu);
+    void ShowQuickLaser(bool second);
+    bool QuickPanelBlocked() const;
+    const CutSubLayer* QuickSubLayer(CutSetting* layer) const;
+    int QuickSubLayerIndex(CutSetting* layer) const;
+    void RevertPalette(int requested);
+
+    QList<QAction*> paletteActions;
+    MenuRunner layerMenuRunner;
+    bool rebuildingCutList = false;
+    int quickSubLayer = 0;
+    bool quickPanelUpdating = false;
+    bool quickTabMoving = false;
+    bool quickTabReloadBlock = false;
+    bool intervalCommitting = false;
+    bool paletteReverting = false;
+
+public slots:
+    void on_tvCutSettings_itemSelectionChanged();
+    void on_tvCutSettings_itemClicked(QTreeWidgetItem* item, int column);
+    void on_tvCutSettings_doubleClicked(const QModelIndex& index);
+    void on_tvCutSettings_itemMoved(int from, int to);
+    void on_tvCutSettings_customContextMenuRequested(const QPoint& pos);
+    void cutSettingsHeader_customContextMenuRequested(const QPoint& pos);
+    void on_pbDecPriority_clicked();
+    void on_pbIncPriority_clicked();
+    void on_actionMove_Selected_Layer_Up_triggered();
+    void on_actionMove_Selected_Layer_Down_triggered();
+    void DecLayerPriority();
+    void IncLayerPriority();
+    void on_actionSort_Cuts_Last_triggered();
+    void on_actionEnable_all_cut_layers_triggered();
+    void on_actionDisable_all_cut_layers_triggered();
+    void on_actionInvert_enabled_cut_layers_triggered();
+    void on_actionShow_all_cut_layers_triggered();
+    void on_actionHide_all_cut_layers_triggered();
+    void on_actionInvert_visible_cut_layers_triggered();
+    void on_actionEnable_all_air_triggered();
+    void on_actionDisable_all_air_triggered();
+    void on_actionInvert_all_air_triggered();
+    void on_pbDeleteLayer_clicked();
+    void on_pbCopyCut_clicked();
+    void on_pbPasteCut_clicked();
+    void on_actionFlash_layer_shapes_triggered();
+    void RedrawQuickCutSettings();
+    void ReloadQuickCutTabs(CutSetting* layer);
+    void on_tabCuts_currentChanged(int index);
+    void on_sbSpeed_valueChanged(double value);
+    void on_sbSpeed_editingFinished();
+    void on_sbMinPower_valueChanged(double value);
+    void on_sbMinPower_editingFinished();
+    void on_sbMaxPower_valueChanged(double value);
+    void on_sbMaxPower_editingFinished();
+    void on_sbNumberOfPasses_valueChanged(int value);
+    void on_sbNumberOfPasses_editingFinished();
+    void on_sbInterval_editingFinished();
+    void on_sbFrequency_valueChanged(double value);
+    void on_sbFrequency_editingFinished();
+    void on_sbQPulseWidth_valueChanged(double value);
+    void on_sbQPulseWidth_editingFinished();
+    void on_sbMaterialHeight_valueChanged(double value);
+    void on_sbMaterialHeight_editingFinished();
+    void on_sbSupportHeight_valueChanged(double value);
+    void on_sbSupportHeight_editingFinished();
+    void on_rbLaser1_clicked(bool checked);
+    void on_rbLaser2_clicked(bool checked);
+    void on_cbLaserEnabled_stateChanged(int state);
+    void on_pbUnlinkLayer_clicked();
+    // --- end of the cut-layer list ---
 
 protected:
     void timerEvent(QTimerEvent* e) override;

@@ -227,6 +227,8 @@ void MainWindow::ApplyDriverControls(Protocol* p)
     consoleDock->setVisible(console);
     macroDock->setEnabled(console);
     macroDock->setVisible(console);
+    if (console)
+        macroDock->Refresh();
     // 27 to 33.
     ui->actionFocus_Test->setVisible(p->SupportsZ());
     ui->pbOFrame->setVisible(p->SupportsFrame() && !p->UsesGalvoFraming());

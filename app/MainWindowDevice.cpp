@@ -245,6 +245,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     ui->actionCylinderProject->setVisible(protocol->IsGalvo());
 
     // 16. The layer list reads the galvo flag when it refreshes.
+    AdaptLayerListToDevice();
     RefreshCutSettingsList();
 
     // 17.

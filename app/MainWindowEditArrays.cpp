@@ -62,8 +62,6 @@ void MainWindow::EditGridArray(ArrayShape* array)
         return;
     const ToolDialogOpening opening = PrepareToolDialog(15);
     auto* dialog = new GridArrayDialog(this, true, array);
-    dialog->pendingPreview = nullptr;
-    dialog->previewPending = false;
     if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::actionGrid_Array_closed))
     {
         GiveBackToolDialog(opening);

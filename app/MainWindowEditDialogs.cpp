@@ -297,14 +297,19 @@ void MainWindow::FinalizeOffset()
     second.distance = d;
     second.cornerStyle = prefs->OffsetCorners;
     QSet<GroupShape*> parents;
+    // Offsets of sources of one virtual array join that array's sources.
+    ArrayShape* owner = selection.IsEmpty() ? nullptr : selection.At(0)->ownerArray;
     for (Shape* shape : selection.Shapes())
     {
+        if (shape->ownerArray != owner)
+            owner = nullptr;
         first.inputs.append(shape);
         if (direction == 2)
             second.inputs.append(shape);
         parents.insert(shape->parent);
     }
     first.outerOnly = prefs->OffsetOuterOnly;
+    second.outerOnly = prefs->OffsetOuterOnly;
     first.Compute(false, prefs->OffsetOptimizeOutput);
     QList<Shape*> results;
     if (first.result)
@@ -329,7 +334,7 @@ void MainWindow::FinalizeOffset()
     stack->BeginGroup();
     stack->SetGroupName(tr("Offset shapes", "undo name for 'Offset Shapes'"));
     stack->Push(
-        new UndoImportShape(results, tr("Offset", "undo name for 'Offset' single shape"), nullptr, parent));
+        new UndoImportShape(results, tr("Offset", "undo name for 'Offset' single shape"), owner, parent));
     if (prefs->OffsetDeleteOriginals)
         stack->Push(new UndoDeleteShapes(selection.Shapes(), false, true));
     if (prefs->OffsetSelectOutput)
@@ -385,7 +390,7 @@ void MainWindow::actionCircularArray_closed(int result)
     if (prefs && (prefs->RadialArray_SelectResults || prefs->RadialArray_GroupResults))
     {
         QList<Shape*> list = dialog->sources;
-        if (prefs->RadialArray_UseLastAsCenter && !list.isEmpty())
+        if (prefs->RadialArray_UseLastAsCenter && list.size() >= 2)
             list.removeLast();
         list += copies;
         stack->Push(new UndoChangeSelection(list));
@@ -408,7 +413,7 @@ void MainWindow::on_actionGrid_Array_triggered()
         return;
     }
     const ToolDialogOpening opening = PrepareToolDialog(15);
-    auto* dialog = new GridArrayDialog(this, false, nullptr);
+    auto* dialog = new GridArrayDialog(this, true, nullptr);
     if (!ShowModeless(dialog, {ui->centralWidget, ui->dwLaser}, &MainWindow::actionGrid_Array_closed))
     {
         GiveBackToolDialog(opening);
@@ -448,7 +453,7 @@ void MainWindow::actionGrid_Array_closed(int result)
     {
         // An edited array down to one cell keeps its sources.
         restoreEdited();
-        stack->Push(new UndoEditArray(dialog->editArray, dialog->editArray->GetSources(), false));
+        stack->Push(new UndoEditArray(dialog->editArray, dialog->editArray->GetSources(), true));
         return;
     }
     const AppPrefs* prefs = GetAppPrefs();
@@ -549,8 +554,7 @@ void MainWindow::on_actionCopy_Along_Path_triggered()
         return;
     StopAutoSaveTimer();
     auto dialog = std::make_unique<CopyAlongPathDialog>(this);
-    dialog->SetSourceShape(source);
-    dialog->SetPath(path);
+    dialog->SetShapes(source, path);
     if (RunModalDialog(dialog.get()) == QDialog::Accepted && !dialog->copies.isEmpty())
     {
         const QList<Shape*> copies = dialog->copies;
@@ -558,7 +562,7 @@ void MainWindow::on_actionCopy_Along_Path_triggered()
         UndoStack* stack = GetUndoStack();
         auto* step =
             new UndoImportShape(copies, tr("Copy along path", "undo name for 'Copy along path'"), nullptr);
-        if (dialog->selectResult)
+        if (dialog->selectResults)
         {
             stack->BeginGroup();
             stack->SetGroupName(step->GetName());
@@ -587,9 +591,12 @@ void MainWindow::on_actionAdjust_Image_triggered()
         return;
     }
     StopAutoSaveTimer();
-    auto dialog = std::make_unique<AdjustImageDialog>(this, bitmap, GetCurrentProtocol());
+    auto dialog = std::make_unique<AdjustImageDialog>(this);
+    dialog->device = GetCurrentProtocol();
+    dialog->SetBitmap(bitmap);
     if (RunModalDialog(dialog.get()) == QDialog::Accepted)
     {
+        const AdjustImageValues& v = dialog->values;
         UndoStack* stack = GetUndoStack();
         stack->BeginGroup();
         stack->SetGroupName(tr("Adjust Image"));
@@ -597,20 +604,20 @@ void MainWindow::on_actionAdjust_Image_triggered()
         {
             const float interval = layer->SubLayerCount() > 0 ? layer->SubLayersConst().at(0).interval : 0.0f;
             const bool layerChanged =
-                int(layer->ditherMode) != dialog->ditherMode || layer->dpi != dialog->dpi ||
-                interval != dialog->interval || layer->negative != dialog->negative ||
-                layer->cellsPerInch != dialog->cellsPerInch || layer->halftoneAngle != dialog->halftoneAngle;
+                int(layer->ditherMode) != v.imageMode || layer->dpi != v.dpi || interval != v.interval ||
+                layer->negative != v.negative || layer->cellsPerInch != v.cellsPerInch ||
+                layer->halftoneAngle != v.halftoneAngle || layer->LinkPath != v.linkPath;
             if (layerChanged)
             {
                 CutSetting changed(*layer);
-                changed.ditherMode = DitherMode(dialog->ditherMode);
-                changed.dpi = dialog->dpi;
+                changed.ditherMode = DitherMode(v.imageMode);
+                changed.dpi = v.dpi;
                 if (changed.SubLayerCount() > 0)
-                    changed.SubLayers()[0].interval = dialog->interval;
-                changed.negative = dialog->negative;
-                changed.cellsPerInch = dialog->cellsPerInch;
-                changed.halftoneAngle = dialog->halftoneAngle;
-                changed.LinkPath = dialog->linkPath;
+                    changed.SubLayers()[0].interval = v.interval;
+                changed.negative = v.negative;
+                changed.cellsPerInch = v.cellsPerInch;
+                changed.halftoneAngle = v.halftoneAngle;
+                changed.LinkPath = v.linkPath;
                 // The layer list redraws its quick settings on the step's
                 // layer events.
                 stack->Push(new UndoReplaceCutSetting(layer, changed, false));
@@ -627,19 +634,19 @@ void MainWindow::on_actionAdjust_Image_triggered()
             value.floatValue = wanted;
             stack->Push(new UndoChangeShapeProperties(bitmap, id, value, true));
         };
-        floatStep(BitmapShape::PropGamma, dialog->gamma);
-        floatStep(BitmapShape::PropContrast, dialog->contrast);
-        floatStep(BitmapShape::PropBrightness, dialog->brightness);
+        floatStep(BitmapShape::PropGamma, v.gamma);
+        floatStep(BitmapShape::PropContrast, v.contrast);
+        floatStep(BitmapShape::PropBrightness, v.brightness);
         qint32 radius = 0;
         bitmap->GetIntProperty(BitmapShape::PropEnhanceRadius, radius);
-        if (radius != dialog->enhanceRadius)
+        if (radius != v.enhanceRadius)
         {
             UndoPropertyValue value;
             value.kind = 1;
-            value.intValue = dialog->enhanceRadius;
+            value.intValue = v.enhanceRadius;
             stack->Push(new UndoChangeShapeProperties(bitmap, BitmapShape::PropEnhanceRadius, value, true));
         }
-        floatStep(BitmapShape::PropEnhanceAmount, dialog->enhanceAmount);
+        floatStep(BitmapShape::PropEnhanceAmount, v.enhanceAmount);
         stack->EndGroup();
     }
     StartAutoSaveTimer();
@@ -669,14 +676,18 @@ void MainWindow::TraceBitmap(BitmapShape* bitmap)
     dialog->SetBitmap(bitmap);
     if (RunModalDialog(dialog.get()) != QDialog::Accepted)
         return;
+    // A trace that found nothing changes nothing: no empty group, and the
+    // bitmap stays even with "Delete Image After Trace".
+    if (dialog->tracedShapes.isEmpty())
+        return;
     auto* group = new GroupShape();
     CutSetting* layer = GetCurrentCutSetting(false);
-    for (PathShape* path : std::as_const(dialog->tracedPaths))
+    for (Shape* path : std::as_const(dialog->tracedShapes))
     {
         path->layer = layer;
         group->AddChild(path, false);
     }
-    dialog->tracedPaths.clear();
+    dialog->tracedShapes.clear();
     // Image pixels onto the bitmap: the bitmap's matrix with its columns
     // scaled to millimetres per pixel, moved to the image's corner.
     const XForm& b = bitmap->transform;

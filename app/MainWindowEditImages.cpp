@@ -184,12 +184,13 @@ void MainWindow::on_actionConvert_to_Bitmap_triggered()
     settings->colour = QColor(127, 127, 127, 255);
 
     StopAutoSaveTimer();
-    auto* dialog = new ConvertToBitmapDialog(this, settings.get(), shapes);
+    auto* dialog = new ConvertToBitmapDialog(this);
+    dialog->Setup(settings.get(), shapes);
     const int result = RunModalDialog(dialog);
     delete dialog;
     if (result == QDialog::Accepted)
     {
-        BitmapShape* bitmap = RenderBitmap(*settings, shapes, layerIndex);
+        BitmapShape* bitmap = ConvertShapesToBitmap(*settings, shapes, layerIndex);
         settings.reset();
         if (!bitmap)
         {

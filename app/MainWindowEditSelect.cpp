@@ -223,13 +223,6 @@ void MainWindow::on_actionSelect_Contained_Shapes_triggered()
     GetUndoStack()->Push(new UndoChangeSelection(chosen));
 }
 
-CutSetting* MainWindow::GetSelectedCutSetting()
-{
-    // The layer list's rows are the layer list's to describe; until it is
-    // built no row names a layer.
-    return nullptr;
-}
-
 void MainWindow::SelectLayerShapes(CutSetting* layer)
 {
     Project* project = GetCurrentProject();

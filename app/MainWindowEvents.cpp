@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -171,11 +172,17 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         SetDocumentActionsEnabled(project != nullptr);
         RefreshCutSettingsList();
         UpdateJobButtons();
-        if (project)
-            SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
-        else if (ui->sbMaterialHeight->value() != 0.0)
-            ui->sbMaterialHeight->setValue(0.0);
-        SelectFirstCutSettingRow();
+        {
+            // Showing the new document's height is no edit of it.
+            const bool wasUpdating = std::exchange(updatingControls, true);
+            if (project)
+                SetHeightBox(ui->sbMaterialHeight, project->materialHeight);
+            else if (ui->sbMaterialHeight->value() != 0.0)
+                ui->sbMaterialHeight->setValue(0.0);
+            updatingControls = wasUpdating;
+        }
+        SelectFirstLayerRow();
+        UpdatePaletteToolTips();
         UpdateModeIndicators();
         break;
     case LaserEvent_ShapesChanged:
@@ -209,6 +216,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->NotifySelectionChanged();
         UpdateActionStates();
         RefreshSelectionBoxes();
+        SelectLayerOfSelection();
         if (shapePropertiesDock)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
         break;
@@ -231,10 +239,12 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         const bool layerSelected = !ui->tvCutSettings->selectedItems().isEmpty();
         ui->actionSelect_layer_vectors->setEnabled(layerSelected);
         ui->actionFlash_layer_shapes->setEnabled(layerSelected);
+        RefreshCutSettingRow(GetSelectedCutSetting());
         break;
     }
     case LaserEvent_SelectCutSetting:
-        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e))
+        // An interval commit's own steps would redraw the panel mid-edit.
+        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e); arg && !intervalCommitting)
             RefreshCutSettingRow(arg->ArgAs<CutSetting>());
         break;
     case LaserEvent_FocusCanvas:

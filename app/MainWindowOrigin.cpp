@@ -18,6 +18,7 @@
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/OriginWidget.h"
+#include "dialogs/ShapePropertiesWidget.h"
 #include "laser/dsp/Protocol_Trocen.h"
 #include "widgets/QNumEntry.h"
 
@@ -173,6 +174,8 @@ void MainWindow::on_cbCutOrigin_currentIndexChanged(int index)
 
 void MainWindow::UpdateUnitLabels()
 {
+    if (shapePropertiesDock)
+        shapePropertiesDock->Rebuild();
     const AppGlobals& globals = GetAppGlobals();
     const Units& units = globals.units;
     const Units& design = globals.designUnits;

@@ -251,6 +251,8 @@ void MainWindow::on_actionReset_to_Default_Layout_triggered()
     consoleDock->setVisible(console);
     macroDock->setVisible(console);
     macroDock->setEnabled(console);
+    if (console)
+        macroDock->Refresh();
     const bool files = driver && driver->SupportsFileStorage();
     laserFilesDock->setVisible(files);
     laserFilesDock->setEnabled(files);

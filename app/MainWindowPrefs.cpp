@@ -122,6 +122,9 @@ void MainWindow::PostPrefsSetup()
     UpdateUIForProtocol(prefs && prefs->SimpleMode);
     if (prefs)
         ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
+    // The palette follows "ShowPaletteLabels" and the layer names read.
+    BuildPaletteIcons();
+    UpdatePaletteToolTips();
 }
 
 void MainWindow::ReloadSHXFonts()

@@ -92,12 +92,6 @@ void MainWindow::SaveViewValues()
 
 // --- not built yet ---
 
-void MainWindow::RefreshCutSettingsList() {}
-
-void MainWindow::RefreshCutSettingRow(CutSetting*) {}
-
-void MainWindow::SelectFirstCutSettingRow() {}
-
 void MainWindow::OutputJob(int action)
 {
     qDebug() << "Job output requested:" << action;
@@ -120,5 +114,3 @@ void MainWindow::EnableRedLight_StateChanged(int state)
     if (Protocol* driver = GetCurrentProtocol())
         driver->SetRedLight(state == Qt::Checked);
 }
-
-void MainWindow::QuickCutTabMoved(int, int) {}

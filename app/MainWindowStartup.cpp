@@ -52,9 +52,9 @@ bool AnyUsableDevice()
 void MainWindow::main_first_shown()
 {
     Log("Main window showing");
-    if (const AppPrefs* prefs = GetAppPrefs())
-        ApplyUIFontSize(prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight);
-    // The material library follows the library panel.
+    // The interface font size came with the preferences (a second style
+    // sheet here only re-polishes the whole window); the material library
+    // follows the library panel.
 
     // The last file word of the command line.
     const QString file = FileArgument(GetShellSeams().arguments());

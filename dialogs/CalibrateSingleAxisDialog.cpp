@@ -24,6 +24,11 @@ void CalibrateSingleAxisDialog::on_sbMeasured_valueChanged(double value)
     Recompute();
 }
 
+void CalibrateSingleAxisDialog::SetTitle(QString title)
+{
+    ui->lblTitle->setText(title);
+}
+
 void CalibrateSingleAxisDialog::SetCurrentValue(double value)
 {
     m_current = value;

@@ -22,6 +22,8 @@ public:
     ~CalibrateSingleAxisDialog() override;
 
     void SetCurrentValue(double value);
+    // The heading above the sizes, e.g. which galvo and axis.
+    void SetTitle(QString title);
     double RequestedSize() const { return m_requested; }
     double MeasuredSize() const { return m_measured; }
     double CurrentValue() const { return m_current; }

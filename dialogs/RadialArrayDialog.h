@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreGui/document/RadialArray.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -12,12 +14,11 @@ namespace Ui
 class RadialArrayDialog;
 }
 
-// The circular array dialog ("Circular Array"). This holds its form and its
-// show handling: every show refreshes it from the current selection and the
-// stored array settings (LoadSettings, which the array code provides). The
-// main window reads the generated copies, which sit in the document as a
-// live preview until the dialog closes, and the source shapes; until the
-// array code fills them, callers (tests) add preview copies themselves.
+// The circular array dialog ("Circular Array"): copies of the selection
+// spread round a centre, previewed in the document while the dialog is
+// open. Every show refreshes it from the current selection and the stored
+// array settings. The main window reads the copies and the sources and takes
+// the copies over when the dialog is accepted.
 class RadialArrayDialog : public QDialog
 {
     Q_OBJECT
@@ -30,8 +31,24 @@ public:
     // A preview copy, owned and put into the document.
     void AddPreviewCopy(Shape* copy);
 
-    QList<Shape*> copies;
-    QList<Shape*> sources; // not owned
+    RadialArray array;
+    // The record's preview copies and sources.
+    QList<Shape*>& copies;
+    QList<Shape*>& sources;
+
+public slots:
+    void accept() override;
+    void on_sbStart_valueChanged(double value);
+    void on_sbEnd_valueChanged(double value);
+    void on_sbStep_valueChanged(double value);
+    void on_sbCopies_valueChanged(int value);
+    void on_sbCenterX_valueChanged(double value);
+    void on_sbCenterY_valueChanged(double value);
+    void on_cbUseLastSelected_clicked(bool checked);
+    void on_cbRotateObjects_clicked(bool checked);
+    void on_cbIncVariableText_stateChanged(int state);
+    void on_sbIncrementBy_valueChanged(int value);
+    void on_buttonBox_rejected();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,5 +57,10 @@ protected:
     virtual void LoadSettings();
 
 private:
+    void UpdatePreview();
+    void SetStep();
+    float Factor() const;
+
     std::unique_ptr<Ui::RadialArrayDialog> ui;
+    bool updating = false;
 };

@@ -614,3 +614,23 @@ boolean bool-difference.png -draw "polygon 14,14 78,14 78,46 46,46 46,78 14,78"
 boolean bool-difference2.png -draw "polygon 82,50 114,50 114,114 50,114 50,82 82,82"
 icon "$RES/icons/undo-5-128.png" -fill none -stroke "#2C3E50" -strokewidth 12 \
     -draw "arc 24,28 108,112 180,450" -fill "#2C3E50" -stroke none -draw "polygon 6,60 42,60 24,88"
+
+# --- print-and-cut wizard and centre finder: the scaled alignment and the
+# three circle-point steps (the wizard's icon and target marks are the
+# window actions' pictures).
+icon "$RES/icons/pnc_scaled.png" -fill none -stroke "#2C3E50" -strokewidth 6 -draw "rectangle 10,50 68,108" \
+    -stroke "#2980B9" -draw "rectangle 40,20 118,98" -draw "line 72,56 104,24"
+circlepoint() {
+    out="$1"; count="$2"
+    dots=""
+    [ "$count" -ge 1 ] && dots="$dots -draw \"circle 120,30 120,20\""
+    [ "$count" -ge 2 ] && dots="$dots -draw \"circle 30,90 30,80\""
+    [ "$count" -ge 3 ] && dots="$dots -draw \"circle 131,111 131,101\""
+    eval convert -size 180x140 xc:none -fill none -stroke "'#2C3E50'" -strokewidth 5 \
+        -draw "'circle 90,70 90,12'" -stroke none -fill "'#C0392B'" $dots \
+        -depth 8 -define png:color-type=6 "$RES/graphics/$out"
+}
+circlepoint point1.png 1
+circlepoint point2.png 2
+circlepoint point3.png 3
+# --- end of print-and-cut wizard and centre finder ---

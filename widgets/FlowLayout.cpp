@@ -21,12 +21,12 @@ void FlowLayout::addItem(QLayoutItem* item)
 
 int FlowLayout::horizontalSpacing() const
 {
-    return m_hSpace >= 0 ? m_hSpace : SmartSpacing(QStyle::PM_LayoutHorizontalSpacing);
+    return m_hSpace >= 0 ? m_hSpace : SpacingFromParent(QStyle::PM_LayoutHorizontalSpacing);
 }
 
 int FlowLayout::verticalSpacing() const
 {
-    return m_vSpace >= 0 ? m_vSpace : SmartSpacing(QStyle::PM_LayoutVerticalSpacing);
+    return m_vSpace >= 0 ? m_vSpace : SpacingFromParent(QStyle::PM_LayoutVerticalSpacing);
 }
 
 int FlowLayout::count() const
@@ -116,7 +116,7 @@ int FlowLayout::DoLayout(const QRect& rect, bool testOnly) const
     return y + lineHeight - rect.y() + bottom;
 }
 
-int FlowLayout::SmartSpacing(QStyle::PixelMetric metric) const
+int FlowLayout::SpacingFromParent(QStyle::PixelMetric metric) const
 {
     QObject* parentObject = parent();
     if (!parentObject)

@@ -16,6 +16,10 @@ public:
 
     int horizontalSpacing() const;
     int verticalSpacing() const;
+    // The default spacing for `metric` when none is set: the parent
+    // widget's style metric, the parent layout's spacing, or -1 before the
+    // layout is installed.
+    int SpacingFromParent(QStyle::PixelMetric metric) const;
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -32,9 +36,6 @@ private:
     // Places the items in `rect` (only measures with `testOnly`); the height
     // the items need.
     int DoLayout(const QRect& rect, bool testOnly) const;
-    // The parent's spacing for the metric: the parent widget's style, or
-    // the parent layout's spacing, or -1.
-    int SmartSpacing(QStyle::PixelMetric metric) const;
 
     QList<QLayoutItem*> m_items;
     int m_hSpace = -1;

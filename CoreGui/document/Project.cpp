@@ -444,14 +444,15 @@ QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting,
     return out;
 }
 
-void Project::DeleteLayer(const LayerRecord* record)
+void Project::DeleteLayerShapes(const LayerRecord* record)
 {
     const QList<Shape*> doomed = CollectLayerShapesGrouped(record);
-    UndoStack* stack = GetUndoStack();
-    stack->BeginGroup();
-    stack->SetGroupName(QStringLiteral("Delete Layer"));
-    stack->Push(new UndoDeleteListOfShapes(doomed));
-    stack->EndGroup();
+    if (doomed.isEmpty())
+        return;
+    // A group of its own, kept under its name although it holds one step.
+    auto* group = new UndoGroup(QStringLiteral("Delete Layer"));
+    group->AddNewestChild(new UndoDeleteListOfShapes(doomed));
+    GetUndoStack()->Push(group);
 }
 
 Shape* Project::FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const

@@ -115,7 +115,7 @@ public:
                                                  QList<Shape*>* nested = nullptr) const;
     // Deletes the shapes of the layer from the current document as one undo
     // step "Delete Layer"; groups wholly on the layer go whole.
-    void DeleteLayer(const LayerRecord* record);
+    void DeleteLayerShapes(const LayerRecord* record);
 
     // The top-level shape whose filled outline lies under `pt` on the layer
     // of highest priority above `threshold`, which becomes that priority; a

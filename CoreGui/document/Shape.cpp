@@ -76,6 +76,38 @@ bool Shape::IsOutput() const
     return layer ? layer->doOutput : false;
 }
 
+bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, PropertyKind kind)
+{
+    const bool isFloat = kind == PropertyKind_Float || kind == PropertyKind_Length;
+    QString firstText;
+    qint32 firstInt = 0;
+    bool started = false;
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        if (isFloat)
+        {
+            float value = 0.0f;
+            shape->GetFloatProperty(id, value);
+            const QString text = QString::number(value, 'f', 4);
+            if (started && text != firstText)
+                return false;
+            firstText = text;
+        }
+        else
+        {
+            qint32 value = 0;
+            shape->GetIntProperty(id, value);
+            if (started && value != firstInt)
+                return false;
+            firstInt = value;
+        }
+        started = true;
+    }
+    return true;
+}
+
 qint32 Shape::PropertyCount() const
 {
     return 3;

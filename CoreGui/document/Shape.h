@@ -128,6 +128,9 @@ public:
     virtual bool GetIntProperty(qint32 id, qint32& value);
     virtual bool SetFloatProperty(qint32 id, float value);
     virtual bool SetIntProperty(qint32 id, qint32 value);
+    // True when every listed shape has the same value of property `id`
+    // (numbers compared to four decimals); an empty list agrees.
+    static bool AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, PropertyKind kind);
     virtual void InvalidateChildren();
     virtual void SetTransform(const XForm& xf);
     virtual void Translate(const Point2& offset);

@@ -133,6 +133,19 @@ Rect2 GetShapeListBounds(const ShapeList& shapes)
     return GetShapeListBounds(shapes.Shapes());
 }
 
+bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes)
+{
+    for (Shape* shape : shapes)
+    {
+        if (shape)
+        {
+            bounds = GetShapeListBounds(shapes);
+            return true;
+        }
+    }
+    return false;
+}
+
 // --- ShapeIterator ---
 
 bool ShapeIterator::Next(bool intoGroups)

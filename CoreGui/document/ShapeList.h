@@ -73,6 +73,9 @@ bool PropertyValueIsCommon(qint32 id, const PropertyValue& value, const ShapeLis
 // Union of the world bounds of the non-null shapes; (0, 0, 0, 0) when none.
 Rect2 GetShapeListBounds(const QList<Shape*>& shapes);
 Rect2 GetShapeListBounds(const ShapeList& shapes);
+// The union of the shapes' bounds into `bounds`; false (bounds untouched)
+// when the list holds no shape.
+bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes);
 
 // Depth-first walk over a chain of sibling shapes, groups before their
 // children when asked to step into them.

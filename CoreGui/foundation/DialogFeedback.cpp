@@ -121,9 +121,25 @@ void MessageBoxPrompter::ShowCritical(const QString& title, const QString& text)
     QMessageBox::critical(m_parent, title, text);
 }
 
-bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& label, int maxLength,
-                                       QString& name, bool& overwrite, bool /*offerFileCheck*/)
+namespace
 {
+TargetNameAsker& RegisteredAsker()
+{
+    static TargetNameAsker asker;
+    return asker;
+}
+} // namespace
+
+void SetTargetNameAsker(TargetNameAsker asker)
+{
+    RegisteredAsker() = std::move(asker);
+}
+
+bool MessageBoxPrompter::AskTargetName(const QString& title, const QString& label, int maxLength,
+                                       QString& name, bool& overwrite, bool offerFileCheck)
+{
+    if (RegisteredAsker())
+        return RegisteredAsker()(title, label, maxLength, name, overwrite, offerFileCheck);
     QDialog dialog(m_parent);
     dialog.setWindowTitle(title);
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);

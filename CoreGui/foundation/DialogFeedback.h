@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 class QProgressDialog;
@@ -43,6 +45,12 @@ private:
 // work lasts `minimumDuration` ms. Null where no widget application runs.
 std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int maximum, int minimumDuration,
                                                       bool cancelButton);
+
+// The program's controller file name prompt, which the window registers; an
+// empty one puts the plain built-in prompt back.
+using TargetNameAsker = std::function<bool(const QString& title, const QString& label, int maxLength,
+                                           QString& name, bool& overwrite, bool offerFileCheck)>;
+void SetTargetNameAsker(TargetNameAsker asker);
 
 // The program's questions: modal message boxes over `parent`.
 class MessageBoxPrompter : public UserPrompter

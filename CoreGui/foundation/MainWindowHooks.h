@@ -224,6 +224,15 @@ public:
     // The window's central widget (it holds the canvas); null for none.
     virtual QWidget* CentralWidget() { return nullptr; }
 
+    // --- print-and-cut wizard: the window's target and alignment
+    // operations. A window without print and cut does nothing.
+    virtual void SetFirstPrintAndCutTarget() {}
+    virtual void SetSecondPrintAndCutTarget() {}
+    virtual void ResetPrintAndCut() {}
+    virtual void AlignOutputToTargets() {}
+    virtual void AlignOutputToTargetsNoScale() {}
+    // --- end of print-and-cut wizard ---
+
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1
     // intersection, 2 union). True when a result was recorded as one step.

@@ -4,6 +4,7 @@
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/Rect2.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -58,7 +59,8 @@ bool PathWalker::WorldCurve(qint32 index, Point2* out4) const
 float PathWalker::WorldChord(qint32 index) const
 {
     const PathPrim& p = path->Prim(index);
-    return Chord(path->transform.Map(path->Vertex(p.start).Pos()), path->transform.Map(path->Vertex(p.end).Pos()));
+    return Chord(path->transform.Map(path->Vertex(p.start).Pos()),
+                 path->transform.Map(path->Vertex(p.end).Pos()));
 }
 
 bool PathWalker::ZeroLength(qint32 index) const
@@ -358,4 +360,72 @@ bool PathShape::PrimitiveWorldBounds(const PathShape* path, qint32 index, Rect2&
         box.Include(world.Map(c[i]));
     out = box;
     return true;
+}
+
+float PathWalker::CurrentPrimitiveLength() const
+{
+    if (!path || prim < 0 || prim >= path->PrimCount())
+        return 0.0f;
+    const PathPrim& p = path->Prim(prim);
+    if (p.type == PrimType_Bezier)
+    {
+        Point2 c[4];
+        if (WorldCurve(prim, c))
+            return float(CubicLength(c));
+    }
+    return WorldChord(prim);
+}
+
+bool PathWalker::NextPrimitive()
+{
+    const qint32 count = path ? qint32(path->PrimCount()) : 0;
+    if (prim < 0 || prim >= count)
+    {
+        prim = 0;
+        return false;
+    }
+    const float length = CurrentPrimitiveLength();
+    float done = 0.0f;
+    if (path->Prim(prim).type == PrimType_Line)
+        done = segDistance;
+    else if (t > 0.0f)
+    {
+        Point2 c[4];
+        Point2 split[7];
+        if (WorldCurve(prim, c))
+        {
+            BezierSplit(c, t, split);
+            done = float(CubicLength(split));
+        }
+    }
+    distance += std::max(0.0f, length - done);
+    const qint32 previousEnd = path->Prim(prim).end;
+    segDistance = 0.0f;
+    t = 0.0f;
+    ++prim;
+    if (prim >= count)
+    {
+        prim = 0;
+        return false;
+    }
+    const qint32 start = path->Prim(prim).start;
+    if (start != previousEnd)
+    {
+        const PathVertex& a = path->Vertex(previousEnd);
+        const PathVertex& b = path->Vertex(start);
+        if (a.x != b.x || a.y != b.y)
+            newContour = true;
+    }
+    return true;
+}
+
+bool PathWalker::GetEndPointAndDirection(Point2& point, Point2& direction) const
+{
+    if (!path || path->PrimCount() == 0)
+        return false;
+    PathWalker end = *this;
+    end.prim = qint32(path->PrimCount()) - 1;
+    end.t = 1.0f;
+    end.segDistance = end.CurrentPrimitiveLength();
+    return end.GetPositionAndDirection(point, direction);
 }

@@ -35,6 +35,16 @@ public:
     // start, a curve's derivative; both through the path's transform.
     bool GetPositionAndDirection(Point2& point, Point2& direction) const;
 
+    // Adds what is left of the current primitive to `distance` and moves to
+    // the start of the next one; after the last, back to primitive 0 with
+    // false. Sets newContour when the next one starts elsewhere.
+    bool NextPrimitive();
+    // The current primitive's world length: a line's chord, a curve's
+    // CubicLength; 0 without a current primitive.
+    float CurrentPrimitiveLength() const;
+    // The last primitive's end point and its direction there (world).
+    bool GetEndPointAndDirection(Point2& point, Point2& direction) const;
+
     // Moves t along the cubic p[0..3] (world points) by up to d, measured by
     // chords of equal parameter steps; returns the distance covered.
     static double AdvanceOnCubic(const Point2* p, float& t, double d);

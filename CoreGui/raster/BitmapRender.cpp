@@ -387,7 +387,8 @@ QImage RenderShapesToBitmap(BitmapRenderSettings& settings, const QList<Shape*>&
     return image;
 }
 
-BitmapShape* RenderBitmap(BitmapRenderSettings& settings, const QList<Shape*>& shapes, int layerIndex)
+BitmapShape* ConvertShapesToBitmap(BitmapRenderSettings& settings, const QList<Shape*>& shapes,
+                                   int layerIndex)
 {
     const QImage image = RenderShapesToBitmap(settings, shapes);
     if (image.isNull())

@@ -73,7 +73,8 @@ struct BitmapRenderSettings
 QImage RenderShapesToBitmap(BitmapRenderSettings& settings, const QList<Shape*>& shapes);
 // The rendered image as a new bitmap shape (owned by the caller) on image
 // layer `layerIndex`, with its bounds starting where the shapes' start.
-BitmapShape* RenderBitmap(BitmapRenderSettings& settings, const QList<Shape*>& shapes, int layerIndex);
+BitmapShape* ConvertShapesToBitmap(BitmapRenderSettings& settings, const QList<Shape*>& shapes,
+                                   int layerIndex);
 // Files every drawable shape (groups entered, virtual-array copies
 // expanded) with its world transform into the settings' layer buckets.
 void CollectLayerBuckets(BitmapRenderSettings& settings, const QList<Shape*>& shapes, const XForm& parent,

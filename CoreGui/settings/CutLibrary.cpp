@@ -1,6 +1,7 @@
 #include "CoreGui/settings/CutLibrary.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/settings/CutLibraryLink.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -42,6 +43,89 @@ QString CutLibraryEntry::DisplayTitle() const
 CutLibrary::~CutLibrary()
 {
     Clear();
+}
+
+namespace
+{
+// The settings records reach the current library through this.
+class CurrentLibraryLookup : public CutLibraryLookup
+{
+public:
+    CutLibraryEntry* FindEntry(const QString& linkPath) const override
+    {
+        return CutLibrary::Current().FindEntry(linkPath);
+    }
+    CutSetting* EntrySetting(CutLibraryEntry* entry) const override
+    {
+        return entry ? &entry->setting : nullptr;
+    }
+};
+
+CurrentLibraryLookup g_currentLookup;
+bool g_lookupInstalled = false;
+} // namespace
+
+CutLibrary& CutLibrary::Current()
+{
+    static CutLibrary* current = new CutLibrary; // lives for the whole run
+    if (!g_lookupInstalled)
+    {
+        g_lookupInstalled = true;
+        SetCutLibraryLookup(&g_currentLookup);
+    }
+    return *current;
+}
+
+void CutLibrary::ReleaseCurrent()
+{
+    CutLibrary& current = Current();
+    if (GetCutLibraryLookup() == &g_currentLookup)
+        SetCutLibraryLookup(nullptr);
+    g_lookupInstalled = false; // the next use installs it again
+    current.Clear();
+    current.path.clear();
+    current.displayName.clear();
+}
+
+CutLibrary& CutLibrary::operator=(const CutLibrary& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    for (const CutLibraryEntry* entry : std::as_const(other.entriesById))
+        AddEntryCopy(*entry);
+    modified = other.modified;
+    path = other.path;
+    displayName = other.displayName;
+    return *this;
+}
+
+CutLibraryEntry* CutLibrary::AddEntryCopy(const CutLibraryEntry& entry)
+{
+    return AddEntry(entry.material, entry.thickness, entry.description, entry.noThicknessTitle, entry.setting,
+                    entry.locked);
+}
+
+bool CutLibrary::RemoveEntry(quint32 id)
+{
+    CutLibraryEntry* entry = entriesById.value(id, nullptr);
+    if (!entry || entry->locked)
+        return false;
+    ReleaseMaterial(entry->material);
+    entriesById.remove(id);
+    const QString key = entry->Key();
+    // Only this entry's own place in the index: an older twin may hold none.
+    auto it = entriesByKey.find(key);
+    if (it != entriesByKey.end() && it.value() == entry)
+        entriesByKey.erase(it);
+    delete entry;
+    modified = true;
+    return true;
+}
+
+CutLibraryEntry* CutLibrary::FindEntryById(quint32 id) const
+{
+    return entriesById.value(id, nullptr);
 }
 
 void CutLibrary::Clear()

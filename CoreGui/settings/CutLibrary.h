@@ -42,7 +42,18 @@ public:
     CutLibrary() = default;
     ~CutLibrary();
     CutLibrary(const CutLibrary&) = delete;
-    CutLibrary& operator=(const CutLibrary&) = delete;
+    // Clears this library and adds a copy of each of the other's entries in
+    // its id order (new ids from 1), then takes its modified flag, path and
+    // display name.
+    CutLibrary& operator=(const CutLibrary& other);
+
+    // The one library that every layer link resolves against, for the whole
+    // run. Loading and unloading assign into it; it is never replaced. The
+    // first call installs it as the settings' library lookup.
+    static CutLibrary& Current();
+    // At shutdown, before the layer tables go: withdraws the lookup and
+    // empties the current library.
+    static void ReleaseCurrent();
 
     // Destroys the entries and empties the maps; path and name stay.
     void Clear();
@@ -50,6 +61,10 @@ public:
     // indexed under the same key stays in the library but leaves the index.
     CutLibraryEntry* AddEntry(const QString& material, float thickness, const QString& description,
                               const QString& noThicknessTitle, const CutSetting& source, bool locked);
+    CutLibraryEntry* AddEntryCopy(const CutLibraryEntry& entry);
+    // False, changing nothing, for an unknown id or a locked entry.
+    bool RemoveEntry(quint32 id);
+    CutLibraryEntry* FindEntryById(quint32 id) const;
     CutLibraryEntry* FindEntry(const QString& key) const;
     void RetainMaterial(const QString& material);
     void ReleaseMaterial(const QString& material);

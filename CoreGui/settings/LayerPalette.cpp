@@ -4,6 +4,10 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace
 {
 QRgb PaletteColour(int index)
@@ -64,4 +68,30 @@ int FindNearestPaletteIndex(const QColor& colour, bool includeToolLayers)
 int FindNearestPaletteIndexExcluding(const QColor& colour, quint32 excludedMask)
 {
     return NearestOf(colour, LayerCount, excludedMask);
+}
+
+QList<QColor> ReadPaletteFile(const QString& path)
+{
+    QList<QColor> colours(LayerCount);
+    QFile file(path);
+    // The settings folder's own small file; anything far bigger is not one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return colours;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isArray())
+        return colours;
+    const QJsonArray array = doc.array();
+    if (array.size() > LayerCount)
+        return colours;
+    for (qsizetype i = 0; i < array.size(); ++i)
+    {
+        if (!array.at(i).isString())
+            continue;
+        bool ok = false;
+        const uint rgb = array.at(i).toString().trimmed().toUInt(&ok, 16);
+        if (!ok)
+            continue;
+        colours[i] = QColor::fromRgb(QRgb(0xFF000000u | (rgb & 0xFFFFFFu)));
+    }
+    return colours;
 }

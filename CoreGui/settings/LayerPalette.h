@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 // Colour matching against the layer palette: the colours of the 32 layer
@@ -20,3 +22,11 @@ int FindNearestPaletteIndex(const QColor& colour, bool includeToolLayers);
 // The same over all 32 entries, passing over every index whose bit
 // (1 << index) is set in `excludedMask`.
 int FindNearestPaletteIndexExcluding(const QColor& colour, quint32 excludedMask);
+
+// The palette overrides of a "palette.json" file: a JSON array of at most 32
+// elements whose element i, when a string holding a hexadecimal RGB number,
+// replaces colour i (opaque). The result has one entry per layer, invalid
+// where the built-in colour stays, as InitLayerTables takes it. A missing or
+// unreadable file, anything but an array, or an array of more than 32
+// elements gives no overrides.
+QList<QColor> ReadPaletteFile(const QString& path);

@@ -108,7 +108,14 @@ bool InitLayerTables(const QList<QColor>& palette)
     t->vectorList.append(NewListSetting(QStringLiteral("VirtArray"), CutType_Tool, t->virtArrayRecord));
 
     g_tables = t;
-    GetSettingsClipboard(true).SubLayers().first().type = CutType_Image;
+    // The default image setting that new image layers get.
+    CutSetting& image = GetSettingsClipboard(true);
+    CutSubLayer& first = image.SubLayers().first();
+    first.type = CutType_Image;
+    first.minPower = 20.0f;
+    first.maxPower = 20.0f;
+    image.ditherMode = DitherMode_Stucki;
+    image.dpi = 254.0f;
     return true;
 }
 

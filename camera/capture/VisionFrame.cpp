@@ -1,6 +1,6 @@
 #include "camera/capture/VisionFrame.h"
 
-#include "CoreGui/raster/MatConvert.h"
+#include "camera/wizards/WizardGeometry.h"
 
 #include <QDebug>
 
@@ -62,10 +62,7 @@ cv::Mat VisionFrameData::Mat()
             }
             if (!image.isNull())
             {
-                cv::Mat grey;
-                QSize copied;
-                QImageToMat(image, grey, copied, false, false);
-                mat = grey;
+                mat = MatFromQImage(image, false);
             }
         }
     }

@@ -23,15 +23,21 @@
 #include "dialogs/TraceImageDialog.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
+#include "widgets/QNumEntry.h"
 
 #include "support/EditCommandFixtures.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <cmath>
@@ -126,10 +132,10 @@ private slots:
         auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(rig.window->currentTool, 15);
-        QCOMPARE(dialog->distance, 5.0f);
-        dialog->distance = 2.0f;
-        dialog->deleteOriginals = deleteOriginals;
-        dialog->selectOutput = selectOutput;
+        QCOMPARE(dialog->DistanceMm(), 5.0f);
+        dialog->sbDistance->setValue(2.0f);
+        dialog->cbDeleteOriginal->setChecked(deleteOriginals);
+        dialog->cbSelectResult->setChecked(selectOutput);
         dialog->accept();
         QVERIFY(!rig.window->modelessDialog);
         QCOMPARE(rig.window->currentTool, 1);
@@ -153,7 +159,7 @@ private slots:
         rig.window->on_actionOffset_triggered();
         auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
-        dialog->distance = 9.0f;
+        dialog->sbDistance->setValue(9.0f);
         dialog->reject();
         QCOMPARE(EditRig::EntryCount(), 0);
         QCOMPARE(GetAppPrefs()->OffsetDistance, 5.0f);
@@ -371,10 +377,11 @@ private slots:
                               auto* adjust = qobject_cast<AdjustImageDialog*>(dialog);
                               QVERIFY(adjust);
                               shown = true;
-                              // Property values, as the shape's editors show them.
-                              adjust->brightness += 25.0f;
+                              // The sliders hold the property values.
+                              adjust->hsBrightness->setValue(25);
                               if (contrastToo)
-                                  adjust->contrast -= 10.0f;
+                                  adjust->hsContrast->setValue(-10);
+                              adjust->done(QDialog::Accepted);
                           });
         rig.window->on_actionAdjust_Image_triggered();
         QCOMPARE(shown, !passThrough);
@@ -410,10 +417,12 @@ private slots:
                           {
                               auto* trace = qobject_cast<TraceImageDialog*>(dialog);
                               QVERIFY(trace);
-                              QCOMPARE(trace->bitmap, bitmap);
-                              // The image's corner pixels (0, 0) and (40, 20).
-                              trace->tracedPaths.append(MakePolyline({Point2(0, 0), Point2(40, 20)}, false));
+                              QCOMPARE(trace->sourceBitmap, bitmap);
+                              // A black image traces as its own outline.
+                              trace->DoTrace();
+                              QCOMPARE(trace->tracer.results.size(), 1);
                               trace->SetDeleteSource(true);
+                              trace->accept();
                           });
         rig.window->on_actionTrace_Image_triggered();
         // The bitmap went; the group is the selection; one entry named after
@@ -429,6 +438,154 @@ private slots:
         rig.Select({});
     }
 
+    void traceWithNothingFoundKeepsTheBitmap()
+    {
+        EditRig rig;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(40, 20, QImage::Format_Grayscale8);
+        pixels.fill(255);
+        bitmap->SetImage(pixels, false, false, false);
+        rig.Add(bitmap);
+        rig.Select({bitmap});
+        GetUndoStack()->Clear();
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              QVERIFY(trace);
+                              trace->DoTrace();
+                              QVERIFY(trace->tracer.results.isEmpty());
+                              trace->SetDeleteSource(true);
+                              trace->accept();
+                          });
+        rig.window->on_actionTrace_Image_triggered();
+        QCOMPARE(EditRig::Entries(), QStringList());
+        QCOMPARE(rig.TopLevel(), QList<Shape*>{bitmap});
+        rig.Select({});
+    }
+
+    void adjustImageLeavesNoTrace_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("change");
+        QTest::newRow("cancel after changes") << int(QDialog::Rejected) << true;
+        QTest::newRow("ok without changes") << int(QDialog::Accepted) << false;
+    }
+
+    void adjustImageLeavesNoTrace()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, change);
+        EditRig rig;
+        auto* bitmap = new BitmapShape();
+        QImage pixels(8, 8, QImage::Format_Grayscale8);
+        pixels.fill(90);
+        bitmap->SetImage(pixels, false, false, false);
+        bitmap->layer = GetCutSetting(7, true);
+        rig.Add(bitmap);
+        rig.Select({bitmap});
+        GetUndoStack()->Clear();
+        const CutSetting before(*bitmap->layer);
+        rig.AnswerDialogs(answer,
+                          [&](QDialog* dialog)
+                          {
+                              auto* adjust = qobject_cast<AdjustImageDialog*>(dialog);
+                              QVERIFY(adjust);
+                              if (change)
+                              {
+                                  adjust->hsGamma->setValue(70);
+                                  adjust->cbImgMode->setCurrentIndex(5);
+                                  adjust->sbImgInterval->setValue(0.3);
+                              }
+                              adjust->done(answer);
+                          });
+        rig.window->on_actionAdjust_Image_triggered();
+        QCOMPARE(EditRig::Entries(), QStringList());
+        QCOMPARE(bitmap->Gamma, 1.0f);
+        QCOMPARE(int(bitmap->layer->ditherMode), int(before.ditherMode));
+        QCOMPARE(bitmap->layer->SubLayersConst().at(0).interval, before.SubLayersConst().at(0).interval);
+        QCOMPARE(bitmap->layer->dpi, before.dpi);
+        rig.Select({});
+    }
+
+    void anLTracesOntoItsBitmap()
+    {
+        EditRig rig;
+        // As the user sees it: a bar down the left, a foot along the bottom;
+        // loaded as a file is (rows turned for the canvas).
+        QImage seen(80, 80, QImage::Format_Grayscale8);
+        seen.fill(255);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (x < 20 || y >= 60)
+                    seen.scanLine(y)[x] = 0;
+        auto* bitmap = new BitmapShape();
+        QVERIFY(bitmap->SetImage(seen, true, false, false));
+        rig.Add(bitmap);
+        bitmap->SetTransform(XForm(1, 0, 0, 1, 40, 30));
+        const Rect2 box = bitmap->GetBounds();
+        const float px = box.width / 80.0f;
+        rig.Select({bitmap});
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              trace->DoTrace();
+                              trace->accept();
+                          });
+        rig.window->on_actionTrace_Image_triggered();
+        const QList<Shape*> top = rig.TopLevel();
+        QCOMPARE(top.size(), 2);
+        auto* group = static_cast<GroupShape*>(top.last());
+        QCOMPARE(group->GetType(), ShapeType_Group);
+        // The L's inner corner, 20 pixels from the left and 20 from the
+        // bottom on the canvas, is a corner of the traced outline.
+        const Point2 inner(box.x + 20.0f * px, box.y + 20.0f * px);
+        // And the empty corner (top right) is no vertex of it.
+        const Point2 empty(box.Right(), box.Top());
+        bool atInner = false, atEmpty = false;
+        for (Shape* child = group->FirstChild(); child; child = static_cast<Shape*>(child->next))
+        {
+            auto* path = static_cast<PathShape*>(child);
+            const XForm world = path->GetWorldTransform();
+            for (qsizetype i = 0; i < path->VertexCount(); ++i)
+            {
+                const Point2 v = world.Map(path->Vertex(i).Pos());
+                atInner = atInner || std::hypot(v.x - inner.x, v.y - inner.y) <= px;
+                atEmpty = atEmpty || std::hypot(v.x - empty.x, v.y - empty.y) <= px;
+            }
+        }
+        QVERIFY(atInner);
+        QVERIFY(!atEmpty);
+        const Rect2 traced = group->GetBounds();
+        QVERIFY2(BoxNear(traced, box),
+                 qPrintable(BoxText(traced) + QStringLiteral(" against ") + BoxText(box)));
+        rig.Select({});
+    }
+
+    void theCameraCaptureIsNeverDeleted()
+    {
+        EditRig rig;
+        auto* capture = new BitmapShape();
+        QImage pixels(40, 20, QImage::Format_Grayscale8);
+        pixels.fill(0);
+        capture->SetImage(pixels, false, false, true);
+        QVERIFY(rig.window->ui->ewEdit->SetBackgroundCapture(capture));
+        rig.AnswerDialogs(QDialog::Accepted,
+                          [&](QDialog* dialog)
+                          {
+                              auto* trace = qobject_cast<TraceImageDialog*>(dialog);
+                              trace->DoTrace();
+                              trace->SetDeleteSource(true);
+                              trace->accept();
+                          });
+        rig.window->TraceBitmap(capture);
+        QCOMPARE(rig.window->ui->ewEdit->BackgroundCapture(), capture);
+        QCOMPARE(rig.TopLevel().size(), 1);
+        QCOMPARE(rig.TopLevel().first()->GetType(), ShapeType_Group);
+        QCOMPARE(EditRig::Entries(), QStringList{"Select object"});
+    }
+
     void gridArray_data()
     {
         QTest::addColumn<QString>("kind");
@@ -436,8 +593,7 @@ private slots:
         QTest::addColumn<int>("topLevel");
         QTest::newRow("one by one records nothing") << "1x1" << QStringList() << 1;
         QTest::newRow("virtual") << "virtual" << QStringList{"Create Array"} << 2;
-        // Without a preview array the group has no name of its own.
-        QTest::newRow("copies, selected and grouped") << "copies" << QStringList{"Group shapes"} << 1;
+        QTest::newRow("copies, selected and grouped") << "copies" << QStringList{"Create Grid Array"} << 1;
         QTest::newRow("cancelled") << "cancel" << QStringList() << 1;
     }
 
@@ -447,6 +603,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, topLevel);
         EditRig rig;
+        ScriptedBoxes boxes;
         PathShape* square = rig.Square(0, 0, 10);
         rig.Select({square});
         GetUndoStack()->Clear();
@@ -492,17 +649,16 @@ private slots:
         auto* dialog = qobject_cast<RadialArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(dialog->sources, (QList<Shape*>{a, centre}));
-        Shape* copy1 = MakeSquare(100, 0, 10, rig.Layer());
-        Shape* copy2 = MakeSquare(100, 100, 10, rig.Layer());
-        dialog->AddPreviewCopy(copy1);
-        dialog->AddPreviewCopy(copy2);
-        QCOMPARE(rig.TopLevel().size(), 4);
+        // Eight steps round the full circle with the last one on the source.
+        const QList<Shape*> copies = dialog->copies;
+        QCOMPARE(copies.size(), 7);
+        QCOMPARE(rig.TopLevel().size(), 9);
         GetUndoStack()->Clear();
         dialog->accept();
         QCOMPARE(EditRig::Entries(), QStringList{"Create Circular Array"});
-        QCOMPARE(rig.Selected(), (QList<Shape*>{a, copy1, copy2}));
-        QCOMPARE(rig.TopLevel().size(), 4);
-        QVERIFY(!copy1->parent);
+        QCOMPARE(rig.Selected(), QList<Shape*>{a} + copies);
+        QCOMPARE(rig.TopLevel().size(), 9);
+        QVERIFY(!copies.first()->parent);
         GetUndoStack()->Undo();
         QCOMPARE(rig.TopLevel().size(), 2);
         rig.Select({});
@@ -604,24 +760,29 @@ private slots:
         PathShape* source = rig.Square(0, 0, 5);
         PathShape* path = rig.Line(Point2(0, 20), Point2(100, 20));
         rig.Select({source, path});
-        Shape* copy = MakeSquare(50, 20, 5, rig.Layer());
+        QList<Shape*> copies;
         rig.AnswerDialogs(QDialog::Accepted,
                           [&](QDialog* dialog)
                           {
                               auto* along = qobject_cast<CopyAlongPathDialog*>(dialog);
                               QVERIFY(along);
-                              QCOMPARE(along->source, static_cast<Shape*>(source));
+                              QCOMPARE(along->shape, static_cast<Shape*>(source));
                               QCOMPARE(along->path, path);
-                              along->copies.append(copy);
-                              along->selectResult = selectResult;
+                              along->sbCopies->setValue(5);
+                              along->cbSelectResults->setChecked(selectResult);
+                              copies = along->copies;
+                              along->accept();
                           });
         rig.window->on_actionCopy_Along_Path_triggered();
+        QCOMPARE(copies.size(), 4);
         QCOMPARE(EditRig::Entries(), entries);
-        QVERIFY(rig.TopLevel().contains(copy));
+        for (Shape* copy : std::as_const(copies))
+            QVERIFY(rig.TopLevel().contains(copy));
+        QCOMPARE(rig.TopLevel().size(), 6);
         if (selectResult)
-            QCOMPARE(rig.Selected(), (QList<Shape*>{source, copy}));
+            QCOMPARE(rig.Selected(), QList<Shape*>{source} + copies);
         GetUndoStack()->Undo();
-        QVERIFY(!rig.TopLevel().contains(copy));
+        QCOMPARE(rig.TopLevel().size(), 2);
         QCOMPARE(EditRig::EntryCount(), 0);
         rig.Select({});
     }

@@ -80,7 +80,13 @@ QMap<QString, QString> Dump(MainWindow& window)
                                                       f.rbLaser2,
                                                       f.cbLaserEnabled,
                                                       window.redLightBox})
-        d.insert(w->objectName(), State(!w->isHidden(), w->isEnabled()));
+    {
+        // The quick settings box is disabled while no layer is selected; the
+        // rules are about the controls' own state inside it.
+        const bool enabled =
+            f.gbCutInfoBox->isAncestorOf(w) ? w->isEnabledTo(f.gbCutInfoBox) : w->isEnabled();
+        d.insert(w->objectName(), State(!w->isHidden(), enabled));
+    }
     for (QDockWidget* dock :
          std::initializer_list<QDockWidget*>{window.moveDock, window.consoleDock, window.macroDock,
                                              window.laserFilesDock, window.cameraPanel})
@@ -212,7 +218,7 @@ private slots:
                                                {"redLightBox", "hidden *"},
                                                {"console toggle", "off"},
                                                {"dock ConsoleWidget", "hidden *"},
-                                               {"dock MacroDock", "hidden off"},
+                                               {"dock Macros", "hidden off"},
                                                {"dock LaserFilesWidget", "hidden off"},
                                                // No driver to talk to.
                                                {"pbFrame", "hidden off"},
@@ -260,7 +266,7 @@ private slots:
                                             {"lsLaserStatus", "shown *"},
                                             {"dock Move", "shown on"},
                                             {"dock ConsoleWidget", "shown *"},
-                                            {"dock MacroDock", "shown on"},
+                                            {"dock Macros", "shown on"},
                                             {"console toggle", "on"},
                                             {"dock CameraControlWidget", "* on"},
                                             {"actionMachine_Settings", "shown *"},

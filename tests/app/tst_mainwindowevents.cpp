@@ -88,7 +88,12 @@ private slots:
         EventTap tap;
         w.window->cutLibrary->installEventFilter(&tap);
         QCOMPARE(SendEvent(*w.window, type), handled);
-        QCOMPARE(tap.types, handled ? QList<int>{type} : QList<int>{});
+        QList<int> expected = handled ? QList<int>{type} : QList<int>{};
+        // Rebuilding the layer list first tells the library that the
+        // selected layer changed.
+        if (type == 1015)
+            expected.prepend(1018);
+        QCOMPARE(tap.types, expected);
     }
 
     void materialHeight_data()

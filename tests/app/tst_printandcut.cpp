@@ -8,7 +8,12 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/CoreServices.h"
 
+#include "dialogs/CenterFinderDialog.h"
+#include "dialogs/MoveLaserDock.h"
+#include "dialogs/PnCDialog.h"
 #include "support/EditCommandFixtures.h"
+
+#include <QPushButton>
 
 #include <QLabel>
 #include <QtTest>
@@ -356,6 +361,68 @@ private slots:
         QVERIFY2(after.contains(QStringLiteral("SetRotaryEnabled false")), qPrintable(after.join(',')));
         QVERIFY2(after.contains(QStringLiteral("SetCylinderCorrectionOn false")),
                  qPrintable(after.join(',')));
+    }
+
+    void wizardSetsTheTargetsThroughTheWindow()
+    {
+        PrintAndCutRig rig;
+        rig.window->on_actionPnCWizard_triggered();
+        auto* wizard = qobject_cast<PnCDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(wizard);
+        QCOMPARE(wizard->CurrentPage(), 0);
+        QVERIFY(rig.window->moveDock->isEnabled());
+        QVERIFY(rig.window->ui->centralWidget->isEnabled());
+        QVERIFY(!rig.window->ui->dwCuts->isEnabled());
+        // The first target: the selected square with the head over its mark.
+        HeadDriver::x = 50;
+        HeadDriver::y = 40;
+        Shape* first = rig.Square(5, 5, 10);
+        rig.Select({first});
+        wizard->findChild<QPushButton*>(QStringLiteral("pbSetFirst"))->click();
+        QVERIFY(GetPrintAndCutTargets().first.valid);
+        QCOMPARE(GetPrintAndCutTargets().first.actual, Point2(50, 40));
+        QCOMPARE(wizard->CurrentPage(), 1);
+        HeadDriver::x = 150;
+        rig.Select({rig.Square(105, 5, 10)});
+        wizard->findChild<QPushButton*>(QStringLiteral("pbSetSecond"))->click();
+        QCOMPARE(wizard->CurrentPage(), 2);
+        wizard->findChild<QPushButton*>(QStringLiteral("pbAlignOutput"))->click();
+        QVERIFY(!rig.window->modelessDialog);
+        QVERIFY(rig.window->ui->actionAlign_Output_to_Targets->isChecked());
+        QVERIFY(rig.window->ui->dwCuts->isEnabled());
+        // Opened again, the wizard resumes at the alignment page.
+        rig.window->on_actionPnCWizard_triggered();
+        wizard = qobject_cast<PnCDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(wizard);
+        QCOMPARE(wizard->CurrentPage(), 2);
+        wizard->findChild<QPushButton*>(QStringLiteral("pbReset"))->click();
+        QCOMPARE(wizard->CurrentPage(), 0);
+        QVERIFY(!GetPrintAndCutTargets().first.valid);
+        QVERIFY(!rig.window->ui->actionAlign_Output_to_Targets->isChecked());
+        wizard->reject();
+        QVERIFY(!rig.window->modelessDialog);
+    }
+
+    void centreFinderOpensOnTheDriver()
+    {
+        PrintAndCutRig rig;
+        const int tool = rig.window->currentTool;
+        rig.window->ui->actionCenter_Finder->setEnabled(true);
+        rig.window->ui->actionCenter_Finder->trigger();
+        auto* finder = qobject_cast<CenterFinderDialog*>(rig.window->modelessDialog.data());
+        QVERIFY(finder);
+        QCOMPARE(finder->pLaserComm, GetCurrentProtocol());
+        QCOMPARE(rig.window->currentTool, 1);
+        QVERIFY(!rig.window->moveDock->isHidden() && rig.window->moveDock->isEnabled());
+        QVERIFY(!rig.window->ui->dwCuts->isEnabled());
+        HeadDriver::x = 12;
+        HeadDriver::y = 34;
+        finder->findChild<QPushButton*>(QStringLiteral("pbSetFirst"))->click();
+        QCOMPARE(finder->PointAt(0).x, 12.0f);
+        finder->reject();
+        QVERIFY(!rig.window->modelessDialog);
+        QCOMPARE(rig.window->currentTool, tool);
+        QVERIFY(rig.window->ui->dwCuts->isEnabled());
     }
 };
 

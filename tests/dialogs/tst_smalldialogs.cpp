@@ -232,7 +232,10 @@ private slots:
         dialog.List()->blockSignals(false);
         dialog.show();
         QVERIFY(!dialog.EditButton()->isEnabled() && !dialog.DownButton()->isEnabled());
-        QCOMPARE(OwnSlots(dialog), (QStringList{"showEvent", "onCurrentRowChanged"}));
+        QCOMPARE(OwnSlots(dialog),
+                 (QStringList{"showEvent", "onAddClicked", "onEditClicked", "onDeleteClicked", "onUpClicked",
+                              "onDownClicked", "onCurrentRowChanged", "onItemDoubleClicked", "onEditFinished",
+                              "onAddFinished"}));
     }
 
     void booleanTexts()

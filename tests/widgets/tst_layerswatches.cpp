@@ -56,6 +56,9 @@ private slots:
         QTest::addColumn<QColor>("ink");
         QTest::newRow("dark layer, white number") << QColor(0, 0, 255) << QColor(Qt::white);
         QTest::newRow("light layer, black number") << QColor(255, 255, 0) << QColor(Qt::black);
+        // 0.3 r + 0.6 g + 0.1 b against 0.51: 130/255 = 0.5098, 131/255 = 0.5137.
+        QTest::newRow("grey at the limit, white") << QColor(130, 130, 130) << QColor(Qt::white);
+        QTest::newRow("grey just above, black") << QColor(131, 131, 131) << QColor(Qt::black);
     }
     void labels()
     {

@@ -43,7 +43,7 @@ void TestDeleteLayer::groupsGoWholeOrLoseTheirLayersShapes()
         mixed->AddChild(mixedBlue, false);
         doc.Add(mixed);
 
-        doc.project->DeleteLayer(red.layer);
+        doc.project->DeleteLayerShapes(red.layer);
         QCOMPARE(doc.TopLevel(), (QList<Shape*>{keep, mixed}));
         QCOMPARE(mixed->ChildCount(), 1);
         QCOMPARE(mixed->FirstChild(), mixedBlue);

@@ -104,6 +104,7 @@ private slots:
     void cubicLengthOfANonFiniteCurveEnds();
     void positionAndDirection();
     void primitiveWorldBounds();
+    void primitiveSteps();
 };
 
 void TestPathWalker::startState()
@@ -296,7 +297,8 @@ void TestPathWalker::quarterCircle()
     PathWalker full;
     full.Start(&path);
     QVERIFY(full.AdvanceAlongContour(15.708f));
-    QVERIFY2(Near(full.GetPosition(), Point2(0, 10), 0.03f), qPrintable(QDebug::toString(full.GetPosition())));
+    QVERIFY2(Near(full.GetPosition(), Point2(0, 10), 0.03f),
+             qPrintable(QDebug::toString(full.GetPosition())));
 
     // Several short steps land where one long step does.
     PathWalker steps;
@@ -518,4 +520,62 @@ void TestPathWalker::primitiveWorldBounds()
 }
 
 QTEST_GUILESS_MAIN(TestPathWalker)
+// Whole primitives at a time: the walked distance gains what was left of
+// each one (a curve by its arc), the last wraps back to 0 with false, and
+// the end point and direction come from the last primitive.
+void TestPathWalker::primitiveSteps()
+{
+    PathShape path;
+    path.verts.Append(PathVertex(Point2(0, 0)));
+    path.verts.Append(PathVertex(Point2(20, 0)));
+    path.prims.Append(PathPrim(PrimType_Line, 0, 1));
+    CurvePointList arc;
+    AppendArcAsBeziers(Point2(20, 5), 5.0f, -Pi / 2, 0.0f, arc);
+    path.verts[1].SetOutHandle(arc[1]);
+    path.verts.Append(PathVertex(arc[3], arc[3], arc[2]));
+    path.prims.Append(PathPrim(PrimType_Bezier, 1, 2));
+    // A jump to a second contour.
+    path.verts.Append(PathVertex(Point2(40, 0)));
+    path.verts.Append(PathVertex(Point2(40, 30)));
+    path.prims.Append(PathPrim(PrimType_Line, 3, 4));
+    path.transform = XForm::FromScale(2.0f);
+    const Point2 worldArc[4] = {path.transform.Map(Point2(20, 0)), path.transform.Map(arc[1]),
+                                path.transform.Map(arc[2]), path.transform.Map(arc[3])};
+    const double arcLength = QuadratureLength(worldArc);
+
+    PathWalker w;
+    w.Start(&path);
+    QCOMPARE(w.CurrentPrimitiveLength(), 40.0f);
+    // Part of the way in, then the rest of the line.
+    QVERIFY(w.AdvanceAlongContour(10.0f));
+    w.newContour = false;
+    QVERIFY(w.NextPrimitive());
+    QCOMPARE(w.prim, 1);
+    QVERIFY(std::fabs(w.distance - 40.0f) < 1e-3f);
+    QVERIFY2(std::fabs(w.CurrentPrimitiveLength() - arcLength) < 0.01,
+             qPrintable(QString::number(arcLength)));
+    QVERIFY(!w.newContour);
+    QVERIFY(w.NextPrimitive());
+    QCOMPARE(w.prim, 2);
+    QVERIFY(std::fabs(w.distance - float(40.0 + arcLength)) < 0.01f);
+    QVERIFY(w.newContour);
+    QVERIFY(!w.NextPrimitive());
+    QCOMPARE(w.prim, 0);
+    QVERIFY(std::fabs(w.distance - float(40.0 + arcLength + 60.0)) < 0.01f);
+
+    Point2 end;
+    Point2 direction;
+    QVERIFY(w.GetEndPointAndDirection(end, direction));
+    QVERIFY(Near(end, Point2(80, 60), 1e-3f));
+    QVERIFY(std::fabs(direction.x) < 1e-4f && direction.y > 0.0f);
+    // Asking does not move the walker.
+    QCOMPARE(w.prim, 0);
+    PathShape empty;
+    PathWalker none;
+    none.Start(&empty);
+    QVERIFY(!none.GetEndPointAndDirection(end, direction));
+    QCOMPARE(none.CurrentPrimitiveLength(), 0.0f);
+    QVERIFY(!none.NextPrimitive());
+}
+
 #include "tst_pathwalker.moc"

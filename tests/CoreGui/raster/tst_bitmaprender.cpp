@@ -335,7 +335,7 @@ private slots:
         std::unique_ptr<PathShape> marker(MakeSquare(31, 28, 1, &layers.fill));
         BitmapRenderSettings settings;
         settings.style = BitmapRenderSettings::Style_ByLayer;
-        std::unique_ptr<BitmapShape> bitmap(RenderBitmap(settings, {frame.get(), marker.get()}, 1));
+        std::unique_ptr<BitmapShape> bitmap(ConvertShapesToBitmap(settings, {frame.get(), marker.get()}, 1));
         QVERIFY(bitmap);
         QCOMPARE(bitmap->layer, GetCutSetting(1, true));
         QVERIFY(bitmap->StoreImageData);
@@ -357,7 +357,7 @@ private slots:
         MessageCapture log(true);
         BitmapRenderSettings settings;
         QVERIFY(RenderShapesToBitmap(settings, {}).isNull());
-        QVERIFY(!RenderBitmap(settings, {}, 0));
+        QVERIFY(!ConvertShapesToBitmap(settings, {}, 0));
         QCOMPARE(log.DebugTexts().count("Unable to create bitmap buffer"), 2);
     }
 
