@@ -822,10 +822,6 @@ void MainWindow::ShowCoordinateText(const QString& text)
         coordinatesLabel->setText(text);
 }
 
-bool MainWindow::GetJobBounds(Rect2&, bool, bool)
-{
-    return false;
-}
 
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -61,6 +62,8 @@ class SoundPlayer;
 class VariableTextWidget;
 struct DeviceRecord;
 struct JobOptions;
+struct Rect2;
+struct XForm;
 struct Ui_MainWindow;
 
 // The editing commands' types.
@@ -220,7 +223,9 @@ public:
     void UpdateModeIndicators();
     void ValidatePrintAndCutTargets();
     // The job road: 0 build, 1 start, 2 send to memory, 3 save file, 4 preview.
-    void OutputJob(int action);
+    void OutputJob(int action, CutBuilder* builder = nullptr) override;
+    // A file added at the view centre as one undo step.
+    void ImportFile(const QString& path);
 
     // Binds `commandSocket` to the loopback address; false (and no socket)
     // when the port is taken.
@@ -411,8 +416,6 @@ public:
     void ApplyPrefsFile(const QString& path);
     void ImportPrefsFromFile(bool ask);
     void MarkLabsAction(QAction* action);
-    // The galvo frame command; thin until the framing road is built.
-    void OpenGalvoFrame();
     // Opens a documentation page by its key; whether the desktop took it.
     bool OpenDocsPage(const QString& key);
 
@@ -740,9 +743,6 @@ public:
     // The driver's rotary switch into the window's switch; with
     // `applyMirror` the output mirroring follows the device setting.
     void RefreshRotaryState(bool applyMirror);
-    // The frame road's end: once, or over and over in FrameContinuous when
-    // the driver can and the device's "ContinuousFrame" asks for it.
-    void FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power, bool fire);
     // The job road's rotary branch on galvo drivers: the runner marks the
     // built plan while the window leaves the board's inputs to it.
     void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
@@ -783,8 +783,7 @@ public:
     void FillPortMenu(QMenu* menu);
     // Runs the device box for the device it shows, which reconnects it.
     void ReselectDevice();
-    // Brings the rotary switch and, with `apply`, the output mirror in line
-    // with the driver.
+    // Brings the rotary switch and output in line with the driver.
     void SyncRotaryOutput(bool apply);
     void SaveWindowPrefs();
     // A libusb device string as the port box shows it.
@@ -796,6 +795,87 @@ public:
     // Framing fires the laser (the device's "LaserFrame_Enable").
     bool frameWithLaser = false;
     // --- end of the device road ---
+
+    // --- The job road: project files, start checks, output preparation,
+    // build and dispatch, framing, pause and stop, machine files
+    // (MainWindowProjectFile, MainWindowJobStart, MainWindowJobOutput,
+    // MainWindowJobDispatch, MainWindowJobFrame) ---
+public slots:
+    void on_action_New_triggered();
+    void on_action_Open_triggered();
+    void on_action_Save_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionStartLaser_triggered();
+    void on_pbSendFile_clicked();
+    void on_actionSend_to_Laser_triggered();
+    void on_pbSaveToUFile_clicked();
+    void on_actionPreview_triggered();
+    void on_actionFrame_Laser_triggered();
+    void on_pbOFrame_clicked();
+    void on_actionRubber_Band_Frame_Laser_triggered();
+    void on_pbPause_clicked();
+    void on_actionPause_Laser_triggered();
+    void on_pbStop_clicked();
+    void on_actionStop_Laser_triggered();
+    void on_pbRunFile_clicked();
+
+public:
+    void NewProject();
+    // False when the user cancels or the save fails.
+    bool CloseProject();
+    // True when the file was written.
+    bool SaveProject(bool saveAs);
+    // False only when nothing could be made of the file.
+    bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
+    void UpdateRecentProjectsMenu();
+    void ResetPrintAndCutAlignment();
+
+    void StartJob();
+    bool CollectOutputShapes(QList<Shape*>& out);
+    // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
+    // 4 show the valid area.
+    int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force);
+    void ShowValidCorrectionArea(const Rect2& area);
+    bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+                               QWidget* previewParent);
+    bool SetCutSelectedGraphics(bool on);
+    bool SetCutOptimizationEnabled(bool on);
+    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int action, int startFrom,
+                      CutBuilder* builder, QWidget* previewParent);
+    void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
+    void GenerateCutsTimed(CutBuilder* builder) override;
+    void WriteJobLog(const QString& sentFile);
+    // The machine-file save of the SaveFile action; true once the whole
+    // file was written.
+    bool SaveMachineFile(const QByteArray& data);
+    // The jobs log: "<Documents>/KerfwerksJobs.csv".
+    static QString JobLogPath();
+
+    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire);
+    // The frame road's end: once, or over and over in FrameContinuous when
+    // the driver can and the device's "ContinuousFrame" asks for it.
+    void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
+    void OpenGalvoFrame();
+    void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result);
+    void CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
+                                 QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside);
+    void ApplyFireSettings(DeviceRecord* device);
+
+    void SendMachineFile(bool toStorage);
+    void SendRawCommand(const QByteArray& data, bool a, bool upload, bool b);
+    void CommitFocusedEditor();
+
+    // The plan is made through this (CutBuilder::Build by default); tests
+    // count the calls and hand in small plans.
+    using JobBuildRunner = std::function<void(CutBuilder& builder, const QList<Shape*>& shapes,
+                                              const Point2& origin, Protocol* driver, const XForm& transform)>;
+    JobBuildRunner jobBuildRunner;
+    // Sees every job the road hands to SendJob, just before it goes.
+    std::function<void(const QByteArray& job)> jobSendTap;
+    bool runFromHerePending = false;
+    qint32 runFromHereValues[3] = {0, 0, 0};
+    // --- end of the job road ---
 
     // --- The cut-layer list, the palette and the quick settings panel
     // (MainWindowCutList, MainWindowCutEdits, MainWindowQuickPanel) ---
@@ -961,12 +1041,6 @@ public:
     QSet<QString> writtenAutoSaves;
     bool autoSaveFailureShown = false;
 
-    // The document's file commands as far as the roads above need them.
-    void NewProject();
-    bool CloseProject();
-    bool SaveProject(bool saveAs);
-    bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
-
     // Clipboard and drops. The context menu sets the menu position and the
     // flag that Paste uses it.
     void CopySelection();
@@ -1013,6 +1087,10 @@ public:
         NoPortChosen,
     };
     StartBlock FindStartBlock();
+    // The checks before framing may stand in (the button's first half) and
+    // those after it; the checklist is a question at the button.
+    StartBlock FindPreStartBlock();
+    StartBlock FindLaunchBlock(bool withChecklist);
 
     // Profiles menu and device box (its handler is the device road's).
     void BuildProfilesMenu();

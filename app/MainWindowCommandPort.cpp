@@ -34,52 +34,6 @@ bool ModalDialogOpen()
 }
 } // namespace
 
-MainWindow::StartBlock MainWindow::FindStartBlock()
-{
-    const AppPrefs* prefs = GetAppPrefs();
-    if (monitorAsleep && prefs && prefs->IgnoreStartIfMonitorOff)
-        return StartBlock::MonitorAsleep;
-    Protocol* driver = GetCurrentProtocol();
-    if (!driver)
-        return StartBlock::NoDriver;
-    if (driver->IsBusy())
-        return StartBlock::Busy;
-
-    // Galvo heads frame first unless the device says otherwise; a rotary
-    // job on one never does.
-    DeviceRecord* device = GetCurrentDevice();
-    bool frameFirst = driver->IsGalvo();
-    if (device)
-        device->GetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), frameFirst);
-    bool rotary = false;
-    if (driver->IsGalvo())
-    {
-        bool enabled = false;
-        rotary = driver->IsRotaryEnabled(enabled) && enabled;
-    }
-    if (frameFirst && !rotary)
-        return StartBlock::FrameFirst;
-    if (driver->IsDoorOpen())
-        return StartBlock::DoorOpen;
-
-    bool checklist = false;
-    if (device && device->GetSettingBool(QLatin1StringView("Checklist"), checklist) && checklist &&
-        !device->checklist.isEmpty())
-        return StartBlock::Checklist;
-
-    // A ready driver needs neither the presence nor the port test.
-    if (!driver->IsReady())
-    {
-        if (!driver->IsDevicePresent())
-            return StartBlock::DeviceMissing;
-        if (device && device->connectionKind == DeviceRecord::Connection_Serial &&
-            !driver->UsesPortAutoSelect() &&
-            ui->cbSerialPort->currentData(Qt::UserRole).toString() == QLatin1String("(Choose)"))
-            return StartBlock::NoPortChosen;
-    }
-    return StartBlock::None;
-}
-
 void MainWindow::readCommandData()
 {
     if (!commandSocket)

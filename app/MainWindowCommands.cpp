@@ -77,11 +77,6 @@ void MainWindow::f4_action_triggered()
         help_action_triggered();
 }
 
-void MainWindow::OpenGalvoFrame()
-{
-    qDebug() << "Galvo frame requested";
-}
-
 // --- hot keys ---
 
 void MainWindow::UpdateMenuMnemonics()

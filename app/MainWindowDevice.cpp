@@ -41,6 +41,8 @@
 #include <QRadioButton>
 #include <QThread>
 
+#include <utility>
+
 #include <memory>
 
 namespace
@@ -417,5 +419,26 @@ void MainWindow::StoreGalvoDefaultLayers(bool sendEvent)
 
 void MainWindow::SyncRotaryOutput(bool apply)
 {
-    RefreshRotaryState(apply);
+    bool rotaryOn = false;
+    bool mirror = false;
+    Protocol* driver = GetCurrentProtocol();
+    if (driver && driver->SupportsRotarySetup())
+    {
+        driver->IsRotaryEnabled(rotaryOn);
+        if (const DeviceRecord* device = GetCurrentDevice())
+            device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror);
+        if (rotaryOn)
+            SetRotaryMode(0);
+        const AppPrefs* prefs = GetAppPrefs();
+        if (prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode && driver->SupportsRotarySetup() && ui &&
+            ui->cbRotaryEnabled)
+        {
+            const bool was = std::exchange(updatingControls, true);
+            ui->cbRotaryEnabled->setChecked(rotaryOn);
+            updatingControls = was;
+        }
+    }
+    Log(QStringLiteral("Rotary output follows the driver"));
+    if (apply)
+        SetRotaryMirror(mirror && rotaryOn);
 }

@@ -92,22 +92,6 @@ void MainWindow::SaveViewValues()
 
 // --- not built yet ---
 
-void MainWindow::OutputJob(int action)
-{
-    qDebug() << "Job output requested:" << action;
-}
-
-void MainWindow::on_pbStart_clicked()
-{
-    qDebug() << "Start requested";
-}
-
-void MainWindow::on_pbFrame_clicked()
-{
-    qDebug() << "Frame requested";
-}
-
-void MainWindow::OpenRecentProject() {}
 
 void MainWindow::EnableRedLight_StateChanged(int state)
 {

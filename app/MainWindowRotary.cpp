@@ -99,33 +99,6 @@ void MainWindow::RefreshRotaryState(bool applyMirror)
         SetRotaryMirror(enabled && mirror);
 }
 
-void MainWindow::FrameWithOptions(const QList<Point2>& outline, const JobOptions& options, float power,
-                                  bool fire)
-{
-    Protocol* driver = GetCurrentProtocol();
-    if (!driver)
-        return;
-    float speed = GetAppGlobals().toolModel.GetSettings().GetJogSpeed();
-    if (!(speed > 0.0f))
-        speed = 50.0f;
-    bool continuous = false;
-    if (const DeviceRecord* device = GetCurrentDevice())
-        device->GetSettingBool(QLatin1StringView("ContinuousFrame"), continuous);
-    if (!driver->SupportsContinuousFrame() || !continuous)
-    {
-        driver->Frame(outline, options, speed, power, fire, false);
-        return;
-    }
-    FrameContinuous dialog(this);
-    dialog.driver = driver;
-    dialog.outline = outline;
-    dialog.options = &options;
-    dialog.speed = speed;
-    dialog.power = power;
-    dialog.fire = fire;
-    dialog.exec();
-}
-
 void MainWindow::RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes)
 {
     Protocol* driver = GetCurrentProtocol();

@@ -1,5 +1,7 @@
 #include "dialogs/CutSettingEdit.h"
 
+#include "dialogs/CutSettingEditControls.h"
+
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_Theme.h"
@@ -23,63 +25,12 @@ namespace
 constexpr int kRuidaHighLowAirModelA = 6;
 constexpr int kRuidaHighLowAirModelB = 7;
 
-void SetVisible(std::initializer_list<QWidget*> widgets, bool visible)
-{
-    for (QWidget* w : widgets)
-        w->setVisible(visible);
-}
-
-void SetEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
-{
-    for (QWidget* w : widgets)
-        w->setEnabled(enabled);
-}
-
-// Checks the button at `which` and clears the others; a value that names
-// none of them leaves all unchecked.
-void CheckOneOf(std::initializer_list<QAbstractButton*> buttons, int which)
-{
-    QButtonGroup* group = (*buttons.begin())->group();
-    const bool groupExclusive = group && group->exclusive();
-    if (group)
-        group->setExclusive(false);
-    int i = 0;
-    for (QAbstractButton* button : buttons)
-    {
-        const bool autoExclusive = button->autoExclusive();
-        button->setAutoExclusive(false);
-        button->setChecked(i++ == which);
-        button->setAutoExclusive(autoExclusive);
-    }
-    if (group)
-        group->setExclusive(groupExclusive);
-}
-
-// The scan order of three radio buttons; `current` when none is checked.
-qint32 CheckedScanOrder(QAbstractButton* independent, QAbstractButton* groups, QAbstractButton* all, qint32 current)
-{
-    if (independent->isChecked())
-        return 0;
-    if (groups->isChecked())
-        return 1;
-    if (all->isChecked())
-        return 2;
-    return current;
-}
-
-// A count the box cannot show (the default -1: unset) stays while the box
-// still shows what it was loaded with.
-void StoreCount(qint32& field, const QSpinBox* box)
-{
-    if (box->value() != std::clamp(field, box->minimum(), box->maximum()))
-        field = box->value();
-}
-
-bool IntervalsInMillimetres()
-{
-    const int system = GetAppGlobals().units.system;
-    return system == 4 || system == 5;
-}
+using CutSettingControls::CheckedScanOrder;
+using CutSettingControls::CheckOneOf;
+using CutSettingControls::IntervalsInMillimetres;
+using CutSettingControls::SetEnabled;
+using CutSettingControls::SetVisible;
+using CutSettingControls::StoreCount;
 } // namespace
 
 CutSettingEdit::CutSettingEdit(QWidget* parent) : QDialog(parent), CutSettingEditShared(this)

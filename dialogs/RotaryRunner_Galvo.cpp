@@ -262,27 +262,6 @@ qint32 RotaryWrapSteps(double stepsPerRotation)
 RotaryRunner_Galvo::RotaryRunner_Galvo(QWidget* parent)
     : QDialog(parent), form(std::make_unique<RotaryRunner_GalvoForm>())
 {
-    settings.axis = 0;
-    settings.stepsPerUnit = 5000.0f;
-    settings.minSpeed = 500;
-    settings.maxSpeed = 3000;
-    settings.accelTimeMs = 100;
-    settings.returnSpeed = 3000;
-    settings.homeSpeed = 500;
-    settings.homeTimeout = 10;
-    settings.isRotary = true;
-    settings.reverseDirection = false;
-    settings.doReturn = true;
-    settings.diameter = 50.0f;
-    settings.objDiameter = 50.0f;
-    settings.isChuck = true;
-    settings.splitByShape = false;
-    settings.runWholeSlice = false;
-    settings.splitSize = 5.0f;
-    settings.splitOverlap = 0.1f;
-    settings.maxShapeSize = 20.0f;
-    settings.outputCenter = -1.0f;
-
     form->setupUi(this);
     UnitSpinBox::SetLengthValue(form->sbSplitSize, 0.01f, 100.0f, 1.0f, 3);
     UnitSpinBox::SetLengthValue(form->sbOverlap, 0.0f, 5.0f, 0.0f, 3);

@@ -70,32 +70,6 @@ int WholeValue(const QDoubleSpinBox* box)
     return int(v);
 }
 
-// The record a load fills when the driver has no stored values.
-GalvoRotarySettings RecordDefaults()
-{
-    GalvoRotarySettings r;
-    r.axis = 0;
-    r.stepsPerUnit = 5000.0f;
-    r.minSpeed = 500;
-    r.maxSpeed = 3000;
-    r.accelTimeMs = 100;
-    r.returnSpeed = 3000;
-    r.homeSpeed = 500;
-    r.homeTimeout = 10;
-    r.isRotary = true;
-    r.reverseDirection = false;
-    r.doReturn = true;
-    r.diameter = 50.0f;
-    r.objDiameter = 50.0f;
-    r.isChuck = true;
-    r.splitByShape = false;
-    r.runWholeSlice = false;
-    r.splitSize = 5.0f;
-    r.splitOverlap = 0.1f;
-    r.maxShapeSize = 20.0f;
-    r.outputCenter = -1.0f;
-    return r;
-}
 } // namespace
 
 int RotaryTestWaitLimitMs(float stepsPerRotation, int maxSpeed, int accelTime)
@@ -368,7 +342,7 @@ void RotarySetupDialog_Galvo::on_pbReadSettings_clicked()
     bool loaded = false;
     if (device && protocol)
     {
-        GalvoRotarySettings r = RecordDefaults();
+        GalvoRotarySettings r;
         protocol->LoadGalvoRotarySettings(r);
         protocol->IsRotaryEnabled(enabled);
         axis = r.axis;
@@ -579,7 +553,7 @@ void RotarySetupDialog_Galvo::done(int result)
     if (!protocol)
         return;
     // What the dialog does not show keeps its stored value.
-    GalvoRotarySettings r = RecordDefaults();
+    GalvoRotarySettings r;
     protocol->LoadGalvoRotarySettings(r);
     r.axis = chosen;
     r.stepsPerUnit = stepsPerRotation;

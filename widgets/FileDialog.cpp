@@ -146,7 +146,9 @@ bool RunDialogProgram(const QString& program, QWidget* parent, const QString& ca
     bool failed = false;
     for (;;)
     {
-        if (process.waitForFinished(20))
+        // The program may end while events are processed below: the wait
+        // then answers false at once and the error stays "timed out".
+        if (process.waitForFinished(20) || process.state() == QProcess::NotRunning)
             break;
         if (process.error() != QProcess::Timedout)
         {

@@ -434,7 +434,8 @@ public:
     virtual void RefreshZFocusOffset() {}
     virtual quint16 ReadInputPorts() { return 0; }
     virtual bool TakeDoorOpen() { return false; }
-    // The door switch reads open now; nothing may start.
+    // The door switch reads open now (galvo drivers watch one); false for
+    // drivers without a door input.
     virtual bool IsDoorOpen() { return false; }
     // Rows of driver settings for the device page (ProtocolSettingRow.h).
     virtual void GetCustomSettingsRows(QList<ProtocolSettingRow>& /*rows*/) {}

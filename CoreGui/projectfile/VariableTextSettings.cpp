@@ -176,6 +176,11 @@ CsvLoadResult VariableTextSettings::LoadCsv(bool reset)
     return CsvLoaded;
 }
 
+void VariableTextSettings::Reset()
+{
+    *this = VariableTextSettings();
+}
+
 void VariableTextSettings::Advance()
 {
     const qint64 next = qint64(Current) + Increment;

@@ -37,6 +37,9 @@ struct VariableTextSettings
     // Reloads the rows from the file. With reset the counter starts afresh
     // on the new rows; without it, End and Current are kept inside them.
     CsvLoadResult LoadCsv(bool reset);
+    // A new or opened document's state: no file, no rows, Current 0,
+    // Start 0, End 999, Increment 1, AutoAdvance off.
+    void Reset();
     // Current grows by Increment and goes back to Start past End.
     void Advance();
     // Empty outside the table.

@@ -500,6 +500,11 @@ bool Protocol_BSLFiber::TakeDoorOpen()
     return ReadInputBit(m_settings.doorBit, m_settings.doorHigh);
 }
 
+bool Protocol_BSLFiber::IsDoorOpen()
+{
+    return m_settings.doorBit >= 0 && ReadInputBit(m_settings.doorBit, m_settings.doorHigh);
+}
+
 void Protocol_BSLFiber::SetFocusLight(bool on)
 {
     if (CheckCard())

@@ -69,6 +69,7 @@ public:
     bool TakeExternalStart() override;
     bool TakeExternalStop() override;
     bool TakeDoorOpen() override;
+    bool IsDoorOpen() override;
     quint16 ReadInputPorts() override { return GetInputWord(); }
     bool SupportsQPulseWidth() override;
     bool MoveExternalAxis(qint32 axis, float minSpeed, float maxSpeed, float accelTime, qint32 targetSteps,

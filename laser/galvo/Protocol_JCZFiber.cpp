@@ -329,6 +329,14 @@ bool Protocol_JCZFiber::TakeDoorOpen()
     return m_thread && m_settings.doorBit >= 0 && m_thread->doorLatch.Take();
 }
 
+bool Protocol_JCZFiber::IsDoorOpen()
+{
+    const qint32 bit = m_settings.doorBit;
+    if (!m_thread || bit < 0 || bit > 15)
+        return false;
+    return (((GetInputWord() >> bit) & 1) != 0) == m_settings.doorHigh;
+}
+
 quint16 Protocol_JCZFiber::GetInputWord() const
 {
     return m_thread ? m_thread->inputWord.load() : 0;

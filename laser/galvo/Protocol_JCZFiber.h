@@ -49,6 +49,7 @@ public:
     bool TakeExternalStart() override;
     bool TakeExternalStop() override;
     bool TakeDoorOpen() override;
+    bool IsDoorOpen() override;
     quint16 ReadInputPorts() override { return GetInputWord(); }
     bool IsBusy() override;
     float GetJobProgress() override;

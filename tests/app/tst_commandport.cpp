@@ -10,6 +10,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/JobRoadFakes.h"
 #include "support/MainWindowFixture.h"
 #include "support/Python.h"
 
@@ -165,25 +166,6 @@ QStringList Hex(const QList<QByteArray>& commands)
 }
 
 // Counts the job outputs the window starts, from its log line.
-struct JobLog
-{
-    static inline int jobs = 0;
-    static inline QtMessageHandler previous = nullptr;
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (text.startsWith(QLatin1String("Job output requested: 1")))
-            ++jobs;
-        if (previous)
-            previous(type, context, text);
-    }
-    JobLog()
-    {
-        jobs = 0;
-        previous = qInstallMessageHandler(Handler);
-    }
-    ~JobLog() { qInstallMessageHandler(previous); }
-};
-
 // The first IPv4 address of this computer that is not a loopback address.
 QHostAddress OwnOutsideAddress()
 {
@@ -306,16 +288,17 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(int, jobs);
         QFETCH(bool, fireOff);
-        SandboxedWindow w;
-        StopMainTick(*w.window);
-        SteeredDriver* driver = w.UseSteeredDriver();
+        JobWindow w;
+        ScriptedBoxes boxes;
+        StopMainTick(w.Window());
+        JobDriver* driver = w.driver;
         QVERIFY(driver);
-        DeviceRecord* device = GetCurrentDevice();
-        QVERIFY(device);
+        DeviceRecord* device = w.device;
+        w.AddRect(10, 10, 20, 10);
         ToolSettings& tools = GetAppGlobals().toolModel.GetSettings();
         tools.SetFireEnabled(false, nullptr);
         if (setup == "door")
-            driver->doorSwitchOpen = true;
+            driver->doorOpen = true;
         else if (setup == "galvo")
             driver->galvo = true;
         else if (setup == "frameFirst")
@@ -329,7 +312,7 @@ private slots:
             driver->busy = true;
         else if (setup == "asleep" || setup == "asleepAllowed")
         {
-            w.window->monitorAsleep = true;
+            w->monitorAsleep = true;
             GetAppPrefs()->IgnoreStartIfMonitorOff = setup == "asleep";
         }
         else if (setup == "absent")
@@ -339,60 +322,61 @@ private slots:
         else if (setup == "galvoRotary")
         {
             driver->galvo = true;
-            driver->rotaryKnown = true;
-            driver->rotaryOn = true;
+            driver->rotary = true;
             device->SetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), true);
         }
 
-        JobLog log;
         Client client;
         QString error;
-        QVERIFY2(client.Start(w.window->commandSocket->localPort(), Hex({"START", "PING"}), error),
-                 qPrintable(error));
-        QVERIFY(Pending(w.window->commandSocket));
-        w.window->readCommandData();
+        QVERIFY2(client.Start(w->commandSocket->localPort(), Hex({"START", "PING"}), error), qPrintable(error));
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
         // A refusal ends the reading; the "PING" waits for the next tick.
         const QList<QByteArray> expected =
             reply == "OK" ? QList<QByteArray>{"OK", "OK"} : QList<QByteArray>{reply};
         QCOMPARE(client.Collect(), expected);
-        QCOMPARE(JobLog::jobs, jobs);
+        QCOMPARE(w.builds, jobs);
         QCOMPARE(driver->calls.contains(QStringLiteral("Send FIRE_OFF wait")), fireOff);
         QCOMPARE(tools.IsFireEnabled(), false);
         tools.SetFireEnabled(false, nullptr);
+        // A refused Start shows nothing: the command port has no one to ask.
+        if (reply != "OK")
+            QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
     }
 
     // Rotary output is synced once per driver: the second Start skips it.
     void startSyncsRotaryOnce()
     {
-        SandboxedWindow w;
-        StopMainTick(*w.window);
-        SteeredDriver* driver = w.UseSteeredDriver();
+        JobWindow w;
+        ScriptedBoxes boxes;
+        StopMainTick(w.Window());
+        JobDriver* driver = w.driver;
         QVERIFY(driver);
-        GetCurrentDevice()->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
-        driver->rotaryKnown = true;
-        driver->rotaryOn = true;
-        QVERIFY(!w.window->rotaryOutputApplied);
+        w.AddRect(10, 10, 20, 10);
+        w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
+        driver->rotary = true;
+        QVERIFY(!w->rotaryOutputApplied);
         Client client;
         QString error;
-        QVERIFY2(client.Start(w.window->commandSocket->localPort(), Hex({"START"}), error), qPrintable(error));
-        QVERIFY(Pending(w.window->commandSocket));
-        w.window->readCommandData();
+        QVERIFY2(client.Start(w->commandSocket->localPort(), Hex({"START"}), error), qPrintable(error));
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
         QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
-        QVERIFY(w.window->rotaryOutputApplied);
+        QVERIFY(w->rotaryOutputApplied);
         // Y mirrored across the bed height.
         const float height = GetAppGlobals().workspace.bedSize.y;
-        QCOMPARE(w.window->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // The next sync is skipped: a changed setting is not applied.
-        GetCurrentDevice()->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);
+        w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);
         QUdpSocket again;
         QVERIFY(again.bind(QHostAddress::LocalHost, 0));
-        again.writeDatagram("START", QHostAddress::LocalHost, w.window->commandSocket->localPort());
-        QVERIFY(Pending(w.window->commandSocket));
-        w.window->readCommandData();
-        QCOMPARE(w.window->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        again.writeDatagram("START", QHostAddress::LocalHost, w->commandSocket->localPort());
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // A new driver syncs again.
-        w.UseSteeredDriver();
-        QVERIFY(!w.window->rotaryOutputApplied);
+        w.w.UseSteeredDriver();
+        QVERIFY(!w->rotaryOutputApplied);
     }
 
     // "LASER:" switches by the box's exact text, never under a running job.

@@ -221,7 +221,7 @@ private slots:
         };
         JobOptions options;
         options.rotaryEnabled = true;
-        w.window->FrameWithOptions({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, options, 7.0f, false);
+        w.window->FramePath({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, options, 7.0f, false);
         if (dialog)
         {
             QCOMPARE(watcher.seen, QStringLiteral("FrameContinuous"));

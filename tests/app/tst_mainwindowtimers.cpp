@@ -10,9 +10,11 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/LayerTables.h"
 #include "dialogs/MoveLaserDock.h"
 #include "dialogs/MoveLaserWidget.h"
 
+#include "support/BoxRecorder.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
@@ -37,17 +39,26 @@ void CollectLines(QtMsgType type, const QMessageLogContext& context, const QStri
         g_previous(type, context, text);
 }
 
-// The job requests the poll made, in order.
-QStringList JobRequests()
+// What the poll asked of the job road: "Frame" when the driver was asked
+// to frame, "Start" when a job was planned. Boxes are recorded, not shown.
+struct JobRequestLog
 {
-    QStringList requests;
-    for (const QString& line : g_lines)
+    BoxRecorder boxes;
+    QStringList starts;
+    SteeredDriver* driver = nullptr;
+    JobRequestLog(MainWindow& window, SteeredDriver* steered) : driver(steered)
     {
-        if (line == QLatin1String("Start requested") || line == QLatin1String("Frame requested"))
-            requests.append(line.section(QLatin1Char(' '), 0, 0));
+        window.jobBuildRunner = [this](CutBuilder&, const QList<Shape*>&, const Point2&, Protocol*, const XForm&)
+        { starts.append(QStringLiteral("Start")); };
     }
-    return requests;
-}
+    QStringList Requests() const
+    {
+        QStringList requests = starts;
+        if (driver && driver->calls.contains(QStringLiteral("Frame")))
+            requests.prepend(QStringLiteral("Frame"));
+        return requests;
+    }
+};
 
 // A datagram to the window's command port, waited for until it is pending.
 bool SendCommand(MainWindow& window, QUdpSocket& client, const QByteArray& data)
@@ -208,8 +219,15 @@ private slots:
         SandboxedWindow w;
         SteeredDriver* driver = w.UseSteeredDriver();
         QVERIFY(driver);
+        JobRequestLog log(*w.window, driver);
         auto* rect = new RectShape();
-        GetCurrentProject()->AppendShape(rect, false);
+        rect->HalfWidth = 5.0f;
+        rect->HalfHeight = 5.0f;
+        rect->layer = GetCutSetting(0, false);
+        XForm inside;
+        inside.SetTranslation(Point2(50.0f, 50.0f));
+        rect->SetTransform(inside);
+        GetCurrentProject()->AppendShape(rect, true);
         w.window->SetSelection({rect});
         w.window->ui->cbCutSelected->setChecked(true);
         driver->externalStart = start;
@@ -218,7 +236,7 @@ private slots:
         g_previous = qInstallMessageHandler(CollectLines);
         w.window->GalvoPoll();
         qInstallMessageHandler(g_previous);
-        QCOMPARE(JobRequests(), requests);
+        QVERIFY2(log.Requests() == requests, qPrintable(log.boxes.boxes.join(QLatin1Char('\n'))));
         QCOMPARE(driver->startAsked, 1);
         QCOMPARE(driver->frameAsked, 1);
         w.window->SetSelection({});
@@ -229,6 +247,7 @@ private slots:
         SandboxedWindow w;
         SteeredDriver* driver = w.UseSteeredDriver();
         QVERIFY(driver);
+        JobRequestLog log(*w.window, driver);
         driver->externalStart = true;
         QDialog modal;
         modal.setModal(true);
@@ -238,7 +257,7 @@ private slots:
         g_previous = qInstallMessageHandler(CollectLines);
         w.window->GalvoPoll();
         qInstallMessageHandler(g_previous);
-        QVERIFY(JobRequests().isEmpty());
+        QVERIFY(log.Requests().isEmpty());
         QCOMPARE(driver->startAsked, 1);
         modal.hide();
 
@@ -259,6 +278,7 @@ private slots:
         SandboxedWindow w;
         SteeredDriver* driver = w.UseSteeredDriver();
         QVERIFY(driver);
+        JobRequestLog log(*w.window, driver);
         w.window->ui->cbCutSelected->setChecked(true);
         driver->externalStart = true;
         g_lines.clear();
@@ -267,7 +287,7 @@ private slots:
         timer.start();
         w.window->GalvoPoll();
         qInstallMessageHandler(g_previous);
-        QVERIFY(JobRequests().isEmpty());
+        QVERIFY(log.Requests().isEmpty());
         QCOMPARE(w.window->messageLabel->text(),
                  QStringLiteral("Start Marking triggered, but nothing selected."));
         QTest::qWait(1500);
@@ -282,12 +302,13 @@ private slots:
         SandboxedWindow w;
         SteeredDriver* driver = w.UseSteeredDriver();
         QVERIFY(driver);
+        JobRequestLog log(*w.window, driver);
         driver->externalStart = true;
         g_lines.clear();
         g_previous = qInstallMessageHandler(CollectLines);
         w.window->GalvoPoll();
         qInstallMessageHandler(g_previous);
-        QVERIFY(JobRequests().isEmpty());
+        QVERIFY(log.Requests().isEmpty());
         QCOMPARE(w.window->messageLabel->text(),
                  QStringLiteral("Start Marking triggered, but no layers set to output."));
     }

@@ -133,9 +133,11 @@ private slots:
         QTest::addColumn<QString>("seen");
         QTest::newRow("F1 without a driver") << "" << int(Qt::Key_F1) << "dialog HelpDialog";
         QTest::newRow("F1 gantry") << "gantry" << int(Qt::Key_F1) << "dialog HelpDialog";
-        QTest::newRow("F1 galvo") << "galvo" << int(Qt::Key_F1) << "Galvo frame requested";
+        // On galvo markers F1 frames and F2 starts: with nothing on an output
+        // layer both end at the job road's first check.
+        QTest::newRow("F1 galvo") << "galvo" << int(Qt::Key_F1) << "box No Layers set to Output";
         QTest::newRow("F2 gantry") << "gantry" << int(Qt::Key_F2) << "";
-        QTest::newRow("F2 galvo") << "galvo" << int(Qt::Key_F2) << "Start requested";
+        QTest::newRow("F2 galvo") << "galvo" << int(Qt::Key_F2) << "box No Layers set to Output";
         QTest::newRow("F3 without a driver") << "" << int(Qt::Key_F3) << "box No device selected";
         QTest::newRow("F3 gantry") << "gantry" << int(Qt::Key_F3) << "dialog DeviceSettingsDialog";
         QTest::newRow("F3 galvo") << "galvo" << int(Qt::Key_F3) << "dialog DeviceSettingsDialog_Galvo";
@@ -164,11 +166,6 @@ private slots:
         MainWindow::SetCursorPositionQuery(nullptr);
 
         QStringList events;
-        for (const QString& line : LogCapture::lines)
-        {
-            if (line == QLatin1String("Galvo frame requested") || line == QLatin1String("Start requested"))
-                events.append(line);
-        }
         for (const QString& title : boxes.Titles())
             events.append(QStringLiteral("box ") + title);
         for (const QString& name : dialogs.opened)

@@ -167,6 +167,11 @@ public:
         enabled = rotaryOn;
         return rotaryKnown;
     }
+    bool Frame(const QList<Point2>&, const JobOptions&, float, float, bool, bool) override
+    {
+        calls.append(QStringLiteral("Frame"));
+        return true;
+    }
 };
 
 // A driver whose own thread reports lines and posts events until the driver

@@ -1,0 +1,344 @@
+// The window's project file commands: the close prompt and its answers,
+// saves that fail (the old file stays byte for byte), the legacy format by
+// name, a drawing opened and saved beside an existing project, opening a
+// missing file and the recent-project menu.
+
+#include "support/FileSizeLimit.h"
+#include "support/JobRoadFakes.h"
+#include "support/ProjectFixtures.h"
+
+#include "CoreGui/undo/UndoStack.h"
+#include "widgets/FileDialog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The save dialog: answers with the queued names (none: cancelled) and
+// records the filter it preselected.
+struct SaveDialog
+{
+    QStringList answers;
+    QList<int> preselected;
+    int shown = 0;
+    SaveDialog()
+    {
+        SetQtFileDialogRunner(
+            [this](const FileDialogRequest& request, QStringList& files, int& selected)
+            {
+                ++shown;
+                preselected.append(request.selectedFilter);
+                if (answers.isEmpty())
+                    return false;
+                files = {answers.takeFirst()};
+                selected = request.selectedFilter;
+                return true;
+            });
+    }
+    ~SaveDialog() { SetQtFileDialogRunner({}); }
+};
+
+const QString kClosePrompt = QStringLiteral(
+    "warning | Save Project? | Your project has been modified\n\nWould you like to save before closing?");
+} // namespace
+
+class TestProjectFileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterJobDriverType(); }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("&Save") << 0 << true << true;
+        QTest::newRow("&Discard") << 1 << true << false;
+        QTest::newRow("&Cancel") << 2 << false << false;
+    }
+    void closePrompt()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* before = GetCurrentProject();
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        before->filePath = path;
+        w.AddRect(10, 10, 20, 10);
+        before->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), answer);
+        w->on_action_New_triggered();
+        QCOMPARE(boxes.boxes, QStringList{kClosePrompt});
+        QCOMPARE(boxes.buttons.first(),
+                 (QStringList{QStringLiteral("&Save"), QStringLiteral("&Discard"), QStringLiteral("&Cancel")}));
+        QCOMPARE(boxes.defaults.first(), QStringLiteral("&Save"));
+        QCOMPARE(QFile::exists(path), written);
+        if (closed)
+        {
+            QVERIFY(GetCurrentProject() != before);
+            QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+            QVERIFY(!GetCurrentProject()->modified);
+            QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        }
+        else
+        {
+            QCOMPARE(GetCurrentProject(), before);
+            QVERIFY(before->modified);
+            QCOMPARE(before->CountShapes(), 1);
+        }
+        if (written)
+            KW_VERIFY_XMLLINT(ReadAll(path));
+    }
+
+    void modifiedWithoutShapesClosesSilently()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        GetCurrentProject()->modified = true;
+        Project* before = GetCurrentProject();
+        w->on_action_New_triggered();
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(GetCurrentProject() != before);
+    }
+
+    // A save that fails stops the command that asked for it.
+    void failingSaveStops_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << QStringLiteral("new");
+        QTest::newRow("Open") << QStringLiteral("open");
+        QTest::newRow("Close") << QStringLiteral("close");
+    }
+    void failingSaveStops()
+    {
+        QFETCH(QString, command);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
+        QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
+        Project* before = GetCurrentProject();
+        const QString missingFolder = dir.filePath(QStringLiteral("gone/job.kwrk2"));
+        before->filePath = missingFolder;
+        w.AddRect(10, 10, 20, 10);
+        before->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 0);
+        if (command == QLatin1String("new"))
+            w->on_action_New_triggered();
+        else if (command == QLatin1String("open"))
+            w->OpenProject(other, true, true, false);
+        else
+            QVERIFY(!w->CloseProject());
+        QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
+                                                                         "unable to create '%1'")
+                                                             .arg(missingFolder)}));
+        QCOMPARE(GetCurrentProject(), before);
+        QVERIFY(before->modified);
+        QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
+    }
+
+    // The file system refuses the new copy after 100 bytes: the old file
+    // stays byte for byte.
+    void failedWriteKeepsTheOldFile()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject FormatVersion=\"1\"/>\n");
+        QVERIFY(WriteAll(path, old));
+        GetCurrentProject()->filePath = path;
+        for (int i = 0; i < 20; ++i)
+            w.AddRect(10 + i, 10, 20, 10);
+        GetCurrentProject()->modified = true;
+        bool saved = true;
+        {
+            FileSizeLimit limit(100);
+            QVERIFY(limit.Ok());
+            saved = w->SaveProject(false);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                                         "when saving '%1'")
+                                              .arg(path)});
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+        QVERIFY(GetCurrentProject()->modified);
+        QVERIFY(w->autoSaveTimerId != 0);
+
+        // The same save without the limit goes through and leaves no copy.
+        QVERIFY(w->SaveProject(false));
+        QVERIFY(!GetCurrentProject()->modified);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+        KW_VERIFY_XMLLINT(ReadAll(path));
+    }
+
+    // Save As to "X.KWRK" writes the legacy format; the next Save As
+    // preselects the current format again.
+    void legacyByName()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        SaveDialog dialog;
+        w.AddRect(10, 10, 20, 10);
+        const QString legacy = dir.filePath(QStringLiteral("X.KWRK"));
+        const QString current = dir.filePath(QStringLiteral("Y.kwrk2"));
+        dialog.answers = {legacy, current};
+        GetAppPrefs()->ProjectSaveVersion = 1;
+        QVERIFY(w->SaveProject(true));
+        QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 0);
+        const QByteArray legacyBytes = ReadAll(legacy);
+        QVERIFY(legacyBytes.contains("FormatVersion=\"0\""));
+        KW_VERIFY_XMLLINT(legacyBytes);
+        QVERIFY(w->SaveProject(true));
+        QCOMPARE(dialog.preselected, (QList<int>{1, 1}));
+        QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 1);
+        const QByteArray currentBytes = ReadAll(current);
+        QVERIFY(currentBytes.contains("FormatVersion=\"1\""));
+        KW_VERIFY_XMLLINT(currentBytes);
+        // With the preference still saying "current" and a legacy name,
+        // the legacy filter comes first.
+        GetCurrentProject()->filePath = legacy;
+        GetAppPrefs()->ProjectSaveVersion = 1;
+        QVERIFY(!w->SaveProject(true));
+        QCOMPARE(dialog.preselected.last(), 0);
+        QCOMPARE(GetAppPrefs()->RecentFiles.mid(0, 2), (QStringList{current, legacy}));
+    }
+
+    // A drawing opened and saved: beside it as "<name>.kwrk2", asking for a
+    // name only when that project exists already.
+    void drawingSavedBeside_data()
+    {
+        QTest::addColumn<bool>("projectExists");
+        QTest::newRow("free name") << false;
+        QTest::newRow("name taken") << true;
+    }
+    void drawingSavedBeside()
+    {
+        QFETCH(bool, projectExists);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        SaveDialog dialog;
+        const QString svg = dir.filePath(QStringLiteral("drawing.svg"));
+        QVERIFY(WriteAll(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"50mm\" "
+                              "viewBox=\"0 0 100 50\"><rect x=\"10\" y=\"10\" width=\"30\" height=\"20\" "
+                              "fill=\"none\" stroke=\"black\"/></svg>"));
+        const QString project = dir.filePath(QStringLiteral("drawing.kwrk2"));
+        const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n");
+        if (projectExists)
+            QVERIFY(WriteAll(project, old));
+        w->OpenProject(svg, true, true, false);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join('\n')));
+        QVERIFY(GetCurrentProject()->CountShapes() > 0);
+        QCOMPARE(GetCurrentProject()->filePath, project);
+        QCOMPARE(GetAppPrefs()->RecentFiles.value(0), svg);
+        const QString chosen = dir.filePath(QStringLiteral("renamed.kwrk2"));
+        dialog.answers = {chosen};
+        QVERIFY(w->SaveProject(false));
+        QCOMPARE(dialog.shown, projectExists ? 1 : 0);
+        if (projectExists)
+        {
+            QCOMPARE(ReadAll(project), old);
+            KW_VERIFY_XMLLINT(ReadAll(chosen));
+            // Named now: the next Save asks nothing.
+            QVERIFY(w->SaveProject(false));
+            QCOMPARE(dialog.shown, 1);
+        }
+        else
+        {
+            KW_VERIFY_XMLLINT(ReadAll(project));
+        }
+    }
+
+    void missingFile()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        const QString path = QStringLiteral("/nowhere/at/all.kwrk2");
+        w.AddRect(1, 1, 2, 2);
+        GetCurrentProject()->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 1);
+        w->OpenProject(path, true, true, false);
+        QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Project not found | The file "
+                                                                         "'%1' could not be found")
+                                                             .arg(path)}));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+    }
+
+    void recentList()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        GetAppPrefs()->RecentFiles.clear();
+        QStringList paths;
+        for (int i = 0; i < 25; ++i)
+        {
+            paths.append(dir.filePath(QStringLiteral("p%1.kwrk2").arg(i)));
+            QVERIFY(WriteAll(paths.last(), "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
+        }
+        w->OpenProject(paths[0], true, true, false);
+        w->OpenProject(paths[1], true, true, false);
+        w->OpenProject(paths[0], true, true, false);
+        // Another spelling of the same file is not a second entry.
+        QString shouted = paths[0];
+        shouted.replace(QStringLiteral("p0.kwrk2"), QStringLiteral("P0.KWRK2"));
+        QString backslashed = paths[0];
+        backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        w->OpenProject(shouted, true, true, false);
+        w->OpenProject(backslashed, true, true, false);
+        QCOMPARE(GetAppPrefs()->RecentFiles, (QStringList{paths[0], paths[1]}));
+        QCOMPARE(w->recentActions[0]->text(), QStringLiteral("&1 | %1").arg(paths[0]));
+        QCOMPARE(w->recentActions[0]->data().toString(), paths[0]);
+        QVERIFY(!w->recentActions[2]->isVisible());
+
+        for (int i = 1; i < 25; ++i)
+            w->OpenProject(paths[i], true, true, false);
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        QCOMPARE(recent.size(), 24);
+        QCOMPARE(recent.first(), paths[24]);
+        QVERIFY(!recent.contains(paths[0]));
+        for (int i = 0; i < 24; ++i)
+        {
+            QAction* action = w->recentActions[i];
+            const QString expected = i < 9 ? QStringLiteral("&%1 | %2") : QStringLiteral("%1 | %2");
+            QCOMPARE(action->text(), expected.arg(i + 1).arg(recent[i]));
+            QVERIFY(action->isVisible());
+        }
+        QVERIFY(w->recentMenu->isEnabled());
+
+        // A recent entry opens its file.
+        w->recentActions[3]->trigger();
+        QCOMPARE(GetCurrentProject()->filePath, recent[3]);
+        QCOMPARE(GetAppPrefs()->RecentFiles.first(), recent[3]);
+    }
+};
+
+QTEST_MAIN(TestProjectFileCommands)
+#include "tst_projectfilecommands.moc"

@@ -1,0 +1,169 @@
+// The program's main window started as the program starts it, for the
+// real-window test of the job road. The only serial port it lists is the
+// pseudo-terminal named by KW_TEST_PTY, the command port is any free one,
+// and the window answers commands on its standard input, one a line:
+//
+//   open <path>   OpenProject(path, true, true, false), then "opened <shapes>"
+//   where <name>  "<name> <x> <y> <width> <height>" of the named widget in
+//                 screen pixels, or "<name> none"
+//   tap <path>    every job the road hands to the driver is appended there
+//   state         "state busy=<0|1> modal=<class|none> device=<name>"
+//   startfrom <n> picks the start-from box's entry of mode n, then
+//                 "startfrom <mode now>"
+//
+// Everything else is the program's ("--prefsdir <folder>", "--forcenew").
+
+#include "app/CrashHandler.h"
+#include "app/MainWindow.h"
+#include "app/RunApplication.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laser/ProtocolRegistry.h"
+#include "CoreGui/laser/transport/ConnectionRegistry.h"
+#include "CoreGui/laser/transport/SerialPortList.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "formats/svg/SVGTranslator.h"
+#include "laser/dsp/DspDrivers.h"
+#include "laser/galvo/GalvoDrivers.h"
+#include "laser/vendor/VendorDrivers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+class PtyOnly : public SerialPortSource
+{
+public:
+    QList<SerialPortInfo> Ports() const override
+    {
+        const QString device = qEnvironmentVariable("KW_TEST_PTY");
+        if (device.isEmpty())
+            return {};
+        SerialPortInfo info;
+        info.systemLocation = device;
+        info.portName = device.mid(5); // after "/dev/"
+        info.description = QStringLiteral("pseudo-terminal");
+        return {info};
+    }
+};
+
+void Reply(const QString& text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+void Run(const QString& line)
+{
+    MainWindow* window = GetMainWindow();
+    if (!window)
+    {
+        Reply(QStringLiteral("no window"));
+        return;
+    }
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString argument = line.section(QLatin1Char(' '), 1);
+    if (command == QLatin1String("open"))
+    {
+        window->OpenProject(argument, true, true, false);
+        const Project* project = GetCurrentProject();
+        Reply(QStringLiteral("opened %1").arg(project ? project->CountShapes() : -1));
+    }
+    else if (command == QLatin1String("where"))
+    {
+        auto* widget = window->findChild<QWidget*>(argument);
+        if (!widget || !widget->isVisible())
+        {
+            Reply(argument + QStringLiteral(" none"));
+            return;
+        }
+        const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+        Reply(QStringLiteral("%1 %2 %3 %4 %5").arg(argument).arg(at.x()).arg(at.y()).arg(widget->width()).arg(
+            widget->height()));
+    }
+    else if (command == QLatin1String("tap"))
+    {
+        window->jobSendTap = [argument](const QByteArray& job)
+        {
+            QFile file(argument);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write(job);
+        };
+        Reply(QStringLiteral("tapped"));
+    }
+    else if (command == QLatin1String("startfrom"))
+    {
+        if (auto* box = window->findChild<QComboBox*>(QStringLiteral("cbCutOrigin")))
+        {
+            const int index = box->findData(argument.toInt());
+            if (index >= 0)
+                box->setCurrentIndex(index);
+        }
+        Reply(QStringLiteral("startfrom %1").arg(window->GetStartFromMode()));
+    }
+    else if (command == QLatin1String("state"))
+    {
+        Protocol* driver = GetCurrentProtocol();
+        QWidget* modal = QApplication::activeModalWidget();
+        const DeviceRecord* device = GetCurrentDevice();
+        Reply(QStringLiteral("state busy=%1 modal=%2 device=%3")
+                  .arg(driver && driver->IsBusy() ? 1 : 0)
+                  .arg(modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
+                  .arg(device ? device->displayName : QStringLiteral("none")));
+    }
+    else
+    {
+        Reply(QStringLiteral("unknown ") + command);
+    }
+}
+
+void RegisterBuiltIns()
+{
+    SVGTranslator::InstallBarCodeImporter();
+    ProtocolDescriptor::RegisterDeviceTypes();
+    RegisterDspDrivers();
+    RegisterGalvoDrivers();
+    RegisterVendorDrivers();
+    ConnectionRegistry::RegisterKinds();
+    SerialPortList::SetSource(std::make_shared<PtyOnly>());
+    MainWindow::SetDefaultCommandPort(0);
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(input, &QSocketNotifier::activated, qApp,
+                     [input]() mutable
+                     {
+                         static QByteArray pending;
+                         char buffer[512] = {};
+                         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                         if (n <= 0)
+                         {
+                             input->setEnabled(false);
+                             return;
+                         }
+                         pending.append(buffer, int(n));
+                         qsizetype end = 0;
+                         while ((end = pending.indexOf('\n')) >= 0)
+                         {
+                             const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+                             pending.remove(0, end + 1);
+                             if (!line.isEmpty())
+                                 Run(line);
+                         }
+                     });
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    InstallCrashHandler();
+    return RunApplication(argc, argv, RegisterBuiltIns);
+}
