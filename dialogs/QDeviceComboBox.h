@@ -2,13 +2,18 @@
 
 #include <QComboBox>
 
-// The device box of the laser panel: one entry per configured device, the
-// item data (user role) holding the device's index in the device list.
-// Stand-in until the device dialogs are built: a plain combo box.
+// The window's device box: one entry per device of a registered type, with
+// its icon and name, the item data (user role) holding the device's index
+// in the preferences' device list.
 class QDeviceComboBox : public QComboBox
 {
     Q_OBJECT
 
 public:
     explicit QDeviceComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+    // Refills the box from the preferences. The current entry: the device
+    // the window has just imported, else the current device record, else
+    // the stored current-device index, else the last entry (-1 when empty).
+    void UpdateDeviceList();
 };
