@@ -685,6 +685,28 @@ public:
     bool frameWithLaser = false;
     // --- end of the device road ---
 
+    // --- device list (MainWindowDeviceList.cpp) ---
+public:
+    // The preferences' devices whose type is registered.
+    int CountUsableDevices() const;
+    // The start-up device checks: the device list while no usable device
+    // exists, then the first-device prompt (again from the start, a
+    // placeholder device, or quit).
+    void RunDeviceSetupChecks();
+    // Refills the device box from the preferences and makes its device
+    // current (event 1019).
+    void RebuildDeviceList();
+    DeviceRecord* JustImportedDevice() override { return justImportedDevice; }
+    void ReleaseCurrentDevice() override;
+    // A device profile the window just imported; the device box makes it
+    // current at its next refill.
+    DeviceRecord* justImportedDevice = nullptr;
+public slots:
+    void on_pbDevices_clicked();
+
+protected:
+    // --- end of device list ---
+
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -267,6 +267,11 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
     case LaserEvent_LaserPositionSet:
         toolClockStart = clock->MonotonicMs();
         break;
+    // --- device list ---
+    case LaserEvent_DeviceListChanged:
+        RebuildDeviceList();
+        break;
+    // --- end of device list ---
     case LaserEvent_PrefsLoaded:
         ApplyPreferences(true);
         PostPrefsSetup();

@@ -126,17 +126,8 @@ void MainWindow::PostPrefsSetup()
     // The device box: one entry per configured device, the current one
     // shown; the box's handler then makes it current again, connected.
     rebuildingDeviceList = true;
-    ui->cbDeviceList->clear();
+    ui->cbDeviceList->UpdateDeviceList();
     const AppPrefs* prefs = GetAppPrefs();
-    if (prefs)
-    {
-        for (int i = 0; i < prefs->DeviceList.size(); ++i)
-        {
-            ui->cbDeviceList->addItem(prefs->DeviceList[i]->displayName, i);
-            if (prefs->DeviceList[i] == GetCurrentDevice())
-                ui->cbDeviceList->setCurrentIndex(i);
-        }
-    }
     rebuildingDeviceList = false;
     ReselectDevice();
 

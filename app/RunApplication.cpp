@@ -26,6 +26,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QSplashScreen>
@@ -212,6 +213,10 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
         window->show();
         Progress("Main window shown");
         splash->close();
+        // --- device list ---
+        // Without a usable device the device list opens first.
+        QTimer::singleShot(0, window.get(), &MainWindow::RunDeviceSetupChecks);
+        // --- end of device list ---
         result = app.exec();
     }
 

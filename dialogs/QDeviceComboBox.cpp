@@ -5,42 +5,47 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
-void QDeviceComboBox::UpdateDeviceList()
+#include <QSignalBlocker>
+
+void QDeviceComboBox::Rebuild(const QList<DeviceRecord*>& devices, const DeviceRecord* pending,
+                              const DeviceRecord* current, int storedIndex)
 {
+    const QSignalBlocker block(this);
     clear();
     const int side = fontMetrics().lineSpacing();
     setIconSize(QSize(side, side));
-    const AppPrefs* prefs = GetAppPrefs();
-    MainWindowHooks* hooks = GetMainWindowHooks();
-    const DeviceRecord* imported = hooks ? hooks->JustImportedDevice() : nullptr;
-    const DeviceRecord* current = GetCurrentDevice();
-    int importedRow = -1;
-    int currentRow = -1;
-    int storedRow = -1;
-    if (prefs)
+    for (int i = 0; i < devices.size(); ++i)
     {
-        for (int i = 0; i < prefs->DeviceList.size(); ++i)
-        {
-            const DeviceRecord* device = prefs->DeviceList.at(i);
-            if (!device || !ProtocolDescriptor::FindByName(device->typeName))
-                continue;
-            addItem(DeviceIcon(*device), device->displayName, i);
-            const int row = count() - 1;
-            if (imported && device == imported)
-                importedRow = row;
-            if (current && device == current)
-                currentRow = row;
-            if (i == prefs->CurrentDeviceIndex)
-                storedRow = row;
-        }
+        const DeviceRecord* device = devices.at(i);
+        if (!device || !ProtocolDescriptor::FindByName(device->typeName))
+            continue;
+        addItem(DeviceIcon(*device), device->displayName, i);
     }
-    int chosen = count() - 1;
-    if (importedRow >= 0)
-        chosen = importedRow;
-    else if (currentRow >= 0)
-        chosen = currentRow;
-    else if (storedRow >= 0)
-        chosen = storedRow;
+    int chosen = -1;
+    for (const DeviceRecord* wanted : {pending, current})
+    {
+        if (chosen < 0 && wanted)
+            chosen = EntryOf(int(devices.indexOf(const_cast<DeviceRecord*>(wanted))));
+    }
+    if (chosen < 0)
+        chosen = EntryOf(storedIndex);
+    if (chosen < 0)
+        chosen = count() - 1;
     setCurrentIndex(chosen);
     setToolTip(count() == 0 ? tr("No active devices - click the Devices button to configure") : QString());
+}
+
+void QDeviceComboBox::UpdateDeviceList()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    Rebuild(prefs ? prefs->DeviceList : QList<DeviceRecord*>(), hooks ? hooks->JustImportedDevice() : nullptr,
+            GetCurrentDevice(), prefs ? prefs->CurrentDeviceIndex : -1);
+}
+
+int QDeviceComboBox::EntryOf(int listIndex) const
+{
+    if (listIndex < 0)
+        return -1;
+    return findData(listIndex, Qt::UserRole);
 }
