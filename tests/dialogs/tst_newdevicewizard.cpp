@@ -7,6 +7,7 @@
 #include "dialogs/NewDeviceWizard.h"
 #include "dialogs/NewDeviceWizardForm.h"
 #include "support/DeviceListFakes.h"
+#include "support/WidgetFakes.h"
 #include "widgets/DeviceAddress.h"
 #include "widgets/StatusWidget.h"
 
@@ -21,6 +22,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace DeviceListFakes;
@@ -438,6 +442,50 @@ private slots:
         other.accept();
         QVERIFY(other.spec.guid != QStringLiteral("KeepMe"));
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$")).match(other.spec.guid).hasMatch());
+    }
+
+    // The galvo configuration import replaces what the spec held.
+    void galvoConfigImport()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("cfg")));
+        const QString good = dir.filePath("cfg/markcfg7");
+        const QString bad = dir.filePath("cfg/markcfg8");
+        for (const auto& [path, text] : {std::pair{good, QByteArray("[LMC_CFG]\nGALVOASPECT0=98.5\n")},
+                                         std::pair{bad, QByteArray("no section header\n")}})
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        ScriptedFileDialog files;
+        NewDeviceWizard wizard;
+        wizard.spec.settings.insert(QStringLiteral("Stale"), 1);
+        Start(wizard, "JCZFiber");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(NewDeviceWizard::Page_ConfigImport));
+        NewDeviceWizardForm* ui = wizard.Form();
+        QCOMPARE(ui->pbImportConfig->text(), QStringLiteral("Import EZCad Config"));
+        QVERIFY(ui->textEZCadSummary->toPlainText().contains("Open \"plug\" directory"));
+
+        ui->pbImportConfig->click(); // cancelled: nothing changes
+        QCOMPARE(files.requests.size(), 1);
+        QCOMPARE(files.requests.first().caption, QStringLiteral("Import EZCad Device Config"));
+        QCOMPARE(files.requests.first().filters, QStringList{"EZCad markcfg (markcfg*)"});
+        QVERIFY(wizard.spec.settings.contains("Stale"));
+
+        files.Reply({bad});
+        QTest::ignoreMessage(QtDebugMsg, "Invalid EZCad Config!");
+        ui->pbImportConfig->click();
+        QVERIFY(wizard.spec.settings.contains("Stale"));
+        QVERIFY(NextEnabled(wizard));
+
+        files.Reply({good});
+        ui->pbImportConfig->click();
+        QVERIFY(!wizard.spec.settings.contains("Stale"));
+        QCOMPARE(wizard.spec.settings.value("Galvo_1_Scale").toDouble(), double(0.985f));
+        QVERIFY(ui->lblStrongRecommend->isHidden());
+        QVERIFY(NextEnabled(wizard));
     }
 
     void retranslateRestoresCombos()
