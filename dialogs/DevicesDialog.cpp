@@ -183,7 +183,8 @@ void DevicesDialogForm::retranslateUi(QDialog* dialog)
 DevicesDialog::DevicesDialog(QWidget* parent) : QDialog(parent), ui(new DevicesDialogForm)
 {
     ui->setupUi(this);
-    const auto action = [&](QAction*& act, const char* text, const char* comment, void (DevicesDialog::*slot)())
+    const auto action =
+        [&](QAction*& act, const char* text, const char* comment, void (DevicesDialog::*slot)())
     {
         act = new QAction(T(text, comment), this);
         connect(act, &QAction::triggered, this, slot);
@@ -196,7 +197,8 @@ DevicesDialog::DevicesDialog(QWidget* parent) : QDialog(parent), ui(new DevicesD
     action(actOrderByType, "Order by Type", "Sort the entries by type", &DevicesDialog::on_orderByType);
     ui->pbAuto->setText(T("Find My Laser"));
     LoadDevices();
-    connect(ui->lvDevices->model(), &QAbstractItemModel::rowsMoved, this, &DevicesDialog::on_lvDevices_rowsMoved);
+    connect(ui->lvDevices->model(), &QAbstractItemModel::rowsMoved, this,
+            &DevicesDialog::on_lvDevices_rowsMoved);
 }
 
 DevicesDialog::~DevicesDialog()
@@ -301,7 +303,8 @@ void DevicesDialog::on_lvDevices_itemSelectionChanged()
     second += device->mirrorX ? QStringLiteral("right") : QStringLiteral("left");
     const ProtocolDescriptor* type = ProtocolDescriptor::FindByName(device->typeName);
     if (!type || type->autoHomeSelectable)
-        second += device->homeOnStartup ? QStringLiteral(", home on startup") : QStringLiteral(", auto-home disabled");
+        second += device->homeOnStartup ? QStringLiteral(", home on startup")
+                                        : QStringLiteral(", auto-home disabled");
     ui->lblSummary2->setText(second);
 }
 
@@ -423,12 +426,13 @@ void DevicesDialog::on_pbAuto_clicked() {}
 void DevicesDialog::on_pbImport_clicked()
 {
     const AppPrefs* before = GetAppPrefs();
-    const QString path = FileDialog::GetFileNameSingleFilter(
-                             this, T("Load Device Profile"),
-                             T("Device Profile (*.%1 *.%2 *.%3)")
-                                 .arg(QStringLiteral("kwdev"), QStringLiteral("kwzip"), QStringLiteral("kwvendor")),
-                             before ? before->LastImportPath : QString(), FileDialog_Open)
-                             .value(0);
+    const QString path =
+        FileDialog::GetFileNameSingleFilter(
+            this, T("Load Device Profile"),
+            T("Device Profile (*.%1 *.%2 *.%3)")
+                .arg(QStringLiteral("kwdev"), QStringLiteral("kwzip"), QStringLiteral("kwvendor")),
+            before ? before->LastImportPath : QString(), FileDialog_Open)
+            .value(0);
     if (path.isEmpty())
         return;
     Commit();
@@ -438,8 +442,8 @@ void DevicesDialog::on_pbImport_clicked()
         BundleImportDialog::ExecImport(path, this, true);
     else if (prefs && !prefs->ImportDeviceProfileFile(path))
         ShowWarningMessage(T("Load Device Profile"),
-                           T("No devices were imported from %1.").arg(QFileInfo(path).fileName()), false, false,
-                           this);
+                           T("No devices were imported from %1.").arg(QFileInfo(path).fileName()), false,
+                           false, this);
     LoadDevices();
     RebuildList();
 }
@@ -563,7 +567,8 @@ void DevicesDialog::on_rename()
     if (textPrompt)
         ok = textPrompt(this, T("Rename Device"), T("Device Name"), text);
     else
-        text = QInputDialog::getText(this, T("Rename Device"), T("Device Name"), QLineEdit::Normal, text, &ok);
+        text =
+            QInputDialog::getText(this, T("Rename Device"), T("Device Name"), QLineEdit::Normal, text, &ok);
     if (!ok)
         return;
     if (text.isEmpty())
@@ -584,9 +589,9 @@ void DevicesDialog::on_setIcon()
     QString folder = prefs ? prefs->LastImportPath : QString();
     if (folder.isEmpty())
         folder = DocumentsFolder();
-    const QString path =
-        FileDialog::GetFileNameSingleFilter(this, T("Load Icon"), T("PNG Files (*.png)"), folder, FileDialog_Open)
-            .value(0);
+    const QString path = FileDialog::GetFileNameSingleFilter(this, T("Load Icon"), T("PNG Files (*.png)"),
+                                                             folder, FileDialog_Open)
+                             .value(0);
     if (path.isEmpty())
         return;
     // Read under the process's image allocation limit.
@@ -599,14 +604,14 @@ void DevicesDialog::on_setIcon()
     }
     if (image.width() < kMinIcon || image.height() < kMinIcon)
     {
-        ShowCriticalMessage(T("Load Icon"), T("Icon size must be at least %1x%1 pixels.").arg(kMinIcon), false,
-                            false, this);
+        ShowCriticalMessage(T("Load Icon"), T("Icon size must be at least %1x%1 pixels.").arg(kMinIcon),
+                            false, false, this);
         return;
     }
     if (image.width() > kMaxIcon || image.height() > kMaxIcon)
     {
-        ShowCriticalMessage(T("Load Icon"), T("Icon size must be smaller than %1x%1 pixels.").arg(kMaxIcon), false,
-                            false, this);
+        ShowCriticalMessage(T("Load Icon"), T("Icon size must be smaller than %1x%1 pixels.").arg(kMaxIcon),
+                            false, false, this);
         return;
     }
     if (image.width() != image.height())
@@ -641,7 +646,8 @@ void DevicesDialog::on_removeIcon()
 void DevicesDialog::on_orderByName()
 {
     std::stable_sort(devices.begin(), devices.end(),
-                     [](const DeviceRecord* a, const DeviceRecord* b) { return a->displayName < b->displayName; });
+                     [](const DeviceRecord* a, const DeviceRecord* b)
+                     { return a->displayName < b->displayName; });
     RebuildList();
 }
 

@@ -47,10 +47,11 @@ void InitialDeviceDialogForm::setupUi(QDialog* dialog)
 void InitialDeviceDialogForm::retranslateUi(QDialog* dialog)
 {
     dialog->setWindowTitle(T("Device Setup Required"));
-    lblMsg->setText(QStringLiteral("<html><body><p><span style=\"font-size:14pt;\">%1</span></p></body></html>")
-                        .arg(T("%1 requires that you set up at least one machine profile (what we call a "
-                               "'device') in order to be able to store settings and show you the right options in "
-                               "the program.")));
+    lblMsg->setText(
+        QStringLiteral("<html><body><p><span style=\"font-size:14pt;\">%1</span></p></body></html>")
+            .arg(T("%1 requires that you set up at least one machine profile (what we call a "
+                   "'device') in order to be able to store settings and show you the right options in "
+                   "the program.")));
     pbGoBack->setText(T("Go back and create a device profile"));
     pbNoDevice->setText(T("I don't have a device yet") + QLatin1Char('\n') + T("Create a dummy machine"));
     pbQuit->setText(T("Quit %1"));

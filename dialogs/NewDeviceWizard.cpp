@@ -69,13 +69,14 @@ int SettingInt(const QJsonObject& settings, const QString& key, int fallback)
     return v.isDouble() ? int(v.toDouble()) : fallback;
 }
 
-const char* const kFlavorKeys[] = {"GCodeFlavor", "DwellIsMilliseconds", "S_Scale",        "VariableLaserPower",
-                                   "ToolStateIsAutomatic", "UseHardwareFlow", "EnableDTR",  "IsTextBased",
-                                   "BaudRate",    "TransferMode",        "TargetBufferSize", "NetworkPort",
-                                   "AllowComms"};
+const char* const kFlavorKeys[] = {
+    "GCodeFlavor",      "DwellIsMilliseconds", "S_Scale",     "VariableLaserPower", "ToolStateIsAutomatic",
+    "UseHardwareFlow",  "EnableDTR",           "IsTextBased", "BaudRate",           "TransferMode",
+    "TargetBufferSize", "NetworkPort",         "AllowComms"};
 } // namespace
 
-NewDeviceWizard::NewDeviceWizard(QWidget* parent) : QWizard(parent), ui(std::make_unique<NewDeviceWizardForm>())
+NewDeviceWizard::NewDeviceWizard(QWidget* parent)
+    : QWizard(parent), ui(std::make_unique<NewDeviceWizardForm>())
 {
     ui->setupUi(this);
     ui->tbAddress->SetValidator(IsValidDeviceAddress);
@@ -257,8 +258,9 @@ int NewDeviceWizard::nextId() const
     case Page_Origin:
     {
         const ProtocolDescriptor* type =
-            devices.isEmpty() ? nullptr
-                              : ProtocolDescriptor::FindByName(devices.first()->data(Qt::UserRole).toString());
+            devices.isEmpty()
+                ? nullptr
+                : ProtocolDescriptor::FindByName(devices.first()->data(Qt::UserRole).toString());
         return type && type->name == kCustom ? Page_Flavor : Page_Summary;
     }
     case Page_Flavor:
@@ -425,7 +427,8 @@ void NewDeviceWizard::FillDeviceTypes()
         if (!offered)
             continue;
 
-        auto* item = new QListWidgetItem(name == QLatin1String("SnapMaker") ? tr("SnapMaker (Marlin)") : name);
+        auto* item =
+            new QListWidgetItem(name == QLatin1String("SnapMaker") ? tr("SnapMaker (Marlin)") : name);
         item->setData(Qt::UserRole, name);
         if (isVendor && !vendor.tip.isEmpty())
             item->setToolTip(vendor.tip);
@@ -709,8 +712,8 @@ void NewDeviceWizard::on_pbImportConfig_clicked()
     const QString filter = jcz ? tr("EZCad markcfg (markcfg*)") : tr("SEACad config (*.cfg)");
     const AppPrefs* prefs = GetAppPrefs();
     int selected = 0;
-    const QStringList files =
-        RunFileDialog(this, title, {filter}, selected, prefs ? prefs->LastImportPath : QString(), FileDialog_Open);
+    const QStringList files = RunFileDialog(this, title, {filter}, selected,
+                                            prefs ? prefs->LastImportPath : QString(), FileDialog_Open);
     if (files.isEmpty())
         return;
     SetNextEnabled(true);
@@ -1006,7 +1009,8 @@ void NewDeviceWizard::SetupFlavorPage()
     ui->cbVarLaserPower->setChecked(
         SettingBool(s, QStringLiteral("VariableLaserPower"), GCodeBlocks::DefaultVariablePower(index)));
     ui->cbToolStateAuto->setChecked(SettingBool(s, QStringLiteral("ToolStateIsAutomatic"), true));
-    ui->cbHardwareFlow->setChecked(SettingBool(s, QStringLiteral("UseHardwareFlow"), defaults.useHardwareFlow));
+    ui->cbHardwareFlow->setChecked(
+        SettingBool(s, QStringLiteral("UseHardwareFlow"), defaults.useHardwareFlow));
     ui->cbEnableDTR->setChecked(SettingBool(s, QStringLiteral("EnableDTR"), defaults.enableDTR));
     ui->cbEnableDTR->setEnabled(!network);
     ui->cbTextBased->setChecked(SettingBool(s, QStringLiteral("IsTextBased"), defaults.isTextBased));
@@ -1020,9 +1024,10 @@ void NewDeviceWizard::SetupFlavorPage()
         }
     }
     ui->cbBaudRate->setEnabled(!network);
-    ui->cbTransferMode->setCurrentIndex(SettingInt(s, QStringLiteral("TransferMode"), defaults.transferMode) != 0 ? 1
-                                                                                                                  : 0);
-    ui->sbTargetBuffer->setValue(SettingInt(s, QStringLiteral("TargetBufferSize"), defaults.targetBufferSize));
+    ui->cbTransferMode->setCurrentIndex(
+        SettingInt(s, QStringLiteral("TransferMode"), defaults.transferMode) != 0 ? 1 : 0);
+    ui->sbTargetBuffer->setValue(
+        SettingInt(s, QStringLiteral("TargetBufferSize"), defaults.targetBufferSize));
     ui->sbNetworkPort->setValue(SettingInt(s, QStringLiteral("NetworkPort"), 23));
     ui->sbNetworkPort->setEnabled(network);
     ui->grpComms->setChecked(SettingBool(s, QStringLiteral("AllowComms"), defaults.allowComms));
@@ -1086,10 +1091,11 @@ void NewDeviceWizard::SetupSummaryPage()
     }
     ui->lblGivenName->setText(spec.displayName);
     const QByteArray abbrev = units.lengthAbbrev.toUtf8();
-    const QString size = QString::asprintf("%1.0f%s x %1.0f%s", double(spec.width * units.lengthFactor),
-                                           abbrev.constData(), double(spec.height * units.lengthFactor),
-                                           abbrev.constData());
+    const QString size =
+        QString::asprintf("%1.0f%s x %1.0f%s", double(spec.width * units.lengthFactor), abbrev.constData(),
+                          double(spec.height * units.lengthFactor), abbrev.constData());
     ui->lblSummary->setText(
-        tr("%1, origin at %2 %3").arg(size, spec.mirrorY ? tr("rear") : tr("front"), spec.mirrorX ? tr("right") : tr("left")));
+        tr("%1, origin at %2 %3")
+            .arg(size, spec.mirrorY ? tr("rear") : tr("front"), spec.mirrorX ? tr("right") : tr("left")));
     ui->lblSummary2->setText(spec.info);
 }

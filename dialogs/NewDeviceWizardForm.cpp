@@ -94,14 +94,15 @@ QFrame* Line(QWidget* parent, const char* name, bool vertical)
 
 QString ConfigImportHtml(const QString& intro, const QStringList& items)
 {
-    QString html = QStringLiteral(
-        "<html><head/><body style=\"font-family:'Segoe UI'; font-size:9pt;\">"
-        "<p style=\"font-family:'MS Shell Dlg 2'; font-size:8.25pt;\"><br/></p>"
-        "<p style=\"margin-top:12px; margin-bottom:12px; font-family:'MS Shell Dlg 2'; font-size:8.25pt;\">%1</p>"
-        "<ul style=\"margin-top:12px; margin-bottom:12px;\">")
+    QString html = QStringLiteral("<html><head/><body style=\"font-family:'Segoe UI'; font-size:9pt;\">"
+                                  "<p style=\"font-family:'MS Shell Dlg 2'; font-size:8.25pt;\"><br/></p>"
+                                  "<p style=\"margin-top:12px; margin-bottom:12px; font-family:'MS Shell Dlg "
+                                  "2'; font-size:8.25pt;\">%1</p>"
+                                  "<ul style=\"margin-top:12px; margin-bottom:12px;\">")
                        .arg(intro);
     for (const QString& item : items)
-        html += QStringLiteral("<li style=\"font-family:'MS Shell Dlg 2'; font-size:8.25pt;\">%1</li>").arg(item);
+        html +=
+            QStringLiteral("<li style=\"font-family:'MS Shell Dlg 2'; font-size:8.25pt;\">%1</li>").arg(item);
     html += QStringLiteral("</ul></body></html>");
     return html;
 }
@@ -109,23 +110,22 @@ QString ConfigImportHtml(const QString& intro, const QStringList& items)
 
 QString NewDeviceWizardEzCadHtml()
 {
-    return ConfigImportHtml(T("To configure settings manually, skip the import and click next.") +
-                                QStringLiteral("<br/>") +
-                                T("To Import existing EZCad configuration follow these steps: "),
-                            {T("Click the &quot;Import&quot; button below"),
-                             T("Navigate to EZCad application directory"), T("Open &quot;plug&quot; directory"),
-                             T("Select the correct markcfg file"), T("It is typically markcfg7")});
+    return ConfigImportHtml(
+        T("To configure settings manually, skip the import and click next.") + QStringLiteral("<br/>") +
+            T("To Import existing EZCad configuration follow these steps: "),
+        {T("Click the &quot;Import&quot; button below"), T("Navigate to EZCad application directory"),
+         T("Open &quot;plug&quot; directory"), T("Select the correct markcfg file"),
+         T("It is typically markcfg7")});
 }
 
 QString NewDeviceWizardSeaCadHtml()
 {
-    return ConfigImportHtml(T("To configure settings manually, skip the import and click next.") +
-                                QStringLiteral("<br/>") +
-                                T("To Import existing SEACad configuration follow these steps: "),
-                            {T("Click the &quot;Import&quot; button below"),
-                             T("Navigate to SEACad application directory"),
-                             T("Open &quot;config&quot; directory if there is one"), T("Select the correct cfg file"),
-                             T("It is typically BslCAD.cfg or LmcPar.cfg")});
+    return ConfigImportHtml(
+        T("To configure settings manually, skip the import and click next.") + QStringLiteral("<br/>") +
+            T("To Import existing SEACad configuration follow these steps: "),
+        {T("Click the &quot;Import&quot; button below"), T("Navigate to SEACad application directory"),
+         T("Open &quot;config&quot; directory if there is one"), T("Select the correct cfg file"),
+         T("It is typically BslCAD.cfg or LmcPar.cfg")});
 }
 
 void NewDeviceWizardForm::setupUi(QWizard* wizard)
@@ -163,9 +163,8 @@ void NewDeviceWizardForm::setupUi(QWizard* wizard)
     wp_ChooseComm = Page(wizard, "wp_ChooseComm");
     verticalLayout_12 = new QVBoxLayout(wp_ChooseComm);
     verticalLayout_12->setObjectName(QStringLiteral("verticalLayout_12"));
-    horizontalLayout_2 =
-        HeaderRow(verticalLayout_12, "horizontalLayout_2", lblIcon, "lblIcon", lblDeviceName, "lblDeviceName",
-                  wp_ChooseComm);
+    horizontalLayout_2 = HeaderRow(verticalLayout_12, "horizontalLayout_2", lblIcon, "lblIcon", lblDeviceName,
+                                   "lblDeviceName", wp_ChooseComm);
     label_2 = Label(wp_ChooseComm, "label_2", true, true);
     lw_Comms = new QListWidget(wp_ChooseComm);
     lw_Comms->setObjectName(QStringLiteral("lw_Comms"));
@@ -178,8 +177,8 @@ void NewDeviceWizardForm::setupUi(QWizard* wizard)
     wpNetworkAddress = Page(wizard, "wpNetworkAddress");
     verticalLayout_6 = new QVBoxLayout(wpNetworkAddress);
     verticalLayout_6->setObjectName(QStringLiteral("verticalLayout_6"));
-    horizontalLayout_3 = HeaderRow(verticalLayout_6, "horizontalLayout_3", lblIcon_2, "lblIcon_2", lblDeviceName_2,
-                                   "lblDeviceName_2", wpNetworkAddress);
+    horizontalLayout_3 = HeaderRow(verticalLayout_6, "horizontalLayout_3", lblIcon_2, "lblIcon_2",
+                                   lblDeviceName_2, "lblDeviceName_2", wpNetworkAddress);
     verticalLayout_6->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     label_17 = Label(wpNetworkAddress, "label_17", true, true);
     verticalLayout_6->addWidget(label_17);
@@ -577,13 +576,13 @@ void NewDeviceWizardForm::retranslateUi(QWizard* wizard)
     label_15->setText(T("Front Left"));
     label_16->setText(T("Front Right"));
     cbAutoHome->setText(T("Auto \"home\" your laser on startup?"));
-    cbAutoHome->setToolTip(T("When enabled, automatically sends the home command after connecting to your laser"));
-    lblCustomConfig->setText(
-        QStringLiteral("<p align=\"center\" style=\"font-size:11pt;\">%1</p>"
-                       "<p align=\"center\" style=\"font-size:11pt;\">%2<br/>%3</p>")
-            .arg(T("Please configure the options below for your device."),
-                 T("These can changed later in Device Settings."),
-                 T("See the documentation for more details on these options.")));
+    cbAutoHome->setToolTip(
+        T("When enabled, automatically sends the home command after connecting to your laser"));
+    lblCustomConfig->setText(QStringLiteral("<p align=\"center\" style=\"font-size:11pt;\">%1</p>"
+                                            "<p align=\"center\" style=\"font-size:11pt;\">%2<br/>%3</p>")
+                                 .arg(T("Please configure the options below for your device."),
+                                      T("These can changed later in Device Settings."),
+                                      T("See the documentation for more details on these options.")));
     lblFlavor->setText(T("GCode Flavor"));
     pbResetFlavorValues->setText(T("Reset Values"));
     pbResetFlavorValues->setToolTip(T("Reset all values to gcode flavor defaults"));
@@ -607,8 +606,8 @@ void NewDeviceWizardForm::retranslateUi(QWizard* wizard)
     sbNetworkPort->setToolTip(T("Set the network port value used for IP connections (23 is Telnet)"));
     const bool baudBlocked = cbBaudRate->blockSignals(true);
     cbBaudRate->clear();
-    for (const char* rate : {"9,600", "19,200", "38,400", "57,600", "115,200", "230,400", "250,000", "460,800",
-                             "500,000", "921,600", "1,000,000", "2,000,000"})
+    for (const char* rate : {"9,600", "19,200", "38,400", "57,600", "115,200", "230,400", "250,000",
+                             "460,800", "500,000", "921,600", "1,000,000", "2,000,000"})
         cbBaudRate->addItem(T(rate));
     cbBaudRate->setCurrentText(T("115,200"));
     cbBaudRate->blockSignals(baudBlocked);

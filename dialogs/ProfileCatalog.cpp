@@ -68,7 +68,8 @@ ProfileCatalogVendor ProfileCatalog::GetVendor(const QString& key, bool* found) 
     return it != vendors.constEnd() ? it.value() : ProfileCatalogVendor();
 }
 
-bool ProfileCatalog::Lookup(const QString& path, ProfileCatalogVendor& vendor, ProfileCatalogNode& model) const
+bool ProfileCatalog::Lookup(const QString& path, ProfileCatalogVendor& vendor,
+                            ProfileCatalogNode& model) const
 {
     const QStringList parts = path.split(QLatin1Char('/'));
     vendor = GetVendor(parts.value(0));

@@ -19,8 +19,8 @@ public:
     // Refills the box and preselects, in this order, `pending`, `current`,
     // the device at `storedIndex`, else the last entry (-1 when empty).
     // Signals stay blocked throughout.
-    void Rebuild(const QList<DeviceRecord*>& devices, const DeviceRecord* pending, const DeviceRecord* current,
-                 int storedIndex);
+    void Rebuild(const QList<DeviceRecord*>& devices, const DeviceRecord* pending,
+                 const DeviceRecord* current, int storedIndex);
     // Rebuild from the preferences: the device the window has just
     // imported, the current device record, the stored current-device index.
     void UpdateDeviceList();

@@ -7,7 +7,8 @@ namespace
 {
 bool IsIPv4(const QString& text)
 {
-    static const QRegularExpression quad(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    static const QRegularExpression quad(
+        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
     const QRegularExpressionMatch m = quad.match(text);
     if (!m.hasMatch())
         return false;
@@ -23,8 +24,9 @@ bool IsHostName(const QString& text)
 {
     // Labels of letters, digits and inner hyphens, 1 to 63 long; a name of
     // digits and dots only is an IPv4 address or nothing.
-    static const QRegularExpression host(QStringLiteral(
-        "^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
+    static const QRegularExpression host(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}["
+                       "A-Za-z0-9])?)*\\.?$"));
     static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
     return host.match(text).hasMatch() && !numeric.match(text).hasMatch();
 }

@@ -99,7 +99,8 @@ private slots:
     void rowsAndUnknownDevices()
     {
         ScopedPrefs scoped;
-        scoped.prefs.DeviceList = {Record("Zeta", "Shop"), Record("Nonesuch", "Ghost"), Record("DspType", "Big")};
+        scoped.prefs.DeviceList = {Record("Zeta", "Shop"), Record("Nonesuch", "Ghost"),
+                                   Record("DspType", "Big")};
         scoped.prefs.DeviceList[2]->connectionKind = 99; // no such kind
         scoped.prefs.DeviceList.append(Record("JCZFiber", "Marker", kUsb));
         scoped.prefs.DefaultDevice = 3;
@@ -200,9 +201,10 @@ private slots:
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
         QTest::addColumn<QString>("box");
-        QTest::newRow("too small") << 100 << 300 << "critical | Load Icon | Icon size must be at least 128x128 pixels.";
-        QTest::newRow("too large") << 1025 << 200
-                                   << "critical | Load Icon | Icon size must be smaller than 1024x1024 pixels.";
+        QTest::newRow("too small") << 100 << 300
+                                   << "critical | Load Icon | Icon size must be at least 128x128 pixels.";
+        QTest::newRow("too large")
+            << 1025 << 200 << "critical | Load Icon | Icon size must be smaller than 1024x1024 pixels.";
         QTest::newRow("largest") << 1024 << 1024 << "";
         QTest::newRow("tall") << 200 << 400 << "";
         QTest::newRow("smallest") << 128 << 128 << "";
@@ -281,6 +283,19 @@ private slots:
         dialog.on_orderByType();
         QCOMPARE(dialog.Devices().first()->typeName, QStringLiteral("Alpha"));
         QCOMPARE(Rows(dialog).first(), QStringLiteral("a\nAlpha | GCode"));
+    }
+
+    void dragReorder()
+    {
+        ScopedPrefs scoped;
+        scoped.prefs.DeviceList = {Record("Zeta", "a"), Record("Nonesuch", "ghost"), Record("Zeta", "b"),
+                                   Record("Zeta", "c")};
+        DevicesDialog dialog;
+        QAbstractItemModel* model = dialog.Form()->lvDevices->model();
+        QVERIFY(model->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+        QCOMPARE(Names(dialog.Devices()), (QStringList{"b", "c", "a", "ghost"}));
+        dialog.accept();
+        QCOMPARE(Names(scoped.prefs.DeviceList), (QStringList{"b", "c", "a", "ghost"}));
     }
 
     void duplicate()
@@ -395,7 +410,8 @@ private slots:
         QString answer;
         DevicesDialog::textPrompt = [&](QWidget*, const QString& title, const QString& label, QString& text)
         {
-            if (title != QLatin1String("Rename Device") || label != QLatin1String("Device Name") || text != "a")
+            if (title != QLatin1String("Rename Device") || label != QLatin1String("Device Name") ||
+                text != "a")
                 return false;
             text = answer;
             return true;
@@ -424,7 +440,8 @@ private slots:
             dialog.on_lvDevices_customContextMenuRequested(QPoint(5, 5));
             QCOMPARE(shown, (QList<QAction*>{dialog.actDuplicate, dialog.actSetIcon, dialog.actRename}));
         }
-        scoped.prefs.DeviceList.first()->SetSettingString(QLatin1StringView("DeviceIcon"), QStringLiteral("x"));
+        scoped.prefs.DeviceList.first()->SetSettingString(QLatin1StringView("DeviceIcon"),
+                                                          QStringLiteral("x"));
         scoped.prefs.DeviceList.append(Record("Zeta", "b"));
         DevicesDialog dialog;
         SelectRow(dialog, 0);
@@ -443,12 +460,13 @@ private slots:
         QTest::addColumn<bool>("bundle");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("boxes");
-        const QByteArray one = R"({"DeviceList": [{"Name": "Zeta", "Type": "Serial", "DisplayName": "Imp"}]})";
+        const QByteArray one =
+            R"({"DeviceList": [{"Name": "Zeta", "Type": "Serial", "DisplayName": "Imp"}]})";
         QTest::newRow("profile") << "a.kwdev" << one << false << QStringList{"Mine", "Imp"} << QStringList{};
         QTest::newRow("capital KWZIP is a bundle")
             << "b.KWZIP" << QByteArray("PK") << true << QStringList{"Mine"} << QStringList{};
-        QTest::newRow("vendor bundle") << "c.kwvendor" << QByteArray("PK") << true << QStringList{"Mine"}
-                                       << QStringList{};
+        QTest::newRow("vendor bundle")
+            << "c.kwvendor" << QByteArray("PK") << true << QStringList{"Mine"} << QStringList{};
         QTest::newRow("profile without devices")
             << "d.kwdev" << QByteArray(R"({"DeviceList": []})") << false << QStringList{"Mine"}
             << QStringList{"warning | Load Device Profile | No devices were imported from d.kwdev."};

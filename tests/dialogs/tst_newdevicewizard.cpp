@@ -19,10 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -100,8 +100,8 @@ private slots:
         NewDeviceWizard wizard;
         wizard.show();
         QCOMPARE(Texts(wizard.Form()->lwDevices),
-                 (QStringList{"No Machine", "Custom GCode", "Alpha", "DspType", "Fixed", "HomeChoice", "JCZFiber",
-                              "Locked", "NetOnly", "Presets", "SnapMaker (Marlin)", "Zeta"}));
+                 (QStringList{"No Machine", "Custom GCode", "Alpha", "DspType", "Fixed", "HomeChoice",
+                              "JCZFiber", "Locked", "NetOnly", "Presets", "SnapMaker (Marlin)", "Zeta"}));
         QVERIFY(!NextEnabled(wizard));
         QVERIFY(Select(wizard.Form()->lwDevices, "SnapMaker"));
         QVERIFY(NextEnabled(wizard));
@@ -360,8 +360,8 @@ private slots:
         QCOMPARE(wizard.currentId(), int(NewDeviceWizard::Page_Summary));
         const QJsonObject& s = wizard.spec.settings;
         for (const char* key : {"GCodeFlavor", "DwellIsMilliseconds", "S_Scale", "VariableLaserPower",
-                                "ToolStateIsAutomatic", "UseHardwareFlow", "EnableDTR", "IsTextBased", "BaudRate",
-                                "TransferMode", "TargetBufferSize", "NetworkPort", "AllowComms"})
+                                "ToolStateIsAutomatic", "UseHardwareFlow", "EnableDTR", "IsTextBased",
+                                "BaudRate", "TransferMode", "TargetBufferSize", "NetworkPort", "AllowComms"})
             QVERIFY2(s.contains(QLatin1String(key)), key);
         QCOMPARE(s.value("GCodeFlavor").toString(), QStringLiteral("grbl"));
         QCOMPARE(s.value("BaudRate").toDouble(), 115200.0);
@@ -503,7 +503,8 @@ private slots:
         QCOMPARE(wizard.windowTitle(), QStringLiteral("New Device Wizard"));
         QCOMPARE(wizard.pageIds(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
         ui->grpComms->setChecked(false);
-        QVERIFY(!ui->cbHardwareFlow->isEnabled() && !ui->sbNetworkPort->isEnabled() && !ui->cbBaudRate->isEnabled());
+        QVERIFY(!ui->cbHardwareFlow->isEnabled() && !ui->sbNetworkPort->isEnabled() &&
+                !ui->cbBaudRate->isEnabled());
     }
 };
 

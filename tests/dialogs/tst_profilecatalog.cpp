@@ -40,9 +40,9 @@ ProfileCatalogVendor Vendor(const QString& key, const QJsonObject& config,
 ProfileCatalog Synthetic()
 {
     ProfileCatalog catalogue;
-    catalogue.vendors.insert(
-        "V", Vendor("V", {{"Name", "Custom GCode"}},
-                    {Model("m1", {{"Name", "Zeta"}, {"Width", 640}}), Model("m2", {{"DisplayName", "Two"}})}));
+    catalogue.vendors.insert("V", Vendor("V", {{"Name", "Custom GCode"}},
+                                         {Model("m1", {{"Name", "Zeta"}, {"Width", 640}}),
+                                          Model("m2", {{"DisplayName", "Two"}})}));
     return catalogue;
 }
 
@@ -89,12 +89,24 @@ private slots:
         QTest::addColumn<QString>("vendorKey");
         QTest::addColumn<QString>("modelKey");
         QTest::addColumn<QString>("type");
-        QTest::newRow("model names its type") << "V" << "m1" << "Zeta";
-        QTest::newRow("model inherits the vendor's") << "V" << "m2" << "Custom GCode";
-        QTest::newRow("vendor alone") << "V" << "" << "Custom GCode";
-        QTest::newRow("unknown model") << "V" << "m3" << "";
-        QTest::newRow("no catalogue key, no type") << "Nope" << "" << "";
-        QTest::newRow("a type name") << "Alpha" << "" << "Alpha";
+        QTest::newRow("model names its type") << "V"
+                                              << "m1"
+                                              << "Zeta";
+        QTest::newRow("model inherits the vendor's") << "V"
+                                                     << "m2"
+                                                     << "Custom GCode";
+        QTest::newRow("vendor alone") << "V"
+                                      << ""
+                                      << "Custom GCode";
+        QTest::newRow("unknown model") << "V"
+                                       << "m3"
+                                       << "";
+        QTest::newRow("no catalogue key, no type") << "Nope"
+                                                   << ""
+                                                   << "";
+        QTest::newRow("a type name") << "Alpha"
+                                     << ""
+                                     << "Alpha";
     }
     void lookups()
     {
@@ -195,16 +207,29 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("vendor");
         QTest::addColumn<QString>("model");
-        QTest::newRow("exact name") << "Target" << "" << false << "VendorA/ModelB" << "VendorA" << "ModelB";
-        QTest::newRow("unmatched") << "Shopunit" << "VendorA/ModelB" << false << "Shopunit" << "Shopunit"
+        QTest::newRow("exact name") << "Target"
+                                    << "" << false << "VendorA/ModelB"
+                                    << "VendorA"
+                                    << "ModelB";
+        QTest::newRow("unmatched") << "Shopunit"
+                                   << "VendorA/ModelB" << false << "Shopunit"
+                                   << "Shopunit"
                                    << "ModelB";
-        QTest::newRow("empty catalogue keeps the fill")
-            << "Shopunit" << "VendorA/ModelB" << true << "Shopunit" << "VendorA" << "ModelB";
-        QTest::newRow("three parts") << "Shopunit" << "VendorA/ModelB/Extra" << true << "Shopunit" << "VendorA"
+        QTest::newRow("empty catalogue keeps the fill") << "Shopunit"
+                                                        << "VendorA/ModelB" << true << "Shopunit"
+                                                        << "VendorA"
+                                                        << "ModelB";
+        QTest::newRow("three parts") << "Shopunit"
+                                     << "VendorA/ModelB/Extra" << true << "Shopunit"
+                                     << "VendorA"
                                      << "ModelB";
-        QTest::newRow("no stored path splits the name") << "Shopunit" << "" << true << "Shopunit" << "Shopunit"
+        QTest::newRow("no stored path splits the name") << "Shopunit"
+                                                        << "" << true << "Shopunit"
+                                                        << "Shopunit"
                                                         << "";
-        QTest::newRow("last match in key order") << "Twice" << "" << false << "VendorC/ModelY" << "VendorC"
+        QTest::newRow("last match in key order") << "Twice"
+                                                 << "" << false << "VendorC/ModelY"
+                                                 << "VendorC"
                                                  << "ModelY";
     }
     void matchProfile()
@@ -218,9 +243,12 @@ private slots:
         ProfileCatalog catalogue;
         if (!emptyCatalogue)
         {
-            catalogue.vendors.insert("VendorA", Vendor("VendorA", {}, {Model("ModelB", {{"Name", "Target"}})}));
-            catalogue.vendors.insert("VendorB", Vendor("VendorB", {}, {Model("ModelX", {{"Name", "Twice"}})}));
-            catalogue.vendors.insert("VendorC", Vendor("VendorC", {}, {Model("ModelY", {{"Name", "Twice"}})}));
+            catalogue.vendors.insert("VendorA",
+                                     Vendor("VendorA", {}, {Model("ModelB", {{"Name", "Target"}})}));
+            catalogue.vendors.insert("VendorB",
+                                     Vendor("VendorB", {}, {Model("ModelX", {{"Name", "Twice"}})}));
+            catalogue.vendors.insert("VendorC",
+                                     Vendor("VendorC", {}, {Model("ModelY", {{"Name", "Twice"}})}));
         }
         DeviceRecord device = Device(type, storedPath);
         NewDeviceSpec spec;

@@ -64,14 +64,22 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("homeIn");
         QTest::addColumn<bool>("homeOut");
-        QTest::newRow("Cohesion3D GRBL") << "Cohesion3D (GRBL)" << "GRBL-LPC" << true << true;
-        QTest::newRow("Carva HP") << "Carva Laser - HP" << "Trocen-AWC" << true << true;
-        QTest::newRow("Carva") << "Carva Laser" << "Ruida" << true << true;
-        QTest::newRow("Smoothie") << "Smoothie" << "Smoothieware" << true << true;
-        QTest::newRow("Corvane 2 stops homing") << "Corvane 2" << "Corvane 2 / Core" << true << false;
-        QTest::newRow("current Corvane name too") << "Corvane 2 / Core" << "Corvane 2 / Core" << true << false;
-        QTest::newRow("whole-name match only") << "Smoothie 2" << "Smoothie 2" << true << true;
-        QTest::newRow("case matters") << "smoothie" << "smoothie" << false << false;
+        QTest::newRow("Cohesion3D GRBL") << "Cohesion3D (GRBL)"
+                                         << "GRBL-LPC" << true << true;
+        QTest::newRow("Carva HP") << "Carva Laser - HP"
+                                  << "Trocen-AWC" << true << true;
+        QTest::newRow("Carva") << "Carva Laser"
+                               << "Ruida" << true << true;
+        QTest::newRow("Smoothie") << "Smoothie"
+                                  << "Smoothieware" << true << true;
+        QTest::newRow("Corvane 2 stops homing") << "Corvane 2"
+                                                << "Corvane 2 / Core" << true << false;
+        QTest::newRow("current Corvane name too") << "Corvane 2 / Core"
+                                                  << "Corvane 2 / Core" << true << false;
+        QTest::newRow("whole-name match only") << "Smoothie 2"
+                                               << "Smoothie 2" << true << true;
+        QTest::newRow("case matters") << "smoothie"
+                                      << "smoothie" << false << false;
     }
     void legacyNames()
     {
@@ -94,8 +102,13 @@ private slots:
         unknownKind.insert(QStringLiteral("Type"), QStringLiteral("Carrier pigeon"));
         QJsonObject noKind = Device(QStringLiteral("GRBL"), QStringLiteral("C"));
         noKind.remove(QStringLiteral("Type"));
-        const QJsonArray array{Device(QStringLiteral("GRBL"), QStringLiteral("A")), 3, QStringLiteral("x"),
-                               unknownKind, noKind, QJsonArray{}, Device(QStringLiteral("Ruida"), QStringLiteral("D"))};
+        const QJsonArray array{Device(QStringLiteral("GRBL"), QStringLiteral("A")),
+                               3,
+                               QStringLiteral("x"),
+                               unknownKind,
+                               noKind,
+                               QJsonArray{},
+                               Device(QStringLiteral("Ruida"), QStringLiteral("D"))};
         const QList<DeviceRecord*> read = ReadDeviceList(array);
         QStringList names;
         for (const DeviceRecord* d : read)
@@ -132,8 +145,9 @@ private slots:
         if (kept)
             QCOMPARE(read.first()->guid, stored.toString());
         else
-            QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$")).match(read.first()->guid).hasMatch(),
-                     qPrintable(read.first()->guid));
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$")).match(read.first()->guid).hasMatch(),
+                qPrintable(read.first()->guid));
         qDeleteAll(read);
     }
 
@@ -160,13 +174,15 @@ private slots:
         {
             QByteArray out;
             QString error;
-            QVERIFY2(RunPython(QStringLiteral("import json,sys\nd=json.load(sys.stdin)\n"
-                                              "print(len(d), '|'.join(x['DisplayName']+'/'+x['Name']+'/'+x['Type']"
-                                              " for x in d))"),
-                               QJsonDocument(array).toJson(), out, error),
-                     qPrintable(error));
+            QVERIFY2(
+                RunPython(QStringLiteral("import json,sys\nd=json.load(sys.stdin)\n"
+                                         "print(len(d), '|'.join(x['DisplayName']+'/'+x['Name']+'/'+x['Type']"
+                                         " for x in d))"),
+                          QJsonDocument(array).toJson(), out, error),
+                qPrintable(error));
             QCOMPARE(QString::fromUtf8(out).trimmed(),
-                     array.isEmpty() ? QStringLiteral("0") : QStringLiteral("2 Shop/GRBL/Serial|Big/Ruida/Serial"));
+                     array.isEmpty() ? QStringLiteral("0")
+                                     : QStringLiteral("2 Shop/GRBL/Serial|Big/Ruida/Serial"));
         }
         qDeleteAll(list);
     }
@@ -189,9 +205,9 @@ private slots:
         QTemporaryDir dir;
         QJsonObject device = Device(QStringLiteral("GRBL"), QStringLiteral("Laser"));
         device.insert(QStringLiteral("GUID"), QStringLiteral("FileGuid01"));
-        const QString path = WriteFile(
-            dir, "laser.kwdev",
-            QJsonDocument(QJsonObject{{"DeviceList", QJsonArray{device}}, {"Other", 1}}).toJson());
+        const QString path =
+            WriteFile(dir, "laser.kwdev",
+                      QJsonDocument(QJsonObject{{"DeviceList", QJsonArray{device}}, {"Other", 1}}).toJson());
         AppPrefs prefs;
         prefs.DefaultDevice = 5;
         QStringList names;
@@ -231,7 +247,8 @@ private slots:
         const QString path = WriteFile(dir, "bad.kwdev", bytes);
         AppPrefs prefs;
         if (logged)
-            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Device profile parse error: .+ \\d+$")));
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression(QStringLiteral("^Device profile parse error: .+ \\d+$")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         QCOMPARE(prefs.ImportDeviceProfileFile(path), nullptr);
         QVERIFY(prefs.DeviceList.isEmpty());
@@ -242,7 +259,8 @@ private slots:
     void oversizedProfileUnreadable()
     {
         QTemporaryDir dir;
-        const QByteArray head = QJsonDocument(QJsonObject{{"DeviceList", QJsonArray{Device("GRBL")}}}).toJson();
+        const QByteArray head =
+            QJsonDocument(QJsonObject{{"DeviceList", QJsonArray{Device("GRBL")}}}).toJson();
         const QString path = WriteFile(dir, "huge.kwdev", head);
         {
             QFile file(path);
@@ -271,7 +289,8 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         AppPrefs prefs;
-        prefs.DeviceList = {Record("GRBL", "first"), Record("Nonesuch", "gone"), Record("Ruida", "third"), nullptr};
+        prefs.DeviceList = {Record("GRBL", "first"), Record("Nonesuch", "gone"), Record("Ruida", "third"),
+                            nullptr};
         prefs.DefaultDevice = before;
         prefs.RemoveUnknownDevices();
         QStringList names;

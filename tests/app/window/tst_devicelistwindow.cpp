@@ -144,7 +144,8 @@ private slots:
         // Focus the list, then Tab twice to "Create Manually".
         QVERIFY(ClickAt(*devices, 200, 120));
         QVERIFY(Keys(*devices, {"Tab", "Tab", "space"}));
-        const std::optional<ShownWindow> wizard = WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
+        const std::optional<ShownWindow> wizard =
+            WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
         QVERIFY2(wizard, "no wizard");
         QThread::msleep(300);
         // Type search picks "No Machine" (no connection, so no port of this
@@ -221,9 +222,10 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QByteArray out;
         QString error;
-        QVERIFY2(RunPython(QStringLiteral("import json,sys\nd=json.load(sys.stdin)['DeviceList']\n"
-                                          "print(len(d), d[0]['DisplayName'], d[0]['Name'], round(d[0]['Width']))"),
-                           saved.readAll(), out, error),
+        QVERIFY2(RunPython(
+                     QStringLiteral("import json,sys\nd=json.load(sys.stdin)['DeviceList']\n"
+                                    "print(len(d), d[0]['DisplayName'], d[0]['Name'], round(d[0]['Width']))"),
+                     saved.readAll(), out, error),
                  qPrintable(error));
         QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("1 ShopLaser No Machine 300"));
     }
