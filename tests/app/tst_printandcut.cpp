@@ -297,7 +297,9 @@ private slots:
     {
         PrintAndCutRig rig;
         rig.Select({rig.Square(0, 0, 10), rig.Square(20, 0, 10)});
-        rig.window->ui->actionSet_First_Target_Position->trigger();
+        // The action is disabled for two shapes; the command checks again.
+        QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isEnabled());
+        rig.window->on_actionSet_First_Target_Position_triggered();
         QCOMPARE(rig.boxes.boxes,
                  QStringList{"warning | Print and Cut | Must only have one shape selected. Please "
                              "group multiple shapes to use as a target"});
