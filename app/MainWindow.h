@@ -990,6 +990,18 @@ public slots:
     void on_pbUnlinkLayer_clicked();
     // --- end of the cut-layer list ---
 
+    // --- device list (MainWindowDeviceList.cpp) ---
+public:
+    // The preferences' devices whose type is registered.
+    int CountUsableDevices() const;
+    // The device profile a drop or the command line just imported; the
+    // device box makes it current at its next refill.
+    DeviceRecord* JustImportedDevice() override { return pendingDeviceImport; }
+    void ReleaseCurrentDevice() override;
+
+protected:
+    // --- end of device list ---
+
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -73,7 +73,7 @@ void MainWindow::RebuildDeviceList(const QString& name)
     // Records whose type has no driver stay in the list (and the saved
     // file); they only get no entry in the box.
     if (prefs)
-        box->Rebuild(prefs->DeviceList, pendingDeviceImport, GetCurrentDevice(), prefs->DefaultDevice);
+        box->Rebuild(prefs->DeviceList, pendingDeviceImport, GetCurrentDevice(), prefs->CurrentDeviceIndex);
     else
         box->Rebuild({}, nullptr, nullptr, -1);
     if (!name.isEmpty())

@@ -37,15 +37,7 @@ void Log(const char* text)
 // A device whose type has a registered driver.
 bool AnyUsableDevice()
 {
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!prefs)
-        return false;
-    for (const DeviceRecord* device : prefs->DeviceList)
-    {
-        if (device && ProtocolDescriptor::FindByName(device->typeName))
-            return true;
-    }
-    return false;
+    return CountUsableDevices(GetAppPrefs()) > 0;
 }
 } // namespace
 
@@ -115,7 +107,10 @@ void MainWindow::runStartupChecks()
         auto* device = new DeviceRecord();
         device->typeName = QStringLiteral("No Machine");
         device->displayName = QStringLiteral("No Machine");
+        device->profilePath = device->typeName;
         device->connectionKind = DeviceRecord::Connection_None;
+        if (prefs)
+            device->guid = prefs->NewDeviceGuid();
         if (const ProtocolDescriptor* type = ProtocolDescriptor::FindByName(device->typeName))
         {
             device->width = type->defaultWidth;

@@ -6,6 +6,10 @@
 
 #include "camera/capture/CameraCap.h"
 
+#include "CoreGui/settings/AppPrefs.h"
+#include "dialogs/DevicesDialog.h"
+#include "dialogs/InitialDeviceDialog.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -29,6 +33,18 @@ ShellSeams& GetShellSeams()
         ShellSeams made;
         // The agreement's own check shows the closing warning on a rejection.
         made.agreement = RunAgreementCheck;
+        made.devicesDialog = [](QWidget* parent)
+        {
+            DevicesDialog dialog(parent);
+            dialog.exec();
+        };
+        made.initialDeviceDialog = [](QWidget* parent)
+        {
+            InitialDeviceDialog prompt(parent);
+            return prompt.exec();
+        };
+        made.importDeviceFile = [](AppPrefs& prefs, const QString& path)
+        { return prefs.ImportDeviceProfileFile(path); };
         made.helpDialog = [](QWidget* parent)
         {
             HelpDialog help(parent);

@@ -11,6 +11,7 @@
 class BitmapShape;
 class CutBuilder;
 class QWidget;
+struct DeviceRecord;
 struct Rect2;
 
 // What the libraries may ask of the main window, which registers itself
@@ -241,6 +242,18 @@ public:
         (void)operation;
         return false;
     }
+
+    // --- device list ---
+    // Asks for a preferences transfer file or a bundle and imports it (the
+    // window refuses while a project is open).
+    virtual void ImportPrefsFromFile(bool flag) { (void)flag; }
+    // The device the window has just imported from a device profile; the
+    // device box makes it current. Null for none.
+    virtual DeviceRecord* JustImportedDevice() { return nullptr; }
+    // Lets go of the current device (driver and connection) before the
+    // device records are replaced, so nothing keeps pointing at them.
+    virtual void ReleaseCurrentDevice() {}
+    // --- end of device list ---
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);
