@@ -222,9 +222,13 @@ bool AutoUpdateCheckDue(AppPrefs& prefs, bool prefsFromDefaults, const QDate& to
 {
     if (!prefs.AutoCheckForUpdates || prefsFromDefaults || prefs.DeviceList.isEmpty())
         return false;
+    // The date decides: the day of the year alone would match a year later.
+    // Preferences from before the date was kept have only the day.
     const int day = today.dayOfYear();
-    if (day == prefs.LastUpdateCheck)
+    const QString date = today.toString(Qt::ISODate);
+    if (prefs.LastUpdateCheckDate.isEmpty() ? day == prefs.LastUpdateCheck : prefs.LastUpdateCheckDate == date)
         return false;
     prefs.LastUpdateCheck = day;
+    prefs.LastUpdateCheckDate = date;
     return true;
 }

@@ -83,8 +83,8 @@ private:
 CheckForUpdatesDialog* LaunchUpdateCheck(QWidget* parent, bool automatic);
 
 // The daily rule of the automatic check: on, preferences read from a file
-// this run, at least one device, and another day of the year than the last
-// check (which then becomes today). The check starts kAutoUpdateDelayMs
-// later.
+// this run, at least one device, and another date than the last check
+// (which then becomes today; preferences that hold only the day of the year
+// compare that). The check starts kAutoUpdateDelayMs later.
 bool AutoUpdateCheckDue(AppPrefs& prefs, bool prefsFromDefaults, const QDate& today);
 inline constexpr int kAutoUpdateDelayMs = 2000;

@@ -4,7 +4,8 @@ namespace
 {
 bool IsOptionWord(const QString& argument)
 {
-    return argument == QLatin1String("-d") || argument == QLatin1String("--forcenew") ||
+    return argument == QLatin1String("-d") || argument == QLatin1String("-l") || argument == QLatin1String("-p") ||
+           argument == QLatin1String("--forcenew") ||
            argument == QLatin1String("--prefsdir") || argument == QLatin1String("--devname");
 }
 

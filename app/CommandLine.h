@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The program's command line: "-d" (debug log; first, it also keeps the
-// file from being handed over), "--forcenew" (never hand over), "--prefsdir"
-// folder, "--devname" device name, and a file to open.
+// file from being handed over), "-l" and "-p" (no file), "--forcenew"
+// (never hand over), "--prefsdir" folder, "--devname" device name, and a
+// file to open.
 
 // The file the command line names: the last argument after the program
 // that is no option word and no value of "--prefsdir" or "--devname";

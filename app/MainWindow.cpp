@@ -81,8 +81,7 @@
 namespace
 {
 MainWindow* g_window = nullptr;
-quint16 g_commandPort = 19840;
-quint16 g_commandReplyPort = 19841;
+quint16 g_defaultCommandPort = MainWindow::kDefaultCommandPort;
 
 void Log(const char* text)
 {
@@ -113,23 +112,18 @@ MainWindow* GetMainWindow()
     return g_window;
 }
 
-void MainWindow::SetCommandPorts(quint16 listen, quint16 reply)
+quint16 MainWindow::DefaultCommandPort()
 {
-    g_commandPort = listen;
-    g_commandReplyPort = reply;
+    return g_defaultCommandPort;
 }
 
-quint16 MainWindow::CommandPort()
+void MainWindow::SetDefaultCommandPort(quint16 port)
 {
-    return g_commandPort;
+    g_defaultCommandPort = port;
 }
 
-quint16 MainWindow::CommandReplyPort()
-{
-    return g_commandReplyPort;
-}
-
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
+MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
+    : QMainWindow(parent, Qt::WindowFlags()), commandListenPort(commandPort)
 {
     // 1. Driver threads may post from now on: the receiver goes first.
     SetEventReceiver(this);
@@ -303,6 +297,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     textOptions->setEnabled(currentTool == 11);
 
     // 21.
+    FollowClipboard();
     UpdateActionStates();
     UpdateJobButtons();
     RefreshSelectionBoxes();
@@ -718,7 +713,7 @@ bool MainWindow::BindCommandSocket()
 {
     delete commandSocket;
     commandSocket = new QUdpSocket(this);
-    if (commandSocket->bind(QHostAddress(QHostAddress::LocalHost), g_commandPort,
+    if (commandSocket->bind(QHostAddress(QHostAddress::LocalHost), commandListenPort,
                             QUdpSocket::DontShareAddress))
         return true;
     delete commandSocket;
@@ -821,8 +816,6 @@ Point2 MainWindow::ViewCenter()
     return ui && ui->ewEdit ? ui->ewEdit->ViewCentre() : Point2();
 }
 
-void MainWindow::PasteShapeDocument(const QByteArray&, bool, bool, const Point2&) {}
-
 void MainWindow::ShowCoordinateText(const QString& text)
 {
     if (coordinatesLabel)
@@ -879,27 +872,19 @@ void MainWindow::RepaintCanvas()
         ui->ewEdit->update();
 }
 
-void MainWindow::Changed(QNumEdit*, float) {}
+void MainWindow::Changed(QNumEdit* edit, float value)
+{
+    OnNumEditChanged(edit, value);
+}
 
-void MainWindow::Changed(QXYControl*, bool, float) {}
+void MainWindow::Changed(QXYControl* control, bool isX, float value)
+{
+    OnXYControlChanged(control, isX, value);
+}
 
 void MainWindow::on_actionExit_triggered()
 {
     close();
-}
-
-void MainWindow::closeEvent(QCloseEvent* e)
-{
-    if (!ConfirmLibraryClose())
-    {
-        e->ignore();
-        return;
-    }
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->WindowState = saveState(0);
-    StoreWindowPosition();
-    windowClosed = true;
-    e->accept();
 }
 
 void MainWindow::changeEvent(QEvent* e)
@@ -937,6 +922,25 @@ void MainWindow::changeEvent(QEvent* e)
         cutLibrary->Retranslate();
         consoleDock->Retranslate();
         ui->lsLaserStatus->UpdateDisplay();
+        RefreshStartFromBox();
+        // The number boxes and the machine-file buttons carry texts of the
+        // window's own.
+        positionBox->SetLabels(tr("XPos"), tr("YPos"));
+        sizeBox->SetLabels(tr("Width"), tr("Height"));
+        scaleBox->SetLabels(QStringLiteral(" "), QStringLiteral(" "));
+        scaleBox->SetUnitsSuffix(QStringLiteral("%"));
+        rotateBox->setLabel(tr("Rotate"));
+        if (Protocol* driver = GetCurrentProtocol())
+        {
+            const QString fileType = driver->GetMachineFileType();
+            const QKeySequence keys = ui->pbSaveToUFile->shortcut();
+            ui->pbSaveToUFile->setText(tr("Save %1", "Save <laser file format name>").arg(fileType));
+            ui->pbSaveToUFile->setShortcut(keys);
+            ui->actionSave_cut_file->setText(tr("Save %1", "Save <laser file format name>").arg(fileType));
+            ui->pbRunFile->setText(tr("Run %1", "Run / execute <laser file format name>").arg(fileType));
+            if (driver->GetName() == QLatin1String("SnapMaker"))
+                ui->lblSupportHeight->setText(tr("Focus Height", "Height used for laser focusing"));
+        }
         UpdateUnitLabels();
         UpdateWindowTitle(true);
     }

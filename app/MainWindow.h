@@ -15,7 +15,9 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QMutex>
+#include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 
@@ -46,6 +48,7 @@ class QCheckBox;
 class QDockWidget;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QNumEntry;
 class QPoint;
 class QPushButton;
@@ -125,7 +128,9 @@ public:
         qint32 code = 0;
     };
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `commandPort`: the local command port's listening port (tests pass
+    // their own, 0 for any free one).
+    explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
     // --- MainWindowHooks ---
@@ -208,7 +213,7 @@ public:
     // parts are built ---
     void UpdateActionStates();
     void UpdateWindowTitle(bool force);
-    void RefreshSelectionBoxes();
+    void RefreshSelectionBoxes() { UpdateSelectionControls(); }
     void UpdateUndoRedoActions();
     void ApplyPreferences(bool force);
     void PostPrefsSetup();
@@ -222,11 +227,6 @@ public:
     // A file added at the view centre as one undo step.
     void ImportFile(const QString& path);
 
-    // The local command port and the port its replies go to; tests move
-    // them off the program's fixed ports before the window is made.
-    static void SetCommandPorts(quint16 listen, quint16 reply);
-    static quint16 CommandPort();
-    static quint16 CommandReplyPort();
     // Binds `commandSocket` to the loopback address; false (and no socket)
     // when the port is taken.
     bool BindCommandSocket();
@@ -1007,6 +1007,18 @@ public:
     bool ConfirmLibraryClose();
     // -- end of material library and console --
 
+    // --- device list (MainWindowDeviceList.cpp) ---
+public:
+    // The preferences' devices whose type is registered.
+    int CountUsableDevices() const;
+    // The device profile a drop or the command line just imported; the
+    // device box makes it current at its next refill.
+    DeviceRecord* JustImportedDevice() override { return pendingDeviceImport; }
+    void ReleaseCurrentDevice() override;
+
+protected:
+    // --- end of device list ---
+
 protected:
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -1036,6 +1048,101 @@ private slots:
     void InvertSelection();
     void PushForwardInDrawOrder();
     void PushBackwardInDrawOrder();
+
+    // --- documents and the shell: auto-save and the restore offer, the
+    // clipboard and drops, start-up and close, preferences, the number
+    // boxes, the local command port, the profiles menu and the device box ---
+public:
+    static constexpr quint16 kDefaultCommandPort = 19840;
+    // Replies always go to this port of the sender.
+    static constexpr quint16 kCommandReplyPort = 19841;
+    quint16 commandListenPort = kDefaultCommandPort;
+    // The listening port of windows made without one: 19840 unless a test
+    // sandbox moved it.
+    static quint16 DefaultCommandPort();
+    static void SetDefaultCommandPort(quint16 port);
+
+    // Auto-save: "restore.kw" in the settings folder; the auto-save copies
+    // this process wrote (only those it may replace or delete).
+    static QString RestoreFilePath();
+    void DiscardRestoreFile();
+    void RunRestoreOffer();
+    QSet<QString> writtenAutoSaves;
+    bool autoSaveFailureShown = false;
+
+    // Clipboard and drops. The context menu sets the menu position and the
+    // flag that Paste uses it.
+    void CopySelection();
+    void Paste(bool atCursor, bool atMenuPosition);
+    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place, Point2& offset);
+    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset, const Point2& point);
+    void ImportUrls(const QMimeData* data, const Point2& point);
+    // Paste follows the system clipboard, also when another program
+    // fills it.
+    void FollowClipboard();
+    QPoint menuPosition;
+    bool pasteAtMenuPosition = false;
+
+    // Start-up and close.
+    void CheckForUpdates(bool automatic);
+    QPointer<QDialog> updateDialog;
+    // The preferences came from no file this run (none could be read).
+    bool prefsFromDefaults = false;
+    // Set while the window closes; the mode indicators rest meanwhile.
+    bool windowClosing = false;
+
+    // Preferences applied to the window.
+    void ReloadSHXFonts();
+    void CheckLanguageAction(const QString& code);
+
+    // Number boxes.
+    void UpdateSelectionControls();
+    void OnXYControlChanged(QXYControl* control, bool isX, float value);
+    void OnNumEditChanged(QNumEdit* edit, float value);
+
+    // What stands before a Start, in the Start button's order: the first
+    // check that fails, None when the job may go. The button explains or
+    // asks; the command port refuses.
+    enum class StartBlock
+    {
+        None,
+        MonitorAsleep,
+        NoDriver,
+        Busy,
+        FrameFirst,
+        DoorOpen,
+        Checklist,
+        DeviceMissing,
+        NoPortChosen,
+    };
+    StartBlock FindStartBlock();
+    // The checks before framing may stand in (the button's first half) and
+    // those after it; the checklist is a question at the button.
+    StartBlock FindPreStartBlock();
+    StartBlock FindLaunchBlock(bool withChecklist);
+
+    // Profiles menu and device box (its handler is the device road's).
+    void BuildProfilesMenu();
+    void RebuildDeviceList(const QString& name);
+    DeviceRecord* pendingDeviceImport = nullptr;
+
+public slots:
+    void runStartupChecks();
+    void runUpdateCheck();
+    void start_auto_update_check();
+    void update_dialog_closed(int result);
+    void on_actionCheck_for_Updates_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionPaste_in_place_triggered();
+    void on_actionDuplicate_triggered();
+    void on_actionRemove_Backup_Path_triggered();
+    void ProfileSelect_Triggered();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 };
 
 // The window, while one exists.

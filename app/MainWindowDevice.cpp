@@ -152,6 +152,8 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     ReleaseDevice();
     ui->pbRescan->hide();
     SetCurrentDevice(device);
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->CurrentDeviceIndex = qint32(prefs->DeviceList.indexOf(device));
     if (!device)
     {
         RefreshStartFromBox();

@@ -250,6 +250,9 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
     case LaserEvent_FocusCanvas:
         canvas->setFocus(Qt::OtherFocusReason);
         break;
+    case LaserEvent_DeviceListChanged:
+        RebuildDeviceList(QString());
+        break;
     case LaserEvent_TabsChanged:
         if (project)
             project->modified = true;

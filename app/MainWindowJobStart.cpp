@@ -76,63 +76,108 @@ bool ChecklistConfirmed(QWidget* parent)
 }
 } // namespace
 
-void MainWindow::on_pbStart_clicked()
+MainWindow::StartBlock MainWindow::FindStartBlock()
 {
-    if (IgnoreWhileAsleep(monitorAsleep))
-        return;
-    Protocol* driver = GetCurrentProtocol();
-    DeviceRecord* device = GetCurrentDevice();
-    if (!driver)
-    {
-        if (SerialDevice(device) && PortBoxSaysChoose(ui->cbSerialPort))
-            ShowWarningMessage(tr("No communication port chosen"), PortText(), false, false, this);
-        return;
-    }
-    if (driver->IsBusy())
-        return;
+    const StartBlock before = FindPreStartBlock();
+    return before != StartBlock::None ? before : FindLaunchBlock(true);
+}
 
+MainWindow::StartBlock MainWindow::FindPreStartBlock()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    if (monitorAsleep && prefs && prefs->IgnoreStartIfMonitorOff)
+        return StartBlock::MonitorAsleep;
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver)
+        return StartBlock::NoDriver;
+    if (driver->IsBusy())
+        return StartBlock::Busy;
+
+    // Galvo heads frame first unless the device says otherwise; a rotary
+    // job on one never does.
+    const DeviceRecord* device = GetCurrentDevice();
     bool frameFirst = driver->IsGalvo();
     if (device)
         device->GetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), frameFirst);
     bool rotary = false;
     if (driver->IsGalvo())
-        driver->IsRotaryEnabled(rotary);
-    if (frameFirst && !rotary)
     {
+        bool enabled = false;
+        rotary = driver->IsRotaryEnabled(enabled) && enabled;
+    }
+    if (frameFirst && !rotary)
+        return StartBlock::FrameFirst;
+    if (driver->IsDoorOpen())
+        return StartBlock::DoorOpen;
+    return StartBlock::None;
+}
+
+MainWindow::StartBlock MainWindow::FindLaunchBlock(bool withChecklist)
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver)
+        return StartBlock::NoDriver;
+    const DeviceRecord* device = GetCurrentDevice();
+    bool checklist = false;
+    if (withChecklist && device && device->GetSettingBool(QLatin1StringView("Checklist"), checklist) && checklist &&
+        !device->checklist.isEmpty())
+        return StartBlock::Checklist;
+
+    // A ready driver needs neither the presence nor the port test.
+    if (!driver->IsReady())
+    {
+        if (!driver->IsDevicePresent())
+            return StartBlock::DeviceMissing;
+        if (SerialDevice(device) && !driver->UsesPortAutoSelect() && PortBoxSaysChoose(ui->cbSerialPort))
+            return StartBlock::NoPortChosen;
+    }
+    return StartBlock::None;
+}
+
+void MainWindow::on_pbStart_clicked()
+{
+    switch (FindPreStartBlock())
+    {
+    case StartBlock::MonitorAsleep:
+        qDebug() << "Ignoring start button - monitor is off";
+        return;
+    case StartBlock::NoDriver:
+        if (SerialDevice(GetCurrentDevice()) && PortBoxSaysChoose(ui->cbSerialPort))
+            ShowWarningMessage(tr("No communication port chosen"), PortText(), false, false, this);
+        return;
+    case StartBlock::Busy:
+        return;
+    case StartBlock::FrameFirst:
         on_pbFrame_clicked();
         return;
-    }
-    if (driver->IsDoorOpen())
-    {
+    case StartBlock::DoorOpen:
         ShowCriticalMessage(tr("Cannot start with door open"),
                             tr("Please close door / check the door switch and try again"), false, false, this);
         return;
+    default:
+        StartJob();
     }
-    StartJob();
 }
 
 void MainWindow::StartJob()
 {
     if (!ChecklistConfirmed(this))
         return;
-    Protocol* driver = GetCurrentProtocol();
-    if (!driver)
-        return;
-    if (!driver->IsReady())
+    switch (FindLaunchBlock(false))
     {
-        if (!driver->IsDevicePresent())
-        {
-            ShowCriticalMessage(tr("No device found"),
-                                tr("The laser does not appear to be connected to your computer.\nMake sure it is "
-                                   "plugged in, and any required drivers are installed."),
-                                false, false, this);
-            return;
-        }
-        if (SerialDevice(GetCurrentDevice()) && !driver->UsesPortAutoSelect() && PortBoxSaysChoose(ui->cbSerialPort))
-        {
-            ShowCriticalMessage(tr("No communication port chosen"), PortText(), false, false, this);
-            return;
-        }
+    case StartBlock::NoDriver:
+        return;
+    case StartBlock::DeviceMissing:
+        ShowCriticalMessage(tr("No device found"),
+                            tr("The laser does not appear to be connected to your computer.\nMake sure it is "
+                               "plugged in, and any required drivers are installed."),
+                            false, false, this);
+        return;
+    case StartBlock::NoPortChosen:
+        ShowCriticalMessage(tr("No communication port chosen"), PortText(), false, false, this);
+        return;
+    default:
+        break;
     }
     if (machineControl)
         machineControl->StopTestFire();

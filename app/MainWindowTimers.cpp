@@ -1,7 +1,6 @@
 // The window's three timers: the 250 ms main tick that polls the driver,
 // drains its messages and keeps the command port, the 10 s auto-save check
-// and the 50 ms poll of a galvo head's external inputs. Also the auto-save
-// itself and the local command port.
+// and the 50 ms poll of a galvo head's external inputs.
 
 #include "app/MainWindow.h"
 
@@ -55,11 +54,6 @@ bool AnyOutputLayer()
         }
     }
     return false;
-}
-
-QString RestoreFilePath()
-{
-    return SettingsFolder() + QStringLiteral("/restore.kw");
 }
 } // namespace
 
@@ -193,79 +187,6 @@ void MainWindow::StartAutoSaveTimer()
     autoSaveStartSeconds = clock->EpochSeconds();
 }
 
-void MainWindow::DoAutoSave()
-{
-    Project* project = GetCurrentProject();
-    if (!project)
-        return;
-    if (!project->modified)
-    {
-        autoSaveStartSeconds = clock->EpochSeconds();
-        return;
-    }
-    StopAutoSaveTimer();
-
-    if (project->filePath.isEmpty())
-    {
-        if (autoSavePath.isEmpty())
-            autoSavePath =
-                DocumentsFolder() + QStringLiteral("/AutoSave_%1.kwrk2")
-                                        .arg(QString::number(QCoreApplication::applicationPid(), 16));
-    }
-    else
-    {
-        const QFileInfo info(project->filePath);
-        autoSavePath = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-                       QStringLiteral("_backup.kwrk2");
-    }
-
-    if (DebugLogEnabled)
-        qDebug() << "DoAutoSave:" << autoSavePath;
-    ShowHighlightMessage(tr("Auto-save in progress..."), false);
-    QCoreApplication::processEvents();
-
-    QFile file(autoSavePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    {
-        const qint32 format = project->formatVersion;
-        project->Save(&file, 1, QString());
-        file.close();
-        project->formatVersion = format;
-        autoSaveStartSeconds = clock->EpochSeconds();
-
-        QFile restore(RestoreFilePath());
-        if (restore.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        {
-            const QString name =
-                project->filePath.isEmpty() ? QStringLiteral("<untitled>") : project->filePath;
-            restore.write(name.toUtf8() + '\n');
-            restore.write(autoSavePath.toUtf8() + '\n');
-            restore.flush();
-            restore.close();
-        }
-    }
-
-    ClearHighlitMessage_Slot();
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!autoSaveTimerId && prefs && prefs->AutoSaveSeconds > 0)
-    {
-        autoSaveTimerId = startTimer(10000, Qt::CoarseTimer);
-        autoSaveStartSeconds = clock->EpochSeconds();
-    }
-}
-
-void MainWindow::RemoveRestoreFile()
-{
-    QFile restore(RestoreFilePath());
-    if (restore.exists() && !restore.remove() && DebugLogEnabled)
-        qDebug() << "Failed to remove restore file!" << restore.errorString();
-    if (!autoSavePath.isEmpty())
-    {
-        QFile::remove(autoSavePath);
-        autoSavePath.clear();
-    }
-}
-
 void MainWindow::GalvoPoll()
 {
     Protocol* driver = GetCurrentProtocol();
@@ -313,105 +234,5 @@ void MainWindow::GalvoPoll()
             messageLabel->setText(tr("Door opened - automatically paused."));
         ui->pbPause->setText(tr("Resume"));
         pauseShowsPause = false;
-    }
-}
-
-void MainWindow::readCommandData()
-{
-    if (!commandSocket)
-        return;
-    while (commandSocket && commandSocket->hasPendingDatagrams())
-    {
-        const QNetworkDatagram datagram =
-            commandSocket->receiveDatagram(commandSocket->pendingDatagramSize());
-        const QByteArray data = datagram.data();
-        if (data.isEmpty())
-            continue;
-        if (DebugLogEnabled)
-            qDebug() << "DGRec:" << data;
-        QUdpSocket* socket = commandSocket;
-        const QHostAddress sender = datagram.senderAddress();
-        auto reply = [&](const QByteArray& bytes)
-        { socket->writeDatagram(bytes, sender, CommandReplyPort()); };
-
-        if (data != "PING" && (ModalDialogOpen() || modelessDialog))
-        {
-            reply("!");
-            continue;
-        }
-        if (data.startsWith("LOADFILE:"))
-        {
-            const QString path = QString::fromUtf8(data.mid(9));
-            activateWindow();
-            const QString lower = path.toLower();
-            OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
-                        true, false);
-            reply("OK");
-        }
-        else if (data.startsWith("FORCELOAD:"))
-        {
-            if (Project* project = GetCurrentProject())
-                project->modified = false;
-            activateWindow();
-            OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
-            reply("OK");
-        }
-        else if (data == "CLOSE")
-        {
-            reply("OK");
-            QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
-            return;
-        }
-        else if (data == "FORCECLOSE")
-        {
-            reply("OK");
-            QCoreApplication::exit(0);
-            return;
-        }
-        else if (data.startsWith("IMPORT:"))
-        {
-            activateWindow();
-            ImportFile(QString::fromUtf8(data.mid(7)));
-            reply("OK");
-        }
-        else if (data.startsWith("LASER:"))
-        {
-            const int index = ui->cbDeviceList->findText(QString::fromUtf8(data.mid(6)), Qt::MatchExactly);
-            if (index >= 0)
-            {
-                ui->cbDeviceList->setCurrentIndex(index);
-                reply("OK");
-            }
-            else
-                reply("!");
-        }
-        else if (data == "START")
-        {
-            Protocol* driver = GetCurrentProtocol();
-            if (!driver || driver->IsBusy())
-            {
-                reply("!");
-                return;
-            }
-            OutputJob(1);
-            reply("OK");
-        }
-        else if (data == "STATUS")
-        {
-            Protocol* driver = GetCurrentProtocol();
-            if (!driver || driver->IsBusy())
-            {
-                reply("!");
-                return;
-            }
-            reply("OK");
-        }
-        else if (data == "PING")
-            reply("OK");
-        else
-        {
-            reply("?");
-            return;
-        }
     }
 }

@@ -26,6 +26,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QSplashScreen>

@@ -12,6 +12,7 @@ class BitmapShape;
 class CutBuilder;
 class CutSetting;
 class QWidget;
+struct DeviceRecord;
 struct Rect2;
 
 // What the libraries may ask of the main window, which registers itself
@@ -250,6 +251,18 @@ public:
     // command it sends.
     virtual void SetVerboseComms(bool on) { (void)on; }
     // -- end of material library and console --
+
+    // --- device list ---
+    // Asks for a preferences transfer file or a bundle and imports it (the
+    // window refuses while a project is open).
+    virtual void ImportPrefsFromFile(bool flag) { (void)flag; }
+    // The device the window has just imported from a device profile; the
+    // device box makes it current. Null for none.
+    virtual DeviceRecord* JustImportedDevice() { return nullptr; }
+    // Lets go of the current device (driver and connection) before the
+    // device records are replaced, so nothing keeps pointing at them.
+    virtual void ReleaseCurrentDevice() {}
+    // --- end of device list ---
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

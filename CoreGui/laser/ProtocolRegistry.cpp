@@ -266,12 +266,11 @@ QIcon DeviceIcon(const DeviceRecord& record)
     QString stored;
     if (record.GetSettingString(QLatin1StringView("DeviceIcon"), stored) && !stored.isEmpty())
     {
-        // A stored image that does not load gives no icon: the type's icon
-        // stands in only for devices that never stored one.
+        // Decoded under the process's image allocation limit; an image that
+        // is refused or broken falls back to the type's icon.
         QImage image;
-        if (!image.loadFromData(QByteArray::fromBase64(stored.toLatin1())))
-            return QIcon();
-        return QIcon(QPixmap::fromImage(image));
+        if (image.loadFromData(QByteArray::fromBase64(stored.toLatin1())))
+            return QIcon(QPixmap::fromImage(image));
     }
     const ProtocolDescriptor* type = ProtocolDescriptor::FindByName(record.typeName);
     if (!type || type->icon.isEmpty())

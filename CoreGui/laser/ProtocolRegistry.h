@@ -47,6 +47,9 @@ public:
     float defaultFinishY = 0.0f;
     bool hasFixedOrigin = false;
     bool originChangeable = true;
+    // The origin corner a new device of the type starts with.
+    bool defaultOriginRight = false;
+    bool defaultOriginRear = false;
     bool fixedBedSize = false;
     bool autoHomeSelectable = false;
     bool autoHomeDefault = true;

@@ -203,6 +203,7 @@ struct Rect2;
     X(bool, IgnoreStartIfMonitorOff, false)                                                                  \
     X(bool, AutoCheckForUpdates, true)                                                                       \
     X(qint32, LastUpdateCheck, 0)                                                                            \
+    X(QString, LastUpdateCheckDate, QString())                                                               \
     X(bool, ShowAlarm2Helper, true)                                                                          \
     X(bool, ShowConnectionLostHelper, true)                                                                  \
     X(bool, ShowWin32Warning, true)                                                                          \
@@ -355,6 +356,21 @@ struct AppPrefs
     // A GUID no device of the list has.
     QString NewDeviceGuid() const;
 
+    // --- device profiles (DeviceProfileFile.cpp) ---
+    // Deletes the devices whose type is not registered (and null entries),
+    // last to first. A removal below an in-range default index lowers it by
+    // one, so the same device stays default; removing the default device
+    // itself makes the first device the default.
+    void RemoveUnknownDevices();
+    // Imports a "kwdev" file (a JSON object whose "DeviceList" is read as by
+    // ImportDeviceList). The last device added, or null: unreadable, empty
+    // or oversized files import nothing silently; broken JSON is logged.
+    DeviceRecord* ImportDeviceProfileFile(const QString& path);
+    // Index of the device the window's device box made current; run-time
+    // only (set by the window when it switches devices, never saved).
+    qint32 CurrentDeviceIndex = -1;
+    // --- end of device profiles ---
+
     // --- files (PrefsFiles.cpp) ---
     // 0 read, 1 no such file, 2 unreadable or not JSON.
     int LoadFromFile(const QString& path);
@@ -434,6 +450,9 @@ void SetAppPrefs(AppPrefs* prefs);
 
 // The current device record (not owned); null when none is selected.
 DeviceRecord* GetCurrentDevice();
+// The devices of the preferences whose type is registered; 0 without
+// preferences.
+int CountUsableDevices(const AppPrefs* prefs);
 void SetCurrentDevice(DeviceRecord* device);
 
 // Tolerances for geometry and drawing; the defaults while no preferences exist.

@@ -29,6 +29,13 @@ constexpr Rename kLegacyNames[] = {
 
 constexpr auto kCorvaneCore = QLatin1StringView("Corvane 2 / Core");
 
+// GUIDs name backup folders, so a file's GUID must be a safe folder name.
+bool UsableGuid(const QString& guid)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9{}_-]{1,64}$"));
+    return safe.match(guid).hasMatch();
+}
+
 bool GuidTaken(const QString& guid, const QList<DeviceRecord*>& devices)
 {
     return std::any_of(devices.cbegin(), devices.cend(),
@@ -88,7 +95,7 @@ QList<DeviceRecord*> ReadDeviceList(const QJsonValue& value, const QList<DeviceR
         device->typeName = CurrentDeviceTypeName(device->typeName);
         if (device->typeName == kCorvaneCore)
             device->homeOnStartup = false;
-        if (device->guid.isEmpty())
+        if (!UsableGuid(device->guid))
             device->guid = NewDeviceGuid(taken + result);
         result.append(device);
     }

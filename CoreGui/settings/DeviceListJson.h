@@ -13,8 +13,10 @@ struct DeviceRecord;
 // New records, owned by the caller, for the object elements of an array
 // that DeviceRecord::ReadJson accepts; anything else gives an empty list.
 // Old type names are replaced by current ones, and a device without GUID
-// gets one no device of `taken` (nor an earlier one of the result) has. A
-// GUID read from the file is kept even when another device has it.
+// gets one no device of `taken` (nor an earlier one of the result) has; so
+// does one whose GUID is not 1 to 64 letters, digits, "{", "}", "-", "_"
+// (GUIDs name backup folders). A GUID read from the file is kept even when
+// another device has it.
 QList<DeviceRecord*> ReadDeviceList(const QJsonValue& value, const QList<DeviceRecord*>& taken = {});
 
 // One full device object per record, in order; null entries skipped.

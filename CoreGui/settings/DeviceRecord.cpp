@@ -118,6 +118,21 @@ void DeviceRecord::RemoveSetting(QLatin1StringView key)
     settings.remove(key);
 }
 
+void DeviceRecord::SetSettingValue(const QString& key, const QJsonValue& value)
+{
+    settings.insert(key, value);
+}
+
+void DeviceRecord::SplitProfilePath()
+{
+    const QStringList parts = profilePath.split(QLatin1Char('/'));
+    profileFirstPart.clear();
+    if (!parts.isEmpty())
+        profileFirstPart = parts.at(0);
+    if (parts.size() >= 2)
+        profileSecondPart = parts.at(1);
+}
+
 bool DeviceRecord::IsNetworkConnection() const
 {
     switch (connectionKind)

@@ -3,6 +3,7 @@
 #include "CoreGui/settings/CutSetting.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLatin1StringView>
 #include <QList>
 #include <QMetaType>
@@ -131,6 +132,12 @@ struct DeviceRecord
     void SetSettingMap(QLatin1StringView key, const QVariantMap& values);
 
     void RemoveSetting(QLatin1StringView key);
+    // Any JSON value under the key, replacing what it held.
+    void SetSettingValue(const QString& key, const QJsonValue& value);
+
+    // Splits the profile path at "/" (empty parts kept): the vendor part
+    // from the first piece, the model part only when there is a second.
+    void SplitProfilePath();
 
     // UDP, TCP, the TCP relay and HTTP.
     bool IsNetworkConnection() const;
@@ -147,6 +154,11 @@ struct DeviceRecord
     // "Type" names no known connection kind. Default layers read are added
     // to the lists, which are not emptied first.
     bool ReadJson(const QJsonObject& obj);
+    // The same reading as a patch: keys the object lacks keep the record's
+    // values, except the work area (300 x 200 mm when absent), the process
+    // and second-laser offsets (0) and the mirror flags (cleared first).
+    // Used to lay partial configurations over a record.
+    bool PatchJson(const QJsonObject& obj);
     // The short form holds only "Name" and "ProfilePath". An empty profile
     // path becomes the type name, in the record too. Always true.
     bool WriteJson(QJsonObject& obj, bool shortForm = false);
@@ -164,4 +176,7 @@ struct DeviceRecord
     // lookups are exact and case-sensitive.
     static QString ConnectionKindKey(qint32 kind);
     static bool ConnectionKindFromKey(const QString& key, qint32& kind);
+
+private:
+    bool ReadJsonImpl(const QJsonObject& obj, bool patch);
 };

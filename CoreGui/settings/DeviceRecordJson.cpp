@@ -186,25 +186,33 @@ bool DeviceRecord::MigrateLegacyMacros(QJsonObject& settings, QList<DeviceMacro>
 
 bool DeviceRecord::ReadJson(const QJsonObject& obj)
 {
+    return ReadJsonImpl(obj, false);
+}
+
+bool DeviceRecord::PatchJson(const QJsonObject& obj)
+{
+    return ReadJsonImpl(obj, true);
+}
+
+bool DeviceRecord::ReadJsonImpl(const QJsonObject& obj, bool patch)
+{
     ReadString(obj, "Name", typeName);
-    ReadString(obj, "ProfilePath", profilePath);
+    if (!patch || obj.contains(Key("ProfilePath")))
+        ReadString(obj, "ProfilePath", profilePath);
     if (profilePath.isEmpty())
         profilePath = typeName;
-
-    const QStringList parts = profilePath.split(QLatin1Char('/'));
-    profileFirstPart.clear();
-    if (!parts.isEmpty())
-        profileFirstPart = parts.at(0);
-    if (parts.size() >= 2)
-        profileSecondPart = parts.at(1);
+    SplitProfilePath();
 
     QString typeText;
     ReadString(obj, "Type", typeText);
     ReadString(obj, "Info", info);
 
-    displayName = typeName;
-    if (!typeText.isEmpty())
-        displayName += QStringLiteral(" - ") + typeText;
+    if (!patch)
+    {
+        displayName = typeName;
+        if (!typeText.isEmpty())
+            displayName += QStringLiteral(" - ") + typeText;
+    }
     mirrorX = false;
     mirrorY = false;
     ReadString(obj, "DisplayName", displayName);
@@ -286,8 +294,19 @@ bool DeviceRecord::ReadJson(const QJsonObject& obj)
     if (settingsValue.isObject())
         settings = settingsValue.toObject();
 
-    if (!ReadMacros(obj, macros))
-        MigrateLegacyMacros(settings, macros);
+    if (!patch)
+    {
+        if (!ReadMacros(obj, macros))
+            MigrateLegacyMacros(settings, macros);
+    }
+    else if (obj.contains(Key("Macros")))
+        ReadMacros(obj, macros);
+    else if (settingsValue.isObject())
+    {
+        QList<DeviceMacro> legacy;
+        if (MigrateLegacyMacros(settings, legacy))
+            macros = legacy;
+    }
 
     return ConnectionKindFromKey(typeText, connectionKind);
 }

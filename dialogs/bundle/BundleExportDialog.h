@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+struct DeviceRecord;
+
 // The settings bundle export as the main window runs it: modal, for the
 // whole installation or, in vendor mode, a vendor's bundle. This stand-in
 // has no form; a caller (tests) closes it.
@@ -16,5 +18,9 @@ public:
         setWindowTitle(tr("Export Bundle"));
     }
 
+    // The device offered for export; not owned.
+    void SetDevice(DeviceRecord* record) { device = record; }
+
     bool vendorMode = false;
+    DeviceRecord* device = nullptr;
 };

@@ -1,52 +1,180 @@
-// The local command port on its real number: the window comes up while
-// another program holds the port, binds it on the loopback address once it
-// is free, and answers the commands that need no document.
+// The local command port as a client sees it: a Python client on the
+// loopback address that listens on the reply port 19841 sends datagrams and
+// reads the answers after each tick of the window. The Start command passes
+// the Start button's checks; only loopback senders are answered.
 
 #include "app/MainWindow.h"
 
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include "support/JobRoadFakes.h"
 #include "support/MainWindowFixture.h"
+#include "support/Python.h"
 
 #include <QDialog>
 #include <QHostAddress>
-#include <QNetworkDatagram>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <memory>
+
 namespace
 {
-constexpr quint16 kCommandPort = 19840;
+constexpr quint16 kProgramPort = 19840;
 
-QList<QByteArray> Replies(QUdpSocket& client, int expected)
+// Sends its arguments (hex) from 127.0.0.1:19841 to the window's port, or,
+// after "raw <address>", one datagram "PING" from that source address
+// through a raw socket. Then, for every "collect" line, prints the hex of
+// the replies that arrive until 300 ms pass without one.
+const char kClient[] = R"(
+import json, select, socket, struct, sys
+port = int(sys.argv[1])
+args = sys.argv[2:]
+listen = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM)]
+listen[0].bind(('127.0.0.1', 19841))
+def checksum(b):
+    if len(b) % 2:
+        b += b'\0'
+    s = sum(struct.unpack('!%dH' % (len(b) // 2), b))
+    s = (s >> 16) + (s & 0xffff)
+    s += s >> 16
+    return (~s) & 0xffff
+if args and args[0] == 'raw':
+    src = args[1]
+    # A wrong reply would go to this address: listen there too.
+    other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    other.bind((src, 19841))
+    listen.append(other)
+    payload = b'PING'
+    length = 8 + len(payload)
+    ip = struct.pack('!BBHHHBBH4s4s', 0x45, 0, 20 + length, 0x4b57, 0, 64, 17, 0,
+                     socket.inet_aton(src), socket.inet_aton('127.0.0.1'))
+    ip = ip[:10] + struct.pack('!H', checksum(ip)) + ip[12:]
+    pseudo = socket.inet_aton(src) + socket.inet_aton('127.0.0.1') + struct.pack('!BBH', 0, 17, length)
+    udp = struct.pack('!HHHH', 19841, port, length, 0) + payload
+    udp = udp[:6] + struct.pack('!H', checksum(pseudo + udp) or 0xffff) + udp[8:]
+    raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+    raw.sendto(ip + udp, ('127.0.0.1', 0))
+else:
+    for a in args:
+        listen[0].sendto(bytes.fromhex(a), ('127.0.0.1', port))
+print('ready', flush=True)
+for line in sys.stdin:
+    if line.strip() != 'collect':
+        break
+    got = []
+    while True:
+        r, _, _ = select.select(listen, [], [], 0.3)
+        if not r:
+            break
+        for s in r:
+            got.append(s.recvfrom(65535)[0].hex())
+    print(json.dumps(got), flush=True)
+)";
+
+// The Python client, running.
+class Client
 {
-    QList<QByteArray> replies;
-    QElapsedTimer timer;
-    timer.start();
-    while (replies.size() < expected && timer.elapsed() < 3000)
+public:
+    bool Start(quint16 port, const QStringList& arguments, QString& error)
     {
-        if (client.hasPendingDatagrams() || client.waitForReadyRead(50))
+        const QString python = SystemPython();
+        if (python.isEmpty())
         {
-            while (client.hasPendingDatagrams())
-                replies.append(client.receiveDatagram().data());
+            error = QStringLiteral("python3 is missing");
+            return false;
         }
+        QStringList args{QStringLiteral("-c"), QString::fromLatin1(kClient), QString::number(port)};
+        args += arguments;
+        process.start(python, args);
+        if (!process.waitForStarted(30000))
+        {
+            error = process.errorString();
+            return false;
+        }
+        const QByteArray line = ReadLine();
+        if (line != "ready")
+        {
+            error = QString::fromUtf8(line + process.readAllStandardError());
+            return false;
+        }
+        return true;
     }
-    // Nothing more arrives.
-    if (client.waitForReadyRead(100))
+    // The replies since the last call.
+    QList<QByteArray> Collect()
     {
-        while (client.hasPendingDatagrams())
-            replies.append(client.receiveDatagram().data());
+        process.write("collect\n");
+        const QJsonArray hex = QJsonDocument::fromJson(ReadLine()).array();
+        QList<QByteArray> replies;
+        for (const QJsonValue& value : hex)
+            replies.append(QByteArray::fromHex(value.toString().toLatin1()));
+        return replies;
     }
-    return replies;
-}
+    ~Client()
+    {
+        process.write("quit\n");
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
 
-// Waits until the socket has a datagram, then a moment for the rest.
+private:
+    QByteArray ReadLine()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!process.canReadLine() && timer.elapsed() < 20000)
+            process.waitForReadyRead(100);
+        return process.readLine().trimmed();
+    }
+    QProcess process;
+};
+
+// Waits until the window's socket holds a datagram, then a moment for the
+// rest of a burst. No events run meanwhile: the window reads only when the
+// test ticks it.
 bool Pending(QUdpSocket* socket)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!socket->hasPendingDatagrams() && timer.elapsed() < 3000)
+    while (!socket->hasPendingDatagrams() && timer.elapsed() < 5000)
         socket->waitForReadyRead(20);
-    QTest::qWait(50);
+    QThread::msleep(100);
     return socket->hasPendingDatagrams();
+}
+
+// The test ticks the command port itself.
+void StopMainTick(MainWindow& window)
+{
+    if (window.mainTimerId)
+        window.killTimer(window.mainTimerId);
+    window.mainTimerId = 0;
+}
+
+QStringList Hex(const QList<QByteArray>& commands)
+{
+    QStringList hex;
+    for (const QByteArray& command : commands)
+        hex.append(QString::fromLatin1(command.toHex()));
+    return hex;
+}
+
+// Counts the job outputs the window starts, from its log line.
+// The first IPv4 address of this computer that is not a loopback address.
+QHostAddress OwnOutsideAddress()
+{
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+    {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    }
+    return QHostAddress();
 }
 } // namespace
 
@@ -58,11 +186,10 @@ private slots:
     void bindsOnceThePortIsFree()
     {
         WindowSandbox sandbox;
-        MainWindow::SetCommandPorts(kCommandPort, 0);
         auto holder = std::make_unique<QUdpSocket>();
-        QVERIFY2(holder->bind(QHostAddress::LocalHost, kCommandPort, QUdpSocket::DontShareAddress),
+        QVERIFY2(holder->bind(QHostAddress::LocalHost, kProgramPort, QUdpSocket::DontShareAddress),
                  qPrintable(holder->errorString()));
-        MainWindow window;
+        MainWindow window(nullptr, kProgramPort);
         QVERIFY(!window.commandSocket);
         // Still taken: the first tick tries and fails.
         window.MainTick();
@@ -77,11 +204,15 @@ private slots:
         QVERIFY2(window.commandSocket, "not bound within 8 ticks");
         QCOMPARE(ticks, 8);
         QCOMPARE(window.commandSocket->localAddress(), QHostAddress(QHostAddress::LocalHost));
-        QCOMPARE(window.commandSocket->localPort(), kCommandPort);
-        // Nothing else may take the port now.
+        QCOMPARE(window.commandSocket->localPort(), kProgramPort);
         QUdpSocket other;
-        QVERIFY(!other.bind(QHostAddress::LocalHost, kCommandPort));
-        MainWindow::SetCommandPorts(0, 0);
+        QVERIFY(!other.bind(QHostAddress::LocalHost, kProgramPort));
+    }
+
+    void defaultPortIsTheProgramsOwn()
+    {
+        QCOMPARE(MainWindow::DefaultCommandPort(), quint16(19840));
+        QCOMPARE(MainWindow::kCommandReplyPort, quint16(19841));
     }
 
     void answers_data()
@@ -94,12 +225,13 @@ private slots:
         QTest::newRow("ping") << L{"PING"} << false << L{"OK"} << L{};
         QTest::newRow("lower case") << L{"ping"} << false << L{"?"} << L{};
         QTest::newRow("trailing blank") << L{"START "} << false << L{"?"} << L{};
-        QTest::newRow("status without driver") << L{"STATUS"} << false << L{"!"} << L{};
-        QTest::newRow("start without driver") << L{"START"} << false << L{"!"} << L{};
-        QTest::newRow("unknown device") << L{"LASER:Nope", "PING"} << false << L{"!", "OK"} << L{};
+        QTest::newRow("status without device") << L{"STATUS"} << false << L{"!"} << L{};
+        QTest::newRow("start without device") << L{"START"} << false << L{"!"} << L{};
+        QTest::newRow("unknown device, next read") << L{"LASER:Nope", "PING"} << false << L{"!", "OK"} << L{};
         QTest::newRow("rest waits a tick") << L{"FOO", "PING", "PING"} << false << L{"?"} << L{"OK", "OK"};
         QTest::newRow("modal: ping") << L{"PING"} << true << L{"OK"} << L{};
-        QTest::newRow("modal: status") << L{"STATUS", "PING"} << true << L{"!", "OK"} << L{};
+        QTest::newRow("modal: others refused") << L{"STATUS", "LOADFILE:/x.kwrk2", "PING"} << true
+                                               << L{"!", "!", "OK"} << L{};
     }
 
     void answers()
@@ -108,26 +240,203 @@ private slots:
         QFETCH(bool, modal);
         QFETCH(QList<QByteArray>, firstTick);
         QFETCH(QList<QByteArray>, secondTick);
-        WindowSandbox sandbox;
-        QUdpSocket client;
-        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
-        MainWindow::SetCommandPorts(kCommandPort, client.localPort());
-        MainWindow window;
-        QVERIFY(window.commandSocket);
-        for (const QByteArray& command : commands)
-            client.writeDatagram(command, QHostAddress::LocalHost, kCommandPort);
-        QVERIFY(Pending(window.commandSocket));
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QVERIFY(w.window->commandSocket);
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w.window->commandSocket->localPort(), Hex(commands), error), qPrintable(error));
+        QVERIFY(Pending(w.window->commandSocket));
         QDialog dialog;
         if (modal)
         {
             dialog.setModal(true);
             dialog.show();
+            QVERIFY(QApplication::activeModalWidget());
         }
-        window.readCommandData();
-        QCOMPARE(Replies(client, firstTick.size()), firstTick);
-        window.readCommandData();
-        QCOMPARE(Replies(client, secondTick.size()), secondTick);
-        MainWindow::SetCommandPorts(0, 0);
+        w.window->readCommandData();
+        QCOMPARE(client.Collect(), firstTick);
+        w.window->readCommandData();
+        QCOMPARE(client.Collect(), secondTick);
+    }
+
+    // The Start command refuses what the Start button would explain or ask;
+    // otherwise the test fire goes off and one job is output.
+    void start_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("fireOff");
+        QTest::newRow("door open") << "door" << QByteArray("!") << 0 << false;
+        QTest::newRow("frame first (galvo)") << "galvo" << QByteArray("!") << 0 << false;
+        QTest::newRow("frame first (setting)") << "frameFirst" << QByteArray("!") << 0 << false;
+        QTest::newRow("checklist set") << "checklist" << QByteArray("!") << 0 << false;
+        QTest::newRow("busy") << "busy" << QByteArray("!") << 0 << false;
+        QTest::newRow("display asleep") << "asleep" << QByteArray("!") << 0 << false;
+        QTest::newRow("not ready, not present") << "absent" << QByteArray("!") << 0 << false;
+        QTest::newRow("test fire on") << "fire" << QByteArray("OK") << 1 << true;
+        QTest::newRow("galvo rotary starts") << "galvoRotary" << QByteArray("OK") << 1 << false;
+        QTest::newRow("empty checklist starts") << "emptyChecklist" << QByteArray("OK") << 1 << false;
+        QTest::newRow("asleep, setting off") << "asleepAllowed" << QByteArray("OK") << 1 << false;
+        QTest::newRow("all clear") << "clear" << QByteArray("OK") << 1 << false;
+    }
+
+    void start()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, jobs);
+        QFETCH(bool, fireOff);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        StopMainTick(w.Window());
+        JobDriver* driver = w.driver;
+        QVERIFY(driver);
+        DeviceRecord* device = w.device;
+        w.AddRect(10, 10, 20, 10);
+        ToolSettings& tools = GetAppGlobals().toolModel.GetSettings();
+        tools.SetFireEnabled(false, nullptr);
+        if (setup == "door")
+            driver->doorOpen = true;
+        else if (setup == "galvo")
+            driver->galvo = true;
+        else if (setup == "frameFirst")
+            device->SetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), true);
+        else if (setup == "checklist" || setup == "emptyChecklist")
+        {
+            device->SetSettingBool(QLatin1StringView("Checklist"), true);
+            device->checklist = setup == "checklist" ? QStringLiteral("Lid closed?") : QString();
+        }
+        else if (setup == "busy")
+            driver->busy = true;
+        else if (setup == "asleep" || setup == "asleepAllowed")
+        {
+            w->monitorAsleep = true;
+            GetAppPrefs()->IgnoreStartIfMonitorOff = setup == "asleep";
+        }
+        else if (setup == "absent")
+            driver->ready = false; // and no connection: not present
+        else if (setup == "fire")
+            tools.SetFireEnabled(true, nullptr);
+        else if (setup == "galvoRotary")
+        {
+            driver->galvo = true;
+            driver->rotary = true;
+            device->SetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), true);
+        }
+
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w->commandSocket->localPort(), Hex({"START", "PING"}), error), qPrintable(error));
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        // A refusal ends the reading; the "PING" waits for the next tick.
+        const QList<QByteArray> expected =
+            reply == "OK" ? QList<QByteArray>{"OK", "OK"} : QList<QByteArray>{reply};
+        QCOMPARE(client.Collect(), expected);
+        QCOMPARE(w.builds, jobs);
+        QCOMPARE(driver->calls.contains(QStringLiteral("Send FIRE_OFF wait")), fireOff);
+        QCOMPARE(tools.IsFireEnabled(), false);
+        tools.SetFireEnabled(false, nullptr);
+        // A refused Start shows nothing: the command port has no one to ask.
+        if (reply != "OK")
+            QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+    }
+
+    // Rotary output is synced once per driver: the second Start skips it.
+    void startSyncsRotaryOnce()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        StopMainTick(w.Window());
+        JobDriver* driver = w.driver;
+        QVERIFY(driver);
+        w.AddRect(10, 10, 20, 10);
+        w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
+        driver->rotary = true;
+        QVERIFY(!w->rotaryOutputApplied);
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w->commandSocket->localPort(), Hex({"START"}), error), qPrintable(error));
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
+        QVERIFY(w->rotaryOutputApplied);
+        // Y mirrored across the bed height.
+        const float height = GetAppGlobals().workspace.bedSize.y;
+        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        // The next sync is skipped: a changed setting is not applied.
+        w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);
+        QUdpSocket again;
+        QVERIFY(again.bind(QHostAddress::LocalHost, 0));
+        again.writeDatagram("START", QHostAddress::LocalHost, w->commandSocket->localPort());
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        // A new driver syncs again.
+        w.w.UseSteeredDriver();
+        QVERIFY(!w->rotaryOutputApplied);
+    }
+
+    // "LASER:" switches by the box's exact text, never under a running job.
+    void laserSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("switches") << QByteArray("LASER:Second") << false << QByteArray("OK") << "Second";
+        QTest::newRow("busy refuses") << QByteArray("LASER:Second") << true << QByteArray("!") << "Bench";
+        QTest::newRow("letter case counts") << QByteArray("LASER:second") << false << QByteArray("!")
+                                            << "Bench";
+    }
+
+    void laserSwitch()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, busy);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, current);
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        AddTestDevice(QString::fromLatin1(kSteeredTypeName), QStringLiteral("Bench"));
+        AddTestDevice(QString::fromLatin1(kSteeredTypeName), QStringLiteral("Second"));
+        w.window->RebuildDeviceList(QStringLiteral("Bench"));
+        QCOMPARE(GetCurrentDevice()->displayName, QStringLiteral("Bench"));
+        auto* driver = dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
+        QVERIFY(driver);
+        driver->busy = busy;
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w.window->commandSocket->localPort(), Hex({command}), error), qPrintable(error));
+        QVERIFY(Pending(w.window->commandSocket));
+        w.window->readCommandData();
+        QCOMPARE(client.Collect(), QList<QByteArray>{reply});
+        QCOMPARE(GetCurrentDevice()->displayName, current);
+        if (!busy && reply == "OK")
+            QVERIFY(GetCurrentProtocol() != driver);
+    }
+
+    // A datagram whose source address is not a loopback address reaches
+    // the socket (sent through a raw socket) but gets no reply, neither
+    // there nor at the loopback client.
+    void outsideSenderGetsNoReply()
+    {
+        const QHostAddress outside = OwnOutsideAddress();
+        if (outside.isNull())
+            QSKIP("this computer has no address besides loopback");
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w.window->commandSocket->localPort(), {QStringLiteral("raw"), outside.toString()},
+                              error),
+                 qPrintable(error));
+        QVERIFY2(Pending(w.window->commandSocket), "the raw datagram did not arrive");
+        w.window->readCommandData();
+        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QCOMPARE(client.Collect(), QList<QByteArray>{});
     }
 };
 

@@ -98,9 +98,10 @@ private slots:
     void unknownTimerOnlyReadsTheCommandPort()
     {
         SandboxedWindow w;
+        // Replies go to the fixed reply port.
         QUdpSocket client;
-        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
-        MainWindow::SetCommandPorts(0, client.localPort());
+        QVERIFY2(client.bind(QHostAddress::LocalHost, MainWindow::kCommandReplyPort),
+                 qPrintable(client.errorString()));
         QVERIFY(SendCommand(*w.window, client, "PING"));
         w.window->OnProtocolMessage(QStringLiteral("waiting"), 0);
         QTimerEvent unknown(987654);
@@ -109,7 +110,6 @@ private slots:
         QVERIFY(client.waitForReadyRead(2000));
         QCOMPARE(client.receiveDatagram().data(), QByteArray("OK"));
         QCOMPARE(w.window->messageQueue.size(), 1);
-        MainWindow::SetCommandPorts(0, 0);
     }
 
     void status_data()

@@ -6,6 +6,8 @@
 
 #include "app/DisplayPowerMonitor.h"
 #include "app/MainWindow.h"
+#include "app/ShellSeams.h"
+#include "app/SingleInstance.h"
 #include "app/SoundPlayer.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
@@ -117,11 +119,19 @@ public:
     bool externalStart = false;
     bool externalFrame = false;
     bool doorOpen = false;
+    bool doorSwitchOpen = false;
+    bool rotaryKnown = false;
+    bool rotaryOn = false;
     int startAsked = 0;
     int frameAsked = 0;
 
     static inline SteeredDriver* last = nullptr;
-    SteeredDriver() { last = this; }
+    static inline int made = 0;
+    SteeredDriver()
+    {
+        last = this;
+        ++made;
+    }
     ~SteeredDriver() override
     {
         if (last == this)
@@ -151,6 +161,12 @@ public:
         return std::exchange(externalFrame, false);
     }
     bool TakeDoorOpen() override { return doorOpen; }
+    bool IsDoorOpen() override { return doorSwitchOpen; }
+    bool IsRotaryEnabled(bool& enabled) override
+    {
+        enabled = rotaryOn;
+        return rotaryKnown;
+    }
     bool Frame(const QList<Point2>&, const JobOptions&, float, float, bool, bool) override
     {
         calls.append(QStringLiteral("Frame"));
@@ -228,11 +244,35 @@ struct WindowSandbox
     QTemporaryDir dir;
     QString previousFolder;
 
+    ShellSeams previousSeams;
+    bool previousFirstInstance = true;
+
+    // The code the window asked the process to end with; -1 for none.
+    static int& EndRequest()
+    {
+        static int code = -1;
+        return code;
+    }
+
     WindowSandbox()
     {
         previousFolder = SettingsFolder();
         SetSettingsFolder(dir.path());
-        MainWindow::SetCommandPorts(0, 0);
+        MainWindow::SetDefaultCommandPort(0);
+        // No start-up dialog, camera or update check of the program's own:
+        // a test sets the ones it drives. Ending the process is recorded.
+        previousSeams = GetShellSeams();
+        ShellSeams quiet;
+        quiet.today = previousSeams.today;
+        // The test's own arguments name no file for the window.
+        quiet.arguments = [] { return QStringList{QStringLiteral("Kerfwerks")}; };
+        quiet.endProcess = [](int code) { EndRequest() = code; };
+        GetShellSeams() = quiet;
+        EndRequest() = -1;
+        // The first show's checks run whenever a test lets events run: no
+        // restore offer unless a test asks for one.
+        previousFirstInstance = IsFirstInstance();
+        SetIsFirstInstance(false);
         SetSoundPlayerFactory([] { return std::make_unique<RecordingSound>(); });
         SetDisplayPowerMonitorFactory([] { return std::make_unique<RecordingPowerMonitor>(); });
         SoundLog::Get().played.clear();
@@ -241,6 +281,9 @@ struct WindowSandbox
     }
     ~WindowSandbox()
     {
+        GetShellSeams() = previousSeams;
+        SetIsFirstInstance(previousFirstInstance);
+        MainWindow::SetDefaultCommandPort(MainWindow::kDefaultCommandPort);
         SetSoundPlayerFactory(nullptr);
         SetDisplayPowerMonitorFactory(nullptr);
         SetSettingsFolder(previousFolder);

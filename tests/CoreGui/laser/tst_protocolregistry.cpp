@@ -274,9 +274,9 @@ void TestProtocolRegistry::deviceIcon()
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
 
-    // A stored text that is no image gives nothing, not the type icon.
+    // A stored text that is no image gives the type icon.
     device.SetSettingString(QLatin1StringView("DeviceIcon"), "not an image!");
-    QVERIFY(DeviceIcon(device).isNull());
+    QCOMPARE(DeviceIcon(device).pixmap(16, 16).toImage().pixelColor(4, 4), QColor(Qt::blue));
 
     // An empty stored text counts as none.
     device.SetSettingString(QLatin1StringView("DeviceIcon"), QString());

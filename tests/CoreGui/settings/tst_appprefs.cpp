@@ -270,6 +270,7 @@ void TestAppPrefs::savedFieldsHaveTheFileDefaults()
         {"IgnoreStartIfMonitorOff", QVariant(false)},
         {"AutoCheckForUpdates", QVariant(true)},
         {"LastUpdateCheck", QVariant(qint32(0))},
+        {"LastUpdateCheckDate", QVariant(QString())},
         {"ShowAlarm2Helper", QVariant(true)},
         {"ShowConnectionLostHelper", QVariant(true)},
         {"ShowWin32Warning", QVariant(true)},

@@ -4,6 +4,7 @@
 // screenshots agree that the GRBL device shows Start and the "Start From"
 // row, and the galvo marker hides that row and both home buttons.
 
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ bool WriteFixture(const QString& folder)
     QJsonObject prefs;
     prefs.insert(QStringLiteral("DeviceList"), QJsonArray{grbl, galvo});
     prefs.insert(QStringLiteral("DefaultDevice"), 0);
-    prefs.insert(QStringLiteral("LastAcceptedEULA"), QStringLiteral("accepted"));
+    prefs.insert(QStringLiteral("LastAcceptedEULA"), AcceptedAgreement());
     QFile file(folder + QStringLiteral("/prefs.ini"));
     if (!file.open(QIODevice::WriteOnly))
         return false;

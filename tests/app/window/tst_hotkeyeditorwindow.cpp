@@ -4,37 +4,18 @@
 // the function key F3 and an Alt mnemonic typed with xdotool reach the
 // window.
 
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 #include <optional>
 
 namespace
 {
-bool WriteFixture(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QJsonObject device;
-    device.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
-    device.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
-    device.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
-    device.insert(QStringLiteral("Width"), 400.0);
-    device.insert(QStringLiteral("Height"), 300.0);
-    QJsonObject prefs;
-    prefs.insert(QStringLiteral("DeviceList"), QJsonArray{device});
-    prefs.insert(QStringLiteral("DefaultDevice"), 0);
-    QFile file(folder + QStringLiteral("/prefs.ini"));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(prefs).toJson()) > 0;
-}
-
 // The harness with its lines of output, ended by closing its input.
 struct Harness
 {
@@ -144,7 +125,7 @@ private slots:
         TestHome home;
         QVERIFY(home.Prepare());
         const QString settings = home.dir.filePath(QStringLiteral("settings"));
-        QVERIFY(WriteFixture(settings));
+        QVERIFY(WriteReadySettings(settings));
         Harness harness;
         QVERIFY(harness.Start(home, settings, {QStringLiteral("--hotkeys")}));
         const std::optional<QRect> row = harness.Rect(QStringLiteral("row"), 40000);
@@ -208,7 +189,7 @@ private slots:
         TestHome home;
         QVERIFY(home.Prepare());
         const QString settings = home.dir.filePath(QStringLiteral("settings"));
-        QVERIFY(WriteFixture(settings));
+        QVERIFY(WriteReadySettings(settings));
         Harness harness;
         QVERIFY(harness.Start(home, settings, {}));
         const std::optional<QRect> window = harness.Rect(QStringLiteral("window"), 40000);

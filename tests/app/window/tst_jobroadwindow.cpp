@@ -6,6 +6,7 @@
 // for this Start, line for line, with the rectangle's corners as move
 // targets in order, and the window ends idle with no box open.
 
+#include "support/AgreementFixture.h"
 #include "support/FakeController.h"
 #include "support/ProjectFixtures.h"
 #include "support/PtyPair.h"
@@ -51,7 +52,7 @@ bool WritePrefs(const QString& folder, const QString& portName)
     QJsonObject prefs;
     prefs.insert(QStringLiteral("DeviceList"), QJsonArray{grbl});
     prefs.insert(QStringLiteral("DefaultDevice"), 0);
-    prefs.insert(QStringLiteral("LastAcceptedEULA"), QStringLiteral("accepted"));
+    prefs.insert(QStringLiteral("LastAcceptedEULA"), AcceptedAgreement());
     prefs.insert(QStringLiteral("CutOrigin"), 2);
     QFile file(folder + QStringLiteral("/prefs.ini"));
     if (!file.open(QIODevice::WriteOnly))

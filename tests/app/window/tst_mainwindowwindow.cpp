@@ -3,6 +3,7 @@
 // placement, it maps at its form size and draws its menu bar, canvas and
 // layer panel.
 
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QDir>
@@ -64,29 +65,6 @@ QString Describe(const char* name, const Patch& p)
         .arg(p.mean, 0, 'f', 1);
 }
 
-// A settings folder with the agreement accepted and one device.
-bool WriteFixture(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QJsonObject device;
-    device.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
-    device.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
-    // No link: the window connects its device at start, and the test must
-    // not open the computer's serial ports.
-    device.insert(QStringLiteral("Type"), QStringLiteral("None"));
-    device.insert(QStringLiteral("Width"), 400.0);
-    device.insert(QStringLiteral("Height"), 300.0);
-    QJsonObject prefs;
-    prefs.insert(QStringLiteral("DeviceList"), QJsonArray{device});
-    prefs.insert(QStringLiteral("DefaultDevice"), 0);
-    prefs.insert(QStringLiteral("LastAcceptedEULA"), QStringLiteral("accepted"));
-    QFile file(folder + QStringLiteral("/prefs.ini"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(QJsonDocument(prefs).toJson()) > 0;
-}
-
 std::optional<ShownWindow> MainWindowOf(qint64 pid)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
@@ -111,7 +89,7 @@ private slots:
         TestHome home;
         QVERIFY(home.Prepare());
         const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
-        QVERIFY(WriteFixture(prefsDir));
+        QVERIFY(WriteReadySettings(prefsDir));
 
         QProcess program;
         program.setProcessEnvironment(home.Environment());

@@ -4,38 +4,18 @@
 // and the next start maps the window at the same place and size, on the
 // same monitor.
 
+#include "support/AgreementFixture.h"
 #include "support/Python.h"
 #include "support/WindowTesting.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 #include <optional>
 
 namespace
 {
-bool WriteFixture(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QJsonObject device;
-    device.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
-    device.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
-    device.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
-    device.insert(QStringLiteral("Width"), 400.0);
-    device.insert(QStringLiteral("Height"), 300.0);
-    QJsonObject prefs;
-    prefs.insert(QStringLiteral("DeviceList"), QJsonArray{device});
-    prefs.insert(QStringLiteral("DefaultDevice"), 0);
-    prefs.insert(QStringLiteral("LastAcceptedEULA"), QStringLiteral("accepted"));
-    QFile file(folder + QStringLiteral("/prefs.ini"));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(prefs).toJson()) > 0;
-}
-
 bool Xdo(const QStringList& arguments)
 {
     QByteArray out;
@@ -174,7 +154,7 @@ private slots:
         TestHome home;
         QVERIFY(home.Prepare());
         const QString settings = home.dir.filePath(QStringLiteral("settings"));
-        QVERIFY(WriteFixture(settings));
+        QVERIFY(WriteReadySettings(settings));
         const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
 

@@ -5,6 +5,7 @@
 // then the default profile clicked, after which the start-up goes on in the
 // same process to the main window.
 
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QColor>
@@ -59,6 +60,7 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
+        QVERIFY(WriteDevicePrefs(home.Settings()));
         QVERIFY(QDir().mkpath(home.Settings()));
         QFile list(home.Settings() + QStringLiteral("/profiles.json"));
         QVERIFY(list.open(QIODevice::WriteOnly));
@@ -67,6 +69,9 @@ private slots:
                    " \"gamma003\": {\"name\": \"Gamma\", \"icon\": \"profile_3\"},"
                    " \"**ShowAtStart**\": true}");
         list.close();
+        // The window that follows starts without questions: the agreement
+        // accepted and a device set up.
+        QVERIFY(WriteReadySettings(home.Settings()));
 
         QProcess program;
         program.setProcessEnvironment(home.Environment());

@@ -2,6 +2,7 @@
 // running instance and shutdown.
 
 #include "support/Python.h"
+#include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,15 @@
 namespace
 {
 constexpr int kStartTimeoutMs = 60000;
+
+// A legacy project file without shapes.
+bool WriteEmptyProject(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n</KerfwerksProject>\n") > 0;
+}
 constexpr qint64 kSplashMinimumNs = 1'250'000'000LL;
 
 // A started program and what the poll saw of its windows.
@@ -43,6 +53,9 @@ class TestStartupWindow : public QObject
         run->process = std::make_unique<QProcess>();
         run->process->setProcessEnvironment(home.Environment());
         run->process->setProcessChannelMode(QProcess::ForwardedChannels);
+        // Straight into the window: the agreement accepted, a device set up.
+        if (!QFile::exists(home.Settings() + QStringLiteral("/prefs.ini")) && !WriteReadySettings(home.Settings()))
+            return nullptr;
         run->clock.start();
         run->process->start(QStringLiteral(KW_PROGRAM_PATH), arguments);
         if (!run->process->waitForStarted(30000))
@@ -140,6 +153,7 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
+        QVERIFY(WriteDevicePrefs(home.Settings()));
         std::unique_ptr<Run> first = Start(home, {QStringLiteral("-d"), QStringLiteral("-d")});
         QVERIFY(first);
         auto guard = qScopeGuard([&] { Kill(first.get()); });
@@ -186,8 +200,10 @@ private slots:
                  QStringList{QStringLiteral("KerfwerksLog.txt")});
 
         // A second start with a file hands it over, shows nothing and ends with 0.
+        // A project the window opens when the file stays with it.
         QTemporaryDir files;
         const QString file = files.filePath(QStringLiteral("é.kwrk"));
+        QVERIFY(WriteEmptyProject(file));
         Received(0);
         std::unique_ptr<Run> second = Start(home, {file});
         QVERIFY(second);
@@ -232,6 +248,7 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
+        QVERIFY(WriteDevicePrefs(home.Settings()));
         QVERIFY(QDir().mkpath(home.Settings()));
         QFile prefs(home.Settings() + QStringLiteral("/startupprefs.ini"));
         QVERIFY(prefs.open(QIODevice::WriteOnly));
@@ -244,6 +261,7 @@ private slots:
         QVERIFY(WaitForMainWindow(*first));
         QTemporaryDir files;
         Received(0);
+        QVERIFY(WriteEmptyProject(files.filePath(QStringLiteral("a.kwrk"))));
         std::unique_ptr<Run> second = Start(home, {files.filePath(QStringLiteral("a.kwrk"))});
         QVERIFY(second);
         auto secondGuard = qScopeGuard([&] { Kill(second.get()); });
@@ -260,6 +278,7 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
+        QVERIFY(WriteDevicePrefs(home.Settings()));
         QVERIFY(QDir().mkpath(home.Settings() + QStringLiteral("/themes")));
         QFile ini(home.Settings() + QStringLiteral("/themes/theme.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));

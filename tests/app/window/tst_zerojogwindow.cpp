@@ -4,6 +4,7 @@
 // picture from a screenshot and closes it with Return.
 
 #include "app/MainWindow.h"
+#include "app/ShellSeams.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -36,9 +37,19 @@ int RunWindow(int argc, char** argv)
     GetAppGlobals().toolModel.GetSettings().SetJogDistance(0.0f, nullptr);
     GetAppGlobals().toolModel.GetSettings().SetJogSpeed(100.0f, nullptr);
 
-    // The program's command port stays free for its own tests.
-    MainWindow::SetCommandPorts(0, 0);
-    auto window = std::make_unique<MainWindow>();
+    // No start-up dialogs or cameras of the program's own; the program's
+    // command port stays free for its own tests.
+    {
+        ShellSeams& seams = GetShellSeams();
+        seams.agreement = nullptr;
+        seams.devicesDialog = nullptr;
+        seams.initialDeviceDialog = nullptr;
+        seams.helpDialog = nullptr;
+        seams.updateCheck = nullptr;
+        seams.cameraSetup = nullptr;
+        seams.arguments = [] { return QStringList{QStringLiteral("Kerfwerks")}; };
+    }
+    auto window = std::make_unique<MainWindow>(nullptr, 0);
     RecordingProtocol driver;
     SetCurrentProtocol(&driver);
     window->show();

@@ -184,7 +184,7 @@ void RegisterBuiltIns()
     RegisterVendorDrivers();
     ConnectionRegistry::RegisterKinds();
     SerialPortList::SetSource(std::make_shared<PtyOnly>());
-    MainWindow::SetCommandPorts(0, 0);
+    MainWindow::SetDefaultCommandPort(0);
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp,
                      [input]() mutable

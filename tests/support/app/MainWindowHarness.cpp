@@ -15,6 +15,7 @@
 #include "app/HotKeyEditor.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/ShellSeams.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -96,7 +97,9 @@ int main(int argc, char** argv)
 
     QuitWhenInputCloses(app, &app);
     // Any free port: the tests of the real command port run beside this.
-    MainWindow::SetCommandPorts(0, 0);
+    MainWindow::SetDefaultCommandPort(0);
+    // The harness's own words are no file for the window to open.
+    GetShellSeams().arguments = [] { return QStringList{QCoreApplication::applicationFilePath()}; };
     auto window = std::make_unique<MainWindow>();
     // Which keys X delivers as which commands.
     for (QAction* action : window->findChildren<QAction*>())
