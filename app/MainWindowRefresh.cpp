@@ -20,6 +20,7 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/QDeviceComboBox.h"
+#include "dialogs/QTextOptions.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/QNumEntry.h"
 
@@ -147,6 +148,12 @@ void MainWindow::PostPrefsSetup()
     // The palette follows "ShowPaletteLabels" and the layer names read.
     BuildPaletteIcons();
     UpdatePaletteToolTips();
+    if (textOptions && prefs)
+    {
+        textOptions->SetFontByName(prefs->DefaultFontName);
+        textOptions->SetCurrentHeight(prefs->DefaultFontHeight);
+        textOptions->OnUnitsChanged();
+    }
 }
 
 void MainWindow::SaveViewValues()
