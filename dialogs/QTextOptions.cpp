@@ -14,6 +14,8 @@
 
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace
 {
 bool DocumentHolds(const Shape* shape)
@@ -76,7 +78,12 @@ QTextOptions::~QTextOptions()
 
 void QTextOptions::Retranslate()
 {
+    const bool wasUpdating = std::exchange(m_updating, true);
     ui->retranslateUi(this);
+    // The form's texts include the font box's first text; the chosen font stays.
+    ui->fcFont->setEditText(ui->fcFont->currentKWFont().basename);
+    m_updating = wasUpdating;
+    UpdateControls();
 }
 
 void QTextOptions::ReadControls()

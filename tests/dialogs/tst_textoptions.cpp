@@ -96,6 +96,21 @@ private slots:
         bar.UpdateControls(); // no targets: safe
     }
 
+    void retranslateKeepsTheShownFont()
+    {
+        DocumentFixture doc;
+        TextShape* text = doc.Add(MakeText(kSerif, 12));
+        QTextOptions bar;
+        bar.SetSelection(QList<Shape*>{text});
+        auto* combo = Child<QKWFontComboBox>(bar, "fcFont");
+        QCOMPARE(combo->currentText(), kSerif);
+        bar.Retranslate();
+        QCOMPARE(combo->currentText(), kSerif);
+        QCOMPARE(bar.CurrentFont().basename, kSerif);
+        QCOMPARE(text->font.basename, kSerif);
+        QVERIFY(doc.Stack()->GetUndoNames().isEmpty());
+    }
+
     void heightBox()
     {
         DocumentFixture doc;
