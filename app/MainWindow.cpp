@@ -918,6 +918,7 @@ void MainWindow::changeEvent(QEvent* e)
         anchorWidget->Retranslate();
         cameraPanel->Retranslate();
         variableTextDock->Retranslate();
+        textOptions->Retranslate();
         shapePropertiesDock->Retranslate();
         cutLibrary->Retranslate();
         consoleDock->Retranslate();

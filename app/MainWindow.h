@@ -570,6 +570,13 @@ public:
     // construction, withdrawn at destruction.
     void InstallEditingCommands();
     void RemoveEditingCommands();
+    // -- text and bar codes --
+    // The text tool bar as the text tool's editor, registered with the
+    // editing commands; the tool bar follows a selection of texts.
+    void InstallTextEditing();
+    void RemoveTextEditing();
+    void UpdateTextOptionsSelection();
+    // -- end text and bar codes --
     // The canvas context menu without running it (tests dump it); null when
     // the current tool gives none. The caller deletes it.
     QMenu* BuildCanvasContextMenu(const QPoint& canvasPos);

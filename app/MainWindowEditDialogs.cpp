@@ -217,12 +217,14 @@ void MainWindow::RunCommand(Command command)
 void MainWindow::InstallEditingCommands()
 {
     SetBarCodeEditor(&g_barCodeEditor);
+    InstallTextEditing();
 }
 
 void MainWindow::RemoveEditingCommands()
 {
     if (GetBarCodeEditor() == &g_barCodeEditor)
         SetBarCodeEditor(nullptr);
+    RemoveTextEditing();
     for (auto& setting : g_materialTestSettings)
         setting.reset();
 }

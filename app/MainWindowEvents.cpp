@@ -22,6 +22,7 @@
 #include "dialogs/ConsoleWidget.h"
 #include "dialogs/CutLibraryWidget.h"
 #include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/ArtLibrary.h"
 #include "widgets/QDragTreeWidget.h"
@@ -184,6 +185,8 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         SelectFirstLayerRow();
         UpdatePaletteToolTips();
         UpdateModeIndicators();
+        if (variableTextDock)
+            variableTextDock->UpdateFromState();
         break;
     case LaserEvent_ShapesChanged:
     case LaserEvent_DocumentModified:
@@ -217,6 +220,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         UpdateActionStates();
         RefreshSelectionBoxes();
         SelectLayerOfSelection();
+        UpdateTextOptionsSelection();
         if (shapePropertiesDock)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
         break;

@@ -16,6 +16,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/OriginWidget.h"
+#include "dialogs/QTextOptions.h"
 #include "formats/ShxFolderScan.h"
 #include "widgets/ArtBrowser.h"
 
@@ -125,6 +126,12 @@ void MainWindow::PostPrefsSetup()
     // The palette follows "ShowPaletteLabels" and the layer names read.
     BuildPaletteIcons();
     UpdatePaletteToolTips();
+    if (textOptions && prefs)
+    {
+        textOptions->SetFontByName(prefs->DefaultFontName);
+        textOptions->SetCurrentHeight(prefs->DefaultFontHeight);
+        textOptions->OnUnitsChanged();
+    }
 }
 
 void MainWindow::ReloadSHXFonts()

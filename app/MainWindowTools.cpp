@@ -380,6 +380,7 @@ void MainWindow::SwitchUnits()
     GetAppGlobals().designUnits.SetUnits(system);
     prefs->SetDefaultUnits(system);
     UpdateUnitLabels();
+    textOptions->OnUnitsChanged();
     LaserEvent::Send(LaserEvent_Repaint);
 }
 

@@ -4,6 +4,7 @@
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/settings/AppPrefs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontInfo>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -101,6 +103,8 @@ QFontDatabase::WritingSystem WritingSystemFromScript(QLocale::Script script)
     }
 }
 
+} // namespace
+
 QFontDatabase::WritingSystem WritingSystemFromLocale()
 {
     const QLocale system = QLocale::system();
@@ -108,6 +112,9 @@ QFontDatabase::WritingSystem WritingSystemFromLocale()
     const QLocale::Script script = languages.isEmpty() ? system.script() : QLocale(languages.first()).script();
     return WritingSystemFromScript(script);
 }
+
+namespace
+{
 
 // The option's font at 3/2 of its point size.
 QFont EnlargedFont(const QFont& base)
@@ -130,13 +137,17 @@ KWFont ListEntry(quint32 flags, const QString& basename)
 
 std::pair<QFontDatabase::WritingSystem, bool> WritingSystemForFont(const QFont& font)
 {
-    QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(font.family());
+    return WritingSystemForFont(QFontDatabase::writingSystems(font.family()), WritingSystemFromLocale());
+}
+
+std::pair<QFontDatabase::WritingSystem, bool>
+WritingSystemForFont(QList<QFontDatabase::WritingSystem> systems, QFontDatabase::WritingSystem local)
+{
     systems.removeOne(QFontDatabase::Vietnamese);
     const bool hasLatin = systems.removeOne(QFontDatabase::Latin);
     if (systems.isEmpty())
         return {QFontDatabase::Any, hasLatin};
 
-    const QFontDatabase::WritingSystem local = WritingSystemFromLocale();
     if (systems.contains(local))
         return {local, hasLatin};
     if (local == QFontDatabase::TraditionalChinese && systems.contains(QFontDatabase::SimplifiedChinese))
@@ -435,6 +446,11 @@ void QKWFontComboBox::onCurrentIndexChanged(int index)
         m_highlighted = m_current;
     }
     m_step = 0;
+    if (m_popupOpen)
+    {
+        m_heldPick = true;
+        return;
+    }
     emit currentKWFontChanged(m_current);
 }
 
@@ -568,13 +584,37 @@ void QKWFontComboBox::wheelEvent(QWheelEvent* event)
 void QKWFontComboBox::showPopup()
 {
     emit popupStateChanged(true);
+    m_popupOpen = true;
     QComboBox::showPopup();
+    if (QWidget* popup = view() ? view()->window() : nullptr)
+    {
+        popup->removeEventFilter(this);
+        popup->installEventFilter(this);
+    }
 }
 
 void QKWFontComboBox::hidePopup()
 {
     QComboBox::hidePopup();
+    FinishPopup();
+}
+
+void QKWFontComboBox::FinishPopup()
+{
+    if (!m_popupOpen)
+        return;
+    m_popupOpen = false;
     emit popupStateChanged(false);
+    if (std::exchange(m_heldPick, false))
+        emit currentKWFontChanged(m_current);
+}
+
+bool QKWFontComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the hide is complete; hidePopup itself finishes first.
+    if (event->type() == QEvent::Hide && view() && watched == view()->window() && watched != window())
+        QMetaObject::invokeMethod(this, &QKWFontComboBox::FinishPopup, Qt::QueuedConnection);
+    return QComboBox::eventFilter(watched, event);
 }
 
 void QKWFontComboBox::contextMenuEvent(QContextMenuEvent* event)

@@ -22,6 +22,11 @@ enum FontRowKind
 // family covers Latin: Qt's font combo box rule (the interface locale's
 // system wins; Latin and Vietnamese alone show no sample).
 std::pair<QFontDatabase::WritingSystem, bool> WritingSystemForFont(const QFont& font);
+// The rule itself, on a family's writing systems and the locale's system.
+std::pair<QFontDatabase::WritingSystem, bool>
+WritingSystemForFont(QList<QFontDatabase::WritingSystem> systems, QFontDatabase::WritingSystem locale);
+// The writing system of the interface locale's script (Any for none).
+QFontDatabase::WritingSystem WritingSystemFromLocale();
 
 // Paints the rows of QKWFontComboBox: an icon of the font's kind, the name
 // (in its own face for system fonts of lists under 2000 rows) and a sample
@@ -98,6 +103,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The list can also close without hidePopup (a click outside it).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The registered font a row stands for; a default font (empty basename)
@@ -108,6 +115,7 @@ private:
     void AddFontRow(const KWFont& font, bool withTip, int& selected);
     void AddHeaderRow(const QString& title);
     void StepCurrent();
+    void FinishPopup();
 
     int m_filters = 0;
     KWFont m_current;
@@ -117,4 +125,9 @@ private:
     int m_remembered = -1;
     int m_step = 0;
     QList<int> m_headers;
+    // The toolkit picks before it closes the list: a pick made while it is
+    // open is announced after the close, so a preview's restore cannot
+    // undo it.
+    bool m_popupOpen = false;
+    bool m_heldPick = false;
 };

@@ -3,6 +3,9 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -144,16 +147,25 @@ CsvLoadResult VariableTextSettings::LoadCsv(bool reset)
     split.reserve(records.size());
     passedRecords = 0;
     qsizetype expected = -1;
+    qsizetype searchFrom = 0;
     for (const QString& record : records)
     {
         const QStringList fields = SplitFields(record);
         split.append(fields);
         if (record.isEmpty())
             continue;
+        // Records are pieces of the text in order: where this one starts
+        // gives its line.
+        const qsizetype at = text.indexOf(record, searchFrom);
+        const qsizetype start = at < 0 ? searchFrom : at;
         if (expected < 0)
             expected = fields.size();
         else if (fields.size() != expected)
+        {
+            errorLine = qint32(QStringView(text).left(start).count(QLatin1Char('\n'))) + 1;
             return CsvFieldMismatch;
+        }
+        searchFrom = start + record.size();
         ++passedRecords;
     }
     rows = split;
@@ -183,8 +195,38 @@ void VariableTextSettings::Reset()
 
 void VariableTextSettings::Advance()
 {
-    const qint64 next = qint64(Current) + Increment;
+    const qint64 next = qint64(Current) + qMax(1, Increment);
     Current = next > End ? Start : qint32(next);
+}
+
+void VariableTextSettings::Previous()
+{
+    const qint64 step = qMax(1, Increment);
+    qint64 value = qint64(Current) - step;
+    if (value < Start)
+    {
+        const qint64 n = qint64(End) - Start + 1;
+        value = n > 0 ? Start + (n - (n % step)) - step : Start;
+    }
+    Current = qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+void VariableTextSettings::ResetCounter()
+{
+    Current = Start;
+}
+
+void VariableTextSettings::ClearCsv()
+{
+    fileName.clear();
+    rows.clear();
+    passedRecords = 0;
+}
+
+CsvLoadResult VariableTextSettings::OpenCsv(const QString& path)
+{
+    fileName = path;
+    return LoadCsv(true);
 }
 
 QString VariableTextSettings::Cell(qint32 row, qint32 column) const

@@ -28,6 +28,7 @@ struct VariableTextSettings
     qint32 End = 999;
     qint32 Increment = 1;
     bool AutoAdvance = false;
+    qint32 errorLine = 0; // file line (from 1) of the last CSV error
 
     // The field elements of "VariableText"; the caller opens and closes it.
     void WriteXml(QXmlStreamWriter& xml) const;
@@ -40,8 +41,18 @@ struct VariableTextSettings
     // A new or opened document's state: no file, no rows, Current 0,
     // Start 0, End 999, Increment 1, AutoAdvance off.
     void Reset();
-    // Current grows by Increment and goes back to Start past End.
+    // Current grows by Increment and goes back to Start past End. Both
+    // step by at least 1: a file may hold an Increment of 0.
     void Advance();
+    // Current shrinks by Increment; below Start it goes to the last value
+    // of the sequence that Advance would reach from Start.
+    void Previous();
+    // Current = Start (the counter; Reset starts the whole record afresh).
+    void ResetCounter();
+    // No file and no rows.
+    void ClearCsv();
+    // Names the file and loads it with the counter reset.
+    CsvLoadResult OpenCsv(const QString& path);
     // Empty outside the table.
     QString Cell(qint32 row, qint32 column) const;
 

@@ -318,6 +318,35 @@ private slots:
         rig.Select({});
     }
 
+    // -- text and bar codes --
+    void barCodeInputModeOnlyIsAStep()
+    {
+        EditRig rig;
+        PrepareCanvas(rig);
+        rig.window->SetTool(14);
+        DragOnCanvas(rig, Point2(100, 100), Point2(130, 110));
+        auto* editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
+        QVERIFY(editor);
+        editor->content = "KERF";
+        editor->accept();
+        rig.window->SetTool(1);
+        rig.Select({BarCodes(rig).first()});
+        rig.window->on_actionEdit_BarCode_triggered();
+        editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
+        QVERIFY(editor);
+        auto* mode = editor->findChild<QComboBox*>(QStringLiteral("cbInputMode"));
+        QVERIFY(mode);
+        mode->setCurrentIndex(1);
+        editor->accept();
+        QCOMPARE(EditRig::Entries().first(), QStringLiteral("Edit BarCode Settings"));
+        QCOMPARE(BarCodes(rig).first()->InputMode, 1);
+        GetUndoStack()->Undo();
+        QCOMPARE(BarCodes(rig).first()->InputMode, 0);
+        QCOMPARE(BarCodes(rig).first()->Content, QByteArray("KERF"));
+        rig.Select({});
+    }
+    // -- end text and bar codes --
+
     void toggleSidePanelsTwice()
     {
         EditRig rig;
