@@ -19,6 +19,7 @@ librsvg2-tests librsvg2-bin
 adwaita-icon-theme elementary-xfce-icon-theme
 hp2xx
 qt6-image-formats-plugins qpdf zstd poppler-utils
+jq
 "
 
 missing=""
