@@ -824,7 +824,7 @@ void DeviceSettingsDialog::on_cbEnableLaserFire_stateChanged(int state)
 void DeviceSettingsDialog::on_tbIPAddress_lineEditChanged(bool isValid, KWLineEdit::Event event)
 {
     Q_UNUSED(event);
-    ui->addressStatWidget->setVisible(!isValid);
+    ui->addressStatWidget->setVisible(!isValid && !ui->tbIPAddress->isHidden());
 }
 
 void DeviceSettingsDialog::on_cbAirAssistM7_clicked()
