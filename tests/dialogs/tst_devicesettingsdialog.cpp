@@ -3,6 +3,8 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/ChecklistEditDialog.h"
 #include "dialogs/DeviceSettingsDialog.h"
@@ -21,6 +23,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -189,6 +193,38 @@ bool Shown(QWidget* w)
     return !w->isHidden();
 }
 } // namespace
+
+// Catches the pages the help key opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// F1 on the shown dialog, with a documentation index of the test's own.
+QList<QUrl> PressHelp(QDialog& dialog)
+{
+    QTemporaryDir folder;
+    SetSettingsFolder(folder.path());
+    QFile index(SettingsFolder() + QStringLiteral("/docs.json"));
+    if (!index.open(QIODevice::WriteOnly))
+        return {};
+    index.write("{\"DeviceSettings\": \"https://docs.test/device\", "
+                "\"ConfigureGalvoSettings\": \"https://docs.test/galvo\"}");
+    index.close();
+    GetCoreDocs().LoadIndex();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    SetSettingsFolder(QString());
+    return catcher.urls;
+}
 
 class TestDeviceSettingsDialog : public QObject
 {
@@ -829,7 +865,7 @@ private slots:
         QVERIFY(boxes.texts.value(0).contains(QStringLiteral("missing")));
     }
 
-    void checklistAndHelp()
+    void checklistEditsAtOnce()
     {
         FakeDriver d;
         DeviceRecord r = MakeRecord(QStringLiteral("GRBL"));
@@ -852,6 +888,16 @@ private slots:
         QCOMPARE(r.checklist, QStringLiteral("Check the water"));
         dlg.reject();
         QCOMPARE(r.checklist, QStringLiteral("Check the water"));
+    }
+    void helpKey()
+    {
+        FakeDriver d;
+        DeviceRecord r = MakeRecord(QStringLiteral("GRBL"));
+        DeviceSettingsDialog dlg(&r, &d);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(PressHelp(dlg), QList<QUrl>{QUrl(QStringLiteral("https://docs.test/device"))});
+        QVERIFY(dlg.isVisible());
     }
 };
 

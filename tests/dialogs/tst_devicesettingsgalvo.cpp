@@ -3,6 +3,8 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/CalibrateSingleAxisDialog.h"
@@ -14,6 +16,8 @@
 
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -84,6 +88,38 @@ QColor LampColour(const QPixmap& strip, int n)
     return strip.toImage().pixelColor(1 + 14 * n + 10, 1);
 }
 } // namespace
+
+// Catches the pages the help key opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// F1 on the shown dialog, with a documentation index of the test's own.
+QList<QUrl> PressHelp(QDialog& dialog)
+{
+    QTemporaryDir folder;
+    SetSettingsFolder(folder.path());
+    QFile index(SettingsFolder() + QStringLiteral("/docs.json"));
+    if (!index.open(QIODevice::WriteOnly))
+        return {};
+    index.write("{\"DeviceSettings\": \"https://docs.test/device\", "
+                "\"ConfigureGalvoSettings\": \"https://docs.test/galvo\"}");
+    index.close();
+    GetCoreDocs().LoadIndex();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    SetSettingsFolder(QString());
+    return catcher.urls;
+}
 
 class TestDeviceSettingsGalvo : public QObject
 {
@@ -553,6 +589,16 @@ private slots:
         QCOMPARE(r.width, 110.0f);
         QCOMPARE(r.settings.value(QStringLiteral("Units")).toInt(), 2);
         QCOMPARE(GetAppGlobals().units.system, 2);
+    }
+    void helpKey()
+    {
+        FakeGalvo d;
+        DeviceRecord r = Galvo(QStringLiteral("JCZFiber"));
+        DeviceSettingsDialog_Galvo dlg(&r, &d);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(PressHelp(dlg), QList<QUrl>{QUrl(QStringLiteral("https://docs.test/galvo"))});
+        QVERIFY(dlg.isVisible());
     }
 };
 
