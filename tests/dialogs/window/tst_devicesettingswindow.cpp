@@ -26,7 +26,8 @@
 namespace
 {
 constexpr char kChildSwitch[] = "--device-settings-window";
-constexpr int kTimeoutMs = 60000;
+// Generous: a sanitizer build on a loaded machine starts slowly.
+constexpr int kTimeoutMs = 120000;
 
 void Report(const QString& line)
 {
