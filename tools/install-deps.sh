@@ -20,6 +20,7 @@ adwaita-icon-theme elementary-xfce-icon-theme
 hp2xx
 qt6-image-formats-plugins qpdf zstd poppler-utils
 python3-fonttools
+jq
 "
 
 missing=""

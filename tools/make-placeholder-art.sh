@@ -634,3 +634,14 @@ circlepoint point1.png 1
 circlepoint point2.png 2
 circlepoint point3.png 3
 # --- end of print-and-cut wizard and centre finder ---
+
+# --- galvo device settings: the active-level pictures of the port buttons
+# (a raised and a lowered step of a signal).
+signal() {
+    out="$1"; points="$2"
+    convert -size 32x32 xc:none -fill none -stroke "#2C3E50" -strokewidth 3 -draw "polyline $points" \
+        -depth 8 -define png:color-type=6 "$RES/icons/$out"
+}
+signal Signal_High.png "2,26 10,26 10,6 22,6 22,26 30,26"
+signal Signal_Low.png "2,6 10,6 10,26 22,26 22,6 30,6"
+# --- end of galvo device settings ---

@@ -5,44 +5,84 @@
 
 namespace
 {
-bool IsIPv4(const QString& text)
+// Compiled once, shared by every call.
+const QRegularExpression& LabelPattern()
 {
-    static const QRegularExpression quad(
-        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-    const QRegularExpressionMatch m = quad.match(text);
-    if (!m.hasMatch())
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    return re;
+}
+
+const QRegularExpression& NumericPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]+$"));
+    return re;
+}
+
+const QRegularExpression& DigitPattern()
+{
+    static const QRegularExpression re(QStringLiteral("[0-9]"));
+    return re;
+}
+
+const QRegularExpression& HexGroupPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9a-fA-F]{1,4}$"));
+    return re;
+}
+} // namespace
+
+bool IsValidHostName(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 253)
         return false;
-    for (int i = 1; i <= 4; ++i)
+    if (text.startsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('.')) ||
+        text.contains(QLatin1String("..")))
+        return false;
+
+    const QStringList labels = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    bool allNumeric = true;
+    bool mixed = false;
+    for (const QString& label : labels)
     {
-        if (m.captured(i).toInt() > 255)
+        if (label.isEmpty() || label.size() > 63 || !LabelPattern().match(label).hasMatch())
+            return false;
+        const bool numeric = NumericPattern().match(label).hasMatch();
+        allNumeric = allNumeric && numeric;
+        if (labels.size() == 4 && !numeric && DigitPattern().match(label).hasMatch())
+            mixed = true;
+    }
+    if (labels.size() != 4)
+        return true;
+    if (mixed)
+        return false;
+    if (!allNumeric)
+        return true;
+
+    for (const QString& octet : labels)
+    {
+        if (octet.size() > 3 || (octet.size() > 1 && octet.startsWith(QLatin1Char('0'))))
+            return false;
+        if (octet.toInt() > 255)
             return false;
     }
     return true;
 }
 
-bool IsHostName(const QString& text)
-{
-    // Labels of letters, digits and inner hyphens, 1 to 63 long; a name of
-    // digits and dots only is an IPv4 address or nothing.
-    static const QRegularExpression host(
-        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}["
-                       "A-Za-z0-9])?)*\\.?$"));
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
-    return host.match(text).hasMatch() && !numeric.match(text).hasMatch();
-}
-
-bool IsEightHexGroups(const QString& text)
-{
-    static const QRegularExpression groups(QStringLiteral("^[0-9A-Fa-f]{1,4}(?::[0-9A-Fa-f]{1,4}){7}$"));
-    return groups.match(text).hasMatch();
-}
-} // namespace
-
 bool IsValidDeviceAddress(const QString& text)
 {
-    if (text.size() > 253 || text.isEmpty())
+    if (text.size() > 253)
         return false;
-    return IsIPv4(text) || IsHostName(text) || IsEightHexGroups(text);
+    if (IsValidHostName(text))
+        return true;
+    const QStringList groups = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (groups.size() != 8)
+        return false;
+    for (const QString& group : groups)
+    {
+        if (!HexGroupPattern().match(group).hasMatch())
+            return false;
+    }
+    return true;
 }
 
 int DigitsToInt(const QString& text)

@@ -435,6 +435,14 @@ public:
     virtual float GetZFocusOffset() { return 0.0f; }
     virtual void RefreshZFocusOffset() {}
     virtual quint16 ReadInputPorts() { return 0; }
+    // The G-code driver jogs with the GRBL jog command ("$J=").
+    virtual bool UsesGrblJogCommand() { return false; }
+    // Air assist may be switched between M7 and M8.
+    virtual bool SupportsAirAssistChoice() { return false; }
+    // A second laser source may be switched through an output port; the
+    // board may also choose the source itself ("Automatic").
+    virtual bool SupportsSecondLaserSelect() { return false; }
+    virtual bool SupportsAutoLaserSelect() { return false; }
     virtual bool TakeDoorOpen() { return false; }
     // The door switch reads open now (galvo drivers watch one); false for
     // drivers without a door input.

@@ -110,6 +110,8 @@ struct DeviceRecord
     bool moveJogFromOrigin = true;
     bool jogContinuous = false;
     bool positionTimerEnable = true;
+    // A user origin was set on the machine in this run; not saved.
+    bool userOriginActive = false;
 
     // Typed access to the settings object. A getter succeeds only when the
     // key holds a value of its own JSON type; otherwise it returns false and

@@ -39,6 +39,7 @@ class Protocol_Galvo : public Protocol
 
 public:
     bool IsGalvo() override { return true; }
+    bool SupportsSecondLaserSelect() override { return true; }
     bool SupportsMachineLimits() override { return true; }
     // The galvo defaults with the device's default jump speed as rapid speed.
     bool GetMachineLimits(MachineLimits& limits) override;

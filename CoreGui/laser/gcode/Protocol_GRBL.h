@@ -26,6 +26,8 @@ public:
     bool SupportsSScale() override { return true; }
     bool SupportsFire() override { return true; }
     bool SupportsAirAssistCommands() override { return true; }
+    bool SupportsAirAssistChoice() override { return true; }
+    bool UsesGrblJogCommand() override { return true; }
     bool SupportsContinuousJogXY() override { return true; }
     bool SupportsZeroAxis(qint32 axis) override { return axis >= 0 && axis <= 2; }
     bool ZeroAxis(qint32 axis) override;

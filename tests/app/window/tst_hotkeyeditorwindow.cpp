@@ -209,18 +209,18 @@ private slots:
             15000));
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main->id}));
 
-        // F3: the device settings of the current device.
+        // F3: the device settings of the current device, titled after it.
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("F3")}));
         QStringList settingsWindows;
         QVERIFY2(PollUntil(
                      [&]
-                     { return !(settingsWindows = WindowsNamed(QStringLiteral("^Device Settings$"))).isEmpty(); },
+                     { return !(settingsWindows = WindowsNamed(QStringLiteral("^Device settings for "))).isEmpty(); },
                      15000),
                  "F3 opened no device settings");
         // Without a window manager the new dialog need not have the focus yet.
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), settingsWindows.first()}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
-        QVERIFY(PollUntil([] { return WindowsNamed(QStringLiteral("^Device Settings$")).isEmpty(); }, 10000));
+        QVERIFY(PollUntil([] { return WindowsNamed(QStringLiteral("^Device settings for ")).isEmpty(); }, 10000));
 
         // Alt+F: the File menu drops down below its title.
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main->id}));
