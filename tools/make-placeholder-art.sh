@@ -634,3 +634,14 @@ circlepoint point1.png 1
 circlepoint point2.png 2
 circlepoint point3.png 3
 # --- end of print-and-cut wizard and centre finder ---
+# -- cylinder correction: the object curving along X or Y, and engraving on
+# the outside or inside of the cylinder --
+act graphics/project_on_x.png -draw "ellipse 64,64 44,24 0,360" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 14,108 114,108" -draw "polyline 100,98 114,108 100,118"
+act graphics/project_on_y.png -draw "ellipse 64,64 24,44 0,360" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 112,14 112,114" -draw "polyline 102,100 112,114 122,100"
+act icons/convex.png -draw "arc 20,40 108,128 180,360" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 64,10 64,34" -draw "polyline 54,24 64,36 74,24"
+act icons/concave.png -draw "arc 20,0 108,88 0,180" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 64,58 64,82" -draw "polyline 54,72 64,84 74,72"
+# -- end of cylinder correction --
