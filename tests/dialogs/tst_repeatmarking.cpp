@@ -116,7 +116,12 @@ class TestRepeatMarking : public QObject
         QTest::mouseClick(Child<QPushButton>(&d, "pbStart"), Qt::LeftButton);
         if (d.State() == RepeatMarking_Galvo::Idle)
             return false;
-        return Spin([&] { return d.State() == RepeatMarking_Galvo::Idle; });
+        return Spin([&] { return Finished(d); });
+    }
+    // Back in Idle with its closing step done: Start is enabled again.
+    static bool Finished(Marking& d)
+    {
+        return d.State() == RepeatMarking_Galvo::Idle && Child<QPushButton>(&d, "pbStart")->isEnabled();
     }
 
 private slots:
@@ -266,7 +271,7 @@ private slots:
         driver->doorLevel.clear();
         QTest::mouseClick(Child<QPushButton>(d.get(), "pbPause"), Qt::LeftButton);
         QVERIFY(!d->IsPaused());
-        QVERIFY(Spin([&] { return d->State() == RepeatMarking_Galvo::Idle; }));
+        QVERIFY(Spin([&] { return Finished(*d); }));
         QCOMPARE(driver->sentJobs.size(), 3);
     }
 
@@ -437,7 +442,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(d.get(), "pbPause"), Qt::LeftButton);
         QVERIFY(!Child<QPushButton>(d.get(), "pbFrame")->isEnabled());
         QVERIFY(!Child<QPushButton>(d.get(), "pbSetup")->isEnabled());
-        QVERIFY(Spin([&] { return d->State() == RepeatMarking_Galvo::Idle; }));
+        QVERIFY(Spin([&] { return Finished(*d); }));
         QCOMPARE(driver->sentJobs.size(), 2);
         QVERIFY(Child<QPushButton>(d.get(), "pbSetup")->isEnabled());
     }
@@ -454,7 +459,7 @@ private slots:
         QCOMPARE(driver->CallCount(QStringLiteral("Pause")), 1);
         QTest::mouseClick(Child<QPushButton>(d.get(), "pbStop"), Qt::LeftButton);
         QCOMPARE(driver->CallCount(QStringLiteral("Stop")), 1);
-        QVERIFY(Spin([&] { return d->State() == RepeatMarking_Galvo::Idle; }));
+        QVERIFY(Spin([&] { return Finished(*d); }));
         // A stopped sequence does not return the axis.
         QVERIFY(driver->axisMoves.isEmpty());
         QCOMPARE(Child<QPushButton>(d.get(), "pbPause")->text(), QStringLiteral("Pause"));
