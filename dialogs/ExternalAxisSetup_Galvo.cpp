@@ -147,6 +147,8 @@ struct ExternalAxisSetup_GalvoForm
         grid->addWidget(Text(axisGroup, "lblMinSpeedUnit_2", "Steps/sec", false), 6, 2);
         pbTest = Named<QPushButton>(axisGroup, "pbTest");
         pbTest->setText(Tr("Test"));
+        // Enter after a Test is OK, not another turn of the motor.
+        pbTest->setAutoDefault(false);
         grid->addWidget(pbTest, 7, 1);
         left->addWidget(axisGroup);
         top->addLayout(left);

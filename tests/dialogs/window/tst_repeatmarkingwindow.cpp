@@ -1,11 +1,17 @@
-// Repeat marking in a real window under the test's X server, opened the way
-// the main window opens it, while a stand-in for the window polls the
-// board's start input as the main window does. The test pulses the fake
-// board's start input from outside: every pulse must start a sequence, none
-// may be taken by the window. A real click jogs the axis, Escape closes the
-// dialog, and a screenshot shows the dialog's face.
+// The repeat-and-axis dialogs in real windows under the test's X server.
+// Repeat marking is opened the way the main window opens it, while a
+// stand-in for the window polls the board's start input as the main window
+// does; the test pulses the fake board's start input from outside: every
+// pulse must start a sequence, none may be taken by the window. A real
+// click jogs the axis, Escape closes the dialog. The axis set-up, feeder,
+// cylinder correction and taper warp dialogs are each driven with a click
+// and the keyboard; screenshots show each dialog's face.
 
+#include "dialogs/ExternalAxisSetup_Galvo.h"
+#include "dialogs/FeederOptions.h"
+#include "dialogs/ProjectionSetupDialog.h"
 #include "dialogs/RepeatMarking_Galvo.h"
+#include "dialogs/TaperWarpDialog.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
@@ -14,9 +20,12 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/RunClock.h"
 
+#include "support/DocumentFixture.h"
 #include "support/FakeGalvoProtocol.h"
+#include "support/RecordingProtocol.h"
 #include "support/WindowTesting.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -83,8 +92,103 @@ void ReportWidget(QWidget* dialog, const char* name)
     auto* w = dialog->findChild<QWidget*>(QLatin1String(name));
     if (!w)
         return;
-    const QPoint c = w->mapToGlobal(w->rect().center());
+    // Check boxes and radios answer only on their indicator and text.
+    const bool left = qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPushButton*>(w) &&
+                      !w->inherits("QToolButton");
+    const QPoint c = w->mapToGlobal(left ? QPoint(8, w->height() / 2) : w->rect().center());
     Report(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
+}
+
+void ShowAndReport(QDialog& dialog, const QList<const char*>& widgets)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog, 20000))
+        std::exit(2);
+    QTest::qWait(200);
+    for (const char* name : widgets)
+        ReportWidget(&dialog, name);
+    Report(QStringLiteral("READY"));
+}
+
+// The other dialogs, one per scenario, each reporting what it left.
+int RunOther(const QString& scenario)
+{
+    AppPrefs prefs;
+    SetAppPrefs(&prefs);
+    DeviceRecord device;
+    SetCurrentDevice(&device);
+    int code = 0;
+    if (scenario == QLatin1String("axis"))
+    {
+        FakeGalvoProtocol driver;
+        driver.device = &device;
+        ExternalAxisSetup_Galvo setup;
+        setup.protocol = &driver;
+        setup.device = &device;
+        ShowAndReport(setup, {"rbMotor2", "pbTest"});
+        code = setup.exec();
+        Report(QStringLiteral("RESULT %1 moves %2 axis %3 motor %4 saved %5")
+                   .arg(code)
+                   .arg(driver.axisMoves.size())
+                   .arg(driver.axisMoves.isEmpty() ? -1 : driver.axisMoves.first().axis)
+                   .arg(setup.motor)
+                   .arg(int(device.settings.contains(QStringLiteral("external1_Steps")))));
+    }
+    else if (scenario == QLatin1String("feeder"))
+    {
+        DocumentFixture doc;
+        RecordingProtocol driver;
+        FeederOptions feeder(&driver, &device);
+        ShowAndReport(feeder, {"cbEnableFeeding"});
+        code = feeder.exec();
+        bool enable = false;
+        device.GetSettingBool(QLatin1StringView("Feeder_Enable"), enable);
+        Report(QStringLiteral("RESULT %1 enable %2 project %3")
+                   .arg(code)
+                   .arg(int(enable))
+                   .arg(int(doc.project->autoFeed.Feeder_Enable)));
+    }
+    else if (scenario == QLatin1String("cylinder"))
+    {
+        FakeGalvoProtocol driver;
+        driver.device = &device;
+        ProjectionSetupDialog cylinder(&driver);
+        ProjectionSetupDialog::Values v;
+        v.on = true;
+        driver.LoadCylinderCorrection(v.on, v.axis, v.diameter, v.focus, v.convex);
+        v.on = true;
+        cylinder.SetValues(v);
+        ShowAndReport(cylinder, {"pbUseY"});
+        code = cylinder.exec();
+        Report(QStringLiteral("RESULT %1 axis %2").arg(code).arg(cylinder.GetValues().axis));
+    }
+    else if (scenario == QLatin1String("taper"))
+    {
+        DocumentFixture doc;
+        Shape* rect = doc.Add(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 150), Point2(0, 150)}, true));
+        TaperWarpDialog taper;
+        taper.SetShapes({rect});
+        ShowAndReport(taper, {"cbOrientation"});
+        code = taper.exec();
+        if (UndoGroup* step = taper.TakePreviewStep())
+        {
+            if (code == QDialog::Accepted)
+                GetUndoStack()->Push(step);
+            else
+            {
+                step->Undo();
+                delete step;
+            }
+        }
+        const Rect2 box = doc.TopLevel().first()->GetBounds();
+        Report(QStringLiteral("RESULT %1 steps %2 width %3")
+                   .arg(code)
+                   .arg(GetUndoStack()->GetUndoNames().join(QLatin1Char(',')))
+                   .arg(double(box.width), 0, 'f', 2));
+    }
+    SetCurrentDevice(nullptr);
+    SetAppPrefs(nullptr);
+    return 0;
 }
 
 int RunChild(int argc, char** argv)
@@ -92,6 +196,9 @@ int RunChild(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("fusion"));
     RegisterBuiltInResources();
+    const QString scenario = argc >= 3 ? QString::fromLatin1(argv[2]) : QStringLiteral("repeat");
+    if (scenario != QLatin1String("repeat"))
+        return RunOther(scenario);
     AppPrefs prefs;
     SetAppPrefs(&prefs);
     DeviceRecord device;
@@ -165,13 +272,14 @@ int RunChild(int argc, char** argv)
 class Child
 {
 public:
-    Child()
+    explicit Child(const QString& scenario = QStringLiteral("repeat"))
     {
         if (!home.Prepare())
             return;
+        name = scenario;
         process.setProcessEnvironment(home.Environment());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildSwitch)});
+        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildSwitch), scenario});
         started = process.waitForStarted(30000);
     }
     ~Child()
@@ -215,8 +323,60 @@ public:
         QByteArray out;
         return RunTool(QStringLiteral("xdotool"), arguments, out);
     }
+    bool Click(const QString& widget)
+    {
+        const QStringList at = At(widget);
+        return at.size() == 2 && Tool({QStringLiteral("mousemove"), at[0], at[1]}) &&
+               Tool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // The dialog's window, activated, with its title checked through xprop
+    // and a screenshot kept as <scenario>.png in the temporary folder: the
+    // dialog's face is lighter than the black root around it.
+    bool Window(const QString& title, ShownWindow& w, QString& why)
+    {
+        QList<ShownWindow> shown;
+        if (!PollUntil(
+                [&]
+                {
+                    shown = VisibleWindows(process.processId());
+                    return !shown.isEmpty();
+                },
+                kTimeoutMs))
+        {
+            why = QStringLiteral("no window");
+            return false;
+        }
+        w = shown.first();
+        QByteArray wmName;
+        if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), w.id, QStringLiteral("WM_NAME")}, wmName) ||
+            !wmName.contains(title.toUtf8()))
+        {
+            why = QString::fromUtf8(wmName);
+            return false;
+        }
+        if (!Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), w.id}))
+        {
+            why = QStringLiteral("not activated");
+            return false;
+        }
+        const QString shot = QDir(home.dir.path()).filePath(QStringLiteral("shot.png"));
+        const QImage screen = Screenshot(shot);
+        if (screen.isNull())
+        {
+            why = QStringLiteral("no screenshot");
+            return false;
+        }
+        const QString kept = QDir::temp().filePath(QStringLiteral("repeat-axis-%1.png").arg(name));
+        QFile::remove(kept);
+        QFile::copy(shot, kept);
+        const QColor inside = screen.pixelColor(w.x + w.width / 2, w.y + w.height - 8);
+        const QColor outside = screen.pixelColor(w.x + w.width + 20, w.y + w.height + 20);
+        why = inside.name() + QLatin1Char(' ') + outside.name();
+        return inside.lightness() > 100 && outside.lightness() == 0;
+    }
 
     TestHome home;
+    QString name;
     QProcess process;
     QStringList lines;
     qsizetype seen = 0;
@@ -236,29 +396,9 @@ private slots:
         Child child;
         QVERIFY(child.started);
         QVERIFY(!child.WaitFor(QStringLiteral("READY")).isEmpty());
-        QList<ShownWindow> shown;
-        QVERIFY(PollUntil(
-            [&]
-            {
-                shown = VisibleWindows(child.process.processId());
-                return !shown.isEmpty();
-            },
-            kTimeoutMs));
-        const ShownWindow w = shown.first();
-        QByteArray title;
-        QVERIFY(RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), w.id, QStringLiteral("WM_NAME")}, title));
-        QVERIFY2(title.contains("Repeat Marking"), title.constData());
-        QVERIFY(child.Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), w.id}));
-
-        const QString shot = QDir(child.home.dir.path()).filePath(QStringLiteral("shot.png"));
-        const QImage screen = Screenshot(shot);
-        QVERIFY(!screen.isNull());
-        QFile::remove(QDir::temp().filePath(QStringLiteral("repeat-marking.png")));
-        QFile::copy(shot, QDir::temp().filePath(QStringLiteral("repeat-marking.png")));
-        const QColor inside = screen.pixelColor(w.x + w.width / 2, w.y + w.height - 8);
-        const QColor outside = screen.pixelColor(w.x + w.width + 20, w.y + w.height + 20);
-        QVERIFY2(inside.lightness() > 100 && outside.lightness() == 0,
-                 qPrintable(inside.name() + QLatin1Char(' ') + outside.name()));
+        ShownWindow w;
+        QString why;
+        QVERIFY2(child.Window(QStringLiteral("Repeat Marking"), w, why), qPrintable(why));
 
         // Three pulses, each after the previous sequence ended.
         for (int i = 1; i <= 3; ++i)
@@ -286,6 +426,73 @@ private slots:
         QCOMPARE(child.WaitFor(QStringLiteral("RESULT")), QStringLiteral("RESULT jobs 6 count 2 ignoring 0"));
         QVERIFY(child.process.waitForFinished(30000));
         QCOMPARE(child.process.exitCode(), 0);
+    }
+
+    void axisSetupTestsMotorTwo()
+    {
+        Child child(QStringLiteral("axis"));
+        QVERIFY(child.started);
+        QVERIFY(!child.WaitFor(QStringLiteral("READY")).isEmpty());
+        ShownWindow w;
+        QString why;
+        QVERIFY2(child.Window(QStringLiteral("External Axis Setup"), w, why), qPrintable(why));
+        QVERIFY(child.Click(QStringLiteral("rbMotor2")));
+        QVERIFY(child.Click(QStringLiteral("pbTest")));
+        QVERIFY(child.Tool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QCOMPARE(child.WaitFor(QStringLiteral("RESULT")), QStringLiteral("RESULT 1 moves 2 axis 1 motor 1 saved 1"));
+        QVERIFY(child.process.waitForFinished(30000));
+    }
+
+    void feederSwitchOn()
+    {
+        Child child(QStringLiteral("feeder"));
+        QVERIFY(child.started);
+        QVERIFY(!child.WaitFor(QStringLiteral("READY")).isEmpty());
+        ShownWindow w;
+        QString why;
+        QVERIFY2(child.Window(QStringLiteral("Auto-feed settings"), w, why), qPrintable(why));
+        QVERIFY(child.Click(QStringLiteral("cbEnableFeeding")));
+        QVERIFY(child.Tool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QCOMPARE(child.WaitFor(QStringLiteral("RESULT")), QStringLiteral("RESULT 1 enable 1 project 1"));
+        QVERIFY(child.process.waitForFinished(30000));
+    }
+
+    void cylinderPictureThenEnter()
+    {
+        Child child(QStringLiteral("cylinder"));
+        QVERIFY(child.started);
+        QVERIFY(!child.WaitFor(QStringLiteral("READY")).isEmpty());
+        ShownWindow w;
+        QString why;
+        QVERIFY2(child.Window(QStringLiteral("Cylinder Correction Setup"), w, why), qPrintable(why));
+        QVERIFY(child.Click(QStringLiteral("pbUseY")));
+        // Enter after the picture is OK, not another press of the picture.
+        QVERIFY(child.Tool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QCOMPARE(child.WaitFor(QStringLiteral("RESULT")), QStringLiteral("RESULT 1 axis 1"));
+        QVERIFY(child.process.waitForFinished(30000));
+    }
+
+    void taperWarpOkAndCancel_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("result");
+        // 100 mm at the bottom end grows by 100 / 90.
+        QTest::newRow("OK") << QStringLiteral("Return") << QStringLiteral("RESULT 1 steps Warp shapes width 111.11");
+        QTest::newRow("Cancel") << QStringLiteral("Escape") << QStringLiteral("RESULT 0 steps  width 100.00");
+    }
+    void taperWarpOkAndCancel()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, result);
+        Child child(QStringLiteral("taper"));
+        QVERIFY(child.started);
+        QVERIFY(!child.WaitFor(QStringLiteral("READY")).isEmpty());
+        ShownWindow w;
+        QString why;
+        QVERIFY2(child.Window(QStringLiteral("Taper Warp"), w, why), qPrintable(why));
+        QVERIFY(child.Tool({QStringLiteral("key"), key}));
+        QCOMPARE(child.WaitFor(QStringLiteral("RESULT")), result);
+        QVERIFY(child.process.waitForFinished(30000));
     }
 };
 
