@@ -22,6 +22,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
@@ -469,8 +470,11 @@ void RepeatMarking_Galvo::PauseStep()
 
 void RepeatMarking_Galvo::RunStep()
 {
-    if (!protocol)
+    // The job road and the door message may run event loops of their own,
+    // in which the 0 ms timer fires again: one step at a time.
+    if (!protocol || stepping)
         return;
+    const QScopedValueRollback<bool> guard(stepping, true);
     const auto nap = [] { RunClockSleep(1); };
     switch (state)
     {
@@ -733,7 +737,14 @@ void RepeatMarking_Galvo::on_pbSetup_clicked()
     setup.protocol = protocol;
     setup.device = device;
     setup.motor = RepeatMarkMotor;
-    if (RunDialog(setup) != QDialog::Accepted)
+    // No board input may start a sequence behind the set-up.
+    if (pollTimer != 0)
+        killTimer(pollTimer);
+    pollTimer = 0;
+    const int result = RunDialog(setup);
+    if (shown)
+        pollTimer = startTimer(50, Qt::CoarseTimer);
+    if (result != QDialog::Accepted)
         return;
     RepeatMarkMotor = setup.motor;
     ApplySettings();

@@ -110,6 +110,7 @@ private:
     bool Move(qint32 motorNumber, qint32 steps, float topSpeed);
 
     std::unique_ptr<RepeatMarking_GalvoForm> form;
+    bool stepping = false;
     bool lastStartInput = false;
     bool lastFrameInput = false;
 };

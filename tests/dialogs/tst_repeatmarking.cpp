@@ -8,6 +8,7 @@
 #include "dialogs/RepeatMarking_Galvo.h"
 
 #include "dialogs/DialogRunner.h"
+#include "dialogs/ExternalAxisSetup_Galvo.h"
 
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -56,6 +58,12 @@ public:
     void OutputJob(int action, CutBuilder* plan) override
     {
         FakeRunWindow::OutputJob(action, plan);
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        // A message box of the job road: an event loop of its own.
+        for (int i = 0; i < nestedRounds; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        --depth;
         if (!driver)
             return;
         CutBuilder job;
@@ -71,6 +79,9 @@ public:
         return previous;
     }
     FakeGalvoProtocol* driver = nullptr;
+    int nestedRounds = 0;
+    int depth = 0;
+    int maxDepth = 0;
     bool ignoring = false;
     QList<bool> ignoreLog;
 };
@@ -464,6 +475,47 @@ private slots:
         QVERIFY(driver->axisMoves.isEmpty());
         QCOMPARE(Child<QPushButton>(d.get(), "pbPause")->text(), QStringLiteral("Pause"));
         QVERIFY(!SuppressGalvoJobFinished);
+    }
+
+    void jobRoadEventLoopDoesNotStepAhead()
+    {
+        Axis(0, true, 3200.0, false, true);
+        window->nestedRounds = 500;
+        auto d = Open();
+        Child<QSpinBox>(d.get(), "sbRepCount")->setValue(3);
+        QVERIFY(RunSequence(*d));
+        QCOMPARE(window->maxDepth, 1);
+        QCOMPARE(driver->sentJobs.size(), 3);
+        QCOMPARE(Child<QSpinBox>(d.get(), "sbCompleted")->value(), 3);
+    }
+
+    void setupChangesTheMotor()
+    {
+        Axis(0, true, 3200.0, false, true);
+        Axis(1, false, 80.0, false, true);
+        auto d = Open();
+        int shownMotor = -1;
+        SetDialogRunner(
+            [&](QDialog& dialog)
+            {
+                auto* setup = qobject_cast<ExternalAxisSetup_Galvo*>(&dialog);
+                if (!setup)
+                    return int(QDialog::Rejected);
+                shownMotor = setup->motor;
+                setup->motor = 1;
+                return int(QDialog::Accepted);
+            });
+        QTest::mouseClick(Child<QPushButton>(d.get(), "pbSetup"), Qt::LeftButton);
+        SetDialogRunner({});
+        QCOMPARE(shownMotor, 0);
+        QCOMPARE(RepeatMarkMotor, 1);
+        // Motor 2's linear record is in use now.
+        QCOMPARE(Child<QDoubleSpinBox>(d.get(), "sbIncrement")->suffix(), QStringLiteral("mm"));
+        QVERIFY(!Child<QPushButton>(d.get(), "pbCalc")->isEnabled());
+        QVERIFY(RunSequence(*d));
+        QVERIFY(!driver->axisMoves.isEmpty());
+        for (const auto& m : std::as_const(driver->axisMoves))
+            QCOMPARE(m.axis, 1);
     }
 
     void openerRefusesRotaryAndQuietsTheWindow()
