@@ -452,6 +452,8 @@ public slots:
     void on_actionMachine_Settings_triggered();
     void on_actionFeeder_Setup_triggered();
     void on_actionCylinderProject_triggered();
+    // -- galvo repeat marking --
+    void on_actionRepeat_Marking_triggered();
     void on_actionCalibrate_Your_Corvane2_triggered();
     void on_actionEdit_Calibration_Value_triggered();
     void on_actionClean_Your_Corvane2_Lens_triggered();
@@ -838,11 +840,11 @@ public:
     void ResetPrintAndCutAlignment();
 
     void StartJob();
-    bool CollectOutputShapes(QList<Shape*>& out);
+    bool CollectOutputShapes(QList<Shape*>& out) override;
     // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
     // 4 show the valid area.
-    int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force);
-    void ShowValidCorrectionArea(const Rect2& area);
+    int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force) override;
+    UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
     bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
     void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
                                QWidget* previewParent);
@@ -864,7 +866,7 @@ public:
     // the driver can and the device's "ContinuousFrame" asks for it.
     void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
     void OpenGalvoFrame();
-    void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result);
+    void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result) override;
     void CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
                                  QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside);
     void ApplyFireSettings(DeviceRecord* device);

@@ -245,8 +245,27 @@ void MainWindow::on_actionProfile_Manager_triggered()
 
 void MainWindow::on_actionTaper_Warp_triggered()
 {
-    TaperWarpDialog dialog(selection.Shapes(), this);
-    RunDialog(dialog);
+    // Without a selection there is no box to warp.
+    const QList<Shape*> shapes = selection.Shapes();
+    if (shapes.isEmpty())
+    {
+        ShowWarningMessage(tr("Nothing Selected"), tr("Select the shapes to warp first."), false, false, this);
+        return;
+    }
+    TaperWarpDialog dialog(this);
+    dialog.SetShapes(shapes);
+    const int result = RunDialog(dialog);
+    UndoGroup* step = dialog.TakePreviewStep();
+    if (!step)
+        return;
+    if (result == QDialog::Accepted)
+    {
+        GetUndoStack()->Push(step);
+        return;
+    }
+    step->Undo();
+    delete step;
+    LaserEvent::Send(LaserEvent_Repaint);
 }
 
 void MainWindow::on_action9_Point_Correction_triggered()

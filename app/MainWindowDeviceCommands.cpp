@@ -34,6 +34,7 @@
 #include "dialogs/FeederOptions.h"
 #include "dialogs/MachineSettings.h"
 #include "dialogs/ProjectionSetupDialog.h"
+#include "dialogs/RepeatMarking_Galvo.h"
 #include "dialogs/SettingsDialog.h"
 #include "laser/vendor/Protocol_Corvane.h"
 #include "widgets/FileDialog.h"
@@ -246,6 +247,13 @@ void MainWindow::on_actionFeeder_Setup_triggered()
     FeederOptions dialog(driver, GetCurrentDevice(), this);
     RunDialog(dialog);
 }
+
+// -- galvo repeat marking --
+void MainWindow::on_actionRepeat_Marking_triggered()
+{
+    RepeatMarking_Galvo::Open(this, GetCurrentProtocol(), GetCurrentDevice());
+}
+// -- end of galvo repeat marking --
 
 void MainWindow::on_actionCylinderProject_triggered()
 {

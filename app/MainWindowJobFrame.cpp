@@ -432,8 +432,11 @@ void MainWindow::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& resu
         const bool was = SetIgnoreExternalTriggers(true);
         const int code = RunModalDialog(&dialog);
         SetIgnoreExternalTriggers(was);
-        result = code == QDialog::Accepted;
+        (void)code;
+        // The caller learns whether the user chose to start, not how the
+        // dialog was closed.
         startRequested = dialog.startRequested;
+        result = startRequested;
     }
     qDeleteAll(copies);
     SetOutputEvaluation(false);

@@ -200,7 +200,7 @@ int MainWindow::CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, 
     return 4;
 }
 
-void MainWindow::ShowValidCorrectionArea(const Rect2& area)
+UndoGroup* MainWindow::ShowValidCorrectionArea(const Rect2& area)
 {
     UndoStack* stack = GetUndoStack();
     auto* group = new UndoGroup(tr("Show Valid Correction Area"));
@@ -210,6 +210,7 @@ void MainWindow::ShowValidCorrectionArea(const Rect2& area)
     auto* select = new UndoChangeSelection(project ? project->LastShape() : nullptr);
     group->AddNewestChild(select);
     stack->Push(group);
+    return group;
 }
 
 bool MainWindow::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside)

@@ -645,3 +645,14 @@ signal() {
 signal Signal_High.png "2,26 10,26 10,6 22,6 22,26 30,26"
 signal Signal_Low.png "2,6 10,6 10,26 22,26 22,6 30,6"
 # --- end of galvo device settings ---
+# -- cylinder correction: the object curving along X or Y, and engraving on
+# the outside or inside of the cylinder --
+act graphics/project_on_x.png -draw "ellipse 64,64 44,24 0,360" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 14,108 114,108" -draw "polyline 100,98 114,108 100,118"
+act graphics/project_on_y.png -draw "ellipse 64,64 24,44 0,360" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 112,14 112,114" -draw "polyline 102,100 112,114 122,100"
+act icons/convex.png -draw "arc 20,40 108,128 180,360" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 64,10 64,34" -draw "polyline 54,24 64,36 74,24"
+act icons/concave.png -draw "arc 20,0 108,88 0,180" -strokewidth 5 -stroke "#C0392B" \
+    -draw "line 64,58 64,82" -draw "polyline 54,72 64,84 74,72"
+# -- end of cylinder correction --

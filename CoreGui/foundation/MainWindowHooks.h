@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/Point2.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,6 +15,9 @@ class CutSetting;
 class QWidget;
 struct DeviceRecord;
 struct Rect2;
+// -- galvo repeat marking and cylinder correction --
+class Shape;
+class UndoGroup;
 
 // What the libraries may ask of the main window, which registers itself
 // here. Null before the window registers and after it is gone. GUI thread.
@@ -263,6 +267,40 @@ public:
     // device records are replaced, so nothing keeps pointing at them.
     virtual void ReleaseCurrentDevice() {}
     // --- end of device list ---
+    // -- galvo repeat marking and cylinder correction: the galvo framing
+    // dialog (run off for the repeat marking), the shapes a job would
+    // output, the correction check and its valid-area marker. A window
+    // without them frames nothing and has nothing to output. --
+    virtual void ShowGalvoFrameDialog(bool move, bool scale, bool edit, bool run, bool& startRequested)
+    {
+        (void)move;
+        (void)scale;
+        (void)edit;
+        (void)run;
+        startRequested = false;
+    }
+    virtual bool CollectOutputShapes(QList<Shape*>& out)
+    {
+        (void)out;
+        return false;
+    }
+    // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
+    // 4 show the valid area.
+    virtual int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force)
+    {
+        (void)shapes;
+        (void)validArea;
+        (void)ask;
+        (void)force;
+        return 0;
+    }
+    // The pushed "Show Valid Correction Area" step, or null.
+    virtual UndoGroup* ShowValidCorrectionArea(const Rect2& area)
+    {
+        (void)area;
+        return nullptr;
+    }
+    // -- end of galvo repeat marking and cylinder correction --
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

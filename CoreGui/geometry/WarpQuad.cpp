@@ -1,5 +1,7 @@
 #include "CoreGui/geometry/WarpQuad.h"
 
+#include <cmath>
+
 void WarpQuad::SetRestPosition()
 {
     c0 = Point2(originX, originY);
@@ -10,8 +12,10 @@ void WarpQuad::SetRestPosition()
 
 Point2 WarpQuad::BoxCoordinates(const Point2& p) const
 {
-    const float u = width != 0.0f ? (p.x - originX) / width : 0.0f;
-    const float v = height != 0.0f ? (p.y - originY) / height : 0.0f;
+    // A box without extent on an axis (a straight line, a point) maps that
+    // axis from its first edge rather than dividing by (almost) nothing.
+    const float u = std::fabs(width) >= 1e-6f ? (p.x - originX) / width : 0.0f;
+    const float v = std::fabs(height) >= 1e-6f ? (p.y - originY) / height : 0.0f;
     return Point2(u, v);
 }
 

@@ -129,6 +129,21 @@ private slots:
                  FormatPreviewTime((dialog.StepCount() - 1) / 200.0));
     }
 
+    void sliderTimeReadsMinutes()
+    {
+        // 7000 mm at 100 mm/s: 70 s of job, more than 12000 steps of 5 ms.
+        LinePlan job(7000.0f);
+        PreviewDialog dialog;
+        dialog.SetJob(&job.plan, Point2(0, 0));
+        auto* slider = Child<QSlider>(&dialog, "hsProgress");
+        QVERIFY(slider->maximum() > 12000);
+        slider->setValue(12000);
+        QCOMPARE(Child<QLabel>(&dialog, "lblTime")->text(), QStringLiteral("1:00"));
+        QVERIFY(Child<QPushButton>(&dialog, "pbRunFromHere")->isEnabled());
+        slider->setValue(slider->maximum());
+        QVERIFY(!Child<QPushButton>(&dialog, "pbRunFromHere")->isEnabled());
+    }
+
     void playbackRunsOnTheClock()
     {
         // About 10 s of job: 1000 mm at 100 mm/s.
