@@ -117,4 +117,16 @@ void SetSpeedValue(QDoubleSpinBox* box, float minimum, float maximum, float step
 {
     SetScaled(box, GetAppGlobals().units.speedFactor, minimum, maximum, step, decimals);
 }
+
+void SetLengthValue(const Units& units, QDoubleSpinBox* box, float minimum, float maximum, float step,
+                    int decimals)
+{
+    SetScaled(box, units.lengthFactor, minimum, maximum, step, decimals);
+}
+
+void SetSpeedValue(const Units& units, QDoubleSpinBox* box, float minimum, float maximum, float step,
+                   int decimals)
+{
+    SetScaled(box, units.speedFactor, minimum, maximum, step, decimals);
+}
 }

@@ -31,6 +31,11 @@ void Apply(QDoubleSpinBox* box, float value, float minimum, float maximum, float
 void SetValueRaw(QDoubleSpinBox* box, float minimum, float maximum, float step, int decimals);
 void SetLengthValue(QDoubleSpinBox* box, float minimum, float maximum, float step, int decimals);
 void SetSpeedValue(QDoubleSpinBox* box, float minimum, float maximum, float step, int decimals);
+// The same in the given unit system rather than the display units.
+void SetLengthValue(const Units& units, QDoubleSpinBox* box, float minimum, float maximum, float step,
+                    int decimals);
+void SetSpeedValue(const Units& units, QDoubleSpinBox* box, float minimum, float maximum, float step,
+                   int decimals);
 // Decimals needed to show a value given to 'decimals' places after scaling by factor.
 int ScaledDecimals(int decimals, float factor);
 }
