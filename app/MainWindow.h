@@ -148,6 +148,10 @@ public:
     void SetSaveBackgroundCaptureEnabled(bool enabled) override;
     void FrameSelection() override;
     void SetCameraCaptureEnabled(bool enabled) override;
+    // -- controller tools and preferences: the SHX rescan the preferences
+    // dialog asks for (SendMachineFile and ApplyUIFontSize below serve it
+    // and the file list as they are) --
+    void ReloadSHXFonts() override;
     BitmapShape* BackgroundCapture() override;
     bool SetBackgroundCapture(BitmapShape* shape) override;
     void ClearBackgroundCapture() override;
