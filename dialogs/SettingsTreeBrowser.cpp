@@ -74,7 +74,11 @@ QWidget* SettingsTreeBrowser::MakeEditor(QTreeWidgetItem* item, const MachineSet
     case MachineSetting_Integer:
     {
         auto* box = new QSpinBox();
-        box->setRange(ClampToInt(row.minimum), ClampToInt(row.maximum));
+        // A row without bounds must not clip the controller's value.
+        if (row.maximum > row.minimum)
+            box->setRange(ClampToInt(row.minimum), ClampToInt(row.maximum));
+        else
+            box->setRange(INT_MIN, INT_MAX);
         box->setSingleStep(1);
         box->setValue(value.toInt());
         connect(box, &QSpinBox::valueChanged, this, [this, item](int v) { emit valueChanged(item, v); });
@@ -84,7 +88,10 @@ QWidget* SettingsTreeBrowser::MakeEditor(QTreeWidgetItem* item, const MachineSet
     {
         auto* box = new QDoubleSpinBox();
         box->setDecimals(qBound(0, row.decimals, 10));
-        box->setRange(row.minimum, row.maximum);
+        if (row.maximum > row.minimum)
+            box->setRange(row.minimum, row.maximum);
+        else
+            box->setRange(-1e12, 1e12);
         box->setSingleStep(1.0);
         box->setValue(value.toDouble());
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, item](double v) { emit valueChanged(item, v); });

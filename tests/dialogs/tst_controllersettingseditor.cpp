@@ -118,6 +118,7 @@ private slots:
     {
         m_prefs = new AppPrefs;
         SetAppPrefs(m_prefs);
+        m_device = DeviceRecord();
         m_device.guid = QStringLiteral("{0123-abcd}");
         SetCurrentDevice(&m_device);
         SetCurrentConnection(&m_link);
@@ -621,6 +622,8 @@ private slots:
         QCOMPARE(steps->value(), 80.0);
 
         const qsizetype before = rig.machine->LineCount();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
         bool driven = false;
         QTimer::singleShot(0, this, [&driven]
         {
@@ -633,8 +636,6 @@ private slots:
             Child<QPushButton>(dialog, "pbWrite")->click();
             driven = true;
         });
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
         Child<QPushButton>(&editor, "pbCalibrate")->click();
         QVERIFY(driven);
 

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -38,7 +39,7 @@ private slots:
     {
         m_device = DeviceRecord();
         m_device.settings.insert("GCodeFlavor", QStringLiteral("grbl"));
-        m_device.settings.insert("GCodeBlocks", QVariantMap{{QStringLiteral("home"), QStringLiteral("$H\nG4 P1")}});
+        m_device.settings.insert("GCodeBlocks", QJsonObject{{QStringLiteral("home"), QStringLiteral("$H\nG4 P1")}});
         m_driver = std::make_unique<Protocol_GCode_Custom>();
         m_driver->SetDevice(&m_device);
     }
@@ -81,7 +82,7 @@ private slots:
         cut->setPlainText(defaultText);
         panel->Editor(QStringLiteral("tool_off"))->setPlainText(QStringLiteral("M5 ; off"));
         panel->SaveToDevice();
-        const QVariantMap stored = m_device.settings.value("GCodeBlocks").toMap();
+        const QVariantMap stored = m_device.settings.value("GCodeBlocks").toObject().toVariantMap();
         QVERIFY(!stored.contains(QStringLiteral("move_cut")));
         QCOMPARE(stored.value(QStringLiteral("tool_off")).toString(), QStringLiteral("M5 ; off"));
         QCOMPARE(stored.value(QStringLiteral("home")).toString(), QStringLiteral("$H\nG4 P1"));
@@ -94,12 +95,12 @@ private slots:
         BlockEdit* cut = panel->Editor(QStringLiteral("move_cut"));
         QLabel* example = panel->ExampleLabel(QStringLiteral("move_cut"));
         QLabel* error = panel->ErrorLabel(QStringLiteral("move_cut"));
-        cut->setPlainText(QStringLiteral("G1 |FOO| X{x}"));
+        cut->setPlainText(QStringLiteral("G1 X{xY}"));
         panel->onCustomCheckTimer();
         QVERIFY(!error->isHidden());
         QVERIFY(example->isHidden());
-        QVERIFY2(QRegularExpression(QStringLiteral("@ Line 1, Column \\d+")).match(error->text()).hasMatch(),
-                 qPrintable(error->text()));
+        // The parser's message, which names the place.
+        QVERIFY2(error->text().contains(QStringLiteral("@ Line 1, Column 7")), qPrintable(error->text()));
 
         cut->setPlainText(QStringLiteral("G1 X{x} Y{y}"));
         panel->onCustomCheckTimer();

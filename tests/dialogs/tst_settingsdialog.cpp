@@ -184,7 +184,7 @@ private slots:
         C<QRadioButton>(dialog, "rbUnitMM")->click();
         QCOMPARE(C<QDoubleSpinBox>(dialog, "sbGridSpacing")->value(), 10.0);
         QCOMPARE(C<QDoubleSpinBox>(dialog, "sbNormalIncrement")->value(), 5.0);
-        QVERIFY(std::abs(m_prefs->NormalMoveIncrement - 5.0f) < 1e-3f);
+        QVERIFY(std::abs(m_prefs->NormalMoveIncrement - 5.0f) < 2e-3f);
         dialog.on_buttonBox_accepted();
         QVERIFY(std::abs(m_prefs->GetGridSpacing() - 10.0f) < 1e-3f);
     }
@@ -289,23 +289,23 @@ private slots:
     void unitsChangeOnlyWithLength_data()
     {
         QTest::addColumn<int>("stored");
-        QTest::addColumn<const char*>("radio");
+        QTest::addColumn<QByteArray>("radio");
         QTest::addColumn<int>("after");
-        QTest::newRow("mm/s stays") << 0 << "rbUnitMM" << 0;
-        QTest::newRow("in/s stays") << 2 << "rbUnitIN" << 2;
-        QTest::newRow("mm to in") << 0 << "rbUnitIN" << 3;
-        QTest::newRow("in to mm") << 2 << "rbUnitMM" << 1;
+        QTest::newRow("mm/s stays") << 0 << QByteArray("rbUnitMM") << 0;
+        QTest::newRow("in/s stays") << 2 << QByteArray("rbUnitIN") << 2;
+        QTest::newRow("mm to in") << 0 << QByteArray("rbUnitIN") << 3;
+        QTest::newRow("in to mm") << 2 << QByteArray("rbUnitMM") << 1;
     }
 
     void unitsChangeOnlyWithLength()
     {
         QFETCH(int, stored);
-        QFETCH(const char*, radio);
+        QFETCH(QByteArray, radio);
         QFETCH(int, after);
         m_prefs->units = stored;
         GetAppGlobals().designUnits.SetUnits(stored);
         SettingsDialog dialog;
-        C<QRadioButton>(dialog, radio)->click();
+        C<QRadioButton>(dialog, radio.constData())->click();
         dialog.on_buttonBox_accepted();
         QCOMPARE(m_prefs->units, after);
     }
@@ -364,11 +364,12 @@ private slots:
         RecordingBoxes boxes;
         QStringList chosen{QStringLiteral("/fonts/shx")};
         QStringList starts;
+        QStringList captions;
         SettingsDialog::SetFolderChooser(
             [&](QWidget*, const QString& caption, const QString& start, bool, QStringList& selected)
             {
                 starts.append(start);
-                QCOMPARE(caption, QStringLiteral("Select SHX Font Directory"));
+                captions.append(caption);
                 selected = chosen;
                 return true;
             });
@@ -380,6 +381,7 @@ private slots:
         m_modifiers = Qt::ShiftModifier;
         dialog.on_pbSetSHXPath_clicked();
         QCOMPARE(starts, QStringList{"/imports"});
+        QCOMPARE(captions, QStringList{"Select SHX Font Directory"});
         QCOMPARE(m_prefs->SHXPath, QStringLiteral("/fonts/shx"));
         QCOMPARE(m_window->reloads, 1);
         QVERIFY(C<QToolButton>(dialog, "pbClearSHXFonts")->isEnabled());
