@@ -70,19 +70,26 @@ void ReportEditor(QTimer* poll)
     std::printf("editor\n");
     std::fflush(stdout);
 }
-// The slider's own style option (protected in QSlider).
-struct OpenSlider : QSlider
-{
-    using QSlider::initStyleOption;
-};
-
-// The handle where it stands and where it would stand at `value`.
+// The handle where it would stand at `value` (the option QSlider builds for
+// itself, which it keeps protected).
 QRect HandleAt(QSlider* slider, int value)
 {
     QStyleOptionSlider option;
-    static_cast<OpenSlider*>(slider)->initStyleOption(&option);
+    option.initFrom(slider);
+    option.subControls = QStyle::SC_None;
+    option.activeSubControls = QStyle::SC_None;
+    option.orientation = slider->orientation();
+    option.maximum = slider->maximum();
+    option.minimum = slider->minimum();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.upsideDown = slider->invertedAppearance() != (option.direction == Qt::RightToLeft);
     option.sliderPosition = value;
     option.sliderValue = value;
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    if (slider->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
 }
 
