@@ -153,6 +153,10 @@ public:
     void SetSaveBackgroundCaptureEnabled(bool enabled) override;
     void FrameSelection() override;
     void SetCameraCaptureEnabled(bool enabled) override;
+    // -- controller tools and preferences: the SHX rescan the preferences
+    // dialog asks for (SendMachineFile and ApplyUIFontSize below serve it
+    // and the file list as they are) --
+    void ReloadSHXFonts() override;
     BitmapShape* BackgroundCapture() override;
     bool SetBackgroundCapture(BitmapShape* shape) override;
     void ClearBackgroundCapture() override;
@@ -1100,8 +1104,7 @@ public:
     // Set while the window closes; the mode indicators rest meanwhile.
     bool windowClosing = false;
 
-    // Preferences applied to the window.
-    void ReloadSHXFonts();
+    // Preferences applied to the window (ReloadSHXFonts is a hook above).
     void CheckLanguageAction(const QString& code);
 
     // Number boxes.

@@ -239,6 +239,8 @@ void MainWindow::ApplyDriverControls(Protocol* p)
     ui->pbSendFile->setEnabled(p->SupportsFileStorage() && machineFile);
     ui->pbStart->setVisible(StartAllowed(p));
     laserFilesDock->setEnabled(p->SupportsFileStorage());
+    laserFilesDock->EnableControls(p->SupportsFileStorage());
+    laserFilesDock->UpdateForDevice();
     // 29, 34.
     ApplyMachineFileTexts();
     // 35.
@@ -264,6 +266,7 @@ void MainWindow::ClearDriverControls()
     macroDock->setEnabled(false);
     macroDock->hide();
     laserFilesDock->setEnabled(false);
+    laserFilesDock->EnableControls(false);
     laserFilesDock->hide();
 }
 

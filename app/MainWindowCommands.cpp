@@ -282,10 +282,10 @@ void MainWindow::on_actionConnect_to_WIFI_triggered()
 
 void MainWindow::on_actionILaser_Device_Information_triggered()
 {
-    ILaserDeviceInfo dialog(this);
     Protocol* driver = GetCurrentProtocol();
     if (!driver || driver->GetName() != QLatin1String("iLaser"))
         return;
+    ILaserDeviceInfo dialog;
     dialog.SetDriver(driver);
     RunDialog(dialog);
 }

@@ -96,6 +96,8 @@ bool PlainFirmwareName(const QString& name)
 }
 } // namespace
 
+void RegisterMachineBackupChooser();
+
 // --- settings and devices ---
 
 void MainWindow::ShowSettingsDialog()
@@ -233,6 +235,7 @@ void MainWindow::on_actionMachine_Settings_triggered()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
+    RegisterMachineBackupChooser();
     MachineSettings dialog(this, driver);
     RunDialog(dialog);
 }

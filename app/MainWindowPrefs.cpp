@@ -13,6 +13,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
+#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/OriginWidget.h"
@@ -137,8 +138,14 @@ void MainWindow::PostPrefsSetup()
 void MainWindow::ReloadSHXFonts()
 {
     const AppPrefs* prefs = GetAppPrefs();
-    // A missing folder keeps the fonts loaded before; the first show says so.
-    if (ReloadShxFonts(prefs ? prefs->SHXPath : QString()) == ShxReload::Missing)
+    // A missing folder keeps the fonts loaded before; the first show says
+    // so, or the message comes now when the window is already up.
+    if (ReloadShxFonts(prefs ? prefs->SHXPath : QString()) != ShxReload::Missing)
+        return;
+    if (isVisible())
+        ShowCriticalMessage(tr("SHX Font Load"),
+                            tr("SHX Font directory unavailable or does not exist: ") + (prefs ? prefs->SHXPath : QString()));
+    else
         shxFolderMissing = true;
 }
 

@@ -6,6 +6,11 @@ CalibrateSingleAxisDialog::CalibrateSingleAxisDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::CalibrateSingleAxisDialog>())
 {
     ui->setupUi(this);
+    m_requested = 100.0;
+    m_measured = 100.0;
+    ui->sbRequested->setValue(m_requested);
+    ui->sbMeasured->setValue(m_measured);
+    ui->lblTitle->clear();
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -1,12 +1,22 @@
 #include "dialogs/CustomGCodeConfig.h"
 
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laser/ProtocolSettingsUI.h"
 #include "CoreGui/laser/gcode/GCodeBlocks.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/services/CoreServices.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/DeviceRecord.h"
 #include "widgets/BlockEdit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace
@@ -23,23 +33,223 @@ GCodeVarTable SampleRecord()
     sample.texts = QStringList{QStringLiteral("2F 1/8 Endmill")};
     return sample;
 }
+
+// Group boxes of the option rows take the application theme's styles.
+class ThemeStyles : public ProtocolSettings::StyleSource
+{
+public:
+    QString StyleSheet(const QString& key) const override { return GetCoreServices().styles.Lookup(key); }
+};
 } // namespace
 
-CustomGCodeConfig::CustomGCodeConfig(QWidget* parent) : QDialog(parent)
+CustomGCodeConfig::CustomGCodeConfig(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    setObjectName(QStringLiteral("CustomGCodeConfig"));
+    resize(835, 643);
+    auto* columns = new QHBoxLayout(this);
+
+    auto* left = new QVBoxLayout;
+    auto* intro = new QLabel(tr("<html><head/><body><p align=\"center\">Configure your gcode profile templates "
+                                "below.<br/>Please see the official docs for details on format.</p></body></html>"),
+                             this);
+    intro->setObjectName(QStringLiteral("lblCustomIntro"));
+    left->addWidget(intro);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollCustom"));
     scroll->setWidgetResizable(true);
     auto* area = new QWidget(scroll);
+    area->setObjectName(QStringLiteral("scrollCustomBase"));
     m_blockArea = new QVBoxLayout(area);
+    m_blockArea->setObjectName(QStringLiteral("customBlockLayout"));
     scroll->setWidget(area);
-    layout->addWidget(scroll);
+    left->addWidget(scroll);
+    columns->addLayout(left, 6);
+
+    m_options = new QScrollArea(this);
+    m_options->setObjectName(QStringLiteral("scrlOptions"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHorizontalStretch(1);
+    policy.setVerticalStretch(1);
+    m_options->setSizePolicy(policy);
+    m_options->setMinimumWidth(400);
+    m_options->setMaximumWidth(800);
+    m_options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_options->setWidgetResizable(true);
+    m_options->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* optionBase = new QWidget(m_options);
+    optionBase->setObjectName(QStringLiteral("scrollCustomBase_3"));
+    auto* optionColumn = new QVBoxLayout(optionBase);
+    optionColumn->setObjectName(QStringLiteral("customBlockLayout_3"));
+    m_optionHeading = new QLabel(tr("Custom GCode Options"), optionBase);
+    m_optionHeading->setObjectName(QStringLiteral("lblCustomOptionHeading"));
+    m_optionHeading->setAlignment(Qt::AlignCenter);
+    optionColumn->addWidget(m_optionHeading);
+    auto* flavorRow = new QHBoxLayout;
+    flavorRow->setContentsMargins(0, 6, 0, 0);
+    auto* flavorLabel = new QLabel(tr("GCode Flavor"), optionBase);
+    flavorLabel->setObjectName(QStringLiteral("label_28"));
+    flavorLabel->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+    flavorRow->addWidget(flavorLabel);
+    m_flavorBox = new QComboBox(optionBase);
+    m_flavorBox->setObjectName(QStringLiteral("cmbFlavor"));
+    flavorRow->addWidget(m_flavorBox);
+    optionColumn->addLayout(flavorRow);
+    m_settingLayout = new QVBoxLayout;
+    m_settingLayout->setObjectName(QStringLiteral("settingLayout"));
+    m_optionPlaceholder = new QLabel(tr("Protocol Settings Go Here"), optionBase);
+    m_optionPlaceholder->setObjectName(QStringLiteral("lblProtocolRemove"));
+    m_settingLayout->addWidget(m_optionPlaceholder);
+    optionColumn->addLayout(m_settingLayout);
+    optionColumn->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_options->setWidget(optionBase);
+    columns->addWidget(m_options, 3);
+
     m_checkTimer.setSingleShot(true);
     m_checkTimer.setInterval(400);
     connect(&m_checkTimer, &QTimer::timeout, this, &CustomGCodeConfig::onCustomCheckTimer);
+    QMetaObject::connectSlotsByName(this);
 }
 
-CustomGCodeConfig::~CustomGCodeConfig() = default;
+CustomGCodeConfig::~CustomGCodeConfig()
+{
+    ClearBlockEditors();
+}
+
+QLabel* CustomGCodeConfig::TitleLabel(const QString& key) const
+{
+    const qsizetype i = m_rowKeys.indexOf(key);
+    return i >= 0 && i < m_titles.size() ? m_titles.at(i) : nullptr;
+}
+
+void CustomGCodeConfig::Init(DeviceRecord* device, Protocol* driver)
+{
+    m_device = device;
+    m_driver = driver;
+    m_rowBuilder = std::make_unique<ProtocolSettings::ProtocolSettingsUI>(driver, device);
+    connect(m_rowBuilder.get(), &ProtocolSettings::ProtocolSettingsUI::SettingChanged, this,
+            &CustomGCodeConfig::SettingsCallback);
+    m_styles = std::make_unique<ThemeStyles>();
+    m_rowBuilder->SetTheme(m_styles.get());
+    m_optionHeading->setStyleSheet(GetCoreServices().styles.Lookup(QStringLiteral("SettingLabelHeadMinor")));
+    LoadFromDevice();
+}
+
+void CustomGCodeConfig::LoadFromDevice()
+{
+    auto* custom = dynamic_cast<Protocol_GCode_Custom*>(m_driver);
+    {
+        const QSignalBlocker quiet(m_flavorBox);
+        m_flavorBox->clear();
+        for (qint32 id = 1; id <= 10; ++id)
+            m_flavorBox->addItem(Protocol_GCode_Custom::FlavorName(id), id);
+        if (custom)
+            m_flavorBox->setCurrentIndex(custom->flavor - 1);
+    }
+    if (custom)
+    {
+        m_flavor = custom->flavor;
+        m_blockValues = custom->userBlocks;
+    }
+    RebuildBlockEditors();
+    BuildOptionRows();
+}
+
+void CustomGCodeConfig::BuildOptionRows()
+{
+    m_definitions.clear();
+    if (!m_driver || !m_rowBuilder)
+        return;
+    QList<ProtocolSettingRow> rows;
+    m_driver->GetCustomSettingsRows(rows);
+    m_optionPlaceholder->hide();
+    for (const ProtocolSettingRow& row : rows)
+    {
+        m_definitions.insert(row.key, row);
+        // Page 2 (tools, accessories, abort options) is another panel's.
+        if (row.variant != 255 && row.variant != 1)
+            continue;
+        if (QWidget* widget = m_rowBuilder->CreateSettingRow(row, this))
+            m_settingLayout->addWidget(widget);
+    }
+    SettingsCallback(QString());
+    m_options->adjustSize();
+}
+
+void CustomGCodeConfig::SettingsCallback(const QString&)
+{
+    if (m_rowBuilder)
+    {
+        auto* chars = qobject_cast<QLineEdit*>(m_rowBuilder->FindWidget("CommentChars"));
+        auto* suppress = qobject_cast<QCheckBox*>(m_rowBuilder->FindWidget("SuppressComments"));
+        if (chars && suppress)
+        {
+            const QString text = chars->text();
+            m_templates.SetCommentStyle(text.size() > 0 ? text.at(0) : QChar(), text.size() > 1 ? text.at(1) : QChar(),
+                                        suppress->isChecked());
+        }
+    }
+    // QMap iterates its keys in alphabetical order.
+    for (BlockEdit* editor : m_editors)
+        UpdateBlockRow(editor);
+}
+
+void CustomGCodeConfig::on_cmbFlavor_currentIndexChanged(int)
+{
+    const qint32 chosen = m_flavorBox->currentData().toInt();
+    QStringList titles;
+    for (auto it = m_editors.constBegin(); it != m_editors.constEnd(); ++it)
+        if (!it.value()->toPlainText().isEmpty())
+            titles.append(m_templates.blockInfo.value(it.key()).first);
+    if (titles.isEmpty())
+    {
+        m_flavor = chosen;
+        RebuildBlockEditors();
+        return;
+    }
+    QString text = tr("The following blocks have changes.\nWhat would you like to do?\n\n");
+    for (const QString& title : titles)
+        text += title + QLatin1Char('\n');
+    const int answer = ShowWarningChoice(QStringLiteral("Overwrite GCode Blocks?"), text, tr("Overwrite"), tr("Keep"),
+                                         tr("Abort"), 2, this);
+    if (answer == 0)
+    {
+        m_flavor = chosen;
+        m_blockValues.clear();
+        RebuildBlockEditors();
+    }
+    else if (answer == 1)
+    {
+        // What the user typed since loading stays on top of the new defaults.
+        for (auto it = m_editors.constBegin(); it != m_editors.constEnd(); ++it)
+            if (!it.value()->toPlainText().isEmpty())
+                m_blockValues.insert(it.key(), it.value()->toPlainText());
+        m_flavor = chosen;
+        RebuildBlockEditors();
+    }
+    else
+    {
+        const QSignalBlocker quiet(m_flavorBox);
+        m_flavorBox->setCurrentIndex(m_flavor - 1);
+    }
+}
+
+void CustomGCodeConfig::SaveToDevice()
+{
+    if (!m_driver || !m_driver->IsCustomGCode())
+        return;
+    auto* custom = dynamic_cast<Protocol_GCode_Custom*>(m_driver);
+    QMap<QString, QString> texts;
+    for (auto it = m_editors.constBegin(); it != m_editors.constEnd(); ++it)
+        if (!it.value()->toPlainText().isEmpty())
+            texts.insert(it.key(), it.value()->toPlainText());
+    if (custom)
+        custom->SetGCodeBlocks(texts);
+    if (m_device)
+        m_device->SetSettingString(QLatin1StringView("GCodeFlavor"),
+                                   Protocol_GCode_Custom::FlavorKey(m_flavorBox->currentData().toInt()));
+    if (m_rowBuilder)
+        m_rowBuilder->SaveSettings();
+}
 
 void CustomGCodeConfig::ClearBlockEditors()
 {
@@ -63,8 +273,9 @@ void CustomGCodeConfig::RebuildBlockEditors()
 {
     // A working block set for the flavour: the device's texts over the
     // flavour's defaults, the missing ones from the base defaults.
-    m_templates = GCodeTemplateSet();
-    GCodeBlocks blocks(&m_templates);
+    // A set of its own: the panel's parser keeps the comment style.
+    GCodeTemplateSet working;
+    GCodeBlocks blocks(&working);
     blocks.SetFlavor(m_flavor);
     QVariantMap custom;
     for (auto it = m_blockValues.constBegin(); it != m_blockValues.constEnd(); ++it)
@@ -76,8 +287,8 @@ void CustomGCodeConfig::RebuildBlockEditors()
 
     m_sample = SampleRecord();
 
-    QStringList order = m_templates.blockNames;
-    for (auto it = m_templates.blockInfo.constBegin(); it != m_templates.blockInfo.constEnd(); ++it)
+    QStringList order = working.blockNames;
+    for (auto it = working.blockInfo.constBegin(); it != working.blockInfo.constEnd(); ++it)
         if (!order.contains(it.key()))
             order.append(it.key());
 
@@ -85,8 +296,8 @@ void CustomGCodeConfig::RebuildBlockEditors()
     bool first = true;
     for (const QString& key : order)
     {
-        const auto info = m_templates.blockInfo.constFind(key);
-        if (!defaults.contains(key) || info == m_templates.blockInfo.constEnd())
+        const auto info = working.blockInfo.constFind(key);
+        if (!defaults.contains(key) || info == working.blockInfo.constEnd() || info->first.isEmpty())
             continue;
         if (!first)
         {
@@ -172,10 +383,17 @@ void CustomGCodeConfig::UpdateBlockRow(BlockEdit* editor)
         error->show();
         return;
     }
+    if (text.isEmpty())
+    {
+        error->hide();
+        example->hide();
+        return;
+    }
     error->hide();
     QByteArray rendered;
     GCodeVarTable values = m_sample;
-    m_templates.Expand(block, rendered, values, false);
+    if (!m_templates.Expand(block, rendered, values, false))
+        return;
     // The block's own text may hold markup characters: it shows as written.
     QString shown = QString::fromUtf8(rendered).trimmed().toHtmlEscaped();
     shown.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
@@ -195,5 +413,10 @@ void CustomGCodeConfig::OnBlockTextChanged()
 
 void CustomGCodeConfig::onCustomCheckTimer()
 {
-    UpdateBlockRow(m_currentEditor);
+    m_checkTimer.stop();
+    if (!m_currentEditor)
+        return;
+    BlockEdit* editor = m_currentEditor;
+    m_currentEditor = nullptr;
+    UpdateBlockRow(editor);
 }

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -13,11 +14,11 @@
 
 namespace
 {
-// Table bounds into the whole-number editor's range.
+// Table bounds truncated into the whole-number editor's range.
 int ClampToInt(double v)
 {
-    if (!std::isfinite(v))
-        return v < 0 ? INT_MIN : INT_MAX;
+    if (std::isnan(v))
+        return 0;
     return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
 }
 } // namespace
@@ -25,58 +26,49 @@ int ClampToInt(double v)
 SettingsTreeBrowser::SettingsTreeBrowser(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(2);
-    setHeaderLabels({tr("Setting"), tr("Value")});
-    header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    setRootIsDecorated(true);
+    setHeaderLabels({tr("Property"), tr("Value")});
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setRootIsDecorated(false);
 }
 
-void SettingsTreeBrowser::SetSettings(const MachineSettingList& rows, const MachineSettingValues& values)
+void SettingsTreeBrowser::ClearProperties()
 {
-    clear();
     m_editors.clear();
-    m_items.clear();
-    m_values = values;
-    QTreeWidgetItem* section = nullptr;
-    QTreeWidgetItem* manufacturer = nullptr;
-    for (const MachineSetting& row : rows)
-    {
-        if (row.IsGroup())
-        {
-            // -1 is a subsection of the last manufacturer (-2) section.
-            QTreeWidgetItem* item = (row.id == -1 && manufacturer) ? new QTreeWidgetItem(manufacturer)
-                                                                    : new QTreeWidgetItem(this);
-            item->setText(0, row.label);
-            item->setFirstColumnSpanned(true);
-            QFont bold = item->font(0);
-            bold.setBold(true);
-            item->setFont(0, bold);
-            item->setExpanded(true);
-            if (row.id == -2)
-                manufacturer = item;
-            section = item;
-            continue;
-        }
-        auto* item = section ? new QTreeWidgetItem(section) : new QTreeWidgetItem(this);
-        item->setText(0, row.label);
-        m_items.insert(row.id, item);
-        QWidget* editor = MakeEditor(row, values.value(row.id));
-        m_editors.insert(row.id, editor);
-        setItemWidget(item, 1, editor);
-    }
-    expandAll();
+    clear();
 }
 
-QWidget* SettingsTreeBrowser::MakeEditor(const MachineSetting& row, const QVariant& value)
+QTreeWidgetItem* SettingsTreeBrowser::AddGroup(const QString& name, QTreeWidgetItem* parent)
 {
-    const qint32 id = row.id;
-    const QVariant shown = value.isValid() ? value : (row.defaultValue ? QVariant(*row.defaultValue) : QVariant());
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, name);
+    item->setFirstColumnSpanned(true);
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    item->setFont(0, bold);
+    item->setExpanded(true);
+    return item;
+}
+
+QTreeWidgetItem* SettingsTreeBrowser::AddProperty(const MachineSetting& row, const QVariant& value,
+                                                  QTreeWidgetItem* parent)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, row.label);
+    QWidget* editor = MakeEditor(item, row, value);
+    m_editors.insert(item, editor);
+    setItemWidget(item, 1, editor);
+    return item;
+}
+
+QWidget* SettingsTreeBrowser::MakeEditor(QTreeWidgetItem* item, const MachineSetting& row, const QVariant& value)
+{
     switch (row.kind)
     {
     case MachineSetting_Bool:
     {
         auto* box = new QCheckBox();
-        box->setChecked(shown.toBool());
-        connect(box, &QCheckBox::toggled, this, [this, id](bool on) { Store(id, on); });
+        box->setChecked(value.toBool());
+        connect(box, &QCheckBox::toggled, this, [this, item](bool on) { emit valueChanged(item, on); });
         return box;
     }
     case MachineSetting_Integer:
@@ -87,8 +79,9 @@ QWidget* SettingsTreeBrowser::MakeEditor(const MachineSetting& row, const QVaria
             box->setRange(ClampToInt(row.minimum), ClampToInt(row.maximum));
         else
             box->setRange(INT_MIN, INT_MAX);
-        box->setValue(shown.toInt());
-        connect(box, &QSpinBox::valueChanged, this, [this, id](int v) { Store(id, v); });
+        box->setSingleStep(1);
+        box->setValue(value.toInt());
+        connect(box, &QSpinBox::valueChanged, this, [this, item](int v) { emit valueChanged(item, v); });
         return box;
     }
     case MachineSetting_Real:
@@ -99,33 +92,59 @@ QWidget* SettingsTreeBrowser::MakeEditor(const MachineSetting& row, const QVaria
             box->setRange(row.minimum, row.maximum);
         else
             box->setRange(-1e12, 1e12);
-        box->setValue(shown.toDouble());
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, id](double v) { Store(id, v); });
+        box->setSingleStep(1.0);
+        box->setValue(value.toDouble());
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, item](double v) { emit valueChanged(item, v); });
         return box;
     }
     case MachineSetting_Choice:
     {
         auto* box = new QComboBox();
         for (const MachineSettingOption& option : row.options)
-            box->addItem(option.text, option.value);
-        if (shown.isValid())
-            box->setCurrentIndex(int(row.OptionIndexFor(shown.toInt())));
-        connect(box, &QComboBox::activated, this,
-                [this, id, box](int index) { Store(id, box->itemData(index).toInt()); });
+            box->addItem(option.text);
+        box->setCurrentIndex(value.toInt());
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, item](int index) { emit valueChanged(item, index); });
         return box;
     }
     default:
     {
-        auto* text = new QLineEdit(shown.toString());
+        auto* text = new QLineEdit();
         text->setReadOnly(true);
         text->setFrame(false);
+        text->setText(value.toString());
         return text;
     }
     }
 }
 
-void SettingsTreeBrowser::Store(qint32 id, const QVariant& value)
+void SettingsTreeBrowser::SetPropertyValue(QTreeWidgetItem* property, const QVariant& value)
 {
-    m_values.insert(id, value);
-    emit valueChanged(id, value);
+    QWidget* editor = m_editors.value(property);
+    if (auto* box = qobject_cast<QCheckBox*>(editor))
+        box->setChecked(value.toBool());
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor))
+        spin->setValue(value.toInt());
+    else if (auto* real = qobject_cast<QDoubleSpinBox*>(editor))
+        real->setValue(value.toDouble());
+    else if (auto* choice = qobject_cast<QComboBox*>(editor))
+        choice->setCurrentIndex(value.toInt());
+    else if (auto* text = qobject_cast<QLineEdit*>(editor))
+        text->setText(value.toString());
+}
+
+QVariant SettingsTreeBrowser::PropertyValue(QTreeWidgetItem* property) const
+{
+    QWidget* editor = m_editors.value(property);
+    if (auto* box = qobject_cast<QCheckBox*>(editor))
+        return box->isChecked();
+    if (auto* spin = qobject_cast<QSpinBox*>(editor))
+        return spin->value();
+    if (auto* real = qobject_cast<QDoubleSpinBox*>(editor))
+        return real->value();
+    if (auto* choice = qobject_cast<QComboBox*>(editor))
+        return choice->currentIndex();
+    if (auto* text = qobject_cast<QLineEdit*>(editor))
+        return text->text();
+    return {};
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "CoreGui/laser/MachineSetting.h"
-#include "CoreGui/laser/Protocol.h"
 
 #include <QMap>
 #include <QTreeWidget>
+#include <QVariant>
 
-// The controller settings tree of the machine-settings dialog: one row per
-// setting under its section, each with the editor of its kind (check box,
-// whole or decimal number, choice list, read-only text). Edits go into the
-// value map at once. GUI thread.
+// The property tree of the controller settings editor: group items and one
+// value item per setting, each with the editor of its kind in the second
+// column (check box; whole number with "minimum", "maximum" and
+// "singleStep"; decimal number with "decimals" as well; choice list of
+// "enumNames" whose value is the position; read-only text). A change by
+// the user, or by SetPropertyValue, raises valueChanged with a bool, int,
+// double or (choices) position; building a property raises nothing. GUI
+// thread.
 class SettingsTreeBrowser : public QTreeWidget
 {
     Q_OBJECT
@@ -17,22 +21,23 @@ class SettingsTreeBrowser : public QTreeWidget
 public:
     explicit SettingsTreeBrowser(QWidget* parent = nullptr);
 
-    // Replaces the rows. A row without a value shows its default (or the
-    // editor's minimum) and enters the map only when edited.
-    void SetSettings(const MachineSettingList& rows, const MachineSettingValues& values);
-    const MachineSettingValues& Values() const { return m_values; }
-    // The editor of a value row; null for groups and unknown ids.
-    QWidget* EditorFor(qint32 id) const { return m_editors.value(id); }
-    QTreeWidgetItem* ItemFor(qint32 id) const { return m_items.value(id); }
+    // A group at the top level (no parent) or under `parent`, expanded.
+    QTreeWidgetItem* AddGroup(const QString& name, QTreeWidgetItem* parent);
+    // The row's property with `value` (choices: the position) under
+    // `parent`, or at the top level.
+    QTreeWidgetItem* AddProperty(const MachineSetting& row, const QVariant& value, QTreeWidgetItem* parent);
+    // As the user would set it: raises valueChanged when it differs.
+    void SetPropertyValue(QTreeWidgetItem* property, const QVariant& value);
+    QVariant PropertyValue(QTreeWidgetItem* property) const;
+    QWidget* EditorOf(QTreeWidgetItem* property) const { return m_editors.value(property); }
+    // Clears items and editors.
+    void ClearProperties();
 
 signals:
-    void valueChanged(qint32 id, const QVariant& value);
+    void valueChanged(QTreeWidgetItem* property, const QVariant& value);
 
 private:
-    QWidget* MakeEditor(const MachineSetting& row, const QVariant& value);
-    void Store(qint32 id, const QVariant& value);
+    QWidget* MakeEditor(QTreeWidgetItem* item, const MachineSetting& row, const QVariant& value);
 
-    MachineSettingValues m_values;
-    QMap<qint32, QWidget*> m_editors;
-    QMap<qint32, QTreeWidgetItem*> m_items;
+    QMap<QTreeWidgetItem*, QWidget*> m_editors;
 };

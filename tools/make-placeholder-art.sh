@@ -656,3 +656,14 @@ act icons/convex.png -draw "arc 20,40 108,128 180,360" -strokewidth 5 -stroke "#
 act icons/concave.png -draw "arc 20,0 108,88 0,180" -strokewidth 5 -stroke "#C0392B" \
     -draw "line 64,58 64,82" -draw "polyline 54,72 64,84 74,72"
 # -- end of cylinder correction --
+# --- controller tools: the file list's refresh and time buttons and the
+# portrait orientation picture (a portrait bed, its origin corner marked red
+# at the top left, so the turned and mirrored pictures show where it went).
+icon "$RES/icons/refresh-256.png" -fill none -stroke "#2980B9" -strokewidth 14 -draw "arc 20,20 108,108 30,320" \
+    -stroke none -fill "#2980B9" -draw "polygon 88,18 122,40 90,62"
+icon "$RES/icons/time-8-128.png" -fill none -stroke "#2C3E50" -strokewidth 10 -draw "circle 64,64 64,12" \
+    -draw "line 64,64 64,28" -draw "line 64,64 92,78"
+convert -size 60x100 xc:"#ECF0F1" -fill none -stroke "#2C3E50" -strokewidth 4 -draw "rectangle 2,2 57,97" \
+    -stroke none -fill "#FF0000" -draw "rectangle 0,0 15,15" -depth 8 -define png:color-type=6 \
+    "$RES/graphics/PortraitOrientation.png"
+# --- end of controller tools ---

@@ -301,6 +301,17 @@ public:
         return nullptr;
     }
     // -- end of galvo repeat marking and cylinder correction --
+    // --- controller tools and preferences: the file list's upload and the
+    // preferences dialog's live previews. A window without them does
+    // nothing. (SetToolbarIconSize above serves the preferences too.)
+    // Lets the user pick a job file of the driver's machine-file type and
+    // sends it; with `toStorage` it is stored in the controller's memory.
+    virtual void SendMachineFile(bool toStorage) { (void)toStorage; }
+    // Restyles the window for a UI font size (an offset in high-DPI runs).
+    virtual void ApplyUIFontSize(float value) { (void)value; }
+    // Rescans the SHX fonts of the SHX font folder.
+    virtual void ReloadSHXFonts() {}
+    // --- end of controller tools and preferences ---
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

@@ -243,7 +243,14 @@ bool SaveMachineSettingsBackup(const QString& guid, const MachineSettingList& ro
     const QString folder = MachineBackupFolderFor(guid);
     if (folder.isEmpty())
         return false;
-    Prune(QDir(folder), QStringLiteral("*.kwset"), kMaxMachineBackups - 1);
     const QString path = QStringLiteral("%1/%2.kwset").arg(folder, Stamp());
-    return SaveMachineSettingsFile(path, rows, snapshot, driverName, false);
+    // A second backup within the same second would replace the one taken
+    // before the first write, which holds the values the user may want back.
+    if (QFileInfo::exists(path))
+        return true;
+    if (!SaveMachineSettingsFile(path, rows, snapshot, driverName, false))
+        return false;
+    // Only once the new backup is safe may the oldest go.
+    Prune(QDir(folder), QStringLiteral("*.kwset"), kMaxMachineBackups);
+    return true;
 }

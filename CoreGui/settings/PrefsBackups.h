@@ -64,8 +64,9 @@ bool SavePreferencesWithBackup();
 // "{", "}", "-" or "_", or whose folder would lie outside the backup folder.
 QString MachineBackupFolderFor(const QString& guid);
 
-// Prunes the device's backups to 49 and writes the snapshot values as a new
-// backup. Nothing without a usable GUID. True when the file was written.
+// Writes the snapshot values as a new backup, then prunes the device's
+// backups to 50. A backup of the same second is kept as it is. Nothing
+// without a usable GUID. True when the backup of this second exists.
 bool SaveMachineSettingsBackup(const QString& guid, const MachineSettingList& rows,
                                const MachineSettingValues& snapshot, const QString& driverName);
 

@@ -55,6 +55,20 @@ public:
     bool SupportsAxisCalibration() override { return calibrates; }
 };
 
+// A controller with a settings table and its values.
+class TabledDriver : public RecordingProtocol
+{
+public:
+    MachineSettingList rows;
+    MachineSettingValues values;
+    void GetMachineSettingsTable(MachineSettingList& out) override { out = rows; }
+    bool ReadMachineSettings(MachineSettingValues& out) override
+    {
+        out = values;
+        return true;
+    }
+};
+
 // Counts the refreshes that every show runs.
 class CountingArrayDialog : public RadialArrayDialog
 {
@@ -339,36 +353,40 @@ private slots:
     void settingsTreeEditors()
     {
         MachineSettingList rows;
-        rows.append(MachineSetting(0, QStringLiteral("General"), MachineSetting_Group));
         rows.append(MachineSetting(1, QStringLiteral("Invert"), MachineSetting_Bool));
         rows.append(MachineSetting(2, QStringLiteral("Steps"), MachineSetting_Integer, 0, 1000, 0));
         rows.append(MachineSetting(3, QStringLiteral("Rate"), MachineSetting_Real, 0, 100, 2));
         rows.append(MachineSetting(4, QStringLiteral("Mode"),
                                    MachineSettingOptions().Add(0, QStringLiteral("Off")).Add(5, QStringLiteral("On"))));
-        rows.append(MachineSetting(-2, QStringLiteral("Maker"), MachineSetting_Group));
-        rows.append(MachineSetting(-1, QStringLiteral("Hidden part"), MachineSetting_Group));
         rows.append(MachineSetting(6, QStringLiteral("Firmware"), MachineSetting_Text));
         rows.append(MachineSetting(7, QStringLiteral("Unbounded"), MachineSetting_Integer));
-        const MachineSettingValues values{{1, true}, {3, 12.5}, {4, 5}, {6, QStringLiteral("1.1f")}, {7, 123456}};
 
         SettingsTreeBrowser tree;
         QSignalSpy changed(&tree, &SettingsTreeBrowser::valueChanged);
-        tree.SetSettings(rows, values);
-        QCOMPARE(tree.topLevelItemCount(), 2);
-        QCOMPARE(tree.ItemFor(1)->parent()->text(0), QStringLiteral("General"));
-        QCOMPARE(tree.ItemFor(6)->parent()->text(0), QStringLiteral("Hidden part"));
-        QCOMPARE(tree.ItemFor(6)->parent()->parent()->text(0), QStringLiteral("Maker"));
-        QVERIFY(!tree.EditorFor(0));
+        QTreeWidgetItem* general = tree.AddGroup(QStringLiteral("General"), nullptr);
+        QTreeWidgetItem* maker = tree.AddGroup(QStringLiteral("Maker"), nullptr);
+        QTreeWidgetItem* hidden = tree.AddGroup(QStringLiteral("Hidden part"), maker);
+        QTreeWidgetItem* invertItem = tree.AddProperty(rows.at(0), true, general);
+        QTreeWidgetItem* stepsItem = tree.AddProperty(rows.at(1), 20, general);
+        QTreeWidgetItem* rateItem = tree.AddProperty(rows.at(2), 12.5, general);
+        QTreeWidgetItem* modeItem = tree.AddProperty(rows.at(3), 1, general);
+        QTreeWidgetItem* firmwareItem = tree.AddProperty(rows.at(4), QStringLiteral("1.1f"), hidden);
+        QTreeWidgetItem* unboundedItem = tree.AddProperty(rows.at(5), 123456, nullptr);
+        QCOMPARE(tree.topLevelItemCount(), 3);
+        QCOMPARE(invertItem->parent()->text(0), QStringLiteral("General"));
+        QCOMPARE(firmwareItem->parent()->parent()->text(0), QStringLiteral("Maker"));
+        QVERIFY(!tree.EditorOf(general));
 
-        auto* invert = qobject_cast<QCheckBox*>(tree.EditorFor(1));
-        auto* steps = qobject_cast<QSpinBox*>(tree.EditorFor(2));
-        auto* rate = qobject_cast<QDoubleSpinBox*>(tree.EditorFor(3));
-        auto* mode = qobject_cast<QComboBox*>(tree.EditorFor(4));
-        auto* firmware = qobject_cast<QLineEdit*>(tree.EditorFor(6));
-        auto* unbounded = qobject_cast<QSpinBox*>(tree.EditorFor(7));
+        auto* invert = qobject_cast<QCheckBox*>(tree.EditorOf(invertItem));
+        auto* steps = qobject_cast<QSpinBox*>(tree.EditorOf(stepsItem));
+        auto* rate = qobject_cast<QDoubleSpinBox*>(tree.EditorOf(rateItem));
+        auto* mode = qobject_cast<QComboBox*>(tree.EditorOf(modeItem));
+        auto* firmware = qobject_cast<QLineEdit*>(tree.EditorOf(firmwareItem));
+        auto* unbounded = qobject_cast<QSpinBox*>(tree.EditorOf(unboundedItem));
         QVERIFY(invert && steps && rate && mode && firmware && unbounded);
         QVERIFY(invert->isChecked());
         QCOMPARE(steps->maximum(), 1000);
+        QCOMPARE(steps->singleStep(), 1);
         QCOMPARE(rate->value(), 12.5);
         QCOMPARE(rate->decimals(), 2);
         QCOMPARE(mode->currentText(), QStringLiteral("On"));
@@ -377,31 +395,32 @@ private slots:
         // A row without bounds keeps the controller's value.
         QCOMPARE(unbounded->value(), 123456);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(tree.Values(), values);
 
         invert->setChecked(false);
         steps->setValue(250);
         rate->setValue(7.25);
-        mode->setCurrentIndex(0);
-        emit mode->activated(0); // as a pick in the list does
-        QCOMPARE(tree.Values().value(1), QVariant(false));
-        QCOMPARE(tree.Values().value(2), QVariant(250));
-        QCOMPARE(tree.Values().value(3), QVariant(7.25));
-        QCOMPARE(tree.Values().value(4), QVariant(0));
+        tree.SetPropertyValue(modeItem, 0);
         QCOMPARE(changed.count(), 4);
+        QCOMPARE(changed.at(0).at(1).value<QVariant>(), QVariant(false));
+        QCOMPARE(changed.at(1).at(1).value<QVariant>(), QVariant(250));
+        QCOMPARE(changed.at(2).at(1).value<QVariant>(), QVariant(7.25));
+        // A choice reports its position.
+        QCOMPARE(changed.at(3).at(1).value<QVariant>(), QVariant(0));
+        QCOMPARE(tree.PropertyValue(modeItem), QVariant(0));
     }
 
     void machineSettingsFilesAndBackups()
     {
-        MachineSettingList rows;
-        rows.append(MachineSetting(0x10, QStringLiteral("Speed"), MachineSetting_Integer, 0, 100000, 0));
-        rows.append(MachineSetting(0x11, QStringLiteral("Homing"), MachineSetting_Bool));
-        CalibratingDriver protocol;
+        TabledDriver protocol;
         protocol.name = QStringLiteral("GRBL");
+        protocol.rows.append(MachineSetting(0x10, QStringLiteral("Speed"), MachineSetting_Integer, 0, 100000, 0));
+        protocol.rows.append(MachineSetting(0x11, QStringLiteral("Homing"), MachineSetting_Bool));
+        protocol.values = {{0x10, 2500}, {0x11, false}};
         MachineSettings dialog(nullptr, &protocol);
-        dialog.SetSettings(rows, {{0x10, 3000}, {0x11, true}});
-        dialog.snapshot = {{0x10, 2500}, {0x11, false}};
-        dialog.findChild<SettingsTreeBrowser*>(QStringLiteral("widget"))->EditorFor(0x10)->setProperty("value", 3100);
+        dialog.on_pbRead_clicked();
+        QCOMPARE(dialog.snapshot, protocol.values);
+        qobject_cast<QSpinBox*>(dialog.Tree()->EditorOf(dialog.PropertyOf(0x10)))->setValue(3100);
+        qobject_cast<QCheckBox*>(dialog.Tree()->EditorOf(dialog.PropertyOf(0x11)))->setChecked(true);
 
         const QString script = QStringLiteral(
             "import json,sys\nd=json.load(open(sys.argv[1] if len(sys.argv)>1 else sys.stdin.readline().strip()))\n"

@@ -89,7 +89,8 @@ private slots:
         QFETCH(double, adjusted);
         CalibrateSingleAxisDialog dialog;
         auto* adjustedBox = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sbAdjusted"));
-        QVERIFY(adjustedBox->isReadOnly());
+        // A result, not an entry.
+        QVERIFY(!adjustedBox->isEnabled());
         QCOMPARE(adjustedBox->decimals(), 2);
         QCOMPARE(adjustedBox->maximum(), 1e7);
         dialog.SetCurrentValue(current);

@@ -128,7 +128,8 @@ private slots:
         CalibrateSingleAxisDialog dialog;
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblTitle"));
         QVERIFY(label);
-        QCOMPARE(label->text(), QStringLiteral("Title:"));
+        // The form's "Title:" is cleared until the caller sets one.
+        QCOMPARE(label->text(), QString());
         dialog.SetTitle(QStringLiteral("Calibrate Galvo 2 (%1)").arg(QStringLiteral("Y axis")));
         QCOMPARE(label->text(), QStringLiteral("Calibrate Galvo 2 (Y axis)"));
         dialog.SetTitle(QString());

@@ -361,8 +361,18 @@ private:
             m_pos[0] = m_pos[1] = m_pos[2] = 0.0;
             return "ok\r\n";
         }
+        if (line.startsWith('$') && line.contains('='))
+        {
+            // A numbered setting is stored, so the next "$$" reports it.
+            const qsizetype eq = line.indexOf('=');
+            bool number = false;
+            const int id = line.mid(1, eq - 1).toInt(&number);
+            if (number)
+                m_options.settings.insert(id, line.mid(eq + 1));
+            return "ok\r\n";
+        }
         if (line.startsWith('$'))
-            return line.contains('=') ? "ok\r\n" : "error:3\r\n";
+            return "error:3\r\n";
         if (m_locked)
             return "error:9\r\n";
         Move(line);

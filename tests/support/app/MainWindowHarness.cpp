@@ -7,12 +7,17 @@
 // Once shown it prints "window <x> <y> <width> <height>" and "ready"; with
 // "--hotkeys" it then opens the hot-key editor and, once that shows, prints
 // the screen rectangles of its first command row, key entry and search box
-// ("row", "keyentry", "search") and "editor". Every command run prints
+// ("row", "keyentry", "search") and "editor"; with "--settings" it opens
+// the preferences dialog on its "Display" page and prints the slider
+// handle of the tool-bar icon size and where the handle stands at 4
+// ("handle", "handle4") and "settings", and whenever it moves, the main tool
+// bar's settings button ("button"). Every command run prints
 // "triggered <object name>". With "--screens" it first
 // prints "screen <name> <x> <y> <width> <height> <ratio>" for every screen.
 // Closing the window, or the test closing the standard input, ends it.
 
 #include "app/HotKeyEditor.h"
+#include "dialogs/SettingsDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ShellSeams.h"
@@ -33,6 +38,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -59,6 +69,58 @@ void ReportEditor(QTimer* poll)
     PrintRect("keyentry", editor->ksEditKey, editor->ksEditKey->rect());
     PrintRect("search", editor->leSearch, editor->leSearch->rect());
     std::printf("editor\n");
+    std::fflush(stdout);
+}
+// The handle where it would stand at `value` (the option QSlider builds for
+// itself, which it keeps protected).
+QRect HandleAt(QSlider* slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.subControls = QStyle::SC_None;
+    option.activeSubControls = QStyle::SC_None;
+    option.orientation = slider->orientation();
+    option.maximum = slider->maximum();
+    option.minimum = slider->minimum();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.upsideDown = slider->invertedAppearance() != (option.direction == Qt::RightToLeft);
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    if (slider->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+}
+
+void ReportSettings(QTimer* poll, MainWindow* window, bool& reported, QRect& lastButton)
+{
+    if (QWidget* button = window->ui->tbMain->widgetForAction(window->ui->actionSettingsTool))
+    {
+        const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (r != lastButton)
+        {
+            lastButton = r;
+            PrintRect("button", button, button->rect());
+            std::fflush(stdout);
+        }
+    }
+    if (reported)
+        return;
+    auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+        return;
+    auto* tabs = dialog->Control<QTabWidget>("tabWidget");
+    tabs->setCurrentWidget(dialog->Control<QWidget>("tab3_Display"));
+    auto* slider = dialog->Control<QSlider>("hsIconSize");
+    if (!slider->isVisible())
+        return;
+    reported = true;
+    Q_UNUSED(poll);
+    PrintRect("handle", slider, HandleAt(slider, slider->value()));
+    PrintRect("handle4", slider, HandleAt(slider, 4));
+    std::printf("settings\n");
     std::fflush(stdout);
 }
 } // namespace
@@ -130,6 +192,23 @@ int main(int argc, char** argv)
                                                                        [poll] { ReportEditor(poll); });
                                                       poll->start(100);
                                                       window->ui->actionEdit_Hotkeys->trigger();
+                                                  });
+                           }
+                           if (args.contains(QStringLiteral("--settings")))
+                           {
+                               QTimer::singleShot(0, window.get(),
+                                                  [&window]
+                                                  {
+                                                      auto* poll = new QTimer(window.get());
+                                                      auto reported = std::make_shared<bool>(false);
+                                                      auto last = std::make_shared<QRect>();
+                                                      QObject::connect(poll, &QTimer::timeout, poll,
+                                                                       [poll, &window, reported, last] {
+                                                                           ReportSettings(poll, window.get(),
+                                                                                          *reported, *last);
+                                                                       });
+                                                      poll->start(100);
+                                                      window->ui->actionSettingsTool->trigger();
                                                   });
                            }
                        });
