@@ -14,9 +14,11 @@ namespace
 {
 constexpr int kStartTimeoutMs = 60000;
 
+// The crosses are opaque red lines, anti-aliased over two pixel rows; the
+// outline is red at alpha 64, much paler (255, 191, 191 over white).
 bool IsRed(QColor c)
 {
-    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+    return c.red() - std::max(c.green(), c.blue()) > 80;
 }
 
 // Red pixels in a square of `half` pixels about a point.
@@ -83,8 +85,10 @@ private slots:
             return QPoint(m.value(0), m.value(1));
         };
 
-        // The rendered target is in the view: dark ring pixels near each
-        // mark centre, white paper between the marks.
+        // The rendered target is in the view: a row just off each mark's
+        // centre crosses its ring twice and its vertical line once (the
+        // picture is shown at about half size, so the lines are grey);
+        // white paper between the marks.
         QImage shot = Screenshot(shotPath("target"));
         QVERIFY(!shot.isNull());
         for (int n = 1; n <= 4; ++n)
@@ -92,10 +96,15 @@ private slots:
             const QPoint c = markAt(n);
             QVERIFY2(view.contains(c), qPrintable(QStringLiteral("mark %1 outside the view").arg(n)));
             int dark = 0;
+            bool wasDark = false;
             for (int dx = -40; dx <= 40; ++dx)
-                if (shot.pixelColor(c.x() + dx, c.y()).lightness() < 120)
-                    ++dark;
-            QVERIFY2(dark >= 3, qPrintable(QStringLiteral("mark %1: %2 dark pixels").arg(n).arg(dark)));
+            {
+                const bool isDark = shot.pixelColor(c.x() + dx, c.y() + 6).lightness() < 200;
+                if (isDark && !wasDark)
+                    ++dark; // one run of dark pixels per line crossed
+                wasDark = isDark;
+            }
+            QVERIFY2(dark == 3, qPrintable(QStringLiteral("mark %1: %2 lines crossed").arg(n).arg(dark)));
         }
         const QPoint between = (markAt(1) + markAt(2)) / 2 + QPoint(0, 10);
         QVERIFY(shot.pixelColor(between).lightness() > 200);
