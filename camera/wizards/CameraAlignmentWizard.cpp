@@ -841,7 +841,8 @@ void CameraAlignmentWizard::on_pbCapture_clicked()
                 return;
             self->captureInProgress = false;
         });
-    if (!stream)
+    // No camera, or one without a usable mode: nothing will ever arrive.
+    if ((!stream || !stream->stopAction) && !*gotFrame)
         captureInProgress = false;
 }
 

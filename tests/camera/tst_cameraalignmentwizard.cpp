@@ -556,7 +556,16 @@ private slots:
         QCOMPARE(wizard.capturedImage.dotsPerMeterX(), int(640 / 2592.0 * 5800.0));
         QVERIFY(wizard.pbNext->isEnabled());
 
-        // No camera: nothing streams, and Capture stays usable.
+        // A camera without a capture mode streams nothing: Capture stays
+        // usable.
+        a.rig.source->AddCamera(QStringLiteral("modeless"), QStringLiteral("Modeless"), {});
+        a.rig.source->Publish();
+        a.rig.cap->SelectCamera(a.rig.source->devices.last());
+        SettleEvents();
+        wizard.on_pbCapture_clicked();
+        QVERIFY(!wizard.captureInProgress);
+
+        // No camera at all: the same.
         a.rig.cap->ReleaseSources();
         SettleEvents();
         wizard.on_pbCapture_clicked();

@@ -1,11 +1,13 @@
 #include "camera/wizards/LensCalibrationWizard.h"
 #include "support/RecordingProtocol.h"
+#include "support/camera/BoardRender.h"
 #include "support/camera/WizardRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -209,6 +211,46 @@ private slots:
         QCOMPARE(r.SampleCount(), 8); // the commit made when leaving position 2
         QCOMPARE(r.commitIndex, 8);
         QVERIFY(!wizard.pbNext->isEnabled());
+    }
+
+    // Photos of the rendered board through the test camera: the status
+    // line reports the tags, and a second capture at one position replaces
+    // the first one's sets.
+    void captureThroughTheCamera()
+    {
+        WizardRig rig;
+        VisionDevice* camera = rig.Camera(QSize(1296, 972));
+        FileVisionWorker* worker = rig.Worker(camera);
+        worker->SetFrameInterval(20);
+        const LensModel model = LensModel::Pinhole(750.0, 648.0, 486.0, -0.1, 0.02, cv::Size(1296, 972));
+        const std::vector<BoardPose> poses = NineBoardPoses(280.0);
+        LensCalibrationWizard wizard;
+        wizard.rbStandardLens->setChecked(true);
+        wizard.on_pbNext_clicked();
+        QCOMPARE(wizard.stackedWidget->currentIndex(), 1);
+        QCOMPARE(wizard.calibration.calibrationPattern, 1);
+        QVERIFY(wizard.cbHoneycombCheck->isHidden());
+        auto capture = [&](int pose) {
+            worker->SetPicture(RenderBoard(model, poses[size_t(pose)]));
+            wizard.lblCaptureStatus->clear();
+            wizard.on_pbCapture_clicked();
+            return QTest::qWaitFor([&] { return !wizard.lblCaptureStatus->text().isEmpty(); }, 20000);
+        };
+        QVERIFY(capture(0));
+        QVERIFY2(wizard.lblCaptureStatus->text().startsWith(QStringLiteral("Image 1 (1296 x 972) 54 Markers found")),
+                 qPrintable(wizard.lblCaptureStatus->text()));
+        QCOMPARE(wizard.pbCapture->text(), QStringLiteral("Capture"));
+        QCOMPARE(wizard.calibration.SampleCount(), 4);
+        wizard.on_pbNext_clicked(); // position 1
+        QVERIFY(capture(1));
+        QCOMPARE(wizard.calibration.SampleCount(), 8);
+        const cv::Point2f firstTry = wizard.calibration.imagePoints[4][0];
+        QVERIFY(capture(2)); // again at position 1
+        QCOMPARE(wizard.calibration.SampleCount(), 8);
+        QVERIFY(cv::norm(wizard.calibration.imagePoints[4][0] - firstTry) > 1.0);
+        QVERIFY(wizard.calibration.isCalibrated);
+        QVERIFY(wizard.pbNext->isEnabled());
+        QVERIFY(wizard.lblCaptureStatus->text().contains(QStringLiteral(" - Score: ")));
     }
 
     void skipAfterPositionFive()
