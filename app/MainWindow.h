@@ -133,6 +133,23 @@ public:
     explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
+    // -- camera wizards: the document and job-road hooks, the Calibrate command --
+    bool CloseDocument(bool prompt) override;
+    bool MakeProjectCurrent(Project* project) override;
+    void FrameAction() override;
+    void StartAction() override;
+    void StopAction() override;
+    float SupportHeight() override;
+    void SetSupportHeight(float mm) override;
+    // The overhead camera's alignment wizard for the panel's camera.
+    void RunCameraAlignmentWizard();
+
+public slots:
+    void on_actionCamera_Calibrate_triggered();
+
+public:
+    // -- end of camera wizards --
+
     // --- MainWindowHooks ---
     QWidget* WindowWidget() override { return this; }
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;

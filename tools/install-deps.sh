@@ -11,6 +11,7 @@ libgl-dev libxkbcommon-dev
 libopencv-dev libopencv-contrib-dev libzint-dev libpolyclipping-dev libpotrace-dev
 zlib1g-dev libzstd-dev libzip-dev libusb-1.0-0-dev libftdi1-dev libexif-dev libmuparser-dev
 zbar-tools dmtx-utils python3-opencv fonts-dejavu-core potrace
+libapriltag-dev
 xvfb xauth libxml2-utils socat
 xdotool imagemagick x11-utils x11-xserver-utils xxd
 fontconfig fonts-dejavu-core

@@ -12,6 +12,7 @@
 class BitmapShape;
 class CutBuilder;
 class CutSetting;
+class Project;
 class QWidget;
 struct DeviceRecord;
 struct Rect2;
@@ -238,6 +239,38 @@ public:
     virtual void AlignOutputToTargets() {}
     virtual void AlignOutputToTargetsNoScale() {}
     // --- end of print-and-cut wizard ---
+
+    // -- camera wizards: the document and the job road --
+    // Closes the current document; with `prompt` a modified one is offered
+    // for saving first. False when the user cancelled (nothing closed).
+    virtual bool CloseDocument(bool prompt)
+    {
+        (void)prompt;
+        return false;
+    }
+    // Makes a loaded project the current document; true when the window
+    // took it over, false when the caller still owns it.
+    virtual bool MakeProjectCurrent(Project* project)
+    {
+        (void)project;
+        return false;
+    }
+    // A new, empty current document.
+    virtual void NewProject() {}
+    // Sets the "Cut Selected Graphics" box; answers its previous state.
+    virtual bool SetCutSelectedGraphics(bool on)
+    {
+        (void)on;
+        return false;
+    }
+    // The window's Frame, Start and Stop commands, as their buttons run them.
+    virtual void FrameAction() {}
+    virtual void StartAction() {}
+    virtual void StopAction() {}
+    // The support height box, millimetres.
+    virtual float SupportHeight() { return 0.0f; }
+    virtual void SetSupportHeight(float mm) { (void)mm; }
+    // -- end of camera wizards --
 
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1

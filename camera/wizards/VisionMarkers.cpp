@@ -1,5 +1,6 @@
 #include "camera/wizards/VisionMarkers.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -43,7 +44,9 @@ void VisionMarkers::Update(qint64 time, const QList<QList<QPointF>>& corners, co
                            int window)
 {
     QMutexLocker lock(&mutex);
-    for (qsizetype i = 0; i < ids.size() && i < corners.size(); ++i)
+    if (corners.size() != ids.size())
+        return;
+    for (qsizetype i = 0; i < ids.size(); ++i)
     {
         const qint32 id = ids[i];
         auto it = tracks.find(id);
@@ -64,6 +67,16 @@ void VisionMarkers::Update(qint64 time, const QList<QList<QPointF>>& corners, co
         ExpireUpTo(frameTimes.front());
         frameTimes.pop_front();
     }
+}
+
+void VisionMarkers::AddDetections(QList<QList<QPointF>> corners, QList<qint32> ids)
+{
+    qint32 window = 0;
+    {
+        QMutexLocker lock(&mutex);
+        window = historyFrames;
+    }
+    Update(QDateTime::currentMSecsSinceEpoch(), corners, ids, window);
 }
 
 void VisionMarkers::ExpireUpTo(qint64 t)

@@ -60,7 +60,10 @@ public:
     // Merges one detection pass at `time`: the corner lists and ids in the
     // same order; new ids are listed (when accepted) and get a track; then
     // passes beyond `window` frames are expired.
+    // A pass whose lists differ in length is ignored whole.
     void Update(qint64 time, const QList<QList<QPointF>>& corners, const QList<qint32>& ids, int window);
+    // Update at the wall-clock time with historyFrames as the window.
+    void AddDetections(QList<QList<QPointF>> corners, QList<qint32> ids);
     // Removes, in every listed track, the corner samples at or before `t`
     // (only from the front: each scan stops at the first newer sample). The
     // caller holds the mutex.

@@ -36,3 +36,13 @@ QList<cv::Point2f> ClipPolygonToLineSide(const QList<cv::Point2f>& polygon, cv::
 // The same clip by the line and its three mirror images in the axes, so
 // that what is kept is symmetric about both axes.
 QList<cv::Point2f> ClipPolygonSymmetric(const QList<cv::Point2f>& polygon, cv::Point2f a, cv::Point2f b);
+
+// The area centroid of a polygon (fan from the first point); the mean of
+// the points when the area is 0; a point and the midpoint for one and two
+// points; (0, 0) for none.
+cv::Point2f PolygonCentroid(QList<cv::Point2f> polygon);
+
+// The largest axis-aligned rectangle centred on `centre` that lies inside
+// the polygon and its mirror images through the centre (for a convex
+// polygon about its centre: the largest centred rectangle inside it).
+cv::Rect2f LargestCentredRect(QList<cv::Point2f> polygon, cv::Point2f centre);

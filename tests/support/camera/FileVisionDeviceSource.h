@@ -81,6 +81,13 @@ public:
     }
     // Frames every `ms` while a mode streams; 0: only on demand.
     void SetFrameInterval(int ms) { m_intervalMs = ms; }
+    // Every later frame shows this picture instead of the numbered one
+    // (a null picture brings the numbered ones back).
+    void SetPicture(const QImage& picture)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_picture = std::make_shared<const QImage>(picture);
+    }
 
     // One frame of the streaming mode, made on the worker's own thread.
     void PushFrame() { Post(new FrameRequest(FrameRequest::StreamingMode)); }
@@ -277,9 +284,16 @@ private:
         data->ref = buffer;
         // Captures no part of the worker: a frame may outlive it.
         std::shared_ptr<std::atomic<int>> conversions = m_conversions;
-        data->toImage = [size, number, conversions](VisionFrameData*)
+        std::shared_ptr<const QImage> fixed;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            fixed = m_picture;
+        }
+        data->toImage = [size, number, conversions, fixed](VisionFrameData*)
         {
             ++*conversions;
+            if (fixed && !fixed->isNull())
+                return *fixed;
             return FileVisionPicture(size, number);
         };
         ThreadHandOffRelease();
@@ -296,6 +310,7 @@ private:
     int m_unknownReturns = 0;
     std::atomic<bool> m_available{true};
     std::atomic<int> m_intervalMs{0};
+    std::shared_ptr<const QImage> m_picture;
     std::atomic<int> m_made{0};
     std::atomic<int> m_dropped{0};
     std::shared_ptr<std::atomic<int>> m_conversions = std::make_shared<std::atomic<int>>(0);

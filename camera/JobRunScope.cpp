@@ -1,0 +1,75 @@
+#include "camera/JobRunScope.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
+
+UIPrefsRecord* JobRunScope::CurrentOptions()
+{
+    Project* project = GetCurrentProject();
+    if (m_project == nullptr)
+        m_project = project;
+    // A document replaced meanwhile is not the one whose values were kept.
+    if (project == nullptr || project != m_project)
+        return nullptr;
+    return &project->uiPrefs;
+}
+
+void JobRunScope::SetMaterialHeight(float mm)
+{
+    if (CurrentOptions() == nullptr)
+        return;
+    const float old = m_project->materialHeight;
+    m_restore.push_back([this, old]() {
+        if (CurrentOptions() != nullptr)
+            m_project->materialHeight = old;
+    });
+    m_project->materialHeight = mm;
+}
+
+void JobRunScope::SetCutSelected(bool on)
+{
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    const bool old = hooks->SetCutSelectedGraphics(on);
+    m_restore.push_back([old]() {
+        if (MainWindowHooks* h = GetMainWindowHooks())
+            h->SetCutSelectedGraphics(old);
+    });
+}
+
+void JobRunScope::SetStartFromMode(int mode)
+{
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    const int old = hooks->GetStartFromMode();
+    m_restore.push_back([old]() {
+        if (MainWindowHooks* h = GetMainWindowHooks())
+            h->SetStartFromMode(old, false);
+    });
+    hooks->SetStartFromMode(mode, false);
+}
+
+void JobRunScope::SetSupportHeight(float mm)
+{
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    const float old = hooks->SupportHeight();
+    m_restore.push_back([old]() {
+        if (MainWindowHooks* h = GetMainWindowHooks())
+            h->SetSupportHeight(old);
+    });
+    hooks->SetSupportHeight(mm);
+}
+
+void JobRunScope::Restore()
+{
+    while (!m_restore.empty())
+    {
+        std::function<void()> undo = std::move(m_restore.back());
+        m_restore.pop_back();
+        undo();
+    }
+}

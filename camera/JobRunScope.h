@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <functional>
+#include <vector>
+
+class Project;
+
+// Settings a wizard changes for one run of the job road (frame, start, a
+// test pattern): each setter records the value it replaces, and every
+// recorded value comes back when the scope ends, whichever way the run
+// left. Restores run newest first. GUI thread.
+class JobRunScope
+{
+public:
+    JobRunScope() = default;
+    ~JobRunScope() { Restore(); }
+    JobRunScope(const JobRunScope&) = delete;
+    JobRunScope& operator=(const JobRunScope&) = delete;
+
+    // A preference; nothing without preferences.
+    template <typename T>
+    void SetPref(T AppPrefs::*field, T value)
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        if (prefs == nullptr)
+            return;
+        const T old = prefs->*field;
+        m_restore.push_back([field, old]() {
+            if (AppPrefs* p = GetAppPrefs())
+                p->*field = old;
+        });
+        prefs->*field = value;
+    }
+    // One of the current document's optimisation options; nothing without
+    // a document.
+    template <typename T>
+    void SetOption(T UIPrefsRecord::*field, T value)
+    {
+        UIPrefsRecord* options = CurrentOptions();
+        if (options == nullptr)
+            return;
+        const T old = options->*field;
+        m_restore.push_back([this, field, old]() {
+            if (UIPrefsRecord* o = CurrentOptions())
+                o->*field = old;
+        });
+        options->*field = value;
+    }
+    void SetMaterialHeight(float mm);
+    // Through the window; nothing without one.
+    void SetCutSelected(bool on);
+    void SetStartFromMode(int mode);
+    void SetSupportHeight(float mm);
+
+    // Puts every recorded value back now (the destructor then does nothing).
+    void Restore();
+
+private:
+    // The document the scope began with; null when it is no longer current.
+    UIPrefsRecord* CurrentOptions();
+
+    Project* m_project = nullptr;
+    std::vector<std::function<void()>> m_restore;
+};
