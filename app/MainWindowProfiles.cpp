@@ -73,7 +73,11 @@ void MainWindow::RebuildDeviceList(const QString& name)
     // Records whose type has no driver stay in the list (and the saved
     // file); they only get no entry in the box.
     if (prefs)
-        box->Rebuild(prefs->DeviceList, pendingDeviceImport, GetCurrentDevice(), prefs->CurrentDeviceIndex);
+    {
+        // The device chosen this run, else the stored default.
+        const int stored = prefs->CurrentDeviceIndex >= 0 ? prefs->CurrentDeviceIndex : prefs->DefaultDevice;
+        box->Rebuild(prefs->DeviceList, pendingDeviceImport, GetCurrentDevice(), stored);
+    }
     else
         box->Rebuild({}, nullptr, nullptr, -1);
     if (!name.isEmpty())

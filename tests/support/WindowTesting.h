@@ -21,21 +21,6 @@
 #include <cstdio>
 #include <functional>
 
-// --- device list ---
-// Preferences in `folder` with one device that opens no port ("No Machine"),
-// so that the program starts without the device set-up.
-inline bool WriteDevicePrefs(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile file(folder + QStringLiteral("/prefs.ini"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(R"({"DeviceList": [{"Name": "No Machine", "Type": "None", "DisplayName": "No Machine",
-                          "Width": 300, "Height": 200, "GUID": "NoMachine1"}], "DefaultDevice": 0})") > 0;
-}
-// --- end of device list ---
-
 // A home, configuration and runtime folder of the test's own, so that the
 // program finds no other instance and writes nothing outside.
 struct TestHome

@@ -2,6 +2,7 @@
 // list opens by itself; "Create Manually" runs the wizard; after OK the
 // window works with the new device.
 
+#include "support/AgreementFixture.h"
 #include "support/Python.h"
 #include "support/WindowTesting.h"
 
@@ -114,7 +115,7 @@ private slots:
         {
             QFile prefs(prefsDir + QStringLiteral("/prefs.ini"));
             QVERIFY(prefs.open(QIODevice::WriteOnly));
-            prefs.write(QJsonDocument(QJsonObject{{"LastAcceptedEULA", "accepted"}}).toJson());
+            prefs.write(QJsonDocument(QJsonObject{{"LastAcceptedEULA", AcceptedAgreement()}}).toJson());
         }
 
         QProcess program;

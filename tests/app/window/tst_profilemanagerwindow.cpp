@@ -60,7 +60,7 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
-        QVERIFY(WriteDevicePrefs(home.Settings()));
+        QVERIFY(WriteReadySettings(home.Settings()));
         QVERIFY(QDir().mkpath(home.Settings()));
         QFile list(home.Settings() + QStringLiteral("/profiles.json"));
         QVERIFY(list.open(QIODevice::WriteOnly));

@@ -153,7 +153,6 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
-        QVERIFY(WriteDevicePrefs(home.Settings()));
         std::unique_ptr<Run> first = Start(home, {QStringLiteral("-d"), QStringLiteral("-d")});
         QVERIFY(first);
         auto guard = qScopeGuard([&] { Kill(first.get()); });
@@ -248,7 +247,6 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
-        QVERIFY(WriteDevicePrefs(home.Settings()));
         QVERIFY(QDir().mkpath(home.Settings()));
         QFile prefs(home.Settings() + QStringLiteral("/startupprefs.ini"));
         QVERIFY(prefs.open(QIODevice::WriteOnly));
@@ -278,7 +276,6 @@ private slots:
     {
         TestHome home;
         QVERIFY(home.Prepare());
-        QVERIFY(WriteDevicePrefs(home.Settings()));
         QVERIFY(QDir().mkpath(home.Settings() + QStringLiteral("/themes")));
         QFile ini(home.Settings() + QStringLiteral("/themes/theme.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
