@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
@@ -461,11 +463,101 @@ void CutSettingEditShared<Form>::MoveSubLayer(int from, int to)
 template <class Form>
 void CutSettingEditShared<Form>::SizeOnShow()
 {
+    FitWidth(500);
     if (QLayout* layout = m_dialog->layout())
         layout->activate();
     const QSize hint = m_dialog->sizeHint();
-    m_dialog->resize(std::min(hint.width(), 500), hint.height());
+    const QSize minimum = m_dialog->minimumSizeHint();
+    m_dialog->resize(std::max(std::min(hint.width(), 500), minimum.width()), std::max(hint.height(), minimum.height()));
     ui->tabCuts->setMinimumHeight(ui->tabCuts->sizeHint().height());
+}
+
+template <class Form>
+int CutSettingEditShared<Form>::MinimumWidthWith(QWidget* page)
+{
+    QStackedWidget* stack = ui->swTypePane;
+    const QSizePolicy kept = page->sizePolicy();
+    if (page != stack->currentWidget())
+        page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    page->updateGeometry();
+    m_dialog->layout()->invalidate();
+    m_dialog->layout()->activate();
+    const int width = m_dialog->minimumSizeHint().width();
+    page->setSizePolicy(kept);
+    page->updateGeometry();
+    m_dialog->layout()->invalidate();
+    return width;
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::FitWidth(int limit)
+{
+    QLayout* top = m_dialog->layout();
+    if (!top)
+        return;
+    top->activate();
+    // The buttons' row: the three default buttons in a row of their own
+    // (the reset button still takes their spare room), the OK / Cancel box
+    // under them.
+    if (!m_buttonsStacked && m_dialog->minimumSizeHint().width() > limit)
+    {
+        QBoxLayout* bar = ui->horizontalLayout_4;
+        auto* defaults = new QHBoxLayout;
+        defaults->setObjectName(QStringLiteral("layoutDefaultButtons"));
+        QWidget* buttons[] = {ui->pbResetToDefault, ui->pbMakeDefault, ui->pbMakeDefaultForAll};
+        for (QWidget* button : buttons)
+        {
+            bar->removeWidget(button);
+            defaults->addWidget(button);
+        }
+        defaults->setStretch(0, 1);
+        bar->insertLayout(0, defaults);
+        bar->setDirection(QBoxLayout::TopToBottom);
+        for (int i = 0; i < bar->count(); ++i)
+            bar->setStretch(i, 0);
+        m_buttonsStacked = true;
+        top->invalidate();
+        top->activate();
+    }
+    // The image page is the widest: checked as if shown, so that a vector
+    // layer switched to an image later fits as well.
+    if (!m_imageColumnMoved && MinimumWidthWith(ui->pgScanImg) > limit)
+    {
+        QGridLayout* grid = nullptr;
+        if constexpr (kGalvo)
+            grid = ui->scanImgLayout;
+        else
+            grid = ui->gridLayout_4;
+        MoveColumnBelow(grid, 0);
+        m_imageColumnMoved = true;
+    }
+    top->invalidate();
+    top->activate();
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::MoveColumnBelow(QGridLayout* grid, int column)
+{
+    struct Moved
+    {
+        QLayoutItem* item;
+        int row;
+    };
+    QList<Moved> moved;
+    for (int i = grid->count() - 1; i >= 0; --i)
+    {
+        int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+        grid->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
+        if (col == column && colSpan == 1)
+            moved.append({grid->takeAt(i), row});
+    }
+    std::stable_sort(moved.begin(), moved.end(), [](const Moved& a, const Moved& b) { return a.row < b.row; });
+    int next = grid->rowCount();
+    const int span = grid->columnCount() - column - 1;
+    for (const Moved& m : moved)
+        grid->addItem(m.item, next++, column + 1, 1, span);
+    grid->setColumnStretch(column, 0);
+    grid->setColumnMinimumWidth(column, 0);
 }
 
 template <class Form>

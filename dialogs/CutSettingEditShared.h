@@ -24,6 +24,7 @@ class Protocol;
 class QDialog;
 class QDoubleSpinBox;
 class QSpinBox;
+class QGridLayout;
 class QStackedWidget;
 class QKeyEvent;
 class Shape;
@@ -100,6 +101,15 @@ protected:
     void RebuildSubLayerTabs(int select);
     void RetitleTabs();
     void SizeOnShow();
+    // Narrows the dialog to `limit` pixels where its rows allow: the bottom
+    // buttons go under each other in two rows, and the first column of the
+    // image page's grid moves below the others.
+    void FitWidth(int limit);
+    // The dialog's minimum width with `page` of the type pane as the page shown.
+    int MinimumWidthWith(QWidget* page);
+    // Moves every one-column item of `column` to new rows below the grid,
+    // spanning the columns right of it, in their order from top to bottom.
+    static void MoveColumnBelow(QGridLayout* grid, int column);
     // Only the page shown asks for room: the others would keep the dialog
     // as wide and as tall as the largest page.
     static void FitStackToPage(QStackedWidget* stack);
@@ -190,6 +200,8 @@ protected:
     QList<CutSetting*> m_sources;
     int m_currentIndex = 0;
     bool m_refreshing = false;
+    bool m_buttonsStacked = false;
+    bool m_imageColumnMoved = false;
     CutSetting m_editing;
     Protocol* m_driver = nullptr;
     QPixmap m_ditherPixmap;
