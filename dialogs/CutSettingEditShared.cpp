@@ -479,14 +479,24 @@ int CutSettingEditShared<Form>::MinimumWidthWith(QWidget* page)
     const QSizePolicy kept = page->sizePolicy();
     if (page != stack->currentWidget())
         page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    page->updateGeometry();
-    m_dialog->layout()->invalidate();
-    m_dialog->layout()->activate();
+    Relayout();
     const int width = m_dialog->minimumSizeHint().width();
     page->setSizePolicy(kept);
-    page->updateGeometry();
-    m_dialog->layout()->invalidate();
+    Relayout();
     return width;
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::Relayout()
+{
+    // Layouts and layout items keep their measures until the next layout
+    // request; measuring now needs them all dropped.
+    for (QWidget* widget : m_dialog->findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : m_dialog->findChildren<QLayout*>())
+        layout->invalidate();
+    m_dialog->layout()->invalidate();
+    m_dialog->layout()->activate();
 }
 
 template <class Form>
@@ -516,48 +526,63 @@ void CutSettingEditShared<Form>::FitWidth(int limit)
         for (int i = 0; i < bar->count(); ++i)
             bar->setStretch(i, 0);
         m_buttonsStacked = true;
-        top->invalidate();
-        top->activate();
+        Relayout();
     }
-    // The image page is the widest: checked as if shown, so that a vector
-    // layer switched to an image later fits as well.
-    if (!m_imageColumnMoved && MinimumWidthWith(ui->pgScanImg) > limit)
+    // The fill and image pages: each checked as if shown, so that a layer
+    // of another kind chosen later from the palette fits as well.
+    struct Page
     {
-        QGridLayout* grid = nullptr;
-        if constexpr (kGalvo)
-            grid = ui->scanImgLayout;
-        else
-            grid = ui->gridLayout_4;
-        MoveColumnBelow(grid, 0);
-        m_imageColumnMoved = true;
+        QWidget* page;
+        QGridLayout* grid;
+        int columns; // the grid's left block that moves
+    };
+    Page pages[] = {{ui->pgScanSettings, ui->gridLayout_7, 1}, {ui->pgScanImg, nullptr, 1}};
+    if constexpr (kGalvo)
+    {
+        pages[0].columns = 3;
+        pages[1].grid = ui->scanImgLayout;
     }
-    top->invalidate();
-    top->activate();
+    else
+    {
+        pages[1].grid = ui->gridLayout_4;
+    }
+    for (std::size_t i = 0; i < std::size(pages); ++i)
+    {
+        if ((m_columnsMoved & (1u << i)) || MinimumWidthWith(pages[i].page) <= limit)
+            continue;
+        MoveColumnsBelow(pages[i].grid, pages[i].columns);
+        m_columnsMoved |= 1u << i;
+    }
+    Relayout();
 }
 
 template <class Form>
-void CutSettingEditShared<Form>::MoveColumnBelow(QGridLayout* grid, int column)
+void CutSettingEditShared<Form>::MoveColumnsBelow(QGridLayout* grid, int columns)
 {
     struct Moved
     {
         QLayoutItem* item;
-        int row;
+        int row, column, rowSpan, columnSpan;
     };
     QList<Moved> moved;
+    int first = INT_MAX;
     for (int i = grid->count() - 1; i >= 0; --i)
     {
-        int row = 0, col = 0, rowSpan = 0, colSpan = 0;
-        grid->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
-        if (col == column && colSpan == 1)
-            moved.append({grid->takeAt(i), row});
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (column + columnSpan > columns)
+            continue;
+        moved.append({grid->takeAt(i), row, column, rowSpan, columnSpan});
+        first = std::min(first, row);
     }
-    std::stable_sort(moved.begin(), moved.end(), [](const Moved& a, const Moved& b) { return a.row < b.row; });
-    int next = grid->rowCount();
-    const int span = grid->columnCount() - column - 1;
+    const int below = grid->rowCount();
     for (const Moved& m : moved)
-        grid->addItem(m.item, next++, column + 1, 1, span);
-    grid->setColumnStretch(column, 0);
-    grid->setColumnMinimumWidth(column, 0);
+        grid->addItem(m.item, below + m.row - first, m.column + columns, m.rowSpan, m.columnSpan);
+    for (int column = 0; column < columns; ++column)
+    {
+        grid->setColumnStretch(column, 0);
+        grid->setColumnMinimumWidth(column, 0);
+    }
 }
 
 template <class Form>

@@ -275,3 +275,4 @@ inline QString FirstClippedControl(QWidget* dialog)
     }
     return {};
 }
+
