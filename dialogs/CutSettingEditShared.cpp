@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
@@ -461,11 +463,126 @@ void CutSettingEditShared<Form>::MoveSubLayer(int from, int to)
 template <class Form>
 void CutSettingEditShared<Form>::SizeOnShow()
 {
+    FitWidth(500);
     if (QLayout* layout = m_dialog->layout())
         layout->activate();
     const QSize hint = m_dialog->sizeHint();
-    m_dialog->resize(std::min(hint.width(), 500), hint.height());
+    const QSize minimum = m_dialog->minimumSizeHint();
+    m_dialog->resize(std::max(std::min(hint.width(), 500), minimum.width()), std::max(hint.height(), minimum.height()));
     ui->tabCuts->setMinimumHeight(ui->tabCuts->sizeHint().height());
+}
+
+template <class Form>
+int CutSettingEditShared<Form>::MinimumWidthWith(QWidget* page)
+{
+    QStackedWidget* stack = ui->swTypePane;
+    const QSizePolicy kept = page->sizePolicy();
+    if (page != stack->currentWidget())
+        page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    Relayout();
+    const int width = m_dialog->minimumSizeHint().width();
+    page->setSizePolicy(kept);
+    Relayout();
+    return width;
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::Relayout()
+{
+    // Layouts and layout items keep their measures until the next layout
+    // request; measuring now needs them all dropped.
+    for (QWidget* widget : m_dialog->findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : m_dialog->findChildren<QLayout*>())
+        layout->invalidate();
+    m_dialog->layout()->invalidate();
+    m_dialog->layout()->activate();
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::FitWidth(int limit)
+{
+    QLayout* top = m_dialog->layout();
+    if (!top)
+        return;
+    top->activate();
+    // The buttons' row: the three default buttons in a row of their own
+    // (the reset button still takes their spare room), the OK / Cancel box
+    // under them.
+    if (!m_buttonsStacked && m_dialog->minimumSizeHint().width() > limit)
+    {
+        QBoxLayout* bar = ui->horizontalLayout_4;
+        auto* defaults = new QHBoxLayout;
+        defaults->setObjectName(QStringLiteral("layoutDefaultButtons"));
+        QWidget* buttons[] = {ui->pbResetToDefault, ui->pbMakeDefault, ui->pbMakeDefaultForAll};
+        for (QWidget* button : buttons)
+        {
+            bar->removeWidget(button);
+            defaults->addWidget(button);
+        }
+        defaults->setStretch(0, 1);
+        bar->insertLayout(0, defaults);
+        bar->setDirection(QBoxLayout::TopToBottom);
+        for (int i = 0; i < bar->count(); ++i)
+            bar->setStretch(i, 0);
+        m_buttonsStacked = true;
+        Relayout();
+    }
+    // The fill and image pages: each checked as if shown, so that a layer
+    // of another kind chosen later from the palette fits as well.
+    struct Page
+    {
+        QWidget* page;
+        QGridLayout* grid;
+        int columns; // the grid's left block that moves
+    };
+    Page pages[] = {{ui->pgScanSettings, ui->gridLayout_7, 1}, {ui->pgScanImg, nullptr, 1}};
+    if constexpr (kGalvo)
+    {
+        pages[0].columns = 3;
+        pages[1].grid = ui->scanImgLayout;
+    }
+    else
+    {
+        pages[1].grid = ui->gridLayout_4;
+    }
+    for (std::size_t i = 0; i < std::size(pages); ++i)
+    {
+        if ((m_columnsMoved & (1u << i)) || MinimumWidthWith(pages[i].page) <= limit)
+            continue;
+        MoveColumnsBelow(pages[i].grid, pages[i].columns);
+        m_columnsMoved |= 1u << i;
+    }
+    Relayout();
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::MoveColumnsBelow(QGridLayout* grid, int columns)
+{
+    struct Moved
+    {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Moved> moved;
+    int first = INT_MAX;
+    for (int i = grid->count() - 1; i >= 0; --i)
+    {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (column + columnSpan > columns)
+            continue;
+        moved.append({grid->takeAt(i), row, column, rowSpan, columnSpan});
+        first = std::min(first, row);
+    }
+    const int below = grid->rowCount();
+    for (const Moved& m : moved)
+        grid->addItem(m.item, below + m.row - first, m.column + columns, m.rowSpan, m.columnSpan);
+    for (int column = 0; column < columns; ++column)
+    {
+        grid->setColumnStretch(column, 0);
+        grid->setColumnMinimumWidth(column, 0);
+    }
 }
 
 template <class Form>

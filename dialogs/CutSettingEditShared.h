@@ -24,6 +24,7 @@ class Protocol;
 class QDialog;
 class QDoubleSpinBox;
 class QSpinBox;
+class QGridLayout;
 class QStackedWidget;
 class QKeyEvent;
 class Shape;
@@ -100,6 +101,18 @@ protected:
     void RebuildSubLayerTabs(int select);
     void RetitleTabs();
     void SizeOnShow();
+    // Narrows the dialog to `limit` pixels where its rows allow: the bottom
+    // buttons go under each other in two rows, and the first column of the
+    // fill and image pages' grids moves below the others (the galvo fill
+    // page's left block of three).
+    void FitWidth(int limit);
+    // The dialog's minimum width with `page` of the type pane as the page shown.
+    int MinimumWidthWith(QWidget* page);
+    void Relayout();
+    // Moves the items that lie in the first `columns` columns to new rows
+    // below the grid, shifted right by `columns`, keeping their places
+    // among each other.
+    static void MoveColumnsBelow(QGridLayout* grid, int columns);
     // Only the page shown asks for room: the others would keep the dialog
     // as wide and as tall as the largest page.
     static void FitStackToPage(QStackedWidget* stack);
@@ -190,6 +203,8 @@ protected:
     QList<CutSetting*> m_sources;
     int m_currentIndex = 0;
     bool m_refreshing = false;
+    bool m_buttonsStacked = false;
+    unsigned m_columnsMoved = 0; // one bit per page whose grid's first column moved
     CutSetting m_editing;
     Protocol* m_driver = nullptr;
     QPixmap m_ditherPixmap;

@@ -301,32 +301,54 @@ private slots:
         QCOMPARE(list->item(1)->icon().pixmap(60, 40).toImage(), LayerSwatchIcon(7, false).pixmap(60, 40).toImage());
     }
 
-    // The first show takes the width the dialog asks for, at most 500
-    // pixels unless its layout needs more; the pages not shown ask for none.
+    // The first show is at most 500 pixels wide for every layer kind, with
+    // one layer or several (the palette takes room), and no control is cut
+    // off; an image layer chosen later from the palette keeps the width.
     void firstShowWidth_data()
     {
         QTest::addColumn<int>("type");
-        QTest::newRow("line") << int(CutType_Line);
-        QTest::newRow("fill") << int(CutType_Fill);
-        QTest::newRow("image") << int(CutType_Image);
+        QTest::addColumn<int>("layers");
+        QTest::newRow("line") << int(CutType_Line) << 1;
+        QTest::newRow("fill") << int(CutType_Fill) << 1;
+        QTest::newRow("offset fill") << int(CutType_OffsetFill) << 1;
+        QTest::newRow("image") << int(CutType_Image) << 1;
+        QTest::newRow("line, palette") << int(CutType_Line) << 3;
+        QTest::newRow("image, palette") << int(CutType_Image) << 3;
     }
     void firstShowWidth()
     {
         QFETCH(int, type);
+        QFETCH(int, layers);
         LayerDialogScope scope;
-        auto layer = MakeLayer(4, CutType(type));
-        auto dialog = Open({layer.get()}, 0, nullptr);
-        const QSize hint = dialog->sizeHint();
+        std::vector<std::unique_ptr<CutSetting>> owned;
+        QList<CutSetting*> list;
+        for (int i = 0; i < layers; ++i)
+        {
+            const bool last = i == layers - 1 && i > 0;
+            owned.push_back(MakeLayer(4 + i, last ? CutType_Image : CutType(type)));
+            list.append(owned.back().get());
+        }
+        auto dialog = Open(list, 0, nullptr);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        const int minimum = dialog->minimumSizeHint().width();
-        QCOMPARE(dialog->width(), std::max(std::min(hint.width(), 500), minimum));
-        if (type != CutType_Image)
+        QVERIFY2(dialog->width() <= 500, qPrintable(QString::number(dialog->width())));
+        QVERIFY(dialog->width() >= dialog->minimumSizeHint().width());
+        QVERIFY(dialog->height() >= dialog->minimumSizeHint().height());
+        // The button row is whole: OK and Cancel inside the dialog.
+        auto* box = Child<QDialogButtonBox>(dialog.get(), "buttonBox");
+        for (QAbstractButton* button : box->buttons())
+            QVERIFY(dialog->rect().contains(QRect(button->mapTo(dialog.get(), QPoint(0, 0)), button->size())));
+        QCOMPARE(FirstClippedControl(dialog.get()), QString());
+        if (layers > 1)
         {
-            // The image page is the widest; a vector layer's dialog makes no
-            // room for it.
-            auto* imagePage = Child<QWidget>(dialog.get(), "pgScanImg");
-            QVERIFY(minimum < imagePage->minimumSizeHint().width() + 44);
+            // The last listed layer is an image: choosing it later keeps
+            // every control whole in the width of the first show.
+            const int width = dialog->width();
+            Child<QListWidget>(dialog.get(), "lwPalette")->setCurrentRow(layers - 1);
+            QCOMPARE(Child<QStackedWidget>(dialog.get(), "swTypePane")->currentWidget()->objectName(),
+                     QStringLiteral("pgScanImg"));
+            QTRY_COMPARE(FirstClippedControl(dialog.get()), QString());
+            QVERIFY(dialog->width() <= std::max(width, 500));
         }
     }
 

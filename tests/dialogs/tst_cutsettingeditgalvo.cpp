@@ -58,6 +58,31 @@ class TestCutSettingEditGalvo : public QObject
     QTemporaryDir m_settings;
 
 private slots:
+    // The first show is at most 500 pixels wide for every layer kind and
+    // no control is cut off.
+    void firstShowWidth_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("line") << int(CutType_Line);
+        QTest::newRow("fill") << int(CutType_Fill);
+        QTest::newRow("offset fill") << int(CutType_OffsetFill);
+        QTest::newRow("image") << int(CutType_Image);
+    }
+    void firstShowWidth()
+    {
+        QFETCH(int, type);
+        LayerDialogScope scope;
+        FakeLayerDriver driver(FakeLayerDriver::Galvo);
+        auto layer = MakeLayer(3, CutType(type));
+        auto dialog = Open(*layer, &driver);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY2(dialog->width() <= 500, qPrintable(QString::number(dialog->width())));
+        QVERIFY(dialog->width() >= dialog->minimumSizeHint().width());
+        QVERIFY(dialog->height() >= dialog->minimumSizeHint().height());
+        QCOMPARE(FirstClippedControl(dialog.get()), QString());
+    }
+
     void initTestCase()
     {
         RegisterBuiltInResources();

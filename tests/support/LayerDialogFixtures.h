@@ -242,3 +242,37 @@ inline void PressOk(QWidget* dialog)
 {
     Child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
 }
+
+// The first visible control of `dialog` that is cut off: one that reaches
+// past the dialog's edge or its parent's, or a text control narrower or
+// lower than its text needs. Controls inside a spin box, combo box or tab
+// bar are those widgets' own parts. Empty when every control is whole.
+inline QString FirstClippedControl(QWidget* dialog)
+{
+    const QRect inside = dialog->rect();
+    const auto widgets = dialog->findChildren<QWidget*>();
+    for (QWidget* w : widgets)
+    {
+        if (!w->isVisibleTo(dialog) || w->isWindow())
+            continue;
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        const QRect box(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        if (!inside.contains(box))
+            return QStringLiteral("%1 at %2,%3 %4x%5 outside the dialog %6x%7")
+                .arg(name).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                .arg(inside.width()).arg(inside.height());
+        if (QWidget* parent = w->parentWidget(); parent && parent != dialog && !parent->rect().contains(w->geometry()))
+            return QStringLiteral("%1 reaches past its parent %2").arg(name, parent->objectName());
+        const bool texty = w->inherits("QAbstractButton") || w->inherits("QLabel") || w->inherits("QAbstractSpinBox") ||
+                           w->inherits("QComboBox");
+        const QSize need = w->minimumSizeHint();
+        if (texty && (w->width() < need.width() || w->height() < need.height()) &&
+            w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+            return QStringLiteral("%1 is %2x%3, its text needs %4x%5")
+                .arg(name).arg(w->width()).arg(w->height()).arg(need.width()).arg(need.height());
+    }
+    return {};
+}
+

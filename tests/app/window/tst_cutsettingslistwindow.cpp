@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QMainWindow>
@@ -123,6 +124,12 @@ int ShowList(int argc, char** argv)
                          const QPoint inDialog = swatch->mapTo(modal, swatch->rect().center());
                          const QColor colour = rows.first()->layer->color;
                          Report(QStringLiteral("SWATCH %1 %2 %3").arg(inDialog.x()).arg(inDialog.y()).arg(colour.name()));
+                         const QString clipped = FirstClippedControl(modal);
+                         Report(QStringLiteral("CLIPPED %1").arg(clipped.isEmpty() ? QStringLiteral("none") : clipped));
+                         auto* box = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                         QAbstractButton* ok = box->button(QDialogButtonBox::Ok);
+                         const QRect okRect(ok->mapTo(modal, QPoint(0, 0)), ok->size());
+                         Report(QStringLiteral("OK %1 %2 %3 %4").arg(okRect.x()).arg(okRect.y()).arg(okRect.width()).arg(okRect.height()));
                      });
     probe.start(50);
 
@@ -254,6 +261,20 @@ private slots:
                      kTimeoutMs),
                  qPrintable(Line(QStringLiteral("SWATCH "))));
         QCOMPARE(shot.size(), QSize(width, height));
+        // At most 500 pixels wide, nothing cut off, and the OK button drawn
+        // inside the window: its text gives its area more than one colour.
+        QVERIFY2(width <= 500, qPrintable(QString::number(width)));
+        QVERIFY(WaitForLine(QStringLiteral("OK ")));
+        QCOMPARE(Line(QStringLiteral("CLIPPED ")), QStringLiteral("CLIPPED none"));
+        const QStringList ok = Line(QStringLiteral("OK ")).split(QLatin1Char(' '));
+        QCOMPARE(ok.size(), 5);
+        const QRect okRect(ok[1].toInt(), ok[2].toInt(), ok[3].toInt(), ok[4].toInt());
+        QVERIFY2(shot.rect().contains(okRect), qPrintable(Line(QStringLiteral("OK "))));
+        QSet<QRgb> okColours;
+        for (int y = okRect.top(); y <= okRect.bottom(); ++y)
+            for (int x = okRect.left(); x <= okRect.right(); ++x)
+                okColours.insert(shot.pixel(x, y));
+        QVERIFY(okColours.size() > 2);
 
         // Into the speed box: its text selected, 42 typed, Return accepts.
         QVERIFY(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id}));
