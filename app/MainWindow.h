@@ -1176,3 +1176,8 @@ protected:
 
 // The window, while one exists.
 MainWindow* GetMainWindow();
+
+// -- controller tools: the device settings dialogs reach the orientation
+// chooser, the custom G-code page and the scale calibration through these
+// runners, set before each opening. --
+void RegisterDeviceSettingsRunners(const DeviceRecord* device);

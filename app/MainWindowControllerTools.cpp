@@ -4,7 +4,13 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "app/BackupBrowser.h"
+#include "dialogs/CalibrateSingleAxisDialog.h"
+#include "dialogs/CustomGCodeConfig.h"
+#include "dialogs/DeviceSettingsDialog.h"
+#include "dialogs/DeviceSettingsDialog_Galvo.h"
 #include "dialogs/MachineSettings.h"
+#include "dialogs/PortraitToLandscapeChooser.h"
+#include "CoreGui/settings/DeviceRecord.h"
 
 // --- controller tools and preferences ---
 
@@ -20,5 +26,53 @@ void RegisterMachineBackupChooser()
             if (browser.exec() != QDialog::Accepted)
                 return QString();
             return browser.SelectedPath();
+        });
+}
+
+// The device settings dialogs open the controller tools through runners:
+// the orientation chooser (drawn as the device is mirrored), the embedded
+// custom G-code page and the galvo scale calibration.
+void RegisterDeviceSettingsRunners(const DeviceRecord* device)
+{
+    const bool mirrorX = device && device->mirrorX;
+    const bool mirrorY = device && device->mirrorY;
+    DeviceSettingsRunners::SetOrientationChooser(
+        [mirrorX, mirrorY](QWidget* parent, int& turn)
+        {
+            PortraitToLandscapeChooser chooser(parent);
+            chooser.mirrorX = mirrorX;
+            chooser.mirrorY = mirrorY;
+            if (chooser.exec() != QDialog::Accepted)
+                return false;
+            turn = chooser.rotation;
+            return true;
+        });
+    DeviceSettingsRunners::SetCustomGCodePage(
+        [](QWidget* parent, DeviceRecord* record, Protocol* driver) -> QWidget*
+        {
+            auto* page = new CustomGCodeConfig(parent);
+            page->setWindowFlags(Qt::Widget);
+            page->Init(record, driver);
+            return page;
+        },
+        [](QWidget* page, DeviceRecord*, Protocol*)
+        {
+            if (auto* config = qobject_cast<CustomGCodeConfig*>(page))
+                config->SaveToDevice();
+        });
+    GalvoSettingsRunners::SetScaleCalibrator(
+        [](QWidget* parent, const QString& title, double currentPercent, double& resultPercent)
+        {
+            CalibrateSingleAxisDialog dialog(parent);
+            dialog.SetTitle(title);
+            dialog.SetCurrentValue(currentPercent);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            // A measured size of 0 gives 0: no change.
+            const double adjusted = dialog.AdjustedValue();
+            if (!(adjusted > 0.0))
+                return false;
+            resultPercent = adjusted;
+            return true;
         });
 }

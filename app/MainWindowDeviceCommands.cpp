@@ -178,6 +178,7 @@ void MainWindow::on_actionDevice_Settings_triggered()
                            tr("You cannot change device settings without a device selected"));
         return;
     }
+    RegisterDeviceSettingsRunners(device);
     AppPrefs* prefs = GetAppPrefs();
     Workspace& workspace = GetAppGlobals().workspace;
     if (driver->IsGalvo())

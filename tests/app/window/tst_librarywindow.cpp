@@ -6,6 +6,7 @@
 // reply lines appear in the console. A double click on an unlocked entry
 // of the library tree opens the layer settings dialog.
 
+#include "support/AgreementFixture.h"
 #include "support/FakeController.h"
 #include "support/PtyPair.h"
 #include "support/WindowTesting.h"
@@ -46,7 +47,7 @@ bool WritePrefs(const QString& folder, const QString& portName, const QString& l
     QJsonObject prefs;
     prefs.insert(QStringLiteral("DeviceList"), QJsonArray{grbl});
     prefs.insert(QStringLiteral("DefaultDevice"), 0);
-    prefs.insert(QStringLiteral("LastAcceptedEULA"), QStringLiteral("accepted"));
+    prefs.insert(QStringLiteral("LastAcceptedEULA"), AcceptedAgreement());
     prefs.insert(QStringLiteral("MaterialLibraries"), QJsonArray{library});
     QFile file(folder + QStringLiteral("/prefs.ini"));
     if (!file.open(QIODevice::WriteOnly))
