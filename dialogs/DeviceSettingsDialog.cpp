@@ -14,6 +14,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/ChecklistEditDialog.h"
 #include "dialogs/DialogRunner.h"
+#include "dialogs/MachineLimitsForm.h"
 #include "dialogs/ReverseIntervalItemEntry.h"
 #include "dialogs/ScanOffsetFile.h"
 #include "widgets/DeviceAddress.h"
@@ -926,28 +927,10 @@ void DeviceSettingsDialog::on_pbReadSimParams_clicked()
     if (!driver)
         return;
     MachineLimits limits;
-    if (!driver->GetMachineLimits(limits))
-        return;
-    const float values[] = {limits.MaxSpeedX,  limits.MaxSpeedY,       limits.MaxAccelX,   limits.MaxAccelY,
-                            limits.ScanAccelX, limits.ScanAccelY,      limits.RapidSpeed,  limits.CornerTolerance,
-                            limits.MinCornerSpeed, limits.SpeedFactor, limits.GlobalFactor};
     // A record with a value that is not a number counts as a failed read.
-    for (float v : values)
-    {
-        if (!std::isfinite(v))
-            return;
-    }
-    ui->sbMaxSpeedX->setValue(double(limits.MaxSpeedX));
-    ui->sbMaxSpeedY->setValue(double(limits.MaxSpeedY));
-    ui->sbAccelX->setValue(double(limits.MaxAccelX));
-    ui->sbAccelY->setValue(double(limits.MaxAccelY));
-    ui->sbScanAccelX->setValue(double(limits.ScanAccelX));
-    ui->sbScanAccelY->setValue(double(limits.ScanAccelY));
-    ui->sbRapidSpeed->setValue(double(limits.RapidSpeed));
-    ui->sbCornerTolerance->setValue(double(limits.CornerTolerance));
-    ui->sbCornerSpeed->setValue(double(limits.MinCornerSpeed));
-    ui->sbCutSpeedScale->setValue(double(limits.SpeedFactor) * 100.0);
-    ui->sbGlobalSpeedScale->setValue(double(limits.GlobalFactor) * 100.0);
+    if (!driver->GetMachineLimits(limits) || !limits.AllFinite())
+        return;
+    ShowMachineLimits(*ui, limits);
 }
 
 // ---- scanning offsets

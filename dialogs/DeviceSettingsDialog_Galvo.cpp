@@ -13,6 +13,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/ChecklistEditDialog.h"
 #include "dialogs/DialogRunner.h"
+#include "dialogs/MachineLimitsForm.h"
 #include "widgets/FileDialog.h"
 
 #include <QFileInfo>
@@ -693,27 +694,10 @@ void DeviceSettingsDialog_Galvo::on_pbReadSimParams_clicked()
     if (!driver)
         return;
     MachineLimits limits;
-    if (!driver->GetMachineLimits(limits))
+    // A record with a value that is not a number counts as a failed read.
+    if (!driver->GetMachineLimits(limits) || !limits.AllFinite())
         return;
-    const float values[] = {limits.MaxSpeedX,      limits.MaxSpeedY,   limits.MaxAccelX,  limits.MaxAccelY,
-                            limits.ScanAccelX,     limits.ScanAccelY,  limits.RapidSpeed, limits.CornerTolerance,
-                            limits.MinCornerSpeed, limits.SpeedFactor, limits.GlobalFactor};
-    for (float v : values)
-    {
-        if (!std::isfinite(v))
-            return;
-    }
-    ui->sbMaxSpeedX->setValue(double(limits.MaxSpeedX));
-    ui->sbMaxSpeedY->setValue(double(limits.MaxSpeedY));
-    ui->sbAccelX->setValue(double(limits.MaxAccelX));
-    ui->sbAccelY->setValue(double(limits.MaxAccelY));
-    ui->sbScanAccelX->setValue(double(limits.ScanAccelX));
-    ui->sbScanAccelY->setValue(double(limits.ScanAccelY));
-    ui->sbRapidSpeed->setValue(double(limits.RapidSpeed));
-    ui->sbCornerTolerance->setValue(double(limits.CornerTolerance));
-    ui->sbCornerSpeed->setValue(double(limits.MinCornerSpeed));
-    ui->sbCutSpeedScale->setValue(double(limits.SpeedFactor) * 100.0);
-    ui->sbGlobalSpeedScale->setValue(double(limits.GlobalFactor) * 100.0);
+    ShowMachineLimits(*ui, limits);
 }
 
 void DeviceSettingsDialog_Galvo::DrawLamps(quint32 bits, quint32 changed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/BoardInputEdges.h"
+
 #include "CoreGui/settings/GalvoAxisSettings.h"
 
 #include <QDialog>
@@ -111,6 +113,5 @@ private:
 
     std::unique_ptr<RepeatMarking_GalvoForm> form;
     bool stepping = false;
-    bool lastStartInput = false;
-    bool lastFrameInput = false;
+    BoardInputEdges boardInputs;
 };

@@ -360,28 +360,24 @@ void RotaryRunner_Galvo::PollBoardInputs()
 {
     if (!protocol)
         return;
-    // One input per tick, stop first; the slot runs after this event.
-    // Start and frame count on their rising edge, so a held input acts once.
-    if (protocol->TakeExternalStop())
+    // The slot runs after this event.
+    switch (boardInputs.Take(*protocol))
     {
+    case BoardInputEdges::Input::Stop:
         if (form->pbStop->isEnabled())
             QTimer::singleShot(0, this, &RotaryRunner_Galvo::on_pbStop_clicked);
-        return;
-    }
-    const bool frame = protocol->TakeExternalFrame();
-    const bool frameRising = frame && !lastFrameInput;
-    lastFrameInput = frame;
-    if (frame)
-    {
-        if (frameRising && form->pbFrame->isEnabled())
+        break;
+    case BoardInputEdges::Input::Frame:
+        if (form->pbFrame->isEnabled())
             QTimer::singleShot(0, this, &RotaryRunner_Galvo::on_pbFrame_clicked);
-        return;
+        break;
+    case BoardInputEdges::Input::Start:
+        if (form->pbStart->isEnabled())
+            QTimer::singleShot(0, this, &RotaryRunner_Galvo::on_pbStart_clicked);
+        break;
+    case BoardInputEdges::Input::None:
+        break;
     }
-    const bool start = protocol->TakeExternalStart();
-    const bool startRising = start && !lastStartInput;
-    lastStartInput = start;
-    if (startRising && form->pbStart->isEnabled())
-        QTimer::singleShot(0, this, &RotaryRunner_Galvo::on_pbStart_clicked);
 }
 
 double RotaryRunner_Galvo::HalfWorkAlongAxis() const

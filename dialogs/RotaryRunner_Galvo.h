@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/BoardInputEdges.h"
+
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
@@ -181,8 +183,7 @@ private:
     std::unique_ptr<RotaryRunner_GalvoForm> form;
     bool endPending = false;
     bool previousSuppress = false;
-    bool lastFrameInput = false;
-    bool lastStartInput = false;
+    BoardInputEdges boardInputs;
     std::unique_ptr<CutBuilder> sentBuilder;
     QList<Shape*> sentShapes;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Motion limits behind the job-time simulation. Speeds in mm/s,
 // accelerations in mm/s^2; each field saves under "Sim_" + its name. The
 // constructor gives the gantry defaults.
@@ -21,6 +23,19 @@ struct MachineLimits
     float FastWhiteScanSpeed = 400.0f;
     float SpeedFactor = 1.0f;
     float GlobalFactor = 1.0f;
+
+    // A record read from a controller counts only when every value the
+    // device settings show is a number.
+    bool AllFinite() const
+    {
+        for (float v : {MaxSpeedX, MaxSpeedY, MaxAccelX, MaxAccelY, ScanAccelX, ScanAccelY, RapidSpeed,
+                        CornerTolerance, MinCornerSpeed, SpeedFactor, GlobalFactor})
+        {
+            if (!std::isfinite(v))
+                return false;
+        }
+        return true;
+    }
 
     // Overwrites the fields that have a galvo default; the others keep what
     // they hold.
