@@ -94,7 +94,7 @@ QList<Shape*> TopLevelShapes(const Project& document)
 
 bool LooksLikeSvgText(const QString& text)
 {
-    // The namespace attribute exactly as the SVG specification writes it.
+    // The namespace attribute exactly as SVG files write it.
     return text.size() > 10 && text.startsWith(QLatin1Char('<')) && text.contains(QLatin1String("<svg ")) &&
            text.contains(QLatin1String("xmlns=\"http://www.w3.org/2000/svg\""));
 }

@@ -233,7 +233,7 @@ void BarCodeWidget::BuildForm()
     cbInputMode->setObjectName(QStringLiteral("cbInputMode"));
     cbInputMode->addItems({tr("Data"), tr("Unicode"), tr("GS1")});
     cbInputMode->setToolTip(tr("Data: the content is taken as raw bytes. Unicode: full UTF-8 support. "
-                               "GS1: the content follows the GS1 data specification."));
+                               "GS1: the content follows the GS1 data syntax."));
     gridVarText->addWidget(lblTextEval, 0, 0);
     gridVarText->addWidget(cbEvalType, 0, 1);
     gridVarText->addWidget(label_2, 1, 0);

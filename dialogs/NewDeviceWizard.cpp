@@ -733,7 +733,7 @@ void NewDeviceWizard::on_pbImportConfig_clicked()
         return;
     }
     // The importer writes a record: it works on a scratch one whose
-    // settings and work area then become the spec's.
+    // settings and work area then become the wizard's choices.
     DeviceRecord scratch;
     scratch.typeName = spec.name;
     scratch.width = spec.width;

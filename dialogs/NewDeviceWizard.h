@@ -19,7 +19,7 @@ struct DeviceRecord;
 // The modal wizard in which the user describes one device: type (or a
 // catalogue profile), model, connection, address, galvo configuration,
 // name, units, work area, origin, custom G-code options and a summary. The
-// choices collect in `spec`; after Accepted the owner builds the record with
+// choices collect in a `NewDeviceSpec`; after Accepted the owner builds the record with
 // BuildDevice.
 class NewDeviceWizard : public QWizard
 {
@@ -47,7 +47,7 @@ public:
     // Starts on that page when the wizard has it; otherwise no change.
     void SetWizardStartPage(int id);
     // Resets `storage` to a new record's defaults and fills it from the
-    // spec (catalogue configurations included); returns it.
+    // wizard's choices (catalogue configurations included); returns it.
     DeviceRecord* BuildDevice(DeviceRecord* storage) const;
 
     int nextId() const override;

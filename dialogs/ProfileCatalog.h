@@ -84,15 +84,15 @@ public:
     // The device type a catalogue key stands for; a key that is no
     // catalogue key is taken as a type name.
     ProtocolDescriptor* FindDeviceType(const QString& vendorKey, const QString& modelKey) const;
-    // Writes the spec into the record; false without a record.
+    // Writes the choices into the record; false without a record.
     bool ApplySpec(NewDeviceSpec spec, DeviceRecord* record, bool useCatalogue) const;
-    // Merges the given entries into the spec through a scratch record; with
+    // Merges the given entries into the choices through a scratch record; with
     // `keepUserValues` the user's names, sizes, origin, address and home
     // flag survive.
     bool ResolveSpec(NewDeviceSpec& spec, const ProfileCatalogVendor& vendor, const ProfileCatalogNode& model,
                      bool keepUserValues) const;
-    // Points the spec's profile path at the catalogue entry whose
-    // configuration names the spec's device type (the last in key order
+    // Points the choices' profile path at the catalogue entry whose
+    // configuration names the chosen device type (the last in key order
     // when several do). An empty catalogue changes nothing.
     void MatchProfile(NewDeviceSpec& spec) const;
 };

@@ -444,7 +444,7 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$")).match(other.spec.guid).hasMatch());
     }
 
-    // The galvo configuration import replaces what the spec held.
+    // The galvo configuration import replaces what the choices held.
     void galvoConfigImport()
     {
         QTemporaryDir dir;

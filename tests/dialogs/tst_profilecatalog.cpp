@@ -1,4 +1,4 @@
-// The profile catalogue, the spec merge and the wizard's prefill from a
+// The profile catalogue, the merge of the choices and the wizard's prefill from a
 // device, on synthetic catalogues built here.
 
 #include "CoreGui/foundation/AppGlobals.h"
@@ -163,8 +163,8 @@ private slots:
         QVERIFY(record.mirrorX);
         QVERIFY(!catalogue.ApplySpec(spec, nullptr, true));
 
-        // A catalogue path: the model's configuration is applied, the spec's
-        // own fields win.
+        // A catalogue path: the model's configuration is applied, the
+        // user's own choices win.
         DeviceRecord fromModel;
         spec.profilePath = QStringLiteral("V/m1");
         spec.displayName = QStringLiteral("Mine");

@@ -129,7 +129,7 @@ struct DriverSpec
     bool initResult = true;
 };
 
-// Specs by device display name; a device without one gets the default.
+// Driver answers by device display name; a device without one gets the default.
 inline QHash<QString, DriverSpec>& DriverSpecs()
 {
     static QHash<QString, DriverSpec> specs;
@@ -427,7 +427,7 @@ struct RoadWindow : SandboxedWindow
     }
 
     // A device of the scripted type (or `typeName`) on connection `kind`,
-    // answered by `spec`.
+    // with the given driver answers.
     DeviceRecord* AddDevice(const QString& name, qint32 kind, const DriverSpec& spec = DriverSpec(),
                             const QString& typeName = QString::fromLatin1(kScriptedTypeName))
     {
