@@ -868,9 +868,10 @@ public:
     UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
     bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
     void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
-                               QWidget* previewParent);
-    bool SetCutSelectedGraphics(bool on);
-    bool SetCutOptimizationEnabled(bool on);
+                               QWidget* previewParent) override;
+    bool SetCutSelectedGraphics(bool on) override;
+    bool SetCutOptimizationEnabled(bool on) override;
+    void UpdateHeightBoxes() override;
     void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int action, int startFrom,
                       CutBuilder* builder, QWidget* previewParent);
     void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
@@ -882,7 +883,7 @@ public:
     // The jobs log: "<Documents>/KerfwerksJobs.csv".
     static QString JobLogPath();
 
-    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire);
+    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire) override;
     // The frame road's end: once, or over and over in FrameContinuous when
     // the driver can and the device's "ContinuousFrame" asks for it.
     void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);

@@ -97,6 +97,23 @@ void SetHeightBox(QDoubleSpinBox* box, float millimetres)
 }
 } // namespace
 
+void MainWindow::UpdateHeightBoxes()
+{
+    // Showing stored values is no edit of them.
+    const bool wasUpdating = std::exchange(updatingControls, true);
+    const float factor = GetAppGlobals().units.lengthFactor;
+    auto show = [factor](QDoubleSpinBox* box, float millimetres) {
+        const double shown = double(millimetres) * double(factor);
+        if (std::abs(box->value() - shown) > 0.0001)
+            box->setValue(shown);
+    };
+    AppPrefs* prefs = GetAppPrefs();
+    show(ui->sbSupportHeight, prefs ? prefs->GetSupportHeight() : 0.0f);
+    const Project* project = GetCurrentProject();
+    show(ui->sbMaterialHeight, project ? project->materialHeight : 0.0f);
+    updatingControls = wasUpdating;
+}
+
 bool MainWindow::event(QEvent* e)
 {
     const int type = int(e->type());

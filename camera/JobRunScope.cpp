@@ -38,6 +38,18 @@ void JobRunScope::SetCutSelected(bool on)
     });
 }
 
+void JobRunScope::SetCutOptimization(bool on)
+{
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    const bool old = hooks->SetCutOptimizationEnabled(on);
+    m_restore.push_back([old]() {
+        if (MainWindowHooks* h = GetMainWindowHooks())
+            h->SetCutOptimizationEnabled(old);
+    });
+}
+
 void JobRunScope::SetStartFromMode(int mode)
 {
     MainWindowHooks* hooks = GetMainWindowHooks();

@@ -52,6 +52,8 @@ public:
     void SetMaterialHeight(float mm);
     // Through the window; nothing without one.
     void SetCutSelected(bool on);
+    // The window's cut optimisation switch.
+    void SetCutOptimization(bool on);
     void SetStartFromMode(int mode);
     void SetSupportHeight(float mm);
 

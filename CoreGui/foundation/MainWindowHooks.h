@@ -272,6 +272,37 @@ public:
     virtual void SetSupportHeight(float mm) { (void)mm; }
     // -- end of camera wizards --
 
+    // -- test tools and wizards: the job road over shapes of their own --
+    // The window's job road for the given shapes and bounds with the current
+    // start-from mode (action 1 start, 2 send, 3 machine file, 4 preview);
+    // no collection, cylinder check or job bounds of its own.
+    virtual void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+                                       QWidget* previewParent)
+    {
+        (void)shapes;
+        (void)bounds;
+        (void)action;
+        (void)builder;
+        (void)previewParent;
+    }
+    // Sets the cut optimisation preference; answers its previous value.
+    virtual bool SetCutOptimizationEnabled(bool on)
+    {
+        (void)on;
+        return false;
+    }
+    // Frames `frameRect` with the job placed as for `originRect`.
+    virtual void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire)
+    {
+        (void)originRect;
+        (void)frameRect;
+        (void)power;
+        (void)restoreFire;
+    }
+    // Shows the stored support height and the document's material height.
+    virtual void UpdateHeightBoxes() {}
+    // -- end of test tools and wizards --
+
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1
     // intersection, 2 union). True when a result was recorded as one step.

@@ -359,6 +359,7 @@ private slots:
         spy.cutSelected = true;
         spy.supportHeight = 3.0f;
         a.rig.prefs.prefs.SimpleMode = true;
+        a.rig.prefs.prefs.Optimize_OptimizeCuts = true;
         Project* project = GetCurrentProject();
         project->uiPrefs.Optimize_ByGroup = 5;
         project->materialHeight = 2.0f;
@@ -371,7 +372,9 @@ private slots:
             scope.SetStartFromMode(2);
             scope.SetCutSelected(false);
             scope.SetSupportHeight(0.0f);
+            scope.SetCutOptimization(false);
             QVERIFY(!a.rig.prefs.prefs.SimpleMode);
+            QVERIFY(!a.rig.prefs.prefs.Optimize_OptimizeCuts);
             QCOMPARE(project->uiPrefs.Optimize_ByGroup, -1);
             QCOMPARE(project->materialHeight, 9.0f);
             QCOMPARE(spy.startFrom, 2);
@@ -379,6 +382,7 @@ private slots:
             QCOMPARE(spy.supportHeight, 0.0f);
         }
         QVERIFY(a.rig.prefs.prefs.SimpleMode);
+        QVERIFY(a.rig.prefs.prefs.Optimize_OptimizeCuts);
         QCOMPARE(project->uiPrefs.Optimize_ByGroup, 5);
         QCOMPARE(project->materialHeight, 2.0f);
         QCOMPARE(spy.startFrom, 1);

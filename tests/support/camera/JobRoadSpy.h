@@ -6,6 +6,7 @@
 // preferences and document options in force at that moment.
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -16,10 +17,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 struct JobRoadCall
 {
-    QString what; // "frame", "start" or "stop"
+    QString what; // "frame", "start", "stop", "job" or "frame with"
     // The display, optimisation and job preferences by name.
     QVariantMap prefs;
     UIPrefsRecord options;
@@ -27,6 +29,13 @@ struct JobRoadCall
     bool cutSelected = false;
     int startFrom = 0;
     float supportHeight = 0.0f;
+    // "job" and "frame with" calls: what the tool handed over.
+    int action = 0;
+    QList<Shape*> shapes;
+    Rect2 bounds;
+    Rect2 frameRect;
+    bool hadBuilder = false;
+    QWidget* previewParent = nullptr;
 };
 
 class JobRoadSpy : public MainWindowHooks
@@ -84,6 +93,32 @@ public:
     void StartAction() override { Record(QStringLiteral("start")); }
     void StopAction() override { Record(QStringLiteral("stop")); }
     void SetLaserPosition(float x, float y) override { positions.append(QPointF(x, y)); }
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+                               QWidget* previewParent) override
+    {
+        Record(QStringLiteral("job"));
+        JobRoadCall& call = calls.last();
+        call.shapes = shapes;
+        call.bounds = bounds;
+        call.action = action;
+        call.hadBuilder = builder != nullptr;
+        call.previewParent = previewParent;
+    }
+    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float, bool) override
+    {
+        Record(QStringLiteral("frame with"));
+        calls.last().bounds = originRect;
+        calls.last().frameRect = frameRect;
+    }
+    // As the window: the preference itself.
+    bool SetCutOptimizationEnabled(bool on) override
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        if (prefs == nullptr)
+            return false;
+        return std::exchange(prefs->Optimize_OptimizeCuts, on);
+    }
+    void UpdateHeightBoxes() override { ++heightBoxUpdates; }
 
     void Record(const QString& what)
     {
@@ -121,4 +156,5 @@ public:
     float supportHeight = 7.0f;
     QList<QPointF> positions;
     QList<JobRoadCall> calls;
+    int heightBoxUpdates = 0;
 };
