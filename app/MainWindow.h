@@ -150,6 +150,16 @@ public slots:
 public:
     // -- end of camera wizards --
 
+    // -- head-camera wizards: the layer swatches and the lens and alignment commands --
+    QIcon LayerIcon(int index) override;
+
+public slots:
+    void on_actionCamera_Calibrate_Lens_triggered();
+    void on_actionCamera_Calibrate_Alignment_triggered();
+
+public:
+    // -- end of head-camera wizards --
+
     // --- MainWindowHooks ---
     QWidget* WindowWidget() override { return this; }
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;

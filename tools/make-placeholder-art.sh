@@ -667,3 +667,30 @@ convert -size 60x100 xc:"#ECF0F1" -fill none -stroke "#2C3E50" -strokewidth 4 -d
     -stroke none -fill "#FF0000" -draw "rectangle 0,0 15,15" -depth 8 -define png:color-type=6 \
     "$RES/graphics/PortraitOrientation.png"
 # --- end of controller tools ---
+# -- head-camera wizards: the three steps of the tag-tracking lens
+# calibration (a printed tag board, a camera over it, a lens choice) and
+# the two head-camera alignment patterns (target and grid; a tag board).
+art320() {
+    out="$1"; shift
+    convert -size 320x240 xc:"#ECF0F1" -stroke "#2C3E50" -strokewidth 4 -fill none "$@" \
+        -define png:exclude-chunks=date,time -depth 8 -define png:color-type=6 "$RES/graphics/$out"
+}
+art320 camera-calibration-step1.png -draw "rectangle 70,30 250,210" -fill "#2C3E50" \
+    -draw "rectangle 90,50 120,80" -draw "rectangle 145,50 175,80" -draw "rectangle 200,50 230,80" \
+    -draw "rectangle 90,105 120,135" -draw "rectangle 145,105 175,135" -draw "rectangle 200,105 230,135" \
+    -draw "rectangle 90,160 120,190" -draw "rectangle 145,160 175,190" -draw "rectangle 200,160 230,190"
+art320 camera-calibration-step2.png -draw "rectangle 40,150 280,220" -fill "#2C3E50" \
+    -draw "rectangle 130,30 190,80" -draw "polygon 145,80 175,80 190,110 130,110" \
+    -fill none -stroke "#E74C3C" -draw "line 130,110 60,150" -draw "line 190,110 260,150"
+art320 camera-calibration-step3.png -draw "roundrectangle 40,40 140,200 10,10" \
+    -draw "roundrectangle 180,40 280,200 10,10" -stroke "#27AE60" -strokewidth 8 \
+    -draw "polyline 200,120 225,150 265,90"
+art320 alignment-headmount.png -draw "circle 160,120 160,30" -draw "circle 160,120 160,60" \
+    -draw "circle 160,120 160,90" -strokewidth 2 -draw "line 60,120 260,120" -draw "line 160,20 160,220" \
+    -draw "line 60,90 260,90" -draw "line 60,150 260,150" -draw "line 130,20 130,220" -draw "line 190,20 190,220"
+art320 alignment-headtags.png -fill "#2C3E50" \
+    -draw "rectangle 40,50 70,80" -draw "rectangle 85,50 115,80" -draw "rectangle 130,50 160,80" \
+    -draw "rectangle 205,50 235,80" -draw "rectangle 250,50 280,80" \
+    -draw "rectangle 40,160 70,190" -draw "rectangle 85,160 115,190" -draw "rectangle 205,160 235,190" \
+    -draw "rectangle 250,160 280,190" -fill none -draw "line 150,120 170,120" -draw "line 160,110 160,130"
+# -- end of head-camera wizards --

@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/Point2.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -376,6 +377,15 @@ public:
     // Rescans the SHX fonts of the SHX font folder.
     virtual void ReloadSHXFonts() {}
     // --- end of controller tools and preferences ---
+    // -- head-camera wizards: the layer list's colour swatches --
+    // The swatch icon of a layer index (as the cut-layer list shows it); a
+    // null icon outside the layer table or without a window.
+    virtual QIcon LayerIcon(int index)
+    {
+        (void)index;
+        return QIcon();
+    }
+    // -- end of head-camera wizards --
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

@@ -131,6 +131,13 @@ public:
     // calibrated, else the photo unchanged.
     void UndistortCapture(const QImage& picture, QImage& out, bool colour, bool rotate);
 
+    // Both the calibration size and the resolution.
+    void SetImageSize(QSize size)
+    {
+        cameraSize = size;
+        resolution = size;
+    }
+
     int SampleCount() const { return int(imagePoints.size()); }
     void ClearSamples();
     void CommitSamples();

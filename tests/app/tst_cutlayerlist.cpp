@@ -10,6 +10,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/LayerPalette.h"
+#include "widgets/LayerSwatches.h"
 #include "widgets/QNumEntry.h"
 
 #include <QCheckBox>
@@ -1102,6 +1103,28 @@ private slots:
         QCOMPARE(rig.EntryCount(), 1);
         QCOMPARE(GetAppPrefs()->GetSupportHeight(), 20.0f);
     }
+
+    // -- head-camera wizards: the window's height boxes and layer swatches --
+    // The stored support height and the document's material height, shown
+    // in display units (inches here), without an edit step.
+    void updateHeightBoxesShowsStoredHeights()
+    {
+        ListRig rig;
+        GetAppGlobals().units.SetUnits(2);
+        GetAppPrefs()->SetSupportHeight(12.7f);
+        rig.project->materialHeight = 25.4f;
+        rig.window->UpdateHeightBoxes();
+        QVERIFY(std::abs(rig.window->ui->sbSupportHeight->value() - 0.5) < 1e-6);
+        QVERIFY(std::abs(rig.window->ui->sbMaterialHeight->value() - 1.0) < 1e-6);
+        QCOMPARE(rig.EntryCount(), 0);
+        QCOMPARE(rig.project->materialHeight, 25.4f);
+        const QImage swatch = rig.window->LayerIcon(3).pixmap(60, 40).toImage();
+        QVERIFY(!swatch.isNull());
+        QCOMPARE(swatch, LayerSwatchIcon(3, false).pixmap(60, 40).toImage());
+        QVERIFY(rig.window->LayerIcon(40).isNull());
+        GetAppGlobals().units.SetUnits(0);
+    }
+    // -- end of head-camera wizards --
 
     // A document that comes in shows its height; that is no edit of it, even
     // where the box's rounding cannot hold the value exactly.
