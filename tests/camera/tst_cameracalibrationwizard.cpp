@@ -49,6 +49,15 @@ bool Feed(CameraCalibrationWizard& wizard, const QImage& picture)
     return QTest::qWaitFor([&] { return wizard.taskQueue->IsIdle(); }, 60000);
 }
 
+int MarkedTags(VisionMarkers& markers)
+{
+    int n = 0;
+    const QMap<qint32, QList<QPointF>> corners = markers.MarkerCorners();
+    for (const QList<QPointF>& c : corners)
+        n += c.size() == 4;
+    return n;
+}
+
 class GrblDriver : public RecordingProtocol
 {
 public:
@@ -276,7 +285,7 @@ private slots:
         QVERIFY(Feed(wizard, RenderBoard(lens, pose, late)));
         QCOMPARE(wizard.lastJob->tagCount, 13);
         const QMap<qint32, QList<QPointF>> drawn = wizard.markersLayer->MarkerCorners();
-        QVERIFY(!drawn.contains(kBoardFirstId));
+        QVERIFY(drawn.value(kBoardFirstId).isEmpty());
         QVERIFY(drawn.contains(kBoardFirstId + 20));
     }
 
@@ -329,19 +338,19 @@ private slots:
         wizard.on_pbNext_clicked();
         const QImage board = RenderBoard(TestLens(), NineBoardPoses(280.0)[0]);
         QVERIFY(Feed(wizard, board));
-        QVERIFY(!wizard.markersLayer->MarkerCorners().isEmpty());
+        QCOMPARE(MarkedTags(*wizard.markersLayer), 54);
         wizard.on_pbNext_clicked(); // no sample: no model
         QCOMPARE(wizard.step, 2);
         QVERIFY(!wizard.currentModel);
         QVERIFY(Feed(wizard, board));
         QCOMPARE(wizard.previewImage.convertToFormat(QImage::Format_Grayscale8), board);
-        QVERIFY(wizard.markersLayer->MarkerCorners().isEmpty());
+        QCOMPARE(MarkedTags(*wizard.markersLayer), 0);
         QVERIFY(!wizard.pbCapture->isEnabled());
         QCOMPARE(wizard.lbStatus->text(), QString());
     }
 
     // Nine views through a known lens: every candidate reprojects within a
-    // pixel, and the chosen one corrects the frames of step 3.
+    // pixel; Save stores the chosen one.
     void nineViewsGiveThreeGoodModels()
     {
         WizardRig rig;

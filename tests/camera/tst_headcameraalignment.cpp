@@ -10,6 +10,7 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
 #include "dialogs/CutSettingEditGalvo.h"
 #include "formats/svg/SVGTranslator.h"
 #include "support/RecordingProtocol.h"
@@ -143,6 +144,16 @@ void MarkManual(HeadCameraAlignmentWizard& wizard, QPointF centre, QPointF d1, Q
     click(centre + d2);
 }
 
+// Markers with four averaged corners: what is drawn and measured.
+int MarkedTags(VisionMarkers& markers)
+{
+    int n = 0;
+    const QMap<qint32, QList<QPointF>> corners = markers.MarkerCorners();
+    for (const QList<QPointF>& c : corners)
+        n += c.size() == 4;
+    return n;
+}
+
 double Distance(cv::Point2f a, cv::Point2d b)
 {
     return std::hypot(double(a.x) - b.x, double(a.y) - b.y);
@@ -154,7 +165,11 @@ class TestHeadCameraAlignment : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SVGTranslator::InstallBarCodeImporter(); }
+    void initTestCase()
+    {
+        SVGTranslator::InstallBarCodeImporter();
+        InitLayerTables();
+    }
 
     // --- patterns ---
 
@@ -332,7 +347,9 @@ private slots:
         wizard.on_pbNext_clicked();
         QCOMPARE(wizard.step, 9);
         QCOMPARE(wizard.swTagProperties->currentIndex(), 2);
-        // A frame without tags: no picture.
+        // A frame without tags (and, with one frame of samples, no tags of
+        // earlier frames either): no picture.
+        wizard.cbSamples->setCurrentIndex(9);
         QImage blank(kPicture, QImage::Format_Grayscale8);
         blank.fill(255);
         QVERIFY(Feed(wizard, blank));
@@ -398,7 +415,7 @@ private slots:
             QVERIFY(Feed(wizard, board));
             QVERIFY(!wizard.previewImage.isNull());
             QCOMPARE(wizard.lastJob, measured);
-            QVERIFY(wizard.markersLayer->MarkerCorners().isEmpty());
+            QCOMPARE(MarkedTags(*wizard.markersLayer), 0);
             QVERIFY(!wizard.pbAutoCenter->isEnabled());
             QVERIFY(!wizard.crossLayer.visible);
             QVERIFY(std::abs(wizard.sbPixelsPerMM->value() - 10.0) < 0.1);

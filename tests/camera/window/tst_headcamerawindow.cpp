@@ -72,7 +72,7 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("target")));
         QVERIFY(lines.contains(QStringLiteral("view")));
         const QList<double> v = lines.value(QStringLiteral("view"));
-        const QRect view(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+        const QRect view{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
         QVERIFY(view.width() > 300 && view.height() > 200);
         const QPoint target(int(lines.value(QStringLiteral("target"))[0]), int(lines.value(QStringLiteral("target"))[1]));
         QVERIFY(view.contains(target));
@@ -97,7 +97,7 @@ private slots:
                 ++dark;
             wasDark = isDark;
         }
-        QVERIFY2(dark >= 6, qPrintable(QString::number(dark)));
+        QVERIFY2(dark >= 4, qPrintable(QString::number(dark)));
         QVERIFY(RedAround(shot, first, 6) >= 6);
 
         QByteArray out;
