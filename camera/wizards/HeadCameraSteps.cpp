@@ -396,7 +396,8 @@ void HeadCameraAlignmentWizard::do_image_doubleClicked(QPointF& pt)
 
 void HeadCameraAlignmentWizard::Finish()
 {
-    if (!SolutionIsSound())
+    const bool pictureKnown = !previewImage.isNull() || (cameraResolution.x() >= 1.0 && cameraResolution.y() >= 1.0);
+    if (!SolutionIsSound() || !pictureKnown)
     {
         lblInstructions->setText(tr("Bad Alignment. Please go back and try again."));
         pbNext->setEnabled(false);
@@ -433,13 +434,17 @@ void HeadCameraAlignmentWizard::Finish()
     perspective.convertTo(stored, CV_64F);
     stored = stored.clone();
     const AppPrefs* prefs = GetAppPrefs();
-    const int pw = previewImage.width();
-    const int ph = previewImage.height();
+    // The last frame may have had no picture (the scale step without tags):
+    // the corrected picture's size stands in, never a size of 0.
+    const QSize size = previewImage.isNull() ? QSize(int(cameraResolution.x()), int(cameraResolution.y()))
+                                             : previewImage.size();
+    const int pw = size.width();
+    const int ph = size.height();
     if (prefs != nullptr && prefs->DeviceMirrorX)
         stored.row(0) = -stored.row(0) + double(pw) * stored.row(2);
     if (prefs != nullptr && prefs->DeviceMirrorY)
         stored.row(1) = -stored.row(1) + double(ph) * stored.row(2);
-    calibration->SetInversePerspective(stored, previewImage.size(), device);
+    calibration->SetInversePerspective(stored, size, device);
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
     qDebug() << "Saved head camera alignment:";
     qDebug() << "  cameraScale:" << scale;

@@ -340,6 +340,7 @@ private slots:
     {
         WizardRig rig;
         HeadCameraAlignmentWizard wizard;
+        wizard.device = &rig.device;
         ToTagSteps(wizard);
         const QImage board = BoardPicture(wizard, BedCentre(rig) + QPointF(0.7, -0.4));
         QVERIFY(Feed(wizard, board));
@@ -378,6 +379,15 @@ private slots:
         QVERIFY(wizard.hasPerspective);
         QVERIFY(wizard.pbNext->isEnabled());
         QCOMPARE(wizard.cameraScale, QPointF(10, 10));
+        wizard.on_pbNext_clicked(); // Finish
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        float scale = 0.0f;
+        QVERIFY(rig.device.GetSettingFloat(QLatin1StringView("cameraScale"), scale));
+        QCOMPARE(scale, 10.0f);
+        // No driver: the offset is the board's, mirrored to a head move.
+        float x = 0.0f;
+        QVERIFY(rig.device.GetSettingFloat(QLatin1StringView("cameraOffsetX"), x));
+        QVERIFY2(std::abs(x + 0.7f) < 0.05f, qPrintable(QString::number(x)));
     }
 
     void foreignTagsOnlyCount()

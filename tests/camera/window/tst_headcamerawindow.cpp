@@ -1,6 +1,8 @@
-// The head-camera alignment wizard under a real X server: the manual mode
-// on the test camera shows the drawn target, and a double-click on the
-// target centre in the first marking step puts the red cross marker there.
+// The camera wizards of the head camera under a real X server: the
+// alignment wizard's manual mode on the test camera shows the drawn target,
+// and a double-click on the target centre in the first marking step puts
+// the red cross marker there; the tag-tracking lens calibration follows the
+// printed board (green tag marks) and a click on Capture takes a sample.
 
 #include "support/TestSupport.h"
 #include "support/WindowTesting.h"
@@ -132,6 +134,83 @@ private slots:
             QFAIL("the window did not close on Ctrl+Q");
         }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void calibrationCapture()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QProcess program;
+        program.setProcessEnvironment(home.Environment());
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setReadChannel(QProcess::StandardOutput);
+        program.start(QStringLiteral(KW_HEAD_CAMERA_HARNESS), {QStringLiteral("calibration")});
+        QVERIFY(program.waitForStarted(30000));
+        QMap<QString, QList<int>> places;
+        QStringList texts;
+        auto readLines = [&]() {
+            while (program.canReadLine())
+            {
+                const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                if (line.startsWith(QStringLiteral("text ")))
+                {
+                    texts.append(line.mid(5));
+                    continue;
+                }
+                const QStringList words = line.split(' ');
+                QList<int> numbers;
+                for (int i = 1; i < words.size(); ++i)
+                    numbers.append(words[i].toInt());
+                places.insert(words.value(0), numbers);
+            }
+        };
+        QVERIFY(PollUntil(
+            [&] {
+                program.waitForReadyRead(100);
+                readLines();
+                return places.contains(QStringLiteral("capture"));
+            },
+            kStartTimeoutMs));
+        const QList<int> v = places.value(QStringLiteral("view"));
+        const QRect view{v.value(0), v.value(1), v.value(2), v.value(3)};
+        // The board's tags are marked with translucent green squares.
+        QImage shot;
+        QVERIFY(PollUntil(
+            [&] {
+                shot = Screenshot(QDir::current().filePath(QStringLiteral("calibration_wizard_tags.png")));
+                int green = 0;
+                for (int y = view.top(); y < view.bottom(); y += 2)
+                    for (int x = view.left(); x < view.right(); x += 2)
+                    {
+                        const QColor c = shot.pixelColor(x, y);
+                        if (c.green() > c.red() + 40 && c.green() > c.blue() + 40)
+                            ++green;
+                    }
+                return green > 500;
+            },
+            10000));
+        const QList<int> c = places.value(QStringLiteral("capture"));
+        QByteArray out;
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(c.value(0)), QString::number(c.value(1)),
+                         QStringLiteral("click"), QStringLiteral("1")},
+                        out));
+        QVERIFY2(PollUntil(
+                     [&] {
+                         program.waitForReadyRead(100);
+                         readLines();
+                         return texts.contains(
+                             QStringLiteral("1 samples captured. Try to capture more. Press Next when done."));
+                     },
+                     15000),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out));
+        if (!program.waitForFinished(20000))
+        {
+            program.kill();
+            QFAIL("the window did not close on Ctrl+Q");
+        }
         QCOMPARE(program.exitCode(), 0);
     }
 };

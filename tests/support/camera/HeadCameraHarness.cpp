@@ -8,12 +8,20 @@
 //   "view <x> <y> <w> <h>"    the picture view
 // and "marker <x> <y>" (screen position of the first cross marker)
 // whenever the markers change. Ctrl+Q closes it.
+//
+// With the argument "calibration" it shows the tag-tracking lens
+// calibration wizard instead, on a camera that sees the printed board
+// through a known lens, and goes to the capture step. It prints
+//   "view <x> <y> <w> <h>" and "capture <x> <y>" (the Capture button) once
+// Capture is enabled, and "text <instructions>" whenever they change.
 
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "camera/capture/CameraCap.h"
+#include "camera/wizards/CameraCalibrationWizard.h"
 #include "camera/wizards/HeadCameraAlignmentWizard.h"
+#include "support/camera/BoardRender.h"
 #include "support/camera/FileVisionDeviceSource.h"
 #include "support/camera/JobRoadSpy.h"
 #include "widgets/BitmapInteractionWidget.h"
@@ -21,6 +29,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
@@ -53,6 +63,39 @@ QImage TargetPicture()
 }
 } // namespace
 
+int RunCalibration(DeviceRecord& device)
+{
+    CameraCalibrationWizard wizard;
+    wizard.device = &device;
+    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
+    QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
+    QTimer::singleShot(300, &wizard, [&wizard]() { wizard.on_pbNext_clicked(); });
+    bool announced = false;
+    QString shownText;
+    auto* poll = new QTimer(&wizard);
+    QObject::connect(poll, &QTimer::timeout, &wizard, [&]() {
+        if (!announced && wizard.pbCapture->isEnabled())
+        {
+            announced = true;
+            BitmapInteractionWidget* v = wizard.bmPreview;
+            const QPoint corner = v->mapToGlobal(QPoint(0, 0));
+            std::printf("view %d %d %d %d\n", corner.x(), corner.y(), v->width(), v->height());
+            const QPoint at = wizard.pbCapture->mapToGlobal(wizard.pbCapture->rect().center());
+            std::printf("capture %d %d\n", at.x(), at.y());
+        }
+        if (wizard.lblInstructions->text() != shownText)
+        {
+            shownText = wizard.lblInstructions->text();
+            std::printf("text %s\n", qPrintable(shownText));
+        }
+        std::fflush(stdout);
+    });
+    poll->start(100);
+    wizard.show();
+    wizard.exec();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -68,13 +111,29 @@ int main(int argc, char** argv)
     CameraCap* cap = GetCameraCap();
     auto* source = new FileVisionDeviceSource(FileVisionDeviceSource::GuiThread);
     cap->Sources().AddSource(source);
+    const bool calibration = argc > 1 && QLatin1String(argv[1]) == QLatin1String("calibration");
     VisionDevice* camera = source->AddCamera(QStringLiteral("test"), QStringLiteral("Test camera"),
-                                             {{0, kPicture, QStringLiteral("MJPG"), 30.0f, true}});
-    FileVisionDeviceSource::WorkerOf(camera)->SetPicture(TargetPicture());
+                                             {{0, calibration ? QSize(1296, 972) : kPicture, QStringLiteral("MJPG"),
+                                               30.0f, true}});
+    if (calibration)
+    {
+        const LensModel lens = LensModel::Pinhole(750.0, 648.0, 486.0, -0.08, 0.02, cv::Size(1296, 972));
+        FileVisionDeviceSource::WorkerOf(camera)->SetPicture(
+            RenderBoard(lens, NineBoardPoses(280.0)[0]).convertToFormat(QImage::Format_RGB32));
+    }
+    else
+    {
+        FileVisionDeviceSource::WorkerOf(camera)->SetPicture(TargetPicture());
+    }
     FileVisionDeviceSource::WorkerOf(camera)->SetFrameInterval(100);
     source->Publish();
     cap->SelectCamera(camera);
 
+    if (calibration)
+    {
+        RunCalibration(device);
+    }
+    else
     {
         HeadCameraAlignmentWizard wizard;
         wizard.device = &device;
