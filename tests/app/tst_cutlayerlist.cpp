@@ -3,6 +3,7 @@
 // undo step of its own name), putting shapes on a palette layer, and the
 // quick settings panel under the list.
 
+#include "support/BoxRecorder.h"
 #include "support/CutListFixtures.h"
 
 #include "CoreGui/document/BitmapShape.h"
@@ -13,6 +14,7 @@
 #include "widgets/LayerSwatches.h"
 #include "widgets/QNumEntry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -1123,6 +1125,19 @@ private slots:
         QCOMPARE(swatch, LayerSwatchIcon(3, false).pixmap(60, 40).toImage());
         QVERIFY(rig.window->LayerIcon(40).isNull());
         GetAppGlobals().units.SetUnits(0);
+    }
+    // Without an active camera both camera commands only ask for one and
+    // bring the camera panel forward.
+    void cameraCommandsNeedACamera()
+    {
+        ListRig rig;
+        BoxRecorder boxes;
+        rig.window->on_actionCamera_Calibrate_Lens_triggered();
+        rig.window->on_actionCamera_Calibrate_Alignment_triggered();
+        const QString box = QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
+                                           "window before running any wizards");
+        QCOMPARE(boxes.boxes, (QStringList{box, box}));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
     // -- end of head-camera wizards --
 
