@@ -4,6 +4,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "app/BackupBrowser.h"
+#include "camera/tools/CalibrateGalvoFieldDialog.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/Units.h"
 #include "dialogs/CalibrateSingleAxisDialog.h"
 #include "dialogs/CustomGCodeConfig.h"
 #include "dialogs/DeviceSettingsDialog.h"
@@ -11,6 +14,10 @@
 #include "dialogs/MachineSettings.h"
 #include "dialogs/PortraitToLandscapeChooser.h"
 #include "CoreGui/settings/DeviceRecord.h"
+
+#include <QDoubleSpinBox>
+
+#include <algorithm>
 
 // --- controller tools and preferences ---
 
@@ -75,4 +82,42 @@ void RegisterDeviceSettingsRunners(const DeviceRecord* device)
             resultPercent = adjusted;
             return true;
         });
+    // -- galvo field size --
+    GalvoSettingsRunners::SetFieldCalibrator(
+        [](QWidget* parent, GalvoFieldCalibration& io)
+        {
+            CalibrateGalvoFieldDialog dialog(parent);
+            const float field = float(io.currentSize);
+            dialog.currentField = dialog.newField = field;
+            dialog.galvo1Scale = dialog.adjustedGalvo1Scale = float(io.scale1);
+            dialog.galvo2Scale = dialog.adjustedGalvo2Scale = float(io.scale2);
+            // Sizes come in the display length unit.
+            const Units& units = GetAppGlobals().units;
+            for (QDoubleSpinBox* box : {dialog.sbCurrentField, dialog.sbNewField, dialog.sbMaximumField})
+            {
+                box->setRange(double(10.0f * units.lengthFactor), double(1000.0f * units.lengthFactor));
+                box->setDecimals(UnitSpinBox::ScaledDecimals(3, units.lengthFactor));
+                box->setSuffix(units.lengthAbbrev);
+            }
+            // Without a positive scale no field follows from the scales: the
+            // box's own maximum holds.
+            const float larger = std::max(dialog.galvo1Scale, dialog.galvo2Scale);
+            dialog.maximumField = larger > 0.0f ? field / larger : float(dialog.sbNewField->maximum());
+            dialog.sbMaximumField->setValue(double(dialog.maximumField));
+            dialog.sbNewField->setMaximum(double(dialog.maximumField));
+            {
+                const QSignalBlocker block(dialog.sbNewField);
+                dialog.sbNewField->setValue(double(field));
+            }
+            dialog.sbCurrentField->setValue(double(field));
+            dialog.sbG1Scale->setValue(double(dialog.galvo1Scale * 100.0f));
+            dialog.sbG2Scale->setValue(double(dialog.galvo2Scale * 100.0f));
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            io.newSize = double(dialog.newField);
+            io.newScale1 = double(dialog.adjustedGalvo1Scale);
+            io.newScale2 = double(dialog.adjustedGalvo2Scale);
+            return true;
+        });
+    // -- end of galvo field size --
 }

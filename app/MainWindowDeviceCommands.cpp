@@ -20,11 +20,11 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/ConsoleWidget.h"
-#include "dialogs/Corvane2CalibrateWizard.h"
-#include "dialogs/Corvane2TestFire.h"
-#include "dialogs/Corvane3CalibrateWizard.h"
-#include "dialogs/CorvaneLensCleanWizard.h"
-#include "dialogs/CorvaneLensCleanWizard2.h"
+#include "camera/tools/Corvane2CalibrateWizard.h"
+#include "camera/tools/Corvane2TestFire.h"
+#include "camera/tools/Corvane3CalibrateWizard.h"
+#include "camera/tools/CorvaneLensCleanWizard.h"
+#include "camera/tools/CorvaneLensCleanWizard2.h"
 #include "dialogs/CorvaneWirelessWizard.h"
 #include "dialogs/DeviceSettingsDialog.h"
 #include "dialogs/DeviceSettingsDialog_Galvo.h"
@@ -377,12 +377,14 @@ void MainWindow::on_actionCalibrate_Your_Corvane2_triggered()
         int result = QDialog::Rejected;
         if (name == kCorvane2)
         {
-            Corvane2CalibrateWizard wizard(device, this);
+            Corvane2CalibrateWizard wizard(this);
+            wizard.device = device;
             result = RunDialog(wizard);
         }
         else
         {
-            Corvane3CalibrateWizard wizard(device, this);
+            Corvane3CalibrateWizard wizard(this);
+            wizard.device = device;
             result = RunDialog(wizard);
         }
         if (result == QDialog::Accepted && device)
@@ -441,7 +443,9 @@ void MainWindow::on_actionTest_Fire_Corvane_triggered()
     const QString name = driver->GetName();
     if (name != kCorvane2 && name != kCorvanePro)
         return;
-    Corvane2TestFire dialog(driver, GetCurrentDevice(), this);
+    Corvane2TestFire dialog(this);
+    dialog.SetDriver(driver);
+    dialog.SetDevice(GetCurrentDevice());
     RunDialog(dialog);
 }
 

@@ -793,7 +793,9 @@ void MainWindow::on_actionGenerate_Support_Data_triggered()
 
 void MainWindow::on_actionFocus_Test_triggered()
 {
-    FocusTest dialog(this, GetCurrentProtocol(), GetCurrentDevice());
+    FocusTest dialog(this);
+    dialog.SetDriver(GetCurrentProtocol());
+    dialog.SetDevice(GetCurrentDevice());
     RunModalDialog(&dialog);
 }
 
@@ -801,7 +803,8 @@ void MainWindow::on_actionInterval_Test_triggered()
 {
     StopAutoSaveTimer();
     {
-        IntervalTest dialog(this, GetCurrentDevice());
+        IntervalTest dialog(this);
+        dialog.SetDevice(GetCurrentDevice());
         RunModalDialog(&dialog);
     }
     StartAutoSaveTimer();

@@ -116,6 +116,10 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
 
     QCoreApplication::setApplicationName(QStringLiteral("Kerfwerks"));
     KWApplication app(argc, argv);
+    // Our icon engine (iconengines/ beside the program) claims "svg" as the
+    // system's does; the folder searched first wins, so it goes first,
+    // before the first icon is made.
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     WatchUndoStackForCrashLog(app);
     // The global records are made after the application object.
     GetAppGlobals().toolModel.ConnectSignals();

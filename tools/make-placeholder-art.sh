@@ -694,3 +694,47 @@ art320 alignment-headtags.png -fill "#2C3E50" \
     -draw "rectangle 40,160 70,190" -draw "rectangle 85,160 115,190" -draw "rectangle 205,160 235,190" \
     -draw "rectangle 250,160 280,190" -fill none -draw "line 150,120 170,120" -draw "line 160,110 160,130"
 # -- end of head-camera wizards --
+# -- icon plug-in and test tools: the interval test's grey ramp, the stroke
+# font and the Corvane focus pattern (tools/make-stroke-digits.py), and the
+# Corvane wizards' step pictures: simple line drawings with a caption --
+convert -size 128x128 gradient:"#f0f0f0"-"#101010" -rotate 90 -colorspace Gray -depth 8 \
+    -define png:exclude-chunks=date,time "$RES/icons/HorizontalGradient.png"
+python3 "$ROOT/tools/make-stroke-digits.py"
+step_art() { # output under resources/corvane/, caption, drawing arguments
+    out="$1"; caption="$2"; shift 2
+    convert -size 372x183 xc:"#FDFEFE" -fill none -stroke "#2C3E50" -strokewidth 3 "$@" \
+        -stroke none -fill "#2C3E50" -font "$FONT" -pointsize 14 -gravity south -annotate +0+6 "$caption" \
+        -define png:exclude-chunks=date,time -quality 85 "$RES/corvane/$out"
+}
+step_art Calibration_Lineart_01.png "device linked to a computer" \
+    -draw "rectangle 20,40 170,140" -draw "rectangle 240,60 340,130" -draw "line 170,100 240,100"
+step_art Calibration_Lineart_02.png "take the nozzle off the laser head" \
+    -draw "rectangle 150,30 222,100" -draw "polygon 170,120 202,120 192,150 180,150"
+step_art Calibration_Lineart_03.png "silicone mats or metal tray, card in the middle" \
+    -draw "rectangle 20,60 160,140" -draw "rectangle 212,60 352,140" -draw "rectangle 262,85 302,115"
+step_art Calibration_Lineart_04.png "close the lid, press Enable" \
+    -draw "rectangle 40,50 332,140" -draw "line 40,50 332,50" -draw "circle 310,70 310,80"
+step_art Calibration_Lineart_05.png "the card with the burnt pattern" \
+    -draw "rectangle 60,30 312,150" -draw "line 90,120 280,120" \
+    -draw "line 100,50 100,100" -draw "line 130,50 130,100" -draw "line 160,50 160,100" -draw "line 190,45 190,100"
+step_art Calibration_Lineart_06.png "put the nozzle back" \
+    -draw "rectangle 150,30 222,100" -draw "polygon 170,100 202,100 192,130 180,130"
+step_art vellor_bulb_blur.png "" -blur 0x4 -draw "circle 186,80 186,30"
+for shot in CPro_FocusBed:"card in the middle of the honeycomb tray" \
+            CPro_FunctionButton:"power and function buttons" \
+            CPro_FocusCard:"the card with the burnt pattern"; do
+    step_art "${shot%%:*}.jpg" "${shot#*:}" -draw "rectangle 30,30 342,150" -draw "rectangle 160,70 212,110"
+done
+step_art 000_Title.png "lens cleaning" -draw "circle 186,80 186,40" -draw "line 146,80 226,80"
+n=2
+for what in "loosen the set screw" "release the lens housing" "wrap the housing in tissue" \
+            "unscrew the retaining ring" "examine the lens" "clean the lens" "lens back, flat side out" \
+            "seat the nozzle" "return the housing" "fasten the set screw"; do
+    name=$(printf "%03d_Step_%02d.jpg" "$n" "$n")
+    step_art "$name" "$what" -draw "rectangle 150,30 222,110" -draw "circle 186,130 186,$((140 - n))"
+    n=$((n + 1))
+done
+for shot in 1:"unscrew the lens cap" 2:"lens orientation and O-ring" 3:"clean the lens" 5:"screw the cap back"; do
+    step_art "c2_cleanG2_${shot%%:*}.jpg" "${shot#*:}" -draw "circle 186,80 186,40" -draw "circle 186,80 186,55"
+done
+# -- end of icon plug-in and test tools --

@@ -80,6 +80,18 @@ struct IconTheme
         cachedKeyValid = false;
         colours[group * ColorCount + index] = colour;
     }
+
+    // The eight colours of one mode's group at once.
+    void SetGroup(QIcon::Mode mode, const QColor (&groupColours)[ColorCount])
+    {
+        const int group = GroupOf(mode);
+        if (group < 0)
+            return;
+        builtIn = false;
+        cachedKeyValid = false;
+        for (int i = 0; i < ColorCount; ++i)
+            colours[group * ColorCount + i] = groupColours[i];
+    }
 };
 
 typedef IconTheme KWIconTheme;

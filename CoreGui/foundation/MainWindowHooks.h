@@ -304,6 +304,18 @@ public:
     virtual void UpdateHeightBoxes() {}
     // -- end of test tools and wizards --
 
+    // -- icon plug-in and test tools: the Corvane wizards' raw G-code --
+    // Hands `data` to the current driver as one job (`upload` stores it in
+    // the controller instead); an empty text or no driver sends nothing.
+    virtual void SendRawCommand(const QByteArray& data, bool a, bool upload, bool b)
+    {
+        (void)data;
+        (void)a;
+        (void)upload;
+        (void)b;
+    }
+    // -- end of icon plug-in and test tools --
+
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1
     // intersection, 2 union). True when a result was recorded as one step.

@@ -1,24 +1,75 @@
 #pragma once
 
-#include <QDialog>
+#include "CoreGui/foundation/Rect2.h"
 
+#include <QDialog>
+#include <QList>
+
+class CutSetting;
 class Protocol;
+class QCheckBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class Shape;
 struct DeviceRecord;
 
-// The focus test as the main window runs it: modal, for the current driver
-// and device. This stand-in has no form; a caller (tests) closes it.
+// Finds the Z height at which the laser is in focus: a row of short lines,
+// each cut at another Z offset and labelled with its height, handed to the
+// window's job road. Values are kept per device. Modal; the opener sets the
+// driver and the device before running it.
 class FocusTest : public QDialog
 {
     Q_OBJECT
 
 public:
-    FocusTest(QWidget* parent, Protocol* laser, DeviceRecord* record)
-        : QDialog(parent), driver(laser), device(record)
-    {
-        setObjectName(QStringLiteral("FocusTest"));
-        setWindowTitle(tr("Focus Test"));
-    }
+    explicit FocusTest(QWidget* parent = nullptr);
+    ~FocusTest() override;
+
+    void SetDriver(Protocol* laser) { driver = laser; }
+    void SetDevice(DeviceRecord* record) { device = record; }
+
+    // Builds the pattern anew; the bounds of every line and label (mm).
+    Rect2 Generate();
+    const QList<Shape*>& Shapes() const { return m_shapes; }
+    const QList<CutSetting*>& Settings() const { return m_settings; }
+
+    QDoubleSpinBox* sbStart = nullptr;
+    QDoubleSpinBox* sbEnd = nullptr;
+    QDoubleSpinBox* sbSpeed = nullptr;
+    QDoubleSpinBox* sbMaxPower = nullptr;
+    QDoubleSpinBox* sbMinPower = nullptr;
+    QLabel* lblMaxPower = nullptr;
+    QLabel* lblMinPower = nullptr;
+    QSpinBox* sbSteps = nullptr;
+    QCheckBox* cbHighPowerLaser = nullptr;
+    QPushButton* pbPreview = nullptr;
+    QPushButton* pbFrame = nullptr;
+    QPushButton* pbSave = nullptr;
+    QPushButton* pbStart = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
+
+public slots:
+    void on_pbPreview_clicked();
+    void on_pbStart_clicked();
+    void on_pbSave_clicked();
+    void on_pbFrame_clicked();
+    void on_FocusTest_accepted();
+    void on_cbHighPowerLaser_stateChanged(int state);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyZRange(float minimum, float maximum);
+    void Clear();
+    void Run(int action);
 
     Protocol* driver = nullptr;     // not owned
     DeviceRecord* device = nullptr; // not owned
+    bool m_firstShow = true;
+    QList<Shape*> m_shapes;
+    QList<CutSetting*> m_settings;
 };

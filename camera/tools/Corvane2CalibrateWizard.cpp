@@ -1,0 +1,304 @@
+#include "camera/tools/Corvane2CalibrateWizard.h"
+
+#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laser/transport/Connection.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace
+{
+const QLatin1StringView kOffsetKey("CalibrationZOffset");
+
+QFont Large()
+{
+    QFont font;
+    font.setPointSize(13);
+    return font;
+}
+
+QLabel* Picture(const char* name, const char* file, int width, int height, bool centred, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setPixmap(QPixmap(QString::fromLatin1(file)));
+    label->setScaledContents(true);
+    label->setMaximumSize(width, height);
+    if (centred)
+        label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* Text(const char* name, const QString& text, bool large, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setWordWrap(true);
+    if (large)
+        label->setFont(Large());
+    return label;
+}
+
+QDoubleSpinBox* OffsetBox(const char* name, QWidget* parent)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QLatin1StringView(name));
+    box->setDecimals(1);
+    box->setRange(-10.0, 15.0);
+    box->setSingleStep(1.0);
+    box->setValue(0.0);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFont(Large());
+    return box;
+}
+
+QWizardPage* Page(const char* name, QWizardPage* page)
+{
+    page->setObjectName(QLatin1StringView(name));
+    new QVBoxLayout(page);
+    return page;
+}
+
+float StoredOffset(const DeviceRecord* device)
+{
+    float value = 0.0f;
+    if (device && !device->GetSettingFloat(kOffsetKey, value))
+        value = 0.0f;
+    return value == value ? value : 0.0f;
+}
+} // namespace
+
+void CorvaneEnterCalibratePage::initializePage()
+{
+    auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
+    device = owner ? owner->device : nullptr;
+    if (owner == nullptr)
+        return;
+    const float offset = StoredOffset(device);
+    owner->sbCalibrateVertical->setValue(double(offset));
+    owner->sbCalibrateHorizontal->setValue(double(offset));
+}
+
+bool CorvaneEnterCalibratePage::validatePage()
+{
+    auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
+    if (owner == nullptr || device == nullptr)
+        return true;
+    const float value =
+        (float(owner->sbCalibrateVertical->value()) + float(owner->sbCalibrateHorizontal->value())) * 0.5f;
+    owner->NoteStoredOffset(StoredOffset(device));
+    device->SetSettingFloat(kOffsetKey, value);
+    return true;
+}
+
+Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent) : QWizard(parent)
+{
+    setObjectName(QStringLiteral("Corvane2CalibrateWizard"));
+    setWindowTitle(tr("Corvane2 Calibration"));
+    resize(1019, 599);
+    setMinimumSize(542, 566);
+
+    QWizardPage* page = Page("wizardPage1", new QWizardPage(this));
+    page->layout()->addWidget(Picture("label", ":/res/corvane/Calibration_Lineart_01.png", 745, 366, true, page));
+    lblConnectStatus = Text("lblConnectStatus",
+                            tr("<html><head/><body><p>Corvane 2 not detected. Ensure it is turned on and connected "
+                               "via USB.</p></body></html>"),
+                            true, page);
+    lblConnectStatus->setAlignment(Qt::AlignCenter);
+    lblConnectStatus->setMinimumHeight(20);
+    page->layout()->addWidget(lblConnectStatus);
+    addPage(page);
+
+    page = Page("wizardPage2", new QWizardPage(this));
+    page->layout()->addWidget(Picture("label_13", ":/res/corvane/Calibration_Lineart_02.png", 745, 365, false, page));
+    QLabel* text = Text("label_14", tr("Remove the rubber aperture nozzle."), true, page);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMinimumWidth(450);
+    page->layout()->addWidget(text);
+    addPage(page);
+
+    page = Page("wizardPage3", new QWizardPage(this));
+    page->layout()->addWidget(Picture("label_2", ":/res/corvane/Calibration_Lineart_03.png", 745, 365, true, page));
+    auto* supportRow = new QGridLayout;
+    supportRow->addWidget(Text("label_8", tr("Choose the type of support you are using:"), true, page), 0, 0);
+    cbSupportHeight = new QComboBox(page);
+    cbSupportHeight->setObjectName(QStringLiteral("cbSupportHeight"));
+    cbSupportHeight->addItem(tr("Silicone Mats (10mm)"));
+    cbSupportHeight->addItem(tr("Metal Cutting Tray (26mm)"));
+    cbSupportHeight->setCurrentIndex(0);
+    supportRow->addWidget(cbSupportHeight, 1, 0);
+    supportRow->addWidget(
+        Text("label_3", tr("Position a FOCUS calibration card in the center of your workspace."), true, page), 0, 1);
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(supportRow);
+    addPage(page);
+
+    page = Page("wizardPage4", new QWizardPage(this));
+    page->layout()->addWidget(Picture("label_4", ":/res/corvane/Calibration_Lineart_04.png", 745, 365, false, page));
+    text = Text("label_5",
+                tr("Close the lid and press the laser 'Enable' button on the right corner.") + QLatin1Char('\n') +
+                    tr("It will light up RED when enabled."),
+                true, page);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    page->layout()->addWidget(text);
+    addPage(page);
+
+    page = Page("wizardPage5", new CorvaneEnterCalibratePage(this));
+    page->layout()->addWidget(Picture("label_6", ":/res/corvane/Calibration_Lineart_05.png", 745, 365, false, page));
+    page->layout()->addWidget(Text(
+        "label_7", tr("Choose the numbers that correspond with the thinnest lines and enter their values below:"),
+        true, page));
+    auto* entries = new QGridLayout;
+    entries->addWidget(Text("label_9", tr("Thinnest vertical line"), false, page), 0, 0);
+    sbCalibrateVertical = OffsetBox("sbCalibrateVertical", page);
+    entries->addWidget(sbCalibrateVertical, 1, 0);
+    entries->addWidget(Text("label_12", tr("Thinnest horizontal line"), false, page), 0, 1);
+    sbCalibrateHorizontal = OffsetBox("sbCalibrateHorizontal", page);
+    entries->addWidget(sbCalibrateHorizontal, 1, 1);
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(entries);
+    lblComputedCalibration = Text("lblComputedCalibration", tr("Computed calibration value:"), false, page);
+    page->layout()->addWidget(lblComputedCalibration);
+    addPage(page);
+
+    page = Page("wizardPage6", new QWizardPage(this));
+    page->layout()->addWidget(Picture("label_10", ":/res/corvane/Calibration_Lineart_06.png", 745, 365, false, page));
+    text = Text("label_11", tr("Re-attach the aperture nozzle."), true, page);
+    text->setAlignment(Qt::AlignCenter);
+    page->layout()->addWidget(text);
+    addPage(page);
+
+    connect(this, &QWizard::currentIdChanged, this, &Corvane2CalibrateWizard::on_Corvane2CalibrateWizard_currentIdChanged);
+    connect(sbCalibrateVertical, &QDoubleSpinBox::valueChanged, this,
+            &Corvane2CalibrateWizard::on_sbCalibrateVertical_valueChanged);
+    connect(sbCalibrateHorizontal, &QDoubleSpinBox::valueChanged, this,
+            &Corvane2CalibrateWizard::on_sbCalibrateHorizontal_valueChanged);
+
+    setWizardStyle(QWizard::MacStyle);
+    m_timer = startTimer(250, Qt::CoarseTimer);
+    if (QAbstractButton* next = button(QWizard::NextButton))
+        next->setEnabled(false);
+    setPixmap(QWizard::BackgroundPixmap, QPixmap(QStringLiteral(":/res/corvane/vellor_bulb_blur.png")));
+}
+
+Corvane2CalibrateWizard::~Corvane2CalibrateWizard() = default;
+
+void Corvane2CalibrateWizard::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer)
+        CheckConnection();
+    else
+        QWizard::timerEvent(event);
+}
+
+void Corvane2CalibrateWizard::CheckConnection()
+{
+    if (currentId() != 0)
+        return;
+    Protocol* driver = GetCurrentProtocol();
+    Connection* link = driver ? driver->connection : nullptr;
+    const bool present = link != nullptr && link->IsOpen();
+    QAbstractButton* next = button(QWizard::NextButton);
+    if (present)
+    {
+        if (!(detected && statusShown))
+        {
+            detected = true;
+            if (next)
+                next->setEnabled(true);
+            lblConnectStatus->setText(tr("Corvane detected. You are ready to start the calibration process."));
+        }
+    }
+    else if (detected || !statusShown)
+    {
+        detected = false;
+        lblConnectStatus->setText(tr("Corvane not detected. Ensure it is turned on and connected via USB."));
+        if (next)
+            next->setEnabled(false);
+    }
+    statusShown = true;
+}
+
+QByteArray Corvane2CalibrateWizard::SupportProgram(const QByteArray& program, bool metalTray)
+{
+    if (!metalTray)
+        return program;
+    QByteArray out;
+    out.reserve(program.size() + program.size() / 8);
+    qsizetype i = 0;
+    while (i < program.size())
+    {
+        const char c = program.at(i++);
+        out.append(c);
+        if (c != 'Z')
+            continue;
+        const qsizetype start = i;
+        while (i < program.size() && program.at(i) >= '0' && program.at(i) <= '9')
+            ++i;
+        if (i == start)
+            continue;
+        bool ok = false;
+        const qlonglong n = program.mid(start, i - start).toLongLong(&ok);
+        // The final lift to Z50 is the same for both supports.
+        if (!ok || n == 50)
+            out.append(program.mid(start, i - start));
+        else
+            out.append(QByteArray::number(n + 16));
+    }
+    return out;
+}
+
+void Corvane2CalibrateWizard::on_Corvane2CalibrateWizard_currentIdChanged(int id)
+{
+    if (id != 4)
+        return;
+    QFile file(QStringLiteral(":/res/corvane/corvane2-calibration.gc"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray program = SupportProgram(file.readAll(), cbSupportHeight->currentIndex() == 1);
+    if (MainWindowHooks* hooks = GetMainWindowHooks())
+        hooks->SendRawCommand(program, true, false, false);
+}
+
+void Corvane2CalibrateWizard::ShowComputed()
+{
+    const float value = (float(sbCalibrateVertical->value()) + float(sbCalibrateHorizontal->value())) * 0.5f;
+    // Fixed notation: one significant digit would show another number than
+    // the one stored (2.5 as "2", -10 as "-1e+01").
+    lblComputedCalibration->setText(tr("Computed calibration value: %1 mm").arg(double(value), 0, 'f', 1));
+}
+
+void Corvane2CalibrateWizard::on_sbCalibrateVertical_valueChanged(double)
+{
+    ShowComputed();
+}
+
+void Corvane2CalibrateWizard::on_sbCalibrateHorizontal_valueChanged(double)
+{
+    ShowComputed();
+}
+
+void Corvane2CalibrateWizard::NoteStoredOffset(float previous)
+{
+    if (!m_offsetStored)
+        m_previousOffset = previous;
+    m_offsetStored = true;
+}
+
+void Corvane2CalibrateWizard::done(int result)
+{
+    // Cancelled after the offset was stored: nothing reaches the device, so
+    // the record keeps what the device holds.
+    if (result != QDialog::Accepted && m_offsetStored && device)
+    {
+        device->SetSettingFloat(kOffsetKey, m_previousOffset);
+        m_offsetStored = false;
+    }
+    QWizard::done(result);
+}

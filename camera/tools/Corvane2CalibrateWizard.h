@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWizard>
+#include <QWizardPage>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+struct DeviceRecord;
+
+// The data-entry page of the model-2 focus calibration: shows the stored
+// offset when entered and stores the new one when left forward.
+class CorvaneEnterCalibratePage : public QWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit CorvaneEnterCalibratePage(QWidget* parent = nullptr) : QWizardPage(parent) {}
+
+    void initializePage() override;
+    bool validatePage() override;
+
+    DeviceRecord* device = nullptr; // not owned
+};
+
+// The focus calibration of the Corvane 2: burns a focus pattern (rising Z)
+// on a calibration card and stores the user's reading as the device's
+// "CalibrationZOffset". The window's calibration command writes it to the
+// device after acceptance.
+class Corvane2CalibrateWizard : public QWizard
+{
+    Q_OBJECT
+
+public:
+    explicit Corvane2CalibrateWizard(QWidget* parent = nullptr);
+    ~Corvane2CalibrateWizard() override;
+
+    // One tick of the link watch on page 0 (the 250 ms timer runs it).
+    void CheckConnection();
+    // The pattern program as sent for the chosen support (index 1, the
+    // metal tray, raises every Z word but the final Z50 by 16 mm).
+    static QByteArray SupportProgram(const QByteArray& program, bool metalTray);
+    // What the data-entry page stored replaces `previous` until the wizard
+    // is accepted.
+    void NoteStoredOffset(float previous);
+
+    DeviceRecord* device = nullptr; // not owned; set by the caller
+
+    QLabel* lblConnectStatus = nullptr;
+    QComboBox* cbSupportHeight = nullptr;
+    QDoubleSpinBox* sbCalibrateVertical = nullptr;
+    QDoubleSpinBox* sbCalibrateHorizontal = nullptr;
+    QLabel* lblComputedCalibration = nullptr;
+
+public slots:
+    void on_Corvane2CalibrateWizard_currentIdChanged(int id);
+    void on_sbCalibrateVertical_valueChanged(double arg1);
+    void on_sbCalibrateHorizontal_valueChanged(double arg1);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void done(int result) override;
+
+private:
+    void ShowComputed();
+
+    bool detected = true;
+    bool statusShown = false;
+    int m_timer = 0;
+    bool m_offsetStored = false;
+    float m_previousOffset = 0.0f;
+};

@@ -1,0 +1,431 @@
+#include "camera/tools/FocusTest.h"
+
+#include "camera/JobRunScope.h"
+
+#include "CoreGui/document/FontRegistry.h"
+#include "CoreGui/document/KWFont.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/Units.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace
+{
+const QLatin1StringView kStartZ("FocusTest_StartZ");
+const QLatin1StringView kEndZ("FocusTest_EndZ");
+const QLatin1StringView kSpeed("FocusTest_Speed");
+const QLatin1StringView kMinPower("FocusTest_MinPower");
+const QLatin1StringView kMaxPower("FocusTest_MaxPower");
+const QLatin1StringView kSteps("FocusTest_Steps");
+const QLatin1StringView kHighPower("FocusTest_HPLaser");
+
+bool IsPartnerName(const QString& name)
+{
+    return name == QLatin1StringView("Corvane 2 / Core") || name == QLatin1StringView("Corvane Pro");
+}
+
+QPushButton* ActionButton(const QString& text, const char* icon, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setMinimumHeight(30);
+    return button;
+}
+
+// Halves away from zero, as the labels round.
+int RoundHalfAway(float value)
+{
+    return int(std::lround(double(value)));
+}
+} // namespace
+
+FocusTest::FocusTest(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FocusTest"));
+    setWindowTitle(tr("Focus Test"));
+    setWindowIcon(QIcon(QStringLiteral(":/res/corvane/calibration.png")));
+    resize(419, 192);
+
+    sbStart = new QDoubleSpinBox(this);
+    sbStart->setObjectName(QStringLiteral("sbStart"));
+    sbEnd = new QDoubleSpinBox(this);
+    sbEnd->setObjectName(QStringLiteral("sbEnd"));
+    sbSpeed = new QDoubleSpinBox(this);
+    sbSpeed->setObjectName(QStringLiteral("sbSpeed"));
+    sbMaxPower = new QDoubleSpinBox(this);
+    sbMaxPower->setObjectName(QStringLiteral("sbMaxPower"));
+    sbMaxPower->setRange(1.0, 99.99);
+    sbMaxPower->setValue(50.0);
+    sbMinPower = new QDoubleSpinBox(this);
+    sbMinPower->setObjectName(QStringLiteral("sbMinPower"));
+    sbMinPower->setRange(0.0, 99.99);
+    sbMinPower->setValue(5.0);
+    lblMaxPower = new QLabel(tr("Max Power"), this);
+    lblMaxPower->setObjectName(QStringLiteral("lblMaxPower"));
+    lblMinPower = new QLabel(tr("Min Power"), this);
+    lblMinPower->setObjectName(QStringLiteral("lblMinPower"));
+    sbSteps = new QSpinBox(this);
+    sbSteps->setObjectName(QStringLiteral("sbSteps"));
+    sbSteps->setRange(2, 30);
+    sbSteps->setValue(20);
+    cbHighPowerLaser = new QCheckBox(tr("High Power Laser Mode"), this);
+    cbHighPowerLaser->setObjectName(QStringLiteral("cbHighPowerLaser"));
+    cbHighPowerLaser->setToolTip(tr("Enable if you have a high power laser and the text is being over burned."));
+    pbPreview = ActionButton(tr("Preview"), ":/res/icons/desktop-2-128.png", "pbPreview", this);
+    pbFrame = ActionButton(tr("Frame"), ":/res/icons/square-dashed-rounded-128.png", "pbFrame", this);
+    pbSave = ActionButton(tr("Save"), ":/res/icons/save-128.png", "pbSave", this);
+    pbStart = ActionButton(tr("Start"), ":/res/icons/play-128.png", "pbStart", this);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Start Z"), this), 0, 0);
+    grid->addWidget(sbStart, 0, 1);
+    grid->addWidget(new QLabel(tr("End Z"), this), 1, 0);
+    grid->addWidget(sbEnd, 1, 1);
+    grid->addWidget(new QLabel(tr("Speed"), this), 2, 0);
+    grid->addWidget(sbSpeed, 2, 1);
+    grid->addWidget(lblMaxPower, 0, 2);
+    grid->addWidget(sbMaxPower, 0, 3);
+    grid->addWidget(lblMinPower, 1, 2);
+    grid->addWidget(sbMinPower, 1, 3);
+    grid->addWidget(new QLabel(tr("Steps"), this), 2, 2);
+    grid->addWidget(sbSteps, 2, 3);
+    grid->addWidget(cbHighPowerLaser, 3, 0, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {pbPreview, pbFrame, pbSave, pbStart})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(buttonBox);
+
+    const Units& units = GetAppGlobals().units;
+    sbStart->setValue(0.0);
+    sbEnd->setValue(20.0);
+    sbSpeed->setValue(50.0);
+    ApplyZRange(0.0f, 100.0f);
+    UnitSpinBox::SetSpeedValue(sbSpeed, 0.0f, 500.0f, 10.0f, 2);
+    sbStart->setSuffix(QLatin1Char(' ') + units.lengthAbbrev);
+    sbEnd->setSuffix(QLatin1Char(' ') + units.lengthAbbrev);
+    sbSpeed->setSuffix(QLatin1Char(' ') + units.shortSpeedName);
+
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(pbPreview, &QPushButton::clicked, this, &FocusTest::on_pbPreview_clicked);
+    connect(pbStart, &QPushButton::clicked, this, &FocusTest::on_pbStart_clicked);
+    connect(pbSave, &QPushButton::clicked, this, &FocusTest::on_pbSave_clicked);
+    connect(pbFrame, &QPushButton::clicked, this, &FocusTest::on_pbFrame_clicked);
+    connect(this, &QDialog::accepted, this, &FocusTest::on_FocusTest_accepted);
+    connect(cbHighPowerLaser, &QCheckBox::stateChanged, this, &FocusTest::on_cbHighPowerLaser_stateChanged);
+}
+
+FocusTest::~FocusTest()
+{
+    Clear();
+}
+
+void FocusTest::ApplyZRange(float minimum, float maximum)
+{
+    UnitSpinBox::SetLengthValue(sbStart, minimum, maximum, 1.0f, 2);
+    UnitSpinBox::SetLengthValue(sbEnd, minimum, maximum, 1.0f, 2);
+}
+
+void FocusTest::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    if (driver)
+    {
+        pbSave->setText(tr("Save %1", "Save <laser file format name>").arg(driver->GetMachineFileType()));
+        if (driver->CanSendGCode())
+        {
+            lblMinPower->hide();
+            sbMinPower->hide();
+            if (IsPartnerName(driver->GetName()))
+                ApplyZRange(-15.0f, 50.0f);
+        }
+    }
+    const AppPrefs* prefs = GetAppPrefs();
+    pbSave->setVisible(!(prefs && prefs->SimpleMode));
+
+    float startZ = 0.0f;
+    float endZ = 10.0f;
+    float speed = 50.0f;
+    float minPower = 10.0f;
+    float maxPower = 20.0f;
+    int steps = 20;
+    bool highPower = false;
+    bool enableZ = false;
+    if (device)
+    {
+        device->GetSettingFloat(kStartZ, startZ);
+        device->GetSettingFloat(kEndZ, endZ);
+        device->GetSettingFloat(kSpeed, speed);
+        device->GetSettingFloat(kMinPower, minPower);
+        device->GetSettingFloat(kMaxPower, maxPower);
+        device->GetSettingInt(kSteps, steps);
+        device->GetSettingBool(kHighPower, highPower);
+        device->GetSettingBool(QLatin1StringView("EnableZ"), enableZ);
+    }
+    const Units& units = GetAppGlobals().units;
+    sbStart->setValue(double(startZ * units.lengthFactor));
+    sbEnd->setValue(double(endZ * units.lengthFactor));
+    sbSpeed->setValue(double(speed * units.speedFactor));
+    sbMinPower->setValue(double(minPower));
+    sbMaxPower->setValue(double(maxPower));
+    sbSteps->setValue(steps);
+    {
+        // The box's own signal would set the maximum again below.
+        const QSignalBlocker block(cbHighPowerLaser);
+        cbHighPowerLaser->setChecked(highPower);
+    }
+    if (highPower && driver && !driver->CanSendGCode())
+        sbSteps->setMaximum(15);
+
+    if (!enableZ)
+    {
+        ShowWarningMessage(tr("Z axis is not enabled"),
+                           tr("For the focus test to work, Z axis must be enabled in Edit > Device Settings."), false,
+                           false, this);
+        QTimer::singleShot(0, this, &QDialog::reject);
+    }
+}
+
+void FocusTest::on_cbHighPowerLaser_stateChanged(int state)
+{
+    const bool limited = state != Qt::Unchecked && driver && !driver->CanSendGCode();
+    sbSteps->setMaximum(limited ? 15 : 30);
+}
+
+void FocusTest::Clear()
+{
+    qDeleteAll(m_shapes);
+    m_shapes.clear();
+    qDeleteAll(m_settings);
+    m_settings.clear();
+}
+
+Rect2 FocusTest::Generate()
+{
+    Clear();
+    const Units& units = GetAppGlobals().units;
+    const float startZ = float(sbStart->value()) / units.lengthFactor;
+    const float endZ = float(sbEnd->value()) / units.lengthFactor;
+    const float speed = float(sbSpeed->value()) / units.speedFactor;
+    const int steps = sbSteps->value();
+    const bool highPower = cbHighPowerLaser->isChecked();
+    const float zStep = (endZ - startZ) / float(steps);
+    const Point2 bed = GetAppGlobals().workspace.bedSize;
+    const float cx = bed.x * 0.5f;
+    const float cy = bed.y * 0.5f;
+
+    KWFont font;
+    float height = 2.5f;
+    bool loaded = false;
+    {
+        QFile file(QStringLiteral(":/res/fonts/SingleLine.SHX"));
+        if (file.open(QIODevice::ReadOnly))
+        {
+            const QByteArray bytes = file.readAll();
+            file.close();
+            font.flags = KWFont::Shx;
+            font.basename = QStringLiteral("SingleLine");
+            loaded = font.shx.Parse(bytes);
+            if (loaded)
+            {
+                font.shx.FinishLoad();
+                font.family = font.shx.name;
+            }
+        }
+    }
+    if (!loaded)
+    {
+        font = GetFontRegistry().Find(this->font().family());
+        height = 3.0f;
+    }
+    const bool metric = !units.IsInches();
+    if (metric)
+        height *= 0.7f;
+
+    bool mirrorX = false;
+    bool mirrorY = false;
+    if (const AppPrefs* prefs = GetAppPrefs())
+    {
+        mirrorX = prefs->DeviceMirrorX;
+        mirrorY = prefs->DeviceMirrorY;
+    }
+    const QString point = QLocale().decimalPoint();
+
+    Rect2 bounds;
+    bool started = false;
+    auto grow = [&](Shape* shape)
+    {
+        const Rect2& box = shape->GetBounds();
+        if (!started)
+            bounds = box;
+        else
+            bounds.Unite(box);
+        started = true;
+    };
+    auto newSetting = [&](int layerIndex, int priority, const CutSetting* copyOf)
+    {
+        auto* setting = copyOf ? new CutSetting(*copyOf) : new CutSetting;
+        auto* record = new LayerRecord;
+        record->index = layerIndex;
+        record->owned = true;
+        setting->SetLayer(record);
+        setting->priority = priority;
+        m_settings.append(setting);
+        return setting;
+    };
+
+    // The integer part of the last full label; the first label is full.
+    int remembered = -5000;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float z = startZ + float(i) * zStep;
+        const float x = cx + 3.0f * float(i) - 1.5f * float(steps);
+
+        CutSetting* line = newSetting(i, i, nullptr);
+        CutSubLayer& sub = line->SubLayers()[0];
+        sub.type = CutType_Line;
+        sub.minPower = float(sbMinPower->value());
+        sub.maxPower = float(sbMaxPower->value());
+        sub.speed = speed;
+        sub.zOffset = -z;
+
+        auto* path = new PathShape;
+        path->layer = line;
+        path->verts.Append(PathVertex(Point2(x, cy - 10.0f)));
+        path->verts.Append(PathVertex(Point2(x, cy + 10.0f)));
+        path->prims.Append(PathPrim(PrimType_Line, 0, 1));
+        m_shapes.append(path);
+        grow(path);
+
+        CutSetting* labelSetting = line;
+        if (highPower)
+        {
+            labelSetting = newSetting(steps + 1 + i, steps + 1 + i, line);
+            CutSubLayer& perforated = labelSetting->SubLayers()[0];
+            perforated.perforate = true;
+            perforated.perfLen = 0.1f;
+            perforated.perfSkip = 0.1f;
+        }
+
+        const float v = units.lengthFactor * -z;
+        const int k = int(v);
+        QString label;
+        if (k != remembered)
+        {
+            label = QLocale().toString(double(z * units.lengthFactor), 'f', metric ? 1 : 2);
+            remembered = k;
+        }
+        else if (metric)
+        {
+            // The magnitude, so labels below zero read ".6", never ".-6".
+            label = point + QString::number(RoundHalfAway(std::fabs(v - float(remembered)) * 10.0f));
+        }
+        else
+        {
+            label = point + QString::asprintf("%02d", RoundHalfAway(std::fabs(v - float(remembered)) * 100.0f));
+        }
+
+        auto* text = new TextShape;
+        text->layer = labelSetting;
+        text->font = font;
+        text->H = height;
+        text->Ah = mirrorX == mirrorY ? 0 : 2;
+        text->Av = 1;
+        XForm xf;
+        xf.SetRotation(float(M_PI / 2.0));
+        xf.SetTranslation(mirrorY ? Point2(x - 0.75f, cy + 10.5f) : Point2(x + 0.75f, cy - 10.5f));
+        text->SetTransform(xf);
+        text->SetText(label);
+        m_shapes.append(text);
+        grow(text);
+    }
+    return bounds;
+}
+
+void FocusTest::Run(int action)
+{
+    const Rect2 bounds = Generate();
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    JobRunScope scope;
+    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
+    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
+    scope.SetPref(&AppPrefs::SimpleMode, false);
+    scope.SetCutSelected(false);
+    scope.SetCutOptimization(false);
+    hooks->BuildJobWithStartFrom(m_shapes, bounds, action, nullptr, nullptr);
+}
+
+void FocusTest::on_pbPreview_clicked()
+{
+    if (device == nullptr)
+    {
+        ShowWarningMessage(tr("No device selected"),
+                           tr("In order to perform this operation, you need to set up and select a device."), false,
+                           false, this);
+        return;
+    }
+    Run(4);
+}
+
+void FocusTest::on_pbStart_clicked()
+{
+    Run(1);
+}
+
+void FocusTest::on_pbSave_clicked()
+{
+    Run(3);
+}
+
+void FocusTest::on_pbFrame_clicked()
+{
+    const Rect2 bounds = Generate();
+    if (MainWindowHooks* hooks = GetMainWindowHooks())
+        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
+}
+
+void FocusTest::on_FocusTest_accepted()
+{
+    if (device == nullptr)
+        return;
+    const Units& units = GetAppGlobals().units;
+    device->SetSettingFloat(kStartZ, float(sbStart->value()) / units.lengthFactor);
+    device->SetSettingFloat(kEndZ, float(sbEnd->value()) / units.lengthFactor);
+    device->SetSettingFloat(kSpeed, float(sbSpeed->value()) / units.speedFactor);
+    device->SetSettingFloat(kMinPower, float(sbMinPower->value()));
+    device->SetSettingFloat(kMaxPower, float(sbMaxPower->value()));
+    device->SetSettingInt(kSteps, sbSteps->value());
+    device->SetSettingBool(kHighPower, cbHighPowerLaser->isChecked());
+}

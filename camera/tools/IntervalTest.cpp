@@ -1,0 +1,340 @@
+#include "camera/tools/IntervalTest.h"
+
+#include "camera/JobRunScope.h"
+
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/FontRegistry.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/Units.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace
+{
+const QLatin1StringView kMinInterval("IntervalTest_MinInterval");
+const QLatin1StringView kMaxInterval("IntervalTest_MaxInterval");
+const QLatin1StringView kSpeed("IntervalTest_Speed");
+const QLatin1StringView kPower("IntervalTest_Power");
+const QLatin1StringView kSteps("IntervalTest_Steps");
+const QLatin1StringView kSize("IntervalTest_Size");
+
+QPushButton* ActionButton(const QString& text, const char* icon, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
+    button->setObjectName(QLatin1StringView(name));
+    return button;
+}
+
+QDoubleSpinBox* Box(const char* name, QWidget* parent)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QLatin1StringView(name));
+    return box;
+}
+
+QLabel* UnitLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
+    return label;
+}
+} // namespace
+
+IntervalTest::IntervalTest(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("IntervalTest"));
+    setWindowTitle(tr("Interval Test"));
+    resize(440, 240);
+
+    sbMinInterval = Box("sbMinInterval", this);
+    sbMaxInterval = Box("sbMaxInterval", this);
+    sbSpeed = Box("sbSpeed", this);
+    sbPower = Box("sbPower", this);
+    sbPower->setRange(1.0, 100.0);
+    sbPower->setDecimals(1);
+    sbPower->setValue(15.0);
+    sbSteps = new QSpinBox(this);
+    sbSteps->setObjectName(QStringLiteral("sbSteps"));
+    sbSteps->setRange(5, 25);
+    sbSteps->setValue(5);
+    sbSize = Box("sbSize", this);
+    sbMinInterval->setValue(0.05);
+    sbMaxInterval->setValue(0.13);
+    sbSpeed->setValue(100.0);
+    sbSize->setValue(10.0);
+    UnitSpinBox::SetLengthValue(sbMinInterval, 0.01f, 2.0f, 0.01f, 2);
+    UnitSpinBox::SetLengthValue(sbMaxInterval, 0.01f, 2.0f, 0.01f, 2);
+    UnitSpinBox::SetSpeedValue(sbSpeed, 1.0f, 1000.0f, 10.0f, 1);
+    UnitSpinBox::SetLengthValue(sbSize, 1.0f, 25.4f, 1.0f, 0);
+
+    const Units& units = GetAppGlobals().units;
+    lblSpacingUnitMin = UnitLabel(units.lengthAbbrev, "lblSpacingUnitMin", this);
+    lblSpacingUnitMax = UnitLabel(units.lengthAbbrev, "lblSpacingUnitMax", this);
+    lblSpeedUnit = UnitLabel(units.speedName, "lblSpeedUnit", this);
+    lblSizeUnit = UnitLabel(units.lengthAbbrev, "lblSizeUnit", this);
+    rbFill = new QRadioButton(tr("Simple Fill"), this);
+    rbFill->setObjectName(QStringLiteral("rbFill"));
+    rbFill->setChecked(true);
+    rbDither = new QRadioButton(tr("Dithered Image"), this);
+    rbDither->setObjectName(QStringLiteral("rbDither"));
+    pbPreview = ActionButton(tr("Preview"), ":/res/icons/desktop-2-128.png", "pbPreview", this);
+    pbFrame = ActionButton(tr("Frame"), ":/res/icons/square-dashed-rounded-128.png", "pbFrame", this);
+    pbStart = ActionButton(tr("Start"), ":/res/icons/play-128.png", "pbStart", this);
+    pbSend = ActionButton(tr("Send"), ":/res/icons/arrow-up-6-128.png", "pbSend", this);
+    pbSave = ActionButton(tr("Save"), ":/res/icons/save-128.png", "pbSave", this);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* box, QWidget* unit)
+    {
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addWidget(box, row, 1);
+        if (unit)
+            grid->addWidget(unit, row, 2);
+        ++row;
+    };
+    addRow(tr("Min Interval:"), sbMinInterval, lblSpacingUnitMin);
+    addRow(tr("Max Interval:"), sbMaxInterval, lblSpacingUnitMax);
+    addRow(tr("Speed:"), sbSpeed, lblSpeedUnit);
+    addRow(tr("Power:"), sbPower, new QLabel(QStringLiteral("%"), this));
+    addRow(tr("Steps:"), sbSteps, nullptr);
+    addRow(tr("Size:"), sbSize, lblSizeUnit);
+    grid->addWidget(rbFill, 0, 3);
+    grid->addWidget(rbDither, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {pbPreview, pbFrame, pbStart, pbSend, pbSave})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(buttonBox);
+
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(pbPreview, &QPushButton::clicked, this, &IntervalTest::on_pbPreview_clicked);
+    connect(pbStart, &QPushButton::clicked, this, &IntervalTest::on_pbStart_clicked);
+    connect(pbSend, &QPushButton::clicked, this, &IntervalTest::on_pbSend_clicked);
+    connect(pbSave, &QPushButton::clicked, this, &IntervalTest::on_pbSave_clicked);
+    connect(pbFrame, &QPushButton::clicked, this, &IntervalTest::on_pbFrame_clicked);
+    connect(this, &QDialog::accepted, this, &IntervalTest::on_IntervalTest_accepted);
+}
+
+IntervalTest::~IntervalTest()
+{
+    Clear();
+}
+
+void IntervalTest::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    float minInterval = 0.07f;
+    float maxInterval = 0.15f;
+    float speed = 70.0f;
+    float power = 20.0f;
+    int steps = 10;
+    float size = 15.0f;
+    if (device)
+    {
+        device->GetSettingFloat(kMinInterval, minInterval);
+        device->GetSettingFloat(kMaxInterval, maxInterval);
+        device->GetSettingFloat(kSpeed, speed);
+        device->GetSettingFloat(kPower, power);
+        device->GetSettingInt(kSteps, steps);
+        device->GetSettingFloat(kSize, size);
+    }
+    const Units& units = GetAppGlobals().units;
+    sbMinInterval->setValue(double(minInterval * units.lengthFactor));
+    sbMaxInterval->setValue(double(maxInterval * units.lengthFactor));
+    sbSize->setValue(double(size * units.lengthFactor));
+    sbSpeed->setValue(double(speed * units.speedFactor));
+    sbPower->setValue(double(power));
+    sbSteps->setValue(steps);
+}
+
+void IntervalTest::Clear()
+{
+    qDeleteAll(m_shapes);
+    m_shapes.clear();
+    qDeleteAll(m_settings);
+    m_settings.clear();
+}
+
+Rect2 IntervalTest::Generate()
+{
+    Clear();
+    const Units& units = GetAppGlobals().units;
+    const int steps = sbSteps->value();
+    const float minimum = float(sbMinInterval->value()) / units.lengthFactor;
+    const float maximum = float(sbMaxInterval->value()) / units.lengthFactor;
+    const float s = float(sbSize->value()) / units.lengthFactor;
+    const float speed = float(sbSpeed->value()) / units.speedFactor;
+    const float power = float(sbPower->value());
+    const bool dithered = rbDither->isChecked();
+    const KWFont font = GetFontRegistry().Find(this->font().family());
+
+    const int rows = (steps + 4) / 5;
+    const Point2 bed = GetAppGlobals().workspace.bedSize;
+    const float cx = bed.x * 0.5f;
+    const float cy = bed.y * 0.5f;
+    const QImage gradient(QStringLiteral(":/res/icons/HorizontalGradient.png"));
+
+    Rect2 bounds;
+    bool started = false;
+    auto grow = [&](Shape* shape)
+    {
+        const Rect2& box = shape->GetBounds();
+        if (!started)
+            bounds = box;
+        else
+            bounds.Unite(box);
+        started = true;
+    };
+    int priority = 0;
+    auto newSetting = [&](int layerIndex, CutType type, float interval)
+    {
+        auto* setting = new CutSetting;
+        auto* record = new LayerRecord;
+        record->index = layerIndex;
+        record->owned = true;
+        setting->SetLayer(record);
+        setting->priority = priority++;
+        CutSubLayer& sub = setting->SubLayers()[0];
+        sub.type = type;
+        sub.minPower = power;
+        sub.maxPower = power;
+        sub.speed = speed;
+        sub.interval = interval;
+        m_settings.append(setting);
+        return setting;
+    };
+
+    for (int i = 0; i < steps; ++i)
+    {
+        const float x = cx - 4.0f * s + 2.0f * s * float(i % 5);
+        const float y = cy - float(rows) * s + 2.0f * s * float(i / 5);
+        const float interval = minimum + float(i) * (maximum - minimum) / float(steps - 1);
+
+        CutSetting* fill = newSetting(i, CutType_Fill, interval);
+        fill->SubLayers()[0].scanOpt = 2; // merge all
+        Shape* tile = nullptr;
+        if (!dithered)
+        {
+            auto* rect = new RectShape;
+            rect->HalfWidth = s * 0.5f;
+            rect->HalfHeight = s * 0.5f;
+            rect->layer = fill;
+            XForm xf;
+            xf.SetTranslation(Point2(x, y));
+            rect->SetTransform(xf);
+            tile = rect;
+        }
+        else
+        {
+            CutSetting* image = newSetting(i, CutType_Image, interval);
+            image->ditherMode = DitherMode_Ordered;
+            image->dpi = float(25.4 / double(interval));
+            auto* bitmap = new BitmapShape;
+            bitmap->layer = image;
+            // A set half size is the size the image takes.
+            bitmap->HalfWidth = s * 0.5f;
+            bitmap->HalfHeight = s * 0.5f;
+            bitmap->SetImage(gradient, false, false, false);
+            XForm xf;
+            xf.SetTranslation(Point2(x, y));
+            bitmap->SetTransform(xf);
+            tile = bitmap;
+        }
+        m_shapes.append(tile);
+        grow(tile);
+
+        auto* text = new TextShape;
+        text->layer = fill;
+        text->font = font;
+        text->H = 0.6f * s;
+        text->Ah = 1;
+        text->Av = 1;
+        XForm xf;
+        xf.SetRotation(float(M_PI / 2.0));
+        xf.SetTranslation(Point2(x - s, y));
+        text->SetTransform(xf);
+        text->SetText(QString::asprintf(units.IsInches() ? "%1.4f" : "%1.2f", double(interval * units.lengthFactor)));
+        m_shapes.append(text);
+        grow(text);
+    }
+    return bounds;
+}
+
+void IntervalTest::Run(int action)
+{
+    const Rect2 bounds = Generate();
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    JobRunScope scope;
+    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
+    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
+    scope.SetPref(&AppPrefs::SimpleMode, false);
+    hooks->BuildJobWithStartFrom(m_shapes, bounds, action, nullptr, nullptr);
+}
+
+void IntervalTest::on_pbPreview_clicked()
+{
+    Run(4);
+}
+
+void IntervalTest::on_pbStart_clicked()
+{
+    Run(1);
+}
+
+void IntervalTest::on_pbSend_clicked()
+{
+    Run(2);
+}
+
+void IntervalTest::on_pbSave_clicked()
+{
+    Run(3);
+}
+
+void IntervalTest::on_pbFrame_clicked()
+{
+    const Rect2 bounds = Generate();
+    if (MainWindowHooks* hooks = GetMainWindowHooks())
+        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
+}
+
+void IntervalTest::on_IntervalTest_accepted()
+{
+    if (device == nullptr)
+        return;
+    const Units& units = GetAppGlobals().units;
+    device->SetSettingFloat(kMinInterval, float(sbMinInterval->value()) / units.lengthFactor);
+    device->SetSettingFloat(kMaxInterval, float(sbMaxInterval->value()) / units.lengthFactor);
+    device->SetSettingFloat(kSpeed, float(sbSpeed->value()) / units.speedFactor);
+    device->SetSettingFloat(kPower, float(sbPower->value()));
+    device->SetSettingInt(kSteps, sbSteps->value());
+    device->SetSettingFloat(kSize, float(sbSize->value()) / units.lengthFactor);
+}
