@@ -667,3 +667,22 @@ convert -size 60x100 xc:"#ECF0F1" -fill none -stroke "#2C3E50" -strokewidth 4 -d
     -stroke none -fill "#FF0000" -draw "rectangle 0,0 15,15" -depth 8 -define png:color-type=6 \
     "$RES/graphics/PortraitOrientation.png"
 # --- end of controller tools ---
+# -- settings bundles: the file-type pictures of the bundle rows (a page
+# with a mark of its kind), 128 x 128 drawn, kept at 256 x 256 --
+act icons/filetype-art-library-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#8E44AD" -draw "circle 64,72 64,52"
+double icons/filetype-art-library-256.png
+act icons/filetype-material-library-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#D35400" -draw "line 46,56 84,56" -draw "line 46,74 84,74" -draw "line 46,92 84,92"
+double icons/filetype-material-library-256.png
+act icons/filetype-bit-library-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#7F8C8D" -draw "polyline 58,48 58,88 64,100 70,88 70,48"
+double icons/filetype-bit-library-256.png
+act icons/filetype-image-presets-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#27AE60" -draw "polyline 42,100 58,70 70,86 78,76 90,100"
+double icons/filetype-image-presets-256.png
+act icons/filetype-materialtest-presets-256.png -strokewidth 6 \
+    -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" -stroke "#C0392B" -draw "rectangle 44,50 58,64" \
+    -draw "rectangle 72,50 86,64" -draw "rectangle 44,78 58,92" -draw "rectangle 72,78 86,92"
+double icons/filetype-materialtest-presets-256.png
+# -- end of settings bundles --
