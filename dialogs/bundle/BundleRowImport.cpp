@@ -406,7 +406,20 @@ QString CheckDeviceRow(ZipReader* reader, ZipAction* row)
     if (existing.value(S("LastDevLibraryPath")).isString())
         device.insert(S("LastDevLibraryPath"), existing.value(S("LastDevLibraryPath")));
     row->values.insert(S("import-json"), QVariant::fromValue(device));
-    return device == existing ? S("clone") : S("merge");
+    // An import stores the correction file under a name of its own: the
+    // same bytes count as the same file.
+    QJsonObject compared = device;
+    const QJsonObject ours = existing.value(S("Settings")).toObject();
+    QJsonObject theirs = compared.value(S("Settings")).toObject();
+    if (theirs.contains(S("CorrectionFile")))
+    {
+        theirs.insert(S("CorrectionFile"), SafeBundleFileName(theirs.value(S("CorrectionFile")).toString()));
+        if (!ours.value(S("CorrectionData")).toString().isEmpty() &&
+            ours.value(S("CorrectionData")) == theirs.value(S("CorrectionData")))
+            theirs.insert(S("CorrectionFile"), ours.value(S("CorrectionFile")));
+        compared.insert(S("Settings"), theirs);
+    }
+    return compared == existing ? S("clone") : S("merge");
 }
 
 QString StoreCorrectionFile(const QString& sub, const QString& correctionName, const QByteArray& bytes)
@@ -458,9 +471,10 @@ void ImportDeviceRow(BundleImportState& state, ZipAction* row)
         {
             const QString link = row->Text(S("link-filename"));
             ZipAction* library = link.isEmpty() ? nullptr : FindRow(&state.model->root, S("filename"), link);
-            // Only a library that this import put in place.
+            // The destination the library row gets in this import (it may
+            // come after the device row).
             if (library && library->Flag(S("checked")) && library->Text(S("status")) != QLatin1String("error") &&
-                QFileInfo(library->Text(S("path"))).isFile())
+                !library->Text(S("path")).isEmpty())
                 device.insert(S("LastDevLibraryPath"), library->Text(S("path")));
         }
         QJsonObject settings = device.value(S("Settings")).toObject();
