@@ -220,7 +220,9 @@ void BundleImportDialog::ImportSelected()
     progress.reset();
     if (state.devicesChanged)
         LaserEvent::Send(LaserEvent_DeviceListChanged);
-    done(QDialog::Accepted);
+    // The Import button accepted the dialog through the button box already.
+    if (isVisible() || result() != QDialog::Accepted)
+        done(QDialog::Accepted);
 }
 
 void BundleImportDialog::ShowVendorInfo()
