@@ -175,6 +175,12 @@ private slots:
             QCOMPARE(Statuses(dialog), QStringList({"Wood=done+", "Third=merge+"}));
             QVERIFY(!(dialog.Model()->flags(dialog.Model()->IndexOf(RowNamed(dialog, "Wood"))) & Qt::ItemIsEnabled));
             QCOMPARE(RowNamed(dialog, "Third")->Text("path"), folder + "Wood_2.ckw");
+            // The buttons leave done rows as they are.
+            dialog.findChild<QPushButton*>("pbSelectNone")->click();
+            QCOMPARE(Statuses(dialog), QStringList({"Wood=done+", "Third=merge-"}));
+            RowNamed(dialog, "Wood")->values.insert("checked", false);
+            dialog.findChild<QPushButton*>("pbSelectAll")->click();
+            QCOMPARE(Statuses(dialog), QStringList({"Wood=done-", "Third=merge+"}));
         }
         // Identical but not listed: merge, listed again without a rewrite.
         in.prefs.MaterialLibraries.clear();
