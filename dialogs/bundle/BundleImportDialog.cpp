@@ -176,6 +176,14 @@ bool BundleImportDialog::ParseBundleManifest()
         if (!element.isObject())
             continue;
         ZipAction* row = ZipReaderAction(element.toObject());
+        const QString action = row->Text(S("action"));
+        // Dropped before the check, so they reserve no destination.
+        if (devicesOnly && action != QLatin1String("import-device") && action != QLatin1String("import-cutlib") &&
+            action != QLatin1String("import-toollib"))
+        {
+            delete row;
+            continue;
+        }
         const QString status = CheckBundleRow(reader, model, row);
         row->values.insert(S("status"), status);
         row->values.insert(S("checkable"), true);
@@ -183,13 +191,6 @@ bool BundleImportDialog::ParseBundleManifest()
         QString group = row->Text(S("group"));
         if (group.isEmpty())
             group = S("Ungrouped");
-        const QString action = row->Text(S("action"));
-        if (devicesOnly && action != QLatin1String("import-device") && action != QLatin1String("import-cutlib") &&
-            action != QLatin1String("import-toollib"))
-        {
-            delete row;
-            continue;
-        }
         model->AddRowToGroup(row, group);
     }
     UpdateLinkStatus(model);
