@@ -123,14 +123,15 @@ private slots:
         const QString lib1 = in.sandbox.Path("one/my.lib.ckw");
         const QString lib2 = in.sandbox.Path("two/my.lib.ckw");
         const QString vendorNamed = in.sandbox.Path("three/vendor.json");
-        for (const QString& p : {a1, a2, a3, lib1, lib2, vendorNamed})
+        const QString stays = in.sandbox.Path("three/stays.ckw");
+        for (const QString& p : {a1, a2, a3, lib1, lib2, vendorNamed, stays})
             QVERIFY(MakeMaterialLibrary(p, p));
         QVERIFY(WriteFile(in.sandbox.Path("broken.ckw"), "not a library"));
-        in.prefs.MaterialLibraries = {a1, a2, a3, lib1, lib2, vendorNamed, a1, in.sandbox.Path("broken.ckw")};
+        in.prefs.MaterialLibraries = {a1, a2, a3, lib1, lib2, vendorNamed, a1, in.sandbox.Path("broken.ckw"), stays};
         in.prefs.LastExportPath = "/somewhere/else";
         in.prefs.RecentFiles = QStringList{"/x/recent.kwp"};
         in.AddDevice("Linked", a2);
-        in.AddDevice("Unlinked", lib2);
+        in.AddDevice("Unlinked", stays);
         in.AddDevice("Windows", "C:/libs/wood.ckw");
         in.AddDevice("Linked");
         QVERIFY(WriteFile(in.sandbox.Settings() + "/hotkeys.json", R"({"actionOpen": "Ctrl+K"})"));
@@ -144,9 +145,9 @@ private slots:
         // Devices of one name: the first only.
         QCOMPARE(RowNames(model, "Devices"), QStringList({"Linked+", "Unlinked+", "Windows+"}));
         QCOMPARE(RowNames(model, "Material Libraries"),
-                 QStringList({"a+", "a+", "a+", "my.lib+", "my.lib+", "vendor+"}));
-        // The second my.lib.ckw stays home: its device loses the link.
-        FindRow(&model->root, "path", lib2)->values.insert("checked", false);
+                 QStringList({"a+", "a+", "a+", "my.lib+", "my.lib+", "vendor+", "stays+"}));
+        // One library stays home: its device loses the link.
+        FindRow(&model->root, "path", stays)->values.insert("checked", false);
 
         const QString path = in.sandbox.Path("out.kwzip");
         BoxRecorder boxes;
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(entries.last(), QStringLiteral("KerfwerksSoftware.json"));
         QCOMPARE(entries, QStringList({"settings.kwprefs", "hotkeys.json", "image_presets.kwimg",
                                        "LinkedGuid.kwdev", "UnlinkedGuid.kwdev", "WindowsGuid.kwdev", "a.ckw",
-                                       "a_1.ckw", "a_2.ckw", "my.lib.ckw", "vendor_1.json",
+                                       "a_1.ckw", "a_2.ckw", "my.lib.ckw", "my_1.lib.ckw", "vendor_1.json",
                                        "KerfwerksSoftware.json"}));
         int code = -1;
         RunUnzip("unzip", {"-t", path}, &code);
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(PythonEntry(path, "a_1.ckw", error), ReadFile(a2));
 
         const QJsonArray items = ManifestItems(path);
-        QCOMPARE(items.size(), 11);
+        QCOMPARE(items.size(), 12);
         const QJsonObject linked = ItemNamed(items, "Linked");
         QCOMPARE(linked.value("link-filename").toString(), QStringLiteral("a_1.ckw"));
         QCOMPARE(linked.value("link-name").toString(), QStringLiteral("a"));
