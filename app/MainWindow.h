@@ -1059,6 +1059,17 @@ public:
 
 protected:
     // --- end of device list ---
+    // -- settings bundles: the panels, the preference save and the hot-key
+    // registry the bundle import reaches (MainWindowBundles.cpp) --
+public:
+    ArtBrowser* ArtLibraryPanel() override { return artBrowser; }
+    CutLibraryWidget* MaterialLibraryPanel() override { return cutLibrary; }
+    void SaveWindowState() override;
+    void RestoreDefaultShortcuts() override;
+    bool LoadHotkeysFile(const QString& path) override;
+
+protected:
+    // -- end of settings bundles --
 
 protected:
     void timerEvent(QTimerEvent* e) override;

@@ -10,6 +10,7 @@
 #include "app/MainWindowForm.h"
 #include "app/ShellSeams.h"
 #include "app/tools/ToolEditors.h"
+#include "dialogs/bundle/BundleImportDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
@@ -402,8 +403,8 @@ void MainWindow::ImportUrls(const QMimeData* data, const Point2& point)
         }
         if (ext == QLatin1String("kwzip") || ext == QLatin1String("kwvendor"))
         {
-            if (prefs && seams.importBundle)
-                seams.importBundle(*prefs, local, this);
+            if (prefs)
+                BundleImportDialog::ExecImport(local, this, false);
             return;
         }
         if (TranslatorRegistry::CanImport(ext))

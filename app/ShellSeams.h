@@ -32,8 +32,6 @@ struct ShellSeams
     // A device file (*.kwdev) read into the preferences' device list: the
     // record added, null when none.
     std::function<DeviceRecord*(AppPrefs& prefs, const QString& path)> importDeviceFile;
-    // A bundle (*.kwzip, *.kwvendor) through its import dialog.
-    std::function<void(AppPrefs& prefs, const QString& path, QWidget* parent)> importBundle;
     // The program's command line, the program path first.
     std::function<QStringList()> arguments;
     // The camera sources made anew after the preferences were (re)loaded.

@@ -41,7 +41,6 @@ std::function<int(NewDeviceWizard&)> DevicesDialog::wizardRunner;
 std::function<bool(QWidget*, const QString&, const QString&, QString&)> DevicesDialog::textPrompt;
 std::function<void(const QList<QAction*>&, const QPoint&)> DevicesDialog::menuRunner;
 std::function<bool(QWidget*, FoundDevice&)> DevicesDialog::bridgeRunner;
-std::function<void(QWidget*, DeviceRecord*)> DevicesDialog::exportRunner;
 
 namespace
 {
@@ -453,13 +452,8 @@ void DevicesDialog::on_pbExport_clicked()
     UserItem* row = FirstSelected();
     if (!row)
         return;
-    if (exportRunner)
-    {
-        exportRunner(this, row->device);
-        return;
-    }
     BundleExportDialog dialog(this, false);
-    dialog.SetDevice(row->device);
+    dialog.SetExportDevice(row->device);
     dialog.exec();
 }
 

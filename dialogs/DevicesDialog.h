@@ -85,8 +85,6 @@ public:
     // The bridge search: true with the device it found. Unset until the
     // bridge search exists; the button then does nothing.
     static std::function<bool(QWidget* parent, FoundDevice& found)> bridgeRunner;
-    // The bundle export of one device.
-    static std::function<void(QWidget* parent, DeviceRecord* device)> exportRunner;
 
 public slots:
     void on_lvDevices_itemSelectionChanged();

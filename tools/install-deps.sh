@@ -22,6 +22,7 @@ hp2xx
 qt6-image-formats-plugins qpdf zstd poppler-utils
 python3-fonttools
 jq
+unzip
 "
 
 missing=""

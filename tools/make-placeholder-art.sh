@@ -738,3 +738,22 @@ for shot in 1:"unscrew the lens cap" 2:"lens orientation and O-ring" 3:"clean th
     step_art "c2_cleanG2_${shot%%:*}.jpg" "${shot#*:}" -draw "circle 186,80 186,40" -draw "circle 186,80 186,55"
 done
 # -- end of icon plug-in and test tools --
+# -- settings bundles: the file-type pictures of the bundle rows (a page
+# with a mark of its kind), 128 x 128 drawn, kept at 256 x 256 --
+act icons/filetype-art-library-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#8E44AD" -draw "circle 64,72 64,52"
+double icons/filetype-art-library-256.png
+act icons/filetype-material-library-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#D35400" -draw "line 46,56 84,56" -draw "line 46,74 84,74" -draw "line 46,92 84,92"
+double icons/filetype-material-library-256.png
+act icons/filetype-bit-library-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#7F8C8D" -draw "polyline 58,48 58,88 64,100 70,88 70,48"
+double icons/filetype-bit-library-256.png
+act icons/filetype-image-presets-256.png -strokewidth 6 -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" \
+    -stroke "#27AE60" -draw "polyline 42,100 58,70 70,86 78,76 90,100"
+double icons/filetype-image-presets-256.png
+act icons/filetype-materialtest-presets-256.png -strokewidth 6 \
+    -draw "polyline 34,14 78,14 96,32 96,114 34,114 34,14" -stroke "#C0392B" -draw "rectangle 44,50 58,64" \
+    -draw "rectangle 72,50 86,64" -draw "rectangle 44,78 58,92" -draw "rectangle 72,78 86,92"
+double icons/filetype-materialtest-presets-256.png
+# -- end of settings bundles --

@@ -398,6 +398,23 @@ public:
         return QIcon();
     }
     // -- end of head-camera wizards --
+    // -- settings bundles: what the bundle import changes in the window. A
+    // window without them has no panels and no hot keys to reload. --
+    // The art-library and material-library panels; null for none.
+    virtual class ArtBrowser* ArtLibraryPanel() { return nullptr; }
+    virtual class CutLibraryWidget* MaterialLibraryPanel() { return nullptr; }
+    // Stores the tool-bar and panel values into the preferences and saves
+    // them, before the preferences are replaced.
+    virtual void SaveWindowState() {}
+    // The hot-key registry: every shortcut back at its default, then a
+    // hot-keys file applied over them (false when it cannot be read).
+    virtual void RestoreDefaultShortcuts() {}
+    virtual bool LoadHotkeysFile(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
+    // -- end of settings bundles --
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

@@ -25,6 +25,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/QNumEntry.h"
 
+#include "support/BundleImportWatch.h"
 #include "support/EditCommandFixtures.h"
 
 #include <QApplication>
@@ -877,12 +878,14 @@ private slots:
                 chosen = {QStringLiteral("/tmp/settings.kwzip")};
                 return true;
             });
-        BundleImportDialog::Requests().clear();
+        BundleImportWatch bundles;
+        ScriptedBoxes boxes;
         rig.window->on_actionImport_Bundle_triggered();
         SetQtFileDialogRunner(nullptr);
         QCOMPARE(caption, QStringLiteral("Import Bundle"));
         QCOMPARE(filters, QStringList{"Kerfwerks Bundle (*.kwvendor *.kwzip)"});
-        QCOMPARE(BundleImportDialog::Requests(), QStringList{"/tmp/settings.kwzip"});
+        QCOMPARE(bundles.paths, QStringList{"/tmp/settings.kwzip"});
+        QCOMPARE(bundles.devicesOnly, QList<bool>{false});
     }
 
     void advanceVariableText()

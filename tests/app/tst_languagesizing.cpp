@@ -17,6 +17,7 @@
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/MultiActionButton.h"
 
+#include "support/BundleImportWatch.h"
 #include "support/DeviceCommandFakes.h"
 #include "support/WidgetFakes.h"
 
@@ -254,12 +255,12 @@ private slots:
         QVERIFY(before.size() > 10);
         const QString path = sandbox.sandbox.Path(name);
         QVERIFY(Write(path, content));
-        BundleImportDialog::Requests().clear();
+        BundleImportWatch bundles;
         RecordingBoxes boxes;
 
         window.ApplyPrefsFile(path);
 
-        QCOMPARE(BundleImportDialog::Requests(), bundle ? QStringList{path} : QStringList());
+        QCOMPARE(bundles.paths, bundle ? QStringList{path} : QStringList());
         if (replaced)
         {
             QCOMPARE(Bytes(PrefsFilePath()), content);
@@ -270,7 +271,8 @@ private slots:
         {
             QCOMPARE(Bytes(PrefsFilePath()), before);
             QCOMPARE(GetAppPrefs()->ToolButtonSize, 2);
-            QCOMPARE(boxes.boxes.size(), bundle ? 0 : 1);
+            // A bundle that is none gets the import dialog's own warning.
+            QCOMPARE(boxes.boxes.size(), 1);
         }
     }
 

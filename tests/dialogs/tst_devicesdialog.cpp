@@ -10,6 +10,7 @@
 #include "dialogs/QDeviceComboBox.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "support/BoxRecorder.h"
+#include "support/BundleImportWatch.h"
 #include "support/DeviceListFakes.h"
 #include "support/WidgetFakes.h"
 
@@ -464,9 +465,9 @@ private slots:
             R"({"DeviceList": [{"Name": "Zeta", "Type": "Serial", "DisplayName": "Imp"}]})";
         QTest::newRow("profile") << "a.kwdev" << one << false << QStringList{"Mine", "Imp"} << QStringList{};
         QTest::newRow("capital KWZIP is a bundle")
-            << "b.KWZIP" << QByteArray("PK") << true << QStringList{"Mine"} << QStringList{};
+            << "b.KWZIP" << QByteArray("PK") << true << QStringList{"Mine"} << QStringList{"warning | Bundle Import | This file is not a bundle, or it was made by an unsupported version."};
         QTest::newRow("vendor bundle")
-            << "c.kwvendor" << QByteArray("PK") << true << QStringList{"Mine"} << QStringList{};
+            << "c.kwvendor" << QByteArray("PK") << true << QStringList{"Mine"} << QStringList{"warning | Bundle Import | This file is not a bundle, or it was made by an unsupported version."};
         QTest::newRow("profile without devices")
             << "d.kwdev" << QByteArray(R"({"DeviceList": []})") << false << QStringList{"Mine"}
             << QStringList{"warning | Load Device Profile | No devices were imported from d.kwdev."};
@@ -489,12 +490,13 @@ private slots:
         BoxRecorder recorder;
         ScriptedFileDialog files;
         files.Reply({file.fileName()});
-        BundleImportDialog::Requests().clear();
+        BundleImportWatch bundles;
         DevicesDialog dialog;
         dialog.Form()->pbImport->click();
         QCOMPARE(files.requests.first().caption, QStringLiteral("Load Device Profile"));
         QCOMPARE(files.requests.first().filters, QStringList{"Device Profile (*.kwdev *.kwzip *.kwvendor)"});
-        QCOMPARE(BundleImportDialog::Requests().size(), bundle ? 1 : 0);
+        QCOMPARE(bundles.paths, bundle ? QStringList{file.fileName()} : QStringList());
+        QCOMPARE(bundles.devicesOnly, bundle ? QList<bool>{true} : QList<bool>());
         QCOMPARE(Names(scoped.prefs.DeviceList), names);
         QCOMPARE(Names(dialog.Devices()), names);
         QCOMPARE(recorder.boxes, boxes);
