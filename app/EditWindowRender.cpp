@@ -349,6 +349,7 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
         QPen pen(colour, 0);
         if (dashes)
         {
+            m_layerDashed = true;
             pen.setStyle(Qt::CustomDashLine);
             pen.setDashPattern(*dashes);
             pen.setDashOffset(dashOffset);
@@ -447,7 +448,11 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     FlushPoints(painter);
 
     if (look.tabs && (wide > 3.0 || high > 3.0) && !m_drawingCopy)
+    {
         DrawShapeTabs(painter, m_view, m_visibleWorld, shape);
+        // The tabs set their own pen.
+        s_penCache = nullptr;
+    }
     if (antialiasingOff)
         painter.setRenderHint(QPainter::Antialiasing, true);
 }
@@ -511,6 +516,7 @@ void EditWindow::PaintBitmapShape(QPainter& painter, Shape* shape, int depth, bo
         QColor colour = look.colour;
         if (flashing)
             colour = (m_flashCount % 2) ? Qt::black : Qt::white;
+        m_layerDashed = true;
         QPen pen(colour, 1, depth > 0 ? Qt::DashDotLine : Qt::DashLine);
         pen.setDashOffset(double(m_dashPhase) * m_dashScale);
         painter.setPen(pen);
