@@ -221,6 +221,7 @@ private:
     };
 
     // --- painting (EditWindowPaint.cpp) ---
+    // Brings the shape layer up to date for the current view.
     void PaintFrame(bool panFrame);
     // A repaint for a pan step: the only request that may scroll the layer.
     void RequestPanFrame();
@@ -319,7 +320,6 @@ private:
     CutSetting* m_flashLayer = nullptr;
     int m_flashCount = 0;
     QCursor m_savedCursor;
-    QImage m_backing;
     // The shape layer of the last frame, what it was drawn with, and the
     // view it shows (moved by whole pixels as it is scrolled).
     QImage m_layer;
@@ -327,6 +327,8 @@ private:
     bool m_panFramePending = false;
     // The layer being drawn holds a dashed line.
     bool m_layerDashed = false;
+    // The shape layer drawing under way: per-layer looks are kept for one.
+    quint64 m_frameSerial = 0;
     ShapeLayerState m_layerState;
     QTransform m_layerView;
     BitmapShape* m_capture = nullptr;

@@ -1,6 +1,6 @@
-// One frame of the canvas: backing image, grid, work area, markers, rulers,
-// camera capture, print-and-cut targets, the design, cursor lines and the
-// tool's overlay.
+// One frame of the canvas: the shape layer (background, camera capture,
+// grid, work area, origin, print-and-cut targets, the design), scrolled on
+// pan steps, then rulers, cursor lines, markers and the tool's overlay.
 
 #include "app/EditWindow.h"
 
@@ -115,9 +115,6 @@ void EditWindow::paintEvent(QPaintEvent*)
     const QSize size(int(double(width()) * ratio), int(double(height()) * ratio));
     if (size.isEmpty())
         return;
-    if (m_backing.isNull() || m_backing.size() != size)
-        m_backing = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_backing.setDevicePixelRatio(ratio);
     if (m_layer.isNull() || m_layer.size() != size)
     {
         m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -128,8 +125,10 @@ void EditWindow::paintEvent(QPaintEvent*)
     const AppPrefs* prefs = GetAppPrefs();
     m_backgroundGrey = prefs && prefs->DarkBackground ? 72 : 248;
     PaintFrame(panFrame);
+    // The overlay goes straight onto the widget, over the layer.
     QPainter widgetPainter(this);
-    widgetPainter.drawImage(QPointF(0.0, 0.0), m_backing);
+    widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    PaintOverlay(widgetPainter);
 }
 
 EditWindow::ShapeLayerState EditWindow::CurrentLayerState() const
@@ -235,6 +234,10 @@ void EditWindow::PaintShapeLayerStrip(const QRect& deviceRect)
 
 void EditWindow::PaintFrame(bool panFrame)
 {
+    // Unique across canvases, so that no cached layer look outlives its
+    // frame.
+    static quint64 frames = 0;
+    m_frameSerial = ++frames;
     UpdateTransform();
     FrameCounters = CanvasFrameCounters();
     const float tolerance = DisplayTolerance();
@@ -303,9 +306,6 @@ void EditWindow::PaintFrame(bool panFrame)
         m_layerValid = !m_layerDashed;
     }
 
-    std::memcpy(m_backing.bits(), m_layer.constBits(), size_t(m_layer.sizeInBytes()));
-    QPainter painter(&m_backing);
-    PaintOverlay(painter);
 
 }
 
