@@ -85,10 +85,20 @@ void EditWindow::UpdateTransform()
         return;
     const double sx = MirrorX() ? -s : s;
     const double sy = MirrorY() ? s : -s;
+    // The precise centre follows the stored one whenever that was set
+    // other than by a pan step.
+    if (float(m_preciseCentre.x()) != m_centre.x || float(m_preciseCentre.y()) != m_centre.y)
+        m_preciseCentre = QPointF(double(m_centre.x), double(m_centre.y));
     QTransform view;
     view.translate(W / 2.0, H / 2.0);
     view.scale(sx, sy);
-    view.translate(-double(m_centre.x), -double(m_centre.y));
+    view.translate(-m_preciseCentre.x(), -m_preciseCentre.y());
+    // The offset on a grid of 2^-20 pixels: a pan of whole pixels then moves
+    // it by exactly whole pixels, and lines that fall on pixel edges round
+    // alike in the scrolled layer and in a fresh frame.
+    constexpr double quantum = 1048576.0;
+    view.setMatrix(view.m11(), view.m12(), view.m13(), view.m21(), view.m22(), view.m23(),
+                   std::round(view.dx() * quantum) / quantum, std::round(view.dy() * quantum) / quantum, view.m33());
     bool invertible = false;
     const QTransform inverse = view.inverted(&invertible);
     if (!invertible)
@@ -151,10 +161,18 @@ void EditWindow::ZoomToRect(const Point2& a, const Point2& b)
 
 void EditWindow::PanByPixels(const Point2& delta)
 {
-    m_centre.x -= delta.x * MmPerPixel;
-    m_centre.y += delta.y * MmPerPixel;
+    PanView(double(delta.x), double(delta.y));
+}
+
+void EditWindow::PanView(double dx, double dy)
+{
     UpdateTransform();
-    update();
+    const double mmPerPixel = std::fabs(m_inverseView.m11());
+    m_preciseCentre.rx() -= dx * mmPerPixel;
+    m_preciseCentre.ry() += dy * mmPerPixel;
+    m_centre = Point2(float(m_preciseCentre.x()), float(m_preciseCentre.y()));
+    UpdateTransform();
+    RequestPanFrame();
 }
 
 void EditWindow::SetView(float zoom, const Point2& centre)
@@ -327,6 +345,9 @@ bool EditWindow::ForwardToTextTool(const QString& text)
 void EditWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A hidden canvas gets its pending resize again with every render.
+    if (event->size() != m_layer.deviceIndependentSize().toSize())
+        m_layerValid = false;
     if (m_tool)
         m_tool->viewRect = Rect2(0.0f, 0.0f, float(width()), float(height()));
 }

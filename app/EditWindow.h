@@ -45,6 +45,9 @@ struct CanvasFrameCounters
 {
     qint64 points = 0;
     qint64 shapes = 0;
+    // The shape layer was scrolled from the last frame; only the strips
+    // that came into view were drawn.
+    bool scrolled = false;
 };
 extern CanvasFrameCounters FrameCounters;
 
@@ -78,6 +81,15 @@ public:
     void ShowCursorPosition(const QPoint& widgetPoint);
     // Writes the coordinate readout for a world point.
     void ShowCoordinates(const Point2& world);
+
+    // Repaint requests. Every one of them but the pan path's makes the next
+    // frame draw the shape layer afresh; they hide QWidget's so that no
+    // caller through this class can skip that.
+    void update();
+    void update(const QRect& rect);
+    void update(const QRegion& region);
+    void update(int x, int y, int w, int h);
+    void repaint();
 
     const QTransform& ViewTransform() const { return m_view; }
     const QTransform& InverseViewTransform() const { return m_inverseView; }
@@ -182,8 +194,50 @@ private:
     static constexpr int EntryNested = 0x2;
     static constexpr int EntryArrayCopy = 0x4;
 
+    // What the shape layer was drawn with besides the view's offset; a pan
+    // frame scrolls the layer only while all of it is unchanged.
+    struct ShapeLayerState
+    {
+        QSize size;
+        double ratio = 0.0;
+        double m11 = 0.0, m12 = 0.0, m21 = 0.0, m22 = 0.0;
+        bool antialiasing = false;
+        bool dark = false;
+        bool filled = false;
+        bool centreCross = false;
+        bool inches = false;
+        bool galvo = false;
+        qint32 gridShade = 0;
+        float gridSpacing = 0.0f;
+        float tolerance = 0.0f;
+        float bedX = 0.0f, bedY = 0.0f;
+        const void* project = nullptr;
+        const void* capture = nullptr;
+        float captureOpacity = 0.0f;
+        const void* flashLayer = nullptr;
+        int flashCount = 0;
+        float dashPhase = 0.0f;
+        bool operator==(const ShapeLayerState&) const = default;
+    };
+
     // --- painting (EditWindowPaint.cpp) ---
-    void PaintFrame(QPainter& painter);
+    // Brings the shape layer up to date for the current view.
+    void PaintFrame(bool panFrame);
+    // A repaint for a pan step: the only request that may scroll the layer.
+    void RequestPanFrame();
+    ShapeLayerState CurrentLayerState() const;
+    // The whole-device-pixel move from the layer's view to the current one,
+    // or false when the views differ otherwise.
+    bool LayerShift(QPoint& shift) const;
+    void ScrollLayer(const QPoint& shift);
+    // Everything that moves rigidly with the view: background, capture,
+    // grid, bed, origin square, print-and-cut targets and the design.
+    void PaintShapeLayer(QPainter& painter);
+    // Draws the layer in one device rectangle only, culling what lies away.
+    void PaintShapeLayerStrip(const QRect& deviceRect);
+    // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
+    // layer in every frame.
+    void PaintOverlay(QPainter& painter);
     void PaintGrid(QPainter& painter);
     void PaintOriginMarker(QPainter& painter);
     void PaintRulerLabels(QPainter& painter);
@@ -211,6 +265,10 @@ private:
     void PrintOutline(QPainter& painter, Shape* shape);
     void PrintBitmap(QPainter& painter, Shape* shape);
 
+    // Moves the view by a pixel delta (mirror flags not applied) and asks
+    // for a pan frame.
+    void PanView(double dx, double dy);
+
     // --- input (EditWindowInput.cpp) ---
     void StartPan(const QPointF& at, bool leftButton);
     void EndPan();
@@ -231,6 +289,10 @@ private:
 
     int m_backgroundGrey = 248;
     Point2 m_centre;
+    // The centre in double precision: a pan step of whole pixels moves the
+    // view by exactly whole pixels, so the scrolled layer matches a fresh
+    // frame. Taken from m_centre whenever that was set otherwise.
+    QPointF m_preciseCentre;
     float m_zoom = 0.98f;
     bool m_showLaserPosition = false;
     Point2 m_laserPosition;
@@ -258,7 +320,17 @@ private:
     CutSetting* m_flashLayer = nullptr;
     int m_flashCount = 0;
     QCursor m_savedCursor;
-    QImage m_backing;
+    // The shape layer of the last frame, what it was drawn with, and the
+    // view it shows (moved by whole pixels as it is scrolled).
+    QImage m_layer;
+    bool m_layerValid = false;
+    bool m_panFramePending = false;
+    // The layer being drawn holds a dashed line.
+    bool m_layerDashed = false;
+    // The shape layer drawing under way: per-layer looks are kept for one.
+    quint64 m_frameSerial = 0;
+    ShapeLayerState m_layerState;
+    QTransform m_layerView;
     BitmapShape* m_capture = nullptr;
     float m_captureOpacity = 0.5f;
     QVector<QPointF> m_points;

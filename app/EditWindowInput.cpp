@@ -210,10 +210,7 @@ void EditWindow::mouseMoveEvent(QMouseEvent* event)
             dy = -dy;
         m_lastDragX = q.x();
         m_lastDragY = q.y();
-        m_centre.x = float(double(m_centre.x) - dx * double(MmPerPixel));
-        m_centre.y = float(double(m_centre.y) + dy * double(MmPerPixel));
-        UpdateTransform();
-        update();
+        PanView(dx, dy);
         return;
     }
     if (m_tool && DocumentOpen())

@@ -1,6 +1,6 @@
-// One frame of the canvas: backing image, grid, work area, markers, rulers,
-// camera capture, print-and-cut targets, the design, cursor lines and the
-// tool's overlay.
+// One frame of the canvas: the shape layer (background, camera capture,
+// grid, work area, origin, print-and-cut targets, the design), scrolled on
+// pan steps, then rulers, cursor lines, markers and the tool's overlay.
 
 #include "app/EditWindow.h"
 
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -47,8 +48,63 @@ bool GalvoDriver()
 }
 } // namespace
 
+namespace
+{
+// How far each strip reaches into the scrolled part, and how far beyond a
+// strip shapes still count as touching it, in device pixels: a cosmetic
+// pen reaches a pixel past its line, antialiasing one more, and the old
+// frame culled at its own edge.
+constexpr int kStripOverlap = 3;
+constexpr int kStripCullMargin = 3;
+
+// Tolerated gap between a view offset and whole pixels: rounding of the
+// double-precision view only.
+constexpr double kWholePixelSlack = 1e-6;
+} // namespace
+
+void EditWindow::update()
+{
+    m_layerValid = false;
+    QWidget::update();
+}
+
+void EditWindow::update(const QRect& rect)
+{
+    m_layerValid = false;
+    QWidget::update(rect);
+}
+
+void EditWindow::update(const QRegion& region)
+{
+    m_layerValid = false;
+    QWidget::update(region);
+}
+
+void EditWindow::update(int x, int y, int w, int h)
+{
+    m_layerValid = false;
+    QWidget::update(x, y, w, h);
+}
+
+void EditWindow::repaint()
+{
+    m_layerValid = false;
+    QWidget::repaint();
+}
+
+void EditWindow::RequestPanFrame()
+{
+    m_panFramePending = true;
+    QWidget::update();
+}
+
 void EditWindow::paintEvent(QPaintEvent*)
 {
+    // Only a request of the pan path itself, with nothing else asked since,
+    // may scroll the layer.
+    const bool panFrame = m_panFramePending;
+    m_panFramePending = false;
+
     if (m_printing)
         return;
     const qreal ratio = devicePixelRatioF();
@@ -59,24 +115,129 @@ void EditWindow::paintEvent(QPaintEvent*)
     const QSize size(int(double(width()) * ratio), int(double(height()) * ratio));
     if (size.isEmpty())
         return;
-    if (m_backing.isNull() || m_backing.size() != size)
-        m_backing = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_backing.setDevicePixelRatio(ratio);
+    if (m_layer.isNull() || m_layer.size() != size)
+    {
+        m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_layerValid = false;
+    }
+    m_layer.setDevicePixelRatio(ratio);
 
     const AppPrefs* prefs = GetAppPrefs();
     m_backgroundGrey = prefs && prefs->DarkBackground ? 72 : 248;
-    m_backing.fill(QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
-    {
-        QPainter painter(&m_backing);
-        PaintFrame(painter);
-    }
+    PaintFrame(panFrame);
+    // The overlay goes straight onto the widget, over the layer.
     QPainter widgetPainter(this);
-    widgetPainter.drawImage(QPointF(0.0, 0.0), m_backing);
+    widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    PaintOverlay(widgetPainter);
 }
 
-void EditWindow::PaintFrame(QPainter& painter)
+EditWindow::ShapeLayerState EditWindow::CurrentLayerState() const
 {
-    const AppPrefs* prefs = GetAppPrefs();
+    AppPrefs* prefs = GetAppPrefs();
+    ShapeLayerState state;
+    state.size = m_layer.size();
+    state.ratio = m_layer.devicePixelRatio();
+    state.m11 = m_view.m11();
+    state.m12 = m_view.m12();
+    state.m21 = m_view.m21();
+    state.m22 = m_view.m22();
+    if (prefs)
+    {
+        state.antialiasing = prefs->Antialiasing;
+        state.dark = prefs->DarkBackground;
+        state.filled = prefs->FilledView;
+        state.centreCross = prefs->ShowCenterCross;
+        state.gridShade = prefs->GetGridShade();
+        state.gridSpacing = prefs->GetGridSpacing();
+    }
+    state.inches = GetAppGlobals().units.IsInches();
+    state.galvo = GalvoDriver();
+    state.tolerance = m_toleranceSq;
+    const Point2 bed = BedSize();
+    state.bedX = bed.x;
+    state.bedY = bed.y;
+    state.project = GetCurrentProject();
+    state.capture = m_capture;
+    state.captureOpacity = m_captureOpacity;
+    state.flashLayer = m_flashLayer;
+    state.flashCount = m_flashCount;
+    state.dashPhase = m_dashPhase;
+    return state;
+}
+
+bool EditWindow::LayerShift(QPoint& shift) const
+{
+    const double ratio = m_layer.devicePixelRatio();
+    // Strips are clipped in whole device pixels of whole logical ones.
+    if (ratio != std::round(ratio))
+        return false;
+    const double dx = (m_view.dx() - m_layerView.dx()) * ratio;
+    const double dy = (m_view.dy() - m_layerView.dy()) * ratio;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return false;
+    const double rx = std::round(dx);
+    const double ry = std::round(dy);
+    if (std::fabs(dx - rx) > kWholePixelSlack || std::fabs(dy - ry) > kWholePixelSlack)
+        return false;
+    // Nothing of the old picture stays in view.
+    if (std::fabs(rx) >= m_layer.width() || std::fabs(ry) >= m_layer.height())
+        return false;
+    shift = QPoint(int(rx), int(ry));
+    return true;
+}
+
+void EditWindow::ScrollLayer(const QPoint& shift)
+{
+    const int w = m_layer.width();
+    const int h = m_layer.height();
+    const int dx = shift.x();
+    const int dy = shift.y();
+    const qsizetype pixel = 4;
+    const int copyWidth = w - std::abs(dx);
+    const int fromX = dx >= 0 ? 0 : -dx;
+    const int toX = dx >= 0 ? dx : 0;
+    auto moveRow = [&](int y)
+    {
+        const uchar* from = m_layer.constScanLine(y - dy) + fromX * pixel;
+        uchar* to = m_layer.scanLine(y) + toX * pixel;
+        std::memmove(to, from, size_t(copyWidth) * size_t(pixel));
+    };
+    // Rows move in the order that never overwrites one still to be read.
+    if (dy > 0)
+    {
+        for (int y = h - 1; y >= dy; --y)
+            moveRow(y);
+    }
+    else
+    {
+        for (int y = 0; y < h + dy; ++y)
+            moveRow(y);
+    }
+}
+
+void EditWindow::PaintShapeLayerStrip(const QRect& deviceRect)
+{
+    const QRect strip = deviceRect.intersected(m_layer.rect());
+    if (strip.isEmpty())
+        return;
+    const double ratio = m_layer.devicePixelRatio();
+    const QRectF logical(strip.x() / ratio, strip.y() / ratio, strip.width() / ratio, strip.height() / ratio);
+    const double margin = kStripCullMargin / ratio;
+    const QRectF reach = logical.adjusted(-margin, -margin, margin, margin);
+    m_screenRect = Rect2(float(reach.left()), float(reach.top()), float(reach.width()), float(reach.height()));
+    m_visibleWorld = Rect2(MapToWorld(reach.topLeft()), MapToWorld(reach.bottomRight()));
+    QPainter painter(&m_layer);
+    painter.setClipRect(logical);
+    painter.fillRect(logical, QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
+    PaintShapeLayer(painter);
+}
+
+void EditWindow::PaintFrame(bool panFrame)
+{
+    // Unique across canvases, so that no cached layer look outlives its
+    // frame.
+    static quint64 frames = 0;
+    m_frameSerial = ++frames;
     UpdateTransform();
     FrameCounters = CanvasFrameCounters();
     const float tolerance = DisplayTolerance();
@@ -84,9 +245,73 @@ void EditWindow::PaintFrame(QPainter& painter)
 
     const float W = float(width());
     const float H = float(height());
-    m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
-    m_screenRect = Rect2(0.0f, 0.0f, W, H);
+    const Rect2 visibleWorld(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
+    const Rect2 screenRect(0.0f, 0.0f, W, H);
+    m_visibleWorld = visibleWorld;
+    m_screenRect = screenRect;
 
+    const ShapeLayerState state = CurrentLayerState();
+    QPoint shift;
+    bool scrolled = false;
+    if (panFrame && m_layerValid && state == m_layerState && LayerShift(shift))
+    {
+        m_layerDashed = false;
+        ScrollLayer(shift);
+        const int w = m_layer.width();
+        const int h = m_layer.height();
+        const int dx = shift.x();
+        const int dy = shift.y();
+        // The rows that came into view (full width), then the columns in
+        // the remaining rows: no pixel is drawn twice.
+        QRect rows;
+        if (dy > 0)
+            rows = QRect(0, 0, w, dy + kStripOverlap);
+        else if (dy < 0)
+            rows = QRect(0, h + dy - kStripOverlap, w, -dy + kStripOverlap);
+        rows = rows.intersected(m_layer.rect());
+        QRect columns;
+        if (dx != 0)
+        {
+            const int top = dy > 0 ? rows.bottom() + 1 : 0;
+            const int bottom = dy < 0 ? rows.top() - 1 : h - 1;
+            if (dx > 0)
+                columns = QRect(QPoint(0, top), QPoint(dx + kStripOverlap - 1, bottom));
+            else
+                columns = QRect(QPoint(w + dx - kStripOverlap, top), QPoint(w - 1, bottom));
+        }
+        PaintShapeLayerStrip(rows);
+        PaintShapeLayerStrip(columns);
+        m_visibleWorld = visibleWorld;
+        m_screenRect = screenRect;
+        const double ratio = m_layer.devicePixelRatio();
+        m_layerView *= QTransform::fromTranslate(dx / ratio, dy / ratio);
+        // A dash pattern restarts where Qt clips a line: a dashed line
+        // that came into view differs from a fresh frame's.
+        scrolled = !m_layerDashed;
+    }
+    if (scrolled)
+    {
+        FrameCounters.scrolled = true;
+    }
+    else
+    {
+        FrameCounters = CanvasFrameCounters();
+        m_layerDashed = false;
+        m_layer.fill(QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
+        QPainter painter(&m_layer);
+        PaintShapeLayer(painter);
+        m_layerView = m_view;
+        m_layerState = state;
+        // Dashes depend on where the frame's edge cut them (see above).
+        m_layerValid = !m_layerDashed;
+    }
+
+
+}
+
+void EditWindow::PaintShapeLayer(QPainter& painter)
+{
+    const AppPrefs* prefs = GetAppPrefs();
     if (m_capture && m_captureOpacity == 1.0f)
         PaintBackgroundCapture(painter);
 
@@ -108,9 +333,9 @@ void EditWindow::PaintFrame(QPainter& painter)
     if (m_capture && m_captureOpacity != 1.0f)
         PaintBackgroundCapture(painter);
 
-    PaintRulerLabels(painter);
     PaintPrintCutTargets(painter);
 
+    s_penCache = nullptr;
     if (Project* project = GetCurrentProject())
     {
         if (prefs && prefs->FilledView)
@@ -119,6 +344,15 @@ void EditWindow::PaintFrame(QPainter& painter)
             PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
         painter.resetTransform();
     }
+    s_penCache = nullptr;
+}
+
+void EditWindow::PaintOverlay(QPainter& painter)
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    if (prefs && prefs->Antialiasing)
+        painter.setRenderHint(QPainter::Antialiasing, true);
+    PaintRulerLabels(painter);
 
     if (m_cursorValid && prefs && prefs->ShowFullSpanCursor)
     {
@@ -205,16 +439,18 @@ void EditWindow::PaintGrid(QPainter& painter)
                     painter.fillRect(QRectF(QPointF(startX, startY), QPointF(endX, endY)), colour);
                 return;
             }
-            for (qint64 i = 0;; ++i)
+            // Line k lies at k times the step, whatever part is in view:
+            // a moved view draws the same lines at the same places.
+            for (qint64 k = qint64(std::llround(startX / step));; ++k)
             {
-                const double x = startX + double(i) * step;
+                const double x = double(k) * step;
                 if (x > endX)
                     break;
                 painter.drawLine(QPointF(x, startY), QPointF(x, endY));
             }
-            for (qint64 i = 0;; ++i)
+            for (qint64 k = qint64(std::llround(startY / step));; ++k)
             {
-                const double y = startY + double(i) * step;
+                const double y = double(k) * step;
                 if (y > endY)
                     break;
                 painter.drawLine(QPointF(startX, y), QPointF(endX, y));
@@ -232,13 +468,16 @@ void EditWindow::PaintGrid(QPainter& painter)
 
     if (prefs->ShowCenterCross)
     {
+        m_layerDashed = true;
         QPen pen(prefs->DarkBackground ? Qt::white : Qt::black, 0);
         pen.setDashPattern({5.0, 5.0});
         painter.setPen(pen);
+        // From fixed bed points, so that the dashes stay put as the view
+        // moves; on screen the same stretch as from the visible grid out.
         const double e = std::trunc(double(bed.y) * 0.1);
         const double e2 = std::trunc(double(bed.x) * 0.1);
-        painter.drawLine(QPointF(bed.x / 2.0, startY - e), QPointF(bed.x / 2.0, endY + e));
-        painter.drawLine(QPointF(startX - e2, bed.y / 2.0), QPointF(endX + e2, bed.y / 2.0));
+        painter.drawLine(QPointF(bed.x / 2.0, -e), QPointF(bed.x / 2.0, double(bed.y) + e));
+        painter.drawLine(QPointF(-e2, bed.y / 2.0), QPointF(double(bed.x) + e2, bed.y / 2.0));
     }
 }
 

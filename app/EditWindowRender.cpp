@@ -113,6 +113,40 @@ bool Meets(const QRectF& box, const Rect2& screen)
            box.top() <= double(screen.Top()) && box.bottom() >= double(screen.y);
 }
 
+// The looks and plain outline pens of the layers met in one frame: built
+// once per layer instead of once per shape.
+struct FrameLook
+{
+    const void* canvas = nullptr;
+    quint64 frame = 0;
+    const CutSetting* layer = nullptr;
+    LayerLook look;
+    QPen plain;
+    bool hasPlain = false;
+};
+
+FrameLook& CachedLook(const void* canvas, quint64 frame, const CutSetting* layer)
+{
+    static FrameLook entries[8];
+    static int next = 0;
+    for (FrameLook& entry : entries)
+    {
+        if (entry.layer == layer && entry.frame == frame && entry.canvas == canvas)
+            return entry;
+    }
+    FrameLook& entry = entries[next];
+    next = (next + 1) % 8;
+    entry = FrameLook{canvas, frame, layer, LookOf(layer), QPen(), false};
+    return entry;
+}
+
+// QTransform::map's own arithmetic for the affine transforms the canvas
+// uses, without the call.
+inline QPointF MapAffine(const QTransform& t, const QPointF& p)
+{
+    return QPointF(t.m11() * p.x() + t.m21() * p.y() + t.dx(), t.m12() * p.x() + t.m22() * p.y() + t.dy());
+}
+
 bool ValidPrim(const PathShape* path, const PathPrim& prim)
 {
     return prim.start >= 0 && prim.end >= 0 && prim.start < path->VertexCount() && prim.end < path->VertexCount();
@@ -300,7 +334,8 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     if (!path || path->PrimCount() == 0)
         return;
     const CutSetting* layer = shape->layer;
-    const LayerLook look = LookOf(layer);
+    FrameLook& cached = CachedLook(this, m_frameSerial, layer);
+    const LayerLook& look = cached.look;
     if (look.hide)
         return;
 
@@ -309,7 +344,12 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     const bool tool = look.IsTool();
     bool antialiasingOff = false;
     const bool cacheable = !tool && !selected && !copyOverlay && layer;
-    if (!(cacheable && s_penCache == layer))
+    if (cacheable && s_penCache != layer && cached.hasPlain)
+    {
+        painter.setPen(cached.plain);
+        s_penCache = layer;
+    }
+    else if (!(cacheable && s_penCache == layer))
     {
         QColor colour;
         const QVector<qreal>* dashes = nullptr;
@@ -349,12 +389,18 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
         QPen pen(colour, 0);
         if (dashes)
         {
+            m_layerDashed = true;
             pen.setStyle(Qt::CustomDashLine);
             pen.setDashPattern(*dashes);
             pen.setDashOffset(dashOffset);
         }
         painter.setPen(pen);
         s_penCache = cacheable ? layer : nullptr;
+        if (cacheable)
+        {
+            cached.plain = pen;
+            cached.hasPlain = true;
+        }
     }
     else if (tool && antialiasing)
     {
@@ -385,8 +431,13 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     const bool debugBezier = CanvasDebug.drawing && CanvasDebug.bezierPoints;
     const bool debugClosing = CanvasDebug.drawing && CanvasDebug.closingPrimitives;
     const QTransform& t = m_paintTransform;
+    // Only affine transforms reach here; a projective one takes Qt's map.
+    const bool affine = t.isAffine();
+    auto map = [&](const QPointF& p) { return affine ? MapAffine(t, p) : t.map(p); };
     m_points.clear();
     qint32 previousEnd = -1;
+    // The mapped end of the last primitive: the next one's start.
+    QPointF previousEndPoint;
     const qsizetype count = path->PrimCount();
     for (qsizetype i = 0; i < count; ++i)
     {
@@ -395,17 +446,21 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
             continue;
         const PathVertex& a = path->Vertex(prim.start);
         const PathVertex& b = path->Vertex(prim.end);
-        if (prim.start != previousEnd)
+        const bool joined = prim.start == previousEnd;
+        const QPointF start = joined ? previousEndPoint : map(a.Pos().ToQPointF());
+        const QPointF end = map(b.Pos().ToQPointF());
+        previousEndPoint = end;
+        if (!joined)
         {
             FlushPoints(painter);
-            AppendPoint(t.map(a.Pos().ToQPointF()));
+            AppendPoint(start);
         }
         if (prim.IsBezier() && curves)
         {
-            const QPointF q0 = t.map(a.Pos().ToQPointF());
-            const QPointF q1 = t.map(a.OutHandle().ToQPointF());
-            const QPointF q2 = t.map(b.InHandle().ToQPointF());
-            const QPointF q3 = t.map(b.Pos().ToQPointF());
+            const QPointF& q0 = start;
+            const QPointF q1 = map(a.OutHandle().ToQPointF());
+            const QPointF q2 = map(b.InHandle().ToQPointF());
+            const QPointF& q3 = end;
             if (Meets(BoxOf(q0, q1, q2, q3), m_screenRect))
             {
                 FlattenCubic(q0, q1, q2, q3, 0);
@@ -427,13 +482,12 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
         }
         else if (prim.IsBezier())
         {
-            AppendPoint(t.map(b.Pos().ToQPointF()));
+            AppendPoint(end);
         }
         else
         {
-            const QPointF e = t.map(b.Pos().ToQPointF());
-            if (std::fabs(e.x() - m_lastPoint.x()) + std::fabs(e.y() - m_lastPoint.y()) >= 0.5)
-                AppendPoint(e);
+            if (std::fabs(end.x() - m_lastPoint.x()) + std::fabs(end.y() - m_lastPoint.y()) >= 0.5)
+                AppendPoint(end);
         }
         if (debugClosing && prim.end != prim.start + 1)
         {
@@ -447,7 +501,11 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     FlushPoints(painter);
 
     if (look.tabs && (wide > 3.0 || high > 3.0) && !m_drawingCopy)
+    {
         DrawShapeTabs(painter, m_view, m_visibleWorld, shape);
+        // The tabs set their own pen.
+        s_penCache = nullptr;
+    }
     if (antialiasingOff)
         painter.setRenderHint(QPainter::Antialiasing, true);
 }
@@ -511,6 +569,7 @@ void EditWindow::PaintBitmapShape(QPainter& painter, Shape* shape, int depth, bo
         QColor colour = look.colour;
         if (flashing)
             colour = (m_flashCount % 2) ? Qt::black : Qt::white;
+        m_layerDashed = true;
         QPen pen(colour, 1, depth > 0 ? Qt::DashDotLine : Qt::DashLine);
         pen.setDashOffset(double(m_dashPhase) * m_dashScale);
         painter.setPen(pen);
