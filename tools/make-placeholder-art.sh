@@ -667,3 +667,10 @@ convert -size 60x100 xc:"#ECF0F1" -fill none -stroke "#2C3E50" -strokewidth 4 -d
     -stroke none -fill "#FF0000" -draw "rectangle 0,0 15,15" -depth 8 -define png:color-type=6 \
     "$RES/graphics/PortraitOrientation.png"
 # --- end of controller tools ---
+# -- material test and galvo correction: the lens calibration wizard's faded
+# background. Its orientation figure and measuring guide come from the
+# pattern's own writer (tools/make-galvo-calibration.sh). --
+convert -size 160x160 xc:none -fill "#2C3E5040" -stroke none -draw "circle 80,80 80,12" \
+    -fill "#E74C3C50" -font "$FONT" -pointsize 96 -gravity center -annotate +0+4 "K" \
+    -blur 0x6 -depth 8 -define png:color-type=6 "$RES/icons/logo-blur.png"
+# -- end of material test and galvo correction --

@@ -4,6 +4,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/laser/Protocol.h"
@@ -101,6 +102,7 @@ GalvoCorrectionWizard::GalvoCorrectionWizard(QWidget* parent) : QWizard(parent)
     setWindowTitle(tr("Galvo Lens Calibration"));
     resize(927, 670);
     setWizardStyle(QWizard::MacStyle);
+    RegisterBuiltInResources();
     setPixmap(QWizard::BackgroundPixmap, QPixmap(QStringLiteral(":/res/icons/logo-blur.png")));
     setButtonText(QWizard::NextButton, tr("Next", "go to the next page"));
     BuildPages();

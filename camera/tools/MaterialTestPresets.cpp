@@ -1,6 +1,7 @@
 #include "camera/tools/MaterialTest.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/StaticTables.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -92,6 +93,7 @@ void MaterialTest::LoadPresets()
         m_builtInFile = std::make_unique<JsonFile>();
     if (!m_userFile)
         m_userFile = std::make_unique<JsonFile>();
+    RegisterBuiltInResources();
     m_builtInFile->Load(QStringLiteral(":/res/misc/MaterialTestPresets.kwmt"));
     if (m_builtInFile->root.typeId() != QMetaType::QVariantMap)
     {
@@ -185,6 +187,11 @@ void MaterialTest::on_cmbPreset_activated(int)
             continue;
         double value = 0.0;
         if (!PresetNumber(preset.value(name), value))
+            continue;
+        // A count or a parameter index beyond any whole number is no
+        // setting at all: it leaves the control as it is.
+        if ((id == 0 || id == 1) && (value < double(std::numeric_limits<qint32>::min()) ||
+                                     value > double(std::numeric_limits<qint32>::max())))
             continue;
         const bool yAxis = name.at(0) == QLatin1Char('Y');
         const auto pair = MaterialTestControlTable.value(id);
