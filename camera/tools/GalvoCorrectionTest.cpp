@@ -59,6 +59,9 @@ GalvoCorrectionTest::GalvoCorrectionTest(QWidget* parent)
     layout->addWidget(lblImage, 2);
 
     auto* column = new QGridLayout;
+    // Eleven rows and the buttons fit the designed height.
+    column->setVerticalSpacing(2);
+    layout->setContentsMargins(6, 6, 6, 6);
     const QString mm = tr("mm");
     sbField = Box(this, "sbField", 0.0, 500.0, 5.0, 2, 110.0, mm);
     sbSize = Box(this, "sbSize", 0.0, 500.0, 5.0, 2, 80.0, mm);
