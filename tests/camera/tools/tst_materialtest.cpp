@@ -354,6 +354,27 @@ private slots:
                  enabled ? QString() : QStringLiteral("Origin mode must be 'Absolute Coords' to enable this setting."));
     }
 
+    void partnerHeights()
+    {
+        ToolTestDriver driver;
+        driver.name = QStringLiteral("Corvane Pro");
+        m_window->project->materialHeight = 3.0f;
+        m_prefs->prefs.SetSupportHeight(8.0f);
+        auto dialog = Open(&driver);
+        QVERIFY(dialog->sbMaterialHeight->isVisible());
+        QVERIFY(dialog->sbSupportHeight->isVisible());
+        QCOMPARE(dialog->sbMaterialHeight->value(), 3.0);
+        QCOMPARE(dialog->sbSupportHeight->value(), 8.0);
+        dialog->sbMaterialHeight->setValue(4.5);
+        QCOMPARE(m_window->project->materialHeight, 4.5f);
+        QCOMPARE(UndoDepth(), 1);
+        GetUndoStack()->Undo();
+        QCOMPARE(m_window->project->materialHeight, 3.0f);
+        dialog->sbSupportHeight->setValue(12.5);
+        QCOMPARE(m_prefs->prefs.GetSupportHeight(), 12.5f);
+        QVERIFY(m_window->heightBoxUpdates >= 2);
+    }
+
     void pauseAndStopGoToTheDriver()
     {
         ToolTestDriver driver;
