@@ -882,6 +882,9 @@ public:
     bool SetCutSelectedGraphics(bool on) override;
     bool SetCutOptimizationEnabled(bool on) override;
     void UpdateHeightBoxes() override;
+    // -- material test and galvo correction --
+    void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset) override;
+    // -- end of material test and galvo correction --
     void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int action, int startFrom,
                       CutBuilder* builder, QWidget* previewParent);
     void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);

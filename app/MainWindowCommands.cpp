@@ -24,11 +24,12 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/PrefsTransfer.h"
+#include "camera/tools/GalvoCorrectionWizard.h"
 #include "dialogs/Corvane3WifiWizard.h"
 #include "dialogs/DialogRunner.h"
-#include "dialogs/GalvoCorrectionWizard.h"
 #include "dialogs/ILaserDeviceInfo.h"
 #include "dialogs/TaperWarpDialog.h"
+#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -270,6 +271,11 @@ void MainWindow::on_actionTaper_Warp_triggered()
 
 void MainWindow::on_action9_Point_Correction_triggered()
 {
+    // The wizard resets the current driver's galvo correction: only for a
+    // galvo driver.
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !driver->IsGalvo() || !dynamic_cast<Protocol_Galvo*>(driver))
+        return;
     GalvoCorrectionWizard wizard(this);
     RunDialog(wizard);
 }

@@ -102,11 +102,6 @@ public:
 
 WindowBarCodeEditor g_barCodeEditor;
 
-// The three layer settings of the material test: made once per run (the
-// window's life), and let go with the window, before the layer tables their
-// layer records belong to.
-std::unique_ptr<CutSetting> g_materialTestSettings[3];
-
 bool ModifiersHeld(Qt::KeyboardModifiers wanted)
 {
     return (QueryKeyboardModifiers() & wanted) == wanted;
@@ -225,8 +220,8 @@ void MainWindow::RemoveEditingCommands()
     if (GetBarCodeEditor() == &g_barCodeEditor)
         SetBarCodeEditor(nullptr);
     RemoveTextEditing();
-    for (auto& setting : g_materialTestSettings)
-        setting.reset();
+    // The material test's layer settings go with the window.
+    GetMaterialTestSettings() = MaterialTestSettings();
 }
 
 // --- bar codes ---
@@ -818,21 +813,11 @@ void MainWindow::on_actionLens_Correction_Test_triggered()
 
 void MainWindow::on_actionMaterial_Test_triggered()
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        if (!g_materialTestSettings[i])
-        {
-            const CutSetting* layer = GetCutSetting(i, false);
-            g_materialTestSettings[i] =
-                layer ? std::make_unique<CutSetting>(*layer) : std::make_unique<CutSetting>();
-            if (i == 2 && g_materialTestSettings[i]->SubLayerCount() > 0)
-                g_materialTestSettings[i]->SubLayers()[0].type = CutType_Line;
-        }
-        g_materialTestSettings[i]->LinkPath.clear();
-    }
-    CutSetting* settings[3] = {g_materialTestSettings[0].get(), g_materialTestSettings[1].get(),
-                               g_materialTestSettings[2].get()};
-    MaterialTest dialog(this, GetCurrentProtocol(), settings);
+    // Made once for the run from vector layers 0, 1 and 2; their library
+    // links are cleared at every opening.
+    EnsureMaterialTestSettings(GetCutSetting(0, false), GetCutSetting(1, false), GetCutSetting(2, false));
+    MaterialTest dialog(this);
+    dialog.SetDriver(GetCurrentProtocol());
     RunModalDialog(&dialog);
 }
 

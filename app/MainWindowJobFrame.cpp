@@ -482,3 +482,26 @@ void MainWindow::ApplyFireSettings(DeviceRecord* device)
             jog->setChecked(device->jogContinuous);
     }
 }
+
+// -- material test and galvo correction --
+void MainWindow::RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset)
+{
+    startRequested = false;
+    offset = Point2();
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || shapes.isEmpty())
+        return;
+    // The shapes are the tool's own, not the document's: the frame may be
+    // moved (the tool takes the offset), never scaled, turned or written back.
+    FrameAdvanced dialog(owner ? owner : this);
+    dialog.driver = driver;
+    dialog.SetJob(shapes);
+    dialog.SetOptions(true, false, false, false, true);
+    dialog.StartFraming();
+    const bool was = SetIgnoreExternalTriggers(true);
+    RunModalDialog(&dialog);
+    SetIgnoreExternalTriggers(was);
+    startRequested = dialog.startRequested;
+    offset = dialog.GetOffset();
+}
+// -- end of material test and galvo correction --

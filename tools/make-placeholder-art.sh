@@ -757,3 +757,10 @@ act icons/filetype-materialtest-presets-256.png -strokewidth 6 \
     -draw "rectangle 72,50 86,64" -draw "rectangle 44,78 58,92" -draw "rectangle 72,78 86,92"
 double icons/filetype-materialtest-presets-256.png
 # -- end of settings bundles --
+# -- material test and galvo correction: the lens calibration wizard's faded
+# background. Its orientation figure and measuring guide come from the
+# pattern's own writer (tools/make-galvo-calibration.sh). --
+convert -size 160x160 xc:none -fill "#2C3E5040" -stroke none -draw "circle 80,80 80,12" \
+    -fill "#E74C3C50" -font "$FONT" -pointsize 96 -gravity center -annotate +0+4 "K" \
+    -blur 0x6 -depth 8 -define png:color-type=6 "$RES/icons/logo-blur.png"
+# -- end of material test and galvo correction --

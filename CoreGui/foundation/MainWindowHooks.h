@@ -315,6 +315,20 @@ public:
         (void)b;
     }
     // -- end of icon plug-in and test tools --
+    // -- material test and galvo correction: the framing dialog over shapes
+    // of their own --
+    // Opens the advanced framing dialog modally for the current driver and
+    // `shapes` (nothing for an empty list); afterwards `startRequested` tells
+    // whether the user asked to start from it and `offset` how far (mm) the
+    // frame was moved. A window without it reports neither.
+    virtual void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset)
+    {
+        (void)owner;
+        (void)shapes;
+        startRequested = false;
+        offset = Point2();
+    }
+    // -- end of material test and galvo correction --
 
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1

@@ -49,7 +49,7 @@ void GalvoGridCorrection::Solve()
     const float theta = 0.05235988f;
     const float k = 4096.0f / (1.0f - std::cos(theta)) * F;
     const float e = (std::cos(F * theta) - std::cos(theta)) * k;
-    const float g = (std::cos(0.0f) - std::cos(theta)) * k - e;
+    const float g = 4096.0f * F - e;
 
     const float p0 = (M(0, 0).x + M(0, 2).x) / 2.0f - M(0, 1).x;
     const float p2 = (M(2, 0).x + M(2, 2).x) / 2.0f - M(2, 1).x;

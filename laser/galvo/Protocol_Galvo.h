@@ -49,6 +49,8 @@ public:
     bool UsesGalvoFraming() override { return true; }
     bool SupportsExternalAxis() override { return true; }
     bool SupportsMachineFile() override { return false; }
+    // Every galvo source takes a pulse frequency of its own per layer.
+    bool SupportsFrequencyOverride() override { return true; }
     bool SupportsLaserType(qint32 kind) override { return kind == 0 || kind == 1; }
     bool IsUVLaserSource() override { return IsUVLaser(); }
     // A UV source ("Laser_Type" 2) takes its pulse width in hundredths.

@@ -822,15 +822,22 @@ private slots:
         EditRig rig;
         GetCutSetting(0, false)->LinkPath = QStringLiteral("lib/one");
         QList<CutSetting*> seen;
+        bool opened = false;
+        auto current = [] {
+            const MaterialTestSettings& s = GetMaterialTestSettings();
+            return QList<CutSetting*>{s.material.get(), s.text.get(), s.border.get()};
+        };
         rig.AnswerDialogs(QDialog::Rejected,
                           [&](QDialog* dialog)
                           {
                               auto* test = qobject_cast<MaterialTest*>(dialog);
                               QVERIFY(test);
-                              for (CutSetting* s : test->settings)
-                                  seen.append(s);
+                              QCOMPARE(test->Driver(), GetCurrentProtocol());
+                              opened = true;
+                              seen = current();
                           });
         rig.window->on_actionMaterial_Test_triggered();
+        QVERIFY(opened);
         QCOMPARE(seen.size(), 3);
         for (CutSetting* s : seen)
         {
@@ -840,17 +847,25 @@ private slots:
         // Copies, not the layers themselves; the third cuts lines.
         QVERIFY(seen.at(0) != GetCutSetting(0, false));
         QCOMPARE(seen.at(2)->SubLayersConst().at(0).type, CutType_Line);
-        // Made once for the run.
+        // Made once for the run; the links are cleared at every opening.
+        seen.at(1)->LinkPath = QStringLiteral("lib/two");
         QList<CutSetting*> again;
-        rig.AnswerDialogs(QDialog::Rejected,
-                          [&](QDialog* dialog)
-                          {
-                              for (CutSetting* s : qobject_cast<MaterialTest*>(dialog)->settings)
-                                  again.append(s);
-                          });
+        rig.AnswerDialogs(QDialog::Rejected, [&](QDialog*) { again = current(); });
         rig.window->on_actionMaterial_Test_triggered();
         QCOMPARE(again, seen);
+        QVERIFY(again.at(1)->LinkPath.isEmpty());
         GetCutSetting(0, false)->LinkPath.clear();
+    }
+
+    void galvoCorrectionNeedsAGalvoDriver()
+    {
+        EditRig rig;
+        int opened = 0;
+        rig.AnswerDialogs(QDialog::Rejected, [&](QDialog*) { ++opened; });
+        // The rig's driver is no galvo marker: nothing opens, nothing is reset.
+        QVERIFY(!GetCurrentProtocol() || !GetCurrentProtocol()->IsGalvo());
+        rig.window->on_action9_Point_Correction_triggered();
+        QCOMPARE(opened, 0);
     }
 
     void supportDataGoesToTheClipboard()
