@@ -4,6 +4,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "app/BackupBrowser.h"
+#include "dialogs/BridgeDiscoveryWizard.h"
 #include "dialogs/CalibrateSingleAxisDialog.h"
 #include "dialogs/CustomGCodeConfig.h"
 #include "dialogs/DeviceSettingsDialog.h"
@@ -60,6 +61,18 @@ void RegisterDeviceSettingsRunners(const DeviceRecord* device)
             if (auto* config = qobject_cast<CustomGCodeConfig*>(page))
                 config->SaveToDevice();
         });
+    // The address field's scan button: the bridge search from its scanning
+    // page.
+    DeviceSettingsRunners::SetAddressPicker(
+        [](QWidget* parent, QString& address)
+        {
+            BridgeDiscoveryWizard wizard(parent);
+            wizard.SetSelectMode(true);
+            if (wizard.exec() != QDialog::Accepted || wizard.result.address.isEmpty())
+                return false;
+            address = wizard.result.address;
+            return true;
+        });
     GalvoSettingsRunners::SetScaleCalibrator(
         [](QWidget* parent, const QString& title, double currentPercent, double& resultPercent)
         {
@@ -75,4 +88,17 @@ void RegisterDeviceSettingsRunners(const DeviceRecord* device)
             resultPercent = adjusted;
             return true;
         });
+}
+
+// The device list's bridge button runs the bridge search in its normal mode.
+void RegisterDiscoveryRunners()
+{
+    DevicesDialog::bridgeRunner = [](QWidget* parent, FoundDevice& found)
+    {
+        BridgeDiscoveryWizard wizard(parent);
+        if (wizard.exec() != QDialog::Accepted)
+            return false;
+        found = wizard.result;
+        return true;
+    };
 }

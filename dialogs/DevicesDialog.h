@@ -9,6 +9,7 @@
 #include <functional>
 
 class NewDeviceWizard;
+struct DiscoveredDevice;
 class QAction;
 class QDialogButtonBox;
 class QFrame;
@@ -87,6 +88,9 @@ public:
     static std::function<bool(QWidget* parent, FoundDevice& found)> bridgeRunner;
     // The bundle export of one device.
     static std::function<void(QWidget* parent, DeviceRecord* device)> exportRunner;
+    // "Find My Laser": the device discovery wizard, true with the record
+    // chosen. Unset runs the real wizard.
+    static std::function<bool(QWidget* parent, DiscoveredDevice& chosen)> discoveryRunner;
 
 public slots:
     void on_lvDevices_itemSelectionChanged();
