@@ -104,7 +104,18 @@ struct ProRig
     {
         rig.device.typeName = QStringLiteral("Corvane Pro");
         rig.device.connectionKind = DeviceRecord::Connection_Serial;
-        started = rig.Start(options) && rig.WaitUntilReady();
+        // The Pro's own USB ids: its driver finds its port by them.
+        rig.usbProduct = 33241;
+        rig.usbVendor = 8137;
+        started = rig.Start(options) && PollFor(
+                                            [this]
+                                            {
+                                                auto* t = rig.driver->Thread();
+                                                return t && t->answered && !t->busy &&
+                                                       t->state == Protocol_GCode_Thread::State_Idle &&
+                                                       rig.driver->request.complete;
+                                            },
+                                            10000);
         SetCurrentProtocol(rig.driver.get());
         SetCurrentDevice(&rig.device);
         DiscoveryTiming::Current() = saved.DividedBy(10);

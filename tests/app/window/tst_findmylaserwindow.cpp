@@ -155,7 +155,14 @@ private slots:
         QVERIFY(Keys(*wizard, {"Return"}));
 
         // The scan blocks the window until it is done; the rows answer after.
-        const QStringList rows = Ask(program, "rows", QStringLiteral("end"));
+        QStringList rows;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                rows = Ask(program, "rows", QStringLiteral("end"));
+                return rows.size() > 1 || program.state() != QProcess::Running;
+            },
+            60000));
         QVERIFY2(rows.size() == 2, qPrintable(rows.join('\n')));
         QCOMPARE(rows.first(),
                  QStringLiteral("row GRBL (400mm x 300mm) at %1 115200 baud | (GCode) | Serial/USB")
@@ -165,10 +172,11 @@ private slots:
         const QImage listed = Screenshot(home.dir.filePath("listed.png"));
         QVERIFY(!listed.isNull());
         Keep(listed, "discovery_found.png");
-        // The selected row stands highlighted across the tree's width.
+        // The selected first row stands highlighted across the tree, just
+        // below its header.
         const std::optional<ShownWindow> shown = NamedWindow(program.processId(), "Device Discovery Wizard");
         QVERIFY(shown);
-        const QRect tree(shown->x + 60, shown->y + 60, shown->width - 120, shown->height - 160);
+        const QRect tree(shown->x + 110, shown->y + 20, shown->width - 140, 80);
         int highlighted = 0;
         for (int y = tree.top(); y <= tree.bottom(); ++y)
             for (int x = tree.left(); x <= tree.right(); ++x)
@@ -190,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFindMyLaserWindow)
+QTEST_GUILESS_MAIN(TestFindMyLaserWindow)
 #include "tst_findmylaserwindow.moc"
