@@ -238,6 +238,9 @@ void BridgeDiscoveryWizard::on_tvDevices_itemSelectionChanged()
         setButtonText(QWizard::FinishButton, m_selectMode ? T("Select Device") : T("Add Device"));
         finish->setVisible(true);
         finish->setEnabled(true);
+        // Enter in the list takes the bridge, as Next would on other pages.
+        if (auto* push = qobject_cast<QPushButton*>(finish))
+            push->setDefault(true);
         next->setVisible(false);
         return;
     }

@@ -1,12 +1,22 @@
-// The device list alone in a window, for the real-window test of "Find My
-// Laser": its only serial port is the one named by "--port <device>" (a
-// pseudo-terminal the test plays a controller on), and no USB bus or FTDI
-// chip of the machine is searched. It answers two commands on its standard
-// input:
+// The device searches alone in their windows, for their real-window tests.
+//
+//   --port <device>  the device list for "Find My Laser": its only serial
+//                    port is that pseudo-terminal (the test plays a
+//                    controller on it); no USB bus or FTDI chip of the
+//                    machine is searched.
+//   --bridge         the bridge search in select mode on a network of its
+//                    own: one bare bridge on 127.0.0.3.
+//   --usbfinder      the USB finder over a device list of its own.
+//
+// Commands on its standard input:
 //
 //   rows    the discovery wizard's result rows, one "row <text> | <type> |
 //           <connection>" line each, then "end".
 //   page    "page <id>" of the new device wizard shown, or "page -1".
+//   bridge  "status <text>", "row <info> | <type> | <address>" lines,
+//           "finish <text> <shown>", then "end".
+//   plug    a CH340 adapter without a serial port appears in the USB list.
+//   report  the USB finder's page and report lines, then "end".
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -14,14 +24,21 @@
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/laser/transport/UsbBulkBackend.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "dialogs/BridgeDiscoveryWizard.h"
 #include "dialogs/DeviceDiscoveryWizard.h"
 #include "dialogs/DevicesDialog.h"
 #include "dialogs/NewDeviceWizard.h"
+#include "dialogs/USBDeviceFinderWizard.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/vendor/VendorDrivers.h"
 
+#include "support/FakeBridge.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QTextEdit>
 #include <QSocketNotifier>
 #include <QTreeWidget>
 
@@ -61,6 +78,25 @@ public:
     }
 };
 
+class SwitchedUsb : public UsbDeviceSource
+{
+public:
+    bool Interfaces(QList<UsbInterfaceEntry>& out) const override
+    {
+        out = {{"\\\\?\\usb#vid_046d&pid_c077#5&1&0&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", {}}};
+        if (plugged)
+            out.append(UsbInterfaceEntry{"\\\\?\\usb#vid_1a86&pid_7523#5&2&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", {}});
+        return true;
+    }
+    bool plugged = false;
+};
+
+std::shared_ptr<SwitchedUsb>& Usb()
+{
+    static auto usb = std::make_shared<SwitchedUsb>();
+    return usb;
+}
+
 template <typename T> T* Shown()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -85,6 +121,35 @@ void Answer(const QByteArray& command)
         }
         std::printf("end\n");
     }
+    else if (command == "bridge")
+    {
+        if (auto* wizard = Shown<BridgeDiscoveryWizard>())
+        {
+            std::printf("status %s\n", qPrintable(wizard->Form()->lblScanStatus->text()));
+            const QTreeWidget* tree = wizard->Form()->tvDevices;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            {
+                const QTreeWidgetItem* item = tree->topLevelItem(i);
+                std::printf("row %s | %s | %s\n", qPrintable(item->text(0)), qPrintable(item->text(1)),
+                            qPrintable(item->text(2)));
+            }
+            std::printf("finish %s %d\n", qPrintable(wizard->buttonText(QWizard::FinishButton)),
+                        int(wizard->button(QWizard::FinishButton)->isVisible()));
+        }
+        std::printf("end\n");
+    }
+    else if (command == "plug")
+        Usb()->plugged = true;
+    else if (command == "report")
+    {
+        if (auto* wizard = Shown<USBDeviceFinderWizard>())
+        {
+            std::printf("page %d\n", wizard->currentId());
+            for (const QString& line : wizard->teText->toPlainText().split(QLatin1Char('\n')))
+                std::printf("line %s\n", qPrintable(line));
+        }
+        std::printf("end\n");
+    }
     else if (command == "page")
     {
         NewDeviceWizard* wizard = Shown<NewDeviceWizard>();
@@ -99,7 +164,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--port"));
-    if (at < 0 || at + 1 >= args.size())
+    const bool bridge = args.contains(QStringLiteral("--bridge"));
+    const bool finder = args.contains(QStringLiteral("--usbfinder"));
+    if (!bridge && !finder && (at < 0 || at + 1 >= args.size()))
         return 2;
     RegisterBuiltInResources();
     ProtocolDescriptor::RegisterDeviceTypes();
@@ -107,7 +174,8 @@ int main(int argc, char* argv[])
     RegisterGalvoDrivers();
     RegisterVendorDrivers();
     ConnectionRegistry::RegisterKinds();
-    SerialPortList::SetSource(std::make_shared<OnePort>(args.at(at + 1)));
+    if (at >= 0 && at + 1 < args.size())
+        SerialPortList::SetSource(std::make_shared<OnePort>(args.at(at + 1)));
     DiscoverySources::Current().usb = std::make_shared<EmptyBus>();
     DiscoverySources::Current().ftdiSerialNumbers = [] { return QStringList(); };
     AppPrefs prefs;
@@ -129,9 +197,33 @@ int main(int argc, char* argv[])
                                  Answer(command.trimmed());
                      });
 
-    DevicesDialog dialog;
-    dialog.show();
-    const int code = app.exec();
+    int code = 0;
+    if (bridge)
+    {
+        DiscoveryTiming::Current() = DiscoveryTiming().DividedBy(5);
+        static FakeNetwork network;
+        network.table = QStringLiteral("127.0.0.3  00-1a-2b-3c-4d-03\n");
+        FakeNetwork::prototype = &network;
+        NetworkScanBackend::SetMaker(&FakeNetwork::Make);
+        FakeBridge bare("127.0.0.3", std::nullopt);
+        BridgeDiscoveryWizard wizard;
+        wizard.SetSelectMode(true);
+        wizard.show();
+        code = app.exec();
+    }
+    else if (finder)
+    {
+        USBDeviceFinderWizard wizard;
+        wizard.source = Usb();
+        wizard.show();
+        code = app.exec();
+    }
+    else
+    {
+        DevicesDialog dialog;
+        dialog.show();
+        code = app.exec();
+    }
     SetAppPrefs(nullptr);
     return code;
 }
