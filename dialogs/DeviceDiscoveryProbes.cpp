@@ -35,14 +35,14 @@ struct ProbeParts
     }
 };
 
-void SetFilter(Connection* link, const QString& spec)
+void SetFilter(Connection* link, const QString& filter)
 {
     if (auto* cdm = dynamic_cast<Connection_CDM*>(link))
-        cdm->SetPortFilter(spec);
+        cdm->SetPortFilter(filter);
     else if (auto* serial = dynamic_cast<Connection_Serial*>(link))
-        serial->SetPortFilter(spec);
+        serial->SetPortFilter(filter);
     else if (auto* usb = dynamic_cast<Connection_LibUSB*>(link))
-        usb->SetPortFilter(spec);
+        usb->SetPortFilter(filter);
 }
 
 // Creates the driver, hands it the link and a short-lived record of the
