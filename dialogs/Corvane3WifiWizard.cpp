@@ -183,9 +183,15 @@ void Corvane3WifiWizard::on_Corvane3WifiWizard_currentIdChanged(int id)
     case 0:
         StartScan();
         break;
+    case 1:
+        // Next waits for a network: a join without a name is no join.
+        SetNavButtons(false, !ui->lwNetworkList->selectedItems().isEmpty());
+        ui->lwNetworkList->setFocus();
+        break;
     case 2:
         ui->lblEnterPw->setText(T("Enter the network password for %1 and click 'Next':").arg(m_networkName));
         SetNavButtons(false, false);
+        ui->lePassword->setFocus();
         break;
     case 3:
         StartJoin();

@@ -174,6 +174,8 @@ private slots:
         QCOMPARE(list->item(0)->text(), QStringLiteral("Home"));
         QCOMPARE(list->item(1)->text(), QString());
         QCOMPARE(list->item(2)->text(), QStringLiteral("Cafe"));
+        // No network chosen yet: Next waits.
+        QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
         wizard.Form()->lwNetworkList->setCurrentRow(0);
         QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
         wizard.next();

@@ -1,7 +1,11 @@
-// The bridge search and the USB finder in real windows: the bridge search
-// in select mode finds a bare bridge and offers "Select Device"; the USB
-// finder reports the adapter plugged in while it waits.
+// The bridge search, the USB finder and the Corvane Pro Wi-Fi set-up in
+// real windows: the bridge search in select mode finds a bare bridge and
+// offers "Select Device"; the USB finder reports the adapter plugged in
+// while it waits; the Wi-Fi set-up lists the Pro's networks, takes a
+// password typed into its window and moves the device to TCP.
 
+#include "support/FakeController.h"
+#include "support/PtyPair.h"
 #include "support/WindowTesting.h"
 
 #include <QProcess>
@@ -81,14 +85,22 @@ void Keep(const QImage& shot, const QString& name)
         shot.save(keep + QLatin1Char('/') + name);
 }
 
+bool Type(const QString& text)
+{
+    QByteArray out;
+    return RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                               QStringLiteral("60"), text},
+                   out);
+}
+
 struct Harness
 {
-    explicit Harness(const QString& mode)
+    explicit Harness(const QStringList& arguments)
     {
         ok = home.Prepare();
         program.setProcessEnvironment(home.Environment());
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {mode});
+        program.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
         ok = ok && program.waitForStarted(30000);
     }
     ~Harness()
@@ -124,7 +136,7 @@ private slots:
     void bridgeSearchInSelectMode()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        Harness harness(QStringLiteral("--bridge"));
+        Harness harness({QStringLiteral("--bridge")});
         QVERIFY(harness.ok);
         const std::optional<ShownWindow> wizard = WaitFor(harness.program, QStringLiteral("Bridge Discovery Wizard"));
         QVERIFY2(wizard, "no bridge search");
@@ -156,7 +168,7 @@ private slots:
     void usbFinderReportsThePluggedAdapter()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        Harness harness(QStringLiteral("--usbfinder"));
+        Harness harness({QStringLiteral("--usbfinder")});
         QVERIFY(harness.ok);
         const std::optional<ShownWindow> wizard = WaitFor(harness.program, QStringLiteral("Wizard"));
         QVERIFY2(wizard, "no USB finder");
@@ -181,6 +193,62 @@ private slots:
         QVERIFY(!shot.isNull());
         Keep(shot, "usb_finder_report.png");
         QVERIFY(Marked(shot, QRect(wizard->x + 20, wizard->y + 20, wizard->width - 40, wizard->height - 80)) > 300);
+    }
+
+    void corvaneProJoinsWifi()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        PtyPair pair;
+        QVERIFY(pair.IsReady());
+        FakeController::Options pro;
+        pro.answerEmptyLines = false;
+        pro.reply = [](const QByteArray& line) -> std::optional<QByteArray>
+        {
+            if (line == "WIFI-SCAN")
+                return QByteArray("ok\r\n<NETSCAN:Home,Cafe>\r\n");
+            if (line.startsWith("WIFI-JOIN:"))
+                return QByteArray("ok\r\n<NETJOIN:Success,127.0.0.9,x>\r\n");
+            return QByteArray("ok\r\n");
+        };
+        FakeController machine(pair.PeerDevice(), pro);
+        QVERIFY(machine.IsOpen());
+        Harness harness({QStringLiteral("--wifi"), pair.PortDevice()});
+        QVERIFY(harness.ok);
+        const std::optional<ShownWindow> wizard =
+            WaitFor(harness.program, QStringLiteral("Corvane Pro WIFI Wizard"));
+        QVERIFY2(wizard, "no Wi-Fi set-up");
+        QCOMPARE(QSize(wizard->width, wizard->height), QSize(647, 393));
+        QVERIFY(PollUntil([&] { return Ask(harness.program, "wifi").value(0) == QLatin1String("page 1"); },
+                          30000));
+        QThread::msleep(400);
+        Keep(Screenshot(harness.home.dir.filePath("networks.png")), "wifi_networks.png");
+        // The list has the focus: the first network, Next; the password, Next.
+        QVERIFY(Keys(*wizard, {"space", "Return"}));
+        QVERIFY(PollUntil([&] { return Ask(harness.program, "wifi").value(0) == QLatin1String("page 2"); },
+                          10000));
+        QVERIFY(Type(QStringLiteral("secret")));
+        QThread::msleep(300);
+        QVERIFY(Keys(*wizard, {"Return"}));
+        QStringList state;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                state = Ask(harness.program, "wifi");
+                return state.contains(QStringLiteral("device 3 127.0.0.9"));
+            },
+            20000) ||
+                 (Keep(Screenshot(harness.home.dir.filePath("stuck.png")), "wifi_stuck.png"), false));
+        QVERIFY2(state.contains(QStringLiteral("message Connection successful")), qPrintable(state.join('\n')));
+        QByteArrayList joins;
+        for (const QByteArray& line : machine.Lines())
+            if (line.startsWith("WIFI-JOIN:"))
+                joins << line;
+        QCOMPARE(joins, QByteArrayList{"WIFI-JOIN:Home,secret"});
+        QThread::msleep(300);
+        const QImage shot = Screenshot(harness.home.dir.filePath("joined.png"));
+        QVERIFY(!shot.isNull());
+        Keep(shot, "wifi_joined.png");
+        QVERIFY(Marked(shot, QRect(wizard->x + 20, wizard->y + 20, wizard->width - 40, wizard->height - 80)) > 100);
     }
 };
 

@@ -7,6 +7,8 @@
 //   --bridge         the bridge search in select mode on a network of its
 //                    own: one bare bridge on 127.0.0.3.
 //   --usbfinder      the USB finder over a device list of its own.
+//   --wifi <device>  the Corvane Pro Wi-Fi set-up, its driver connected to
+//                    that pseudo-terminal (the test plays the Pro on it).
 //
 // Commands on its standard input:
 //
@@ -17,6 +19,8 @@
 //           "finish <text> <shown>", then "end".
 //   plug    a CH340 adapter without a serial port appears in the USB list.
 //   report  the USB finder's page and report lines, then "end".
+//   wifi    "page <id>", "message <text>", "device <kind> <address>", then
+//           "end".
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -24,7 +28,12 @@
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/laser/transport/UsbBulkBackend.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
+#include "CoreGui/laser/transport/Connection_Serial_Async.h"
+#include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/BridgeDiscoveryWizard.h"
+#include "dialogs/Corvane3WifiWizard.h"
+#include "laser/vendor/Protocol_Corvane.h"
 #include "dialogs/DeviceDiscoveryWizard.h"
 #include "dialogs/DevicesDialog.h"
 #include "dialogs/NewDeviceWizard.h"
@@ -37,6 +46,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QTextEdit>
 #include <QSocketNotifier>
@@ -57,6 +68,11 @@ public:
         m_port.portName = device.mid(5); // after "/dev/"
         m_port.vendorId = 0x2341;
         m_port.productId = 0x0043;
+    }
+    OnePort(const QString& device, quint16 vendor, quint16 product) : OnePort(device)
+    {
+        m_port.vendorId = vendor;
+        m_port.productId = product;
     }
     QList<SerialPortInfo> Ports() const override { return {m_port}; }
 
@@ -138,6 +154,17 @@ void Answer(const QByteArray& command)
         }
         std::printf("end\n");
     }
+    else if (command == "wifi")
+    {
+        if (auto* wizard = Shown<Corvane3WifiWizard>())
+        {
+            std::printf("page %d\n", wizard->currentId());
+            std::printf("message %s\n", qPrintable(wizard->Form()->lblConnectMsg->text()));
+        }
+        if (const DeviceRecord* device = GetCurrentDevice())
+            std::printf("device %d %s\n", device->connectionKind, qPrintable(device->info));
+        std::printf("end\n");
+    }
     else if (command == "plug")
         Usb()->plugged = true;
     else if (command == "report")
@@ -166,7 +193,8 @@ int main(int argc, char* argv[])
     const qsizetype at = args.indexOf(QStringLiteral("--port"));
     const bool bridge = args.contains(QStringLiteral("--bridge"));
     const bool finder = args.contains(QStringLiteral("--usbfinder"));
-    if (!bridge && !finder && (at < 0 || at + 1 >= args.size()))
+    const qsizetype wifiAt = args.indexOf(QStringLiteral("--wifi"));
+    if (!bridge && !finder && wifiAt < 0 && (at < 0 || at + 1 >= args.size()))
         return 2;
     RegisterBuiltInResources();
     ProtocolDescriptor::RegisterDeviceTypes();
@@ -210,6 +238,43 @@ int main(int argc, char* argv[])
         wizard.SetSelectMode(true);
         wizard.show();
         code = app.exec();
+    }
+    else if (wifiAt >= 0 && wifiAt + 1 < args.size())
+    {
+        // The Pro finds its port by its own USB ids.
+        SerialPortList::SetSource(std::make_shared<OnePort>(args.at(wifiAt + 1), 8137, 33241));
+        DeviceRecord device;
+        device.typeName = QStringLiteral("Corvane Pro");
+        device.connectionKind = DeviceRecord::Connection_Serial;
+        device.homeOnStartup = false;
+        device.positionTimerEnable = false;
+        device.settings.insert(QStringLiteral("EnableDTR"), true);
+        Connection_Serial_Async serial;
+        auto driver = std::make_unique<Protocol_Corvane3>();
+        driver->SetDevice(&device);
+        driver->SetConnection(&serial);
+        driver->Init();
+        // The set-up talks to a connected machine, as from the window.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000)
+        {
+            auto* t = driver->Thread();
+            if (t && t->answered && !t->busy && t->state == Protocol_GCode_Thread::State_Idle &&
+                driver->request.complete)
+                break;
+            QThread::msleep(20);
+        }
+        SetCurrentProtocol(driver.get());
+        SetCurrentDevice(&device);
+        {
+            Corvane3WifiWizard wizard;
+            wizard.show();
+            code = app.exec();
+        }
+        SetCurrentProtocol(nullptr);
+        SetCurrentDevice(nullptr);
+        driver.reset();
     }
     else if (finder)
     {
