@@ -315,7 +315,8 @@ private slots:
             BridgeDiscoveryWizard wizard;
             wizard.StartScan();
             wizard.ScanTick();
-            QVERIFY(wizard.PendingTests() > 0);
+            // Bridge connections were made and the sweep is under way.
+            QVERIFY(wizard.scanLog.contains("Added to tests - 127.0.0.8"));
             QVERIFY(wizard.PendingPings() > 0);
         }
         QVERIFY(PollUntilTrue([&] { return OpenSockets() <= before; }, 5000));
