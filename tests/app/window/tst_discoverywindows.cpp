@@ -99,7 +99,8 @@ struct Harness
     {
         ok = home.Prepare();
         program.setProcessEnvironment(home.Environment());
-        program.setProcessChannelMode(QProcess::SeparateChannels);
+        // Its errors show in the test's output; its answers are read here.
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
         ok = ok && program.waitForStarted(30000);
     }
@@ -150,7 +151,7 @@ private slots:
                        harness.program.state() != QProcess::Running;
             },
             90000));
-        QVERIFY2(answer.contains(QStringLiteral("row No Laser Connected | Kerfwerks Bridge | 127.0.0.3")),
+        QVERIFY2(answer.contains(QStringLiteral("row No Laser Connected | Kerfwerks Bridge | 127.0.0.23")),
                  qPrintable(answer.join('\n')));
         QVERIFY2(answer.contains(QStringLiteral("finish Select Device 1")), qPrintable(answer.join('\n')));
         QThread::msleep(400);

@@ -127,7 +127,7 @@ private slots:
 
         QProcess program;
         program.setProcessEnvironment(home.Environment());
-        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setReadChannel(QProcess::StandardOutput);
         program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--port"), pair.PortDevice()});
         QVERIFY(program.waitForStarted(30000));

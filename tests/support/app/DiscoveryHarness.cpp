@@ -5,7 +5,8 @@
 //                    controller on it); no USB bus or FTDI chip of the
 //                    machine is searched.
 //   --bridge         the bridge search in select mode on a network of its
-//                    own: one bare bridge on 127.0.0.3.
+//                    own: one bare bridge on 127.0.0.23 (an address the bridge
+//                    search tests leave alone).
 //   --usbfinder      the USB finder over a device list of its own.
 //   --wifi <device>  the Corvane Pro Wi-Fi set-up, its driver connected to
 //                    that pseudo-terminal (the test plays the Pro on it).
@@ -230,10 +231,10 @@ int main(int argc, char* argv[])
     {
         DiscoveryTiming::Current() = DiscoveryTiming().DividedBy(5);
         static FakeNetwork network;
-        network.table = QStringLiteral("127.0.0.3  00-1a-2b-3c-4d-03\n");
+        network.table = QStringLiteral("127.0.0.23  00-1a-2b-3c-4d-17\n");
         FakeNetwork::prototype = &network;
         NetworkScanBackend::SetMaker(&FakeNetwork::Make);
-        FakeBridge bare("127.0.0.3", std::nullopt);
+        FakeBridge bare("127.0.0.23", std::nullopt);
         BridgeDiscoveryWizard wizard;
         wizard.SetSelectMode(true);
         wizard.show();
