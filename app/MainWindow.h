@@ -483,6 +483,10 @@ public slots:
     void on_actionMachine_Settings_triggered();
     void on_actionFeeder_Setup_triggered();
     void on_actionCylinderProject_triggered();
+    // -- finding the machine: the bridge search in select mode behind the
+    // re-scan button --
+    void on_pbRescan_clicked();
+    // -- end of finding the machine --
     // -- galvo repeat marking --
     void on_actionRepeat_Marking_triggered();
     void on_actionCalibrate_Your_Corvane2_triggered();
@@ -1206,3 +1210,6 @@ MainWindow* GetMainWindow();
 // chooser, the custom G-code page and the scale calibration through these
 // runners, set before each opening. --
 void RegisterDeviceSettingsRunners(const DeviceRecord* device);
+// -- finding the machine: the device list's bridge search, set before each
+// opening of the list. --
+void RegisterDiscoveryRunners();

@@ -7,6 +7,7 @@
 #include "camera/tools/CalibrateGalvoFieldDialog.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/Units.h"
+#include "dialogs/BridgeDiscoveryWizard.h"
 #include "dialogs/CalibrateSingleAxisDialog.h"
 #include "dialogs/CustomGCodeConfig.h"
 #include "dialogs/DeviceSettingsDialog.h"
@@ -67,6 +68,18 @@ void RegisterDeviceSettingsRunners(const DeviceRecord* device)
             if (auto* config = qobject_cast<CustomGCodeConfig*>(page))
                 config->SaveToDevice();
         });
+    // The address field's scan button: the bridge search from its scanning
+    // page.
+    DeviceSettingsRunners::SetAddressPicker(
+        [](QWidget* parent, QString& address)
+        {
+            BridgeDiscoveryWizard wizard(parent);
+            wizard.SetSelectMode(true);
+            if (wizard.exec() != QDialog::Accepted || wizard.result.address.isEmpty())
+                return false;
+            address = wizard.result.address;
+            return true;
+        });
     GalvoSettingsRunners::SetScaleCalibrator(
         [](QWidget* parent, const QString& title, double currentPercent, double& resultPercent)
         {
@@ -120,4 +133,17 @@ void RegisterDeviceSettingsRunners(const DeviceRecord* device)
             return true;
         });
     // -- end of galvo field size --
+}
+
+// The device list's bridge button runs the bridge search in its normal mode.
+void RegisterDiscoveryRunners()
+{
+    DevicesDialog::bridgeRunner = [](QWidget* parent, FoundDevice& found)
+    {
+        BridgeDiscoveryWizard wizard(parent);
+        if (wizard.exec() != QDialog::Accepted)
+            return false;
+        found = wizard.result;
+        return true;
+    };
 }

@@ -28,6 +28,7 @@
 #include "dialogs/CorvaneWirelessWizard.h"
 #include "dialogs/DeviceSettingsDialog.h"
 #include "dialogs/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/BridgeDiscoveryWizard.h"
 #include "dialogs/DevicesDialog.h"
 #include "dialogs/DialogRunner.h"
 #include "dialogs/EditGenericNumberDialog.h"
@@ -159,8 +160,24 @@ void MainWindow::on_actionSettingsTool_triggered()
 
 void MainWindow::on_pbDevices_clicked()
 {
+    RegisterDiscoveryRunners();
     DevicesDialog dialog(this);
     RunDialog(dialog);
+}
+
+// The bridge search in select mode: the chosen bridge becomes the current
+// device's address and the device is connected again.
+void MainWindow::on_pbRescan_clicked()
+{
+    DeviceRecord* device = GetCurrentDevice();
+    if (!device)
+        return;
+    BridgeDiscoveryWizard wizard(this);
+    wizard.SetSelectMode(true);
+    if (RunDialog(wizard) != QDialog::Accepted || wizard.result.address.isEmpty())
+        return;
+    device->info = wizard.result.address;
+    LaserEvent::Send(LaserEvent_DeviceIndexChanged);
 }
 
 void MainWindow::on_actionDevice_Management_triggered()

@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+// The device list's bridge search (app/MainWindowControllerTools.cpp).
+void RegisterDiscoveryRunners();
+
 namespace
 {
 void EndProcessNow(int code)
@@ -35,6 +38,7 @@ ShellSeams& GetShellSeams()
         made.agreement = RunAgreementCheck;
         made.devicesDialog = [](QWidget* parent)
         {
+            RegisterDiscoveryRunners();
             DevicesDialog dialog(parent);
             dialog.exec();
         };

@@ -5,11 +5,13 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
+#include "CoreGui/planning/MotionSimulator.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceListJson.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/DeviceDiscoveryWizard.h"
 #include "dialogs/NewDeviceWizard.h"
 #include "dialogs/bundle/BundleExportDialog.h"
 #include "dialogs/bundle/BundleImportDialog.h"
@@ -41,6 +43,7 @@ std::function<int(NewDeviceWizard&)> DevicesDialog::wizardRunner;
 std::function<bool(QWidget*, const QString&, const QString&, QString&)> DevicesDialog::textPrompt;
 std::function<void(const QList<QAction*>&, const QPoint&)> DevicesDialog::menuRunner;
 std::function<bool(QWidget*, FoundDevice&)> DevicesDialog::bridgeRunner;
+std::function<bool(QWidget*, DiscoveredDevice&)> DevicesDialog::discoveryRunner;
 
 namespace
 {
@@ -52,6 +55,28 @@ QString T(const char* text, const char* comment = nullptr)
 bool IsNetworkKindId(qint32 id)
 {
     return id == 2 || id == 3 || id == 4 || id == 7;
+}
+
+// The widths of the common CNC routers that run GRBL with homing on.
+bool IsRouterWidth(float width)
+{
+    return width == 290.0f || width == 425.0f || width == 540.0f || width == 790.0f ||
+           (width >= 800.0f && width <= 850.0f);
+}
+
+// A first device that reports per-minute speeds switches the display to
+// the per-minute system of the same lengths.
+void UsePerMinuteUnits(bool listWasEmpty, bool perMinute)
+{
+    AppPrefs* prefs = GetAppPrefs();
+    if (!prefs || !listWasEmpty || !perMinute)
+        return;
+    const qint32 units = prefs->GetUnits();
+    if (units != 0 && units != 2 && units != 4)
+        return;
+    prefs->SetUnits(units + 1);
+    // With no device yet the saved default is what the new device adopts.
+    prefs->SetDefaultUnits(units + 1);
 }
 
 constexpr int kMinIcon = 128;
@@ -420,7 +445,85 @@ void DevicesDialog::on_DevicesDialog_accepted()
     Commit();
 }
 
-void DevicesDialog::on_pbAuto_clicked() {}
+void DevicesDialog::on_pbAuto_clicked()
+{
+    DiscoveredDevice chosen;
+    if (discoveryRunner)
+    {
+        if (!discoveryRunner(this, chosen))
+            return;
+    }
+    else
+    {
+        DeviceDiscoveryWizard discovery(this);
+        if (discovery.exec() != QDialog::Accepted)
+            return;
+        chosen = discovery.chosen;
+    }
+
+    NewDeviceWizard wizard(this);
+    wizard.applyTypeDefaults = false;
+    DeviceRecord record;
+    record.connectionKind = chosen.connectionKind;
+    const AppPrefs* prefs = GetAppPrefs();
+    record.guid = prefs ? prefs->NewDeviceGuid() : NewDeviceGuid(devices);
+    record.homeOnStartup = chosen.homeOnStartup;
+    if (!chosen.settings.isEmpty())
+        record.PatchJson(chosen.settings);
+    record.width = chosen.width;
+    record.height = chosen.height;
+    record.typeName = chosen.deviceType;
+    record.displayName = chosen.description;
+    MotionSimulator::SaveDeviceSettings(chosen.limits, &record);
+    if (chosen.sMax > 0)
+        record.SetSettingFloat(QLatin1StringView("S_Scale"), float(chosen.sMax));
+    if (chosen.baudRate != 0)
+        record.SetSettingInt(QLatin1StringView("BaudRate"), chosen.baudRate);
+    if (chosen.isDSP)
+        record.mirrorY = true;
+    else if (chosen.enableDTR)
+        record.SetSettingBool(QLatin1StringView("EnableDTR"), true);
+
+    if (chosen.deviceType == QLatin1String("GRBL") && chosen.homeOnStartup && IsRouterWidth(chosen.width))
+    {
+        const int answer = ShowQuestionChoice(
+            T("X-Carve, Shapeoko, other?", "do you have one of these two machines, or something else?"),
+            T("Is this an X-Carve or Shapeoko CNC machine, or something else?\nIf you are not sure, choose "
+              "'Other'"),
+            QStringLiteral("X-Carve"), QStringLiteral("Shapeoko"),
+            T("Other", "this is not one of the presented choices"), 2, this);
+        if (answer == 0 || answer == 1)
+        {
+            record.displayName = answer == 0 ? QStringLiteral("X-Carve") : QStringLiteral("Shapeoko");
+            auto* router = new DeviceRecord(record);
+            router->macros.append({QStringLiteral("Use Laser"),
+                                   QStringLiteral("$10=0\n$32=1\nG10 L2 P1 X-%1 Y-%2")
+                                       .arg(qint64(record.width))
+                                       .arg(qint64(record.height))});
+            router->macros.append(
+                {QStringLiteral("Use CNC"), QStringLiteral("$10=%1\n$32=0\nG10 L2 P1 X0 Y0").arg(chosen.statusMask)});
+            UsePerMinuteUnits(devices.isEmpty(), chosen.perMinuteUnits);
+            AddDevice(router);
+            ShowInfoMessage(T("Helper Macros Created", "helper macros have been created - window title"),
+                            T("Two helper macros have been created for you in the Console window:\n'Use Laser' "
+                              "will apply required settings to use your device as a laser.\n'Use CNC' will "
+                              "reset the settings for CNC use."),
+                            false, false, this);
+            return;
+        }
+    }
+
+    wizard.SetFromDevice(record);
+    const bool galvo =
+        chosen.deviceType == QLatin1String("JCZFiber") || chosen.deviceType == QLatin1String("BSLFiber");
+    wizard.SetWizardStartPage(galvo ? NewDeviceWizard::Page_ConfigImport : NewDeviceWizard::Page_Name);
+    if (RunWizard(wizard) != QDialog::Accepted)
+        return;
+    auto* built = new DeviceRecord;
+    wizard.BuildDevice(built);
+    UsePerMinuteUnits(devices.isEmpty(), chosen.perMinuteUnits);
+    AddDevice(built);
+}
 
 void DevicesDialog::on_pbImport_clicked()
 {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class NewDeviceWizard;
+struct DiscoveredDevice;
 class QAction;
 class QDialogButtonBox;
 class QFrame;
@@ -82,9 +83,12 @@ public:
         textPrompt;
     // The row context menu: the actions it would show.
     static std::function<void(const QList<QAction*>& actions, const QPoint& screenPos)> menuRunner;
-    // The bridge search: true with the device it found. Unset until the
-    // bridge search exists; the button then does nothing.
+    // The bridge search: true with the device it found. The window sets
+    // it; unset, the button does nothing.
     static std::function<bool(QWidget* parent, FoundDevice& found)> bridgeRunner;
+    // "Find My Laser": the device discovery wizard, true with the record
+    // chosen. Unset runs the real wizard.
+    static std::function<bool(QWidget* parent, DiscoveredDevice& chosen)> discoveryRunner;
 
 public slots:
     void on_lvDevices_itemSelectionChanged();

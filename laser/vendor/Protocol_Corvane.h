@@ -153,6 +153,7 @@ public:
     QByteArray MachineType() const;
     QByteArray MachineState() const;
     QByteArray NetworkReply() const;
+    void ClearNetworkReply();
     std::atomic<float> laserTemperature{20.0f};
     std::atomic<float> nozzleTemperature{30.0f};
     std::atomic<qint32> ssdf{0};
@@ -214,6 +215,8 @@ public:
 
     // The last answer to the Wi-Fi set-up commands; empty without a thread.
     QByteArray GetNetworkReply() const;
+    // Forgets that answer, so that the next one can be told from it.
+    void ClearNetworkReply();
     // The firmware as "/system/<name>.bin"; false when refused or failed.
     bool TransferFirmware(const QByteArray& firmware, const QByteArray& name);
 

@@ -52,6 +52,12 @@ QByteArray Protocol_GCode_Thread_Corvane3::NetworkReply() const
     return m_networkReply;
 }
 
+void Protocol_GCode_Thread_Corvane3::ClearNetworkReply()
+{
+    QMutexLocker lock(&m_textLock);
+    m_networkReply.clear();
+}
+
 void Protocol_GCode_Thread_Corvane3::ParseStatusReport(const QByteArray& line)
 {
     QByteArray whole = line;
@@ -181,6 +187,12 @@ void Protocol_Corvane3::WriteJobHeader(qint32 startFrom, QByteArray& out)
 QByteArray Protocol_Corvane3::GetNetworkReply() const
 {
     return thread ? ProThread()->NetworkReply() : QByteArray();
+}
+
+void Protocol_Corvane3::ClearNetworkReply()
+{
+    if (thread)
+        ProThread()->ClearNetworkReply();
 }
 
 bool Protocol_Corvane3::IsPaused()

@@ -333,7 +333,10 @@ private:
 
     QByteArray Answer(const QByteArray& line)
     {
-        if (line == "$I")
+        // "$i" and "$c" as the identification of the device search sends them.
+        if (line == "$c")
+            return "ok\r\n";
+        if (line == "$I" || line == "$i")
         {
             QByteArray text = "[VER:1.1h.20190825:]\r\n";
             if (m_options.announcedBuffer > 0)

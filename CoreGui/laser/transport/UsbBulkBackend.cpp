@@ -62,6 +62,7 @@ public:
                 entry.vendorId = descriptor.idVendor;
                 entry.productId = descriptor.idProduct;
                 entry.serialIndex = descriptor.iSerialNumber;
+                entry.productIndex = descriptor.iProduct;
             }
             entry.address = libusb_get_device_address(list[i]);
             devices.append(entry);

@@ -18,6 +18,7 @@ struct UsbDeviceEntry
     quint16 productId = 0;
     quint8 address = 0;     // bus address
     quint8 serialIndex = 0; // string descriptor of the serial number; 0 = none
+    quint8 productIndex = 0; // string descriptor of the product name; 0 = none
 };
 
 class UsbDeviceHandle
