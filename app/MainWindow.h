@@ -143,6 +143,9 @@ public:
     void SetSupportHeight(float mm) override;
     // The overhead camera's alignment wizard for the panel's camera.
     void RunCameraAlignmentWizard();
+    // True with a camera running; otherwise says to choose one first and
+    // shows the camera panel.
+    bool CameraChosenOrAsk();
 
 public slots:
     void on_actionCamera_Calibrate_triggered();

@@ -63,6 +63,21 @@ void MainWindow::SetSupportHeight(float mm)
     ui->sbSupportHeight->setValue(double(mm * GetAppGlobals().units.lengthFactor));
 }
 
+bool MainWindow::CameraChosenOrAsk()
+{
+    if (CameraIsActive())
+        return true;
+    ShowWarningMessage(tr("Choose Camera First"),
+                       tr("Select a camera in the Camera Control window before running any wizards"), false, false,
+                       this);
+    if (cameraPanel != nullptr)
+    {
+        cameraPanel->show();
+        cameraPanel->raise();
+    }
+    return false;
+}
+
 void MainWindow::RunCameraAlignmentWizard()
 {
     CameraAlignmentWizard wizard(this);
@@ -73,17 +88,8 @@ void MainWindow::RunCameraAlignmentWizard()
 
 void MainWindow::on_actionCamera_Calibrate_triggered()
 {
-    if (cameraPanel == nullptr)
+    if (cameraPanel == nullptr || !CameraChosenOrAsk())
         return;
-    if (!CameraIsActive())
-    {
-        ShowWarningMessage(tr("Choose Camera First"),
-                           tr("Select a camera in the Camera Control window before running any wizards"), false,
-                           false, this);
-        cameraPanel->show();
-        cameraPanel->raise();
-        return;
-    }
     Protocol* driver = GetCurrentProtocol();
     if (driver != nullptr)
     {

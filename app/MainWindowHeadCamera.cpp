@@ -20,15 +20,8 @@ QIcon MainWindow::LayerIcon(int index)
 
 void MainWindow::on_actionCamera_Calibrate_Lens_triggered()
 {
-    if (cameraPanel != nullptr && !CameraIsActive())
-    {
-        ShowWarningMessage(tr("Choose Camera First"),
-                           tr("Select a camera in the Camera Control window before running any wizards"), false,
-                           false, this);
-        cameraPanel->show();
-        cameraPanel->raise();
+    if (cameraPanel != nullptr && !CameraChosenOrAsk())
         return;
-    }
     CameraCalibrationWizard wizard(this);
     wizard.device = GetCurrentDevice();
     wizard.cameraId = cameraPanel ? cameraPanel->CurrentCameraId() : QString();
@@ -37,17 +30,8 @@ void MainWindow::on_actionCamera_Calibrate_Lens_triggered()
 
 void MainWindow::on_actionCamera_Calibrate_Alignment_triggered()
 {
-    if (cameraPanel == nullptr)
+    if (cameraPanel == nullptr || !CameraChosenOrAsk())
         return;
-    if (!CameraIsActive())
-    {
-        ShowWarningMessage(tr("Choose Camera First"),
-                           tr("Select a camera in the Camera Control window before running any wizards"), false,
-                           false, this);
-        cameraPanel->show();
-        cameraPanel->raise();
-        return;
-    }
     Protocol* driver = GetCurrentProtocol();
     int type = CameraTypeChooser::Choice_Overhead;
     if (driver == nullptr || !driver->IsGalvo())

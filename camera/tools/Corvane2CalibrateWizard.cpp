@@ -1,4 +1,5 @@
 #include "camera/tools/Corvane2CalibrateWizard.h"
+#include "camera/tools/CorvaneLinkWatch.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
@@ -199,30 +200,7 @@ void Corvane2CalibrateWizard::timerEvent(QTimerEvent* event)
 
 void Corvane2CalibrateWizard::CheckConnection()
 {
-    if (currentId() != 0)
-        return;
-    Protocol* driver = GetCurrentProtocol();
-    Connection* link = driver ? driver->connection : nullptr;
-    const bool present = link != nullptr && link->IsOpen();
-    QAbstractButton* next = button(QWizard::NextButton);
-    if (present)
-    {
-        if (!(detected && statusShown))
-        {
-            detected = true;
-            if (next)
-                next->setEnabled(true);
-            lblConnectStatus->setText(tr("Corvane detected. You are ready to start the calibration process."));
-        }
-    }
-    else if (detected || !statusShown)
-    {
-        detected = false;
-        lblConnectStatus->setText(tr("Corvane not detected. Ensure it is turned on and connected via USB."));
-        if (next)
-            next->setEnabled(false);
-    }
-    statusShown = true;
+    ShowCorvaneLinkState(this, lblConnectStatus, detected, statusShown);
 }
 
 QByteArray Corvane2CalibrateWizard::SupportProgram(const QByteArray& program, bool metalTray)

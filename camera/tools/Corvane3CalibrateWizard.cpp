@@ -1,4 +1,5 @@
 #include "camera/tools/Corvane3CalibrateWizard.h"
+#include "camera/tools/CorvaneLinkWatch.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/transport/Connection.h"
@@ -141,30 +142,7 @@ void Corvane3CalibrateWizard::timerEvent(QTimerEvent* event)
 
 void Corvane3CalibrateWizard::CheckConnection()
 {
-    if (currentId() != 0)
-        return;
-    Protocol* driver = GetCurrentProtocol();
-    Connection* link = driver ? driver->connection : nullptr;
-    const bool present = link != nullptr && link->IsOpen();
-    QAbstractButton* next = button(QWizard::NextButton);
-    if (present)
-    {
-        if (!(detected && statusShown))
-        {
-            detected = true;
-            if (next)
-                next->setEnabled(true);
-            lblConnectStatus->setText(tr("Corvane detected. You are ready to start the calibration process."));
-        }
-    }
-    else if (detected || !statusShown)
-    {
-        detected = false;
-        lblConnectStatus->setText(tr("Corvane not detected. Ensure it is turned on and connected via USB."));
-        if (next)
-            next->setEnabled(false);
-    }
-    statusShown = true;
+    ShowCorvaneLinkState(this, lblConnectStatus, detected, statusShown);
 }
 
 void Corvane3CalibrateWizard::on_Corvane3CalibrateWizard_currentIdChanged(int id)

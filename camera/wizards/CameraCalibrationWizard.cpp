@@ -1,4 +1,5 @@
 #include "camera/wizards/CameraCalibrationWizard.h"
+#include "camera/wizards/WizardJog.h"
 
 #include "camera/calibration/ImageCorrection.h"
 #include "camera/calibration/PartnerLensData.h"
@@ -431,20 +432,12 @@ void CameraCalibrationWizard::on_cbCameraModel_currentIndexChanged(int index)
 
 void CameraCalibrationWizard::JogXY(float dx, float dy)
 {
-    ToolSettings& settings = GetAppGlobals().toolModel.GetSettings();
-    const float kept = settings.GetJogDistance();
-    if (Core_MachineControl* control = GetMachineControl())
-        control->JogByDistance(dx, dy, 0.0f);
-    settings.SetJogDistance(kept, this);
+    JogKeepingSetting(dx, dy, this);
 }
 
 void CameraCalibrationWizard::JogZ(float dz)
 {
-    ToolSettings& settings = GetAppGlobals().toolModel.GetSettings();
-    const float kept = settings.GetJogZDistance();
-    if (Core_MachineControl* control = GetMachineControl())
-        control->JogZByDistance(dz);
-    settings.SetJogZDistance(kept, this);
+    JogZKeepingSetting(dz, this);
 }
 
 void CameraCalibrationWizard::on_pbYRear_clicked()

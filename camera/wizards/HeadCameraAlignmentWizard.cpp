@@ -1,4 +1,5 @@
 #include "camera/wizards/HeadCameraAlignmentWizard.h"
+#include "camera/wizards/WizardJog.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -482,22 +483,14 @@ void HeadCameraAlignmentWizard::OnPageChanged(int page)
 
 void HeadCameraAlignmentWizard::JogXY(float dx, float dy)
 {
-    ToolSettings& settings = GetAppGlobals().toolModel.GetSettings();
-    const float kept = settings.GetJogDistance();
     ResetTagReadout();
-    if (Core_MachineControl* control = GetMachineControl())
-        control->JogByDistance(dx, dy, 0.0f);
-    settings.SetJogDistance(kept, this);
+    JogKeepingSetting(dx, dy, this);
 }
 
 void HeadCameraAlignmentWizard::JogZ(float dz)
 {
-    ToolSettings& settings = GetAppGlobals().toolModel.GetSettings();
-    const float kept = settings.GetJogZDistance();
     ResetTagReadout();
-    if (Core_MachineControl* control = GetMachineControl())
-        control->JogZByDistance(dz);
-    settings.SetJogZDistance(kept, this);
+    JogZKeepingSetting(dz, this);
 }
 
 void HeadCameraAlignmentWizard::on_pbYRear_clicked()

@@ -590,19 +590,7 @@ void BundleExportDialog::ShowVendorInfo(QJsonObject info)
         banner->setText(VendorPlaceholderHtml(tr("no banner image")));
     }
     banner->setAlignment(Qt::AlignHCenter);
-    const QString email = info.value(S("support_email")).toString();
-    const QString rows =
-        VendorTextRowHtml(tr("Vendor"), info.value(S("vendor_name")).toString(),
-                          VendorPlaceholderHtml(tr("no vendor name"))) +
-        VendorTextRowHtml(tr("About"), info.value(S("vendor_about")).toString(),
-                          VendorPlaceholderHtml(tr("no vendor about"))) +
-        VendorLinkRowHtml(tr("Website"), info.value(S("vendor_url")).toString(),
-                          VendorPlaceholderHtml(tr("no website url"))) +
-        VendorLinkRowHtml(tr("Resources"), info.value(S("support_url")).toString(),
-                          VendorPlaceholderHtml(tr("no resources url"))) +
-        VendorLinkRowHtml(tr("Email"), email.isEmpty() ? QString() : QStringLiteral("mailto:") + email,
-                          VendorPlaceholderHtml(tr("no email address")));
-    QLabel* label = MakeVendorInfoLabel(VendorDocumentHtml(rows), this);
+    QLabel* label = MakeVendorInfoLabel(VendorInfoHtml(info), this);
     label->setObjectName(S("vendorInfoLabel"));
     verticalLayout_2->addWidget(banner);
     verticalLayout_2->addWidget(CenteredWidget(wVendorContents, label));

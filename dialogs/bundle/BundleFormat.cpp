@@ -7,6 +7,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -205,6 +206,21 @@ namespace
 {
 const QString kRowStart =
     QStringLiteral("<tr><td class=\"label\" align=\"right\" style=\"padding-right:8px;\"><b>");
+}
+
+QString VendorInfoHtml(const QJsonObject& vendor)
+{
+    auto tr = [](const char* text) { return QCoreApplication::translate("BundleVendorInfo", text); };
+    auto field = [&vendor](const char* key) { return vendor.value(QLatin1String(key)).toString(); };
+    const QString email = field("support_email");
+    const QString rows =
+        VendorTextRowHtml(tr("Vendor"), field("vendor_name"), VendorPlaceholderHtml(tr("no vendor name"))) +
+        VendorTextRowHtml(tr("About"), field("vendor_about"), VendorPlaceholderHtml(tr("no vendor about"))) +
+        VendorLinkRowHtml(tr("Website"), field("vendor_url"), VendorPlaceholderHtml(tr("no website url"))) +
+        VendorLinkRowHtml(tr("Resources"), field("support_url"), VendorPlaceholderHtml(tr("no resources url"))) +
+        VendorLinkRowHtml(tr("Email"), email.isEmpty() ? QString() : QStringLiteral("mailto:") + email,
+                          VendorPlaceholderHtml(tr("no email address")));
+    return VendorDocumentHtml(rows);
 }
 
 QString VendorTextRowHtml(const QString& label, const QString& text, const QString& placeholder)

@@ -64,6 +64,9 @@ QString VendorTextRowHtml(const QString& label, const QString& text, const QStri
 QString VendorLinkRowHtml(const QString& label, const QString& address, const QString& placeholder);
 // The whole view document around the rows.
 QString VendorDocumentHtml(const QString& rows);
+// The export's and the import's vendor view: vendor, about, website,
+// resources and e-mail, each with its placeholder when empty.
+QString VendorInfoHtml(const QJsonObject& vendor);
 // The link a vendor view may open: http, https, or mailto with a plain
 // address.
 bool IsAllowedVendorLink(const QUrl& url);

@@ -256,19 +256,7 @@ void BundleImportDialog::BuildVendorView(const QJsonObject& vendor)
         banner->setMinimumSize(pixmap.size());
     }
     banner->setAlignment(Qt::AlignHCenter);
-    const QString email = vendor.value(S("support_email")).toString();
-    const QString rows =
-        VendorTextRowHtml(tr("Vendor"), vendor.value(S("vendor_name")).toString(),
-                          VendorPlaceholderHtml(tr("no vendor name"))) +
-        VendorTextRowHtml(tr("About"), vendor.value(S("vendor_about")).toString(),
-                          VendorPlaceholderHtml(tr("no vendor about"))) +
-        VendorLinkRowHtml(tr("Website"), vendor.value(S("vendor_url")).toString(),
-                          VendorPlaceholderHtml(tr("no website url"))) +
-        VendorLinkRowHtml(tr("Resources"), vendor.value(S("support_url")).toString(),
-                          VendorPlaceholderHtml(tr("no resources url"))) +
-        VendorLinkRowHtml(tr("Email"), email.isEmpty() ? QString() : QStringLiteral("mailto:") + email,
-                          VendorPlaceholderHtml(tr("no email address")));
-    QLabel* label = MakeVendorInfoLabel(VendorDocumentHtml(rows), this);
+    QLabel* label = MakeVendorInfoLabel(VendorInfoHtml(vendor), this);
     label->setObjectName(S("vendorInfoLabel"));
     verticalLayout_2->addWidget(banner);
     verticalLayout_2->addWidget(CenteredWidget(wVendorContents, label));
