@@ -70,8 +70,18 @@ function(kw_add_window_test name)
         target_precompile_headers(${name} REUSE_FROM kw_test_pch)
     endif()
     find_program(KW_XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${name} COMMAND ${KW_XVFB_RUN} -a -s "-screen 0 1920x1080x24 -nolisten tcp"
-        $<TARGET_FILE:${name}>)
+    # Each window test starts its search for a free display at a number of
+    # its own, so tests started at the same moment do not race for the same
+    # first free display.
+    get_property(count GLOBAL PROPERTY KW_WINDOW_TEST_COUNT)
+    if(NOT count)
+        set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(GLOBAL PROPERTY KW_WINDOW_TEST_COUNT ${count})
+    math(EXPR first_display "100 + ${count} * 4")
+    add_test(NAME ${name} COMMAND ${KW_XVFB_RUN} -n ${first_display} -a
+        -s "-screen 0 1920x1080x24 -nolisten tcp" $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;${KW_TEST_ENVIRONMENT}"
         TIMEOUT 300)

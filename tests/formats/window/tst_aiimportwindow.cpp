@@ -148,7 +148,15 @@ private slots:
                      },
                      120000),
                  "no box appeared");
-        QVERIFY2(!box.isEmpty(), child.readAllStandardOutput().constData());
+        if (box.isEmpty())
+        {
+            child.waitForFinished(5000);
+            const QByteArray why = "exit " + QByteArray::number(child.exitCode()) + " status " +
+                                   QByteArray::number(int(child.exitStatus())) + " display " +
+                                   qgetenv("DISPLAY") + " out: " + child.readAllStandardOutput() +
+                                   " err: " + child.readAllStandardError().right(3000);
+            QVERIFY2(false, why.constData());
+        }
         QRect rect;
         QVERIFY(Geometry(box, rect));
         QVERIFY(rect.width() > 100 && rect.height() > 50);
