@@ -1,5 +1,5 @@
 #include "camera/tools/Corvane2CalibrateWizard.h"
-#include "camera/tools/CorvaneLinkWatch.h"
+#include "camera/tools/CorvaneWizardParts.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
@@ -17,37 +17,6 @@
 
 namespace
 {
-const QLatin1StringView kOffsetKey("CalibrationZOffset");
-
-QFont Large()
-{
-    QFont font;
-    font.setPointSize(13);
-    return font;
-}
-
-QLabel* Picture(const char* name, const char* file, int width, int height, bool centred, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1StringView(name));
-    label->setPixmap(QPixmap(QString::fromLatin1(file)));
-    label->setScaledContents(true);
-    label->setMaximumSize(width, height);
-    if (centred)
-        label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLabel* Text(const char* name, const QString& text, bool large, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1StringView(name));
-    label->setWordWrap(true);
-    if (large)
-        label->setFont(Large());
-    return label;
-}
-
 QDoubleSpinBox* OffsetBox(const char* name, QWidget* parent)
 {
     auto* box = new QDoubleSpinBox(parent);
@@ -57,23 +26,8 @@ QDoubleSpinBox* OffsetBox(const char* name, QWidget* parent)
     box->setSingleStep(1.0);
     box->setValue(0.0);
     box->setAlignment(Qt::AlignCenter);
-    box->setFont(Large());
+    box->setFont(CorvaneLargeFont());
     return box;
-}
-
-QWizardPage* Page(const char* name, QWizardPage* page)
-{
-    page->setObjectName(QLatin1StringView(name));
-    new QVBoxLayout(page);
-    return page;
-}
-
-float StoredOffset(const DeviceRecord* device)
-{
-    float value = 0.0f;
-    if (device && !device->GetSettingFloat(kOffsetKey, value))
-        value = 0.0f;
-    return value == value ? value : 0.0f;
 }
 } // namespace
 
@@ -83,7 +37,7 @@ void CorvaneEnterCalibratePage::initializePage()
     device = owner ? owner->device : nullptr;
     if (owner == nullptr)
         return;
-    const float offset = StoredOffset(device);
+    const float offset = CorvaneStoredOffset(device);
     owner->sbCalibrateVertical->setValue(double(offset));
     owner->sbCalibrateHorizontal->setValue(double(offset));
 }
@@ -95,8 +49,8 @@ bool CorvaneEnterCalibratePage::validatePage()
         return true;
     const float value =
         (float(owner->sbCalibrateVertical->value()) + float(owner->sbCalibrateHorizontal->value())) * 0.5f;
-    owner->NoteStoredOffset(StoredOffset(device));
-    device->SetSettingFloat(kOffsetKey, value);
+    owner->NoteStoredOffset(CorvaneStoredOffset(device));
+    device->SetSettingFloat(kCorvaneOffsetKey, value);
     return true;
 }
 
@@ -107,29 +61,34 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent) : QWizard(pare
     resize(1019, 599);
     setMinimumSize(542, 566);
 
-    QWizardPage* page = Page("wizardPage1", new QWizardPage(this));
-    page->layout()->addWidget(Picture("label", ":/res/corvane/Calibration_Lineart_01.png", 745, 366, true, page));
-    lblConnectStatus = Text("lblConnectStatus",
-                            tr("<html><head/><body><p>Corvane 2 not detected. Ensure it is turned on and connected "
-                               "via USB.</p></body></html>"),
-                            true, page);
+    QWizardPage* page = CorvanePage("wizardPage1", new QWizardPage(this));
+    page->layout()->addWidget(
+        CorvanePicture("label", ":/res/corvane/Calibration_Lineart_01.png", 745, 366, true, page));
+    lblConnectStatus =
+        CorvaneText("lblConnectStatus",
+                    tr("<html><head/><body><p>Corvane 2 not detected. Ensure it is turned on and connected "
+                       "via USB.</p></body></html>"),
+                    true, false, page);
     lblConnectStatus->setAlignment(Qt::AlignCenter);
     lblConnectStatus->setMinimumHeight(20);
     page->layout()->addWidget(lblConnectStatus);
     addPage(page);
 
-    page = Page("wizardPage2", new QWizardPage(this));
-    page->layout()->addWidget(Picture("label_13", ":/res/corvane/Calibration_Lineart_02.png", 745, 365, false, page));
-    QLabel* text = Text("label_14", tr("Remove the rubber aperture nozzle."), true, page);
+    page = CorvanePage("wizardPage2", new QWizardPage(this));
+    page->layout()->addWidget(
+        CorvanePicture("label_13", ":/res/corvane/Calibration_Lineart_02.png", 745, 365, false, page));
+    QLabel* text = CorvaneText("label_14", tr("Remove the rubber aperture nozzle."), true, false, page);
     text->setAlignment(Qt::AlignCenter);
     text->setMinimumWidth(450);
     page->layout()->addWidget(text);
     addPage(page);
 
-    page = Page("wizardPage3", new QWizardPage(this));
-    page->layout()->addWidget(Picture("label_2", ":/res/corvane/Calibration_Lineart_03.png", 745, 365, true, page));
+    page = CorvanePage("wizardPage3", new QWizardPage(this));
+    page->layout()->addWidget(
+        CorvanePicture("label_2", ":/res/corvane/Calibration_Lineart_03.png", 745, 365, true, page));
     auto* supportRow = new QGridLayout;
-    supportRow->addWidget(Text("label_8", tr("Choose the type of support you are using:"), true, page), 0, 0);
+    supportRow->addWidget(
+        CorvaneText("label_8", tr("Choose the type of support you are using:"), true, false, page), 0, 0);
     cbSupportHeight = new QComboBox(page);
     cbSupportHeight->setObjectName(QStringLiteral("cbSupportHeight"));
     cbSupportHeight->addItem(tr("Silicone Mats (10mm)"));
@@ -137,45 +96,53 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent) : QWizard(pare
     cbSupportHeight->setCurrentIndex(0);
     supportRow->addWidget(cbSupportHeight, 1, 0);
     supportRow->addWidget(
-        Text("label_3", tr("Position a FOCUS calibration card in the center of your workspace."), true, page), 0, 1);
+        CorvaneText("label_3", tr("Position a FOCUS calibration card in the center of your workspace."), true,
+                    false, page),
+        0, 1);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(supportRow);
     addPage(page);
 
-    page = Page("wizardPage4", new QWizardPage(this));
-    page->layout()->addWidget(Picture("label_4", ":/res/corvane/Calibration_Lineart_04.png", 745, 365, false, page));
-    text = Text("label_5",
-                tr("Close the lid and press the laser 'Enable' button on the right corner.") + QLatin1Char('\n') +
-                    tr("It will light up RED when enabled."),
-                true, page);
+    page = CorvanePage("wizardPage4", new QWizardPage(this));
+    page->layout()->addWidget(
+        CorvanePicture("label_4", ":/res/corvane/Calibration_Lineart_04.png", 745, 365, false, page));
+    text = CorvaneText("label_5",
+                       tr("Close the lid and press the laser 'Enable' button on the right corner.") +
+                           QLatin1Char('\n') + tr("It will light up RED when enabled."),
+                       true, false, page);
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     page->layout()->addWidget(text);
     addPage(page);
 
-    page = Page("wizardPage5", new CorvaneEnterCalibratePage(this));
-    page->layout()->addWidget(Picture("label_6", ":/res/corvane/Calibration_Lineart_05.png", 745, 365, false, page));
-    page->layout()->addWidget(Text(
-        "label_7", tr("Choose the numbers that correspond with the thinnest lines and enter their values below:"),
-        true, page));
+    page = CorvanePage("wizardPage5", new CorvaneEnterCalibratePage(this));
+    page->layout()->addWidget(
+        CorvanePicture("label_6", ":/res/corvane/Calibration_Lineart_05.png", 745, 365, false, page));
+    page->layout()->addWidget(CorvaneText(
+        "label_7",
+        tr("Choose the numbers that correspond with the thinnest lines and enter their values below:"), true,
+        false, page));
     auto* entries = new QGridLayout;
-    entries->addWidget(Text("label_9", tr("Thinnest vertical line"), false, page), 0, 0);
+    entries->addWidget(CorvaneText("label_9", tr("Thinnest vertical line"), false, false, page), 0, 0);
     sbCalibrateVertical = OffsetBox("sbCalibrateVertical", page);
     entries->addWidget(sbCalibrateVertical, 1, 0);
-    entries->addWidget(Text("label_12", tr("Thinnest horizontal line"), false, page), 0, 1);
+    entries->addWidget(CorvaneText("label_12", tr("Thinnest horizontal line"), false, false, page), 0, 1);
     sbCalibrateHorizontal = OffsetBox("sbCalibrateHorizontal", page);
     entries->addWidget(sbCalibrateHorizontal, 1, 1);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(entries);
-    lblComputedCalibration = Text("lblComputedCalibration", tr("Computed calibration value:"), false, page);
+    lblComputedCalibration =
+        CorvaneText("lblComputedCalibration", tr("Computed calibration value:"), false, false, page);
     page->layout()->addWidget(lblComputedCalibration);
     addPage(page);
 
-    page = Page("wizardPage6", new QWizardPage(this));
-    page->layout()->addWidget(Picture("label_10", ":/res/corvane/Calibration_Lineart_06.png", 745, 365, false, page));
-    text = Text("label_11", tr("Re-attach the aperture nozzle."), true, page);
+    page = CorvanePage("wizardPage6", new QWizardPage(this));
+    page->layout()->addWidget(
+        CorvanePicture("label_10", ":/res/corvane/Calibration_Lineart_06.png", 745, 365, false, page));
+    text = CorvaneText("label_11", tr("Re-attach the aperture nozzle."), true, false, page);
     text->setAlignment(Qt::AlignCenter);
     page->layout()->addWidget(text);
     addPage(page);
 
-    connect(this, &QWizard::currentIdChanged, this, &Corvane2CalibrateWizard::on_Corvane2CalibrateWizard_currentIdChanged);
+    connect(this, &QWizard::currentIdChanged, this,
+            &Corvane2CalibrateWizard::on_Corvane2CalibrateWizard_currentIdChanged);
     connect(sbCalibrateVertical, &QDoubleSpinBox::valueChanged, this,
             &Corvane2CalibrateWizard::on_sbCalibrateVertical_valueChanged);
     connect(sbCalibrateHorizontal, &QDoubleSpinBox::valueChanged, this,
@@ -275,7 +242,7 @@ void Corvane2CalibrateWizard::done(int result)
     // the record keeps what the device holds.
     if (result != QDialog::Accepted && m_offsetStored && device)
     {
-        device->SetSettingFloat(kOffsetKey, m_previousOffset);
+        device->SetSettingFloat(kCorvaneOffsetKey, m_previousOffset);
         m_offsetStored = false;
     }
     QWizard::done(result);
