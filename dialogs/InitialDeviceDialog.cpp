@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 const QString kProduct = QStringLiteral("Kerfwerks");
@@ -62,6 +64,10 @@ InitialDeviceDialog::InitialDeviceDialog(QWidget* parent) : QDialog(parent), ui(
     ui->setupUi(this);
     ui->lblMsg->setText(ui->lblMsg->text().arg(kProduct));
     ui->pbQuit->setText(ui->pbQuit->text().arg(kProduct));
+    // The message wraps to more lines than the form's height holds in
+    // larger fonts; grow downwards so none of it is cut off.
+    if (QLayout* column = layout(); column != nullptr && column->hasHeightForWidth())
+        resize(width(), std::max(height(), column->totalHeightForWidth(width())));
 }
 
 InitialDeviceDialog::~InitialDeviceDialog()

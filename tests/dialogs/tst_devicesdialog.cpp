@@ -507,7 +507,14 @@ private slots:
     {
         InitialDeviceDialog prompt;
         QCOMPARE(prompt.windowTitle(), QStringLiteral("Device Setup Required"));
-        QCOMPARE(prompt.size(), QSize(483, 205));
+        QCOMPARE(prompt.width(), 483);
+        QVERIFY(prompt.height() >= 205);
+        // The whole message fits: the label is as tall as its wrapped text.
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QLabel* label = prompt.Form()->lblMsg;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
         const QString message = prompt.Form()->lblMsg->text();
         QVERIFY2(message.contains(QLatin1String("Kerfwerks requires that you set up")), qPrintable(message));
         QVERIFY(message.contains(QLatin1String("font-size:14pt")));
