@@ -55,9 +55,9 @@ bool IsSeparationBlack(const PDFObject_Array* array);
 // Past either count the import stops and yields nothing.
 struct BuildBudget
 {
-    // About 1.5 GB of pending paths, or 1 GB of segments.
+    // Each about 1 GB of shapes at its bound.
     static constexpr qint64 DefaultPaths = 1000000;
-    static constexpr qint64 DefaultSegments = 20000000;
+    static constexpr qint64 DefaultSegments = 10000000;
 
     explicit BuildBudget(qint64 paths = DefaultPaths, qint64 segments = DefaultSegments)
         : pathsLeft(paths), segmentsLeft(segments)
