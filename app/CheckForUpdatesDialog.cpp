@@ -9,6 +9,7 @@
 #include "CoreGui/services/ServiceAddresses.h"
 #include "CoreGui/settings/AppPrefs.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDebug>
 #include <QDesktopServices>
@@ -184,13 +185,87 @@ void CheckForUpdatesDialog::FetchChangeLog()
     m_changeLogDownloader->Download(url);
 }
 
+namespace
+{
+// A line's text after up to three spaces of indent.
+QByteArrayView Unindented(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < 3 && i < line.size() && line.at(i) == ' ')
+        ++i;
+    return line.sliced(i);
+}
+} // namespace
+
+QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QString& fullUrl)
+{
+    const qsizetype size = text.size();
+    qsizetype position = 0;
+    int lines = 0;
+    qsizetype lastHeading = -1;
+    bool contentSeen = false;
+    bool inFence = false;
+    bool over = false;
+    while (position < size)
+    {
+        const qsizetype end = text.indexOf('\n', position);
+        const qsizetype next = end < 0 ? size : end + 1;
+        if (lines + 1 > MaxChangeLogLines || next > MaxChangeLogBytes)
+        {
+            over = true;
+            break;
+        }
+        ++lines;
+        const QByteArrayView line = Unindented(QByteArrayView(text).sliced(position, next - position));
+        // Entries begin at headings (a "#" inside fenced code is none); a
+        // cut there keeps at least one entry's text.
+        const bool heading = !inFence && line.startsWith('#');
+        if (heading && contentSeen)
+            lastHeading = position;
+        else if (!heading && !line.trimmed().isEmpty())
+            contentSeen = true;
+        if (line.startsWith("```") || line.startsWith("~~~"))
+            inFence = !inFence;
+        position = next;
+    }
+    if (!over)
+        return QString::fromUtf8(text);
+    qsizetype cut = position;
+    if (lastHeading > 0)
+    {
+        cut = lastHeading;
+        inFence = false;
+    }
+    else if (cut == 0)
+    {
+        // One line longer than the bound: cut it between characters.
+        cut = MaxChangeLogBytes;
+        while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
+            --cut;
+    }
+    QString shown = QString::fromUtf8(text.constData(), cut);
+    if (inFence)
+        shown += QStringLiteral("\n```\n");
+    if (!fullUrl.isEmpty())
+    {
+        // Encoded, and without brackets that would end the link early.
+        QByteArray address = QUrl(fullUrl, QUrl::TolerantMode).toEncoded();
+        address.replace('(', "%28").replace(')', "%29");
+        shown += QStringLiteral("\n\n[%1](%2)\n").arg(tr("Full change log"), QString::fromLatin1(address));
+    }
+    return shown;
+}
+
+void CheckForUpdatesDialog::ShowChangeLog(const QByteArray& text, const QString& fullUrl)
+{
+    ui->txtChangeLog->setMarkdown(ChangeLogShown(text, fullUrl));
+    ui->txtChangeLog->show();
+}
+
 void CheckForUpdatesDialog::changelog_complete()
 {
     if (m_changeLogDownloader && m_changeLogDownloader->Success())
-    {
-        ui->txtChangeLog->setMarkdown(QString::fromUtf8(m_changeLogDownloader->Buffer()));
-        ui->txtChangeLog->show();
-    }
+        ShowChangeLog(m_changeLogDownloader->Buffer(), ChangeLogUrl(m_downloadUrl));
     ShowOffer();
 }
 

@@ -50,6 +50,18 @@ public:
     // The build's release time: its configure time, 0 when unknown.
     static qint64 BuildReleaseStamp();
 
+    // Qt lays out Markdown lists in time quadratic in their items: what the
+    // dialog shows of a change log stays within these.
+    static constexpr int MaxChangeLogLines = 50;
+    static constexpr qsizetype MaxChangeLogBytes = 16384;
+    // The Markdown the dialog shows of a change log (UTF-8): all of it when
+    // it fits the bounds; else the newest entries (those before the first
+    // heading that does not fit, or the lines that fit when the first entry
+    // alone is too long), then a link to `fullUrl`.
+    static QString ChangeLogShown(const QByteArray& text, const QString& fullUrl);
+    // Shows the change log above the offer.
+    void ShowChangeLog(const QByteArray& text, const QString& fullUrl);
+
 public slots:
     void on_CheckForUpdatesDialog_accepted();
     void on_CheckForUpdatesDialog_rejected();

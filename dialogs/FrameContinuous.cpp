@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcFramingPosition, "kerfwerks.framing.position", QtInfoMsg)
+
 namespace
 {
 // The head has come to rest when it moved less than this between ticks.
@@ -89,7 +91,7 @@ void FrameContinuous::timerEvent(QTimerEvent* event)
     float y = 0.0f;
     if (!driver->GetPositionXY(x, y))
         return;
-    qDebug() << "Position:" << x << y;
+    qCDebug(lcFramingPosition) << "Position:" << x << y;
     const Point2 position(x, y);
     if (hasLast && std::hypot(position.x - last.x, position.y - last.y) < RestDistanceMm)
     {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QLoggingCategory>
 
 #include <memory>
 
@@ -11,6 +12,10 @@ class Protocol;
 class QTimerEvent;
 struct FrameContinuousForm;
 struct JobOptions;
+
+// The head's position at every tick, tens of thousands of lines a second:
+// off unless the rule "kerfwerks.framing.position.debug=true" turns it on.
+Q_DECLARE_LOGGING_CATEGORY(lcFramingPosition)
 
 // "Framing" over and over: for as long as the dialog is open, the driver's
 // frame command is sent again each time the head has come to rest after a

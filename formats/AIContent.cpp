@@ -55,7 +55,7 @@ void AITranslator::RunContentStream(const PDFObject_Dictionary* owner, const QBy
     const char* p = content.constData();
     const qsizetype n = content.size();
     qsizetype position = std::max<qsizetype>(0, start);
-    while (position < n)
+    while (position < n && !BuildStopped())
     {
         const qsizetype begin = position;
         qsizetype end = begin;
@@ -218,7 +218,7 @@ bool AITranslator::InterpretLine(const QByteArray& line, ContentState& state,
         const char c = token.at(0);
         if (IsLetter(c) || c == '*')
         {
-            if (!RunOperator(token, state, owner))
+            if (!RunOperator(token, state, owner) || BuildStopped())
                 return false;
             continue;
         }
@@ -614,9 +614,14 @@ bool AITranslator::EndGroup()
 
 namespace
 {
+bool NeedsNewPath(const AITranslator::ContentState& s)
+{
+    return !s.path || s.path->PrimCount() > 0;
+}
+
 void ChoosePath(AITranslator::ContentState& s, QList<PathShape*>& pending)
 {
-    if (!s.path || s.path->PrimCount() > 0)
+    if (NeedsNewPath(s))
     {
         auto* path = new PathShape;
         pending.append(path);
@@ -637,7 +642,7 @@ bool HasCurrentVertex(const AITranslator::ContentState& s)
 void AITranslator::MoveTo(ContentState& s, float x, float y)
 {
     Point2 p;
-    if (!MapPoint(x, y, p))
+    if (!MapPoint(x, y, p) || !TakeBuild(NeedsNewPath(s) ? 1 : 0, 0))
         return;
     ChoosePath(s, pendingPaths);
     s.point = p;
@@ -656,6 +661,8 @@ void AITranslator::LineTo(ContentState& s, float x, float y)
         s.point = at;
         return;
     }
+    if (!TakeBuild(0, 1))
+        return;
     const qint32 n = qint32(s.path->VertexCount());
     s.path->verts.Append(NewVertex(p));
     s.path->prims.Append(PathPrim(PrimType_Line, s.vertex, n));
@@ -670,7 +677,7 @@ void AITranslator::CurveTo(ContentState& s, float x1, float y1, float x2, float 
         return;
     const bool near1 = Distance(p1, s.point) <= MoveTolerance;
     const bool near2 = Distance(p2, s.point) <= MoveTolerance;
-    if (near1 && near2 && Distance(p3, s.point) <= MoveTolerance)
+    if ((near1 && near2 && Distance(p3, s.point) <= MoveTolerance) || !TakeBuild(0, 1))
         return;
     const qint32 n = qint32(s.path->VertexCount());
     if (!near1 || !near2)
@@ -691,7 +698,7 @@ void AITranslator::CurveTo(ContentState& s, float x1, float y1, float x2, float 
 void AITranslator::VCurve(ContentState& s, float x2, float y2, float x3, float y3)
 {
     Point2 p2, p3;
-    if (!HasCurrentVertex(s) || !MapPoint(x2, y2, p2) || !MapPoint(x3, y3, p3))
+    if (!HasCurrentVertex(s) || !MapPoint(x2, y2, p2) || !MapPoint(x3, y3, p3) || !TakeBuild(0, 1))
         return;
     const qint32 n = qint32(s.path->VertexCount());
     s.path->verts[s.vertex].SetOutHandle(s.path->Vertex(s.vertex).Pos());
@@ -704,7 +711,7 @@ void AITranslator::VCurve(ContentState& s, float x2, float y2, float x3, float y
 void AITranslator::YCurve(ContentState& s, float x1, float y1, float x3, float y3)
 {
     Point2 p1, p3;
-    if (!HasCurrentVertex(s) || !MapPoint(x1, y1, p1) || !MapPoint(x3, y3, p3))
+    if (!HasCurrentVertex(s) || !MapPoint(x1, y1, p1) || !MapPoint(x3, y3, p3) || !TakeBuild(0, 1))
         return;
     const qint32 n = qint32(s.path->VertexCount());
     s.path->verts[s.vertex].SetOutHandle(p1);
@@ -718,7 +725,8 @@ void AITranslator::Rectangle(ContentState& s, float x, float y, float w, float h
 {
     Point2 corners[5];
     if (!MapPoint(x, y, corners[0]) || !MapPoint(x + w, y, corners[1]) ||
-        !MapPoint(x + w, y + h, corners[2]) || !MapPoint(x, y + h, corners[3]) || !MapPoint(x, y, corners[4]))
+        !MapPoint(x + w, y + h, corners[2]) || !MapPoint(x, y + h, corners[3]) || !MapPoint(x, y, corners[4]) ||
+        !TakeBuild(NeedsNewPath(s) ? 1 : 0, 4))
         return;
     ChoosePath(s, pendingPaths);
     for (const Point2& corner : corners)
@@ -768,7 +776,7 @@ void AITranslator::Paint(ContentState& s, const QByteArray& op)
             const bool lower = c >= 'a' && c <= 'z';
             const qint32 end = prims.last().end;
             if (lower && end < verts.size() &&
-                (verts.at(end).x != verts.at(0).x || verts.at(end).y != verts.at(0).y))
+                (verts.at(end).x != verts.at(0).x || verts.at(end).y != verts.at(0).y) && TakeBuild(0, 1))
                 prims.append(PathPrim(PrimType_Line, qint32(verts.size() - 1), 0));
         }
         else if (c != 'h')

@@ -251,7 +251,7 @@ Shape* AITranslator::ImportAIPostScript()
     GroupShape* root = rootGroup;
     rootGroup = currentGroup = nullptr;
     groupFloor = nullptr;
-    if (root->ChildCount() > 0)
+    if (root->ChildCount() > 0 && !BuildStopped())
     {
         AssignColorLayers();
         root->InvalidateGeometry();

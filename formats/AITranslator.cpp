@@ -76,8 +76,35 @@ std::unique_ptr<AITranslator> AITranslator::MakeNested() const
     }
     auto nested = std::make_unique<AITranslator>();
     nested->budget = budget;
+    nested->buildBudget = buildBudget;
     nested->nestLevel = nestLevel + 1;
     return nested;
+}
+
+bool AITranslator::TakeBuild(qint64 paths, qint64 segments)
+{
+    if (!buildBudget)
+        buildBudget = std::make_shared<BuildBudget>();
+    BuildBudget& b = *buildBudget;
+    if (b.stopped)
+        return false;
+    if (paths > b.pathsLeft || segments > b.segmentsLeft)
+    {
+        b.stopped = true;
+        ShowCriticalMessage(
+            QCoreApplication::translate("AITranslator", "Import stopped"),
+            QCoreApplication::translate("AITranslator",
+                                        "This file draws more than one import can hold (%1 paths or %2 segments). "
+                                        "Nothing was imported.")
+                .arg(b.pathsBuilt + b.pathsLeft)
+                .arg(b.segmentsBuilt + b.segmentsLeft));
+        return false;
+    }
+    b.pathsLeft -= paths;
+    b.segmentsLeft -= segments;
+    b.pathsBuilt += paths;
+    b.segmentsBuilt += segments;
+    return true;
 }
 
 int AITranslator::ChoosePage(int pages)
@@ -106,6 +133,8 @@ Shape* AITranslator::Import(const char* bytes, qsizetype size)
     ResetState();
     if (!budget)
         budget = std::make_shared<DecodeBudget>();
+    if (!buildBudget)
+        buildBudget = std::make_shared<BuildBudget>();
     if (!bytes || size <= 0)
         return nullptr;
     SetInput(bytes, size);
@@ -161,6 +190,8 @@ Shape* AITranslator::Import(const char* bytes, qsizetype size)
     {
         if (Shape* embedded = ImportPage(0, true))
             return embedded;
+        if (BuildStopped())
+            return nullptr;
     }
     PDFObject_Dictionary* catalog = GetCatalog();
     if (!catalog)

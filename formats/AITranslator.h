@@ -50,6 +50,28 @@ uchar PngPredict(int type, uchar raw, uchar left, uchar up, uchar upLeft);
 // The array names "Separation", "DeviceCMYK" and "Black".
 bool IsSeparationBlack(const PDFObject_Array* array);
 
+// What the drawing of one import may build, shared by its nested imports:
+// every path begun and every line or curve segment counts, painted or not.
+// Past either count the import stops and yields nothing.
+struct BuildBudget
+{
+    // Each about 1 GB of shapes at its bound.
+    static constexpr qint64 DefaultPaths = 1000000;
+    static constexpr qint64 DefaultSegments = 10000000;
+
+    explicit BuildBudget(qint64 paths = DefaultPaths, qint64 segments = DefaultSegments)
+        : pathsLeft(paths), segmentsLeft(segments)
+    {
+    }
+
+    qint64 pathsLeft;
+    qint64 segmentsLeft;
+    qint64 pathsBuilt = 0;
+    qint64 segmentsBuilt = 0;
+    // Set once a request was refused; the user was told.
+    bool stopped = false;
+};
+
 // Reads Illustrator documents, Encapsulated PostScript that Illustrator
 // wrote, and PDF files; writes Illustrator 5 EPS. The bytes decide the
 // format, never the file name. One translator serves one import or export;
@@ -90,8 +112,14 @@ public:
     std::shared_ptr<DecodeBudget> budget;
     // 0 for the outermost import.
     int nestLevel = 0;
-    // A translator for nested data, sharing the budget; null past the limit.
+    // Paths and segments of this import; nested translators share it.
+    std::shared_ptr<BuildBudget> buildBudget;
+    // A translator for nested data, sharing the budgets; null past the limit.
     std::unique_ptr<AITranslator> MakeNested() const;
+    // Takes from the build budget; false, after telling the user once, when
+    // the import has to stop.
+    bool TakeBuild(qint64 paths, qint64 segments);
+    bool BuildStopped() const { return buildBudget && buildBudget->stopped; }
 
     // --- reading primitives ---
     void SetInput(const char* bytes, qsizetype size);

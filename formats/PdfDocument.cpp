@@ -215,7 +215,7 @@ Shape* AITranslator::ImportPage(int index, bool embeddedOnly)
             return embedded;
         }
     }
-    if (embeddedOnly)
+    if (embeddedOnly || BuildStopped())
         return nullptr;
 
     ctm = XForm();
@@ -246,8 +246,9 @@ Shape* AITranslator::ImportPage(int index, bool embeddedOnly)
     RunContentStream(page, *content, 0);
     DeletePending();
     rootGroup = currentGroup = nullptr;
-    // An empty page is no result, whichever form its contents took.
-    if (root->ChildCount() == 0)
+    // An empty page is no result, whichever form its contents took; a page
+    // cut short is none either.
+    if (root->ChildCount() == 0 || BuildStopped())
     {
         delete root;
         colorGroups = ColorGroupTable();

@@ -16,6 +16,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsBackups.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -361,6 +362,43 @@ QJsonObject WrapDeviceList(const QJsonObject& device)
     return object;
 }
 
+namespace
+{
+// The image a galvo board is flashed with, and its hash, come from the user
+// alone: a bundle that set them could drop its own image beside a
+// correction file and have it flashed.
+const QStringList& UserOnlyDeviceSettings()
+{
+    static const QStringList keys = {S("FirmwareFile"), S("FirmwareSHA256")};
+    return keys;
+}
+
+// Takes those settings out of a device object; true when it held any.
+bool DropUserOnlySettings(QJsonObject& device)
+{
+    const QJsonValue value = device.value(S("Settings"));
+    if (!value.isObject())
+        return false;
+    QJsonObject settings = value.toObject();
+    bool dropped = false;
+    for (const QString& key : UserOnlyDeviceSettings())
+    {
+        if (!settings.contains(key))
+            continue;
+        settings.remove(key);
+        dropped = true;
+    }
+    if (dropped)
+        device.insert(S("Settings"), settings);
+    return dropped;
+}
+
+void NoteDroppedSettings(ZipAction* row)
+{
+    row->values.insert(S("note"), QCoreApplication::translate("BundleImportDialog", "firmware settings not imported"));
+}
+} // namespace
+
 QString CheckDeviceRow(ZipReader* reader, ZipAction* row)
 {
     const QJsonDocument document =
@@ -371,6 +409,8 @@ QString CheckDeviceRow(ZipReader* reader, ZipAction* row)
     QJsonObject device = single.toObject();
     if (!device.value(S("GUID")).isString())
         return S("error");
+    if (DropUserOnlySettings(device))
+        NoteDroppedSettings(row);
     const QJsonValue settings = device.value(S("Settings"));
     if (settings.isObject())
     {
@@ -402,7 +442,9 @@ QString CheckDeviceRow(ZipReader* reader, ZipAction* row)
         row->values.insert(S("import-json"), QVariant::fromValue(device));
         return S("merge");
     }
-    const QJsonObject existing = DeviceToBundleJson(same);
+    QJsonObject existing = DeviceToBundleJson(same);
+    // The user's own firmware settings never travel, so they are no difference.
+    DropUserOnlySettings(existing);
     if (existing.value(S("LastDevLibraryPath")).isString())
         device.insert(S("LastDevLibraryPath"), existing.value(S("LastDevLibraryPath")));
     row->values.insert(S("import-json"), QVariant::fromValue(device));
@@ -466,6 +508,8 @@ void ImportDeviceRow(BundleImportState& state, ZipAction* row)
     if (row->Has(S("import-json")))
     {
         QJsonObject device = row->Value(S("import-json")).toJsonObject();
+        if (DropUserOnlySettings(device))
+            NoteDroppedSettings(row);
         device.insert(S("LastDevLibraryPath"), QString());
         if (row->Flag(S("link-checked")))
         {
@@ -501,7 +545,32 @@ void ImportDeviceRow(BundleImportState& state, ZipAction* row)
         const QJsonDocument document =
             QJsonDocument::fromJson(ZipReaderReadEntry(state.reader, row->Text(S("filename")), Bundle::OneMiB));
         if (document.isObject())
-            prefs->ImportDeviceList(document.object());
+        {
+            QJsonObject list = document.object();
+            const QJsonValue devices = list.value(S("DeviceList"));
+            if (devices.isArray())
+            {
+                QJsonArray kept = devices.toArray();
+                bool dropped = false;
+                for (QJsonValueRef item : kept)
+                {
+                    if (!item.isObject())
+                        continue;
+                    QJsonObject device = item.toObject();
+                    if (DropUserOnlySettings(device))
+                    {
+                        item = device;
+                        dropped = true;
+                    }
+                }
+                if (dropped)
+                {
+                    list.insert(S("DeviceList"), kept);
+                    NoteDroppedSettings(row);
+                }
+            }
+            prefs->ImportDeviceList(list);
+        }
     }
     state.devicesChanged = true;
 }

@@ -195,7 +195,12 @@ bool ZipActionModel::hasChildren(const QModelIndex& parent) const
 QString ZipActionModel::NotesText(const ZipAction* row) const
 {
     if (row->Has(QStringLiteral("link-name")))
-        return row->Text(QStringLiteral("link-name"));
+    {
+        // A note still shows beside the link.
+        const QString note = row->Text(QStringLiteral("note"));
+        const QString link = row->Text(QStringLiteral("link-name"));
+        return note.isEmpty() ? link : link + QStringLiteral(" - ") + note;
+    }
     const QString status = row->Text(QStringLiteral("status"));
     if (status == QLatin1String("done"))
         return tr("already done");

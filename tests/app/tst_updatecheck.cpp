@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -77,6 +79,26 @@ QString Status(CheckForUpdatesDialog& dialog)
 {
     return dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text();
 }
+
+// One release of a change log: its heading and `items` list lines.
+QByteArray Release(int minor, int items)
+{
+    QByteArray text = "# Release 2." + QByteArray::number(minor) + "\n\n";
+    for (int i = 0; i < items; ++i)
+        text += "- Change " + QByteArray::number(i) + " of this release\n";
+    return text + "\n";
+}
+
+// The 1,200 changes of one release that took Qt's Markdown layout seconds.
+QByteArray LongChangeLog()
+{
+    return Release(4, 1200);
+}
+
+QString FullLink(const QString& url)
+{
+    return QStringLiteral("\n\n[Full change log](%1)\n").arg(url);
+}
 } // namespace
 
 class TestUpdateCheck : public QObject
@@ -124,7 +146,10 @@ private slots:
         QSslConfiguration::setDefaultConfiguration(tls);
         Route log;
         log.body = "# Release 2.0.4\n\n- Faster planning\n- [Notes](https://kerfwerks.test/notes)\n";
-        QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log}}, m_certs.path(), error),
+        Route longLog;
+        longLog.body = LongChangeLog();
+        QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log}, {QStringLiteral("/long/CHANGELOG"), longLog}},
+                                     m_certs.path(), error),
                  qPrintable(error));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
@@ -225,6 +250,72 @@ private slots:
         QCOMPARE(boxes.boxes.first().text,
                  QStringLiteral("The download will be handled by your browser. Please quit Kerfwerks and run the "
                                 "installer when the download completes."));
+    }
+
+    // What the text widget is given of a change log stays within the
+    // bounds Qt lays out quickly, whatever the download's size.
+    void changeLogShown_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        const QString url = QStringLiteral("https://notes.test/d/CHANGELOG");
+        const QByteArray shortLog = "# Release 2.0.4\n\n- Faster planning\n- Fewer boxes";
+        QTest::newRow("short, whole") << shortLog << url << QString::fromUtf8(shortLog);
+        // 13 lines a release: three fit in 50 lines, the fourth does not.
+        QByteArray releases;
+        for (int minor = 9; minor > 0; --minor)
+            releases += Release(minor, 10);
+        QTest::newRow("newest releases")
+            << releases << url
+            << QString::fromUtf8(Release(9, 10) + Release(8, 10) + Release(7, 10)) + FullLink(url);
+        QTest::newRow("one release too long") << LongChangeLog() << url
+                                              << QString::fromUtf8(Release(4, 48).chopped(1)) + FullLink(url);
+        QTest::newRow("title before the release")
+            << "# Change log\n\n" + Release(4, 100) << url
+            << QString::fromUtf8("# Change log\n\n" + Release(4, 46).chopped(1)) + FullLink(url);
+        // 7,017 bytes a release: two fit in 16,384 bytes.
+        QByteArray wide;
+        for (int minor = 3; minor > 0; --minor)
+            wide += "# Release 2." + QByteArray::number(minor) + "\n\n" + QByteArray(7000, 'w') + "\n\n";
+        QTest::newRow("bytes bound") << wide << url << QString::fromUtf8(wide.left(2 * 7017)) + FullLink(url);
+        // A "#" in code begins no release; the cut closes the code.
+        const QByteArray code = "# Release 2.0.4\n\n```\n" + QByteArray("# not a heading\n").repeated(100) + "```\n";
+        QTest::newRow("inside code")
+            << code << url
+            << QString::fromUtf8("# Release 2.0.4\n\n```\n" + QByteArray("# not a heading\n").repeated(47)) +
+                   QStringLiteral("\n```\n") + FullLink(url);
+        // 20,001 bytes on one line: cut at 16,383, before a two-byte letter.
+        const QString letters = QStringLiteral("x") + QString(10000, QChar(0xE9));
+        QTest::newRow("one line past the bound") << letters.toUtf8() << url << letters.left(8192) + FullLink(url);
+        QTest::newRow("brackets and blanks in the address")
+            << LongChangeLog() << QStringLiteral("https://notes.test/d (1)/CHANGELOG")
+            << QString::fromUtf8(Release(4, 48).chopped(1)) +
+                   FullLink(QStringLiteral("https://notes.test/d%20%281%29/CHANGELOG"));
+    }
+    void changeLogShown()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        QCOMPARE(CheckForUpdatesDialog::ChangeLogShown(text, url), shown);
+    }
+
+    void longChangeLogIsCut()
+    {
+        ServeDocument(Document("\"2.0.4\"", "\"https://127.0.0.1:{PORT}/long/k.exe\"", QByteArray()));
+        CheckForUpdatesDialog dialog;
+        RunCheck(dialog, false);
+        QTRY_VERIFY_WITH_TIMEOUT(Buttons(dialog) & QDialogButtonBox::Yes, 30000);
+        auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
+        QVERIFY(log->isVisible());
+        // The heading, 48 changes and the link: one block each.
+        QCOMPARE(log->document()->blockCount(), 50);
+        QVERIFY(log->toPlainText().startsWith(QStringLiteral("Release 2.4\nChange 0 of this release")));
+        const QTextBlock last = log->document()->lastBlock();
+        QCOMPARE(last.text(), QStringLiteral("Full change log"));
+        QCOMPARE(last.begin().fragment().charFormat().anchorHref(),
+                 QStringLiteral("https://%1/long/CHANGELOG").arg(m_releaseHost.HostPort()));
     }
 
     // Addresses that do not begin with "http": the offer comes at once,

@@ -10,12 +10,21 @@
 #include "support/RotaryFakes.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include <functional>
 
 namespace
 {
+QStringList g_lines;
+
+void KeepLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.startsWith(QLatin1String("Position:")))
+        g_lines.append(text);
+}
+
 // Runs the event loop until the head's script has been read to its last
 // entry (then a few more turns, which read nothing new).
 void RunScript(ScriptedHead& head)
@@ -113,6 +122,41 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         // The two ready ticks after the first framed the resting head.
         QCOMPARE(head.frames.size(), 2);
+    }
+
+    // One line per reading would flood the log: only a rule for its own
+    // category turns the lines on, not the default debug output.
+    void positionLinesStayOffByDefault_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("default") << QString() << 0;
+        QTest::newRow("default debug output on") << QStringLiteral("default.debug=true") << 0;
+        QTest::newRow("its category on") << QStringLiteral("kerfwerks.framing.position.debug=true") << 4;
+    }
+    void positionLinesStayOffByDefault()
+    {
+        QFETCH(QString, rules);
+        QFETCH(int, lines);
+        QLoggingCategory::setFilterRules(rules);
+        ScriptedHead head;
+        for (int i = 0; i < 4; ++i)
+            head.positions.append(Point2(2.5f, 1.0f));
+        head.positions.append(std::nullopt);
+        g_lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepLine);
+        {
+            FrameContinuous dialog;
+            dialog.driver = &head;
+            RunScript(head);
+        }
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        // The script was read to its end either way.
+        QCOMPARE(head.frames.size(), 3);
+        QCOMPARE(g_lines.size(), lines);
+        for (const QString& line : std::as_const(g_lines))
+            QCOMPARE(line, QStringLiteral("Position: 2.5 1"));
     }
 
     void withoutADriverItCloses()

@@ -1,10 +1,11 @@
 // The update dialog in a real window under the test's X server. The test
-// serves the version document and the change log from two python3
-// http.server instances over TLS on the loopback interface and runs itself
-// as the program that shows a manual check ("--show-update"): it trusts the
-// servers' certificate, reports where the dialog's parts are once the offer
-// is up, and prints what it would hand to the browser. Found and driven
-// with xdotool, read with xprop and ImageMagick screenshots.
+// serves the version document and a change log of 1,200 changes from two
+// python3 http.server instances over TLS on the loopback interface and runs
+// itself as the program that shows a manual check ("--show-update"): it
+// trusts the servers' certificate, reports where the dialog's parts are once
+// the offer is up (the link to the whole change log after scrolling to the
+// end), and prints what it would hand to the browser. Found and driven with
+// xdotool, read with xprop and ImageMagick screenshots.
 
 #include "app/CheckForUpdatesDialog.h"
 #include "CoreGui/foundation/AppVersion.h"
@@ -20,7 +21,11 @@
 #include <QPushButton>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -86,6 +91,15 @@ int ShowUpdate(int argc, char** argv, const QString& certs, const QString& fileH
                              Report(Geometry("YES", yes));
                              Report(QStringLiteral("STATUS ") +
                                     dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text());
+                             // The change log's last line, scrolled into view.
+                             log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+                             QTextCursor end(log->document()->lastBlock());
+                             end.movePosition(QTextCursor::NextCharacter);
+                             const QPoint link = log->viewport()->mapToGlobal(log->cursorRect(end).center());
+                             Report(QStringLiteral("LINK %1 %2 %3")
+                                        .arg(link.x())
+                                        .arg(link.y())
+                                        .arg(log->document()->lastBlock().text()));
                              Report(QStringLiteral("READY"));
                          });
                      });
@@ -145,7 +159,7 @@ private slots:
         document.body = "{\"win64\": {\"ver\": \"2.1.0\", \"file\": \"https://127.0.0.1:{PORT}/d/k.exe\"}}";
         LoopbackHttpServer::Route changeLog;
         QByteArray markdown = "# Kerfwerks 2.1.0\n\n";
-        for (int i = 1; i <= 60; ++i)
+        for (int i = 1; i <= 1200; ++i)
             markdown += "- Change number " + QByteArray::number(i) + " of this release\n";
         changeLog.body = markdown;
         QString error;
@@ -185,6 +199,8 @@ private slots:
                  out.constData());
         QRect dialog, log, yes;
         QString status;
+        QPoint link;
+        QString linkText;
         for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n')))
         {
             if (line.startsWith(QLatin1String("DIALOG ")))
@@ -195,6 +211,11 @@ private slots:
                 yes = ParseRect(line);
             else if (line.startsWith(QLatin1String("STATUS ")))
                 status = line.mid(7);
+            else if (line.startsWith(QLatin1String("LINK ")))
+            {
+                link = QPoint(line.section(QLatin1Char(' '), 1, 1).toInt(), line.section(QLatin1Char(' '), 2, 2).toInt());
+                linkText = line.section(QLatin1Char(' '), 3);
+            }
         }
         QCOMPARE(status, QStringLiteral("A newer version (2.1.0) is available - would you like to download it?"));
         QVERIFY(releases.WaitForRequests(1, 10000));
@@ -212,8 +233,8 @@ private slots:
         QVERIFY(window.contains(log));
         QVERIFY(screen.contains(log));
 
-        // The change log is drawn: ink in its top part (the heading and the
-        // first lines), and a text base unlike the dialog's own background.
+        // The change log is drawn: ink in its top part (the lines scrolled
+        // into view), and a text base unlike the dialog's own background.
         QTemporaryDir shots;
         QImage shot;
         const QRect top(log.left() + 4, log.top() + 4, log.width() - 24, 120);
@@ -233,8 +254,27 @@ private slots:
         const QRgb dialogBackground = shot.pixel(window.left() + 3, window.bottom() - 3);
         QVERIFY(logBase != dialogBackground);
 
-        // Yes hands the installer to the browser, then says so in a box.
+        // The changes past what lays out quickly are behind a link to the
+        // whole change log, which goes to the browser.
+        QCOMPARE(linkText, QStringLiteral("Full change log"));
+        QVERIFY2(log.contains(link), qPrintable(QStringLiteral("%1,%2").arg(link.x()).arg(link.y())));
         QByteArray tool;
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(link.x()), QString::number(link.y()),
+                         QStringLiteral("click"), QStringLiteral("1")},
+                        tool));
+        const QByteArray openedLog = "OPEN https://" + releases.HostPort().toUtf8() + "/d/CHANGELOG\n";
+        PollUntil(
+            [&]
+            {
+                shower.waitForReadyRead(20);
+                out += shower.readAllStandardOutput();
+                return out.contains(openedLog);
+            },
+            10000);
+        QVERIFY2(out.contains(openedLog), out.constData());
+
+        // Yes hands the installer to the browser, then says so in a box.
         QVERIFY(RunTool(QStringLiteral("xdotool"),
                         {QStringLiteral("mousemove"), QString::number(yes.center().x()),
                          QString::number(yes.center().y()), QStringLiteral("click"), QStringLiteral("1")},

@@ -492,6 +492,77 @@ private slots:
         QVERIFY(!in.prefs.DeviceList.last()->guid.contains('/'));
     }
 
+    // A bundle can drop an image of its own as a correction file at a name
+    // known in advance; it must never also name that image as the board's
+    // firmware. Rows whose check passed and rows imported unchecked alike.
+    void firmwareSettingsStayBehind()
+    {
+        Installation in;
+        const QByteArray image = ":03000000020006F5\n:00000001FF\n";
+        const QString tag =
+            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()).left(16);
+        const QString sha256 = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
+        const QString dropped = in.sandbox.Library("CorFiles") + "fw." + tag + ".hex";
+        const auto arm = [&](DeviceRecord* device)
+        {
+            device->settings.insert("CorrectionFile", "fw.hex");
+            device->settings.insert("CorrectionData", QString::fromLatin1(image.toBase64()));
+            device->settings.insert("FirmwareFile", dropped);
+            device->settings.insert("FirmwareSHA256", sha256);
+            device->settings.insert("Laser_UV_MinPulse", 7);
+            return device;
+        };
+        // The user's own board, whose firmware the user named.
+        DeviceRecord* own = Record("JCZFiber", "Own", kUsb);
+        own->settings.insert("FirmwareFile", "/opt/boards/mine.hex");
+        own->settings.insert("FirmwareSHA256", QString(64, 'a'));
+        in.prefs.DeviceList.append(own);
+        DeviceRecord* ownCopy = Record("JCZFiber", "Own", kUsb);
+        DeviceRecord* pairA = arm(Record("JCZFiber", "PairA", kUsb));
+        DeviceRecord* pairB = arm(Record("JCZFiber", "PairB", kUsb));
+        const QByteArray pair = QJsonDocument(QJsonObject{{"DeviceList", DevicesToJsonArray({pairA, pairB})}}).toJson();
+        delete pairA;
+        delete pairB;
+        const QJsonArray items{Item("import-device", "Galvo", "GalvoGuid.kwdev", "Devices", 10),
+                               Item("import-device", "Pair", "Pair.kwdev", "Devices", 10),
+                               Item("import-device", "Own", "OwnGuid.kwdev", "Devices", 10)};
+        const QString path =
+            in.Bundle(items, {Entry("GalvoGuid.kwdev", DeviceEntry(arm(Record("JCZFiber", "Galvo", kUsb)))),
+                              Entry("Pair.kwdev", pair), Entry("OwnGuid.kwdev", DeviceEntry(ownCopy))});
+        const QString note = QStringLiteral("firmware settings not imported");
+        {
+            BundleImportDialog dialog(path, nullptr, false);
+            // The user's firmware settings are no difference from the bundle.
+            QCOMPARE(Statuses(dialog), QStringList({"Galvo=merge+", "Pair=error-", "Own=clone-"}));
+            ZipActionModel* model = dialog.Model();
+            const QModelIndex galvo = model->IndexOf(RowNamed(dialog, "Galvo"));
+            QCOMPARE(model->data(galvo.siblingAtColumn(3), Qt::DisplayRole).toString(), note);
+            QVERIFY(model->data(model->IndexOf(RowNamed(dialog, "Own")).siblingAtColumn(3), Qt::DisplayRole)
+                        .toString()
+                        .isEmpty());
+            RowNamed(dialog, "Pair")->values.insert("checked", true);
+            dialog.ImportSelected();
+            QCOMPARE(RowNamed(dialog, "Galvo")->Text("note"), note);
+            QCOMPARE(RowNamed(dialog, "Pair")->Text("note"), note);
+        }
+        QCOMPARE(in.prefs.DeviceList.size(), 4);
+        // The image lies where the bundle meant it to, as a correction file
+        // and nothing more.
+        QCOMPARE(ReadFile(dropped), image);
+        QStringList names;
+        for (const DeviceRecord* device : std::as_const(in.prefs.DeviceList).mid(1))
+        {
+            names.append(device->displayName);
+            QVERIFY2(!device->settings.contains("FirmwareFile"), qPrintable(device->displayName));
+            QVERIFY2(!device->settings.contains("FirmwareSHA256"), qPrintable(device->displayName));
+            QCOMPARE(device->settings.value("Laser_UV_MinPulse").toInt(), 7);
+        }
+        QCOMPARE(names, QStringList({"Galvo", "PairA", "PairB"}));
+        QCOMPARE(in.prefs.DeviceList.at(1)->settings.value("CorrectionFile").toString(), dropped);
+        // The user's own device keeps what the user set.
+        QCOMPARE(own->settings.value("FirmwareFile").toString(), QStringLiteral("/opt/boards/mine.hex"));
+    }
+
     void exportThenImportTwice()
     {
         QTemporaryDir bundles;

@@ -272,6 +272,88 @@ private slots:
         QCOMPARE(c.Pending(), QStringLiteral("P1/0o(0.35,0.71)"));
     }
 
+    // A drawing past the paths or segments one import may build: the
+    // import stops at the bound with one box and yields nothing; the red
+    // fill at the end of the drawing is never read.
+    void buildingIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("illustrator");
+        QTest::addColumn<qint64>("paths");
+        QTest::addColumn<qint64>("segments");
+        QTest::addColumn<bool>("imported");
+        QTest::addColumn<qint64>("pathsBuilt");
+        QTest::addColumn<qint64>("segmentsBuilt");
+        const auto times = [](const QByteArray& line, int n) { return line.repeated(n); };
+        QByteArray longPath = "0 0 m\n";
+        for (int i = 1; i <= 300; ++i)
+            longPath += QByteArray::number(i) + " 0 l\n";
+        QTest::newRow("never painted") << times("0 0 m 1 1 l\n", 500) << false << qint64(100) << qint64(1000)
+                                       << false << qint64(100) << qint64(100);
+        QTest::newRow("painted") << times("0 0 m 1 1 l S\n", 500) << false << qint64(100) << qint64(1000) << false
+                                 << qint64(100) << qint64(100);
+        QTest::newRow("at the bound") << times("0 0 m 1 1 l S\n", 100) << false << qint64(100) << qint64(100)
+                                      << true << qint64(100) << qint64(100);
+        QTest::newRow("one long path") << longPath + "S\n" << false << qint64(100) << qint64(200) << false
+                                       << qint64(1) << qint64(200);
+        QTest::newRow("rectangles of four") << times("0 0 10 10 re f\n", 100) << false << qint64(100) << qint64(250)
+                                            << false << qint64(62) << qint64(248);
+        QTest::newRow("closing lines count") << times("0 0 m 10 0 l 10 10 l f\n", 50) << false << qint64(100)
+                                             << qint64(100) << false << qint64(34) << qint64(100);
+        QTest::newRow("curves") << "0 0 m\n" + times("1 2 3 4 5 6 c\n", 50) + "S\n" << false << qint64(10)
+                                << qint64(20) << false << qint64(1) << qint64(20);
+        QTest::newRow("Illustrator body") << times("0 0 m\n72 0 L\nS\n", 200) << true << qint64(100)
+                                          << qint64(1000) << false << qint64(100) << qint64(100);
+    }
+    void buildingIsBounded()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, illustrator);
+        QFETCH(qint64, paths);
+        QFETCH(qint64, segments);
+        QFETCH(bool, imported);
+        QFETCH(qint64, pathsBuilt);
+        QFETCH(qint64, segmentsBuilt);
+        RecordedBoxes boxes;
+        AITranslator reader;
+        reader.buildBudget = std::make_shared<BuildBudget>(paths, segments);
+        std::unique_ptr<Shape> result;
+        if (illustrator)
+        {
+            result = ImportWith(reader, AiDocument(content + "1 0 0 Xa\n"));
+        }
+        else
+        {
+            // The content travels Flate-compressed, as PDF writers send it
+            // (qCompress: a four-byte length, then a zlib stream).
+            const QByteArray flate = qCompress(content + "1 0 0 rg\n").mid(4);
+            result = ImportWith(
+                reader, MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>"},
+                                 {4, PdfStream("/Filter /FlateDecode", flate)}}));
+        }
+        QCOMPARE(reader.buildBudget->pathsBuilt, pathsBuilt);
+        QCOMPARE(reader.buildBudget->segmentsBuilt, segmentsBuilt);
+        QCOMPARE(bool(result), imported);
+        QCOMPARE(reader.fillColor.name(), QString::fromLatin1(imported ? "#ff0000" : "#000000"));
+        if (imported)
+        {
+            QCOMPARE(PathsOf(result.get()).size(), int(pathsBuilt));
+            QVERIFY(boxes.boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().title, QStringLiteral("Import stopped"));
+        QCOMPARE(boxes.boxes.first().text,
+                 QStringLiteral("This file draws more than one import can hold (%1 paths or %2 segments). "
+                                "Nothing was imported.")
+                     .arg(paths)
+                     .arg(segments));
+        QVERIFY(reader.pendingPaths.isEmpty());
+        QVERIFY(!reader.rootGroup);
+    }
+
     void mirroredAxes()
     {
         scope.prefs.DeviceMirrorX = true;
