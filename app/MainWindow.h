@@ -243,8 +243,7 @@ public:
     // window without a current device.
     void ReleaseDevice(bool forgetDevice = false);
 
-    // --- refreshes owned by other parts of the window; thin until those
-    // parts are built ---
+    // --- refreshes owned by other parts of the window ---
     void UpdateActionStates();
     void UpdateWindowTitle(bool force);
     void RefreshSelectionBoxes() { UpdateSelectionControls(); }
@@ -417,7 +416,7 @@ public slots:
     void on_actionExit_triggered();
 
     // The function keys, the canvas keys of the selection order, the
-    // recent projects (thin until the file road is built) and the red light.
+    // recent projects and the red light.
     void f1_action_triggered();
     void f2_action_triggered();
     void f3_action_triggered();
@@ -426,7 +425,7 @@ public slots:
     void action_selectPrev();
     void OpenRecentProject();
     void EnableRedLight_StateChanged(int state);
-    // The job buttons; thin until the job road is built.
+    // The job buttons.
     void on_pbStart_clicked();
     void on_pbFrame_clicked();
 

@@ -29,7 +29,7 @@ QString Describe(const char* text)
     return QCoreApplication::translate("Protocol", text);
 }
 
-// The factory of a type whose driver is not built in yet.
+// The factory of a type until the driver library sets its own.
 ProtocolDescriptor::Factory StandIn(const QString& typeName)
 {
     return [typeName]() -> Protocol* { return new Protocol_Placeholder(typeName); };

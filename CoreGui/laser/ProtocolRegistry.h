@@ -61,8 +61,8 @@ public:
     Factory factory;
 
     // Registers the 24 device types in their fixed order; a second call
-    // does nothing. Types whose driver class is not built in create a
-    // stand-in driver until their driver replaces the factory (SetFactory).
+    // does nothing. Until a driver library replaces a type's factory
+    // (SetFactory), the type creates a stand-in driver.
     static void RegisterDeviceTypes();
 
     // Null when nothing is registered.
