@@ -255,8 +255,8 @@ public:
     void RefreshStartFromBox();
     void UpdateModeIndicators();
     void ValidatePrintAndCutTargets();
-    // The job road: 0 build, 1 start, 2 send to memory, 3 save file, 4 preview.
-    void OutputJob(int action, CutBuilder* builder = nullptr) override;
+    // The job road, from the collected output to the action's end.
+    void OutputJob(JobAction action, CutBuilder* builder = nullptr) override;
     // A file added at the view centre as one undo step.
     void ImportFile(const QString& path);
 
@@ -883,7 +883,7 @@ public:
     int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force) override;
     UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
     bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                QWidget* previewParent) override;
     bool SetCutSelectedGraphics(bool on) override;
     bool SetCutOptimizationEnabled(bool on) override;
@@ -891,7 +891,7 @@ public:
     // -- material test and galvo correction --
     void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset) override;
     // -- end of material test and galvo correction --
-    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int action, int startFrom,
+    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
                       CutBuilder* builder, QWidget* previewParent);
     void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
     void GenerateCutsTimed(CutBuilder* builder) override;

@@ -212,7 +212,7 @@ void MainWindow::on_actionEnable_Debug_Log_toggled(bool arg1)
 
 void MainWindow::on_actionSave_cut_file_triggered()
 {
-    OutputJob(3);
+    OutputJob(JobAction::SaveFile);
 }
 
 // --- docking the selection ---

@@ -611,7 +611,7 @@ void FrameAdvanced::on_pbStart_clicked()
     {
         jobPlan = std::make_unique<CutBuilder>();
         if (window)
-            window->OutputJob(0, jobPlan.get());
+            window->OutputJob(JobAction::Build, jobPlan.get());
         if (jobPlan->cancelled && jobPlan->problemShapesSelected)
         {
             accept();
@@ -721,7 +721,7 @@ void FrameAdvanced::JobTick()
             {
                 DiscardJobPlan();
                 jobPlan = std::make_unique<CutBuilder>();
-                window->OutputJob(0, jobPlan.get());
+                window->OutputJob(JobAction::Build, jobPlan.get());
                 if (jobPlan->cancelled && jobPlan->problemShapesSelected)
                 {
                     jobPlan.reset();

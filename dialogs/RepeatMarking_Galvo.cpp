@@ -584,7 +584,7 @@ void RepeatMarking_Galvo::RunStep()
             SuppressGalvoJobFinished = false;
         state = JobRunning;
         if (MainWindowHooks* window = GetMainWindowHooks())
-            window->OutputJob(1, nullptr);
+            window->OutputJob(JobAction::Start, nullptr);
         break;
     case JobRunning:
         if (!protocol->IsBusy() && !paused)

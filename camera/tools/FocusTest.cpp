@@ -372,7 +372,7 @@ Rect2 FocusTest::Generate()
     return bounds;
 }
 
-void FocusTest::Run(int action)
+void FocusTest::Run(JobAction action)
 {
     const Rect2 bounds = Generate();
     MainWindowHooks* hooks = GetMainWindowHooks();
@@ -396,17 +396,17 @@ void FocusTest::on_pbPreview_clicked()
                            false, this);
         return;
     }
-    Run(4);
+    Run(JobAction::Preview);
 }
 
 void FocusTest::on_pbStart_clicked()
 {
-    Run(1);
+    Run(JobAction::Start);
 }
 
 void FocusTest::on_pbSave_clicked()
 {
-    Run(3);
+    Run(JobAction::SaveFile);
 }
 
 void FocusTest::on_pbFrame_clicked()

@@ -545,7 +545,7 @@ void GalvoCorrectionWizard::on_pbStart_clicked()
     scope.SetCutOptimization(false);
     scope.SetPref(&AppPrefs::SimpleMode, false);
     const BedSizeScope bed(Point2(100.0f, 100.0f));
-    hooks->BuildJobWithStartFrom(testShapes, testShapes.at(0)->GetBounds(), 1, nullptr, this);
+    hooks->BuildJobWithStartFrom(testShapes, testShapes.at(0)->GetBounds(), JobAction::Start, nullptr, this);
 }
 
 void GalvoCorrectionWizard::on_pbFrame_clicked()

@@ -286,7 +286,7 @@ Rect2 IntervalTest::Generate()
     return bounds;
 }
 
-void IntervalTest::Run(int action)
+void IntervalTest::Run(JobAction action)
 {
     const Rect2 bounds = Generate();
     MainWindowHooks* hooks = GetMainWindowHooks();
@@ -301,22 +301,22 @@ void IntervalTest::Run(int action)
 
 void IntervalTest::on_pbPreview_clicked()
 {
-    Run(4);
+    Run(JobAction::Preview);
 }
 
 void IntervalTest::on_pbStart_clicked()
 {
-    Run(1);
+    Run(JobAction::Start);
 }
 
 void IntervalTest::on_pbSend_clicked()
 {
-    Run(2);
+    Run(JobAction::SendToMemory);
 }
 
 void IntervalTest::on_pbSave_clicked()
 {
-    Run(3);
+    Run(JobAction::SaveFile);
 }
 
 void IntervalTest::on_pbFrame_clicked()

@@ -698,22 +698,22 @@ void HeadCameraAlignmentWizard::on_cbEnableText_stateChanged(int arg1)
 
 void HeadCameraAlignmentWizard::on_pbStart_clicked()
 {
-    RunAlignmentJob(1);
+    RunAlignmentJob(JobAction::Start);
 }
 
 void HeadCameraAlignmentWizard::on_pbSend_clicked()
 {
-    RunAlignmentJob(2);
+    RunAlignmentJob(JobAction::SendToMemory);
 }
 
 void HeadCameraAlignmentWizard::on_pbSave_clicked()
 {
-    RunAlignmentJob(3);
+    RunAlignmentJob(JobAction::SaveFile);
 }
 
 void HeadCameraAlignmentWizard::on_pbPreview_clicked()
 {
-    RunAlignmentJob(4);
+    RunAlignmentJob(JobAction::Preview);
 }
 
 void HeadCameraAlignmentWizard::on_pbFrame_clicked()
