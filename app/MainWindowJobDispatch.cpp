@@ -28,7 +28,6 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/KeyModifiers.h"
 #include "dialogs/PreviewDialog.h"
-#include "laser/vendor/Protocol_Corvane.h"
 #include "widgets/FileDialog.h"
 
 #include <QCoreApplication>
@@ -385,7 +384,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
     if (action != JobAction::Preview)
     {
         const bool relative = driver->SupportsRelativeZ();
-        if (startFrom != 2 && enableZ && relative && driver->GetName().startsWith(QLatin1String("Corvane")))
+        if (startFrom != 2 && enableZ && relative && IsCorvane(driver->GetPartnerMachine()))
         {
             float x = 0.0f;
             float y = 0.0f;
@@ -427,19 +426,17 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
             if (driver->SupportsMaterialHeight())
                 zStart += float(ui->sbMaterialHeight->value()) / factor;
         }
-        const QString name = driver->GetName();
         float calibration = 0.0f;
-        if (name == QLatin1String("Corvane 2 / Core") || name == QLatin1String("Corvane Pro"))
+        if (IsCorvaneNet(driver->GetPartnerMachine()))
         {
-            if (auto* corvane = dynamic_cast<Protocol_CorvaneNet*>(driver))
-                corvane->GetCalibrationZOffset(calibration);
+            driver->GetCalibrationZOffset(calibration);
         }
         else
         {
             device->GetSettingFloat(QLatin1StringView("CalibrationZOffset"), calibration);
         }
         zStart += calibration;
-        if (name == QLatin1String("Ruida") && driver->GetControllerModel() == 14 && zStart < 0.1f &&
+        if (driver->WarnsOnZeroMaterialThickness() && zStart < 0.1f &&
             !ShowWarningMessage(tr("Material Thickness set near zero"),
                                 tr("You are using a GWeike Cloud controller, and have your material thickness set "
                                    "very close to zero.\nIf this is incorrect, it could cause your laser head to "
@@ -611,7 +608,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
         if (project && DeviceBool(device, "AutoIncrementFilename", false))
             project->jobFileName = IncrementFileName(project->jobFileName);
         const bool askName =
-            HeldKeyModifiers() == Qt::ShiftModifier || driver->GetName() == QLatin1String("Corvane Pro");
+            HeldKeyModifiers() == Qt::ShiftModifier || driver->QueuesJobsInStorage();
         jobBusy = true;
         const qint32 result = driver->UploadFile(data, false, askName);
         jobBusy = false;

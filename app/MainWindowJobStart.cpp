@@ -312,7 +312,7 @@ void MainWindow::on_pbRunFile_clicked()
     }
     if (machineControl)
         machineControl->StopTestFire();
-    SendMachineFile(driver->GetName() == QLatin1String("Corvane Pro"));
+    SendMachineFile(driver->QueuesJobsInStorage());
 }
 
 void MainWindow::SendMachineFile(bool toStorage)

@@ -6,7 +6,6 @@
 #include "CoreGui/laser/MachineLimits.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
-#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/planning/MotionSimulator.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/CoreServices.h"
@@ -709,7 +708,7 @@ void DeviceSettingsDialog::Save()
         r->SetSettingInt(KEY("NetworkTimeout"), ui->sbNetTimeout->value());
     if (network && !gcode)
         r->info = ui->tbIPAddress->text();
-    if (!gcode && d->GetName() == QLatin1String("TopWisdom"))
+    if (!gcode && d->SupportsMachineSignature())
         r->SetSettingInt(KEY("MachineSignature"), ui->cbAlternateMachineID->isChecked() ? 1 : 0);
     if (gcode)
     {
@@ -756,8 +755,7 @@ void DeviceSettingsDialog::Save()
     // 10. Position polling.
     if (gcode)
     {
-        if (auto* g = dynamic_cast<Protocol_GCode_Base*>(d))
-            g->pollPosition = r->positionTimerEnable;
+        d->SetPositionPolling(r->positionTimerEnable);
     }
     // 11. Simulation.
     MachineLimits limits;

@@ -18,7 +18,6 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/ArrowKeyHandler.h"
 #include "dialogs/RunClock.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -707,8 +706,7 @@ void FrameAdvanced::JobTick()
     retiredPlans.clear();
     if (!stopRequested)
     {
-        if (auto* galvo = dynamic_cast<Protocol_Galvo*>(driver))
-            galvo->FinishGalvoRun();
+        driver->FinishGalvoRun();
         ++JobCycleCount;
         UpdateCounter();
         LaserEvent::Post(LaserEvent_JobFinished);

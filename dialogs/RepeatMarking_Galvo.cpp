@@ -8,7 +8,6 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/ExternalAxisSetup_Galvo.h"
 #include "dialogs/RunClock.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QCoreApplication>
 #include <QDebug>

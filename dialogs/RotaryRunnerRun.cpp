@@ -16,7 +16,6 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/RotarySetupParts.h"
 #include "dialogs/RunClock.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -350,7 +349,7 @@ void RotaryRunner_Galvo::PauseOrStopWhileMarking()
 void RotaryRunner_Galvo::MarkCurrentSlice()
 {
     RotaryRunnerSegment& slice = slices[sliceIndex];
-    auto* galvo = dynamic_cast<Protocol_Galvo*>(protocol);
+    Protocol* galvo = protocol && protocol->IsGalvo() ? protocol : nullptr;
     if (!slice.shapes.isEmpty() && galvo)
     {
         auto builder = std::make_unique<CutBuilder>();
@@ -391,7 +390,7 @@ void RotaryRunner_Galvo::MarkCurrentSlice()
 
 void RotaryRunner_Galvo::SendClosingJob()
 {
-    auto* galvo = dynamic_cast<Protocol_Galvo*>(protocol);
+    Protocol* galvo = protocol && protocol->IsGalvo() ? protocol : nullptr;
     if (!galvo)
         return;
     auto builder = std::make_unique<CutBuilder>();
@@ -452,8 +451,7 @@ void RotaryRunner_Galvo::IdleStep()
     form->lblStatus->clear();
     form->pbStart->setEnabled(true);
     if (protocol && protocol->IsGalvo())
-        if (auto* galvo = dynamic_cast<Protocol_Galvo*>(protocol))
-            galvo->FinishGalvoRun();
+        protocol->FinishGalvoRun();
     SuppressGalvoJobFinished = previousSuppress;
 }
 

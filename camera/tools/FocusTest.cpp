@@ -41,11 +41,6 @@ const QLatin1StringView kMaxPower("FocusTest_MaxPower");
 const QLatin1StringView kSteps("FocusTest_Steps");
 const QLatin1StringView kHighPower("FocusTest_HPLaser");
 
-bool IsPartnerName(const QString& name)
-{
-    return name == QLatin1StringView("Corvane 2 / Core") || name == QLatin1StringView("Corvane Pro");
-}
-
 QPushButton* ActionButton(const QString& text, const char* icon, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
@@ -166,7 +161,7 @@ void FocusTest::showEvent(QShowEvent* event)
         {
             lblMinPower->hide();
             sbMinPower->hide();
-            if (IsPartnerName(driver->GetName()))
+            if (IsCorvaneNet(driver->GetPartnerMachine()))
                 ApplyZRange(-15.0f, 50.0f);
         }
     }

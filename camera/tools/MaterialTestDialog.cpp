@@ -336,8 +336,7 @@ void MaterialTest::showEvent(QShowEvent* event)
             sbSupportHeight->setValue(double(prefs->GetSupportHeight() * units.lengthFactor));
         if (const Project* project = GetCurrentProject())
             sbMaterialHeight->setValue(double(project->materialHeight * units.lengthFactor));
-        const QString name = m_driver->GetName();
-        if (name != QLatin1String("Corvane 2 / Core") && name != QLatin1String("Corvane Pro"))
+        if (!IsCorvaneNet(m_driver->GetPartnerMachine()))
         {
             for (QWidget* w : {static_cast<QWidget*>(lblSupportHeight), static_cast<QWidget*>(sbSupportHeight),
                                static_cast<QWidget*>(lblMaterialHeight), static_cast<QWidget*>(sbMaterialHeight)})

@@ -93,18 +93,13 @@ public:
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
 
     // Writes the job; vertices are taken relative to `origin` (mm).
-    virtual bool SendJobGalvo(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile,
-                              const Point2& origin) = 0;
+    bool SendJobGalvo(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile,
+                      const Point2& origin) override = 0;
     // Side of the square marking field in mm.
     virtual float GetFieldSize() const = 0;
-    // The job-end step the run dialogs call after a job.
-    virtual void FinishGalvoRun() {}
     // Stores the flag and writes "RedLightAlways" into the device settings.
     virtual void SetRedLightAlways(bool on) = 0;
-    // Field and galvo factors back to neutral; the device record is kept.
-    virtual void ResetGalvoSettings() = 0;
-    virtual bool SupportsFocusLight() { return false; }
-    virtual void SetFocusLight(bool /*on*/) {}
+    void ResetGalvoSettings() override = 0;
     // The settings as last loaded.
     virtual const GalvoSettings& CommonSettings() const = 0;
 
