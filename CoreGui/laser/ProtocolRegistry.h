@@ -91,9 +91,6 @@ QString DeviceCategory(const ProtocolDescriptor& type);
 // else its type's icon; empty when neither can be used.
 QIcon DeviceIcon(const DeviceRecord& device);
 
-// Galvo tables: the ids stored under "Laser_Type" and "Laser_FiberType",
-// and the key lists the galvo configuration import looks for.
+// Galvo tables: the ids stored under "Laser_Type" and "Laser_FiberType".
 const QMap<qint32, QString>& GalvoLaserTypes();
 const QMap<qint32, QString>& GalvoFiberSources();
-const QStringList& GalvoConfigKeysBsl();
-const QStringList& GalvoConfigKeysOther();
