@@ -907,6 +907,10 @@ public:
     // the driver can and the device's "ContinuousFrame" asks for it.
     void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
     void OpenGalvoFrame();
+    // What both frame buttons do first: false when the frame ends there (the
+    // driver is busy or not found, or a galvo marker frames in its own
+    // dialog). The missing device is a critical box or only a warning.
+    bool BeginFrame(Protocol* driver, bool criticalWhenMissing);
     void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result) override;
     void CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
                                  QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside);

@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/geometry/CylinderMapping.h"
+#include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
@@ -18,6 +19,7 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/ArrowKeyHandler.h"
 #include "dialogs/RunClock.h"
+#include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCheckBox>
 #include <QDebug>

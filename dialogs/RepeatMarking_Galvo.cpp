@@ -8,6 +8,7 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/ExternalAxisSetup_Galvo.h"
 #include "dialogs/RunClock.h"
+#include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -11,11 +11,13 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/RotarySetupParts.h"
 #include "dialogs/RunClock.h"
+#include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,16 +2,12 @@
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/laser/Protocol.h"
+#include "laser/galvo/GalvoJobFlags.h"
 #include "laser/galvo/GalvoSettings.h"
 
 #include <QString>
 
 #include <atomic>
-
-// While set, a galvo driver ends a finished job without its end-of-job
-// outputs and without the job-finished event (the job still reports its
-// time). Runners of several jobs in a row set it for all but the last.
-extern std::atomic<bool> SuppressGalvoJobFinished;
 
 // Asks a driver's job thread to stop, gives it a second, ends it when it
 // has not, and deletes it.
