@@ -427,16 +427,7 @@ void RotarySetupDialog_Galvo::SetAxis(int n)
 
 void RotarySetupDialog_Galvo::UpdateCalculator()
 {
-    if (updating)
-        return;
-    isChuck = form->rbChuckRotary->isChecked();
-    const int chosen = ChosenAxis();
-    updating = true;
-    stepsPerRotation = float(form->sbStepsPerRotation->value());
-    if (protocol && protocol->GetRotaryAxisUnits(chosen) == 1)
-        stepsPerRotation = 360.0f;
-    RunRotaryCalculator(form->Rows(), isChuck, diameterDrives, diameter, objDiameter);
-    updating = false;
+    RotaryCalculator<RotarySetupDialog_Galvo>::Update(*this);
 }
 
 void RotarySetupDialog_Galvo::on_rb_AxisX_clicked()
@@ -451,26 +442,17 @@ void RotarySetupDialog_Galvo::on_rb_AxisY_clicked()
 
 void RotarySetupDialog_Galvo::on_sbDiameter_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = true;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, true);
 }
 
 void RotarySetupDialog_Galvo::on_sbDiameter_2_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = true;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, true);
 }
 
 void RotarySetupDialog_Galvo::on_sbCircumference_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = false;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, false);
 }
 
 void RotarySetupDialog_Galvo::on_sbStepsPerRotation_valueChanged(double value)

@@ -42,6 +42,37 @@ void ShowRotaryType(const RotaryTypeRows& rows, bool chuck, float objDiameter, Q
 void RunRotaryCalculator(const RotaryTypeRows& rows, bool chuck, bool diameterDrives, float& diameter,
                          float& objDiameter);
 
+// The calculator steps both set-ups share, over the dialog's own members
+// (form, protocol, updating, isChuck, diameterDrives, stepsPerRotation,
+// diameter, objDiameter and ChosenAxis); a dialog befriends its instance.
+template <class Dialog> struct RotaryCalculator
+{
+    // Reads the type and the steps (an axis counted in degrees turns 360
+    // units a rotation) and runs the calculator, unless the dialog is
+    // writing the boxes itself.
+    static void Update(Dialog& d)
+    {
+        if (d.updating)
+            return;
+        d.isChuck = d.form->rbChuckRotary->isChecked();
+        const int chosen = d.ChosenAxis();
+        d.updating = true;
+        d.stepsPerRotation = float(d.form->sbStepsPerRotation->value());
+        if (d.protocol && d.protocol->GetRotaryAxisUnits(chosen) == 1)
+            d.stepsPerRotation = 360.0f;
+        RunRotaryCalculator(d.form->Rows(), d.isChuck, d.diameterDrives, d.diameter, d.objDiameter);
+        d.updating = false;
+    }
+    // A diameter box or the circumference box changed: that value drives.
+    static void BoxChanged(Dialog& d, bool diameterBox)
+    {
+        if (d.updating)
+            return;
+        d.diameterDrives = diameterBox;
+        Update(d);
+    }
+};
+
 // Millimetres from a box and into one, through the display length factor.
 float BoxMillimetres(const QDoubleSpinBox* box);
 void SetBoxMillimetres(QDoubleSpinBox* box, float mm);
