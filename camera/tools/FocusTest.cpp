@@ -7,7 +7,6 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -370,16 +369,7 @@ Rect2 FocusTest::Generate()
 void FocusTest::Run(JobAction action)
 {
     const Rect2 bounds = Generate();
-    MainWindowHooks* hooks = GetMainWindowHooks();
-    if (hooks == nullptr)
-        return;
-    JobRunScope scope;
-    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
-    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
-    scope.SetPref(&AppPrefs::SimpleMode, false);
-    scope.SetCutSelected(false);
-    scope.SetCutOptimization(false);
-    hooks->BuildJobWithStartFrom(m_shapes, bounds, action, nullptr, nullptr);
+    RunTestPattern(m_shapes, bounds, action, true);
 }
 
 void FocusTest::on_pbPreview_clicked()
@@ -406,9 +396,7 @@ void FocusTest::on_pbSave_clicked()
 
 void FocusTest::on_pbFrame_clicked()
 {
-    const Rect2 bounds = Generate();
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
-        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
+    FrameTestPattern(Generate());
 }
 
 void FocusTest::on_FocusTest_accepted()

@@ -7,7 +7,6 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -289,14 +288,7 @@ Rect2 IntervalTest::Generate()
 void IntervalTest::Run(JobAction action)
 {
     const Rect2 bounds = Generate();
-    MainWindowHooks* hooks = GetMainWindowHooks();
-    if (hooks == nullptr)
-        return;
-    JobRunScope scope;
-    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
-    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
-    scope.SetPref(&AppPrefs::SimpleMode, false);
-    hooks->BuildJobWithStartFrom(m_shapes, bounds, action, nullptr, nullptr);
+    RunTestPattern(m_shapes, bounds, action, false);
 }
 
 void IntervalTest::on_pbPreview_clicked()
@@ -321,9 +313,7 @@ void IntervalTest::on_pbSave_clicked()
 
 void IntervalTest::on_pbFrame_clicked()
 {
-    const Rect2 bounds = Generate();
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
-        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
+    FrameTestPattern(Generate());
 }
 
 void IntervalTest::on_IntervalTest_accepted()
