@@ -339,23 +339,7 @@ void RotarySetupDialog::SetAxis(int n)
 {
     if (!protocol)
         return;
-    const qint32 units = protocol->GetRotaryAxisUnits(n);
-    form->sbStepsPerRotation->setEnabled(units != 1);
-    switch (units)
-    {
-    case 0:
-        form->lblStepsPerRot->setText(Tr("mm per rotation"));
-        break;
-    case 1:
-        form->lblStepsPerRot->setText(Tr("degrees per rotation"));
-        form->sbStepsPerRotation->setValue(360.0);
-        break;
-    case 2:
-        form->lblStepsPerRot->setText(Tr("steps per rotation"));
-        break;
-    default:
-        break;
-    }
+    ShowAxisUnits(form->lblStepsPerRot, form->sbStepsPerRotation, protocol->GetRotaryAxisUnits(n), this);
 }
 
 void RotarySetupDialog::UpdateCalculator()

@@ -35,6 +35,10 @@ struct RotaryTypeRows
 // without signals. The dialog is repainted.
 void ShowRotaryType(const RotaryTypeRows& rows, bool chuck, float objDiameter, QWidget* dialog);
 
+// The steps box of an axis counted in `units` (0 mm, 1 degrees, 2 steps, as
+// the driver answers): its label, and for degrees a fixed 360 a rotation.
+void ShowAxisUnits(QLabel* label, QDoubleSpinBox* steps, qint32 units, QWidget* dialog);
+
 // The calculator: with `diameterDrives` the circumference follows the
 // diameter (a chuck's object, a roller's object box), else the diameter
 // follows the circumference (a roller keeps its own diameter). The boxes
