@@ -251,7 +251,7 @@ void DeviceSettingsDialog_Galvo::Load()
     DeviceRecord* r = device;
     Protocol* d = driver;
     const QString name = d->GetName();
-    const bool bslDriver = name == QLatin1String("BSLFiber");
+    const bool bslDriver = IsBsl();
 
     m_unitsAtOpen = DisplayUnits().system;
     UpdateUnits(DisplayUnits().system);
