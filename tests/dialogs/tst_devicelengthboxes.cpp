@@ -107,32 +107,41 @@ private slots:
     }
     void init()
     {
+        SetCurrentDevice(nullptr);
         GetAppGlobals().units.SetUnits(0);
         prefs.SetUnits(0);
     }
+    void cleanup() { SetCurrentDevice(nullptr); }
     void cleanupTestCase() { SetAppPrefs(nullptr); }
 
-    // Each stored value has more places than its box shows in millimetres,
-    // so a box read back from its display drifts by up to half a shown
-    // place.
-    void unitSwitchKeepsStoredMillimetres_data()
+    // Each stored value has more places than its box shows, so a box read
+    // back from its display would store a rounded length. Untouched boxes
+    // keep the stored millimetres through every unit switch and OK; a box
+    // edited in inches stores what was typed, at 25.4 mm an inch.
+    void lengthsSurviveUnitSwitches_data()
     {
         QTest::addColumn<bool>("galvo");
         QTest::addColumn<QString>("box");
         QTest::addColumn<float>("mm");
-        QTest::newRow("gantry width") << false << "sbPageWidth" << 300.04f;
-        QTest::newRow("gantry height") << false << "sbPageHeight" << 200.04f;
-        QTest::newRow("gantry focus offset") << false << "sbZFocusOffset" << 1.234f;
-        QTest::newRow("gantry finish x") << false << "sbFinishPosX" << 12.34f;
-        QTest::newRow("gantry finish y") << false << "sbFinishPosY" << 23.46f;
-        QTest::newRow("galvo width") << true << "sbPageWidth" << 110.06f;
-        QTest::newRow("galvo height") << true << "sbPageHeight" << 110.06f;
+        QTest::addColumn<double>("typedInches"); // negative: not edited
+        QTest::newRow("gantry width") << false << "sbPageWidth" << 300.04f << -1.0;
+        QTest::newRow("gantry height") << false << "sbPageHeight" << 200.04f << -1.0;
+        QTest::newRow("gantry focus offset") << false << "sbZFocusOffset" << 1.234f << -1.0;
+        QTest::newRow("gantry finish x") << false << "sbFinishPosX" << 12.34f << -1.0;
+        QTest::newRow("gantry finish y") << false << "sbFinishPosY" << 23.46f << -1.0;
+        QTest::newRow("galvo width") << true << "sbPageWidth" << 110.06f << -1.0;
+        QTest::newRow("galvo height") << true << "sbPageHeight" << 110.06f << -1.0;
+        QTest::newRow("gantry width typed") << false << "sbPageWidth" << 300.04f << 5.0;
+        QTest::newRow("gantry focus offset typed") << false << "sbZFocusOffset" << 1.234f << 0.05;
+        QTest::newRow("gantry finish x typed") << false << "sbFinishPosX" << 12.34f << 0.5;
+        QTest::newRow("galvo width typed") << true << "sbPageWidth" << 110.06f << 5.0;
     }
-    void unitSwitchKeepsStoredMillimetres()
+    void lengthsSurviveUnitSwitches()
     {
         QFETCH(bool, galvo);
         QFETCH(QString, box);
         QFETCH(float, mm);
+        QFETCH(double, typedInches);
         LengthsDriver d;
         d.galvo = galvo;
         d.name = galvo ? QStringLiteral("JCZFiber") : QStringLiteral("GRBL");
@@ -142,16 +151,20 @@ private slots:
             std::unique_ptr<QDialog> dialog = Open(galvo, r, d);
             auto* spin = dialog->findChild<QDoubleSpinBox*>(box);
             QVERIFY(spin);
-            dialog->findChild<QRadioButton*>(QStringLiteral("rbInSec"))->click();
-            // Shown in inches from the stored value, to the box's places.
-            const double place = std::pow(10.0, -spin->decimals());
-            QVERIFY2(std::fabs(spin->value() - double(mm) / kMmPerInch) <= 0.5 * place + 1e-9,
-                     qPrintable(QString::number(spin->value(), 'f', 6)));
-            dialog->findChild<QRadioButton*>(QStringLiteral("rbMmSec"))->click();
+            auto click = [&dialog](const char* name)
+            { dialog->findChild<QRadioButton*>(QLatin1String(name))->click(); };
+            click("rbInSec");
+            if (typedInches >= 0.0)
+                spin->setValue(typedInches);
+            click("rbMmSec");
+            click("rbInMin");
             dialog->accept();
         }
-        SetCurrentDevice(nullptr);
-        QCOMPARE(float(Stored(r, box)), mm);
+        if (typedInches < 0.0)
+            QCOMPARE(float(Stored(r, box)), mm);
+        else
+            QVERIFY2(std::fabs(Stored(r, box) - typedInches * kMmPerInch) < 1e-3,
+                     qPrintable(QString::number(Stored(r, box), 'f', 6)));
     }
 };
 
