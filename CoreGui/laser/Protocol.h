@@ -482,7 +482,7 @@ public:
     // Rows of driver settings for the device page (ProtocolSettingRow.h).
     virtual void GetCustomSettingsRows(QList<ProtocolSettingRow>& /*rows*/) {}
 
-    // --- Machine-specific features; each default is what the other drivers have
+    // --- Features of single machines; each default is what the other drivers have
     // The partner machine the driver plays, for its own menus, wizards and
     // calibration; None for every other driver.
     virtual PartnerMachine GetPartnerMachine() { return PartnerMachine::None; }
