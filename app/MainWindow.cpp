@@ -939,7 +939,7 @@ void MainWindow::changeEvent(QEvent* e)
             ui->pbSaveToUFile->setShortcut(keys);
             ui->actionSave_cut_file->setText(tr("Save %1", "Save <laser file format name>").arg(fileType));
             ui->pbRunFile->setText(tr("Run %1", "Run / execute <laser file format name>").arg(fileType));
-            if (driver->GetName() == QLatin1String("SnapMaker"))
+            if (driver->SupportHeightIsFocusHeight())
                 ui->lblSupportHeight->setText(tr("Focus Height", "Height used for laser focusing"));
         }
         UpdateUnitLabels();

@@ -243,8 +243,7 @@ public:
     // window without a current device.
     void ReleaseDevice(bool forgetDevice = false);
 
-    // --- refreshes owned by other parts of the window; thin until those
-    // parts are built ---
+    // --- refreshes owned by other parts of the window ---
     void UpdateActionStates();
     void UpdateWindowTitle(bool force);
     void RefreshSelectionBoxes() { UpdateSelectionControls(); }
@@ -256,8 +255,8 @@ public:
     void RefreshStartFromBox();
     void UpdateModeIndicators();
     void ValidatePrintAndCutTargets();
-    // The job road: 0 build, 1 start, 2 send to memory, 3 save file, 4 preview.
-    void OutputJob(int action, CutBuilder* builder = nullptr) override;
+    // The job road, from the collected output to the action's end.
+    void OutputJob(JobAction action, CutBuilder* builder = nullptr) override;
     // A file added at the view centre as one undo step.
     void ImportFile(const QString& path);
 
@@ -417,7 +416,7 @@ public slots:
     void on_actionExit_triggered();
 
     // The function keys, the canvas keys of the selection order, the
-    // recent projects (thin until the file road is built) and the red light.
+    // recent projects and the red light.
     void f1_action_triggered();
     void f2_action_triggered();
     void f3_action_triggered();
@@ -426,7 +425,7 @@ public slots:
     void action_selectPrev();
     void OpenRecentProject();
     void EnableRedLight_StateChanged(int state);
-    // The job buttons; thin until the job road is built.
+    // The job buttons.
     void on_pbStart_clicked();
     void on_pbFrame_clicked();
 
@@ -884,7 +883,7 @@ public:
     int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force) override;
     UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
     bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                QWidget* previewParent) override;
     bool SetCutSelectedGraphics(bool on) override;
     bool SetCutOptimizationEnabled(bool on) override;
@@ -892,7 +891,7 @@ public:
     // -- material test and galvo correction --
     void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset) override;
     // -- end of material test and galvo correction --
-    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int action, int startFrom,
+    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
                       CutBuilder* builder, QWidget* previewParent);
     void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
     void GenerateCutsTimed(CutBuilder* builder) override;
@@ -908,6 +907,10 @@ public:
     // the driver can and the device's "ContinuousFrame" asks for it.
     void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
     void OpenGalvoFrame();
+    // What both frame buttons do first: false when the frame ends there (the
+    // driver is busy or not found, or a galvo marker frames in its own
+    // dialog). The missing device is a critical box or only a warning.
+    bool BeginFrame(Protocol* driver, bool criticalWhenMissing);
     void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result) override;
     void CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
                                  QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside);

@@ -10,7 +10,6 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -19,7 +18,6 @@
 #include "dialogs/LaserFilesWidget.h"
 #include "dialogs/MacroDock.h"
 #include "dialogs/MoveLaserDock.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,7 +89,7 @@ bool StartAllowed(Protocol* driver)
     const DeviceRecord* device = GetCurrentDevice();
     if (!driver || !driver->SupportsFileStorage() || !device)
         return true;
-    return !(driver->GetName() == QLatin1String("Corvane Pro") || DeviceBool(device, "DisableStart", false));
+    return !(driver->QueuesJobsInStorage() || DeviceBool(device, "DisableStart", false));
 }
 } // namespace
 
@@ -119,7 +117,7 @@ void MainWindow::ApplyMachineFileTexts()
     ui->pbSaveToUFile->setText(tr("Save %1", "Save <laser file format name>").arg(type));
     ui->actionSave_cut_file->setText(tr("Save %1", "Save <laser file format name>").arg(type));
     ui->pbRunFile->setText(tr("Run %1", "Run / execute <laser file format name>").arg(type));
-    if (driver->GetName() == QLatin1String("Corvane Pro"))
+    if (driver->QueuesJobsInStorage())
     {
         ui->pbSendFile->setText(tr("Queue", "Send the file and Queue it for execution"));
         ui->pbRunFile->setText(tr("Queue GCode"));
@@ -136,14 +134,14 @@ void MainWindow::ApplyDriverControls(Protocol* p)
     DeviceRecord* device = GetCurrentDevice();
     const AppPrefs* prefs = GetAppPrefs();
     const bool beginner = prefs && prefs->SimpleMode;
-    const QString name = p->GetName();
+    const PartnerMachine partner = p->GetPartnerMachine();
     const bool galvo = p->IsGalvo();
 
     // 1 to 4.
-    ui->menuCorvane2->menuAction()->setVisible(name == QLatin1String("Corvane 2 / Core"));
-    ui->actionVisit_the_Vellor_Labs_Help_Center->setVisible(name.startsWith(QLatin1String("Corvane")));
-    ui->menuCorvane_Pro->menuAction()->setVisible(name == QLatin1String("Corvane Pro"));
-    ui->menuiLaser->menuAction()->setVisible(name == QLatin1String("iLaser"));
+    ui->menuCorvane2->menuAction()->setVisible(partner == PartnerMachine::Corvane2);
+    ui->actionVisit_the_Vellor_Labs_Help_Center->setVisible(IsCorvane(partner));
+    ui->menuCorvane_Pro->menuAction()->setVisible(partner == PartnerMachine::CorvanePro);
+    ui->menuiLaser->menuAction()->setVisible(partner == PartnerMachine::ILaser);
     // 5 to 8.
     ui->actionMachine_Settings->setVisible(p->HasMachineSettings());
     ui->actionRotary_Setup->setVisible(p->SupportsRotarySetup());
@@ -156,7 +154,7 @@ void MainWindow::ApplyDriverControls(Protocol* p)
         moveDock->ApplyDeviceRules(p, device);
     // 12.
     ui->pbFocus->setCheckable(false);
-    const bool focusButton = name == QLatin1String("iLaser") && p->SupportsAutoFocus();
+    const bool focusButton = partner == PartnerMachine::ILaser && p->SupportsAutoFocus();
     ui->pbFocus->setVisible(focusButton);
     ui->pbFocus->setEnabled(focusButton);
     // 13 to 15.
@@ -167,7 +165,7 @@ void MainWindow::ApplyDriverControls(Protocol* p)
         zShown = false;
     SetShown({ui->lblMaterialHeight, ui->sbMaterialHeight}, p->SupportsMaterialHeight() && zShown);
     SetShown({ui->lblSupportHeight, ui->sbSupportHeight}, p->SupportsSupportHeight());
-    if (name == QLatin1String("SnapMaker"))
+    if (p->SupportHeightIsFocusHeight())
         ui->lblSupportHeight->setText(tr("Focus Height", "Height used for laser focusing"));
     // 16 to 18.
     ui->menuPrint_and_Cut->setEnabled(!galvo);
@@ -204,7 +202,7 @@ void MainWindow::ApplyDriverControls(Protocol* p)
             const QSignalBlocker block(redLightBox);
             redLightBox->setChecked(DeviceBool(p->device, "RedLightAlways", false));
         }
-        if (auto* marker = dynamic_cast<Protocol_Galvo*>(p); marker && marker->SupportsFocusLight())
+        if (p->SupportsFocusLight())
         {
             ui->pbFocus->setCheckable(true);
             ui->pbFocus->setVisible(true);
@@ -275,7 +273,7 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
     Protocol* p = GetCurrentProtocol();
     const bool comms = p && p->CanCommunicate();
     const bool galvo = p && p->IsGalvo();
-    const bool partner = p && p->GetName().startsWith(QLatin1String("Corvane"));
+    const bool partner = p && IsCorvane(p->GetPartnerMachine());
     const bool originShown = !galvo && !(beginner && partner);
     const bool jog = p && !galvo && comms;
     const bool storage = p && p->SupportsFileStorage();

@@ -93,9 +93,8 @@ void MainWindow::on_actionCamera_Calibrate_triggered()
     Protocol* driver = GetCurrentProtocol();
     if (driver != nullptr)
     {
-        const QString name = driver->GetName();
         // Moves the head out of the camera's view first.
-        if (name == QLatin1String("Corvane 2 / Core") || name == QLatin1String("Corvane Pro"))
+        if (IsCorvaneNet(driver->GetPartnerMachine()))
             driver->SendGCode(QByteArrayLiteral("G0 X500 Y100 Z50 F3000"), false);
     }
     bool alignNext = false;

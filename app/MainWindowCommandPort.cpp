@@ -129,7 +129,7 @@ void MainWindow::readCommandData()
                 SyncRotaryOutput(true);
                 rotaryOutputApplied = true;
             }
-            OutputJob(1);
+            OutputJob(JobAction::Start);
             reply("OK");
         }
         else if (data == "STATUS")

@@ -29,7 +29,6 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/ILaserDeviceInfo.h"
 #include "dialogs/TaperWarpDialog.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -212,7 +211,7 @@ void MainWindow::on_actionEnable_Debug_Log_toggled(bool arg1)
 
 void MainWindow::on_actionSave_cut_file_triggered()
 {
-    OutputJob(3);
+    OutputJob(JobAction::SaveFile);
 }
 
 // --- docking the selection ---
@@ -274,7 +273,7 @@ void MainWindow::on_action9_Point_Correction_triggered()
     // The wizard resets the current driver's galvo correction: only for a
     // galvo driver.
     Protocol* driver = GetCurrentProtocol();
-    if (!driver || !driver->IsGalvo() || !dynamic_cast<Protocol_Galvo*>(driver))
+    if (!driver || !driver->IsGalvo())
         return;
     GalvoCorrectionWizard wizard(this);
     RunDialog(wizard);
@@ -289,7 +288,7 @@ void MainWindow::on_actionConnect_to_WIFI_triggered()
 void MainWindow::on_actionILaser_Device_Information_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
-    if (!driver || driver->GetName() != QLatin1String("iLaser"))
+    if (!driver || !driver->SupportsMachineInfo())
         return;
     ILaserDeviceInfo dialog;
     dialog.SetDriver(driver);

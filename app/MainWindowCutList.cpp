@@ -164,10 +164,7 @@ QString AirToolTip(bool highLow)
 bool HighLowAir()
 {
     Protocol* driver = GetCurrentProtocol();
-    if (!driver || driver->GetName() != QLatin1String("Ruida"))
-        return false;
-    const int model = driver->GetControllerModel();
-    return model == 6 || model == 7;
+    return driver && driver->SupportsHighLowAir();
 }
 
 // The shape counts from the document into each layer's scratch hash.

@@ -37,7 +37,6 @@
 #include "dialogs/ProjectionSetupDialog.h"
 #include "dialogs/RepeatMarking_Galvo.h"
 #include "dialogs/SettingsDialog.h"
-#include "laser/vendor/Protocol_Corvane.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QDynamicComboBox.h"
 
@@ -56,21 +55,6 @@
 
 namespace
 {
-const QLatin1StringView kCorvane2("Corvane 2 / Core");
-const QLatin1StringView kCorvanePro("Corvane Pro");
-
-// The partner driver behind the name, for its own operations; null for any
-// other driver (a stand-in registered under the name included).
-Protocol_CorvaneNet* PartnerDriver(Protocol* driver)
-{
-    if (!driver)
-        return nullptr;
-    const QString name = driver->GetName();
-    if (name != kCorvane2 && name != kCorvanePro)
-        return nullptr;
-    return dynamic_cast<Protocol_CorvaneNet*>(driver);
-}
-
 QString Length(float millimetres)
 {
     const Units& units = GetAppGlobals().units;
@@ -384,15 +368,13 @@ void MainWindow::on_actionCalibrate_Your_Corvane2_triggered()
     DeviceRecord* device = GetCurrentDevice();
     if (!driver)
         return;
-    const QString name = driver->GetName();
-    if (name == kCorvane2 || name == kCorvanePro)
+    const PartnerMachine model = driver->GetPartnerMachine();
+    if (IsCorvaneNet(model))
     {
-        Protocol_CorvaneNet* partner = PartnerDriver(driver);
         float z = 0.0f;
-        if (partner)
-            partner->GetCalibrationZOffset(z);
+        driver->GetCalibrationZOffset(z);
         int result = QDialog::Rejected;
-        if (name == kCorvane2)
+        if (model == PartnerMachine::Corvane2)
         {
             Corvane2CalibrateWizard wizard(this);
             wizard.device = device;
@@ -407,8 +389,7 @@ void MainWindow::on_actionCalibrate_Your_Corvane2_triggered()
         if (result == QDialog::Accepted && device)
         {
             device->GetSettingFloat(QLatin1StringView("CalibrationZOffset"), z);
-            if (partner)
-                partner->SetCalibrationZOffset(z);
+            driver->SetCalibrationZOffset(z);
         }
     }
     LaserEvent::Send(LaserEvent_DisplayPrefsApplied);
@@ -419,21 +400,18 @@ void MainWindow::on_actionEdit_Calibration_Value_triggered()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    const QString name = driver->GetName();
-    if (name != kCorvane2 && name != kCorvanePro)
+    if (!IsCorvaneNet(driver->GetPartnerMachine()))
         return;
-    Protocol_CorvaneNet* partner = PartnerDriver(driver);
     float value = 0.0f;
-    if (partner)
-        partner->GetCalibrationZOffset(value);
+    driver->GetCalibrationZOffset(value);
     EditGenericNumberDialog dialog(this);
     dialog.setWindowTitle(
         tr("Corvane2 Calibration value", "dialog title for 'Corvane2 calibration offset' window"));
     dialog.setLabel(tr("Calibration Z Offset", "height offset value for focus calibration"));
     dialog.setRange(-10.0f, 15.0f);
     dialog.setValue(value);
-    if (RunDialog(dialog) == QDialog::Accepted && partner)
-        partner->SetCalibrationZOffset(dialog.value());
+    if (RunDialog(dialog) == QDialog::Accepted)
+        driver->SetCalibrationZOffset(dialog.value());
 }
 
 void MainWindow::on_actionClean_Your_Corvane2_Lens_triggered()
@@ -457,8 +435,7 @@ void MainWindow::on_actionTest_Fire_Corvane_triggered()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    const QString name = driver->GetName();
-    if (name != kCorvane2 && name != kCorvanePro)
+    if (!IsCorvaneNet(driver->GetPartnerMachine()))
         return;
     Corvane2TestFire dialog(this);
     dialog.SetDriver(driver);
@@ -471,9 +448,9 @@ void MainWindow::on_actionUpload_new_Firmware_triggered()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    const QString name = driver->GetName();
-    const bool pro = name == kCorvanePro;
-    if (!pro && name != kCorvane2)
+    const PartnerMachine model = driver->GetPartnerMachine();
+    const bool pro = model == PartnerMachine::CorvanePro;
+    if (!pro && model != PartnerMachine::Corvane2)
         return;
     const QString filter =
         pro ? tr("Firmware files (*.bin)",
@@ -512,8 +489,7 @@ void MainWindow::on_actionUpload_new_Firmware_triggered()
                 tr("The firmware file name '%1' must not contain blanks or control characters").arg(base));
             return;
         }
-        auto* proDriver = dynamic_cast<Protocol_Corvane3*>(driver);
-        if (proDriver && proDriver->TransferFirmware(image, base.toLocal8Bit()))
+        if (driver->TransferFirmware(image, base.toLocal8Bit()))
             ShowSuccessMessage(
                 tr("Restart Machine", "Firmware update process"),
                 tr("Restart your machine now. Firmware update may take 5-10sec", "Firmware update process"));
@@ -524,8 +500,7 @@ void MainWindow::on_actionUpload_new_Firmware_triggered()
         QFile beside(info.absoluteDir().filePath(QString::fromLatin1(fileName)));
         return beside.open(QIODevice::ReadOnly) ? beside.readAll() : QByteArray();
     };
-    if (auto* model2 = dynamic_cast<Protocol_Corvane2*>(driver))
-        model2->UpdateFirmware(image, readBeside("on_boot.gcode"), readBeside("config"));
+    driver->UpdateFirmware(image, readBeside("on_boot.gcode"), readBeside("config"));
 }
 
 void MainWindow::on_actionScan_for_WIFI_Corvane_2_devices_triggered()

@@ -404,7 +404,7 @@ void MainWindow::UpdateModeIndicators()
     if (Protocol* driver = GetCurrentProtocol())
     {
         const DeviceRecord* device = GetCurrentDevice();
-        const bool unreachable = driver->GetName() == QLatin1String("Ruida") && device &&
+        const bool unreachable = driver->StateQueriesNeedLink() && device &&
                                  device->IsNetworkConnection() && !driver->IsConnected();
         if (!unreachable)
         {

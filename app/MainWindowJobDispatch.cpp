@@ -28,7 +28,6 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/KeyModifiers.h"
 #include "dialogs/PreviewDialog.h"
-#include "laser/vendor/Protocol_Corvane.h"
 #include "widgets/FileDialog.h"
 
 #include <QCoreApplication>
@@ -319,7 +318,7 @@ void MainWindow::GenerateCutsTimed(CutBuilder* builder)
     jobBusy = false;
 }
 
-void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int action, int startFrom,
+void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
                               CutBuilder* builder, QWidget* previewParent)
 {
     Protocol* driver = GetCurrentProtocol();
@@ -382,10 +381,10 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
     }
 
     float zStart = 0.0f;
-    if (action != 4)
+    if (action != JobAction::Preview)
     {
         const bool relative = driver->SupportsRelativeZ();
-        if (startFrom != 2 && enableZ && relative && driver->GetName().startsWith(QLatin1String("Corvane")))
+        if (startFrom != 2 && enableZ && relative && IsCorvane(driver->GetPartnerMachine()))
         {
             float x = 0.0f;
             float y = 0.0f;
@@ -427,19 +426,17 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
             if (driver->SupportsMaterialHeight())
                 zStart += float(ui->sbMaterialHeight->value()) / factor;
         }
-        const QString name = driver->GetName();
         float calibration = 0.0f;
-        if (name == QLatin1String("Corvane 2 / Core") || name == QLatin1String("Corvane Pro"))
+        if (IsCorvaneNet(driver->GetPartnerMachine()))
         {
-            if (auto* corvane = dynamic_cast<Protocol_CorvaneNet*>(driver))
-                corvane->GetCalibrationZOffset(calibration);
+            driver->GetCalibrationZOffset(calibration);
         }
         else
         {
             device->GetSettingFloat(QLatin1StringView("CalibrationZOffset"), calibration);
         }
         zStart += calibration;
-        if (name == QLatin1String("Ruida") && driver->GetControllerModel() == 14 && zStart < 0.1f &&
+        if (driver->WarnsOnZeroMaterialThickness() && zStart < 0.1f &&
             !ShowWarningMessage(tr("Material Thickness set near zero"),
                                 tr("You are using a GWeike Cloud controller, and have your material thickness set "
                                    "very close to zero.\nIf this is incorrect, it could cause your laser head to "
@@ -467,7 +464,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
         builder->SetOption(CutBuilder::AllowReverse, ui.Optimize_AllowReverse);
         builder->SetOption(CutBuilder::RemoveOverlaps, ui.Optimize_RemoveOverlaps);
     }
-    if (action == 4)
+    if (action == JobAction::Preview)
         builder->SetOption(CutBuilder::Preview, true);
     if (!driver->PausesInstantly() && DeviceBool(device, "FastPausing", true))
         builder->fastPauseSeconds = 0.1f;
@@ -481,7 +478,8 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
     if (builder->cancelled)
         return;
 
-    const bool modeChecks = action == 0 || action == 1 || (action == 3 && (startFrom == 1 || startFrom == 2));
+    const bool modeChecks = action == JobAction::Build || action == JobAction::Start ||
+                            (action == JobAction::SaveFile && (startFrom == 1 || startFrom == 2));
     if (!driver->HasControllerBoundsCheck() && DeviceBool(device, "EnableBoundsCheck", true) && modeChecks)
     {
         bool check = true;
@@ -557,7 +555,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
     jobBusy = true;
     QByteArray data;
     bool sent = true;
-    if (action == 1 || action == 2 || action == 3)
+    if (action == JobAction::Start || action == JobAction::SendToMemory || action == JobAction::SaveFile)
     {
         if (driver->IsGalvo() && options.rotaryEnabled)
         {
@@ -568,18 +566,18 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
         {
             QElapsedTimer timer;
             timer.start();
-            driver->GenerateCuts(*builder, options, data, action == 3);
+            driver->GenerateCuts(*builder, options, data, action == JobAction::SaveFile);
             qDebug().noquote() << QStringLiteral("Protocol::GenerateCuts time: %1").arg(timer.elapsed());
         }
     }
     jobBusy = false;
 
-    if (action == 3)
+    if (action == JobAction::SaveFile)
     {
         if (!SaveMachineFile(data))
             sent = false;
     }
-    else if (action == 1)
+    else if (action == JobAction::Start)
     {
         if (prefs->SaveJobLog)
             WriteJobLog(QString());
@@ -605,12 +603,12 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
             ShowCriticalMessage(tr("Transfer failed"), TransferFailedText(), false, false, this);
         sent = result == 0;
     }
-    else if (action == 2)
+    else if (action == JobAction::SendToMemory)
     {
         if (project && DeviceBool(device, "AutoIncrementFilename", false))
             project->jobFileName = IncrementFileName(project->jobFileName);
         const bool askName =
-            HeldKeyModifiers() == Qt::ShiftModifier || driver->GetName() == QLatin1String("Corvane Pro");
+            HeldKeyModifiers() == Qt::ShiftModifier || driver->QueuesJobsInStorage();
         jobBusy = true;
         const qint32 result = driver->UploadFile(data, false, askName);
         jobBusy = false;
@@ -620,7 +618,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
         if (sent && prefs->SaveJobLog)
             WriteJobLog(project ? QString::fromLocal8Bit(project->jobFileName) : QString());
     }
-    else if (action == 4)
+    else if (action == JobAction::Preview)
     {
         jobBusy = true;
         PreviewDialog preview(previewParent ? previewParent : this);
@@ -628,8 +626,10 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
         preview.SetJob(builder, origin, options);
         const int result = RunModalDialog(&preview);
         jobBusy = false;
-        const qint32 requested = preview.requestedAction;
-        if (result == QDialog::Accepted && preview.startFromHereRequested && requested >= 1 && requested <= 3)
+        const JobAction requested = preview.requestedAction;
+        if (result == QDialog::Accepted && preview.startFromHereRequested &&
+            (requested == JobAction::Start || requested == JobAction::SendToMemory ||
+             requested == JobAction::SaveFile))
         {
             runFromHereValues[0] = preview.resumeItem;
             runFromHereValues[1] = preview.resumePass;
@@ -640,7 +640,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, int
         }
     }
 
-    if (!runFromHerePending && action != 4 && sent)
+    if (!runFromHerePending && action != JobAction::Preview && sent)
     {
         AdvanceVariableText();
         if (driver->IsGalvo())

@@ -57,26 +57,8 @@ void MainWindow::on_pbFrame_clicked()
 {
     CommitFocusedEditor();
     Protocol* driver = GetCurrentProtocol();
-    if (!driver || driver->IsBusy())
+    if (!driver || !BeginFrame(driver, true))
         return;
-    if (!driver->IsReady() && !driver->IsDevicePresent())
-    {
-        ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, this);
-        return;
-    }
-    GetVariableTextSettings().LoadCsv(false);
-    if (driver->IsGalvo())
-    {
-        OpenGalvoFrame();
-        return;
-    }
-    SetOutputEvaluation(true);
-    if (!rotaryOutputApplied)
-    {
-        SyncRotaryOutput(true);
-        rotaryOutputApplied = true;
-    }
     const bool skipOutside = DiscardOutside(*this);
     Rect2 originRect;
     Rect2 frameRect;
@@ -112,6 +94,35 @@ void MainWindow::on_pbFrame_clicked()
     else
         ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
                            false, false, this);
+}
+
+bool MainWindow::BeginFrame(Protocol* driver, bool criticalWhenMissing)
+{
+    if (driver->IsBusy())
+        return false;
+    if (!driver->IsReady() && !driver->IsDevicePresent())
+    {
+        const QString title = tr("No device found");
+        const QString text = tr("The laser does not appear to be connected to your computer");
+        if (criticalWhenMissing)
+            ShowCriticalMessage(title, text, false, false, this);
+        else
+            ShowWarningMessage(title, text, false, false, this);
+        return false;
+    }
+    GetVariableTextSettings().LoadCsv(false);
+    if (driver->IsGalvo())
+    {
+        OpenGalvoFrame();
+        return false;
+    }
+    SetOutputEvaluation(true);
+    if (!rotaryOutputApplied)
+    {
+        SyncRotaryOutput(true);
+        rotaryOutputApplied = true;
+    }
+    return true;
 }
 
 void MainWindow::on_actionFrame_Laser_triggered()
@@ -191,26 +202,8 @@ void MainWindow::on_pbOFrame_clicked()
     CommitFocusedEditor();
     Project* project = GetCurrentProject();
     Protocol* driver = GetCurrentProtocol();
-    if (!project || !project->FirstShape() || !driver || driver->IsBusy())
+    if (!project || !project->FirstShape() || !driver || !BeginFrame(driver, false))
         return;
-    if (!driver->IsReady() && !driver->IsDevicePresent())
-    {
-        ShowWarningMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                           false, false, this);
-        return;
-    }
-    GetVariableTextSettings().LoadCsv(false);
-    if (driver->IsGalvo())
-    {
-        OpenGalvoFrame();
-        return;
-    }
-    SetOutputEvaluation(true);
-    if (!rotaryOutputApplied)
-    {
-        SyncRotaryOutput(true);
-        rotaryOutputApplied = true;
-    }
     const float factor = driver->CanSendGCode() ? 1.0f : 4.0f;
     const bool skipOutside = DiscardOutside(*this);
     AppPrefs* prefs = GetAppPrefs();

@@ -61,7 +61,7 @@ private:
 };
 } // namespace
 
-void MainWindow::OutputJob(int action, CutBuilder* builder)
+void MainWindow::OutputJob(JobAction action, CutBuilder* builder)
 {
     CommitFocusedEditor();
     if (!GetCurrentProtocol())
@@ -296,7 +296,7 @@ bool MainWindow::GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside)
     return ComputeJobBounds(bounds, wholeDesign, skipOutside, nullptr);
 }
 
-void MainWindow::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+void MainWindow::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                        QWidget* previewParent)
 {
     RunJobAction(shapes, bounds, action, GetStartFromMode(), builder, previewParent);

@@ -186,7 +186,7 @@ void MainWindow::StartJob()
         SyncRotaryOutput(true);
         rotaryOutputApplied = true;
     }
-    OutputJob(1, nullptr);
+    OutputJob(JobAction::Start, nullptr);
 }
 
 void MainWindow::on_actionStartLaser_triggered()
@@ -213,7 +213,7 @@ void MainWindow::on_pbSendFile_clicked()
         SyncRotaryOutput(true);
         rotaryOutputApplied = true;
     }
-    OutputJob(2, nullptr);
+    OutputJob(JobAction::SendToMemory, nullptr);
 }
 
 void MainWindow::on_actionSend_to_Laser_triggered()
@@ -224,12 +224,12 @@ void MainWindow::on_actionSend_to_Laser_triggered()
 
 void MainWindow::on_pbSaveToUFile_clicked()
 {
-    OutputJob(3, nullptr);
+    OutputJob(JobAction::SaveFile, nullptr);
 }
 
 void MainWindow::on_actionPreview_triggered()
 {
-    OutputJob(4, nullptr);
+    OutputJob(JobAction::Preview, nullptr);
 }
 
 // --- Pause, stop and machine files ---
@@ -312,7 +312,7 @@ void MainWindow::on_pbRunFile_clicked()
     }
     if (machineControl)
         machineControl->StopTestFire();
-    SendMachineFile(driver->GetName() == QLatin1String("Corvane Pro"));
+    SendMachineFile(driver->QueuesJobsInStorage());
 }
 
 void MainWindow::SendMachineFile(bool toStorage)

@@ -20,7 +20,6 @@
 #include "dialogs/MoveLaserWidget.h"
 #include "dialogs/OriginWidget.h"
 #include "dialogs/ShapePropertiesWidget.h"
-#include "laser/dsp/Protocol_Trocen.h"
 #include "widgets/QNumEntry.h"
 
 #include <QAction>
@@ -130,11 +129,10 @@ void MainWindow::SetStartFromMode(int mode, bool ask)
     {
         // The box is never changed: the controller decides. It can only be
         // asked to use absolute coordinates.
-        if (mode != 2 || !ask || driver->GetName() != QLatin1String("Trocen-AWC"))
+        if (mode != 2 || !ask || !driver->SupportsOriginModeQuery())
             return;
         qint32 controllerMode = -1;
-        auto* trocen = dynamic_cast<Protocol_Trocen*>(driver);
-        if (!trocen || !trocen->ReadOriginMode(controllerMode) || controllerMode != 2)
+        if (!driver->ReadOriginMode(controllerMode) || controllerMode != 2)
             ShowInfoMessage(tr("Set Controller Origin Mode"),
                             tr("Using the menu on your controller, set the origin mode to 'Soft Origin' "
                                "before continuing"));

@@ -287,7 +287,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
                 project->PostLoadFixups();
                 Protocol* driver = GetCurrentProtocol();
                 if (project->rotaryMismatch && GetCurrentDevice() && driver &&
-                    driver->GetName() == QLatin1String("Ruida"))
+                    driver->RotaryChangeNeedsReset())
                 {
                     ShowWarningMessage(tr("Controller Reset Required"),
                                        tr("The loaded project changed the state of your rotary.\nSince you are "

@@ -1,6 +1,5 @@
-// Refreshes of the window that other commands ask for: title, undo labels.
-// Those whose parts of the window are not built yet (the layer list, the
-// mode indicators) do nothing until then.
+// Refreshes of the window that other commands ask for: title, undo labels,
+// saved view values and the red light.
 
 #include "app/MainWindow.h"
 
@@ -89,9 +88,6 @@ void MainWindow::SaveViewValues()
         prefs->AnchorV = v;
     }
 }
-
-// --- not built yet ---
-
 
 void MainWindow::EnableRedLight_StateChanged(int state)
 {

@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/Rect2.h"
 
 UIPrefsRecord* JobRunScope::CurrentOptions()
 {
@@ -84,4 +85,27 @@ void JobRunScope::Restore()
         m_restore.pop_back();
         undo();
     }
+}
+
+void RunTestPattern(const QList<Shape*>& shapes, const Rect2& bounds, JobAction action, bool patternOnly)
+{
+    MainWindowHooks* hooks = GetMainWindowHooks();
+    if (hooks == nullptr)
+        return;
+    JobRunScope scope;
+    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
+    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
+    scope.SetPref(&AppPrefs::SimpleMode, false);
+    if (patternOnly)
+    {
+        scope.SetCutSelected(false);
+        scope.SetCutOptimization(false);
+    }
+    hooks->BuildJobWithStartFrom(shapes, bounds, action, nullptr, nullptr);
+}
+
+void FrameTestPattern(const Rect2& bounds)
+{
+    if (MainWindowHooks* hooks = GetMainWindowHooks())
+        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
 }

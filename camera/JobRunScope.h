@@ -1,12 +1,17 @@
 #pragma once
 
 #include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/settings/AppPrefs.h"
+
+#include <QList>
 
 #include <functional>
 #include <vector>
 
 class Project;
+class Shape;
+struct Rect2;
 
 // Settings a wizard changes for one run of the job road (frame, start, a
 // test pattern): each setter records the value it replaces, and every
@@ -67,3 +72,11 @@ private:
     Project* m_project = nullptr;
     std::vector<std::function<void()>> m_restore;
 };
+
+// A test pattern's Run, Send and Save: its shapes and bounds down the
+// window's job road with cut optimisation, the laser position and Beginner
+// Mode off for the run; `patternOnly` also turns the window's cut-selected
+// and cut optimisation switches off. Nothing without a window.
+void RunTestPattern(const QList<Shape*>& shapes, const Rect2& bounds, JobAction action, bool patternOnly);
+// A test pattern's Frame: its bounds framed as the window frames a job.
+void FrameTestPattern(const Rect2& bounds);

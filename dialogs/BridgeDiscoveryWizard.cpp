@@ -6,7 +6,6 @@
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/DeviceDiscoveryWizard.h"
-#include "laser/dsp/Protocol_Ruida.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -418,14 +417,15 @@ void BridgeDiscoveryWizard::ArpPass()
             FoundDevice device;
             device.address = test->address;
             device.connectionKind = ConnectionType_TCP_Relay;
-            auto* ruida = dynamic_cast<Protocol_Ruida*>(driver.get());
-            if (identified && ruida)
+            float width = 0.0f;
+            float height = 0.0f;
+            if (identified && driver && driver->ReadControllerWorkArea(width, height))
             {
                 Log(QStringLiteral("Found laser: ") + test->address);
                 device.type = QStringLiteral("Ruida");
-                device.width = ruida->workWidth;
-                device.height = ruida->workHeight;
-                device.description = QStringLiteral("Ruida ") + ruida->modelCode;
+                device.width = width;
+                device.height = height;
+                device.description = QStringLiteral("Ruida ") + driver->GetControllerModelCode();
             }
             else
             {

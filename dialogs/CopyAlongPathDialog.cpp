@@ -192,18 +192,7 @@ void CopyAlongPathDialog::SetShapes(Shape* source, PathShape* outline)
 
 void CopyAlongPathDialog::RemovePreview()
 {
-    Project* doc = GetCurrentProject();
-    for (Shape* copy : std::as_const(copies))
-    {
-        if (doc)
-        {
-            doc->RemoveShapeLinks(copy);
-            if (doc->ContainsShape(copy))
-                doc->RemoveShape(copy, true);
-        }
-        delete copy;
-    }
-    copies.clear();
+    DeleteFromCurrentProject(copies);
 }
 
 void CopyAlongPathDialog::UpdatePreview()

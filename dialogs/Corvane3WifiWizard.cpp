@@ -6,7 +6,6 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/DiscoveredDevice.h"
-#include "laser/vendor/Protocol_Corvane.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -141,9 +140,10 @@ Corvane3WifiWizard::~Corvane3WifiWizard()
     StopPolling();
 }
 
-Protocol_Corvane3* Corvane3WifiWizard::Driver() const
+Protocol* Corvane3WifiWizard::Driver() const
 {
-    return dynamic_cast<Protocol_Corvane3*>(GetCurrentProtocol());
+    Protocol* driver = GetCurrentProtocol();
+    return driver && driver->GetPartnerMachine() == PartnerMachine::CorvanePro ? driver : nullptr;
 }
 
 void Corvane3WifiWizard::SetNavButtons(bool backEnabled, bool nextEnabled)
@@ -205,7 +205,7 @@ void Corvane3WifiWizard::StartScan()
 {
     SetNavButtons(false, false);
     ui->pbRetryScan->setEnabled(false);
-    if (Protocol_Corvane3* driver = Driver())
+    if (Protocol* driver = Driver())
     {
         driver->ClearNetworkReply();
         driver->SendGCode(QByteArrayLiteral("WIFI-SCAN"), false);
@@ -227,7 +227,7 @@ void Corvane3WifiWizard::StartJoin()
         return;
     }
     ui->lblConnectMsg->setText(T("Attempting connection..."));
-    if (Protocol_Corvane3* driver = Driver())
+    if (Protocol* driver = Driver())
     {
         driver->ClearNetworkReply();
         driver->SendGCode(command, false);
@@ -280,7 +280,7 @@ void Corvane3WifiWizard::timerEvent(QTimerEvent* event)
         QWizard::timerEvent(event);
         return;
     }
-    Protocol_Corvane3* driver = Driver();
+    Protocol* driver = Driver();
     const QByteArray reply = driver ? driver->GetNetworkReply() : QByteArray();
     if (currentId() == 0)
         PollScan(reply);

@@ -11,7 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QWizardPage;
-class Protocol_Corvane3;
+class Protocol;
 
 class Corvane3WifiWizardForm
 {
@@ -68,7 +68,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    Protocol_Corvane3* Driver() const;
+    Protocol* Driver() const;
     void StartPolling();
     void StopPolling();
     void StartScan();

@@ -3,7 +3,6 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolSettingsUI.h"
 #include "CoreGui/laser/gcode/GCodeBlocks.h"
-#include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -136,19 +135,19 @@ void CustomGCodeConfig::Init(DeviceRecord* device, Protocol* driver)
 
 void CustomGCodeConfig::LoadFromDevice()
 {
-    auto* custom = dynamic_cast<Protocol_GCode_Custom*>(m_driver);
+    Protocol* custom = m_driver && m_driver->IsCustomGCode() ? m_driver : nullptr;
     {
         const QSignalBlocker quiet(m_flavorBox);
         m_flavorBox->clear();
         for (qint32 id = 1; id <= 10; ++id)
-            m_flavorBox->addItem(Protocol_GCode_Custom::FlavorName(id), id);
+            m_flavorBox->addItem(GCodeBlocks::FlavorName(id), id);
         if (custom)
-            m_flavorBox->setCurrentIndex(custom->flavor - 1);
+            m_flavorBox->setCurrentIndex(custom->CustomFlavor() - 1);
     }
     if (custom)
     {
-        m_flavor = custom->flavor;
-        m_blockValues = custom->userBlocks;
+        m_flavor = custom->CustomFlavor();
+        m_blockValues = custom->GetGCodeBlockTexts();
     }
     RebuildBlockEditors();
     BuildOptionRows();
@@ -237,16 +236,14 @@ void CustomGCodeConfig::SaveToDevice()
 {
     if (!m_driver || !m_driver->IsCustomGCode())
         return;
-    auto* custom = dynamic_cast<Protocol_GCode_Custom*>(m_driver);
     QMap<QString, QString> texts;
     for (auto it = m_editors.constBegin(); it != m_editors.constEnd(); ++it)
         if (!it.value()->toPlainText().isEmpty())
             texts.insert(it.key(), it.value()->toPlainText());
-    if (custom)
-        custom->SetGCodeBlocks(texts);
+    m_driver->SetGCodeBlocks(texts);
     if (m_device)
         m_device->SetSettingString(QLatin1StringView("GCodeFlavor"),
-                                   Protocol_GCode_Custom::FlavorKey(m_flavorBox->currentData().toInt()));
+                                   GCodeBlocks::FlavorKey(m_flavorBox->currentData().toInt()));
     if (m_rowBuilder)
         m_rowBuilder->SaveSettings();
 }

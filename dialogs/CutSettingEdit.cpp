@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr int kRuidaHighLowAirModelA = 6;
-constexpr int kRuidaHighLowAirModelB = 7;
 
 using CutSettingControls::CheckedScanOrder;
 using CutSettingControls::CheckOneOf;
@@ -290,7 +288,7 @@ void CutSettingEdit::LoadValues(CutSubLayer& sub)
     const float L = units.lengthFactor;
     const float V = units.speedFactor;
     const double intervalFactor = IntervalsInMillimetres() ? 1.0 : double(L);
-    const bool corvane = m_driver && m_driver->GetName() == QLatin1String("Corvane Pro");
+    const bool highPower = m_driver && m_driver->HasHighPowerMode();
     const CutSetting& c = m_editing;
 
     f->cbOutput->setChecked(c.doOutput);
@@ -313,7 +311,7 @@ void CutSettingEdit::LoadValues(CutSubLayer& sub)
     Load(f->sbOvercut, double(sub.overcut * L));
     for (QDoubleSpinBox* box : {f->sbUOffset, f->sbUOffset_Scan, f->sbUOffset_Img})
         Load(box, double(sub.uOffset * L));
-    (corvane ? f->cbHighPower : f->cbConstantPower)->setChecked(sub.forceConstantPower);
+    (highPower ? f->cbHighPower : f->cbConstantPower)->setChecked(sub.forceConstantPower);
     Load(f->sbDCCValue, double(sub.dccValue));
     f->cbAirAssist->setChecked(sub.runBlower);
     f->cbAutoAirAssist->setChecked(sub.autoBlower);
@@ -393,7 +391,7 @@ void CutSettingEdit::ApplyVisibility(CutSubLayer& sub)
     Ui::CutSettingEdit* f = ui.get();
     Protocol* d = m_driver;
     const bool simple = BeginnerMode();
-    const bool corvane = d && d->GetName() == QLatin1String("Corvane Pro");
+    const bool highPower = d && d->HasHighPowerMode();
 
     const bool frequency = d && d->SupportsFrequencyOverride();
     SetVisible({f->cbOverrideFrequency, f->sbFrequency, f->lblFrequency, f->cbOverrideFrequency_Scan,
@@ -458,7 +456,7 @@ void CutSettingEdit::ApplyVisibility(CutSubLayer& sub)
     if (d && !d->SupportsMinPower())
     {
         SetVisible({f->sbMinPower, f->sbMinPower_L2}, false);
-        if (corvane)
+        if (highPower)
             f->lblMinPower->setText(QString());
         else
             f->lblMinPower->hide();
@@ -468,19 +466,15 @@ void CutSettingEdit::ApplyVisibility(CutSubLayer& sub)
         SetVisible({f->sbMinPower, f->sbMinPower_L2, f->lblMinPower}, true);
     }
 
-    SetVisible({f->cbHighPower, f->lblDCCValue, f->sbDCCValue}, corvane);
-    f->cbConstantPower->setVisible(!corvane && d && d->SupportsConstantPower());
+    SetVisible({f->cbHighPower, f->lblDCCValue, f->sbDCCValue}, highPower);
+    f->cbConstantPower->setVisible(!highPower && d && d->SupportsConstantPower());
 
     SetVisible({f->cbOutput, f->pbResetToDefault, f->pbMakeDefault, f->pbMakeDefaultForAll}, !m_libraryEntry);
 
-    if (d && d->GetName() == QLatin1String("Ruida"))
+    if (d && d->SupportsHighLowAir())
     {
-        const int model = d->GetControllerModel();
-        if (model == kRuidaHighLowAirModelA || model == kRuidaHighLowAirModelB)
-        {
-            f->cbAirAssist->setText(Text("High Air", "enable high air output"));
-            f->cbAirAssist->setToolTip(Text("Choose between high or low air assist output"));
-        }
+        f->cbAirAssist->setText(Text("High Air", "enable high air output"));
+        f->cbAirAssist->setToolTip(Text("Choose between high or low air assist output"));
     }
 
     f->cbAutoAirAssist->setVisible(d && d->SupportsAutoAirAssist());
@@ -544,7 +538,7 @@ void CutSettingEdit::StoreControls()
     const bool image = pane == CutType_Image;
     const bool fill = pane == CutType_Fill || pane == CutType_OffsetFill;
     const bool line = !image && !fill;
-    const bool corvane = d && d->GetName() == QLatin1String("Corvane Pro");
+    const bool highPower = d && d->HasHighPowerMode();
     const qint32 loadedFrequency = sub.frequency;
 
     c.doOutput = f->cbOutput->isChecked();
@@ -572,8 +566,8 @@ void CutSettingEdit::StoreControls()
     if (line)
         StoreScaled(sub.overcut, f->sbOvercut, L);
     StoreScaled(sub.uOffset, image ? f->sbUOffset_Img : fill ? f->sbUOffset_Scan : f->sbUOffset, L);
-    sub.forceConstantPower = (corvane ? f->cbHighPower : f->cbConstantPower)->isChecked();
-    if (corvane)
+    sub.forceConstantPower = (highPower ? f->cbHighPower : f->cbConstantPower)->isChecked();
+    if (highPower)
         StoreScaled(sub.dccValue, f->sbDCCValue);
     sub.runBlower = f->cbAirAssist->isChecked();
     sub.autoBlower = f->cbAutoAirAssist->isChecked();

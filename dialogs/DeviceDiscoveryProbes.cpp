@@ -9,10 +9,6 @@
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
 #include "CoreGui/laser/transport/Connection_Serial.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/dsp/Protocol_Ruida.h"
-#include "laser/dsp/Protocol_Topwisdom.h"
-#include "laser/dsp/Protocol_Trocen.h"
-#include "laser/galvo/Protocol_JCZFiber.h"
 
 #include <QElapsedTimer>
 
@@ -80,6 +76,18 @@ DiscoveredDevice Record(const QString& type, const QString& description, Protoco
     driver->GetMachineLimits(device.limits);
     return device;
 }
+
+// The bed size the controller reported, when it reports one.
+void ReadWorkArea(Protocol* driver, DiscoveredDevice& device)
+{
+    float width = 0.0f;
+    float height = 0.0f;
+    if (driver->ReadControllerWorkArea(width, height))
+    {
+        device.width = width;
+        device.height = height;
+    }
+}
 } // namespace
 
 bool DeviceDiscoveryWizard::ProbeRuida(const QString& portOrSerial, bool isFtdiSerial)
@@ -94,15 +102,10 @@ bool DeviceDiscoveryWizard::ProbeRuida(const QString& portOrSerial, bool isFtdiS
     bool appended = false;
     if (StartDriver(parts, QStringLiteral("Ruida"), kind))
     {
-        auto* ruida = dynamic_cast<Protocol_Ruida*>(parts.driver.get());
-        DiscoveredDevice device = Record(QStringLiteral("Ruida"),
-                                         QStringLiteral("Ruida ") + (ruida ? ruida->modelCode : QString()),
-                                         parts.driver.get());
-        if (ruida)
-        {
-            device.width = ruida->workWidth;
-            device.height = ruida->workHeight;
-        }
+        Protocol* ruida = parts.driver.get();
+        DiscoveredDevice device =
+            Record(QStringLiteral("Ruida"), QStringLiteral("Ruida ") + ruida->GetControllerModelCode(), ruida);
+        ReadWorkArea(ruida, device);
         device.port = portOrSerial;
         device.connectionKind = kind;
         device.isDSP = true;
@@ -132,11 +135,7 @@ bool DeviceDiscoveryWizard::ProbeTopWisdom(const QString& portOrId, const QStrin
     if (!product.isEmpty())
         description += QLatin1Char(' ') + product;
     DiscoveredDevice device = Record(QStringLiteral("TopWisdom"), description, parts.driver.get());
-    if (auto* driver = dynamic_cast<Protocol_Topwisdom*>(parts.driver.get()))
-    {
-        device.width = driver->workWidth;
-        device.height = driver->workHeight;
-    }
+    ReadWorkArea(parts.driver.get(), device);
     device.port = portOrId;
     device.connectionKind = kind;
     device.isDSP = true;
@@ -153,15 +152,8 @@ bool DeviceDiscoveryWizard::ProbeTrocen(const QString& usbId)
     SetFilter(parts.link.get(), usbId);
     if (!StartDriver(parts, QStringLiteral("Trocen"), ConnectionType_LibUSB, QStringLiteral("Trocen-AWC")))
         return false;
-    auto* trocen = dynamic_cast<Protocol_Trocen*>(parts.driver.get());
-    if (trocen)
-        trocen->ReadWorkArea();
     DiscoveredDevice device = Record(QStringLiteral("Trocen-AWC"), QStringLiteral("Trocen-AWC"), parts.driver.get());
-    if (trocen)
-    {
-        device.width = trocen->workWidth;
-        device.height = trocen->workHeight;
-    }
+    ReadWorkArea(parts.driver.get(), device);
     device.connectionKind = ConnectionType_LibUSB;
     device.isDSP = true;
     found.append(device);
@@ -180,8 +172,7 @@ bool DeviceDiscoveryWizard::ProbeJCZ(const QString& usbId)
     WaitForBoard(parts.driver.get());
     qint32 code = 0;
     if (parts.driver->IsConnected())
-        if (auto* jcz = dynamic_cast<Protocol_JCZFiber*>(parts.driver.get()))
-            code = jcz->GetBoardType();
+        code = parts.driver->GetBoardType();
     DiscoveredDevice device = Record(QStringLiteral("JCZFiber"),
                                      QStringLiteral("JCZFiber (%1)").arg(JczBoardName(code)), parts.driver.get());
     device.width = 110.0f;

@@ -6,7 +6,6 @@
 #include "CoreGui/laser/MachineLimits.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
-#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/planning/MotionSimulator.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/CoreServices.h"
@@ -168,45 +167,25 @@ void DeviceSettingsDialog::RemovePage(QWidget* page)
     m_removedPages.insert(page);
 }
 
-double DeviceSettingsDialog::LengthMm(QDoubleSpinBox* box) const
-{
-    const auto it = m_lengths.constFind(box);
-    if (it != m_lengths.cend() && box->value() == it->shown)
-        return it->mm;
-    return box->value() / double(DisplayUnits().lengthFactor);
-}
-
-void DeviceSettingsDialog::SetLengthMm(QDoubleSpinBox* box, double mm, float minimum, float maximum, float step,
-                                       int decimals)
-{
-    const bool blocked = box->blockSignals(true);
-    box->setRange(double(minimum), double(maximum));
-    box->setValue(mm);
-    box->blockSignals(blocked);
-    UnitSpinBox::SetLengthValue(DisplayUnits(), box, minimum, maximum, step, decimals);
-    box->setSuffix(DisplayUnits().lengthAbbrev);
-    m_lengths.insert(box, LengthBox{mm, box->value()});
-}
-
 void DeviceSettingsDialog::UpdateUnits(int newUnit)
 {
-    const double width = LengthMm(ui->sbPageWidth);
-    const double height = LengthMm(ui->sbPageHeight);
-    const double focus = LengthMm(ui->sbZFocusOffset);
-    const double finishX = LengthMm(ui->sbFinishPosX);
-    const double finishY = LengthMm(ui->sbFinishPosY);
+    const double width = m_lengths.Mm(ui->sbPageWidth);
+    const double height = m_lengths.Mm(ui->sbPageHeight);
+    const double focus = m_lengths.Mm(ui->sbZFocusOffset);
+    const double finishX = m_lengths.Mm(ui->sbFinishPosX);
+    const double finishY = m_lengths.Mm(ui->sbFinishPosY);
     if (ui->sbWhiteSkip->value() != m_skipShown)
         m_skipMmPerSec = ui->sbWhiteSkip->value() / double(DisplayUnits().speedFactor);
 
     DisplayUnits().SetUnits(newUnit);
 
-    SetLengthMm(ui->sbPageWidth, width, kSizeMin, kSizeMax, 10.0f, 1);
-    SetLengthMm(ui->sbPageHeight, height, kSizeMin, kSizeMax, 10.0f, 1);
-    SetLengthMm(ui->sbZFocusOffset, focus, -50.0f, 50.0f, 0.1f, 2);
+    m_lengths.Set(ui->sbPageWidth, width, kSizeMin, kSizeMax, 10.0f, 1);
+    m_lengths.Set(ui->sbPageHeight, height, kSizeMin, kSizeMax, 10.0f, 1);
+    m_lengths.Set(ui->sbZFocusOffset, focus, -50.0f, 50.0f, 0.1f, 2);
     const float maxX = device ? device->width : 5000.0f;
     const float maxY = device ? device->height : 5000.0f;
-    SetLengthMm(ui->sbFinishPosX, finishX, 0.0f, maxX, 1.0f, 1);
-    SetLengthMm(ui->sbFinishPosY, finishY, 0.0f, maxY, 1.0f, 1);
+    m_lengths.Set(ui->sbFinishPosX, finishX, 0.0f, maxX, 1.0f, 1);
+    m_lengths.Set(ui->sbFinishPosY, finishY, 0.0f, maxY, 1.0f, 1);
 
     // The whitespace speed follows the display speed.
     const bool blocked = ui->sbWhiteSkip->blockSignals(true);
@@ -257,7 +236,7 @@ void DeviceSettingsDialog::Load()
     Protocol* d = driver;
     DeviceRecord* r = device;
     m_unitsAtOpen = DisplayUnits().system;
-    m_lengths.clear();
+    m_lengths.Clear();
     UpdateUnits(DisplayUnits().system);
     setWindowTitle(tr("Device settings for %1").arg(r->displayName));
 
@@ -274,8 +253,8 @@ void DeviceSettingsDialog::Load()
     const int lasers = d->GetLaserCount();
 
     // Work size and origin.
-    SetLengthMm(ui->sbPageWidth, r->width, kSizeMin, kSizeMax, 10.0f, 1);
-    SetLengthMm(ui->sbPageHeight, r->height, kSizeMin, kSizeMax, 10.0f, 1);
+    m_lengths.Set(ui->sbPageWidth, r->width, kSizeMin, kSizeMax, 10.0f, 1);
+    m_lengths.Set(ui->sbPageHeight, r->height, kSizeMin, kSizeMax, 10.0f, 1);
     ui->sbPageWidth->setEnabled(!m_fixedSize);
     ui->sbPageHeight->setEnabled(!m_fixedSize);
     ui->cwOrigin->SetTitle(tr("Origin"));
@@ -295,7 +274,7 @@ void DeviceSettingsDialog::Load()
     ui->lblZFocus->setVisible(zFocus);
     ui->sbZFocusOffset->setVisible(zFocus);
     if (zFocus)
-        SetLengthMm(ui->sbZFocusOffset, GetFloat(r, "ZFocusOffset", d->GetZFocusOffset()), -50.0f, 50.0f, 0.1f, 2);
+        m_lengths.Set(ui->sbZFocusOffset, GetFloat(r, "ZFocusOffset", d->GetZFocusOffset()), -50.0f, 50.0f, 0.1f, 2);
     ui->cbEnableU->setVisible(d->SupportsAxisU());
     ui->cbEnableU->setChecked(GetBool(r, "EnableU", false));
 
@@ -382,8 +361,8 @@ void DeviceSettingsDialog::Load()
     ui->cbUseFinishPosition->setVisible(finish);
     ui->wFinish->setVisible(finish);
     ui->cbUseFinishPosition->setChecked(GetBool(r, "EnableUserFinish", true));
-    SetLengthMm(ui->sbFinishPosX, GetFloat(r, "UserFinishX", 0.0f), 0.0f, r->width, 1.0f, 1);
-    SetLengthMm(ui->sbFinishPosY, GetFloat(r, "UserFinishY", 0.0f), 0.0f, r->height, 1.0f, 1);
+    m_lengths.Set(ui->sbFinishPosX, GetFloat(r, "UserFinishX", 0.0f), 0.0f, r->width, 1.0f, 1);
+    m_lengths.Set(ui->sbFinishPosY, GetFloat(r, "UserFinishY", 0.0f), 0.0f, r->height, 1.0f, 1);
     ui->grpMarlinLaserControl->setVisible(d->SupportsMarlinM3());
     ui->rbInlinePower->setVisible(d->SupportsMarlinInlinePower());
     {
@@ -589,8 +568,8 @@ void DeviceSettingsDialog::Save()
     // 1. Work size.
     if (m_hasDescriptor && !m_fixedSize)
     {
-        r->width = float(LengthMm(ui->sbPageWidth));
-        r->height = float(LengthMm(ui->sbPageHeight));
+        r->width = float(m_lengths.Mm(ui->sbPageWidth));
+        r->height = float(m_lengths.Mm(ui->sbPageHeight));
     }
     // 2. Units.
     int units = 0;
@@ -617,7 +596,7 @@ void DeviceSettingsDialog::Save()
     // 4. Z focus offset.
     if (d->SupportsZFocusOffset())
     {
-        r->SetSettingFloat(KEY("ZFocusOffset"), float(LengthMm(ui->sbZFocusOffset)));
+        r->SetSettingFloat(KEY("ZFocusOffset"), float(m_lengths.Mm(ui->sbZFocusOffset)));
         d->RefreshZFocusOffset();
     }
     // 5. The form's values.
@@ -709,7 +688,7 @@ void DeviceSettingsDialog::Save()
         r->SetSettingInt(KEY("NetworkTimeout"), ui->sbNetTimeout->value());
     if (network && !gcode)
         r->info = ui->tbIPAddress->text();
-    if (!gcode && d->GetName() == QLatin1String("TopWisdom"))
+    if (!gcode && d->SupportsMachineSignature())
         r->SetSettingInt(KEY("MachineSignature"), ui->cbAlternateMachineID->isChecked() ? 1 : 0);
     if (gcode)
     {
@@ -738,8 +717,8 @@ void DeviceSettingsDialog::Save()
         const float storedY = GetFloat(r, "UserFinishY", 0.0f);
         if (ui->cbUseFinishPosition->isChecked() != storedEnable)
             r->SetSettingBool(KEY("EnableUserFinish"), ui->cbUseFinishPosition->isChecked());
-        const float x = float(LengthMm(ui->sbFinishPosX));
-        const float y = float(LengthMm(ui->sbFinishPosY));
+        const float x = float(m_lengths.Mm(ui->sbFinishPosX));
+        const float y = float(m_lengths.Mm(ui->sbFinishPosY));
         if (x != storedX || y != storedY)
         {
             r->SetSettingFloat(KEY("UserFinishX"), x);
@@ -756,8 +735,7 @@ void DeviceSettingsDialog::Save()
     // 10. Position polling.
     if (gcode)
     {
-        if (auto* g = dynamic_cast<Protocol_GCode_Base*>(d))
-            g->pollPosition = r->positionTimerEnable;
+        d->SetPositionPolling(r->positionTimerEnable);
     }
     // 11. Simulation.
     MachineLimits limits;
@@ -864,14 +842,7 @@ void DeviceSettingsDialog::SwapAxisFields()
         b->setValue(va);
         a->blockSignals(ba);
         b->blockSignals(bb);
-        const auto ia = m_lengths.constFind(a);
-        const auto ib = m_lengths.constFind(b);
-        if (ia != m_lengths.cend() && ib != m_lengths.cend())
-        {
-            const LengthBox la = *ia;
-            m_lengths[a] = *ib;
-            m_lengths[b] = la;
-        }
+        m_lengths.Swap(a, b);
     };
     swapBoxes(ui->sbPageWidth, ui->sbPageHeight);
     swapBoxes(ui->sbProcessOffsetX, ui->sbProcessOffsetY);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/DeviceLengthBoxes.h"
 #include "widgets/KWLineEdit.h"
 
 #include <QDialog>
@@ -111,18 +112,9 @@ public slots:
     void on_pbExportOffsets_clicked();
 
 private:
-    struct LengthBox
-    {
-        double mm = 0.0;
-        double shown = 0.0;
-    };
     void Load();
     void Save();
     void RemovePage(QWidget* page);
-    // A length box keeps the exact millimetres it was given for as long as
-    // it shows the value it was given; an edited box is converted back.
-    double LengthMm(QDoubleSpinBox* box) const;
-    void SetLengthMm(QDoubleSpinBox* box, double mm, float minimum, float maximum, float step, int decimals);
     void SwapAxisFields();
     int CurrentCorner() const;
     void SetCorner(int code);
@@ -135,7 +127,7 @@ private:
     float m_userOriginY = 0.0f;
     int m_unitsAtOpen = 0;
     QSet<QWidget*> m_removedPages;
-    QHash<QDoubleSpinBox*, LengthBox> m_lengths;
+    DeviceLengthBoxes m_lengths;
     QWidget* m_customPage = nullptr;
     double m_skipMmPerSec = 0.0;
     double m_skipShown = -1.0;

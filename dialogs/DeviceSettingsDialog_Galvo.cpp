@@ -180,22 +180,16 @@ void DeviceSettingsDialog_Galvo::StopTimer()
 
 void DeviceSettingsDialog_Galvo::UpdateUnits(int newUnit)
 {
-    const double width = ui->sbPageWidth->value() == m_widthShown
-                             ? m_widthMm
-                             : ui->sbPageWidth->value() / double(DisplayUnits().lengthFactor);
-    const double height = ui->sbPageHeight->value() / double(DisplayUnits().lengthFactor);
+    const double width = m_lengths.Mm(ui->sbPageWidth);
+    const double height = m_lengths.Mm(ui->sbPageHeight);
     DisplayUnits().SetUnits(newUnit);
-    for (QDoubleSpinBox* box : {ui->sbPageWidth, ui->sbPageHeight})
-    {
-        const bool blocked = box->blockSignals(true);
-        box->setRange(10.0, 15000.0);
-        box->setValue(box == ui->sbPageWidth ? width : height);
-        box->blockSignals(blocked);
-        UnitSpinBox::SetLengthValue(DisplayUnits(), box, 10.0f, 15000.0f, 10.0f, 1);
-        box->setSuffix(DisplayUnits().lengthAbbrev);
-    }
-    m_widthMm = width;
-    m_widthShown = ui->sbPageWidth->value();
+    SetFieldBoxes(width, height);
+}
+
+void DeviceSettingsDialog_Galvo::SetFieldBoxes(double widthMm, double heightMm)
+{
+    m_lengths.Set(ui->sbPageWidth, widthMm, 10.0f, 15000.0f, 10.0f, 1);
+    m_lengths.Set(ui->sbPageHeight, heightMm, 10.0f, 15000.0f, 10.0f, 1);
 }
 
 void DeviceSettingsDialog_Galvo::on_rbMmSec_clicked() { UpdateUnits(0); }
@@ -257,7 +251,7 @@ void DeviceSettingsDialog_Galvo::Load()
     DeviceRecord* r = device;
     Protocol* d = driver;
     const QString name = d->GetName();
-    const bool bslDriver = name == QLatin1String("BSLFiber");
+    const bool bslDriver = IsBsl();
 
     m_unitsAtOpen = DisplayUnits().system;
     UpdateUnits(DisplayUnits().system);
@@ -267,14 +261,7 @@ void DeviceSettingsDialog_Galvo::Load()
     ui->sbPageWidth->setEnabled(sizeEditable);
 
     // Field size: the height follows the width.
-    {
-        const bool blocked = ui->sbPageWidth->blockSignals(true);
-        ui->sbPageWidth->setValue(double(r->width) * double(DisplayUnits().lengthFactor));
-        ui->sbPageWidth->blockSignals(blocked);
-        ui->sbPageHeight->setValue(double(r->height) * double(DisplayUnits().lengthFactor));
-        m_widthMm = double(r->width);
-        m_widthShown = ui->sbPageWidth->value();
-    }
+    SetFieldBoxes(double(r->width), double(r->height));
 
     ui->sbPointerOffsetX->setValue(double(GetFloat(r, "RedDotOffsetX", 0.0f)));
     ui->sbPointerOffsetY->setValue(double(GetFloat(r, "RedDotOffsetY", 0.0f)));
@@ -612,8 +599,7 @@ void DeviceSettingsDialog_Galvo::on_pbLoadCorFile_clicked()
         {
             m_correctionInUse = true;
             m_scaleOverride = false;
-            ui->sbPageWidth->setValue(file.fieldSize * double(DisplayUnits().lengthFactor));
-            ui->sbPageHeight->setValue(file.fieldSize * double(DisplayUnits().lengthFactor));
+            SetFieldBoxes(file.fieldSize, file.fieldSize);
             ui->sbG1_Scale->setValue(100.0);
             ui->sbG2_Scale->setValue(100.0);
             for (QDoubleSpinBox* box : {ui->sbG1_Bulge, ui->sbG1_Skew, ui->sbG1_Trapezoid, ui->sbG2_Bulge,
@@ -775,9 +761,7 @@ void DeviceSettingsDialog_Galvo::Save()
     const ProtocolDescriptor* type = ProtocolDescriptor::FindByName(name);
     if (type && !type->fixedBedSize)
     {
-        const double width = ui->sbPageWidth->value() == m_widthShown
-                                 ? m_widthMm
-                                 : ui->sbPageWidth->value() / double(DisplayUnits().lengthFactor);
+        const double width = m_lengths.Mm(ui->sbPageWidth);
         r->width = float(width);
         r->height = float(width);
     }

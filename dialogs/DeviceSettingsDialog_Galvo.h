@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/DeviceLengthBoxes.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
@@ -121,6 +123,8 @@ public slots:
     void on_pbReadSimParams_clicked();
 
 private:
+    // The field boxes show the millimetres in the display unit.
+    void SetFieldBoxes(double widthMm, double heightMm);
     void Load();
     void Save();
     void SetLevel(QAbstractButton* button, bool high);
@@ -144,8 +148,5 @@ private:
     bool m_correctionInUse = false;
     bool m_scaleOverride = false;
     int m_unitsAtOpen = 0;
-    // Width and height as loaded: an unedited box gives back the stored
-    // millimetres, not its rounded display.
-    double m_widthMm = 0.0;
-    double m_widthShown = -1.0;
+    DeviceLengthBoxes m_lengths;
 };

@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/geometry/CylinderMapping.h"
+#include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
@@ -18,7 +19,7 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/ArrowKeyHandler.h"
 #include "dialogs/RunClock.h"
-#include "laser/galvo/Protocol_Galvo.h"
+#include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -611,7 +612,7 @@ void FrameAdvanced::on_pbStart_clicked()
     {
         jobPlan = std::make_unique<CutBuilder>();
         if (window)
-            window->OutputJob(0, jobPlan.get());
+            window->OutputJob(JobAction::Build, jobPlan.get());
         if (jobPlan->cancelled && jobPlan->problemShapesSelected)
         {
             accept();
@@ -707,8 +708,7 @@ void FrameAdvanced::JobTick()
     retiredPlans.clear();
     if (!stopRequested)
     {
-        if (auto* galvo = dynamic_cast<Protocol_Galvo*>(driver))
-            galvo->FinishGalvoRun();
+        driver->FinishGalvoRun();
         ++JobCycleCount;
         UpdateCounter();
         LaserEvent::Post(LaserEvent_JobFinished);
@@ -721,7 +721,7 @@ void FrameAdvanced::JobTick()
             {
                 DiscardJobPlan();
                 jobPlan = std::make_unique<CutBuilder>();
-                window->OutputJob(0, jobPlan.get());
+                window->OutputJob(JobAction::Build, jobPlan.get());
                 if (jobPlan->cancelled && jobPlan->problemShapesSelected)
                 {
                     jobPlan.reset();

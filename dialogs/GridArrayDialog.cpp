@@ -782,18 +782,7 @@ ArrayShape* GridArrayDialog::ReleasePreviewArray()
 
 void GridArrayDialog::RemoveCopies()
 {
-    Project* doc = GetCurrentProject();
-    for (Shape* copy : std::as_const(copies))
-    {
-        if (doc)
-        {
-            doc->RemoveShapeLinks(copy);
-            if (doc->ContainsShape(copy))
-                doc->RemoveShape(copy, true);
-        }
-        delete copy;
-    }
-    copies.clear();
+    DeleteFromCurrentProject(copies);
 }
 
 void GridArrayDialog::accept()

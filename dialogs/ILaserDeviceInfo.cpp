@@ -1,6 +1,6 @@
 #include "dialogs/ILaserDeviceInfo.h"
 
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
+#include "CoreGui/laser/Protocol.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -69,16 +69,14 @@ void ILaserDeviceInfo::on_pbRefresh_clicked()
 
 void ILaserDeviceInfo::Refresh()
 {
-    auto* ilaser = dynamic_cast<Protocol_GRBL_iLaser*>(driver);
-    if (!ilaser)
+    MachineInfo info;
+    if (!driver || !driver->ReadMachineInfo(info))
         return;
-    ilaser->QueryDeviceInfo();
-    ilaser->QueryTemperatures();
-    lblName->setText(QString::fromUtf8(ilaser->machineName));
-    lblSoftwareVersion->setText(QString::fromUtf8(ilaser->softwareVersion));
-    lblHardwareVersion->setText(QString::fromUtf8(ilaser->hardwareVersion));
+    lblName->setText(info.name);
+    lblSoftwareVersion->setText(info.softwareVersion);
+    lblHardwareVersion->setText(info.hardwareVersion);
     const auto shown = [](float t) { return QStringLiteral("%1").arg(double(t), 0, 'g', 6); };
-    lblRoomTemp->setText(shown(ilaser->temperatures[0]));
-    lblOutletTemp->setText(shown(ilaser->temperatures[1]));
-    lblTankTemp->setText(shown(ilaser->temperatures[2]));
+    lblRoomTemp->setText(shown(info.temperatures[0]));
+    lblOutletTemp->setText(shown(info.temperatures[1]));
+    lblTankTemp->setText(shown(info.temperatures[2]));
 }

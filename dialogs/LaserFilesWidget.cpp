@@ -141,7 +141,7 @@ void LaserFilesWidget::EnableControls(bool enable)
 void LaserFilesWidget::UpdateForDevice()
 {
     Protocol* driver = GetCurrentProtocol();
-    if (driver && driver->GetName() == QLatin1String("Corvane Pro"))
+    if (driver && driver->QueuesJobsInStorage())
         pbRun->setText(tr("Queue", "Queue selected file for execution"));
     else
         pbRun->setText(tr("Start", "Start running selected file"));

@@ -3,7 +3,6 @@
 #include "dialogs/MacroManageDialog.h"
 
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QDebug>
@@ -128,8 +127,7 @@ void MacroWidget::SendMacro(qint32 index)
     // "$" commands (homing, settings) wait for each step's answer.
     if (!driver->CanSendGCode())
         return;
-    if (auto* gcode = dynamic_cast<Protocol_GCode_Base*>(driver))
-        gcode->RunCommandSequence(bytes);
+    driver->RunCommandSequence(bytes);
 }
 
 void MacroWidget::onManageClicked()

@@ -3,7 +3,6 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -1065,10 +1064,9 @@ void MoveLaserWidget::ApplyDeviceRules(Protocol* driver, DeviceRecord* device)
     bool continuous = driver->SupportsContinuousJog();
     if (continuous && driver->CanSendGCode())
     {
-        auto* gcode = dynamic_cast<Protocol_GCode_Base*>(driver);
         bool grblJog = false;
         device->GetSettingBool(kEnableGrblJCommand, grblJog);
-        continuous = gcode && gcode->SupportsJogCommand() && grblJog;
+        continuous = driver->SupportsJogCommand() && grblJog;
     }
     f.cbJogContinuous->setVisible(continuous);
     f.cbJogContinuous->setChecked(continuous && device->jogContinuous);

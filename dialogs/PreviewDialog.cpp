@@ -505,7 +505,7 @@ void PreviewDialog::on_pbRunFromHere_clicked()
     menu.exec(QCursor::pos());
 }
 
-void PreviewDialog::RequestFromHere(qint32 action)
+void PreviewDialog::RequestFromHere(JobAction action)
 {
     qint32 item = 0;
     qint32 pass = 0;
@@ -528,17 +528,17 @@ void PreviewDialog::RequestFromHere(qint32 action)
 
 void PreviewDialog::on_actionStartFromHere_triggered()
 {
-    RequestFromHere(1);
+    RequestFromHere(JobAction::Start);
 }
 
 void PreviewDialog::on_actionSendFromHere_triggered()
 {
-    RequestFromHere(2);
+    RequestFromHere(JobAction::SendToMemory);
 }
 
 void PreviewDialog::on_actionSaveFromHere_triggered()
 {
-    RequestFromHere(3);
+    RequestFromHere(JobAction::SaveFile);
 }
 
 void PreviewDialog::on_cbShowLegend_clicked(bool /*checked*/)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/laser/JobOptions.h"
 
@@ -42,7 +43,7 @@ public:
     qint32 resumePass = 0;
     qint32 resumePrimitive = 0;
     // 1 start on the laser, 2 send to its memory, 3 save as a laser file.
-    qint32 requestedAction = 0;
+    JobAction requestedAction = JobAction::Build;
 
     SimulationWidget* View() const;
     qint32 StepCount() const { return stepCount; }
@@ -80,7 +81,7 @@ protected:
     void done(int result) override;
 
 private:
-    void RequestFromHere(qint32 action);
+    void RequestFromHere(JobAction action);
 
     std::unique_ptr<PreviewDialogForm> form;
     qint64 lastClockReading = 0;

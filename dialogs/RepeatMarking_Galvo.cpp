@@ -8,7 +8,7 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/ExternalAxisSetup_Galvo.h"
 #include "dialogs/RunClock.h"
-#include "laser/galvo/Protocol_Galvo.h"
+#include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -584,7 +584,7 @@ void RepeatMarking_Galvo::RunStep()
             SuppressGalvoJobFinished = false;
         state = JobRunning;
         if (MainWindowHooks* window = GetMainWindowHooks())
-            window->OutputJob(1, nullptr);
+            window->OutputJob(JobAction::Start, nullptr);
         break;
     case JobRunning:
         if (!protocol->IsBusy() && !paused)

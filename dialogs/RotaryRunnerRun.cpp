@@ -11,12 +11,13 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/RotarySetupParts.h"
 #include "dialogs/RunClock.h"
-#include "laser/galvo/Protocol_Galvo.h"
+#include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -350,7 +351,7 @@ void RotaryRunner_Galvo::PauseOrStopWhileMarking()
 void RotaryRunner_Galvo::MarkCurrentSlice()
 {
     RotaryRunnerSegment& slice = slices[sliceIndex];
-    auto* galvo = dynamic_cast<Protocol_Galvo*>(protocol);
+    Protocol* galvo = protocol && protocol->IsGalvo() ? protocol : nullptr;
     if (!slice.shapes.isEmpty() && galvo)
     {
         auto builder = std::make_unique<CutBuilder>();
@@ -391,7 +392,7 @@ void RotaryRunner_Galvo::MarkCurrentSlice()
 
 void RotaryRunner_Galvo::SendClosingJob()
 {
-    auto* galvo = dynamic_cast<Protocol_Galvo*>(protocol);
+    Protocol* galvo = protocol && protocol->IsGalvo() ? protocol : nullptr;
     if (!galvo)
         return;
     auto builder = std::make_unique<CutBuilder>();
@@ -452,8 +453,7 @@ void RotaryRunner_Galvo::IdleStep()
     form->lblStatus->clear();
     form->pbStart->setEnabled(true);
     if (protocol && protocol->IsGalvo())
-        if (auto* galvo = dynamic_cast<Protocol_Galvo*>(protocol))
-            galvo->FinishGalvoRun();
+        protocol->FinishGalvoRun();
     SuppressGalvoJobFinished = previousSuppress;
 }
 

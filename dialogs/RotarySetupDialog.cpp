@@ -339,37 +339,12 @@ void RotarySetupDialog::SetAxis(int n)
 {
     if (!protocol)
         return;
-    const qint32 units = protocol->GetRotaryAxisUnits(n);
-    form->sbStepsPerRotation->setEnabled(units != 1);
-    switch (units)
-    {
-    case 0:
-        form->lblStepsPerRot->setText(Tr("mm per rotation"));
-        break;
-    case 1:
-        form->lblStepsPerRot->setText(Tr("degrees per rotation"));
-        form->sbStepsPerRotation->setValue(360.0);
-        break;
-    case 2:
-        form->lblStepsPerRot->setText(Tr("steps per rotation"));
-        break;
-    default:
-        break;
-    }
+    ShowAxisUnits(form->lblStepsPerRot, form->sbStepsPerRotation, protocol->GetRotaryAxisUnits(n), this);
 }
 
 void RotarySetupDialog::UpdateCalculator()
 {
-    if (updating)
-        return;
-    isChuck = form->rbChuckRotary->isChecked();
-    const int chosen = ChosenAxis();
-    updating = true;
-    stepsPerRotation = float(form->sbStepsPerRotation->value());
-    if (protocol && protocol->GetRotaryAxisUnits(chosen) == 1)
-        stepsPerRotation = 360.0f;
-    RunRotaryCalculator(form->Rows(), isChuck, diameterDrives, diameter, objDiameter);
-    updating = false;
+    RotaryCalculator<RotarySetupDialog>::Update(*this);
 }
 
 void RotarySetupDialog::on_rb_AxisY_clicked()
@@ -394,26 +369,17 @@ void RotarySetupDialog::on_rb_AxisBV_clicked()
 
 void RotarySetupDialog::on_sbDiameter_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = true;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog>::BoxChanged(*this, true);
 }
 
 void RotarySetupDialog::on_sbDiameter_2_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = true;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog>::BoxChanged(*this, true);
 }
 
 void RotarySetupDialog::on_sbCircumference_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = false;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog>::BoxChanged(*this, false);
 }
 
 void RotarySetupDialog::on_sbStepsPerRotation_valueChanged(double value)

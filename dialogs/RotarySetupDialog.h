@@ -7,6 +7,7 @@
 class Protocol;
 class QShowEvent;
 struct DeviceRecord;
+template <class Dialog> struct RotaryCalculator;
 struct RotarySetupDialogForm;
 
 // "Rotary Setup" of a gantry machine: chuck or roller, the axis that drives
@@ -44,6 +45,8 @@ public slots:
     void on_pbReadSettings_clicked();
 
 protected:
+    friend struct RotaryCalculator<RotarySetupDialog>;
+
     void showEvent(QShowEvent* event) override;
 
     // 1 Y, 2 Z, 3 A, 4 B, read from the radios.

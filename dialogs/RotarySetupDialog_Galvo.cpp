@@ -397,23 +397,7 @@ void RotarySetupDialog_Galvo::SetAxis(int n)
 {
     if (!protocol)
         return;
-    const qint32 units = protocol->GetRotaryAxisUnits(n);
-    form->sbStepsPerRotation->setEnabled(units != 1);
-    switch (units)
-    {
-    case 0:
-        form->lblStepsPerRot->setText(Tr("mm per rotation"));
-        break;
-    case 1:
-        form->lblStepsPerRot->setText(Tr("degrees per rotation"));
-        form->sbStepsPerRotation->setValue(360.0);
-        break;
-    case 2:
-        form->lblStepsPerRot->setText(Tr("steps per rotation"));
-        break;
-    default:
-        break;
-    }
+    ShowAxisUnits(form->lblStepsPerRot, form->sbStepsPerRotation, protocol->GetRotaryAxisUnits(n), this);
     QPixmap picture;
     if (n == 0 || n == 1)
     {
@@ -427,16 +411,7 @@ void RotarySetupDialog_Galvo::SetAxis(int n)
 
 void RotarySetupDialog_Galvo::UpdateCalculator()
 {
-    if (updating)
-        return;
-    isChuck = form->rbChuckRotary->isChecked();
-    const int chosen = ChosenAxis();
-    updating = true;
-    stepsPerRotation = float(form->sbStepsPerRotation->value());
-    if (protocol && protocol->GetRotaryAxisUnits(chosen) == 1)
-        stepsPerRotation = 360.0f;
-    RunRotaryCalculator(form->Rows(), isChuck, diameterDrives, diameter, objDiameter);
-    updating = false;
+    RotaryCalculator<RotarySetupDialog_Galvo>::Update(*this);
 }
 
 void RotarySetupDialog_Galvo::on_rb_AxisX_clicked()
@@ -451,26 +426,17 @@ void RotarySetupDialog_Galvo::on_rb_AxisY_clicked()
 
 void RotarySetupDialog_Galvo::on_sbDiameter_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = true;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, true);
 }
 
 void RotarySetupDialog_Galvo::on_sbDiameter_2_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = true;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, true);
 }
 
 void RotarySetupDialog_Galvo::on_sbCircumference_valueChanged(double /*value*/)
 {
-    if (updating)
-        return;
-    diameterDrives = false;
-    UpdateCalculator();
+    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, false);
 }
 
 void RotarySetupDialog_Galvo::on_sbStepsPerRotation_valueChanged(double value)

@@ -7,6 +7,7 @@
 class Protocol;
 class QShowEvent;
 struct DeviceRecord;
+template <class Dialog> struct RotaryCalculator;
 struct RotarySetupDialog_GalvoForm;
 
 // "Rotary Setup" of a galvo marker: the stepper on the board's external
@@ -45,6 +46,8 @@ public slots:
     void on_sbMaxSpeed_editingFinished();
 
 protected:
+    friend struct RotaryCalculator<RotarySetupDialog_Galvo>;
+
     void showEvent(QShowEvent* event) override;
 
     // 0 X, 1 Y, read from the radios.

@@ -34,6 +34,27 @@ QString LengthSuffix()
     return QLatin1Char(' ') + GetAppGlobals().units.lengthAbbrev;
 }
 
+void ShowAxisUnits(QLabel* label, QDoubleSpinBox* steps, qint32 units, QWidget* dialog)
+{
+    const char* context = dialog ? dialog->metaObject()->className() : "RotarySetupDialog";
+    steps->setEnabled(units != 1);
+    switch (units)
+    {
+    case 0:
+        label->setText(QCoreApplication::translate(context, "mm per rotation"));
+        break;
+    case 1:
+        label->setText(QCoreApplication::translate(context, "degrees per rotation"));
+        steps->setValue(360.0);
+        break;
+    case 2:
+        label->setText(QCoreApplication::translate(context, "steps per rotation"));
+        break;
+    default:
+        break;
+    }
+}
+
 void ShowRotaryType(const RotaryTypeRows& rows, bool chuck, float objDiameter, QWidget* dialog)
 {
     const char* context = dialog ? dialog->metaObject()->className() : "RotarySetupDialog";

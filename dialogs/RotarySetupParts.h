@@ -35,12 +35,47 @@ struct RotaryTypeRows
 // without signals. The dialog is repainted.
 void ShowRotaryType(const RotaryTypeRows& rows, bool chuck, float objDiameter, QWidget* dialog);
 
+// The steps box of an axis counted in `units` (0 mm, 1 degrees, 2 steps, as
+// the driver answers): its label, and for degrees a fixed 360 a rotation.
+void ShowAxisUnits(QLabel* label, QDoubleSpinBox* steps, qint32 units, QWidget* dialog);
+
 // The calculator: with `diameterDrives` the circumference follows the
 // diameter (a chuck's object, a roller's object box), else the diameter
 // follows the circumference (a roller keeps its own diameter). The boxes
 // are written with the caller's updating flag raised.
 void RunRotaryCalculator(const RotaryTypeRows& rows, bool chuck, bool diameterDrives, float& diameter,
                          float& objDiameter);
+
+// The calculator steps both set-ups share, over the dialog's own members
+// (form, protocol, updating, isChuck, diameterDrives, stepsPerRotation,
+// diameter, objDiameter and ChosenAxis); a dialog befriends its instance.
+template <class Dialog> struct RotaryCalculator
+{
+    // Reads the type and the steps (an axis counted in degrees turns 360
+    // units a rotation) and runs the calculator, unless the dialog is
+    // writing the boxes itself.
+    static void Update(Dialog& d)
+    {
+        if (d.updating)
+            return;
+        d.isChuck = d.form->rbChuckRotary->isChecked();
+        const int chosen = d.ChosenAxis();
+        d.updating = true;
+        d.stepsPerRotation = float(d.form->sbStepsPerRotation->value());
+        if (d.protocol && d.protocol->GetRotaryAxisUnits(chosen) == 1)
+            d.stepsPerRotation = 360.0f;
+        RunRotaryCalculator(d.form->Rows(), d.isChuck, d.diameterDrives, d.diameter, d.objDiameter);
+        d.updating = false;
+    }
+    // A diameter box or the circumference box changed: that value drives.
+    static void BoxChanged(Dialog& d, bool diameterBox)
+    {
+        if (d.updating)
+            return;
+        d.diameterDrives = diameterBox;
+        Update(d);
+    }
+};
 
 // Millimetres from a box and into one, through the display length factor.
 float BoxMillimetres(const QDoubleSpinBox* box);

@@ -19,8 +19,7 @@ template <typename T> Translator* Make()
 
 // The formats in the order every walk meets them (filters, lookups). One
 // translation unit holds them all, so that the order is fixed and none is
-// dropped by the linker. A format whose translator is not built yet has no
-// factory: it is listed, and creating it gives null.
+// dropped by the linker.
 TranslatorDescriptor g_illustrator(QStringLiteral("Illustrator"), {QStringLiteral("ai")}, true, true,
                                    &Make<AITranslator>);
 TranslatorDescriptor g_pdf(QStringLiteral("PDF"), {QStringLiteral("pdf")}, true, false, &Make<AITranslator>);

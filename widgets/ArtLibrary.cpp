@@ -4,6 +4,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeCloner.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -489,19 +490,7 @@ bool ArtLibrary::AddShapes(const QList<Shape*>& shapes, const QString& requested
         document.AppendShape(clone, false);
     cloner.LinkShapePairs();
     // The box of the shapes themselves, not of the shapes and the origin.
-    Rect2 box;
-    bool started = false;
-    for (Shape* shape : shapes)
-    {
-        if (!shape)
-            continue;
-        const Rect2& b = shape->GetBounds();
-        if (!started)
-            box = b;
-        else
-            box.Unite(b);
-        started = true;
-    }
+    const Rect2 box = GetShapeListBounds(shapes);
 
     document.formatVersion = 1;
     QByteArray xml;

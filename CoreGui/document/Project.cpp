@@ -218,6 +218,22 @@ void SetCurrentProject(Project* project)
     g_currentProject = project;
 }
 
+void DeleteFromCurrentProject(QList<Shape*>& shapes)
+{
+    Project* doc = GetCurrentProject();
+    for (Shape* shape : std::as_const(shapes))
+    {
+        if (doc)
+        {
+            doc->RemoveShapeLinks(shape);
+            if (doc->ContainsShape(shape))
+                doc->RemoveShape(shape, true);
+        }
+        delete shape;
+    }
+    shapes.clear();
+}
+
 // --- LinkRecordTable ---
 
 void LinkRecordTable::Clear()

@@ -307,3 +307,8 @@ void SplitShapeLink(Shape* user, Shape* used);
 // The current document; null while there is none. Not owned.
 Project* GetCurrentProject();
 void SetCurrentProject(Project* project);
+
+// Takes each shape out of the current document (its links, and its place in
+// the list when it holds one) and deletes it; `shapes` is left empty. For
+// the previews that dialogs put into the document.
+void DeleteFromCurrentProject(QList<Shape*>& shapes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/Point2.h"
 
 #include <QByteArray>
@@ -140,10 +141,10 @@ public:
         Q_UNUSED(x);
         Q_UNUSED(y);
     }
-    // The job road: with action 0 it only plans the output into `plan`
-    // (commits the open edit, collects the shapes, checks the bounds) and
-    // sets the plan's cancelled and show-problem flags; 1 start, 2 send.
-    virtual void OutputJob(int action, CutBuilder* plan)
+    // The job road: Build only plans the output into `plan` (commits the
+    // open edit, collects the shapes, checks the bounds) and sets the plan's
+    // cancelled and show-problem flags; the other actions run the job.
+    virtual void OutputJob(JobAction action, CutBuilder* plan)
     {
         Q_UNUSED(action);
         Q_UNUSED(plan);
@@ -275,9 +276,8 @@ public:
 
     // -- test tools and wizards: the job road over shapes of their own --
     // The window's job road for the given shapes and bounds with the current
-    // start-from mode (action 1 start, 2 send, 3 machine file, 4 preview);
-    // no collection, cylinder check or job bounds of its own.
-    virtual void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    // start-from mode; no collection, cylinder check or job bounds of its own.
+    virtual void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                        QWidget* previewParent)
     {
         (void)shapes;

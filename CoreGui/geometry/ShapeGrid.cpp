@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DebugLog.h"
 
 #include <QDebug>
@@ -63,21 +64,7 @@ void ShapeGrid::BuildCells(const QList<Shape*>& shapes, qint32 gridMode)
     mode = gridMode;
 
     Rect2 extent;
-    bool started = false;
-    for (Shape* shape : shapes)
-    {
-        if (!shape)
-            continue;
-        const Rect2& b = shape->GetBounds();
-        if (!started)
-        {
-            extent = b;
-            started = true;
-        }
-        else
-            extent.Unite(b);
-    }
-    if (!started)
+    if (!ShapeListBounds(extent, shapes))
         return;
 
     originX = extent.x;

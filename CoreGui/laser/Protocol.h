@@ -47,6 +47,38 @@ struct SimParams
     float cornerSpeed = 0.0f;
 };
 
+// The partner machines whose own menus, wizards and calibration the program
+// offers.
+enum class PartnerMachine
+{
+    None,
+    Corvane1,   // "Corvane 1 A3", "Corvane 1 A4"
+    Corvane2,   // "Corvane 2 / Core"
+    CorvanePro, // "Corvane Pro"
+    ILaser,     // "iLaser"
+};
+
+// True for the Corvane family (any generation).
+inline bool IsCorvane(PartnerMachine m)
+{
+    return m == PartnerMachine::Corvane1 || m == PartnerMachine::Corvane2 || m == PartnerMachine::CorvanePro;
+}
+// True for the networked Corvane generations (2 and Pro).
+inline bool IsCorvaneNet(PartnerMachine m)
+{
+    return m == PartnerMachine::Corvane2 || m == PartnerMachine::CorvanePro;
+}
+
+// What a machine reports of itself (name, versions, three temperatures in
+// degrees Celsius).
+struct MachineInfo
+{
+    QString name;
+    QString softwareVersion;
+    QString hardwareVersion;
+    float temperatures[3] = {0.0f, 0.0f, 0.0f};
+};
+
 // The device driver. Every machine family derives from it; the rest of the
 // program reaches a machine only through these operations. The base answers
 // every capability question with "unsupported" (false, 0, -1, empty), never
@@ -449,6 +481,85 @@ public:
     virtual bool IsDoorOpen() { return false; }
     // Rows of driver settings for the device page (ProtocolSettingRow.h).
     virtual void GetCustomSettingsRows(QList<ProtocolSettingRow>& /*rows*/) {}
+
+    // --- Features of single machines; each default is what the other drivers have
+    // The partner machine the driver plays, for its own menus, wizards and
+    // calibration; None for every other driver.
+    virtual PartnerMachine GetPartnerMachine() { return PartnerMachine::None; }
+    // Jobs run from a queue in the machine's storage, never directly.
+    virtual bool QueuesJobsInStorage() { return false; }
+    // The layer's constant-power switch is a high-power mode with a DCC value.
+    virtual bool HasHighPowerMode() { return false; }
+    // The air-assist output switches between high and low air.
+    virtual bool SupportsHighLowAir() { return false; }
+    // The rotary and cylinder states are read from the controller, which
+    // cannot answer while its network link is down.
+    virtual bool StateQueriesNeedLink() { return false; }
+    // A changed rotary takes effect only once the controller is reset.
+    virtual bool RotaryChangeNeedsReset() { return false; }
+    // The controller focuses from the material surface: a thickness near
+    // zero is worth a warning.
+    virtual bool WarnsOnZeroMaterialThickness() { return false; }
+    // The support height box is the focus height.
+    virtual bool SupportHeightIsFocusHeight() { return false; }
+    // The machine signature setting ("MachineSignature").
+    virtual bool SupportsMachineSignature() { return false; }
+    // The focus calibration offset the machine keeps (mm).
+    virtual bool GetCalibrationZOffset(float& /*z*/) { return false; }
+    virtual bool SetCalibrationZOffset(float /*z*/) { return false; }
+    // The camera calibration the machine keeps: into the device record
+    // (restore) or from it onto the machine (write).
+    virtual bool KeepsCameraCalibration() { return false; }
+    virtual bool RestoreCameraCalibration() { return false; }
+    virtual bool WriteCameraCalibration() { return false; }
+    // Firmware updates: an image with the start-up files found beside it, or
+    // an image stored under a name.
+    virtual bool UpdateFirmware(const QByteArray& /*image*/, const QByteArray& /*startup*/,
+                                const QByteArray& /*config*/)
+    {
+        return false;
+    }
+    virtual bool TransferFirmware(const QByteArray& /*image*/, const QByteArray& /*name*/) { return false; }
+    // The last answer of the machine's network commands (Wi-Fi set-up).
+    virtual void ClearNetworkReply() {}
+    virtual QByteArray GetNetworkReply() const { return QByteArray(); }
+    // The identity and temperatures the machine reports.
+    virtual bool SupportsMachineInfo() { return false; }
+    virtual bool ReadMachineInfo(MachineInfo& /*info*/) { return false; }
+    // What identifying a controller told: its model code and the bed size
+    // (mm) it reports; false when it reports none.
+    virtual QString GetControllerModelCode() { return QString(); }
+    virtual bool ReadControllerWorkArea(float& /*width*/, float& /*height*/) { return false; }
+    // The origin mode set on the controller itself (2: soft origin).
+    virtual bool SupportsOriginModeQuery() { return false; }
+    virtual bool ReadOriginMode(qint32& /*mode*/) { return false; }
+    // The marking board's type code; 0 when unknown.
+    virtual qint32 GetBoardType() const { return 0; }
+
+    // --- G-code drivers
+    virtual bool SupportsJogCommand() { return false; }
+    // Sends the lines one by one, each after the previous one's answer.
+    virtual bool RunCommandSequence(const QByteArray& /*text*/) { return false; }
+    virtual void SetPositionPolling(bool /*on*/) {}
+    // The custom G-code driver's flavour (0 for every other driver) and the
+    // user's block texts by block name.
+    virtual qint32 CustomFlavor() const { return 0; }
+    virtual QMap<QString, QString> GetGCodeBlockTexts() const { return QMap<QString, QString>(); }
+    virtual void SetGCodeBlocks(const QMap<QString, QString>& /*texts*/) {}
+
+    // --- Galvo markers
+    // Writes the job; vertices are taken relative to `origin` (mm).
+    virtual bool SendJobGalvo(CutBuilder& /*plan*/, const JobOptions& /*options*/, QByteArray& /*out*/,
+                              bool /*forFile*/, const Point2& /*origin*/)
+    {
+        return false;
+    }
+    // The job-end step the run dialogs call after a job.
+    virtual void FinishGalvoRun() {}
+    // Field and galvo factors back to neutral; the device record is kept.
+    virtual void ResetGalvoSettings() {}
+    virtual bool SupportsFocusLight() { return false; }
+    virtual void SetFocusLight(bool /*on*/) {}
 
 protected:
     // Sends `text` with `code` through the message callback, when one is set.

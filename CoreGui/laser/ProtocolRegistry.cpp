@@ -29,7 +29,7 @@ QString Describe(const char* text)
     return QCoreApplication::translate("Protocol", text);
 }
 
-// The factory of a type whose driver is not built in yet.
+// The factory of a type until the driver library sets its own.
 ProtocolDescriptor::Factory StandIn(const QString& typeName)
 {
     return [typeName]() -> Protocol* { return new Protocol_Placeholder(typeName); };
@@ -308,107 +308,4 @@ const QMap<qint32, QString>& GalvoFiberSources()
         {13, QStringLiteral("Orion Laser")},
     };
     return sources;
-}
-
-const QStringList& GalvoConfigKeysBsl()
-{
-    static const QStringList keys = {
-        "LASERTYPE",
-        "LEN_WORKSIZE",
-        "LEN_ROTATEANGLE",
-        "OPC_ENPWMOUT",
-        "MINPWMFREQ",
-        "MAXPWMFREQ",
-        "m_bEnableIPGSetPulseWidth",
-        "OPC_MoDelay",
-        "COR_FILENAME",
-        "LEN_XYFLIP",
-        "LEN_XINVERT",
-        "LEN_SCALEX",
-        "LEN_BUCKETX",
-        "LEN_PRRLX",
-        "LEN_TRAPEX",
-        "LEN_YINVERT",
-        "LEN_SCALEY",
-        "LEN_BUCKETY",
-        "LEN_PRRLY",
-        "LEN_TRAPEY",
-        "REDLIGHTSPEED",
-        "REDALWAYSSHOW",
-        "REDLIGHTOFFSETX",
-        "REDLIGHTOFFSETY",
-        "REDLIGHTSCALEX",
-        "REDLIGHTSCALEY",
-        "AFTERPOSX",
-        "AFTERPOSY",
-        "ENPWMTICK",
-        "OPC_PWMTICKPERIOD",
-        "OCP_PWMTICKPULSEWIDTH",
-        "OPC_ENCO2FPK",
-        "OPC_CO2FPKSTARTPOWER",
-        "OPC_CO2FPKINCPOWER",
-        "STARTMARKPORT",
-        "MarkInPortLowValid",
-        "m_nLaserReadyOutport",
-        "m_nLaserReadyOutportLowValid",
-        "DOORINPORT",
-        "DoorInportLowValid",
-        "MKENDOUTPORT",
-        "MKENDOUTPORTLOWVAL",
-        "REDLIGHTOUTPORT",
-        "nRedLightOutportLowValid",
-    };
-    return keys;
-}
-
-const QStringList& GalvoConfigKeysOther()
-{
-    static const QStringList keys = {
-        "LASERTYPE",
-        "m_nIPGSerialNo",
-        "FIELDSIZE",
-        "FIELDANGLE",
-        "ENPWMOUT",
-        "MINPWMFREQ",
-        "MAXPWMFREQ",
-        "m_bEnableIPGSetPulseWidth",
-        "m_nIPGOpenMoDelayTimeMs",
-        "CORFILE",
-        "GALVOX",
-        "GALVONEGATE0",
-        "GALVOASPECT0",
-        "GALVODISTOR0",
-        "GALVOHORVER0",
-        "GALVOTRAPEDISTOR0",
-        "GALVONEGATE1",
-        "GALVOASPECT1",
-        "GALVODISTOR1",
-        "GALVOHORVER1",
-        "GALVOTRAPEDISTOR1",
-        "REDLIGHTSPEED",
-        "REDALWAYSSHOW",
-        "REDLIGHTOFFSETX",
-        "REDLIGHTOFFSETY",
-        "REDLIGHTSCALE",
-        "REDLIGHTSCALEY",
-        "AFTERPOSX",
-        "AFTERPOSY",
-        "ENPWMTICK",
-        "PWMTICKPERIOD",
-        "PWMTICKPULSEWIDTH",
-        "ENCO2FPK",
-        "CO2FPKSTARTPOWER",
-        "CO2FPKINCPOWER",
-        "STARTMARKPORT",
-        "m_nMarkStartPortLowValid",
-        "m_nLaserReadyOutport",
-        "m_nLaserReadyOutportLowValid",
-        "DOORINPORT",
-        "m_nDoorInportLowValid",
-        "MARKFINISHOUTPORT",
-        "m_nMarkFinishOutportLowValid",
-        "REDLIGHTOUTPORT",
-        "m_nRedLightOutportLowValid",
-    };
-    return keys;
 }

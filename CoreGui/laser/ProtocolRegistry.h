@@ -61,8 +61,8 @@ public:
     Factory factory;
 
     // Registers the 24 device types in their fixed order; a second call
-    // does nothing. Types whose driver class is not built in create a
-    // stand-in driver until their driver replaces the factory (SetFactory).
+    // does nothing. Until a driver library replaces a type's factory
+    // (SetFactory), the type creates a stand-in driver.
     static void RegisterDeviceTypes();
 
     // Null when nothing is registered.
@@ -91,9 +91,6 @@ QString DeviceCategory(const ProtocolDescriptor& type);
 // else its type's icon; empty when neither can be used.
 QIcon DeviceIcon(const DeviceRecord& device);
 
-// Galvo tables: the ids stored under "Laser_Type" and "Laser_FiberType",
-// and the key lists the galvo configuration import looks for.
+// Galvo tables: the ids stored under "Laser_Type" and "Laser_FiberType".
 const QMap<qint32, QString>& GalvoLaserTypes();
 const QMap<qint32, QString>& GalvoFiberSources();
-const QStringList& GalvoConfigKeysBsl();
-const QStringList& GalvoConfigKeysOther();

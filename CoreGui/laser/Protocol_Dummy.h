@@ -28,8 +28,9 @@ public:
     bool GenerateCuts(CutBuilder&, const JobOptions&, QByteArray&, bool) override { return false; }
 };
 
-// Stands in for the driver of a registered device type whose driver class
-// is not built in: it answers like "No Machine" under the type's own name.
+// Stands in for the driver of a registered device type until a driver
+// library sets the type's own: it answers like "No Machine" under the
+// type's own name.
 class Protocol_Placeholder : public Protocol_Dummy
 {
     Q_OBJECT

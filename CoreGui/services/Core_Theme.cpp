@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/AppIconTheme.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/StaticTables.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -17,88 +18,15 @@
 
 namespace
 {
-const char* const kPaletteRoles[Core_Theme::PaletteRoleCount] = {
-    "WindowText",  "Button",          "Light",          "Midlight",    "Dark",          "Mid",
-    "Text",        "BrightText",      "ButtonText",     "Base",        "Window",        "Shadow",
-    "Highlight",   "HighlightedText", "Link",           "LinkVisited", "AlternateBase", "NoRole",
-    "ToolTipBase", "ToolTipText",     "PlaceholderText"};
-
-// Qt's colour groups 0 to 2.
-const char* const kPaletteGroups[Core_Theme::PaletteGroupCount] = {"Active", "Disabled", "Inactive"};
+static_assert(StaticTables::PaletteRoleNames.size() == Core_Theme::PaletteRoleCount);
+static_assert(StaticTables::PaletteGroupNames.size() == Core_Theme::PaletteGroupCount);
+static_assert(StaticTables::ThemeColorRoleNames.size() == Core_Theme::WorkspaceRoleCount);
 
 const char* const kIconRoles[Core_Theme::IconRoleCount] = {"Base",     "Foreground", "Highlight", "Info",
                                                            "Question", "Warning",    "Critical",  "Success"};
 
 // Qt's icon modes 0 to 3.
 const char* const kIconModes[Core_Theme::IconModeCount] = {"Normal", "Disabled", "Active", "Selected"};
-
-const char* const kWorkspaceRoles[Core_Theme::WorkspaceRoleCount] = {"WorkspaceBackground",
-                                                                     "WorkspaceForeground",
-                                                                     "GridMinor",
-                                                                     "GridMajor",
-                                                                     "DrawLine",
-                                                                     "DrawFill",
-                                                                     "SelectLine",
-                                                                     "SelectFill",
-                                                                     "SelectExcLine",
-                                                                     "SelectExcFill",
-                                                                     "SelectIncLine",
-                                                                     "SelectIncFill",
-                                                                     "SelectedNodeLine",
-                                                                     "SelectedNodeFill",
-                                                                     "SelectedNodeSmoothLine",
-                                                                     "SelectedNodeSmoothFill",
-                                                                     "SelectedPrimLine",
-                                                                     "SelectedPrimFill",
-                                                                     "HandleLine",
-                                                                     "HandleFill",
-                                                                     "HandleRotateLine",
-                                                                     "HandleRotateFill",
-                                                                     "HandleBezierLine",
-                                                                     "HandleBezierFill",
-                                                                     "DragNodeLine",
-                                                                     "DragNodeFill",
-                                                                     "DragConstrainXLine",
-                                                                     "DragConstrainXFill",
-                                                                     "DragConstrainYLine",
-                                                                     "DragConstrainYFill",
-                                                                     "MeasurePrimLine",
-                                                                     "MeasureSelectedLine",
-                                                                     "IntersectAddLine",
-                                                                     "IntersectAddFill",
-                                                                     "IntersectSubLine",
-                                                                     "IntersectSubFill",
-                                                                     "Tabs",
-                                                                     "TabsError",
-                                                                     "InfoLine",
-                                                                     "InfoFill",
-                                                                     "QuestionLine",
-                                                                     "QuestionFill",
-                                                                     "WarningLine",
-                                                                     "WarningFill",
-                                                                     "CriticalLine",
-                                                                     "CriticalFill",
-                                                                     "SuccessLine",
-                                                                     "SuccessFill",
-                                                                     "PreviewBackground",
-                                                                     "PreviewCursor",
-                                                                     "PreviewWorkpiece",
-                                                                     "PreviewMove",
-                                                                     "PreviewCut",
-                                                                     "PreviewShapes",
-                                                                     "PreviewProps",
-                                                                     "PreviewRetractRapid",
-                                                                     "PreviewRetractFeed",
-                                                                     "PreviewPlungeRapid",
-                                                                     "PreviewPlungeFeed",
-                                                                     "PreviewBacklash",
-                                                                     "PreviewBacklashLow",
-                                                                     "PreviewBacklashHigh",
-                                                                     "ImageTraceBackground",
-                                                                     "ImageTraceLine",
-                                                                     "BrandColorBase",
-                                                                     "BrandColorHigh",
-                                                                     "BrandColorLow"};
 
 ColorSchemeQuery g_schemeQuery = nullptr;
 
@@ -163,12 +91,12 @@ void SetColorSchemeQuery(ColorSchemeQuery query)
 
 QString Core_Theme::PaletteRoleName(int role)
 {
-    return role >= 0 && role < PaletteRoleCount ? QLatin1String(kPaletteRoles[role]) : QString();
+    return role >= 0 && role < PaletteRoleCount ? QLatin1String(StaticTables::PaletteRoleNames[role]) : QString();
 }
 
 QString Core_Theme::PaletteGroupName(int group)
 {
-    return group >= 0 && group < PaletteGroupCount ? QLatin1String(kPaletteGroups[group]) : QString();
+    return group >= 0 && group < PaletteGroupCount ? QLatin1String(StaticTables::PaletteGroupNames[group]) : QString();
 }
 
 QString Core_Theme::IconRoleName(int role)
@@ -183,7 +111,7 @@ QString Core_Theme::IconModeName(int mode)
 
 QString Core_Theme::WorkspaceRoleName(int role)
 {
-    return role >= 0 && role < WorkspaceRoleCount ? QLatin1String(kWorkspaceRoles[role]) : QString();
+    return role >= 0 && role < WorkspaceRoleCount ? QLatin1String(StaticTables::ThemeColorRoleNames[role]) : QString();
 }
 
 Core_Theme::Core_Theme()
@@ -252,13 +180,13 @@ bool Core_Theme::Deserialize(const QByteArray& document)
     QPalette newPalette;
     for (int role = 0; role < PaletteRoleCount; ++role)
     {
-        const QJsonValue roleValue = paletteObject.value(QLatin1String(kPaletteRoles[role]));
+        const QJsonValue roleValue = paletteObject.value(QLatin1String(StaticTables::PaletteRoleNames[role]));
         if (!roleValue.isObject())
             return false;
         const QJsonObject groups = roleValue.toObject();
         for (int group = 0; group < PaletteGroupCount; ++group)
         {
-            const QLatin1String key(kPaletteGroups[group]);
+            const QLatin1String key(StaticTables::PaletteGroupNames[group]);
             if (!groups.contains(key))
                 return false;
             newPalette.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
@@ -290,7 +218,7 @@ bool Core_Theme::Deserialize(const QByteArray& document)
     QColor newWorkspace[WorkspaceRoleCount];
     for (int role = 0; role < WorkspaceRoleCount; ++role)
     {
-        const QLatin1String key(kWorkspaceRoles[role]);
+        const QLatin1String key(StaticTables::ThemeColorRoleNames[role]);
         if (!workspace.contains(key))
             return false;
         newWorkspace[role] = ColorFrom(workspace.value(key));

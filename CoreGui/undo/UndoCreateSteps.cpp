@@ -181,6 +181,41 @@ PathVertex SmoothLineVertex(const PathVertex& vertex, const Point2& previous, co
     return PathVertex(p, p + d * (b.Length() * 0.35f), p - d * (a.Length() * 0.35f), true);
 }
 
+bool ArriveAtSmoothStart(PathShape* path, const Point2& at, bool keepFirstHandles, PathVertex& v,
+                         QList<PathVertexEdit>& edits)
+{
+    if (path->PrimCount() == 0)
+        return false;
+    const qint32 firstIndex = path->Prim(0).start;
+    const PathVertex first = path->Vertex(firstIndex);
+    if (!first.smooth || !Point2::IsNear(at, first.Pos()))
+        return false;
+    if (keepFirstHandles)
+    {
+        v = PathVertex(first.Pos(), first.OutHandle(), first.InHandle(), v.smooth);
+    }
+    else
+    {
+        const PathVertex smooth = SmoothStartVertex(path);
+        edits.append({smooth, firstIndex, path});
+        v.SetOutHandle(smooth.OutHandle());
+        v.SetInHandle(smooth.InHandle());
+    }
+    return true;
+}
+
+bool CloseWhenEndsMeet(PathShape* path, UndoStack* stack)
+{
+    if (path->PrimCount() == 0)
+        return false;
+    const Point2 end = path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos();
+    const Point2 start = path->Vertex(path->Prim(0).start).Pos();
+    if (!Point2::IsNear(end, start))
+        return false;
+    stack->Push(new UndoClosePath(path, 0.0001f));
+    return true;
+}
+
 void CommitLine(LineToolState& tool)
 {
     PathShape* path = tool.path;
@@ -268,43 +303,15 @@ void CommitLine(LineToolState& tool)
         edits.append(edit);
     }
 
-    if (path->PrimCount() > 0)
-    {
-        const qint32 firstIndex = path->Prim(0).start;
-        const PathVertex first = path->Vertex(firstIndex);
-        if (first.smooth && Point2::IsNear(v.Pos(), first.Pos()))
-        {
-            if (tool.keepFirstHandles)
-            {
-                v = PathVertex(first.Pos(), first.OutHandle(), first.InHandle(), v.smooth);
-            }
-            else
-            {
-                const PathVertex smooth = SmoothStartVertex(path);
-                edits.append({smooth, firstIndex, path});
-                v.SetOutHandle(smooth.OutHandle());
-                v.SetInHandle(smooth.InHandle());
-            }
-            tool.smoothPoint = true;
-        }
-    }
+    if (ArriveAtSmoothStart(path, v.Pos(), tool.keepFirstHandles, v, edits))
+        tool.smoothPoint = true;
 
     const bool line = !tool.smoothPoint && !lastSmooth && (tool.buttonHeld || !tool.lastPointCurved);
     stack->Push(new UndoAddLinePoint(path, v, line ? PrimType_Line : PrimType_Bezier));
     if (!edits.isEmpty())
         stack->Push(new UndoEditVerts(edits));
 
-    tool.closed = false;
-    if (path->PrimCount() > 0)
-    {
-        const Point2 end = path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos();
-        const Point2 start = path->Vertex(path->Prim(0).start).Pos();
-        if (Point2::IsNear(end, start))
-        {
-            stack->Push(new UndoClosePath(path, 0.0001f));
-            tool.closed = true;
-        }
-    }
+    tool.closed = CloseWhenEndsMeet(path, stack);
     tool.committed = true;
     stack->EndGroup();
     tool.committedStep = static_cast<UndoNode*>(stack->UndoList().head);

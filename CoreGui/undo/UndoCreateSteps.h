@@ -4,11 +4,14 @@
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/undo/UndoNode.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 class PathShape;
 class Shape;
+class UndoStack;
+struct PathVertexEdit;
 
 // A new shape of the shape tools, centred on a point with a size, on a
 // vector layer (an index outside the list gives layer 0), appended at the
@@ -115,6 +118,15 @@ void CommitLine(LineToolState& tool);
 // from the previous vertex to the next one, each 0.35 of the adjoining
 // side's length.
 PathVertex SmoothStartVertex(const PathShape* path);
+// A line's new vertex `v` placed at `at` on a smooth first vertex: the
+// closing segment arrives along the start's tangent, with the start's own
+// handles (`keepFirstHandles`) or with the start made smooth (its edit is
+// appended to `edits`). False, with nothing changed, anywhere else.
+bool ArriveAtSmoothStart(PathShape* path, const Point2& at, bool keepFirstHandles, PathVertex& v,
+                         QList<PathVertexEdit>& edits);
+// Pushes the step that closes the path when its last point lies on its
+// first; true when it did.
+bool CloseWhenEndsMeet(PathShape* path, UndoStack* stack);
 // The same rule for any vertex of a line: handles along the summed
 // directions from `previous` to the vertex and on to `next` (a side
 // shorter than 0.001 mm does not count), each 0.35 of its side's length.

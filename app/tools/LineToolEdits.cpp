@@ -137,28 +137,8 @@ void LineTool::AddPoint()
     bool currentSmooth = s.smoothPoint;
     QList<PathVertexEdit> edits;
 
-    // Closing on a smooth start: the closing segment arrives along the
-    // start's tangent.
-    if (path->PrimCount() > 0)
-    {
-        const qint32 firstIndex = path->Prim(0).start;
-        const PathVertex first = path->Vertex(firstIndex);
-        if (first.smooth && Point2::IsNear(s.newPoint, first.Pos()))
-        {
-            if (s.keepFirstHandles)
-            {
-                v = PathVertex(first.Pos(), first.OutHandle(), first.InHandle(), v.smooth);
-            }
-            else
-            {
-                const PathVertex smooth = SmoothStartVertex(path);
-                edits.append({smooth, firstIndex, path});
-                v.SetOutHandle(smooth.OutHandle());
-                v.SetInHandle(smooth.InHandle());
-            }
-            currentSmooth = true;
-        }
-    }
+    if (ArriveAtSmoothStart(path, s.newPoint, s.keepFirstHandles, v, edits))
+        currentSmooth = true;
 
     const qint32 lastIndex = qint32(path->VertexCount()) - 1;
     const PathVertex last = path->Vertex(lastIndex);
@@ -179,17 +159,7 @@ void LineTool::AddPoint()
     if (!edits.isEmpty())
         stack->Push(new UndoEditVerts(edits));
 
-    s.closed = false;
-    if (path->PrimCount() > 0)
-    {
-        const Point2 end = path->Vertex(path->Prim(path->PrimCount() - 1).end).Pos();
-        const Point2 start = path->Vertex(path->Prim(0).start).Pos();
-        if (Point2::IsNear(end, start))
-        {
-            stack->Push(new UndoClosePath(path, 0.0001f));
-            s.closed = true;
-        }
-    }
+    s.closed = CloseWhenEndsMeet(path, stack);
     stack->EndGroup();
     s.committedStep = NewestStep();
 }

@@ -59,7 +59,6 @@ void SetToolFactory(ToolFactory factory)
 
 UITool* CreateBuiltInTool(int number, EditWindow* canvas)
 {
-    // Each tool class joins this table as it is built.
     switch (number)
     {
     // Selection, shape, text, bar-code and small tools.

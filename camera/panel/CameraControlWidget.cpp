@@ -417,7 +417,7 @@ void CameraControlWidget::LoadCameraSettings()
     if (!device)
         return;
     Protocol* driver = GetCurrentProtocol();
-    if (driver && IsPartnerLensDriver(driver->GetName()))
+    if (driver && driver->KeepsCameraCalibration())
         PartnerLensData(driver, PartnerLensOp::Restore);
     calibration.ReadJson(*device);
     UpdateStatusTip();

@@ -301,7 +301,6 @@ void CameraControlWidget::on_pbSave_clicked()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    const QString name = driver->GetName();
-    if (name == QLatin1String("Corvane 2 / Core") || name == QLatin1String("Corvane Pro"))
+    if (IsCorvaneNet(driver->GetPartnerMachine()))
         PartnerLensData(driver, PartnerLensOp::Write);
 }

@@ -7,7 +7,6 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -40,11 +39,6 @@ const QLatin1StringView kMinPower("FocusTest_MinPower");
 const QLatin1StringView kMaxPower("FocusTest_MaxPower");
 const QLatin1StringView kSteps("FocusTest_Steps");
 const QLatin1StringView kHighPower("FocusTest_HPLaser");
-
-bool IsPartnerName(const QString& name)
-{
-    return name == QLatin1StringView("Corvane 2 / Core") || name == QLatin1StringView("Corvane Pro");
-}
 
 QPushButton* ActionButton(const QString& text, const char* icon, const char* name, QWidget* parent)
 {
@@ -166,7 +160,7 @@ void FocusTest::showEvent(QShowEvent* event)
         {
             lblMinPower->hide();
             sbMinPower->hide();
-            if (IsPartnerName(driver->GetName()))
+            if (IsCorvaneNet(driver->GetPartnerMachine()))
                 ApplyZRange(-15.0f, 50.0f);
         }
     }
@@ -372,19 +366,10 @@ Rect2 FocusTest::Generate()
     return bounds;
 }
 
-void FocusTest::Run(int action)
+void FocusTest::Run(JobAction action)
 {
     const Rect2 bounds = Generate();
-    MainWindowHooks* hooks = GetMainWindowHooks();
-    if (hooks == nullptr)
-        return;
-    JobRunScope scope;
-    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
-    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
-    scope.SetPref(&AppPrefs::SimpleMode, false);
-    scope.SetCutSelected(false);
-    scope.SetCutOptimization(false);
-    hooks->BuildJobWithStartFrom(m_shapes, bounds, action, nullptr, nullptr);
+    RunTestPattern(m_shapes, bounds, action, true);
 }
 
 void FocusTest::on_pbPreview_clicked()
@@ -396,24 +381,22 @@ void FocusTest::on_pbPreview_clicked()
                            false, this);
         return;
     }
-    Run(4);
+    Run(JobAction::Preview);
 }
 
 void FocusTest::on_pbStart_clicked()
 {
-    Run(1);
+    Run(JobAction::Start);
 }
 
 void FocusTest::on_pbSave_clicked()
 {
-    Run(3);
+    Run(JobAction::SaveFile);
 }
 
 void FocusTest::on_pbFrame_clicked()
 {
-    const Rect2 bounds = Generate();
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
-        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
+    FrameTestPattern(Generate());
 }
 
 void FocusTest::on_FocusTest_accepted()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/Rect2.h"
 
 #include <QDialog>
@@ -65,7 +66,7 @@ protected:
 private:
     void ApplyZRange(float minimum, float maximum);
     void Clear();
-    void Run(int action);
+    void Run(JobAction action);
 
     Protocol* driver = nullptr;     // not owned
     DeviceRecord* device = nullptr; // not owned

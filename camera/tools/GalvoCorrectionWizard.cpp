@@ -14,7 +14,6 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "camera/JobRunScope.h"
 #include "dialogs/FrameAdvanced.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -109,7 +108,7 @@ GalvoCorrectionWizard::GalvoCorrectionWizard(QWidget* parent) : QWizard(parent)
     QMetaObject::connectSlotsByName(this);
 
     Protocol* current = GetCurrentProtocol();
-    driver = current && current->IsGalvo() ? dynamic_cast<Protocol_Galvo*>(current) : nullptr;
+    driver = current && current->IsGalvo() ? current : nullptr;
     fieldSize = 300.0f;
     if (driver && driver->device)
         fieldSize = driver->device->width;
@@ -545,7 +544,7 @@ void GalvoCorrectionWizard::on_pbStart_clicked()
     scope.SetCutOptimization(false);
     scope.SetPref(&AppPrefs::SimpleMode, false);
     const BedSizeScope bed(Point2(100.0f, 100.0f));
-    hooks->BuildJobWithStartFrom(testShapes, testShapes.at(0)->GetBounds(), 1, nullptr, this);
+    hooks->BuildJobWithStartFrom(testShapes, testShapes.at(0)->GetBounds(), JobAction::Start, nullptr, this);
 }
 
 void GalvoCorrectionWizard::on_pbFrame_clicked()

@@ -13,7 +13,7 @@
 class CutSetting;
 class FrameAdvanced;
 class Project;
-class Protocol_Galvo;
+class Protocol;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -58,7 +58,7 @@ public:
     // The framing dialog's modal run; tests replace it.
     std::function<int(FrameAdvanced& dialog)> runFrameDialog;
 
-    Protocol_Galvo* driver = nullptr; // not owned; null when the driver is no galvo
+    Protocol* driver = nullptr; // not owned; null when the driver is no galvo
     float fieldSize = 300.0f;
     float boxSize = 260.0f;
     std::unique_ptr<Project> project;

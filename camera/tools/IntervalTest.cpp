@@ -7,7 +7,6 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -286,44 +285,35 @@ Rect2 IntervalTest::Generate()
     return bounds;
 }
 
-void IntervalTest::Run(int action)
+void IntervalTest::Run(JobAction action)
 {
     const Rect2 bounds = Generate();
-    MainWindowHooks* hooks = GetMainWindowHooks();
-    if (hooks == nullptr)
-        return;
-    JobRunScope scope;
-    scope.SetPref(&AppPrefs::Optimize_OptimizeCuts, false);
-    scope.SetPref(&AppPrefs::ShowLaserPosition, false);
-    scope.SetPref(&AppPrefs::SimpleMode, false);
-    hooks->BuildJobWithStartFrom(m_shapes, bounds, action, nullptr, nullptr);
+    RunTestPattern(m_shapes, bounds, action, false);
 }
 
 void IntervalTest::on_pbPreview_clicked()
 {
-    Run(4);
+    Run(JobAction::Preview);
 }
 
 void IntervalTest::on_pbStart_clicked()
 {
-    Run(1);
+    Run(JobAction::Start);
 }
 
 void IntervalTest::on_pbSend_clicked()
 {
-    Run(2);
+    Run(JobAction::SendToMemory);
 }
 
 void IntervalTest::on_pbSave_clicked()
 {
-    Run(3);
+    Run(JobAction::SaveFile);
 }
 
 void IntervalTest::on_pbFrame_clicked()
 {
-    const Rect2 bounds = Generate();
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
-        hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
+    FrameTestPattern(Generate());
 }
 
 void IntervalTest::on_IntervalTest_accepted()

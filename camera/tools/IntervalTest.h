@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/Rect2.h"
 
 #include <QDialog>
@@ -66,7 +67,7 @@ protected:
 
 private:
     void Clear();
-    void Run(int action);
+    void Run(JobAction action);
 
     DeviceRecord* device = nullptr; // not owned
     bool m_firstShow = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/Units.h"
 
@@ -159,8 +160,8 @@ public:
     const MaterialTestGrid& Grid() const { return m_grid; }
 
     // --- job road
-    void RunTestJob(const Rect2& bounds, int action);
-    void RegenerateAndRun(int action);
+    void RunTestJob(const Rect2& bounds, JobAction action);
+    void RegenerateAndRun(JobAction action);
     void EditLayerSetting(CutSetting* setting, bool materialMode);
     static void RemoveParamItem(QComboBox* combo, qint32 param);
 

@@ -336,8 +336,7 @@ void MaterialTest::showEvent(QShowEvent* event)
             sbSupportHeight->setValue(double(prefs->GetSupportHeight() * units.lengthFactor));
         if (const Project* project = GetCurrentProject())
             sbMaterialHeight->setValue(double(project->materialHeight * units.lengthFactor));
-        const QString name = m_driver->GetName();
-        if (name != QLatin1String("Corvane 2 / Core") && name != QLatin1String("Corvane Pro"))
+        if (!IsCorvaneNet(m_driver->GetPartnerMachine()))
         {
             for (QWidget* w : {static_cast<QWidget*>(lblSupportHeight), static_cast<QWidget*>(sbSupportHeight),
                                static_cast<QWidget*>(lblMaterialHeight), static_cast<QWidget*>(sbMaterialHeight)})
@@ -542,7 +541,7 @@ void MaterialTest::on_sbMaterialHeight_valueChanged(double arg1)
 
 // --- the job road
 
-void MaterialTest::RunTestJob(const Rect2& bounds, int action)
+void MaterialTest::RunTestJob(const Rect2& bounds, JobAction action)
 {
     MainWindowHooks* hooks = GetMainWindowHooks();
     if (!hooks || !m_grid.group)
@@ -558,17 +557,17 @@ void MaterialTest::RunTestJob(const Rect2& bounds, int action)
     hooks->BuildJobWithStartFrom(QList<Shape*>{m_grid.group}, bounds, action, nullptr, this);
 }
 
-void MaterialTest::RegenerateAndRun(int action)
+void MaterialTest::RegenerateAndRun(JobAction action)
 {
     GenerateGrid();
     if (m_grid.group)
         RunTestJob(m_grid.group->GetBounds(), action);
 }
 
-void MaterialTest::on_pbPreview_clicked() { RegenerateAndRun(4); }
-void MaterialTest::on_pbStart_clicked() { RegenerateAndRun(1); }
-void MaterialTest::on_pbSendFile_clicked() { RegenerateAndRun(2); }
-void MaterialTest::on_pbSave_clicked() { RegenerateAndRun(3); }
+void MaterialTest::on_pbPreview_clicked() { RegenerateAndRun(JobAction::Preview); }
+void MaterialTest::on_pbStart_clicked() { RegenerateAndRun(JobAction::Start); }
+void MaterialTest::on_pbSendFile_clicked() { RegenerateAndRun(JobAction::SendToMemory); }
+void MaterialTest::on_pbSave_clicked() { RegenerateAndRun(JobAction::SaveFile); }
 
 void MaterialTest::on_pbFrame_clicked()
 {
@@ -587,7 +586,7 @@ void MaterialTest::on_pbFrame_clicked()
             sbYCenter->setValue(sbYCenter->value() + double(offset.y));
         }
         if (startRequested)
-            RegenerateAndRun(1);
+            RegenerateAndRun(JobAction::Start);
         return;
     }
     const Rect2 bounds = m_grid.group->GetBounds();

@@ -44,7 +44,6 @@ bool CameraAlignmentWizard::targetScaleSet = false;
 
 namespace
 {
-const char* const kPartner2 = "Corvane 2 / Core";
 constexpr float kTargetFitSpan = 220.0f; // the target with its margin, mm
 
 float FitScale(const DeviceRecord* device)
@@ -442,7 +441,7 @@ void CameraAlignmentWizard::showEvent(QShowEvent* event)
     const float maxSpeed = galvo ? 5000.0f : 500.0f;
     UnitSpinBox::Apply(sbLineSpeed, speed, 0.1f, maxSpeed, 5.0f, 1);
     UnitSpinBox::Apply(sbFillSpeed, speed, 0.1f, maxSpeed, 5.0f, 1);
-    isCorvane2 = driver != nullptr && driver->GetName() == QLatin1String(kPartner2);
+    isCorvane2 = driver != nullptr && driver->GetPartnerMachine() == PartnerMachine::Corvane2;
 
     // Read the stored calibration first: the partner's built-in lens goes in
     // only where the device has none, and stays calibrated.
@@ -583,7 +582,7 @@ void CameraAlignmentWizard::on_pbNext_clicked()
         // every later overlay: ask for the corners again instead.
         if (device != nullptr)
         {
-            const bool partner = driver != nullptr && driver->GetName() == QLatin1String(kPartner2);
+            const bool partner = driver != nullptr && driver->GetPartnerMachine() == PartnerMachine::Corvane2;
             const CameraAlignment check = ComputeCameraAlignment(bmPreview->markers, capturedImage.size(),
                                                                  targetScale, device->width, device->height, partner);
             if (!check.valid)
@@ -1002,7 +1001,7 @@ void CameraAlignmentWizard::on_pbZoomOut_clicked()
 
 void CameraAlignmentWizard::on_CameraAlignmentWizard_accepted()
 {
-    const bool partner = driver != nullptr && driver->GetName() == QLatin1String(kPartner2);
+    const bool partner = driver != nullptr && driver->GetPartnerMachine() == PartnerMachine::Corvane2;
     const float bedW = device ? device->width : 0.0f;
     const float bedH = device ? device->height : 0.0f;
     const CameraAlignment alignment =

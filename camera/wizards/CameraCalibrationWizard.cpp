@@ -290,20 +290,16 @@ void CameraCalibrationWizard::BuildForm()
     wSidePanel = new QWidget(this);
     wSidePanel->setObjectName(QStringLiteral("wSidePanel"));
     auto* side = new QGridLayout(wSidePanel);
-    pbHomeXY = JogButton(wSidePanel, "pbHomeXY", tr("Home"), ":/res/icons/home-3-128.png");
-    pbYRear = JogButton(wSidePanel, "pbYRear", tr("Jog Y+"), ":/res/icons/arrow-141-up-128.png");
-    pbYFront = JogButton(wSidePanel, "pbYFront", tr("Jog Y-"), ":/res/icons/arrow-203-down-128.png");
-    pbLeft = JogButton(wSidePanel, "pbLeft", tr("Jog X-"), ":/res/icons/arrow-88-left-128.png");
-    pbRight = JogButton(wSidePanel, "pbRight", tr("Jog X+"), ":/res/icons/arrow-24-right-128.png");
-    pbJogZPos = JogButton(wSidePanel, "pbJogZPos", tr("Jog Z+"), ":/res/icons/arrow-up-6-128.png");
-    pbJogZNeg = JogButton(wSidePanel, "pbJogZNeg", tr("Jog Z-"), ":/res/icons/arrow-down-6-128.png");
-    side->addWidget(pbYRear, 0, 1);
-    side->addWidget(pbLeft, 1, 0);
-    side->addWidget(pbHomeXY, 1, 1);
-    side->addWidget(pbRight, 1, 2);
-    side->addWidget(pbYFront, 2, 1);
-    side->addWidget(pbJogZPos, 0, 3);
-    side->addWidget(pbJogZNeg, 2, 3);
+    const JogPadButtons pad =
+        AddJogPad(side, [this](const char* name, const QString& tip, const char* icon)
+                  { return JogButton(wSidePanel, name, tip, icon); });
+    pbHomeXY = pad.home;
+    pbYRear = pad.yRear;
+    pbYFront = pad.yFront;
+    pbLeft = pad.left;
+    pbRight = pad.right;
+    pbJogZPos = pad.zPos;
+    pbJogZNeg = pad.zNeg;
     auto* lbDist = Text(wSidePanel, tr("Distance"), false);
     lbDist->setObjectName(QStringLiteral("lbDist"));
     sbDistance = new QDoubleSpinBox(wSidePanel);
@@ -442,32 +438,32 @@ void CameraCalibrationWizard::JogZ(float dz)
 
 void CameraCalibrationWizard::on_pbYRear_clicked()
 {
-    JogXY(0.0f, float(sbDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogXY(0.0f, JogPadMm(sbDistance));
 }
 
 void CameraCalibrationWizard::on_pbYFront_clicked()
 {
-    JogXY(0.0f, -float(sbDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogXY(0.0f, -JogPadMm(sbDistance));
 }
 
 void CameraCalibrationWizard::on_pbRight_clicked()
 {
-    JogXY(float(sbDistance->value()) / GetAppGlobals().units.lengthFactor, 0.0f);
+    JogXY(JogPadMm(sbDistance), 0.0f);
 }
 
 void CameraCalibrationWizard::on_pbLeft_clicked()
 {
-    JogXY(-float(sbDistance->value()) / GetAppGlobals().units.lengthFactor, 0.0f);
+    JogXY(-JogPadMm(sbDistance), 0.0f);
 }
 
 void CameraCalibrationWizard::on_pbJogZNeg_clicked()
 {
-    JogZ(-float(sbZDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogZ(-JogPadMm(sbZDistance));
 }
 
 void CameraCalibrationWizard::on_pbJogZPos_clicked()
 {
-    JogZ(float(sbZDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogZ(JogPadMm(sbZDistance));
 }
 
 void CameraCalibrationWizard::on_pbHomeXY_clicked()

@@ -316,20 +316,16 @@ void HeadCameraAlignmentWizard::BuildForm()
     right->addWidget(swPreviewStack);
 
     auto* jog = new QGridLayout;
-    pbHomeXY = IconButton(cameraPage, "pbHomeXY", QString(), tr("Home"), ":/res/icons/home-3-128.png");
-    pbYRear = IconButton(cameraPage, "pbYRear", QString(), tr("Jog Y+"), ":/res/icons/arrow-141-up-128.png");
-    pbYFront = IconButton(cameraPage, "pbYFront", QString(), tr("Jog Y-"), ":/res/icons/arrow-203-down-128.png");
-    pbLeft = IconButton(cameraPage, "pbLeft", QString(), tr("Jog X-"), ":/res/icons/arrow-88-left-128.png");
-    pbRight = IconButton(cameraPage, "pbRight", QString(), tr("Jog X+"), ":/res/icons/arrow-24-right-128.png");
-    pbJogZPos = IconButton(cameraPage, "pbJogZPos", QString(), tr("Jog Z+"), ":/res/icons/arrow-up-6-128.png");
-    pbJogZNeg = IconButton(cameraPage, "pbJogZNeg", QString(), tr("Jog Z-"), ":/res/icons/arrow-down-6-128.png");
-    jog->addWidget(pbYRear, 0, 1);
-    jog->addWidget(pbLeft, 1, 0);
-    jog->addWidget(pbHomeXY, 1, 1);
-    jog->addWidget(pbRight, 1, 2);
-    jog->addWidget(pbYFront, 2, 1);
-    jog->addWidget(pbJogZPos, 0, 3);
-    jog->addWidget(pbJogZNeg, 2, 3);
+    const JogPadButtons pad =
+        AddJogPad(jog, [cameraPage](const char* name, const QString& tip, const char* icon)
+                  { return IconButton(cameraPage, name, QString(), tip, icon); });
+    pbHomeXY = pad.home;
+    pbYRear = pad.yRear;
+    pbYFront = pad.yFront;
+    pbLeft = pad.left;
+    pbRight = pad.right;
+    pbJogZPos = pad.zPos;
+    pbJogZNeg = pad.zNeg;
     sbDistance = Box(cameraPage, "sbDistance", 0.1, 100, 1, 1, 10);
     sbZDistance = Box(cameraPage, "sbZDistance", 0.1, 30, 1, 1, 1);
     lbDistUnits = Label(cameraPage, "lbDistUnits", QString());
@@ -495,32 +491,32 @@ void HeadCameraAlignmentWizard::JogZ(float dz)
 
 void HeadCameraAlignmentWizard::on_pbYRear_clicked()
 {
-    JogXY(0.0f, float(sbDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogXY(0.0f, JogPadMm(sbDistance));
 }
 
 void HeadCameraAlignmentWizard::on_pbYFront_clicked()
 {
-    JogXY(0.0f, -float(sbDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogXY(0.0f, -JogPadMm(sbDistance));
 }
 
 void HeadCameraAlignmentWizard::on_pbRight_clicked()
 {
-    JogXY(float(sbDistance->value()) / GetAppGlobals().units.lengthFactor, 0.0f);
+    JogXY(JogPadMm(sbDistance), 0.0f);
 }
 
 void HeadCameraAlignmentWizard::on_pbLeft_clicked()
 {
-    JogXY(-float(sbDistance->value()) / GetAppGlobals().units.lengthFactor, 0.0f);
+    JogXY(-JogPadMm(sbDistance), 0.0f);
 }
 
 void HeadCameraAlignmentWizard::on_pbJogZNeg_clicked()
 {
-    JogZ(-float(sbZDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogZ(-JogPadMm(sbZDistance));
 }
 
 void HeadCameraAlignmentWizard::on_pbJogZPos_clicked()
 {
-    JogZ(float(sbZDistance->value()) / GetAppGlobals().units.lengthFactor);
+    JogZ(JogPadMm(sbZDistance));
 }
 
 void HeadCameraAlignmentWizard::on_pbHomeXY_clicked()
@@ -698,22 +694,22 @@ void HeadCameraAlignmentWizard::on_cbEnableText_stateChanged(int arg1)
 
 void HeadCameraAlignmentWizard::on_pbStart_clicked()
 {
-    RunAlignmentJob(1);
+    RunAlignmentJob(JobAction::Start);
 }
 
 void HeadCameraAlignmentWizard::on_pbSend_clicked()
 {
-    RunAlignmentJob(2);
+    RunAlignmentJob(JobAction::SendToMemory);
 }
 
 void HeadCameraAlignmentWizard::on_pbSave_clicked()
 {
-    RunAlignmentJob(3);
+    RunAlignmentJob(JobAction::SaveFile);
 }
 
 void HeadCameraAlignmentWizard::on_pbPreview_clicked()
 {
-    RunAlignmentJob(4);
+    RunAlignmentJob(JobAction::Preview);
 }
 
 void HeadCameraAlignmentWizard::on_pbFrame_clicked()

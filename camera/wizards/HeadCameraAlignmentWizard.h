@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/JobAction.h"
 #include "camera/calibration/CameraReproject.h"
 #include "camera/capture/TaskQueue.h"
 #include "camera/capture/VisionDevice.h"
@@ -147,7 +148,7 @@ public:
     void BuildAlignmentJob();
     void BuildManualTarget();
     void BuildTagBoard(float tagSize, float textSize);
-    void RunAlignmentJob(int action);
+    void RunAlignmentJob(JobAction action);
 
     // --- the dialog ---
     void OnPageChanged(int page);

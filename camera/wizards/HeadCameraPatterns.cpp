@@ -184,7 +184,7 @@ void HeadCameraAlignmentWizard::BuildTagBoard(float tagSize, float textSize)
     FinishBounds(jobShapes, jobBounds);
 }
 
-void HeadCameraAlignmentWizard::RunAlignmentJob(int action)
+void HeadCameraAlignmentWizard::RunAlignmentJob(JobAction action)
 {
     BuildAlignmentJob();
     MainWindowHooks* hooks = GetMainWindowHooks();

@@ -458,7 +458,7 @@ void HeadCameraAlignmentWizard::Finish()
                            << stored.at<double>(2, c);
     qDebug() << "]";
     LaserEvent::Send(LaserEvent_CameraCalibrationChanged);
-    if (driver != nullptr && driver->GetName() == QLatin1String("Corvane Pro"))
+    if (driver != nullptr && driver->GetPartnerMachine() == PartnerMachine::CorvanePro)
         PartnerLensData(driver, PartnerLensOp::Write);
     accept();
 }

@@ -30,7 +30,6 @@
 
 namespace
 {
-const char* const kPartner2 = "Corvane 2 / Core";
 // Where the printable pattern can be had; a setting of this program.
 const char* const kPatternAddress = "https://kerfwerks.example/calibration-pattern";
 
@@ -266,7 +265,7 @@ void LensCalibrationWizard::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (shownOnce)
         return;
-    isCorvane2 = driver != nullptr && driver->GetName() == QLatin1String(kPartner2);
+    isCorvane2 = driver != nullptr && driver->GetPartnerMachine() == PartnerMachine::Corvane2;
     shownOnce = true;
     UpdatePage();
     StartPreview();

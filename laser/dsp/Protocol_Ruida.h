@@ -102,6 +102,17 @@ public:
     bool SupportsDefaultSpeed() override { return true; }
     bool SupportsDefaultPower() override { return true; }
     qint32 GetControllerModel() override { return model; }
+    bool SupportsHighLowAir() override { return model == RuidaModel_644XG_LY || model == RuidaModel_644XG_LY_1G; }
+    bool StateQueriesNeedLink() override { return true; }
+    bool RotaryChangeNeedsReset() override { return true; }
+    bool WarnsOnZeroMaterialThickness() override { return model == RuidaModel_YCloud; }
+    QString GetControllerModelCode() override { return modelCode; }
+    bool ReadControllerWorkArea(float& width, float& height) override
+    {
+        width = workWidth;
+        height = workHeight;
+        return true;
+    }
     bool SupportsJobStartDelay() override { return true; }
     bool SupportsJobEndDelay() override { return true; }
     bool SupportsNetworkTimeout() override { return true; }

@@ -28,6 +28,13 @@ public:
     bool SupportsGoToOrigin() override { return true; }
     bool SupportsAutoAirAssist() override { return true; }
     bool SupportsRotarySetup() override { return false; }
+    bool SupportsMachineSignature() override { return true; }
+    bool ReadControllerWorkArea(float& width, float& height) override
+    {
+        width = workWidth;
+        height = workHeight;
+        return true;
+    }
     bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
     qint32 GetRotaryAxisUnits(qint32 axis) override { return axis == 1 ? 2 : 0; }
     bool SupportsContinuousFrame() override { return true; }

@@ -74,10 +74,20 @@ public:
     bool SendMoveXY(qint32 x, qint32 y);
     // The controller's own start mode (0 to 2) into `mode`; a closed link
     // or no answer leaves it and still answers true.
-    bool ReadOriginMode(qint32& mode);
+    bool SupportsOriginModeQuery() override { return true; }
+    bool ReadOriginMode(qint32& mode) override;
     // The controller's bed size into workWidth and workHeight; true when
     // the height came.
     bool ReadWorkArea();
+    // Asks the controller first; the sizes stay as they were when it does
+    // not answer.
+    bool ReadControllerWorkArea(float& width, float& height) override
+    {
+        ReadWorkArea();
+        width = workWidth;
+        height = workHeight;
+        return true;
+    }
 
     // --- controller files
     bool ListFiles(QList<ControllerFile>& files, bool withInfo) override;

@@ -169,57 +169,6 @@ const Row kRows[] = {
      QT_TRANSLATE_NOOP("GalvoConfigImport", "Max Jump Distance"), nullptr},
 };
 
-// The summary order of SeaCad files.
-const QStringList& SeaCadOrder()
-{
-    static const QStringList keys = {
-        "LASERTYPE",
-        "LEN_WORKSIZE",
-        "LEN_ROTATEANGLE",
-        "OPC_ENPWMOUT",
-        "MINPWMFREQ",
-        "MAXPWMFREQ",
-        "m_bEnableIPGSetPulseWidth",
-        "OPC_MoDelay",
-        "LEN_XYFLIP",
-        "LEN_XINVERT",
-        "LEN_SCALEX",
-        "LEN_BUCKETX",
-        "LEN_PRRLX",
-        "LEN_TRAPEX",
-        "LEN_YINVERT",
-        "LEN_SCALEY",
-        "LEN_BUCKETY",
-        "LEN_PRRLY",
-        "LEN_TRAPEY",
-        "REDLIGHTSPEED",
-        "REDALWAYSSHOW",
-        "REDLIGHTOFFSETX",
-        "REDLIGHTOFFSETY",
-        "REDLIGHTSCALEX",
-        "REDLIGHTSCALEY",
-        "AFTERPOSX",
-        "AFTERPOSY",
-        "ENPWMTICK",
-        "OPC_PWMTICKPERIOD",
-        "OPC_PWMTICKPULSEWIDTH",
-        "OPC_ENCO2FPK",
-        "OPC_CO2FPKSTARTPOWER",
-        "OPC_CO2FPKINCPOWER",
-        "STARTMARKPORT",
-        "MarkInPortLowValid",
-        "m_nLaserReadyOutport",
-        "m_nLaserReadyOutportLowValid",
-        "DOORINPORT",
-        "DoorInportLowValid",
-        "MKENDOUTPORT",
-        "MKENDOUTPORTLOWVAL",
-        "REDLIGHTOUTPORT",
-        "nRedLightOutportLowValid",
-    };
-    return keys;
-}
-
 // A whole number for a value of the file, held to the 32-bit range.
 qint32 ToInt(double value)
 {
@@ -286,6 +235,109 @@ QString Span(const char* colour, const QString& text, bool bold)
                 : QStringLiteral("<span style='color:%1;'>%2</span>").arg(QLatin1StringView(colour), text);
 }
 } // namespace
+
+const QStringList& GalvoConfigKeysBsl()
+{
+    static const QStringList keys = {
+        "LASERTYPE",
+        "LEN_WORKSIZE",
+        "LEN_ROTATEANGLE",
+        "OPC_ENPWMOUT",
+        "MINPWMFREQ",
+        "MAXPWMFREQ",
+        "m_bEnableIPGSetPulseWidth",
+        "OPC_MoDelay",
+        "COR_FILENAME",
+        "LEN_XYFLIP",
+        "LEN_XINVERT",
+        "LEN_SCALEX",
+        "LEN_BUCKETX",
+        "LEN_PRRLX",
+        "LEN_TRAPEX",
+        "LEN_YINVERT",
+        "LEN_SCALEY",
+        "LEN_BUCKETY",
+        "LEN_PRRLY",
+        "LEN_TRAPEY",
+        "REDLIGHTSPEED",
+        "REDALWAYSSHOW",
+        "REDLIGHTOFFSETX",
+        "REDLIGHTOFFSETY",
+        "REDLIGHTSCALEX",
+        "REDLIGHTSCALEY",
+        "AFTERPOSX",
+        "AFTERPOSY",
+        "ENPWMTICK",
+        "OPC_PWMTICKPERIOD",
+        "OPC_PWMTICKPULSEWIDTH",
+        "OPC_ENCO2FPK",
+        "OPC_CO2FPKSTARTPOWER",
+        "OPC_CO2FPKINCPOWER",
+        "STARTMARKPORT",
+        "MarkInPortLowValid",
+        "m_nLaserReadyOutport",
+        "m_nLaserReadyOutportLowValid",
+        "DOORINPORT",
+        "DoorInportLowValid",
+        "MKENDOUTPORT",
+        "MKENDOUTPORTLOWVAL",
+        "REDLIGHTOUTPORT",
+        "nRedLightOutportLowValid",
+    };
+    return keys;
+}
+
+const QStringList& GalvoConfigKeysOther()
+{
+    static const QStringList keys = {
+        "LASERTYPE",
+        "m_nIPGSerialNo",
+        "FIELDSIZE",
+        "FIELDANGLE",
+        "ENPWMOUT",
+        "MINPWMFREQ",
+        "MAXPWMFREQ",
+        "m_bEnableIPGSetPulseWidth",
+        "m_nIPGOpenMoDelayTimeMs",
+        "CORFILE",
+        "GALVOX",
+        "GALVONEGATE0",
+        "GALVOASPECT0",
+        "GALVODISTOR0",
+        "GALVOHORVER0",
+        "GALVOTRAPEDISTOR0",
+        "GALVONEGATE1",
+        "GALVOASPECT1",
+        "GALVODISTOR1",
+        "GALVOHORVER1",
+        "GALVOTRAPEDISTOR1",
+        "REDLIGHTSPEED",
+        "REDALWAYSSHOW",
+        "REDLIGHTOFFSETX",
+        "REDLIGHTOFFSETY",
+        "REDLIGHTSCALE",
+        "REDLIGHTSCALEY",
+        "AFTERPOSX",
+        "AFTERPOSY",
+        "ENPWMTICK",
+        "PWMTICKPERIOD",
+        "PWMTICKPULSEWIDTH",
+        "ENCO2FPK",
+        "CO2FPKSTARTPOWER",
+        "CO2FPKINCPOWER",
+        "STARTMARKPORT",
+        "m_nMarkStartPortLowValid",
+        "m_nLaserReadyOutport",
+        "m_nLaserReadyOutportLowValid",
+        "DOORINPORT",
+        "m_nDoorInportLowValid",
+        "MARKFINISHOUTPORT",
+        "m_nMarkFinishOutportLowValid",
+        "REDLIGHTOUTPORT",
+        "m_nRedLightOutportLowValid",
+    };
+    return keys;
+}
 
 bool ReadIniSections(const QString& path, QJsonObject& out)
 {
@@ -729,7 +781,7 @@ void SeaCadConfig::ImportCorrectionFile()
 
 QStringList SeaCadConfig::SummaryOrder() const
 {
-    return SeaCadOrder();
+    return GalvoConfigKeysBsl();
 }
 
 QString SeaCadConfig::SummaryHeader() const

@@ -29,6 +29,13 @@ struct GalvoConfigKey
     QString label; // translated
 };
 
+// The source keys of the two configuration dialects, in summary order:
+// BSL and SeaCad files (44 keys), EZCad files (45). Entry i of the first
+// list names the setting of entry i of the second for the first two
+// entries, of entry i + 1 from the third on.
+const QStringList& GalvoConfigKeysBsl();
+const QStringList& GalvoConfigKeysOther();
+
 // An INI text file as a JSON object of section objects (numbers as numbers,
 // the rest as text). Sections without entries are left out; a repeated
 // section name keeps the later one. False, with `out` untouched, when the

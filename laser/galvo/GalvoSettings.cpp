@@ -109,3 +109,16 @@ void GalvoSettings::Read(const DeviceRecord& d)
     ReadDeviceSetting(d, "RedDotRestX", s.redDotRestX);
     ReadDeviceSetting(d, "RedDotRestY", s.redDotRestY);
 }
+
+void GalvoSettings::ResetFieldAndGalvos()
+{
+    correctionFile.clear();
+    fieldOffsetX = fieldOffsetY = 0.0f;
+    fieldAngle = 0.0f;
+    galvo1IsX = true;
+    galvo1Sign = galvo2Sign = 1.0f;
+    galvo1Scale = galvo2Scale = 1.0f;
+    galvo1Bulge = galvo2Bulge = 1.0f;
+    galvo1Skew = galvo2Skew = 1.0f;
+    galvo1Trapezoid = galvo2Trapezoid = 1.0f;
+}

@@ -104,6 +104,9 @@ struct GalvoSettings : GalvoPortBits
     // Takes every key the device holds with the right JSON type; the others
     // keep their values. The correction file is cleared first.
     void Read(const DeviceRecord& device);
+    // No correction file, no field offset or angle, galvo 1 on X, and every
+    // sign, scale, bulge, skew and trapezoid factor 1.
+    void ResetFieldAndGalvos();
     // JPT and IPG_YLPM sources take a pulse width.
     bool IsMopaSource() const { return fiberType == Galvo::Fiber_JPT || fiberType == Galvo::Fiber_IPG_YLPM; }
 };

@@ -98,17 +98,8 @@ BslSettings Protocol_BSLFiber::SettingsSnapshot() const
 void Protocol_BSLFiber::ResetGalvoSettings()
 {
     QMutexLocker lock(&m_settingsLock);
-    BslSettings& s = m_settings;
-    s.correctionFile.clear();
+    m_settings.ResetFieldAndGalvos();
     m_fieldSize = 100.0f;
-    s.fieldOffsetX = s.fieldOffsetY = 0.0f;
-    s.fieldAngle = 0.0f;
-    s.galvo1IsX = true;
-    s.galvo1Sign = s.galvo2Sign = 1.0f;
-    s.galvo1Scale = s.galvo2Scale = 1.0f;
-    s.galvo1Bulge = s.galvo2Bulge = 1.0f;
-    s.galvo1Skew = s.galvo2Skew = 1.0f;
-    s.galvo1Trapezoid = s.galvo2Trapezoid = 1.0f;
 }
 
 void Protocol_BSLFiber::SetRedLightAlways(bool on)

@@ -2,16 +2,12 @@
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/laser/Protocol.h"
+#include "laser/galvo/GalvoJobFlags.h"
 #include "laser/galvo/GalvoSettings.h"
 
 #include <QString>
 
 #include <atomic>
-
-// While set, a galvo driver ends a finished job without its end-of-job
-// outputs and without the job-finished event (the job still reports its
-// time). Runners of several jobs in a row set it for all but the last.
-extern std::atomic<bool> SuppressGalvoJobFinished;
 
 // Asks a driver's job thread to stop, gives it a second, ends it when it
 // has not, and deletes it.
@@ -93,18 +89,13 @@ public:
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
 
     // Writes the job; vertices are taken relative to `origin` (mm).
-    virtual bool SendJobGalvo(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile,
-                              const Point2& origin) = 0;
+    bool SendJobGalvo(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile,
+                      const Point2& origin) override = 0;
     // Side of the square marking field in mm.
     virtual float GetFieldSize() const = 0;
-    // The job-end step the run dialogs call after a job.
-    virtual void FinishGalvoRun() {}
     // Stores the flag and writes "RedLightAlways" into the device settings.
     virtual void SetRedLightAlways(bool on) = 0;
-    // Field and galvo factors back to neutral; the device record is kept.
-    virtual void ResetGalvoSettings() = 0;
-    virtual bool SupportsFocusLight() { return false; }
-    virtual void SetFocusLight(bool /*on*/) {}
+    void ResetGalvoSettings() override = 0;
     // The settings as last loaded.
     virtual const GalvoSettings& CommonSettings() const = 0;
 

@@ -282,17 +282,8 @@ void Protocol_JCZFiber::BuildFieldTransform()
 
 void Protocol_JCZFiber::ResetGalvoSettings()
 {
-    JczSettings& s = m_settings;
-    s.correctionFile.clear();
+    m_settings.ResetFieldAndGalvos();
     m_fieldSize = 100.0;
-    s.fieldOffsetX = s.fieldOffsetY = 0.0f;
-    s.fieldAngle = 0.0f;
-    s.galvo1IsX = true;
-    s.galvo1Sign = s.galvo2Sign = 1.0f;
-    s.galvo1Scale = s.galvo2Scale = 1.0f;
-    s.galvo1Bulge = s.galvo2Bulge = 1.0f;
-    s.galvo1Skew = s.galvo2Skew = 1.0f;
-    s.galvo1Trapezoid = s.galvo2Trapezoid = 1.0f;
     m_speedFactor = 65535.0 / m_fieldSize * 1.278 / 1000.0;
     BuildCorrectionTables();
     BuildFieldTransform();

@@ -92,7 +92,7 @@ public:
     void ResetGalvoSettings() override;
     void FinishJobOutputs();
     bool IsDualSource() const;
-    qint32 GetBoardType() const;
+    qint32 GetBoardType() const override;
 
     // --- Settings, field transform and lens tables
     void LoadCorrectionFile();

@@ -20,6 +20,7 @@ public:
     bool SupportsClustering() override { return false; }
     bool SupportsConstantPower() override { return false; }
     bool SupportsJogCommand() override { return false; }
+    PartnerMachine GetPartnerMachine() override { return PartnerMachine::Corvane1; }
     Protocol_GCode_Thread* CreateThread() override;
 };
 
@@ -85,11 +86,14 @@ public:
     bool WriteDeviceFile(const QByteArray& name, const QByteArray& data);
     // The machine's offset, read from it once per driver; later queries
     // answer from the device setting.
-    bool GetCalibrationZOffset(float& value);
+    bool GetCalibrationZOffset(float& value) override;
     // False when the focus file could not be written.
-    bool SetCalibrationZOffset(float value);
+    bool SetCalibrationZOffset(float value) override;
     bool RestoreLensData();
     bool WriteLensData();
+    bool KeepsCameraCalibration() override { return true; }
+    bool RestoreCameraCalibration() override { return RestoreLensData(); }
+    bool WriteCameraCalibration() override { return WriteLensData(); }
 
     // The calibration offset has not been read from the machine yet.
     bool calibrationUnread = true;
@@ -121,6 +125,7 @@ public:
     Protocol_Corvane2();
 
     QString GetName() override { return QStringLiteral("Corvane 2 / Core"); }
+    PartnerMachine GetPartnerMachine() override { return PartnerMachine::Corvane2; }
     bool PausesInstantly() override { return false; }
     QByteArray HomeCommand() override;
     QByteArray PauseCommand() override;
@@ -133,7 +138,7 @@ public:
 
     // Firmware, start-up program and configuration (the last two may be
     // empty and are then left alone); the machine resets at the end.
-    bool UpdateFirmware(const QByteArray& firmware, const QByteArray& startup, const QByteArray& config);
+    bool UpdateFirmware(const QByteArray& firmware, const QByteArray& startup, const QByteArray& config) override;
 
 protected:
     QByteArray EndSignal() const override;
@@ -177,6 +182,9 @@ public:
     ~Protocol_Corvane3() override;
 
     QString GetName() override { return QStringLiteral("Corvane Pro"); }
+    PartnerMachine GetPartnerMachine() override { return PartnerMachine::CorvanePro; }
+    bool QueuesJobsInStorage() override { return true; }
+    bool HasHighPowerMode() override { return true; }
     void SetConnection(Connection* link) override;
     void LoadSettings() override;
     Protocol_GCode_Thread* CreateThread() override;
@@ -214,11 +222,11 @@ public:
     QByteArray LensFileName() const override { return QByteArrayLiteral("system/lensdata.txt"); }
 
     // The last answer to the Wi-Fi set-up commands; empty without a thread.
-    QByteArray GetNetworkReply() const;
+    QByteArray GetNetworkReply() const override;
     // Forgets that answer, so that the next one can be told from it.
-    void ClearNetworkReply();
+    void ClearNetworkReply() override;
     // The firmware as "/system/<name>.bin"; false when refused or failed.
-    bool TransferFirmware(const QByteArray& firmware, const QByteArray& name);
+    bool TransferFirmware(const QByteArray& firmware, const QByteArray& name) override;
 
     // The address the head camera was registered under.
     QString cameraAddress;

@@ -197,3 +197,15 @@ bool Protocol_GRBL_iLaser::WriteCameraData()
         qDebug() << "-- Success!";
     return true;
 }
+
+bool Protocol_GRBL_iLaser::ReadMachineInfo(MachineInfo& info)
+{
+    QueryDeviceInfo();
+    QueryTemperatures();
+    info.name = QString::fromUtf8(machineName);
+    info.softwareVersion = QString::fromUtf8(softwareVersion);
+    info.hardwareVersion = QString::fromUtf8(hardwareVersion);
+    for (int i = 0; i < 3; ++i)
+        info.temperatures[i] = temperatures[i];
+    return true;
+}

@@ -16,6 +16,13 @@ public:
     Protocol_GRBL_iLaser();
 
     QString GetName() override { return QStringLiteral("iLaser"); }
+    PartnerMachine GetPartnerMachine() override { return PartnerMachine::ILaser; }
+    bool KeepsCameraCalibration() override { return true; }
+    bool RestoreCameraCalibration() override { return RestoreCameraData(); }
+    bool WriteCameraCalibration() override { return WriteCameraData(); }
+    bool SupportsMachineInfo() override { return true; }
+    // Asks for the identity and the temperatures first.
+    bool ReadMachineInfo(MachineInfo& info) override;
     bool UsesBaudRate() override { return false; }
     qint32 GetBaudRate() override { return 0; }
     void SetBaudRate(qint32 /*baud*/) override {}

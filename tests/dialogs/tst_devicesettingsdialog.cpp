@@ -1,6 +1,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/MachineLimits.h"
 #include "CoreGui/laser/Protocol.h"
+#include "support/NamedMachine.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -33,7 +34,7 @@
 namespace
 {
 // A driver whose answers the test sets.
-class FakeDriver : public Protocol
+class FakeDriver : public PlaysNamedMachine<Protocol>
 {
 public:
     QString name = QStringLiteral("GRBL");

@@ -287,7 +287,7 @@ private slots:
         dialog.findChild<QAction*>(QStringLiteral("actionSendFromHere"))->trigger();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(dialog.startFromHereRequested);
-        QCOMPARE(dialog.requestedAction, 2);
+        QCOMPARE(dialog.requestedAction, JobAction::SendToMemory);
         QCOMPARE(dialog.resumeItem, 1);
         QCOMPARE(dialog.resumePass, 0);
         QCOMPARE(dialog.resumePrimitive, 0);
@@ -320,7 +320,7 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_Escape, Qt::NoModifier);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.startFromHereRequested);
-        QCOMPARE(dialog.requestedAction, 0);
+        QCOMPARE(dialog.requestedAction, JobAction::Build);
     }
 
     void preferencesOnClose_data()

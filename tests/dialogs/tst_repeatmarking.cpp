@@ -55,7 +55,7 @@ bool Spin(const std::function<bool()>& done, int rounds = 200000)
 class MarkingWindow : public FakeRunWindow
 {
 public:
-    void OutputJob(int action, CutBuilder* plan) override
+    void OutputJob(JobAction action, CutBuilder* plan) override
     {
         FakeRunWindow::OutputJob(action, plan);
         ++depth;

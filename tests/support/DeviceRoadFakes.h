@@ -11,6 +11,7 @@
 #include "app/MainWindowForm.h"
 
 #include "CoreGui/laser/Protocol.h"
+#include "support/NamedMachine.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "CoreGui/laser/transport/Connection_CDM.h"
@@ -136,7 +137,7 @@ inline QHash<QString, DriverSpec>& DriverSpecs()
     return specs;
 }
 
-class ScriptedDriver : public Protocol
+class ScriptedDriver : public PlaysNamedMachine<Protocol>
 {
 public:
     DriverSpec spec;

@@ -104,9 +104,9 @@ public:
     QWidget* WindowWidget() override { return widget; }
     void OpenProject(const QString&, bool, bool, bool) override {}
     void SetLaserPosition(float x, float y) override { markers.append({x, y}); }
-    void OutputJob(int action, CutBuilder* plan) override
+    void OutputJob(JobAction action, CutBuilder* plan) override
     {
-        calls.append(QStringLiteral("OutputJob %1").arg(action));
+        calls.append(QStringLiteral("OutputJob %1").arg(int(action)));
         if (!plan)
             return;
         plan->cancelled = cancelPlans;

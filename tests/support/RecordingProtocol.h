@@ -6,6 +6,7 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/Protocol.h"
+#include "support/NamedMachine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +14,7 @@
 
 #include <optional>
 
-class RecordingProtocol : public Protocol
+class RecordingProtocol : public PlaysNamedMachine<Protocol>
 {
 public:
     // Answers.

@@ -222,7 +222,7 @@ public:
     // The text that ends a job by moving the head back; start-from mode
     // 0 current position, 1 user origin, 2 absolute coordinates.
     virtual QByteArray ReturnToStartCommand(qint32 /*startFrom*/) { return QByteArray(); }
-    virtual bool SupportsJogCommand() { return false; }
+    bool SupportsJogCommand() override { return false; }
     virtual bool UsesGrblStatusFlavor() { return false; }
     virtual bool RequestStatusReport() { return false; }
     // Called by the thread once the controller has answered.
@@ -233,7 +233,6 @@ public:
     // The streaming thread of the dialect; null for none.
     virtual Protocol_GCode_Thread* CreateThread() { return nullptr; }
     // The custom dialect's flavour; 0 elsewhere.
-    virtual qint32 CustomFlavor() const { return GCodeFlavor_Base; }
     // Reads the link settings of the device (baud rate, DTR, settings
     // fetch) into the driver; run by SetConnection.
     virtual void ReadConnectionSettings() {}
@@ -249,7 +248,8 @@ public:
     // A multi-line text streamed line by line, each line waiting for its
     // answer; true once the thread has taken it (it does not wait for the
     // end).
-    bool RunCommandSequence(const QByteArray& text);
+    bool RunCommandSequence(const QByteArray& text) override;
+    void SetPositionPolling(bool on) override { pollPosition = on; }
     // The reply lines (each ended by a line feed) to one command sent with
     // SendGCode, status polling held off meanwhile; false when no answer
     // ended the reply within 3 s (the text holds what came).

@@ -124,7 +124,8 @@ public:
 
     // The block editor's texts: those equal to the defaults are dropped, the
     // rest stored under "GCodeBlocks" and compiled.
-    void SetGCodeBlocks(const QMap<QString, QString>& texts);
+    void SetGCodeBlocks(const QMap<QString, QString>& texts) override;
+    QMap<QString, QString> GetGCodeBlockTexts() const override { return userBlocks; }
     static QString FlavorKey(qint32 id) { return GCodeBlocks::FlavorKey(id); }
     static QString FlavorName(qint32 id) { return GCodeBlocks::FlavorName(id); }
 

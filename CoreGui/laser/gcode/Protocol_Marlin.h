@@ -103,6 +103,7 @@ public:
 
     QString GetName() override { return QStringLiteral("SnapMaker"); }
     bool SupportsSupportHeight() override { return true; }
+    bool SupportHeightIsFocusHeight() override { return true; }
     bool SupportsMarlinToolIndex() override { return false; }
     bool SupportsRotaryAxis(qint32 axis) override { return axis == 1 || axis == 4; }
     QByteArray AirAssistCommand(bool on, const CutSetting* layer = nullptr) override;

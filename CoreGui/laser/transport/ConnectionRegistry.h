@@ -14,7 +14,7 @@ struct ConnectionKind
     QString label; // translated in the context "Connection"
     QString icon;  // resource path
     qint32 type = 0;
-    Factory factory = nullptr; // null while the kind's transport is not built in
+    Factory factory = nullptr; // null: creating the kind gives null
 };
 
 // The process-wide list of connection kinds, in registration order. Filled

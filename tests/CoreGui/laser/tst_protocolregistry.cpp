@@ -300,19 +300,6 @@ void TestProtocolRegistry::galvoTables()
     QCOMPARE(GalvoFiberSources().value(13), QString("Orion Laser"));
     QCOMPARE(GalvoFiberSources().value(7), QString("VGEN_YPFL"));
 
-    const QStringList& bsl = GalvoConfigKeysBsl();
-    const QStringList& other = GalvoConfigKeysOther();
-    QCOMPARE(bsl.size(), 44);
-    QCOMPARE(other.size(), 45);
-    QCOMPARE(bsl.first(), QString("LASERTYPE"));
-    QCOMPARE(bsl.last(), QString("nRedLightOutportLowValid"));
-    QCOMPARE(other.last(), QString("m_nRedLightOutportLowValid"));
-    // Entries pair up: the first with the first, then entry i of the first
-    // list with entry i + 1 of the second.
-    QCOMPARE(bsl[1], QString("LEN_WORKSIZE"));
-    QCOMPARE(other[2], QString("FIELDSIZE"));
-    QCOMPARE(bsl[8], QString("COR_FILENAME"));
-    QCOMPARE(other[9], QString("CORFILE"));
 }
 
 QTEST_MAIN(TestProtocolRegistry)

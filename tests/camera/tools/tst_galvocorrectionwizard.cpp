@@ -33,7 +33,7 @@ namespace
 class BedSpy : public JobRoadSpy
 {
 public:
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                QWidget* previewParent) override
     {
         JobRoadSpy::BuildJobWithStartFrom(shapes, bounds, action, builder, previewParent);

@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/laser/Protocol.h"
+#include "support/NamedMachine.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -35,7 +36,7 @@ void Report(const QString& line)
     std::fflush(stdout);
 }
 
-class WindowDriver : public Protocol
+class WindowDriver : public PlaysNamedMachine<Protocol>
 {
 public:
     QString name;

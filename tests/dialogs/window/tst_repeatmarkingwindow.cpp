@@ -66,9 +66,9 @@ public:
     ~PollingWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
     void OpenProject(const QString&, bool, bool, bool) override {}
-    void OutputJob(int action, CutBuilder*) override
+    void OutputJob(JobAction action, CutBuilder*) override
     {
-        if (action != 1)
+        if (action != JobAction::Start)
             return;
         CutBuilder job;
         JobOptions options;

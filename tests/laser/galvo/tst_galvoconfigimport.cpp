@@ -675,6 +675,26 @@ private slots:
         QVERIFY(text.contains("Unable to locate specified COR file: <b>no</b>.cor"));
     }
 
+    void dialectKeyLists()
+    {
+        const QStringList& bsl = GalvoConfigKeysBsl();
+        const QStringList& other = GalvoConfigKeysOther();
+        QCOMPARE(bsl.size(), 44);
+        QCOMPARE(other.size(), 45);
+        QCOMPARE(bsl.first(), QString("LASERTYPE"));
+        QCOMPARE(bsl.last(), QString("nRedLightOutportLowValid"));
+        QCOMPARE(other.last(), QString("m_nRedLightOutportLowValid"));
+        // Entries pair up: the first with the first, then entry i of the
+        // first list with entry i + 1 of the second.
+        QCOMPARE(bsl[1], QString("LEN_WORKSIZE"));
+        QCOMPARE(other[2], QString("FIELDSIZE"));
+        QCOMPARE(bsl[8], QString("COR_FILENAME"));
+        QCOMPARE(other[9], QString("CORFILE"));
+        // The tickle pulse is the key the SeaCad files write.
+        QCOMPARE(bsl[30], QString("OPC_PWMTICKPULSEWIDTH"));
+        QCOMPARE(other[31], QString("PWMTICKPULSEWIDTH"));
+    }
+
     void iniSections()
     {
         Install install;

@@ -6,13 +6,14 @@
 // driver as the main window does.
 
 #include "CoreGui/laser/Protocol.h"
+#include "support/NamedMachine.h"
 #include "support/camera/JobRoadSpy.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-class FakeCorvaneDriver : public Protocol
+class FakeCorvaneDriver : public PlaysNamedMachine<Protocol>
 {
 public:
     explicit FakeCorvaneDriver(const QString& driverName = QStringLiteral("Corvane 2 / Core")) : name(driverName) {}

@@ -93,14 +93,14 @@ public:
     void StartAction() override { Record(QStringLiteral("start")); }
     void StopAction() override { Record(QStringLiteral("stop")); }
     void SetLaserPosition(float x, float y) override { positions.append(QPointF(x, y)); }
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                QWidget* previewParent) override
     {
         Record(QStringLiteral("job"));
         JobRoadCall& call = calls.last();
         call.shapes = shapes;
         call.bounds = bounds;
-        call.action = action;
+        call.action = int(action);
         call.hadBuilder = builder != nullptr;
         call.previewParent = previewParent;
     }

@@ -6,6 +6,7 @@
 // settings loads. Neither talks to a machine.
 
 #include "CoreGui/laser/Protocol.h"
+#include "support/NamedMachine.h"
 #include "laser/galvo/GalvoSettings.h"
 #include "laser/galvo/Protocol_Galvo.h"
 
@@ -13,7 +14,7 @@
 
 #include <optional>
 
-class ToolTestDriver : public Protocol
+class ToolTestDriver : public PlaysNamedMachine<Protocol>
 {
 public:
     QString name = QStringLiteral("GRBL");

@@ -31,11 +31,11 @@ namespace
 class PrintingSpy : public JobRoadSpy
 {
 public:
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                QWidget* previewParent) override
     {
         JobRoadSpy::BuildJobWithStartFrom(shapes, bounds, action, builder, previewParent);
-        std::printf("JOB %d %d\n", action, int(shapes.size()));
+        std::printf("JOB %d %d\n", int(action), int(shapes.size()));
         std::fflush(stdout);
     }
 };

@@ -52,11 +52,11 @@ public:
 class PrintingWindow : public CorvaneWindow
 {
 public:
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, int action, CutBuilder* builder,
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                QWidget* previewParent) override
     {
         CorvaneWindow::BuildJobWithStartFrom(shapes, bounds, action, builder, previewParent);
-        std::printf("road job %d %d\n", action, int(shapes.size()));
+        std::printf("road job %d %d\n", int(action), int(shapes.size()));
         std::fflush(stdout);
     }
 };
