@@ -4,6 +4,7 @@
 // parses to an infinite or NaN number, counts as 0.
 
 #include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/foundation/NumberText.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -15,7 +16,7 @@ namespace DxfValues
 inline double ToDouble(QByteArrayView v)
 {
     bool ok = false;
-    const double d = v.toDouble(&ok);
+    const double d = NumberText::QtDouble(v, &ok);
     return ok && std::isfinite(d) ? d : 0.0;
 }
 
