@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -250,6 +251,11 @@ int WriteShortest(float value, int maxDigits, char* out)
         count = SplitScientific(shortest, end, digits, exponent);
         return Layout(negative, digits, count, exponent, maxDigits, out);
     }
+    // The nearest text of that many digits lies inside the interval of
+    // texts that read back whenever any does, unless the float is a power
+    // of two, whose interval is narrower below than above.
+    if ((std::bit_cast<quint32>(magnitude) & 0x7fffffu) != 0)
+        return PlainOrLayout(value, negative, digits, count, count, exponent, maxDigits, out);
     char rounded[Capacity];
     const char* roundedEnd =
         std::to_chars(rounded, rounded + sizeof rounded, magnitude, std::chars_format::scientific, count - 1).ptr;

@@ -4,14 +4,17 @@
 #include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 
+#include <QBuffer>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -30,22 +33,31 @@ bool PrimFits(const PathPrim& p, qsizetype vertexCount)
     return p.start >= 0 && p.end >= 0 && p.start < vertexCount && p.end < vertexCount;
 }
 
-void AppendNumber(QByteArray& text, float value)
+// Compact texts are made in a buffer of their largest size: appending
+// piece by piece to a QByteArray costs more than the numbers.
+constexpr qsizetype MaxVertexChars = 1 + 6 * NumberText::Capacity + 4 * 3 + 1;
+constexpr qsizetype MaxPrimChars = 1 + 2 * 12;
+
+char* PutNumber(char* out, float value)
 {
-    char digits[Float8Capacity];
-    text.append(digits, Float8Chars(value, digits));
+    return out + NumberText::WriteShortest(value, 8, out);
 }
 
-void AppendValue(QByteArray& text, const char* marker, float value)
+char* PutValue(char* out, const char (&marker)[4], float value)
 {
     if (value == 0.0f)
-        return;
-    text.append(marker);
-    AppendNumber(text, value);
+        return out;
+    std::memcpy(out, marker, 3);
+    return PutNumber(out + 3, value);
+}
+
+char* PutInt(char* out, qint32 value)
+{
+    return out + NumberText::WriteInt(value, out);
 }
 
 // Form 1 writes the two usual chains as one word.
-QString PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
+QByteArray PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
 {
     const qsizetype n = prims.size();
     bool allLines = n > 0;
@@ -62,43 +74,62 @@ QString PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
     {
         const PathPrim& last = prims.at(n - 1);
         if (n == vertexCount && last.start == n - 1 && last.end == 0)
-            return QStringLiteral("LineClosed");
+            return QByteArrayLiteral("LineClosed");
         if (n == vertexCount - 1 && last.start == n - 1 && last.end == n)
-            return QStringLiteral("LineOpen");
+            return QByteArrayLiteral("LineOpen");
     }
-    QString text;
-    text.reserve(n * 8);
+    QByteArray text(n * MaxPrimChars + NumberText::Capacity, Qt::Uninitialized);
+    char* out = text.data();
     for (const PathPrim& p : prims)
     {
         if (p.type == PrimType_Line)
-            text += QLatin1Char('L');
+            *out++ = 'L';
         else if (p.type == PrimType_Bezier)
-            text += QLatin1Char('B');
-        text += QString::number(p.start);
-        text += QLatin1Char(' ');
-        text += QString::number(p.end);
+            *out++ = 'B';
+        out = PutInt(out, p.start);
+        *out++ = ' ';
+        out = PutInt(out, p.end);
     }
+    text.truncate(out - text.constData());
     return text;
 }
 
-QString VertListText(const QList<PathVertex>& verts)
+QByteArray VertListText(const QList<PathVertex>& verts)
 {
-    QByteArray text;
-    text.reserve(verts.size() * 25);
+    QByteArray text(verts.size() * MaxVertexChars + NumberText::Capacity, Qt::Uninitialized);
+    char* out = text.data();
     for (const PathVertex& v : verts)
     {
-        text.append('V');
-        AppendNumber(text, v.x);
-        text.append(' ');
-        AppendNumber(text, v.y);
-        AppendValue(text, "c0x", v.outX);
-        AppendValue(text, "c0y", v.outY);
-        AppendValue(text, "c1x", v.inX);
-        AppendValue(text, "c1y", v.inY);
+        *out++ = 'V';
+        out = PutNumber(out, v.x);
+        *out++ = ' ';
+        out = PutNumber(out, v.y);
+        out = PutValue(out, "c0x", v.outX);
+        out = PutValue(out, "c0y", v.outY);
+        out = PutValue(out, "c1x", v.inX);
+        out = PutValue(out, "c1y", v.inY);
         if (v.smooth)
-            text.append('S');
+            *out++ = 'S';
     }
-    return QString::fromLatin1(text);
+    text.truncate(out - text.constData());
+    return text;
+}
+
+// <name>text</name> as writeTextElement writes it. The compact texts hold
+// nothing that needs escaping, so into memory they go as they are, without
+// the writer's pass over every character.
+void WriteCompactElement(QXmlStreamWriter& xml, const QString& name, const QByteArray& text)
+{
+    auto* buffer = qobject_cast<QBuffer*>(xml.device());
+    if (!buffer)
+    {
+        xml.writeTextElement(name, QString::fromLatin1(text));
+        return;
+    }
+    xml.writeStartElement(name);
+    xml.writeCharacters(QString()); // ends the start tag
+    buffer->write(text);
+    xml.writeEndElement();
 }
 
 void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
@@ -134,6 +165,10 @@ void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
 // The id a shared list is written under, or -1.
 template <typename T> qint32 SharedId(const GeometryPool& pool, const QList<T>& list)
 {
+    // A path holding the stored copy itself shares it: no digest needed.
+    if (!list.isEmpty())
+        if (const qint32 number = pool.NumberOfStorage(list.constData()); number >= 0)
+            return number;
     const QByteArray digest = GeometryPool::Digest(list);
     return pool.IsShared(digest) ? pool.IdOf(digest) : -1;
 }
@@ -229,15 +264,14 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        ctx.xml.writeTextElement(QStringLiteral("VertList"), VertListText(path.verts.list));
+        WriteCompactElement(ctx.xml, QStringLiteral("VertList"), VertListText(path.verts.list));
         if (vertId >= 0)
             doc.vertexPool->written.insert(vertId);
     }
     const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
-        ctx.xml.writeTextElement(QStringLiteral("PrimList"),
-                                 PrimListText(path.prims.list, path.VertexCount()));
+        WriteCompactElement(ctx.xml, QStringLiteral("PrimList"), PrimListText(path.prims.list, path.VertexCount()));
         if (primId >= 0)
             doc.primPool->written.insert(primId);
     }
@@ -274,7 +308,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.vertsFromId = false;
             ctx.vertsPooled = false;
         }
-        Project::ParseVertList(ElementText(xml).toUtf8(), path);
+        Project::ParseVertList(ElementUtf8(xml), path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
             // Recorded under no id, so that no later path takes it.
@@ -293,7 +327,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"PrimList")
     {
-        Project::ParsePrimList(ElementText(xml).toUtf8(), path);
+        Project::ParsePrimList(ElementUtf8(xml), path);
         if (doc.shareGeometry)
         {
             doc.primPool->PutPrims(path.prims, ctx.primId);
@@ -386,6 +420,7 @@ bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path)
 void Project::ParseVertList(const QByteArray& text, PathShape& path)
 {
     QList<PathVertex>& out = path.verts.list;
+    out.reserve(out.size() + text.count('V'));
     PathVertex v;
     bool pending = false;
     const qsizetype n = text.size();

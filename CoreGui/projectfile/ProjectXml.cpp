@@ -138,6 +138,40 @@ QString ElementText(QXmlStreamReader& xml)
 {
     return xml.readElementText(QXmlStreamReader::SkipChildElements);
 }
+
+QByteArray ElementUtf8(QXmlStreamReader& xml)
+{
+    // readElementText's walk, each piece converted as it comes instead of
+    // one QString grown piece by piece and converted at the end.
+    if (!xml.isStartElement())
+        return QByteArray();
+    QByteArray result;
+    while (true)
+    {
+        switch (xml.readNext())
+        {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (result.isEmpty())
+                result = xml.text().toUtf8();
+            else
+                result += xml.text().toUtf8();
+            break;
+        case QXmlStreamReader::EndElement:
+            return result;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        case QXmlStreamReader::StartElement:
+            xml.skipCurrentElement();
+            break;
+        default:
+            if (xml.hasError())
+                return result;
+            break;
+        }
+    }
+}
 } // namespace ProjectXml
 
 double ParseDecimal(const char* begin, const char* end)
