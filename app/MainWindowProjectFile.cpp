@@ -455,8 +455,8 @@ bool MainWindow::SaveProject(bool saveAs)
             ShowCriticalMessage(tr("Save failed"), tr("%1 encountered an error when saving '%2'").arg(kProduct, path),
                                 false, false, this);
         else
-            ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path), false,
-                                false, this);
+            ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path),
+                                false, false, this);
         StartAutoSaveTimer();
     };
     // The document becomes bytes here; the file is written on the worker,
@@ -494,7 +494,8 @@ bool MainWindow::SaveProject(bool saveAs)
                              prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
                          RemoveRestoreFile();
                          autoSaveStartSeconds = clock->EpochSeconds();
-                         QueueMessage(tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName()), -1);
+                         QueueMessage(tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName()),
+                                      -1);
                          if (prefs)
                          {
                              prefs->AddRecentFile(path);

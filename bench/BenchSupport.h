@@ -67,7 +67,7 @@ inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
     spec.work(n);
     const double ms = timer.nsecsElapsed() / 1e6;
     // On a loaded machine the wall time holds the waits for a core too.
-    std::fprintf(stderr, "%s %ld: %.1f ms on this thread's CPU\n", spec.name, n, BenchThreadCpuMs() - cpuStart);
+    std::fprintf(stderr, "  %.1f ms on this thread's CPU\n", BenchThreadCpuMs() - cpuStart);
     std::printf("%s\t%s\t%ld\t%.2f\t%ld\n", spec.name, spec.what, n, ms, BenchPeakKiB());
     return 0;
 }

@@ -5,9 +5,9 @@
 
 #include "support/ProjectFixtures.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <memory>
 

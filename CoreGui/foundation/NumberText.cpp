@@ -92,7 +92,8 @@ int PlainOrLayout(float value, bool negative, const char* digits, int count, int
                   int precision, char* out)
 {
     if (exponent >= -4 && exponent < precision && exponent > significant - 1)
-        return Finish(out, std::to_chars(out, out + NumberText::Capacity - 1, value, std::chars_format::fixed, 0).ptr);
+        return Finish(
+            out, std::to_chars(out, out + NumberText::Capacity - 1, value, std::chars_format::fixed, 0).ptr);
     return Layout(negative, digits, count, exponent, precision, out);
 }
 
@@ -258,18 +259,21 @@ int WriteShortest(float value, int maxDigits, char* out)
         return PlainOrLayout(value, negative, digits, count, count, exponent, maxDigits, out);
     char rounded[Capacity];
     const char* roundedEnd =
-        std::to_chars(rounded, rounded + sizeof rounded, magnitude, std::chars_format::scientific, count - 1).ptr;
+        std::to_chars(rounded, rounded + sizeof rounded, magnitude, std::chars_format::scientific, count - 1)
+            .ptr;
     char roundedDigits[Capacity];
     int roundedExponent = 0;
     const int roundedCount = SplitScientific(rounded, roundedEnd, roundedDigits, roundedExponent);
-    if (roundedCount == count && roundedExponent == exponent && std::memcmp(roundedDigits, digits, size_t(count)) == 0)
+    if (roundedCount == count && roundedExponent == exponent &&
+        std::memcmp(roundedDigits, digits, size_t(count)) == 0)
         return PlainOrLayout(value, negative, digits, count, count, exponent, maxDigits, out);
 
     // Rare: the nearest text of that many digits does not read back.
     for (int p = 1; p <= maxDigits; ++p)
     {
         const char* end =
-            std::to_chars(rounded, rounded + sizeof rounded, magnitude, std::chars_format::scientific, p - 1).ptr;
+            std::to_chars(rounded, rounded + sizeof rounded, magnitude, std::chars_format::scientific, p - 1)
+                .ptr;
         float back = 0.0f;
         std::from_chars(rounded, end, back);
         if (back == magnitude || p == maxDigits)

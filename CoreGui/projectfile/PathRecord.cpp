@@ -14,9 +14,12 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace ProjectXml;
 
@@ -114,6 +117,8 @@ QByteArray VertListText(const QList<PathVertex>& verts)
     text.truncate(out - text.constData());
     return text;
 }
+
+const VertexTextBatch* g_vertexTexts = nullptr;
 
 // <name>text</name> as writeTextElement writes it. The compact texts hold
 // nothing that needs escaping, so into memory they go as they are, without
@@ -264,14 +269,18 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        WriteCompactElement(ctx.xml, QStringLiteral("VertList"), VertListText(path.verts.list));
+        QByteArray text = VertexTextBatch::Find(path.verts.list);
+        if (text.isNull())
+            text = VertListText(path.verts.list);
+        WriteCompactElement(ctx.xml, QStringLiteral("VertList"), text);
         if (vertId >= 0)
             doc.vertexPool->written.insert(vertId);
     }
     const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
-        WriteCompactElement(ctx.xml, QStringLiteral("PrimList"), PrimListText(path.prims.list, path.VertexCount()));
+        WriteCompactElement(ctx.xml, QStringLiteral("PrimList"),
+                            PrimListText(path.prims.list, path.VertexCount()));
         if (primId >= 0)
             doc.primPool->written.insert(primId);
     }
@@ -503,4 +512,61 @@ void Project::ParsePrimList(const QByteArray& text, PathShape& path)
         if (PrimFits(p, n))
             out.append(p);
     }
+}
+
+VertexTextBatch::VertexTextBatch(const Project& doc, int format, const QIODevice* device)
+{
+    if (format != 1 || !qobject_cast<const QBuffer*>(device) || g_vertexTexts)
+        return;
+    QList<QList<PathVertex>> lists;
+    for (const Shape* shape : doc.CollectAllShapes(false))
+    {
+        if (shape->GetType() != ShapeType_Path)
+            continue;
+        const QList<PathVertex>& list = static_cast<const PathShape*>(shape)->verts.list;
+        if (!list.isEmpty() && !index.contains(list.constData()))
+        {
+            index.insert(list.constData(), lists.size());
+            lists.append(list);
+        }
+    }
+    const int threads =
+        int(std::min<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), lists.size() / 256));
+    if (threads < 2)
+    {
+        index.clear();
+        return;
+    }
+    texts.resize(size_t(lists.size()));
+    // The lists are copies and nothing changes them meanwhile: the window
+    // waits here.
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(
+            [this, &lists, t, threads]
+            {
+                for (qsizetype i = t; i < lists.size(); i += threads)
+                {
+                    QByteArray& text = texts[size_t(i)];
+                    text = VertListText(lists.at(i));
+                    text.squeeze(); // held until the write ends
+                }
+            });
+    for (std::thread& worker : workers)
+        worker.join();
+    g_vertexTexts = this;
+}
+
+VertexTextBatch::~VertexTextBatch()
+{
+    if (g_vertexTexts == this)
+        g_vertexTexts = nullptr;
+}
+
+QByteArray VertexTextBatch::Find(const QList<PathVertex>& list)
+{
+    if (!g_vertexTexts || list.isEmpty())
+        return QByteArray();
+    const auto it = g_vertexTexts->index.constFind(list.constData());
+    return it == g_vertexTexts->index.constEnd() ? QByteArray() : g_vertexTexts->texts[size_t(it.value())];
 }

@@ -6,6 +6,7 @@
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
+#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
@@ -169,6 +170,7 @@ bool Project::WriteDocument(QIODevice* device)
         return false;
 
     SaveProgressCounter() = 0;
+    const VertexTextBatch vertexTexts(*this, formatVersion, device);
     WriteShapeList(shapes, formatVersion, xml);
     if (xml.hasError())
         return false;

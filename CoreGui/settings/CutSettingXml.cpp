@@ -1,11 +1,11 @@
 // XML form of the layer settings: project files and material libraries keep
 // one element per layer.
 
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "CoreGui/foundation/NumberText.h"
 
 #include <QMap>
 #include <QXmlStreamReader>

@@ -5,11 +5,11 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/dxf/DXFTranslator.h"
 #include "formats/dxf/DxfValues.h"
-#include "CoreGui/foundation/NumberText.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

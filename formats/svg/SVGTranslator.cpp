@@ -3,10 +3,10 @@
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/svg/SvgDocument.h"
-#include "CoreGui/foundation/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -4,10 +4,10 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/svg/SvgDocument.h"
-#include "CoreGui/foundation/NumberText.h"
 
 #include <QDebug>
 

@@ -4,8 +4,8 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "formats/svg/SvgDocument.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "formats/svg/SvgDocument.h"
 
 #include <QDebug>
 #include <QRegularExpression>

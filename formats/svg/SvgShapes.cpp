@@ -4,8 +4,8 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
-#include "formats/svg/SvgDocument.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "formats/svg/SvgDocument.h"
 
 namespace
 {

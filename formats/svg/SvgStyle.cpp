@@ -1,7 +1,7 @@
 #include "formats/svg/SVGTranslator.h"
 
-#include "formats/svg/SvgDocument.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "formats/svg/SvgDocument.h"
 
 #include <QHash>
 
@@ -113,7 +113,8 @@ template <typename Visit> void ForEachDeclaration(QStringView text, Visit&& visi
 bool ReadOpacity(QStringView text, float& value)
 {
     bool ok = false;
-    double v = text.endsWith(u'%') ? NumberText::QtDouble(text.chopped(1), &ok) / 100.0 : NumberText::QtDouble(text, &ok);
+    double v = text.endsWith(u'%') ? NumberText::QtDouble(text.chopped(1), &ok) / 100.0
+                                   : NumberText::QtDouble(text, &ok);
     if (!ok || !std::isfinite(v))
         return false;
     value = float(std::clamp(v, 0.0, 1.0));

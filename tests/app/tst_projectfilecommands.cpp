@@ -234,10 +234,11 @@ private slots:
             return;
         }
         QVERIFY(!closed);
-        QCOMPARE(boxes.boxes, (QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                                          "when saving '%1'")
-                                               .arg(path),
-                                           kClosePrompt}));
+        QCOMPARE(boxes.boxes,
+                 (QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                             "when saving '%1'")
+                                  .arg(path),
+                              kClosePrompt}));
         QCOMPARE(GetCurrentProject(), before);
         QVERIFY(before->modified);
         QCOMPARE(ReadAll(path), old);

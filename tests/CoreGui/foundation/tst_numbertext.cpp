@@ -141,8 +141,9 @@ std::vector<float> EdgeFloats()
     for (int e = -45; e <= 38; ++e)
     {
         const float p = std::pow(10.0f, float(e));
-        for (float x : {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()), 9.9999999f * p, 9.99999f * p,
-                        0.5f * p, 1.5f * p, 12345678.0f * p / 1e7f, 99999999.0f * p / 1e7f})
+        for (float x : {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()),
+                        9.9999999f * p, 9.99999f * p, 0.5f * p, 1.5f * p, 12345678.0f * p / 1e7f,
+                        99999999.0f * p / 1e7f})
         {
             v.push_back(x);
             v.push_back(-x);
@@ -189,10 +190,10 @@ quint64 Mix(quint64 i);
 
 QByteArray RandomNumberText(quint64 seed)
 {
-    static const char* const pieces[] = {"0",  "1",  "5",  "9",   "00", ".",   "+",   "-",   "e",   "E",
-                                         " ",  "\t", "\n", "inf", "INF", "nan", "NaN", "iNf", "in", "na",
-                                         "e+", "e-", "38", "39", "308", "309", "324", "46",  "45", "x",
-                                         ",",  "1e", "\v", "\f", "\r",  "f",   "d",   "_",   "Infinity"};
+    static const char* const pieces[] = {"0",  "1",  "5",  "9",   "00",  ".",   "+",   "-",   "e",       "E",
+                                         " ",  "\t", "\n", "inf", "INF", "nan", "NaN", "iNf", "in",      "na",
+                                         "e+", "e-", "38", "39",  "308", "309", "324", "46",  "45",      "x",
+                                         ",",  "1e", "\v", "\f",  "\r",  "f",   "d",   "_",   "Infinity"};
     QByteArray text;
     quint64 bits = Mix(seed);
     const int n = 1 + int(bits % 7);
@@ -268,32 +269,33 @@ private slots:
     {
         const std::vector<float> edges = EdgeFloats();
         const qint64 total = 10'000'000;
-        const QString failure = ParallelCheck(
-            total,
-            [&edges](qint64 i)
-            {
-                float value;
-                if (i < qint64(edges.size()))
-                    value = edges[size_t(i)];
-                else
-                {
-                    const quint64 m = Mix(quint64(i));
-                    const quint32 r = quint32(m);
-                    if (i % 2 == 0)
-                        value = std::bit_cast<float>(r);
-                    else
-                        value = float(int(r % 2000001) - 1000000) / float(std::pow(10.0, double((m >> 32) % 7)));
-                }
-                char expected[32];
-                char actual[NumberText::Capacity];
-                const int ne = ReferenceFloat8(value, expected);
-                const int na = NumberText::WriteShortest(value, 8, actual);
-                if (ne == na && std::memcmp(expected, actual, size_t(na)) == 0)
-                    return QString();
-                return QStringLiteral("bits %1: expected %2, got %3")
-                    .arg(std::bit_cast<quint32>(value), 8, 16, QLatin1Char('0'))
-                    .arg(QString::fromLatin1(expected, ne), QString::fromLatin1(actual, na));
-            });
+        const QString failure =
+            ParallelCheck(total,
+                          [&edges](qint64 i)
+                          {
+                              float value;
+                              if (i < qint64(edges.size()))
+                                  value = edges[size_t(i)];
+                              else
+                              {
+                                  const quint64 m = Mix(quint64(i));
+                                  const quint32 r = quint32(m);
+                                  if (i % 2 == 0)
+                                      value = std::bit_cast<float>(r);
+                                  else
+                                      value = float(int(r % 2000001) - 1000000) /
+                                              float(std::pow(10.0, double((m >> 32) % 7)));
+                              }
+                              char expected[32];
+                              char actual[NumberText::Capacity];
+                              const int ne = ReferenceFloat8(value, expected);
+                              const int na = NumberText::WriteShortest(value, 8, actual);
+                              if (ne == na && std::memcmp(expected, actual, size_t(na)) == 0)
+                                  return QString();
+                              return QStringLiteral("bits %1: expected %2, got %3")
+                                  .arg(std::bit_cast<quint32>(value), 8, 16, QLatin1Char('0'))
+                                  .arg(QString::fromLatin1(expected, ne), QString::fromLatin1(actual, na));
+                          });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
@@ -301,21 +303,23 @@ private slots:
     void roundedMatchesQt()
     {
         const std::vector<float> edges = EdgeFloats();
-        const QString failure = ParallelCheck(
-            1'000'000,
-            [&edges](qint64 i)
-            {
-                const quint32 r = quint32(Mix(quint64(i) ^ 0x5a5a5a5aull));
-                const float value = i < qint64(edges.size()) ? edges[size_t(i)]
-                                    : i % 2 == 0             ? std::bit_cast<float>(r)
-                                                             : float(int(r % 200001) - 100000) / 1000.0f;
-                const QString expected = QString::number(double(value), 'g', 6);
-                char out[NumberText::Capacity];
-                const QString actual = QString::fromLatin1(out, NumberText::WriteRounded(double(value), 6, out));
-                return expected == actual ? QString() : QStringLiteral("%1: expected %2, got %3")
-                                                            .arg(double(value), 0, 'g', 9)
-                                                            .arg(expected, actual);
-            });
+        const QString failure =
+            ParallelCheck(1'000'000,
+                          [&edges](qint64 i)
+                          {
+                              const quint32 r = quint32(Mix(quint64(i) ^ 0x5a5a5a5aull));
+                              const float value = i < qint64(edges.size()) ? edges[size_t(i)]
+                                                  : i % 2 == 0             ? std::bit_cast<float>(r)
+                                                               : float(int(r % 200001) - 100000) / 1000.0f;
+                              const QString expected = QString::number(double(value), 'g', 6);
+                              char out[NumberText::Capacity];
+                              const QString actual =
+                                  QString::fromLatin1(out, NumberText::WriteRounded(double(value), 6, out));
+                              return expected == actual ? QString()
+                                                        : QStringLiteral("%1: expected %2, got %3")
+                                                              .arg(double(value), 0, 'g', 9)
+                                                              .arg(expected, actual);
+                          });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
@@ -325,21 +329,86 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         for (const char* t :
-             {"0", "-0", "+0", "1", "25.4", "-12.5", "+.5", ".5", "5.", "1e38", "-1e38", "1e39", "3.4028235e38",
-              "3.4028236e38", "1e-45", "1e-46", "7e-46", "8e-46", "1e-310", "2e-324", "1e308", "1e309", "1e400",
-              "1e-400", "0e999999", "999999999", "1e", "1e+", "e5", "1E5", "1e05", "1e+05", "1.5e-3", "1..2",
-              "1.2.3", "1e5e3", "1e5.5", "--1", "+-1", "-", "+", ".", "", " ", "  -1.5e-3\n", "\t12", "12 ",
-              "1,5", "1,000", "0x10", "00012", "nan", "NaN", "NAN", "+nan", "-nan", "inf", "INF", "Inf", "+inf",
-              "-inf", "infinity", "nan(ind)", "12px", "50%", "1.25mm",
+             {"0",
+              "-0",
+              "+0",
+              "1",
+              "25.4",
+              "-12.5",
+              "+.5",
+              ".5",
+              "5.",
+              "1e38",
+              "-1e38",
+              "1e39",
+              "3.4028235e38",
+              "3.4028236e38",
+              "1e-45",
+              "1e-46",
+              "7e-46",
+              "8e-46",
+              "1e-310",
+              "2e-324",
+              "1e308",
+              "1e309",
+              "1e400",
+              "1e-400",
+              "0e999999",
+              "999999999",
+              "1e",
+              "1e+",
+              "e5",
+              "1E5",
+              "1e05",
+              "1e+05",
+              "1.5e-3",
+              "1..2",
+              "1.2.3",
+              "1e5e3",
+              "1e5.5",
+              "--1",
+              "+-1",
+              "-",
+              "+",
+              ".",
+              "",
+              " ",
+              "  -1.5e-3\n",
+              "\t12",
+              "12 ",
+              "1,5",
+              "1,000",
+              "0x10",
+              "00012",
+              "nan",
+              "NaN",
+              "NAN",
+              "+nan",
+              "-nan",
+              "inf",
+              "INF",
+              "Inf",
+              "+inf",
+              "-inf",
+              "infinity",
+              "nan(ind)",
+              "12px",
+              "50%",
+              "1.25mm",
               "0.0000000000000000000000000000000000000000000000000000000000000000001e60",
-              "123456789012345678901234567890", "179769313486231570000000000000000000000000000000000000000000000"
-              "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-              "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "123456789012345678901234567890",
+              "179769313486231570000000000000000000000000000000000000000000000"
+              "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "00"
+              "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "00"
               "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"})
             QTest::newRow(t) << QByteArray(t);
         QTest::newRow("non-ASCII space") << QString(QChar(0x00a0) + QStringLiteral("12")).toUtf8();
         QTest::newRow("non-ASCII digit") << QString(QChar(0x0661)).toUtf8();
-        QTest::newRow("embedded NUL") << QByteArray("12\0" "3", 4);
+        QTest::newRow("embedded NUL") << QByteArray("12\0"
+                                                    "3",
+                                                    4);
     }
     void readersMatchQt()
     {
@@ -363,27 +432,27 @@ private slots:
     // Random texts of number characters, words and white space.
     void randomTextsMatchQt()
     {
-        const QString failure = ParallelCheck(
-            300'000,
-            [](qint64 i) -> QString
-            {
-                const QByteArray text = RandomNumberText(quint64(i));
-                const QString s = QString::fromLatin1(text);
-                bool okQt = false, okOurs = false;
-                const float fQt = QStringView(s).toFloat(&okQt);
-                const float fOurs = NumberText::QtFloat(s, &okOurs);
-                if (okQt != okOurs || Bits(fQt) != Bits(fOurs))
-                    return QStringLiteral("toFloat of %1").arg(Describe(text));
-                const double dQt = QStringView(s).toDouble(&okQt);
-                const double dOurs = NumberText::QtDouble(QStringView(s), &okOurs);
-                if (okQt != okOurs || Bits(dQt) != Bits(dOurs))
-                    return QStringLiteral("toDouble of %1").arg(Describe(text));
-                const double bQt = QByteArrayView(text).toDouble(&okQt);
-                const double bOurs = NumberText::QtDouble(QByteArrayView(text), &okOurs);
-                if (okQt != okOurs || Bits(bQt) != Bits(bOurs))
-                    return QStringLiteral("byte toDouble of %1").arg(Describe(text));
-                return QString();
-            });
+        const QString failure =
+            ParallelCheck(300'000,
+                          [](qint64 i) -> QString
+                          {
+                              const QByteArray text = RandomNumberText(quint64(i));
+                              const QString s = QString::fromLatin1(text);
+                              bool okQt = false, okOurs = false;
+                              const float fQt = QStringView(s).toFloat(&okQt);
+                              const float fOurs = NumberText::QtFloat(s, &okOurs);
+                              if (okQt != okOurs || Bits(fQt) != Bits(fOurs))
+                                  return QStringLiteral("toFloat of %1").arg(Describe(text));
+                              const double dQt = QStringView(s).toDouble(&okQt);
+                              const double dOurs = NumberText::QtDouble(QStringView(s), &okOurs);
+                              if (okQt != okOurs || Bits(dQt) != Bits(dOurs))
+                                  return QStringLiteral("toDouble of %1").arg(Describe(text));
+                              const double bQt = QByteArrayView(text).toDouble(&okQt);
+                              const double bOurs = NumberText::QtDouble(QByteArrayView(text), &okOurs);
+                              if (okQt != okOurs || Bits(bQt) != Bits(bOurs))
+                                  return QStringLiteral("byte toDouble of %1").arg(Describe(text));
+                              return QString();
+                          });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
@@ -413,7 +482,8 @@ private slots:
             const double c = std::strtod(text, &end);
             const bool whole = end == text + n;
             double ours = 0.0;
-            const bool read = NumberText::ReadDecimal(text, text + n, ours) != NumberText::ReadStatus::NoNumber;
+            const bool read =
+                NumberText::ReadDecimal(text, text + n, ours) != NumberText::ReadStatus::NoNumber;
             QVERIFY2(read == whole, shown.constData());
             if (whole)
                 QVERIFY2(Bits(ours) == Bits(c), shown.constData());

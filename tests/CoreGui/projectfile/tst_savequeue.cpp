@@ -46,12 +46,13 @@ private slots:
         const QByteArray first = Pattern(3'000'000, 'a');
         const QByteArray second = Pattern(5'000'000, 'A');
         for (const auto& [name, bytes] : {std::pair{"first", first}, std::pair{"second", second}})
-            queue.Write({SaveFile{path, bytes}},
-                        [&, name](const SaveResult& r)
-                        {
-                            reports << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(r.ok).arg(r.written);
-                            threads << QThread::currentThread();
-                        });
+            queue.Write(
+                {SaveFile{path, bytes}},
+                [&, name](const SaveResult& r)
+                {
+                    reports << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(r.ok).arg(r.written);
+                    threads << QThread::currentThread();
+                });
         // Nothing is reported from inside Write.
         QVERIFY(reports.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(reports, (QStringList{"first 1 1", "second 1 1"}), 60000);
@@ -67,8 +68,9 @@ private slots:
         SaveQueue queue;
         int done = 0;
         for (int i = 0; i < 5; ++i)
-            queue.Write({SaveFile{dir.filePath(QStringLiteral("f%1").arg(i)), Pattern(200'000, char('a' + i))}},
-                        [&](const SaveResult& r) { done += r.ok ? 1 : 100; });
+            queue.Write(
+                {SaveFile{dir.filePath(QStringLiteral("f%1").arg(i)), Pattern(200'000, char('a' + i))}},
+                [&](const SaveResult& r) { done += r.ok ? 1 : 100; });
         queue.Wait();
         QCOMPARE(done, 5);
         QVERIFY(!queue.Busy());
@@ -125,8 +127,9 @@ private slots:
         {
             SaveQueue queue;
             for (int i = 0; i < 3; ++i)
-                queue.Write({SaveFile{dir.filePath(QStringLiteral("f%1").arg(i)), Pattern(2'000'000, char('a' + i))}},
-                            {});
+                queue.Write(
+                    {SaveFile{dir.filePath(QStringLiteral("f%1").arg(i)), Pattern(2'000'000, char('a' + i))}},
+                    {});
         }
         for (int i = 0; i < 3; ++i)
             QCOMPARE(ReadAll(dir.filePath(QStringLiteral("f%1").arg(i))), Pattern(2'000'000, char('a' + i)));
