@@ -27,6 +27,7 @@
 class ArtBrowser;
 class CutCheckBox;
 class CutComboBox;
+class SaveQueue;
 struct CutSubLayer;
 class QModelIndex;
 class QTreeWidget;
@@ -1134,6 +1135,12 @@ public:
     void RunRestoreOffer();
     QSet<QString> writtenAutoSaves;
     bool autoSaveFailureShown = false;
+    // Project files and auto-save copies are written on a worker; a second
+    // save queues behind the first. Waits for every queued write and runs
+    // what follows it; false when one of Save's writes failed meanwhile.
+    bool WaitForSaves();
+    SaveQueue* saveQueue = nullptr;
+    int failedSaves = 0;
 
     // Clipboard and drops. The context menu sets the menu position and the
     // flag that Paste uses it.

@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
 
 namespace
 {
@@ -31,20 +31,6 @@ bool ReadRestoreFile(QString& documentName, QString& copyPath)
     documentName = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n'));
     copyPath = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n'));
     return true;
-}
-
-bool WriteRestoreFile(const QString& documentName, const QString& copyPath)
-{
-    QSaveFile file(MainWindow::RestoreFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    const QByteArray bytes = documentName.toUtf8() + '\n' + copyPath.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size())
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return CommitSaveFile(file);
 }
 
 QString SameFile(const QString& path)
@@ -68,6 +54,9 @@ void MainWindow::DoAutoSave()
         autoSaveStartSeconds = clock->EpochSeconds();
         return;
     }
+    // A save still writing: this one comes at the next check.
+    if (saveQueue && saveQueue->Busy())
+        return;
     StopAutoSaveTimer();
 
     // The copy's name. A file of that name that this process did not write
@@ -108,33 +97,45 @@ void MainWindow::DoAutoSave()
     ShowHighlightMessage(tr("Auto-save in progress..."), false);
     QCoreApplication::processEvents();
 
+    // The document becomes bytes here, the files are written on the worker.
     // The copy replaces the previous one only once it is whole; the restore
     // file names it only after that.
     const qint32 format = project->formatVersion;
     const QString deviceName = project->deviceName;
-    const bool saved = project->SaveToPath(autoSavePath, 1, QString());
+    QByteArray bytes;
+    const bool serialised = project->SaveToBytes(1, QString(), bytes);
     project->formatVersion = format;
     project->deviceName = deviceName;
-    bool restoreWritten = false;
-    if (saved)
+    const QString copyPath = autoSavePath;
+    auto finished = [this, copyPath](bool saved, bool restoreWritten)
     {
-        writtenAutoSaves.insert(autoSavePath);
-        autoSaveStartSeconds = clock->EpochSeconds();
-        restoreWritten = WriteRestoreFile(
-            project->filePath.isEmpty() ? QStringLiteral("<untitled>") : project->filePath, autoSavePath);
-    }
-
-    ClearHighlitMessage_Slot();
-    if (saved && restoreWritten)
-        autoSaveFailureShown = false;
+        if (saved)
+            writtenAutoSaves.insert(copyPath);
+        ClearHighlitMessage_Slot();
+        if (saved && restoreWritten)
+            autoSaveFailureShown = false;
+        else
+        {
+            const QString failedPath = saved ? RestoreFilePath() : copyPath;
+            qDebug().noquote() << QStringLiteral("Auto-save: cannot write %1").arg(failedPath);
+            if (!autoSaveFailureShown && messageLabel)
+                messageLabel->setText(tr("Auto-save failed: %1").arg(failedPath));
+            autoSaveFailureShown = true;
+        }
+    };
+    if (!serialised)
+        finished(false, false);
     else
     {
-        qDebug().noquote() << (saved ? QStringLiteral("Auto-save: cannot write %1").arg(RestoreFilePath())
-                                     : QStringLiteral("Auto-save: cannot write %1").arg(autoSavePath));
-        if (!autoSaveFailureShown && messageLabel)
-            messageLabel->setText(tr("Auto-save failed: %1").arg(saved ? RestoreFilePath() : autoSavePath));
-        autoSaveFailureShown = true;
+        const QByteArray restore =
+            (project->filePath.isEmpty() ? QStringLiteral("<untitled>") : project->filePath).toUtf8() + '\n' +
+            copyPath.toUtf8() + '\n';
+        if (!saveQueue)
+            saveQueue = new SaveQueue(this);
+        saveQueue->Write({SaveFile{copyPath, std::move(bytes)}, SaveFile{RestoreFilePath(), restore}},
+                         [finished](const SaveResult& result) { finished(result.written > 0, result.ok); });
     }
+    autoSaveStartSeconds = clock->EpochSeconds();
 
     const AppPrefs* prefs = GetAppPrefs();
     if (!autoSaveTimerId && prefs && prefs->AutoSaveSeconds > 0)

@@ -17,6 +17,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -115,6 +116,9 @@ void MainWindow::NewProject()
 
 bool MainWindow::CloseProject()
 {
+    // A save still writing finishes first: its failure keeps the document
+    // modified, and the prompt below then asks again.
+    WaitForSaves();
     ui->ewEdit->CancelTool();
     SetTool(1);
     if (Project* project = GetCurrentProject())
@@ -126,7 +130,7 @@ bool MainWindow::CloseProject()
                 tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
             if (answer != 0 && answer != 1)
                 return false;
-            if (answer == 0 && !SaveProject(false))
+            if (answer == 0 && !(SaveProject(false) && WaitForSaves()))
                 return false;
         }
         selectionHolder.Clear();
@@ -444,36 +448,72 @@ bool MainWindow::SaveProject(bool saveAs)
 
     const DeviceRecord* device = GetCurrentDevice();
     project->RenderThumbnail();
-    // Written through a temporary file: the old file stays byte for byte
-    // unless the whole document was written.
-    if (!project->SaveToPath(path, format, device ? device->displayName : QString()))
+    auto failed = [this, path]
     {
         const QFileInfo folderInfo(QFileInfo(path).absolutePath());
-        if (!folderInfo.isDir() || !folderInfo.isWritable())
-            ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path), false,
-                                false, this);
-        else
+        if (folderInfo.isDir() && folderInfo.isWritable())
             ShowCriticalMessage(tr("Save failed"), tr("%1 encountered an error when saving '%2'").arg(kProduct, path),
                                 false, false, this);
+        else
+            ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path),
+                                false, false, this);
         StartAutoSaveTimer();
+    };
+    // The document becomes bytes here; the file is written on the worker,
+    // through a temporary file, so the old file stays byte for byte unless
+    // the whole document reached the disk.
+    QByteArray bytes;
+    if (!project->SaveToBytes(format, device ? device->displayName : QString(), bytes))
+    {
+        failed();
         return false;
     }
-
-    DerivedNameTaken() = false;
-    if (prefs)
-        prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
     project->formatVersion = format;
-    RemoveRestoreFile();
-    autoSaveStartSeconds = clock->EpochSeconds();
-    QueueMessage(tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName()), -1);
-    if (prefs)
-    {
-        prefs->AddRecentFile(path);
-        UpdateRecentProjectsMenu();
-    }
+    // Edits made while the file is written mark the document again.
     project->modified = false;
+    if (!saveQueue)
+        saveQueue = new SaveQueue(this);
+    saveQueue->Write({SaveFile{path, std::move(bytes)}},
+                     [this, project, path, failed](const SaveResult& result)
+                     {
+                         const bool current = GetCurrentProject() == project;
+                         if (!result.ok)
+                         {
+                             qDebug().noquote() << "Save: writing" << path << "failed:" << result.error;
+                             ++failedSaves;
+                             if (current)
+                                 project->modified = true;
+                             LaserEvent::Send(LaserEvent_DocumentReplaced);
+                             failed();
+                             return;
+                         }
+                         AppPrefs* prefs = GetAppPrefs();
+                         if (current)
+                             DerivedNameTaken() = false;
+                         if (prefs)
+                             prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
+                         RemoveRestoreFile();
+                         autoSaveStartSeconds = clock->EpochSeconds();
+                         QueueMessage(tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName()),
+                                      -1);
+                         if (prefs)
+                         {
+                             prefs->AddRecentFile(path);
+                             UpdateRecentProjectsMenu();
+                         }
+                         LaserEvent::Send(LaserEvent_DocumentReplaced);
+                     });
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     return true;
+}
+
+bool MainWindow::WaitForSaves()
+{
+    if (!saveQueue)
+        return true;
+    const int before = failedSaves;
+    saveQueue->Wait();
+    return failedSaves == before;
 }
 
 void MainWindow::UpdateRecentProjectsMenu()

@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,13 @@ inline long BenchPeakKiB()
     return usage.ru_maxrss; // KiB on Linux
 }
 
+inline double BenchThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
 {
     if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
@@ -53,9 +62,12 @@ inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
     if (spec.prepare)
         spec.prepare(n);
     QElapsedTimer timer;
+    const double cpuStart = BenchThreadCpuMs();
     timer.start();
     spec.work(n);
     const double ms = timer.nsecsElapsed() / 1e6;
+    // On a loaded machine the wall time holds the waits for a core too.
+    std::fprintf(stderr, "  %.1f ms on this thread's CPU\n", BenchThreadCpuMs() - cpuStart);
     std::printf("%s\t%s\t%ld\t%.2f\t%ld\n", spec.name, spec.what, n, ms, BenchPeakKiB());
     return 0;
 }

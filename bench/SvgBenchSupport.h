@@ -34,6 +34,9 @@ struct SvgBenchEnvironment
 // negative when it is missing or fails.
 inline double RsvgMilliseconds(const QString& svgPath)
 {
+    // For profiling the import alone.
+    if (qEnvironmentVariableIsSet("KW_BENCH_NO_RSVG"))
+        return -1.0;
     QTemporaryDir dir;
     QProcess rsvg;
     QElapsedTimer timer;

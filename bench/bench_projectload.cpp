@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     BenchSpec spec{"bench_projectload",
                    "Project::Load, kwrk2, n shared-geometry paths",
-                   {1000, 10000, 30000},
+                   {1000, 10000, 100000},
                    [](long n)
                    {
                        // The source document is gone before the load starts.

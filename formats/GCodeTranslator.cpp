@@ -1,6 +1,7 @@
 #include "formats/GCodeTranslator.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/Workspace.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -34,10 +35,8 @@ bool ReadNumber(const char* line, qsizetype length, qsizetype& pos, double& out)
         ++pos;
     if (pos == start)
         return false;
-    const QByteArray run(line + start, pos - start);
-    char* end = nullptr;
-    out = std::strtod(run.constData(), &end);
-    return end == run.constData() + run.size();
+    // Out of range reads as strtod reads it: the infinity or 0.
+    return NumberText::ReadDecimal(line + start, line + pos, out) != NumberText::ReadStatus::NoNumber;
 }
 
 // A word value that truncates to an int; NaN and values beyond 32 bits do

@@ -163,6 +163,9 @@ public:
     // the old one only when the whole document was written and the device
     // reported no error; otherwise the old file stays as it was.
     bool SaveToPath(const QString& path, qint32 format, const QString& deviceName);
+    // The whole document as the bytes of a project file; false when the
+    // writer failed.
+    bool SaveToBytes(qint32 format, const QString& deviceName, QByteArray& bytes);
     bool WriteDocument(QIODevice* device);
     // False when the first element is not a project root; true otherwise,
     // also when reading met errors (see loadMessages). An empty stream opens

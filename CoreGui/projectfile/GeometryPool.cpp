@@ -3,29 +3,15 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
-void AppendInt(QByteArray& bytes, qint32 value)
-{
-    char raw[4];
-    qToLittleEndian<qint32>(value, raw);
-    bytes.append(raw, 4);
-}
-
-void AppendFloat(QByteArray& bytes, float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, 4);
-    char raw[4];
-    qToLittleEndian<quint32>(bits, raw);
-    bytes.append(raw, 4);
-}
-
 template <typename T>
-void Put(GeometryPool& pool, QMap<QByteArray, QList<T>>& store, QMap<qint32, QByteArray>& byNumber,
-         GeometryList<T>& record, qint32 fileNumber)
+void Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, QByteArray>& byNumber,
+         QHash<const void*, qint32>& storage, GeometryList<T>& record, qint32 fileNumber)
 {
     record.pool = pool.weak_from_this();
     if (record.list.isEmpty())
@@ -34,6 +20,9 @@ void Put(GeometryPool& pool, QMap<QByteArray, QList<T>>& store, QMap<qint32, QBy
             byNumber.insert(fileNumber, QByteArray());
         return;
     }
+    // Already the stored copy itself (every save shares every path again).
+    if (fileNumber < 0 && storage.contains(record.list.constData()))
+        return;
     const QByteArray digest = GeometryPool::Digest(record.list);
     auto it = store.find(digest);
     if (it != store.end())
@@ -44,14 +33,15 @@ void Put(GeometryPool& pool, QMap<QByteArray, QList<T>>& store, QMap<qint32, QBy
     else
     {
         store.insert(digest, record.list);
+        storage.insert(record.list.constData(), -1);
     }
     if (fileNumber >= 0)
         byNumber.insert(fileNumber, digest);
 }
 
 template <typename T>
-GeometryList<T> Get(GeometryPool& pool, const QMap<QByteArray, QList<T>>& store,
-                    const QMap<qint32, QByteArray>& byNumber, qint32 fileNumber)
+GeometryList<T> Get(GeometryPool& pool, const QHash<QByteArray, QList<T>>& store,
+                    const QHash<qint32, QByteArray>& byNumber, qint32 fileNumber)
 {
     GeometryList<T> record;
     const auto numberIt = byNumber.constFind(fileNumber);
@@ -70,13 +60,16 @@ QByteArray GeometryPool::Digest(const QList<PathPrim>& prims)
 {
     if (prims.isEmpty())
         return QByteArray();
-    QByteArray bytes;
-    bytes.reserve(prims.size() * 12);
+    // Written straight into the buffer: appending four bytes at a time
+    // costs more than the hash itself.
+    QByteArray bytes(prims.size() * 12, Qt::Uninitialized);
+    char* out = bytes.data();
     for (const PathPrim& p : prims)
     {
-        AppendInt(bytes, p.type);
-        AppendInt(bytes, p.start);
-        AppendInt(bytes, p.end);
+        qToLittleEndian<qint32>(p.type, out);
+        qToLittleEndian<qint32>(p.start, out + 4);
+        qToLittleEndian<qint32>(p.end, out + 8);
+        out += 12;
     }
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
 }
@@ -85,29 +78,30 @@ QByteArray GeometryPool::Digest(const QList<PathVertex>& verts)
 {
     if (verts.isEmpty())
         return QByteArray();
-    QByteArray bytes;
-    bytes.reserve(verts.size() * 25);
+    QByteArray bytes(verts.size() * 25, Qt::Uninitialized);
+    char* out = bytes.data();
     for (const PathVertex& v : verts)
     {
-        AppendFloat(bytes, v.x);
-        AppendFloat(bytes, v.y);
-        AppendFloat(bytes, v.outX);
-        AppendFloat(bytes, v.outY);
-        AppendFloat(bytes, v.inX);
-        AppendFloat(bytes, v.inY);
-        bytes.append(char(v.smooth ? 1 : 0));
+        for (const float f : {v.x, v.y, v.outX, v.outY, v.inX, v.inY})
+        {
+            quint32 bits;
+            std::memcpy(&bits, &f, 4);
+            qToLittleEndian<quint32>(bits, out);
+            out += 4;
+        }
+        *out++ = char(v.smooth ? 1 : 0);
     }
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
 }
 
 void GeometryPool::PutPrims(PrimList& record, qint32 fileNumber)
 {
-    Put(*this, prims, digestsByNumber, record, fileNumber);
+    Put(*this, prims, digestsByNumber, storageNumbers, record, fileNumber);
 }
 
 void GeometryPool::PutVerts(VertList& record, qint32 fileNumber)
 {
-    Put(*this, verts, digestsByNumber, record, fileNumber);
+    Put(*this, verts, digestsByNumber, storageNumbers, record, fileNumber);
 }
 
 PrimList GeometryPool::GetPrims(qint32 fileNumber)
@@ -118,6 +112,11 @@ PrimList GeometryPool::GetPrims(qint32 fileNumber)
 VertList GeometryPool::GetVerts(qint32 fileNumber)
 {
     return Get(*this, verts, digestsByNumber, fileNumber);
+}
+
+qint32 GeometryPool::NumberOfStorage(const void* data) const
+{
+    return storageNumbers.value(data, -1);
 }
 
 qint32 GeometryPool::IdOf(const QByteArray& digest) const
@@ -137,24 +136,28 @@ bool GeometryPool::IsShared(const QByteArray& digest) const
 void GeometryPool::NumberLists()
 {
     numbers.clear();
-    // Both maps are ordered by digest; a pool normally fills only one.
-    auto p = prims.constKeyValueBegin();
-    auto v = verts.constKeyValueBegin();
-    qint32 next = 0;
-    while (p != prims.constKeyValueEnd() || v != verts.constKeyValueEnd())
+    // In byte-wise ascending digest order over both kinds; a pool normally
+    // holds only one.
+    struct Entry
     {
-        const bool takePrim =
-            v == verts.constKeyValueEnd() || (p != prims.constKeyValueEnd() && p->first < v->first);
-        if (takePrim)
-        {
-            numbers.insert(p->first, next++);
-            ++p;
-        }
-        else
-        {
-            numbers.insert(v->first, next++);
-            ++v;
-        }
+        const QByteArray* digest;
+        bool prim;
+        const void* storage;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(prims.size() + verts.size()));
+    for (auto it = prims.cbegin(); it != prims.cend(); ++it)
+        entries.push_back({&it.key(), true, it.value().constData()});
+    for (auto it = verts.cbegin(); it != verts.cend(); ++it)
+        entries.push_back({&it.key(), false, it.value().constData()});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b)
+              { return *a.digest < *b.digest || (*a.digest == *b.digest && !a.prim && b.prim); });
+    qint32 next = 0;
+    for (const Entry& e : entries)
+    {
+        storageNumbers.insert(e.storage, next);
+        numbers.insert(*e.digest, next++);
     }
 }
 
@@ -164,6 +167,7 @@ void GeometryPool::Clear()
     verts.clear();
     numbers.clear();
     digestsByNumber.clear();
+    storageNumbers.clear();
 }
 
 bool GeometryPool::Contains(const QByteArray& digest) const
@@ -176,12 +180,18 @@ void GeometryPool::ReleaseIfUnused(const QByteArray& digest)
     if (const auto it = prims.find(digest); it != prims.end())
     {
         if (it.value().isDetached())
+        {
+            storageNumbers.remove(it.value().constData());
             prims.erase(it);
+        }
         return;
     }
     if (const auto it = verts.find(digest); it != verts.end())
     {
         if (it.value().isDetached())
+        {
+            storageNumbers.remove(it.value().constData());
             verts.erase(it);
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/Point2.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -174,6 +175,9 @@ public:
     qint32 IdOf(const QByteArray& digest) const;
     qint32 IdOf(const QList<PathPrim>& prims) const { return IdOf(Digest(prims)); }
     qint32 IdOf(const QList<PathVertex>& verts) const { return IdOf(Digest(verts)); }
+    // The number from the last NumberLists of the stored list whose storage
+    // starts at `data` (a list that holds the stored copy itself), or -1.
+    qint32 NumberOfStorage(const void* data) const;
     // The pool stores a list under the digest and something else holds it too.
     bool IsShared(const QByteArray& digest) const;
     // Numbers the stored lists 0, 1, ... in byte-wise ascending digest order.
@@ -192,10 +196,12 @@ public:
     QSet<qint32> written;
 
 private:
-    QMap<QByteArray, QList<PathPrim>> prims;
-    QMap<QByteArray, QList<PathVertex>> verts;
-    QMap<QByteArray, qint32> numbers;
-    QMap<qint32, QByteArray> digestsByNumber;
+    QHash<QByteArray, QList<PathPrim>> prims;
+    QHash<QByteArray, QList<PathVertex>> verts;
+    QHash<QByteArray, qint32> numbers;
+    QHash<qint32, QByteArray> digestsByNumber;
+    // Every stored list by where its storage starts, with its number or -1.
+    QHash<const void*, qint32> storageNumbers;
 };
 
 template <typename T> void GeometryList<T>::Release()

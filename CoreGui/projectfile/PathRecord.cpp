@@ -4,16 +4,22 @@
 #include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 
+#include <QBuffer>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace ProjectXml;
 
@@ -30,22 +36,31 @@ bool PrimFits(const PathPrim& p, qsizetype vertexCount)
     return p.start >= 0 && p.end >= 0 && p.start < vertexCount && p.end < vertexCount;
 }
 
-void AppendNumber(QByteArray& text, float value)
+// Compact texts are made in a buffer of their largest size: appending
+// piece by piece to a QByteArray costs more than the numbers.
+constexpr qsizetype MaxVertexChars = 1 + 6 * NumberText::Capacity + 4 * 3 + 1;
+constexpr qsizetype MaxPrimChars = 1 + 2 * 12;
+
+char* PutNumber(char* out, float value)
 {
-    char digits[Float8Capacity];
-    text.append(digits, Float8Chars(value, digits));
+    return out + NumberText::WriteShortest(value, 8, out);
 }
 
-void AppendValue(QByteArray& text, const char* marker, float value)
+char* PutValue(char* out, const char (&marker)[4], float value)
 {
     if (value == 0.0f)
-        return;
-    text.append(marker);
-    AppendNumber(text, value);
+        return out;
+    std::memcpy(out, marker, 3);
+    return PutNumber(out + 3, value);
+}
+
+char* PutInt(char* out, qint32 value)
+{
+    return out + NumberText::WriteInt(value, out);
 }
 
 // Form 1 writes the two usual chains as one word.
-QString PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
+QByteArray PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
 {
     const qsizetype n = prims.size();
     bool allLines = n > 0;
@@ -62,43 +77,64 @@ QString PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
     {
         const PathPrim& last = prims.at(n - 1);
         if (n == vertexCount && last.start == n - 1 && last.end == 0)
-            return QStringLiteral("LineClosed");
+            return QByteArrayLiteral("LineClosed");
         if (n == vertexCount - 1 && last.start == n - 1 && last.end == n)
-            return QStringLiteral("LineOpen");
+            return QByteArrayLiteral("LineOpen");
     }
-    QString text;
-    text.reserve(n * 8);
+    QByteArray text(n * MaxPrimChars + NumberText::Capacity, Qt::Uninitialized);
+    char* out = text.data();
     for (const PathPrim& p : prims)
     {
         if (p.type == PrimType_Line)
-            text += QLatin1Char('L');
+            *out++ = 'L';
         else if (p.type == PrimType_Bezier)
-            text += QLatin1Char('B');
-        text += QString::number(p.start);
-        text += QLatin1Char(' ');
-        text += QString::number(p.end);
+            *out++ = 'B';
+        out = PutInt(out, p.start);
+        *out++ = ' ';
+        out = PutInt(out, p.end);
     }
+    text.truncate(out - text.constData());
     return text;
 }
 
-QString VertListText(const QList<PathVertex>& verts)
+QByteArray VertListText(const QList<PathVertex>& verts)
 {
-    QByteArray text;
-    text.reserve(verts.size() * 25);
+    QByteArray text(verts.size() * MaxVertexChars + NumberText::Capacity, Qt::Uninitialized);
+    char* out = text.data();
     for (const PathVertex& v : verts)
     {
-        text.append('V');
-        AppendNumber(text, v.x);
-        text.append(' ');
-        AppendNumber(text, v.y);
-        AppendValue(text, "c0x", v.outX);
-        AppendValue(text, "c0y", v.outY);
-        AppendValue(text, "c1x", v.inX);
-        AppendValue(text, "c1y", v.inY);
+        *out++ = 'V';
+        out = PutNumber(out, v.x);
+        *out++ = ' ';
+        out = PutNumber(out, v.y);
+        out = PutValue(out, "c0x", v.outX);
+        out = PutValue(out, "c0y", v.outY);
+        out = PutValue(out, "c1x", v.inX);
+        out = PutValue(out, "c1y", v.inY);
         if (v.smooth)
-            text.append('S');
+            *out++ = 'S';
     }
-    return QString::fromLatin1(text);
+    text.truncate(out - text.constData());
+    return text;
+}
+
+const VertexTextBatch* g_vertexTexts = nullptr;
+
+// <name>text</name> as writeTextElement writes it. The compact texts hold
+// nothing that needs escaping, so into memory they go as they are, without
+// the writer's pass over every character.
+void WriteCompactElement(QXmlStreamWriter& xml, const QString& name, const QByteArray& text)
+{
+    auto* buffer = qobject_cast<QBuffer*>(xml.device());
+    if (!buffer)
+    {
+        xml.writeTextElement(name, QString::fromLatin1(text));
+        return;
+    }
+    xml.writeStartElement(name);
+    xml.writeCharacters(QString()); // ends the start tag
+    buffer->write(text);
+    xml.writeEndElement();
 }
 
 void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
@@ -134,6 +170,10 @@ void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
 // The id a shared list is written under, or -1.
 template <typename T> qint32 SharedId(const GeometryPool& pool, const QList<T>& list)
 {
+    // A path holding the stored copy itself shares it: no digest needed.
+    if (!list.isEmpty())
+        if (const qint32 number = pool.NumberOfStorage(list.constData()); number >= 0)
+            return number;
     const QByteArray digest = GeometryPool::Digest(list);
     return pool.IsShared(digest) ? pool.IdOf(digest) : -1;
 }
@@ -229,15 +269,18 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        ctx.xml.writeTextElement(QStringLiteral("VertList"), VertListText(path.verts.list));
+        QByteArray text = VertexTextBatch::Find(path.verts.list);
+        if (text.isNull())
+            text = VertListText(path.verts.list);
+        WriteCompactElement(ctx.xml, QStringLiteral("VertList"), text);
         if (vertId >= 0)
             doc.vertexPool->written.insert(vertId);
     }
     const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
-        ctx.xml.writeTextElement(QStringLiteral("PrimList"),
-                                 PrimListText(path.prims.list, path.VertexCount()));
+        WriteCompactElement(ctx.xml, QStringLiteral("PrimList"),
+                            PrimListText(path.prims.list, path.VertexCount()));
         if (primId >= 0)
             doc.primPool->written.insert(primId);
     }
@@ -274,7 +317,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.vertsFromId = false;
             ctx.vertsPooled = false;
         }
-        Project::ParseVertList(ElementText(xml).toUtf8(), path);
+        Project::ParseVertList(ElementUtf8(xml), path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
             // Recorded under no id, so that no later path takes it.
@@ -293,7 +336,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"PrimList")
     {
-        Project::ParsePrimList(ElementText(xml).toUtf8(), path);
+        Project::ParsePrimList(ElementUtf8(xml), path);
         if (doc.shareGeometry)
         {
             doc.primPool->PutPrims(path.prims, ctx.primId);
@@ -386,6 +429,7 @@ bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path)
 void Project::ParseVertList(const QByteArray& text, PathShape& path)
 {
     QList<PathVertex>& out = path.verts.list;
+    out.reserve(out.size() + text.count('V'));
     PathVertex v;
     bool pending = false;
     const qsizetype n = text.size();
@@ -468,4 +512,61 @@ void Project::ParsePrimList(const QByteArray& text, PathShape& path)
         if (PrimFits(p, n))
             out.append(p);
     }
+}
+
+VertexTextBatch::VertexTextBatch(const Project& doc, int format, const QIODevice* device)
+{
+    if (format != 1 || !qobject_cast<const QBuffer*>(device) || g_vertexTexts)
+        return;
+    QList<QList<PathVertex>> lists;
+    for (const Shape* shape : doc.CollectAllShapes(false))
+    {
+        if (shape->GetType() != ShapeType_Path)
+            continue;
+        const QList<PathVertex>& list = static_cast<const PathShape*>(shape)->verts.list;
+        if (!list.isEmpty() && !index.contains(list.constData()))
+        {
+            index.insert(list.constData(), lists.size());
+            lists.append(list);
+        }
+    }
+    const int threads =
+        int(std::min<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), lists.size() / 256));
+    if (threads < 2)
+    {
+        index.clear();
+        return;
+    }
+    texts.resize(size_t(lists.size()));
+    // The lists are copies and nothing changes them meanwhile: the window
+    // waits here.
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(
+            [this, &lists, t, threads]
+            {
+                for (qsizetype i = t; i < lists.size(); i += threads)
+                {
+                    QByteArray& text = texts[size_t(i)];
+                    text = VertListText(lists.at(i));
+                    text.squeeze(); // held until the write ends
+                }
+            });
+    for (std::thread& worker : workers)
+        worker.join();
+    g_vertexTexts = this;
+}
+
+VertexTextBatch::~VertexTextBatch()
+{
+    if (g_vertexTexts == this)
+        g_vertexTexts = nullptr;
+}
+
+QByteArray VertexTextBatch::Find(const QList<PathVertex>& list)
+{
+    if (!g_vertexTexts || list.isEmpty())
+        return QByteArray();
+    const auto it = g_vertexTexts->index.constFind(list.constData());
+    return it == g_vertexTexts->index.constEnd() ? QByteArray() : g_vertexTexts->texts[size_t(it.value())];
 }

@@ -6,7 +6,9 @@
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
+#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -16,7 +18,6 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -86,42 +87,25 @@ bool Project::Save(QIODevice* device, qint32 format, const QString& deviceNameIn
     return WriteDocument(device);
 }
 
-bool Project::SaveToPath(const QString& path, qint32 format, const QString& deviceNameIn)
+bool Project::SaveToBytes(qint32 format, const QString& deviceNameIn, QByteArray& bytes)
 {
     // The whole document first: a file device buffers small writes and a
     // short write found only when the buffer is flushed goes unreported.
-    QByteArray bytes;
+    bytes.clear();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!Save(&buffer, format, deviceNameIn))
-        return false;
+    return Save(&buffer, format, deviceNameIn);
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    {
-        qDebug().noquote() << "Save: cannot write" << path << file.errorString();
+bool Project::SaveToPath(const QString& path, qint32 format, const QString& deviceNameIn)
+{
+    QByteArray bytes;
+    if (!SaveToBytes(format, deviceNameIn, bytes))
         return false;
-    }
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0)
+    QString error;
+    if (!WriteWholeFile(path, bytes, &error))
     {
-        // A full disk or a size limit ends a write early; the next one
-        // reports why.
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-        {
-            qDebug().noquote() << "Save: writing" << path << "failed:" << file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-    {
-        qDebug().noquote() << "Save: replacing" << path << "failed:" << file.errorString();
-        file.cancelWriting();
+        qDebug().noquote() << "Save: writing" << path << "failed:" << error;
         return false;
     }
     return true;
@@ -186,6 +170,7 @@ bool Project::WriteDocument(QIODevice* device)
         return false;
 
     SaveProgressCounter() = 0;
+    const VertexTextBatch vertexTexts(*this, formatVersion, device);
     WriteShapeList(shapes, formatVersion, xml);
     if (xml.hasError())
         return false;

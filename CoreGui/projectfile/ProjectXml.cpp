@@ -1,5 +1,7 @@
 #include "CoreGui/projectfile/ProjectXml.h"
 
+#include "CoreGui/foundation/NumberText.h"
+
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 
@@ -7,9 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace
@@ -57,52 +57,7 @@ namespace ProjectXml
 {
 int Float8Chars(float value, char* out)
 {
-    // The fewest digits, at most 8, that read back as the same float (all 8
-    // when none do), laid out as printf's %.8g lays numbers out: plain
-    // below 1e8 and from 1e-4 on, with an exponent otherwise. to_chars and
-    // from_chars ignore the locale.
-    char* const last = out + Float8Capacity - 1;
-    auto finish = [out](std::to_chars_result r)
-    {
-        *r.ptr = '\0';
-        return int(r.ptr - out);
-    };
-    if (!std::isfinite(value))
-        return finish(std::to_chars(out, last, value, std::chars_format::general, 8));
-    int digits = 8;
-    char scientific[Float8Capacity];
-    int exponent = 0;
-    for (int p = 1; p <= 8; ++p)
-    {
-        const auto r = std::to_chars(scientific, scientific + sizeof scientific - 1, value,
-                                     std::chars_format::scientific, p - 1);
-        *r.ptr = '\0';
-        float back = 0.0f;
-        std::from_chars(scientific, r.ptr, back);
-        const char* e = std::find(scientific, r.ptr, 'e');
-        exponent = e < r.ptr ? std::atoi(e + 1) : 0;
-        if (back == value || p == 8)
-        {
-            digits = p;
-            break;
-        }
-    }
-    if (exponent < -4 || exponent >= 8)
-        return finish(std::to_chars(out, last, value, std::chars_format::general, digits));
-    const auto r =
-        std::to_chars(out, last, value, std::chars_format::fixed, std::max(0, digits - 1 - exponent));
-    int n = finish(r);
-    // Fixed notation keeps the zeros after the last digit that counts; %g
-    // drops them.
-    if (std::find(out, out + n, '.') < out + n)
-    {
-        while (n > 0 && out[n - 1] == '0')
-            --n;
-        if (n > 0 && out[n - 1] == '.')
-            --n;
-        out[n] = '\0';
-    }
-    return n;
+    return NumberText::WriteShortest(value, 8, out);
 }
 
 QString Float8(float value)
@@ -113,7 +68,8 @@ QString Float8(float value)
 
 QString Float6(float value)
 {
-    return QString::number(double(value), 'g', 6);
+    char text[NumberText::Capacity];
+    return QString::fromLatin1(text, NumberText::WriteRounded(double(value), 6, text));
 }
 
 QString Flag(bool on)
@@ -146,7 +102,7 @@ qint32 ParseInt(QStringView text)
 float ParseFloat(QStringView text)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = NumberText::QtDouble(text, &ok);
     return ok ? FiniteOrZero(value) : 0.0f;
 }
 
@@ -182,6 +138,40 @@ QString ElementText(QXmlStreamReader& xml)
 {
     return xml.readElementText(QXmlStreamReader::SkipChildElements);
 }
+
+QByteArray ElementUtf8(QXmlStreamReader& xml)
+{
+    // readElementText's walk, each piece converted as it comes instead of
+    // one QString grown piece by piece and converted at the end.
+    if (!xml.isStartElement())
+        return QByteArray();
+    QByteArray result;
+    while (true)
+    {
+        switch (xml.readNext())
+        {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (result.isEmpty())
+                result = xml.text().toUtf8();
+            else
+                result += xml.text().toUtf8();
+            break;
+        case QXmlStreamReader::EndElement:
+            return result;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        case QXmlStreamReader::StartElement:
+            xml.skipCurrentElement();
+            break;
+        default:
+            if (xml.hasError())
+                return result;
+            break;
+        }
+    }
+}
 } // namespace ProjectXml
 
 double ParseDecimal(const char* begin, const char* end)
@@ -189,51 +179,13 @@ double ParseDecimal(const char* begin, const char* end)
     const char* p = begin;
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
         ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-
-    // The number's own characters, without the sign, for from_chars.
-    const char* start = p;
-    qsizetype digits = 0;
-    while (p < end && *p >= '0' && *p <= '9')
-    {
-        ++p;
-        ++digits;
-    }
-    if (p < end && *p == '.')
-    {
-        ++p;
-        while (p < end && *p >= '0' && *p <= '9')
-        {
-            ++p;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0.0;
-    if (p < end && (*p == 'e' || *p == 'E'))
-    {
-        const char* q = p + 1;
-        if (q < end && (*q == '+' || *q == '-'))
-            ++q;
-        if (q < end && *q >= '0' && *q <= '9')
-        {
-            while (q < end && *q >= '0' && *q <= '9')
-                ++q;
-            p = q;
-        }
-    }
-
+    const qsizetype length = NumberText::ScanDecimal(p, end);
     double value = 0.0;
-    const auto result = std::from_chars(start, p, value, std::chars_format::general);
-    if (result.ec != std::errc())
-    {
-        // Below the smallest double the value is as good as 0; above the
-        // largest it is no number a drawing can use.
+    // Below the smallest double the value is as good as 0; above the
+    // largest it is no number a drawing can use.
+    if (length == 0 || NumberText::ReadDecimal(p, p + length, value) != NumberText::ReadStatus::Ok)
         return 0.0;
-    }
-    return negative ? -value : value;
+    return value;
 }
 
 bool ReadIntToken(const QByteArray& text, qsizetype& pos, qint32& out)

@@ -49,6 +49,8 @@ float FloatAttr(const QXmlStreamAttributes& attrs, const char* name);
 // The text of the element the reader stands on, up to its end element;
 // nested elements are passed over instead of stopping the read.
 QString ElementText(QXmlStreamReader& xml);
+// The same as UTF-8.
+QByteArray ElementUtf8(QXmlStreamReader& xml);
 
 // One field of a record in the Value-element form: the element named `key`
 // holds the value in its attribute "Value". Exactly one member is set.

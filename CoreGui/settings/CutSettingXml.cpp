@@ -1,6 +1,7 @@
 // XML form of the layer settings: project files and material libraries keep
 // one element per layer.
 
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
@@ -36,7 +37,8 @@ void WriteValue(QXmlStreamWriter& xml, const QString& name, const QString& text)
 // versions carry floats this way.
 QString FloatText(float value)
 {
-    return QString::number(double(value), 'g', 6);
+    char text[NumberText::Capacity];
+    return QString::fromLatin1(text, NumberText::WriteRounded(double(value), 6, text));
 }
 
 // A decimal integer within 32 bits: an optional minus sign and digits only,

@@ -5,6 +5,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/dxf/DXFTranslator.h"
@@ -177,7 +178,7 @@ bool DXFTranslator::ReadDxfHeightCode(const QString& text, float& height)
     if (!CodeValue(text, QLatin1String("\\H"), value))
         return false;
     bool ok = false;
-    const float h = value.toFloat(&ok);
+    const float h = NumberText::QtFloat(value, &ok);
     if (!ok || !std::isfinite(h))
         return false;
     height = h;
@@ -520,7 +521,7 @@ void DXFTranslator::ReadMText()
     if (CodeValue(text, QLatin1String("\\W"), widthText))
     {
         bool ok = false;
-        const float w = widthText.toFloat(&ok);
+        const float w = NumberText::QtFloat(widthText, &ok);
         if (ok && std::isfinite(w))
             width = w;
     }

@@ -3,6 +3,7 @@
 // Value parsing shared by the DXF readers: a value that does not parse, or
 // parses to an infinite or NaN number, counts as 0.
 
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QByteArrayView>
@@ -15,7 +16,7 @@ namespace DxfValues
 inline double ToDouble(QByteArrayView v)
 {
     bool ok = false;
-    const double d = v.toDouble(&ok);
+    const double d = NumberText::QtDouble(v, &ok);
     return ok && std::isfinite(d) ? d : 0.0;
 }
 

@@ -3,6 +3,7 @@
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/svg/SvgDocument.h"
@@ -80,7 +81,7 @@ bool SVGTranslator::ParseLength(const QString& text, float& value, qint32& unit)
             unit = i + 1;
     }
     bool ok = false;
-    const float v = QStringView(text).left(end).toFloat(&ok);
+    const float v = NumberText::QtFloat(QStringView(text).left(end), &ok);
     value = ok && std::isfinite(v) ? v : 0.0f;
     return true;
 }

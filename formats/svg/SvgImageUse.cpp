@@ -4,6 +4,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/svg/SvgDocument.h"
@@ -81,8 +82,8 @@ void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, Gr
                                const QColor& colour, BitmapShape* bitmap)
 {
     const XForm own = ParseTransform(element->Attr(u"transform"));
-    const float x = element->Attr(u"x").toFloat();
-    const float y = element->Attr(u"y").toFloat();
+    const float x = NumberText::QtFloat(element->Attr(u"x"));
+    const float y = NumberText::QtFloat(element->Attr(u"y"));
     float width = 0.0f, height = 0.0f, v = 0.0f;
     qint32 unit = Unit_None;
     if (ParseLength(element->Attr(u"width"), v, unit))

@@ -4,6 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <QDebug>
@@ -65,7 +66,7 @@ int ArgumentCount(QChar command)
 float TokenNumber(QStringView token)
 {
     bool ok = false;
-    const float v = token.toFloat(&ok);
+    const float v = NumberText::QtFloat(token, &ok);
     return ok && std::isfinite(v) ? v : 0.0f;
 }
 
@@ -176,7 +177,7 @@ bool ScanNumber(QStringView text, qsizetype& pos, double& value)
         }
     }
     bool ok = false;
-    value = text.mid(pos, p - pos).toDouble(&ok);
+    value = NumberText::QtDouble(text.mid(pos, p - pos), &ok);
     if (!ok)
         return false;
     pos = p;

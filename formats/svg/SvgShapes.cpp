@@ -4,6 +4,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "formats/svg/SvgDocument.h"
 
 namespace
@@ -60,8 +61,8 @@ void SVGTranslator::ReadEllipse(const SvgNode* element, const XForm& parentXf, G
     if (!BeginElement(element, parentXf, colour, paint))
         return;
     // Radii as plain numbers: a unit suffix makes them 0.
-    const float rx = element->Attr(u"rx").toFloat();
-    const float ry = element->Attr(u"ry").toFloat();
+    const float rx = NumberText::QtFloat(element->Attr(u"rx"));
+    const float ry = NumberText::QtFloat(element->Attr(u"ry"));
     if (!(rx > 0.0f) || !(ry > 0.0f) || !std::isfinite(rx) || !std::isfinite(ry))
         return;
     PlaceEllipse(element, paint, parent, rx, ry);
@@ -138,7 +139,7 @@ void SVGTranslator::ReadPolyline(const SvgNode* element, const XForm& parentXf, 
     auto number = [](QStringView token)
     {
         bool ok = false;
-        const float v = token.toFloat(&ok);
+        const float v = NumberText::QtFloat(token, &ok);
         return ok && std::isfinite(v) ? v : 0.0f;
     };
     const qsizetype pairs = tokens.size() / 2;

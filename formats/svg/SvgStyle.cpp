@@ -1,5 +1,6 @@
 #include "formats/svg/SVGTranslator.h"
 
+#include "CoreGui/foundation/NumberText.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <QHash>
@@ -112,7 +113,8 @@ template <typename Visit> void ForEachDeclaration(QStringView text, Visit&& visi
 bool ReadOpacity(QStringView text, float& value)
 {
     bool ok = false;
-    double v = text.endsWith(u'%') ? text.chopped(1).toDouble(&ok) / 100.0 : text.toDouble(&ok);
+    double v = text.endsWith(u'%') ? NumberText::QtDouble(text.chopped(1), &ok) / 100.0
+                                   : NumberText::QtDouble(text, &ok);
     if (!ok || !std::isfinite(v))
         return false;
     value = float(std::clamp(v, 0.0, 1.0));
@@ -187,7 +189,7 @@ bool SVGTranslator::ParseColor(QStringView text, QColor& colour)
             if (part.endsWith(u'%'))
             {
                 bool ok = false;
-                const double percent = part.chopped(1).toDouble(&ok);
+                const double percent = NumberText::QtDouble(part.chopped(1), &ok);
                 value = ok && std::isfinite(percent) ? int(std::clamp(percent * 255.0 / 100.0, -1.0, 256.0)) : 0;
             }
             else

@@ -108,6 +108,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
         {
             w.window->DoAutoSave();
+            w.window->WaitForSaves();
             AddRect(3.0f, 3.0f);
             project->modified = true;
         }
@@ -127,7 +128,7 @@ private slots:
                 filter = 1;
                 return true;
             });
-        const bool ok = w.window->SaveProject(true);
+        const bool ok = w.window->SaveProject(true) && w.window->WaitForSaves();
         SetQtFileDialogRunner({});
         QVERIFY(ok);
         QVERIFY(QFile::exists(saved));
@@ -147,6 +148,7 @@ private slots:
         project->formatVersion = 0;
         project->modified = true;
         w.window->DoAutoSave();
+        w.window->WaitForSaves();
         const QString copy = dir.filePath(QStringLiteral("job_backup.kwrk2"));
         QVERIFY(QFile::exists(copy));
         QCOMPARE(FormatOf(copy), QStringLiteral("1"));
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
                  project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
         // Save keeps the document's own format and removes the copy.
-        QVERIFY(w.window->SaveProject(false));
+        QVERIFY(w.window->SaveProject(false) && w.window->WaitForSaves());
         QCOMPARE(FormatOf(project->filePath), QStringLiteral("0"));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
@@ -194,7 +196,9 @@ private slots:
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
         project->modified = true;
         w.window->DoAutoSave();
+        w.window->WaitForSaves();
         w.window->DoAutoSave();
+        w.window->WaitForSaves();
         const QString copy = dir.filePath(written);
         QCOMPARE(w.window->autoSavePath, copy);
         QCOMPARE(FormatOf(copy), QStringLiteral("1"));
@@ -225,6 +229,7 @@ private slots:
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
         project->modified = true;
         w.window->DoAutoSave();
+        w.window->WaitForSaves();
         const QString copy = w.window->autoSavePath;
         const QByteArray before = ReadAll(copy);
         const QByteArray restoreBefore = ReadAll(MainWindow::RestoreFilePath());
@@ -236,6 +241,7 @@ private slots:
             FileSizeLimit limit(100);
             QVERIFY(limit.Ok());
             w.window->DoAutoSave();
+            w.window->WaitForSaves();
         }
         QCOMPARE(ReadAll(copy), before);
         QCOMPARE(ReadAll(MainWindow::RestoreFilePath()), restoreBefore);
@@ -247,10 +253,12 @@ private slots:
         {
             FileSizeLimit limit(100);
             w.window->DoAutoSave();
+            w.window->WaitForSaves();
         }
         QCOMPARE(w.window->messageLabel->text(), QString());
         // The next write goes through and writes the larger document.
         w.window->DoAutoSave();
+        w.window->WaitForSaves();
         QVERIFY(ReadAll(copy).size() > before.size());
         w.window->RemoveRestoreFile();
     }

@@ -333,6 +333,7 @@ private slots:
         {
             w.clock->seconds += 10;
             w.window->AutoSaveCheck();
+            w.window->WaitForSaves();
         }
         modal.hide();
         QVERIFY(!QApplication::activeModalWidget());
@@ -344,6 +345,7 @@ private slots:
         {
             w.clock->seconds += 10;
             w.window->AutoSaveCheck();
+            w.window->WaitForSaves(); // the copy is written on the worker
             ++ticksToSave;
         }
         QCOMPARE(ticksToSave, 12);

@@ -176,7 +176,7 @@ private slots:
         {
             FileSizeLimit limit(100);
             QVERIFY(limit.Ok());
-            saved = w->SaveProject(false);
+            saved = w->SaveProject(false) && w->WaitForSaves();
         }
         QVERIFY(!saved);
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
@@ -188,10 +188,61 @@ private slots:
         QVERIFY(w->autoSaveTimerId != 0);
 
         // The same save without the limit goes through and leaves no copy.
-        QVERIFY(w->SaveProject(false));
+        QVERIFY(w->SaveProject(false) && w->WaitForSaves());
         QVERIFY(!GetCurrentProject()->modified);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
         KW_VERIFY_XMLLINT(ReadAll(path));
+    }
+
+    // Save hands the file to the worker; closing waits for it. A write that
+    // fails there keeps the document modified, so closing asks again.
+    void closeWaitsForTheWrite_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused by the disk") << true;
+    }
+    void closeWaitsForTheWrite()
+    {
+        QFETCH(bool, fails);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject FormatVersion=\"1\"/>\n");
+        QVERIFY(WriteAll(path, old));
+        Project* before = GetCurrentProject();
+        before->filePath = path;
+        for (int i = 0; i < 500; ++i)
+            w.AddRect(10 + i, 10, 20, 10);
+        before->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 2);
+        bool closed = false;
+        {
+            FileSizeLimit limit(fails ? 100 : RLIM_INFINITY);
+            QVERIFY(limit.Ok());
+            QVERIFY(w->SaveProject(false));
+            closed = w->CloseProject();
+        }
+        if (!fails)
+        {
+            QVERIFY(closed);
+            QVERIFY(boxes.boxes.isEmpty());
+            const QByteArray written = ReadAll(path);
+            KW_VERIFY_XMLLINT(written);
+            QCOMPARE(written.count("<Shape "), 500);
+            return;
+        }
+        QVERIFY(!closed);
+        QCOMPARE(boxes.boxes,
+                 (QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                             "when saving '%1'")
+                                  .arg(path),
+                              kClosePrompt}));
+        QCOMPARE(GetCurrentProject(), before);
+        QVERIFY(before->modified);
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
     }
 
     // Save As to "X.KWRK" writes the legacy format; the next Save As
@@ -207,12 +258,12 @@ private slots:
         const QString current = dir.filePath(QStringLiteral("Y.kwrk2"));
         dialog.answers = {legacy, current};
         GetAppPrefs()->ProjectSaveVersion = 1;
-        QVERIFY(w->SaveProject(true));
+        QVERIFY(w->SaveProject(true) && w->WaitForSaves());
         QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 0);
         const QByteArray legacyBytes = ReadAll(legacy);
         QVERIFY(legacyBytes.contains("FormatVersion=\"0\""));
         KW_VERIFY_XMLLINT(legacyBytes);
-        QVERIFY(w->SaveProject(true));
+        QVERIFY(w->SaveProject(true) && w->WaitForSaves());
         QCOMPARE(dialog.preselected, (QList<int>{1, 1}));
         QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 1);
         const QByteArray currentBytes = ReadAll(current);
@@ -257,14 +308,14 @@ private slots:
         QCOMPARE(GetAppPrefs()->RecentFiles.value(0), svg);
         const QString chosen = dir.filePath(QStringLiteral("renamed.kwrk2"));
         dialog.answers = {chosen};
-        QVERIFY(w->SaveProject(false));
+        QVERIFY(w->SaveProject(false) && w->WaitForSaves());
         QCOMPARE(dialog.shown, projectExists ? 1 : 0);
         if (projectExists)
         {
             QCOMPARE(ReadAll(project), old);
             KW_VERIFY_XMLLINT(ReadAll(chosen));
             // Named now: the next Save asks nothing.
-            QVERIFY(w->SaveProject(false));
+            QVERIFY(w->SaveProject(false) && w->WaitForSaves());
             QCOMPARE(dialog.shown, 1);
         }
         else

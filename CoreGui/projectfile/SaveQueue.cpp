@@ -1,0 +1,126 @@
+#include "CoreGui/projectfile/SaveQueue.h"
+
+#include <QMetaObject>
+#include <QSaveFile>
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    auto fail = [&](const QString& why)
+    {
+        if (error)
+            *error = why;
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0)
+    {
+        // A full disk or a size limit ends a write early; the next one
+        // reports why.
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+            return fail(file.errorString());
+        data += written;
+        left -= written;
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+SaveQueue::SaveQueue(QObject* parent) : QObject(parent), worker([this] { Run(); }) {}
+
+SaveQueue::~SaveQueue()
+{
+    {
+        const std::lock_guard guard(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+void SaveQueue::Write(QList<SaveFile> files, Done done)
+{
+    {
+        const std::lock_guard guard(lock);
+        queued.push_back(Job{std::move(files), std::move(done), {}});
+    }
+    changed.notify_all();
+}
+
+void SaveQueue::Wait()
+{
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [this] { return queued.empty() && !writing; });
+    }
+    Deliver();
+}
+
+bool SaveQueue::Busy() const
+{
+    const std::lock_guard guard(lock);
+    return !queued.empty() || writing;
+}
+
+void SaveQueue::Run()
+{
+    std::unique_lock guard(lock);
+    while (true)
+    {
+        // Stopping waits for the queue to empty: a queued save is never
+        // dropped half way.
+        changed.wait(guard, [this] { return stopping || !queued.empty(); });
+        if (queued.empty())
+            return;
+        Job job = std::move(queued.front());
+        queued.pop_front();
+        writing = true;
+        guard.unlock();
+
+        job.result.ok = true;
+        for (const SaveFile& file : job.files)
+        {
+            QString error;
+            if (!WriteWholeFile(file.path, file.bytes, &error))
+            {
+                job.result.ok = false;
+                job.result.failedPath = file.path;
+                job.result.error = error;
+                break;
+            }
+            ++job.result.written;
+        }
+        job.files.clear(); // the bytes go as soon as they are on disk
+
+        guard.lock();
+        finished.push_back(std::move(job));
+        writing = false;
+        changed.notify_all();
+        QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
+    }
+}
+
+void SaveQueue::Deliver()
+{
+    // A `done` may open a message box whose event loop delivers again:
+    // each result is taken out before its `done` runs.
+    while (true)
+    {
+        Job job;
+        {
+            const std::lock_guard guard(lock);
+            if (finished.empty())
+                return;
+            job = std::move(finished.front());
+            finished.pop_front();
+        }
+        if (job.done)
+            job.done(job.result);
+    }
+}

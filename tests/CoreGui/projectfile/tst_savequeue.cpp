@@ -1,0 +1,140 @@
+// Files written on the worker: in queue order, reported on the owner's
+// thread only from its event loop or a wait, the old file whole when a
+// write fails, a job stopped at its first failing file, and nothing queued
+// lost when the queue goes away.
+
+#include "CoreGui/projectfile/SaveQueue.h"
+
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace
+{
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray Pattern(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 61);
+    return bytes;
+}
+} // namespace
+
+class TestSaveQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jobsRunInOrderAndReportOnTheOwnersThread()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        SaveQueue queue;
+        QStringList reports;
+        QList<QThread*> threads;
+        // Two saves of one file, the second larger: it ends up on disk.
+        const QByteArray first = Pattern(3'000'000, 'a');
+        const QByteArray second = Pattern(5'000'000, 'A');
+        for (const auto& [name, bytes] : {std::pair{"first", first}, std::pair{"second", second}})
+            queue.Write(
+                {SaveFile{path, bytes}},
+                [&, name](const SaveResult& r)
+                {
+                    reports << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(r.ok).arg(r.written);
+                    threads << QThread::currentThread();
+                });
+        // Nothing is reported from inside Write.
+        QVERIFY(reports.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(reports, (QStringList{"first 1 1", "second 1 1"}), 60000);
+        QCOMPARE(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+        QCOMPARE(ReadAll(path), second);
+        QVERIFY(!queue.Busy());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+    }
+
+    void waitDeliversEverything()
+    {
+        QTemporaryDir dir;
+        SaveQueue queue;
+        int done = 0;
+        for (int i = 0; i < 5; ++i)
+            queue.Write(
+                {SaveFile{dir.filePath(QStringLiteral("f%1").arg(i)), Pattern(200'000, char('a' + i))}},
+                [&](const SaveResult& r) { done += r.ok ? 1 : 100; });
+        queue.Wait();
+        QCOMPARE(done, 5);
+        QVERIFY(!queue.Busy());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(ReadAll(dir.filePath(QStringLiteral("f%1").arg(i))), Pattern(200'000, char('a' + i)));
+    }
+
+    // The file system refuses the new copy after 1000 bytes: the old file
+    // stays byte for byte, the job's next file is not written.
+    void failedWriteKeepsTheOldFileAndStopsTheJob()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QString next = dir.filePath(QStringLiteral("restore.kw"));
+        const QByteArray old = Pattern(500, 'x');
+        QVERIFY(WriteWholeFile(path, old));
+        SaveQueue queue;
+        SaveResult result;
+        {
+            FileSizeLimit limit(1000);
+            QVERIFY(limit.Ok());
+            queue.Write({SaveFile{path, Pattern(100'000, 'a')}, SaveFile{next, "small"}},
+                        [&](const SaveResult& r) { result = r; });
+            queue.Wait();
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(result.written, 0);
+        QCOMPARE(result.failedPath, path);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(ReadAll(path), old);
+        QVERIFY(!QFile::exists(next));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+    }
+
+    void missingFolderFailsTheSecondFile()
+    {
+        QTemporaryDir dir;
+        SaveQueue queue;
+        SaveResult result;
+        const QString missing = dir.filePath(QStringLiteral("no/such/folder/restore.kw"));
+        queue.Write({SaveFile{dir.filePath(QStringLiteral("copy.kwrk2")), "copy"}, SaveFile{missing, "x"}},
+                    [&](const SaveResult& r) { result = r; });
+        queue.Wait();
+        QVERIFY(!result.ok);
+        QCOMPARE(result.written, 1);
+        QCOMPARE(result.failedPath, missing);
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("copy.kwrk2"))), QByteArray("copy"));
+    }
+
+    // Closing the program does not cut a queued save short.
+    void queuedJobsAreWrittenBeforeTheQueueGoes()
+    {
+        QTemporaryDir dir;
+        {
+            SaveQueue queue;
+            for (int i = 0; i < 3; ++i)
+                queue.Write(
+                    {SaveFile{dir.filePath(QStringLiteral("f%1").arg(i)), Pattern(2'000'000, char('a' + i))}},
+                    {});
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(ReadAll(dir.filePath(QStringLiteral("f%1").arg(i))), Pattern(2'000'000, char('a' + i)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveQueue)
+#include "tst_savequeue.moc"
