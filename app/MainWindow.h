@@ -60,6 +60,7 @@ class QUdpSocket;
 class ShapePropertiesWidget;
 class SoundPlayer;
 class VariableTextWidget;
+class UserPrompter;
 struct DeviceRecord;
 struct JobOptions;
 struct Rect2;
@@ -341,6 +342,8 @@ public:
     QPointer<QDialog> modelessDialog;
     ModelessCallback modelessCallback = nullptr;
     Core_MachineControl* machineControl = nullptr;
+    // The questions the current driver asks during a send or upload.
+    std::unique_ptr<UserPrompter> driverPrompter;
     std::unique_ptr<DisplayPowerMonitor> powerMonitor;
     std::unique_ptr<WindowClock> clock;
     // The translated "Connection lost" of the G-code drivers.
