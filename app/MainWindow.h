@@ -829,6 +829,9 @@ public:
     // The file buttons name the driver's machine file format.
     void ApplyMachineFileTexts();
     void RefreshPortList();
+    // Reconnects the device on the port box's entry; only the user's own
+    // choice (`remember`) is stored as the device's port.
+    void ConnectPortItem(int index, bool remember);
     // The entries of the port box's exclusion menu; none when it has none.
     void FillPortMenu(QMenu* menu);
     // Runs the device box for the device it shows, which reconnects it.

@@ -325,7 +325,9 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         rebuildingDeviceList = true;
         ports->setCurrentIndex(item);
         rebuildingDeviceList = false;
-        on_cbSerialPort_currentIndexChanged(item);
+        // A fallback choice connects but is not the user's: the stored port
+        // stays for the day the machine is plugged in again.
+        ConnectPortItem(item, false);
         ports->show();
     }
     else if (device->connectionKind == DeviceRecord::Connection_CDM)
@@ -335,7 +337,7 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         ports->setCurrentIndex(item);
         rebuildingDeviceList = false;
         if (item != 0)
-            on_cbSerialPort_currentIndexChanged(item);
+            ConnectPortItem(item, false);
         ports->show();
     }
 
