@@ -871,6 +871,19 @@ public slots:
     void on_pbStop_clicked();
     void on_actionStop_Laser_triggered();
     void on_pbRunFile_clicked();
+    // -- machine buttons (MainWindowMachineButtons.cpp) --
+    void on_pbHome_clicked();
+    void on_pbHomeAlternate_clicked();
+    void on_actionHome_Laser_triggered();
+    void on_pbGotoUserOrigin_clicked();
+    void on_actionGo_to_User_Origin_triggered();
+    void on_pbFocus_clicked(bool on);
+    void on_cbCylCorEnabled_stateChanged(int state);
+    void on_actionJog_Laser_Left_triggered();
+    void on_actionJog_Laser_Right_triggered();
+    void on_actionJog_Laser_Down_triggered();
+    void on_actionJog_Laser_Up_triggered();
+    // -- end of machine buttons --
 
 public:
     void NewProject();
