@@ -61,6 +61,7 @@ class QUdpSocket;
 class ShapePropertiesWidget;
 class SoundPlayer;
 class VariableTextWidget;
+class UserPrompter;
 struct DeviceRecord;
 struct JobOptions;
 struct Rect2;
@@ -341,6 +342,8 @@ public:
     QPointer<QDialog> modelessDialog;
     ModelessCallback modelessCallback = nullptr;
     Core_MachineControl* machineControl = nullptr;
+    // The questions the current driver asks during a send or upload.
+    std::unique_ptr<UserPrompter> driverPrompter;
     std::unique_ptr<DisplayPowerMonitor> powerMonitor;
     std::unique_ptr<WindowClock> clock;
     // The translated "Connection lost" of the G-code drivers.
@@ -826,6 +829,9 @@ public:
     // The file buttons name the driver's machine file format.
     void ApplyMachineFileTexts();
     void RefreshPortList();
+    // Reconnects the device on the port box's entry; only the user's own
+    // choice (`remember`) is stored as the device's port.
+    void ConnectPortItem(int index, bool remember);
     // The entries of the port box's exclusion menu; none when it has none.
     void FillPortMenu(QMenu* menu);
     // Runs the device box for the device it shows, which reconnects it.
@@ -865,6 +871,19 @@ public slots:
     void on_pbStop_clicked();
     void on_actionStop_Laser_triggered();
     void on_pbRunFile_clicked();
+    // -- machine buttons (MainWindowMachineButtons.cpp) --
+    void on_pbHome_clicked();
+    void on_pbHomeAlternate_clicked();
+    void on_actionHome_Laser_triggered();
+    void on_pbGotoUserOrigin_clicked();
+    void on_actionGo_to_User_Origin_triggered();
+    void on_pbFocus_clicked(bool on);
+    void on_cbCylCorEnabled_stateChanged(int state);
+    void on_actionJog_Laser_Left_triggered();
+    void on_actionJog_Laser_Right_triggered();
+    void on_actionJog_Laser_Down_triggered();
+    void on_actionJog_Laser_Up_triggered();
+    // -- end of machine buttons --
 
 public:
     void NewProject();

@@ -10,6 +10,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
@@ -38,6 +39,7 @@
 #include <QDebug>
 #include <QDockWidget>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -169,6 +171,11 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     {
         driver->messageCallback = this;
         driver->SetDevice(device);
+        // A send or upload that asks (a file name, an overwrite, an
+        // out-of-bounds move) asks the user, never takes a silent default.
+        if (!driverPrompter)
+            driverPrompter = std::make_unique<MessageBoxPrompter>(this);
+        driver->SetPrompter(driverPrompter.get());
         device->isGCodeDevice = driver->CanSendGCode();
         device->isGalvoDevice = driver->IsGalvo();
         rotaryOutputApplied = false;
@@ -318,7 +325,9 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         rebuildingDeviceList = true;
         ports->setCurrentIndex(item);
         rebuildingDeviceList = false;
-        on_cbSerialPort_currentIndexChanged(item);
+        // A fallback choice connects but is not the user's: the stored port
+        // stays for the day the machine is plugged in again.
+        ConnectPortItem(item, false);
         ports->show();
     }
     else if (device->connectionKind == DeviceRecord::Connection_CDM)
@@ -328,7 +337,7 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         ports->setCurrentIndex(item);
         rebuildingDeviceList = false;
         if (item != 0)
-            on_cbSerialPort_currentIndexChanged(item);
+            ConnectPortItem(item, false);
         ports->show();
     }
 

@@ -65,6 +65,7 @@ void MainWindow::RestoreWindowPosition()
     const bool sizeValid = prefs && prefs->WindowSizeX > 0.0f && prefs->WindowSizeY > 0.0f;
     if (prefs && !shift && !sizeValid && DebugLogEnabled)
         qDebug() << "WinSize" << prefs->WindowSizeX << prefs->WindowSizeY << "not valid.";
+    bool placed = false;
     if (prefs && !shift && sizeValid && !prefs->WindowState.isEmpty())
     {
         const int index = ScreenIndexForHash(prefs->WindowScreenHash);
@@ -87,6 +88,7 @@ void MainWindow::RestoreWindowPosition()
                 ScaledWindowRect(stored, ratio > 0.0 ? 1.0 / ratio : 1.0).translated(area.topLeft());
             const QRect fitted = FitRectIntoArea(area, logical, false);
             setGeometry(fitted);
+            placed = true;
 
             if (double(prefs->WindowScale) != devicePixelRatio())
             {
@@ -118,6 +120,32 @@ void MainWindow::RestoreWindowPosition()
             }
             if (prefs->WindowIsMaximized)
                 showMaximized();
+        }
+    }
+    // Nothing stored (or Shift held): the form's size, centred, and never
+    // larger than the screen's usable area; a stored placement the panels do
+    // not fit is fitted again. A screen too low for the panels one above the
+    // other gets the Laser panel stacked behind the layer list first, so that
+    // no panel's buttons fall below the screen's edge.
+    if (QScreen* target = screen(); target && (!placed || DocksNeedStacking()))
+    {
+        if (DocksNeedStacking())
+        {
+            doWindowSizeCheck();
+            // The camera panel keeps its own row otherwise, above the stack.
+            if (cameraPanel && !cameraPanel->isFloating() &&
+                dockWidgetArea(cameraPanel) == dockWidgetArea(ui->dwCuts))
+                tabifyDockWidget(ui->dwCuts, cameraPanel);
+        }
+        if (!isMaximized())
+        {
+            const QRect area = target->availableGeometry();
+            QRect wanted(QPoint(0, 0), size());
+            if (placed)
+                wanted.moveTopLeft(geometry().topLeft());
+            else
+                wanted.moveCenter(area.center());
+            setGeometry(FitRectIntoArea(area, wanted, false));
         }
     }
     ApplyDockVisibility();

@@ -199,6 +199,16 @@ void MainWindow::RefreshPortList()
             qDebug().noquote() << "";
         }
     }
+    // A stored port the list does not show (a by-id link, a
+    // pseudo-terminal) stays on offer while its device node is there.
+    QString stored;
+    if (device)
+        device->GetSettingString(kCommPort, stored);
+    if (!stored.isEmpty() && stored != kAuto && stored != kChoose &&
+        box->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
+        (SerialPortList::ShowExcluded() || !SerialPortList::Excludes().contains(stored)) &&
+        !SerialDeviceNode(stored).isEmpty())
+        box->addItem(stored, stored);
     selectRemembered();
     StoreExcludes();
     rebuildingDeviceList = false;
@@ -214,6 +224,11 @@ void MainWindow::on_cbSerialPort_currentIndexChanged(int index)
 {
     if (rebuildingDeviceList)
         return;
+    ConnectPortItem(index, true);
+}
+
+void MainWindow::ConnectPortItem(int index, bool remember)
+{
     if (Connection* link = GetCurrentConnection())
     {
         const int type = link->GetType();
@@ -232,7 +247,7 @@ void MainWindow::on_cbSerialPort_currentIndexChanged(int index)
     // device switch finds it on the placeholder.
     const QString port = data == kAuto ? QString() : data;
     SetDevice(device, port, true);
-    if (GetCurrentProtocol())
+    if (remember && GetCurrentProtocol())
     {
         if (port.isEmpty())
             device->RemoveSetting(kCommPort);

@@ -57,6 +57,16 @@ QPixmap Scaled32(const QPixmap& pixmap)
     return pixmap.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// A header picture at 32 x 32; without one the label is emptied, so neither
+// the form's placeholder word nor an earlier choice's picture stays.
+void ShowPicture(QLabel* label, const QPixmap& picture)
+{
+    if (picture.isNull())
+        label->clear();
+    else
+        label->setPixmap(Scaled32(picture));
+}
+
 bool SettingBool(const QJsonObject& settings, const QString& key, bool fallback)
 {
     const QJsonValue v = settings.value(key);
@@ -595,13 +605,8 @@ void NewDeviceWizard::FillConnections()
     ui->lblDeviceName->setText(header);
     ui->lblDeviceName_2->setText(header);
     const QPixmap icon = DeviceIcon();
-    if (!icon.isNull())
-    {
-        const QPixmap small = Scaled32(icon);
-        ui->lblIcon->setPixmap(small);
-        ui->lblIcon_2->setPixmap(small);
-        ui->lblIcon_3->setPixmap(small);
-    }
+    for (QLabel* label : {ui->lblIcon, ui->lblIcon_2, ui->lblIcon_3})
+        ShowPicture(label, icon);
     QListWidgetItem* chosen = nullptr;
     for (const qint32 id : type->connectionKinds)
     {
@@ -651,9 +656,7 @@ void NewDeviceWizard::on_lw_Comms_doubleClicked(const QModelIndex&)
 
 void NewDeviceWizard::SetupAddressPage()
 {
-    const QPixmap icon = DeviceIcon();
-    if (!icon.isNull())
-        ui->lblIcon_2->setPixmap(Scaled32(icon));
+    ShowPicture(ui->lblIcon_2, DeviceIcon());
     ui->lblDeviceName_2->setText(ProfileLabel());
     const ConnectionKind* kind = ConnectionRegistry::FindKind(spec.connectionKind);
     if (kind && IsNetworkKindId(kind->type))
@@ -1071,23 +1074,17 @@ void NewDeviceWizard::StoreFlavorSettings()
 
 void NewDeviceWizard::SetupSummaryPage()
 {
-    const QPixmap typeIcon = DeviceIcon();
-    if (!typeIcon.isNull())
-        ui->lblIcon_3->setPixmap(Scaled32(typeIcon));
+    ShowPicture(ui->lblIcon_3, DeviceIcon());
     ui->lblDeviceName_3->setText(ProfileLabel());
     if (const ConnectionKind* kind = ConnectionRegistry::FindKind(spec.connectionKind))
     {
         ui->lblConnName_3->setText(kind->label);
-        const QPixmap icon = kind->icon.isEmpty() ? QPixmap() : QPixmap(kind->icon);
-        if (!icon.isNull())
-            ui->lblConnIcon_3->setPixmap(Scaled32(icon));
-        else
-            ui->lblConnIcon_3->setText(QString());
+        ShowPicture(ui->lblConnIcon_3, kind->icon.isEmpty() ? QPixmap() : QPixmap(kind->icon));
     }
     else
     {
         ui->lblConnName_3->setText(QString());
-        ui->lblConnIcon_3->setText(QString());
+        ui->lblConnIcon_3->clear();
     }
     ui->lblGivenName->setText(spec.displayName);
     const QByteArray abbrev = units.lengthAbbrev.toUtf8();

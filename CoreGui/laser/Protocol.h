@@ -16,6 +16,7 @@
 class Connection;
 class CutBuilder;
 class ProtocolMsgCallback;
+class UserPrompter;
 struct DeviceRecord;
 struct JobOptions;
 struct MachineLimits;
@@ -109,6 +110,9 @@ public:
     virtual void SetConnection(Connection* link) = 0;
     virtual void LoadSettings() {}
     virtual void SetDevice(DeviceRecord* record) { device = record; }
+    // Where the questions asked during a send or upload go (not owned; null
+    // takes each question's default). Drivers that ask nothing ignore it.
+    virtual void SetPrompter(UserPrompter* /*prompter*/) {}
     virtual bool IsGCodeDriver() { return false; }
     virtual void SetOutputAxes(qint32 /*firstAxis*/, bool /*invert*/) {}
     virtual bool CanCommunicate() { return true; }

@@ -111,98 +111,98 @@ void ProtocolDescriptor::RegisterDeviceTypes()
         return;
 
     ProtocolDescriptor* d =
-        new ProtocolDescriptor(QStringLiteral("No Machine"), QStringLiteral(":/res/icons/ghostie.png"),
+        new ProtocolDescriptor(QStringLiteral("No Machine"), QStringLiteral(":/res/icons/connection-none.svg"),
                                {kNone}, []() -> Protocol* { return new Protocol_Dummy; });
     Bed(d, 300, 200);
     AutoHome(d, false, false);
     d->description = Describe(
         QT_TRANSLATE_NOOP("Protocol", "This is a dummy device type that only lets you work on the design."));
 
-    AutoHome(Add("CanCam", ":/res/graphics/cancam_logo.png", {kSerial}, Make<Protocol_CanCam>()), true,
+    AutoHome(Add("CanCam", ":/res/icons/device-cancam.svg", {kSerial}, Make<Protocol_CanCam>()), true,
              false);
-    AutoHome(Add("Custom GCode", ":/res/icons/kerfwerks-square-256.png", {kNone, kSerial, kTcp},
+    AutoHome(Add("Custom GCode", ":/res/icons/device-gcode.svg", {kNone, kSerial, kTcp},
                  Make<Protocol_GCode_Custom>()),
              true, false);
-    AutoHome(Add("Gerbil-STM", ":/res/icons/gerbil_logo.png", {kSerial}, Make<Protocol_Gerbil_STM>()), true,
+    AutoHome(Add("Gerbil-STM", ":/res/icons/device-gcode.svg", {kSerial}, Make<Protocol_Gerbil_STM>()), true,
              true);
 
-    d = Add("GRBL", ":/res/icons/grbl_logo.png", {kSerial, kTcp}, Make<Protocol_GRBL>());
+    d = Add("GRBL", ":/res/icons/device-gcode.svg", {kSerial, kTcp}, Make<Protocol_GRBL>());
     AutoHome(d, true, true);
     d->description = Describe(
         QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1f or higher, using variable power mode (M4)"));
 
-    d = Add("GRBL-LPC", ":/res/icons/grbl_logo.png", {kSerial, kTcp}, Make<Protocol_GRBL_LPC>());
+    d = Add("GRBL-LPC", ":/res/icons/device-gcode.svg", {kSerial, kTcp}, Make<Protocol_GRBL_LPC>());
     Bed(d, 300, 200);
     AutoHome(d, true, true);
 
-    d = Add("GRBL-M3 (1.1e or earlier)", ":/res/icons/grbl_logo.png", {kSerial}, Make<Protocol_GRBL_M3>());
+    d = Add("GRBL-M3 (1.1e or earlier)", ":/res/icons/device-gcode.svg", {kSerial}, Make<Protocol_GRBL_M3>());
     AutoHome(d, true, true);
     d->description =
         Describe(QT_TRANSLATE_NOOP("Protocol", "Use this for GRBL 1.1e or earlier, using constant power mode "
                                                "(M3) - EleksMaker, X-Carve, Shapeoko, etc"));
 
-    AutoHome(Add("LinuxCNC", ":/res/icons/linuxcnc_logo.png", {kNone}, Make<Protocol_LinuxCNC>()), false,
+    AutoHome(Add("LinuxCNC", ":/res/icons/device-gcode.svg", {kNone}, Make<Protocol_LinuxCNC>()), false,
              false);
-    AutoHome(Add("Marlin", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_Marlin>()), false, false);
+    AutoHome(Add("Marlin", ":/res/icons/device-gcode.svg", {kSerial}, Make<Protocol_Marlin>()), false, false);
 
-    d = Add("Smoothieware", ":/res/icons/smoothie-icon.png", {kSerial}, Make<Protocol_Smoothie>());
+    d = Add("Smoothieware", ":/res/icons/device-gcode.svg", {kSerial}, Make<Protocol_Smoothie>());
     Bed(d, 300, 200);
     AutoHome(d, true, true);
 
-    AutoHome(Add("SnapMaker", ":/res/icons/marlin_logo.png", {kSerial}, Make<Protocol_SnapMaker>()), false,
+    AutoHome(Add("SnapMaker", ":/res/icons/device-snapmaker.svg", {kSerial}, Make<Protocol_SnapMaker>()), false,
              false);
 
-    d = Add("BSLFiber", ":/res/icons/BSL_logo.png", {kNone});
+    d = Add("BSLFiber", ":/res/icons/device-galvo.svg", {kNone});
     AutoHome(d, false, false);
     FixedOrigin(d, false);
     d->isGalvo = true;
 
-    d = Add("Tessivo 2", ":/res/icons/Tessivo-Logo.png", {kHttp});
+    d = Add("Tessivo 2", ":/res/icons/device-tessivo.svg", {kHttp});
     d->models = {{QStringLiteral("Tessivo 2"), 300, 220}, {QStringLiteral("Tessivo 2 Plus"), 420, 300}};
     FixedOrigin(d, false);
     AutoHome(d, false, true);
     d->zSelectable = false;
     d->zDefault = true;
 
-    d = Add("Corvane 1 A3", ":/res/icons/vellor-logo-w.png", {kSerial});
+    d = Add("Corvane 1 A3", ":/res/icons/device-corvane.svg", {kSerial});
     CorvaneBed(d, 410, 285, 410, 285);
     d->zSelectable = false;
     d->zDefault = false;
 
-    d = Add("Corvane 1 A4", ":/res/icons/vellor-logo-w.png", {kSerial});
+    d = Add("Corvane 1 A4", ":/res/icons/device-corvane.svg", {kSerial});
     CorvaneBed(d, 300, 210, 300, 210);
     d->zSelectable = false;
     d->zDefault = false;
 
-    Corvane2Like(Add("Corvane 2 / Core", ":/res/icons/vellor-logo-w.png", {kSerial, kTcp}));
-    Corvane2Like(Add("Corvane Pro", ":/res/icons/vellor-logo-w.png", {kSerial, kTcp}));
+    Corvane2Like(Add("Corvane 2 / Core", ":/res/icons/device-corvane.svg", {kSerial, kTcp}));
+    Corvane2Like(Add("Corvane Pro", ":/res/icons/device-corvane.svg", {kSerial, kTcp}));
 
-    AutoHome(Add("FabKit", ":/res/icons/fabcreator_logo_2.png", {kSerial}), true, true);
+    AutoHome(Add("FabKit", ":/res/icons/device-fabkit.svg", {kSerial}), true, true);
 
-    d = Add("iLaser", ":/res/icons/ilaser-icon.png", {kSerial});
+    d = Add("iLaser", ":/res/icons/device-ilaser.svg", {kSerial});
     Bed(d, 580, 380);
     AutoHome(d, false, true);
     FixedOrigin(d, false);
 
-    d = Add("JCZFiber", ":/res/icons/JCZ_logo.png", {kLibUsb});
+    d = Add("JCZFiber", ":/res/icons/device-galvo.svg", {kLibUsb});
     AutoHome(d, false, false);
     FixedOrigin(d, false);
     d->isGalvo = true;
 
-    d = Add("Ruida", ":/res/icons/ruida_logo.png", {kUdp, kSerial, kCdm, kRelay});
+    d = Add("Ruida", ":/res/icons/device-dsp.svg", {kUdp, kSerial, kCdm, kRelay});
     Dsp(d);
     d->description = Describe(QT_TRANSLATE_NOOP(
         "Protocol",
         "Use this device for Ruida, Carva LS, Grenwald Stellan, LightObject R5, Voccell DLS, Baisheng, etc"));
 
-    Dsp(Add("TopWisdom", ":/res/icons/topwisdom_logo.png", {kSerial, kLibUsb}));
+    Dsp(Add("TopWisdom", ":/res/icons/device-dsp.svg", {kSerial, kLibUsb}));
 
-    d = Add("Trocen-AWC", ":/res/icons/trocen_logo.png", {kUdp, kLibUsb, kSerial});
+    d = Add("Trocen-AWC", ":/res/icons/device-dsp.svg", {kUdp, kLibUsb, kSerial});
     Dsp(d);
     d->description = Describe(QT_TRANSLATE_NOOP(
         "Protocol", "Use this device for Trocen AWC608, AWC708c, Carva HP series, and LightObject X7 DSP"));
 
-    d = Add("xTool", ":/res/icons/XTool_logo.png", {kSerial});
+    d = Add("xTool", ":/res/icons/device-xtool.svg", {kSerial});
     AutoHome(d, true, true);
     d->description = Describe(QT_TRANSLATE_NOOP("Protocol", "Use this for xTool devices"));
 }

@@ -25,6 +25,7 @@ public:
     // every default answer (and the default name).
     ProgressSink* progress = nullptr; // not owned
     UserPrompter* prompter = nullptr; // not owned
+    void SetPrompter(UserPrompter* questions) override { prompter = questions; }
 
     // Packet-layer state.
     quint8 keyByte = 0;

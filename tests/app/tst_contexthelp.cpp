@@ -168,6 +168,11 @@ private slots:
         window.ui->tbArrangeLong->show();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The first show fits the window into the small offscreen screen,
+        // folding tool bars; the places asked about want the whole form.
+        window.resize(1722, 883);
+        QTRY_COMPARE(window.size(), QSize(1722, 883));
+        QCoreApplication::processEvents();
         window.currentTool = tool;
 
         QWidget* target = nullptr;

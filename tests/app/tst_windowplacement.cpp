@@ -282,8 +282,26 @@ private slots:
         SetKeyboardModifierQuery(nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.screen(), Screen(0));
-        QCOMPARE(window.size(), before.size());
+        // The form's size, cut to the screen it does not fit.
+        QCOMPARE(window.size(), before.size().boundedTo(Screen(0)->availableGeometry().size()));
         QVERIFY(!window.consoleDock->isHidden());
+    }
+
+    // Nothing stored: the form's size, centred on the screen and cut to its
+    // usable area; a screen high enough keeps the panels side by side.
+    void firstShowFitsTheScreen()
+    {
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        const QSize form = window.size();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect area = Screen(0)->availableGeometry();
+        QVERIFY(form.width() > area.width());
+        QCOMPARE(window.width(), area.width());
+        QCOMPARE(window.height(), form.height());
+        QVERIFY(qAbs(window.geometry().top() - (area.height() - form.height()) / 2) <= 1);
+        QVERIFY(!window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser));
     }
 
     void secondShowStaysPut()

@@ -124,6 +124,7 @@ public:
     void SetConnection(Connection* link) override;
     void LoadSettings() override;
     void SetDevice(DeviceRecord* record) override;
+    void SetPrompter(UserPrompter* questions) override { prompter = questions; }
     bool IsGCodeDriver() override { return true; }
     void SetOutputAxes(qint32 swap, bool negative) override;
     bool Init() override;

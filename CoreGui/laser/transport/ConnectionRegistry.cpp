@@ -47,21 +47,21 @@ struct KindRow
 
 // Registration order is the order of the device dialogs' choices.
 const KindRow kKindRows[] = {
-    {ConnectionType_CDM, QT_TRANSLATE_NOOP("Connection", "Packet/USB"), ":/res/icons/usb-off-128.png",
+    {ConnectionType_CDM, QT_TRANSLATE_NOOP("Connection", "Packet/USB"), ":/res/icons/connection-usb.svg",
      &Create<Connection_CDM>},
-    {ConnectionType_LibUSB, QT_TRANSLATE_NOOP("Connection", "USB"), ":/res/icons/usb-off-128.png",
+    {ConnectionType_LibUSB, QT_TRANSLATE_NOOP("Connection", "USB"), ":/res/icons/connection-usb.svg",
      &Create<Connection_LibUSB>},
-    {ConnectionType_TCP, QT_TRANSLATE_NOOP("Connection", "Ethernet/TCP"), ":/res/icons/ethernet-off-128.png",
+    {ConnectionType_TCP, QT_TRANSLATE_NOOP("Connection", "Ethernet/TCP"), ":/res/icons/connection-network.svg",
      &Create<Connection_TCP>},
-    {ConnectionType_UDP, QT_TRANSLATE_NOOP("Connection", "Ethernet/UDP"), ":/res/icons/ethernet-off-128.png",
+    {ConnectionType_UDP, QT_TRANSLATE_NOOP("Connection", "Ethernet/UDP"), ":/res/icons/connection-network.svg",
      &Create<Connection_UDP>},
-    {ConnectionType_Serial, QT_TRANSLATE_NOOP("Connection", "Serial/USB"), ":/res/icons/usb-off-128.png",
+    {ConnectionType_Serial, QT_TRANSLATE_NOOP("Connection", "Serial/USB"), ":/res/icons/connection-usb.svg",
      &CreateSerial},
-    {ConnectionType_HTTP, QT_TRANSLATE_NOOP("Connection", "Ethernet/HTTP"), ":/res/icons/ethernet-off-128.png",
+    {ConnectionType_HTTP, QT_TRANSLATE_NOOP("Connection", "Ethernet/HTTP"), ":/res/icons/connection-network.svg",
      &Create<Connection_HTTP_Sync>},
-    {ConnectionType_TCP_Relay, QT_TRANSLATE_NOOP("Connection", "Kerfwerks Bridge"), ":/res/icons/kw_bridge-128.png",
+    {ConnectionType_TCP_Relay, QT_TRANSLATE_NOOP("Connection", "Kerfwerks Bridge"), ":/res/icons/connection-wifi.svg",
      &Create<Connection_TCP_Relay>},
-    {ConnectionType_None, QT_TRANSLATE_NOOP("Connection", "None"), ":/res/icons/ban-128.png",
+    {ConnectionType_None, QT_TRANSLATE_NOOP("Connection", "None"), ":/res/icons/connection-none.svg",
      &Create<Connection_None>},
 };
 } // namespace

@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QThread>
 
+#include <algorithm>
+
 namespace
 {
 bool Stopping(const std::atomic<bool>* flag)
@@ -74,6 +76,23 @@ Connection_Serial::SearchEnd Connection_Serial::OpenMatchingPort(const SearchCon
                                                                  SerialPortInfo& opened)
 {
     QList<SerialPortInfo> ports = SerialPortList::AvailablePorts();
+    // A target the list does not show but the system has (a by-id link, a
+    // pseudo-terminal) is opened as it is named: the user chose it.
+    bool direct = false;
+    if (!targetPort.isEmpty() &&
+        std::none_of(ports.cbegin(), ports.cend(),
+                     [this](const SerialPortInfo& p) { return p.portName == targetPort; }))
+    {
+        const QString node = SerialDeviceNode(targetPort);
+        if (!node.isEmpty())
+        {
+            SerialPortInfo named;
+            named.portName = targetPort;
+            named.systemLocation = node;
+            ports = {named};
+            direct = true;
+        }
+    }
     const QString last = LastPort();
     if (!last.isEmpty())
     {
@@ -97,7 +116,7 @@ Connection_Serial::SearchEnd Connection_Serial::OpenMatchingPort(const SearchCon
         {
             if (Stopping(control.stop))
                 return SearchEnd::Stopped;
-            if (!PortMatchesId(candidate, pair))
+            if (!direct && !PortMatchesId(candidate, pair))
                 continue;
             if (DebugLogEnabled)
             {

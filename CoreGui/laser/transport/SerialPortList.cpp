@@ -9,6 +9,10 @@
 #include <QMutexLocker>
 #include <QSerialPortInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 bool IsSerialPortName(const QString& name)
 {
     if (name.startsWith(QLatin1String("COM")))
@@ -22,6 +26,21 @@ bool IsSerialPortName(const QString& name)
             return true;
     }
     return false;
+}
+
+QString SerialDeviceNode(const QString& name)
+{
+#ifdef Q_OS_UNIX
+    if (name.isEmpty())
+        return QString();
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode))
+        return path;
+#else
+    Q_UNUSED(name);
+#endif
+    return QString();
 }
 
 QList<SerialPortInfo> SystemSerialPortSource::Ports() const

@@ -25,6 +25,12 @@ struct SerialPortInfo
 // ttyACM*, ttyS* and pseudo-terminals (pts/N), with or without "/dev/".
 bool IsSerialPortName(const QString& name);
 
+// The path of the character device a stored port name stands for: an
+// absolute path as it is, a bare name below "/dev/"; links are followed to
+// test the node, the path is returned as given. Empty when no such device
+// exists (and always on systems without device nodes).
+QString SerialDeviceNode(const QString& name);
+
 // Where the port list comes from; the system's serial ports unless a test
 // installs its own.
 class SerialPortSource

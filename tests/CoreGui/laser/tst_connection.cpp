@@ -46,14 +46,14 @@ void TestConnection::kindsInRegistrationOrder()
         qint32 type;
     };
     const Expected expected[] = {
-        {"CDM", "Packet/USB", ":/res/icons/usb-off-128.png", 1},
-        {"LibUSB", "USB", ":/res/icons/usb-off-128.png", 5},
-        {"TCP", "Ethernet/TCP", ":/res/icons/ethernet-off-128.png", 3},
-        {"UDP", "Ethernet/UDP", ":/res/icons/ethernet-off-128.png", 2},
-        {"Serial", "Serial/USB", ":/res/icons/usb-off-128.png", 0},
-        {"HTTP", "Ethernet/HTTP", ":/res/icons/ethernet-off-128.png", 7},
-        {"TCP_R", "Kerfwerks Bridge", ":/res/icons/kw_bridge-128.png", 4},
-        {"None", "None", ":/res/icons/ban-128.png", 10},
+        {"CDM", "Packet/USB", ":/res/icons/connection-usb.svg", 1},
+        {"LibUSB", "USB", ":/res/icons/connection-usb.svg", 5},
+        {"TCP", "Ethernet/TCP", ":/res/icons/connection-network.svg", 3},
+        {"UDP", "Ethernet/UDP", ":/res/icons/connection-network.svg", 2},
+        {"Serial", "Serial/USB", ":/res/icons/connection-usb.svg", 0},
+        {"HTTP", "Ethernet/HTTP", ":/res/icons/connection-network.svg", 7},
+        {"TCP_R", "Kerfwerks Bridge", ":/res/icons/connection-wifi.svg", 4},
+        {"None", "None", ":/res/icons/connection-none.svg", 10},
     };
     const QList<ConnectionKind>& kinds = ConnectionRegistry::Kinds();
     QCOMPARE(kinds.size(), qsizetype(std::size(expected)));

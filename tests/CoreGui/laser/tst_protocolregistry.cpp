@@ -130,7 +130,7 @@ void TestProtocolRegistry::tableValues()
     QCOMPARE(none->connectionKinds, QList<qint32>({10}));
     QCOMPARE(none->defaultWidth, 300.0f);
     QCOMPARE(none->defaultHeight, 200.0f);
-    QCOMPARE(none->icon, QString(":/res/icons/ghostie.png"));
+    QCOMPARE(none->icon, QString(":/res/icons/connection-none.svg"));
     QCOMPARE(none->description,
              QString("This is a dummy device type that only lets you work on the design."));
     QCOMPARE(none->listed, 1);

@@ -10,11 +10,24 @@
 //   state         "state busy=<0|1> modal=<class|none> device=<name>"
 //   startfrom <n> picks the start-from box's entry of mode n, then
 //                 "startfrom <mode now>"
-//   text <name>   "text <name> <text>" of the named text pane or line, its
+//   text <name>   "text <name> <text>" of the named text pane, line or label, its
 //                 line breaks as " | "
 //   show <name>   shows and raises the named dock, then "shown <name>"
 //   item <tree> <text>  "item <x> <y>": the screen centre of the first
 //                 node of the named tree with that text, or "item none"
+//   combo <name>  "combo <name> <current index> <text>|<text>|..." of the
+//                 named combo box
+//   checked <name>  "checked <name> <0|1>" of the named check box
+//   menu <menu> <entry>  "menu <x> <y>": the screen centre of the named
+//                 entry (a menu or an action) in the named menu ("menubar"
+//                 for the window's menu bar) while it is open, or "menu none"
+//   tab <dock>    "tab <x> <y>": the screen centre of the named dock's tab
+//                 where it shares a tab bar with others, or "tab none"
+//   quit          closes the window as the user does, then "quitting"
+//
+// With KW_TEST_GALVO set, the "BSLFiber" device type makes a galvo stand-in
+// with a focus light; it prints "galvo focuslight <on|off>" and
+// "galvo cylinder <on|off>" when the window switches them.
 //
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
@@ -34,14 +47,23 @@
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/vendor/VendorDrivers.h"
 
+#include "support/FakeGalvoProtocol.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -71,6 +93,20 @@ void Reply(const QString& text)
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
 }
+
+// A galvo board with a focus light, for the window's galvo controls.
+class LightGalvo : public FakeGalvoProtocol
+{
+public:
+    QString GetName() override { return QStringLiteral("BSLFiber"); }
+    bool SupportsFocusLight() override { return true; }
+    void SetFocusLight(bool on) override { Reply(QStringLiteral("galvo focuslight ") + (on ? "on" : "off")); }
+    bool SetCylinderCorrectionOn(bool on) override
+    {
+        Reply(QStringLiteral("galvo cylinder ") + (on ? "on" : "off"));
+        return FakeGalvoProtocol::SetCylinderCorrectionOn(on);
+    }
+};
 
 void Run(const QString& line)
 {
@@ -137,6 +173,8 @@ void Run(const QString& line)
             text = pane->toPlainText();
         else if (auto* edit = window->findChild<QLineEdit*>(argument))
             text = edit->text();
+        else if (auto* label = window->findChild<QLabel*>(argument))
+            text = label->text();
         Reply(QStringLiteral("text %1 %2").arg(argument, text.replace(QLatin1Char('\n'), QStringLiteral(" | "))));
     }
     else if (command == QLatin1String("show"))
@@ -169,6 +207,76 @@ void Run(const QString& line)
         const QPoint centre = tree->viewport()->mapToGlobal(tree->visualItemRect(found).center());
         Reply(QStringLiteral("item %1 %2").arg(centre.x()).arg(centre.y()));
     }
+    else if (command == QLatin1String("combo"))
+    {
+        auto* box = window->findChild<QComboBox*>(argument);
+        QStringList items;
+        for (int i = 0; box && i < box->count(); ++i)
+            items.append(box->itemText(i));
+        Reply(QStringLiteral("combo %1 %2 %3").arg(argument).arg(box ? box->currentIndex() : -2).arg(items.join('|')));
+    }
+    else if (command == QLatin1String("checked"))
+    {
+        auto* box = window->findChild<QCheckBox*>(argument);
+        Reply(QStringLiteral("checked %1 %2").arg(argument, box ? (box->isChecked() ? "1" : "0") : "none"));
+    }
+    else if (command == QLatin1String("menu"))
+    {
+        const QString menuName = argument.section(QLatin1Char(' '), 0, 0);
+        const QString entry = argument.section(QLatin1Char(' '), 1);
+        QWidget* holder = nullptr;
+        QList<QAction*> actions;
+        if (menuName == QLatin1String("menubar"))
+            holder = window->menuBar();
+        else
+            holder = window->findChild<QMenu*>(menuName);
+        QRect place;
+        if (holder && holder->isVisible())
+        {
+            for (QAction* action : holder->actions())
+            {
+                const bool named = action->objectName() == entry ||
+                                   (action->menu() && action->menu()->objectName() == entry);
+                if (!named)
+                    continue;
+                if (auto* bar = qobject_cast<QMenuBar*>(holder))
+                    place = bar->actionGeometry(action);
+                else if (auto* menu = qobject_cast<QMenu*>(holder))
+                    place = menu->actionGeometry(action);
+                break;
+            }
+        }
+        if (place.isEmpty())
+            Reply(QStringLiteral("menu none"));
+        else
+        {
+            const QPoint centre = holder->mapToGlobal(place.center());
+            Reply(QStringLiteral("menu %1 %2").arg(centre.x()).arg(centre.y()));
+        }
+    }
+    else if (command == QLatin1String("tab"))
+    {
+        auto* dock = window->findChild<QDockWidget*>(argument);
+        QString answer = QStringLiteral("tab none");
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+        {
+            if (!dock || !bar->isVisible())
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+            {
+                if (bar->tabText(i) != dock->windowTitle())
+                    continue;
+                const QPoint centre = bar->mapToGlobal(bar->tabRect(i).center());
+                answer = QStringLiteral("tab %1 %2").arg(centre.x()).arg(centre.y());
+            }
+        }
+        Reply(answer);
+    }
+    else if (command == QLatin1String("quit"))
+    {
+        Reply(QStringLiteral("quitting"));
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    }
     else
     {
         Reply(QStringLiteral("unknown ") + command);
@@ -184,6 +292,8 @@ void RegisterBuiltIns()
     RegisterVendorDrivers();
     ConnectionRegistry::RegisterKinds();
     SerialPortList::SetSource(std::make_shared<PtyOnly>());
+    if (!qEnvironmentVariableIsEmpty("KW_TEST_GALVO"))
+        ProtocolDescriptor::SetFactory(QStringLiteral("BSLFiber"), []() -> Protocol* { return new LightGalvo; });
     MainWindow::SetDefaultCommandPort(0);
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp,

@@ -62,6 +62,8 @@ private slots:
     void init();
     void cleanupTestCase() { SerialPortList::SetSource(nullptr); }
 
+    void deviceNodeOfStoredNames_data();
+    void deviceNodeOfStoredNames();
     void exclusionsHidePorts_data();
     void exclusionsHidePorts();
     void excludeFileIsImportedOnce();
@@ -231,6 +233,61 @@ void TestPortDiscovery::missingDeviceSetFails()
     const SysfsUsbDeviceSource source(m_settings.filePath(QStringLiteral("no-such-folder")));
     QVERIFY(!UsbDeviceList::Enumerate(devices, &source));
     QVERIFY(devices.isEmpty());
+}
+
+// A stored port stands for a terminal device when its node exists: by its
+// path, below /dev/ by its bare name, or through a link (kept as named).
+void TestPortDiscovery::deviceNodeOfStoredNames_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("terminal by path") << "path" << true;
+    QTest::newRow("terminal by bare name") << "bare" << true;
+    QTest::newRow("link to a terminal") << "link" << true;
+    QTest::newRow("regular file") << "file" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("link to nothing") << "dangling" << false;
+    QTest::newRow("no such port") << "missing" << false;
+    QTest::newRow("empty") << "empty" << false;
+}
+
+void TestPortDiscovery::deviceNodeOfStoredNames()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, found);
+    PtyPair pair;
+    QVERIFY(pair.IsReady());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString name;
+    QString expected;
+    if (how == QLatin1String("path"))
+        name = expected = pair.PortDevice();
+    else if (how == QLatin1String("bare"))
+    {
+        name = pair.PortInfo().portName;
+        expected = pair.PortDevice();
+    }
+    else if (how == QLatin1String("link"))
+    {
+        name = expected = dir.filePath(QStringLiteral("usb-Bench-if00"));
+        QVERIFY(QFile::link(pair.PortDevice(), name));
+    }
+    else if (how == QLatin1String("file"))
+    {
+        name = dir.filePath(QStringLiteral("plain"));
+        QVERIFY(WriteFile(name, "x"));
+    }
+    else if (how == QLatin1String("folder"))
+        name = dir.path();
+    else if (how == QLatin1String("dangling"))
+    {
+        name = dir.filePath(QStringLiteral("gone"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), name));
+    }
+    else if (how == QLatin1String("missing"))
+        name = QStringLiteral("ttyUSB87");
+    QCOMPARE(SerialDeviceNode(name), found ? expected : QString());
 }
 
 QTEST_GUILESS_MAIN(TestPortDiscovery)

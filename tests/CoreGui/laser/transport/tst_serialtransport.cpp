@@ -591,6 +591,8 @@ void TestSerialTransport::asyncChoosesPort_data()
     QTest::newRow("last port first") << "last" << 1;
     QTest::newRow("target port") << "target" << 1;
     QTest::newRow("manufacturer") << "manufacturer" << 1;
+    // A device the list does not show, named by its node: opened as named.
+    QTest::newRow("unlisted target node") << "unlisted" << 1;
 }
 
 void TestSerialTransport::asyncChoosesPort()
@@ -605,6 +607,8 @@ void TestSerialTransport::asyncChoosesPort()
     QList<SerialPortInfo> ports{first.PortInfo(), second.PortInfo(QStringLiteral("Acme"))};
     if (how == QLatin1String("missing"))
         ports.prepend(MissingPort());
+    if (how == QLatin1String("unlisted"))
+        ports.removeLast();
     UsePorts(ports);
 
     Connection_Serial_Async serial;
@@ -615,6 +619,8 @@ void TestSerialTransport::asyncChoosesPort()
         serial.SetPortFilter(second.PortInfo().portName);
     else if (how == QLatin1String("manufacturer"))
         serial.manufacturers = {QByteArrayLiteral("Acme")};
+    else if (how == QLatin1String("unlisted"))
+        serial.SetPortFilter(second.PortDevice());
     QVERIFY(serial.OpenAndWait(5000));
     QCOMPARE(serial.Write("?", 1), 1);
     PtyPeer& expected = chosen == 0 ? firstPeer : secondPeer;
@@ -622,7 +628,8 @@ void TestSerialTransport::asyncChoosesPort()
     QVERIFY(expected.WaitForCount(1, 5000));
     serial.WaitForWriteComplete(1000);
     QCOMPARE(other.ReceivedCount(), 0);
-    QCOMPARE(serial.LastPort(), (chosen == 0 ? first : second).PortInfo().portName);
+    QCOMPARE(serial.LastPort(), how == QLatin1String("unlisted") ? second.PortDevice()
+                                                                 : (chosen == 0 ? first : second).PortInfo().portName);
 }
 
 void TestSerialTransport::asyncReconnectReopensThePort()

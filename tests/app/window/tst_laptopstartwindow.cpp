@@ -1,0 +1,156 @@
+// The first start on laptop screens, under X servers of 1280 x 800 and
+// 1366 x 768: with no placement stored, the window fits the screen, and with
+// its tab chosen by a click the Laser panel's Start button and the layer
+// list with its right edge are on the screen, drawn where the window says
+// they are (pixel probes in the screenshot).
+
+#include "support/AgreementFixture.h"
+#include "support/FakeController.h"
+#include "support/HarnessSession.h"
+#include "support/PtyPair.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace
+{
+constexpr int kTimeoutMs = 90000;
+
+bool WritePrefs(const QString& folder, const QString& port)
+{
+    QJsonObject settings;
+    settings.insert(QStringLiteral("CommPort"), port);
+    settings.insert(QStringLiteral("EnableDTR"), true);
+    QJsonObject grbl;
+    grbl.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
+    grbl.insert(QStringLiteral("DisplayName"), QStringLiteral("Laptop GRBL"));
+    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
+    grbl.insert(QStringLiteral("Width"), 400.0);
+    grbl.insert(QStringLiteral("Height"), 300.0);
+    grbl.insert(QStringLiteral("HomeOnStartup"), false);
+    grbl.insert(QStringLiteral("PositionTimerEnable"), false);
+    grbl.insert(QStringLiteral("Settings"), settings);
+    return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
+                                                  {QStringLiteral("DefaultDevice"), 0}});
+}
+
+QString Keep(const QImage& shot, const QString& name)
+{
+    const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+    if (!keep.isEmpty() && !shot.isNull())
+        shot.save(keep + QLatin1Char('/') + name);
+    return name;
+}
+
+int Luma(QRgb c)
+{
+    return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+}
+
+// Pixels of `area` at least `contrast` darker than the area's lightest
+// pixel: the ink of text, icons and frames drawn there.
+int InkIn(const QImage& shot, const QRect& area, int contrast)
+{
+    const QRect r = area.intersected(shot.rect());
+    int lightest = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            lightest = qMax(lightest, Luma(shot.pixel(x, y)));
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (Luma(shot.pixel(x, y)) < lightest - contrast)
+                ++ink;
+    return ink;
+}
+} // namespace
+
+class TestLaptopStartWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+    }
+    void firstStartFits()
+    {
+        QFETCH(QSize, screen);
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        SizedDisplay display;
+        QVERIFY(display.Start(screen));
+        TestHome home;
+        QVERIFY(home.Prepare());
+        PtyPair pair;
+        QVERIFY(pair.IsReady());
+        FakeController machine(pair.PeerDevice(), FakeController::Options());
+        QVERIFY(machine.IsOpen());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
+        QVERIFY(WritePrefs(prefsDir, pair.PortInfo().portName));
+
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("DISPLAY"), display.name);
+        env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
+        HarnessSession program;
+        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
+                              {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));
+        const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
+        QVERIFY2(window, "no main window");
+        QVERIFY2(machine.WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+
+        const QRect screenRect(QPoint(0, 0), screen);
+        const QRect windowRect(window->x, window->y, window->width, window->height);
+        QVERIFY2(screenRect.contains(windowRect),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window->x).arg(window->y).arg(window->width).arg(
+                     window->height)));
+
+        // The Laser panel, by its tab when it shares one.
+        if (const std::optional<QPoint> tab = program.Point("tab dwLaser", QStringLiteral("tab")))
+            QVERIFY(ClickAt(tab->x(), tab->y()));
+        QRect start;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                start = program.Where(QStringLiteral("pbStart"));
+                return !start.isEmpty();
+            },
+            20000));
+        QVERIFY2(screenRect.contains(start), qPrintable(QStringLiteral("Start at %1,%2").arg(start.x()).arg(start.y())));
+        const QImage laser = Screenshot(home.dir.filePath(QStringLiteral("laser.png")));
+        QVERIFY(!laser.isNull());
+        Keep(laser, QStringLiteral("laptop_%1_laser.png").arg(screen.width()));
+        // The button's label and icon are drawn inside it.
+        const int startInk = InkIn(laser, start.adjusted(4, 4, -4, -4), 80);
+        QVERIFY2(startInk > 30, qPrintable(QString::number(startInk)));
+
+        // The layer list, by its tab.
+        if (const std::optional<QPoint> tab = program.Point("tab dwCuts", QStringLiteral("tab")))
+            QVERIFY(ClickAt(tab->x(), tab->y()));
+        QRect list;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                list = program.Where(QStringLiteral("tvCutSettings"));
+                return !list.isEmpty();
+            },
+            20000));
+        QVERIFY2(screenRect.contains(list), qPrintable(QStringLiteral("list right edge at %1").arg(list.right())));
+        const QImage cuts = Screenshot(home.dir.filePath(QStringLiteral("cuts.png")));
+        QVERIFY(!cuts.isNull());
+        Keep(cuts, QStringLiteral("laptop_%1_cuts.png").arg(screen.width()));
+        // The list's frame is drawn down its right edge: a dark column against
+        // the list's light inside.
+        const QRect rightEdge(list.right() - 1, list.top() + 4, 2, list.height() - 8);
+        const int edgeInk = InkIn(cuts, rightEdge.adjusted(-6, 0, 0, 0), 40);
+        QVERIFY2(edgeInk > list.height() / 2, qPrintable(QString::number(edgeInk)));
+
+        QVERIFY(program.Quit());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLaptopStartWindow)
+#include "tst_laptopstartwindow.moc"
