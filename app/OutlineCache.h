@@ -43,6 +43,7 @@ public:
         std::vector<qint32> runs;
         QRectF reach;
 
+        // Kept for this outline, drawn through `t` at this tolerance.
         bool Holds(const PathShape* p, const QTransform& t, double tolerance) const;
 
         // The recorded polylines stand for a walk within `screen`: every
@@ -55,7 +56,7 @@ public:
     };
 
     // The entry for `shape` drawn from `path` through `t`, started over
-    // when any of them changed; null when the cache is full.
+    // when any of them changed.
     Entry* Fetch(const Shape* shape, const PathShape* path, const QTransform& t, double toleranceSq, quint64 frame);
     // The inner points of primitive `index` (device pixels), subdivided on
     // first use.
@@ -74,7 +75,8 @@ public:
     size_t Entries() const { return m_entries.size(); }
     size_t Points() const { return m_points; }
 
-    // Above this many points the canvas draws without keeping more.
+    // Past this many kept points Trim drops every entry the last frame did
+    // not use.
     static constexpr size_t PointBudget = size_t(16) << 20;
 
 private:

@@ -297,6 +297,7 @@ int main(int argc, char** argv)
             rig.canvas->SetRetainedDrawing(true);
             render();
             const Frames redraw = Measure(kRedraws, [&](int) { rig.canvas->update(); }, render);
+            const qint64 points = FrameCounters.points;
             const std::vector<Stroke> strokes = Record(rig, target);
             const Frames bare = MeasureReference(strokes, reference, aa, kRedraws);
 
@@ -341,6 +342,9 @@ int main(int argc, char** argv)
             Row(name("canvas_redraw_direct").c_str(), what("full redraw, every shape asked and subdivided").c_str(),
                 n, direct);
             Row(name("canvas_redraw").c_str(), what("full redraw").c_str(), n, redraw);
+            std::printf("%s\t%s (count, not ms)\t%ld\t%lld\t%ld\n", name("canvas_points").c_str(),
+                        what("points drawn in a full redraw").c_str(), n, static_cast<long long>(points),
+                        BenchPeakKiB());
             Row(name("canvas_bare").c_str(), what("bare QPainter, same polylines").c_str(), n, bare);
             RatioRow(name("canvas_redraw_ratio").c_str(), what("full redraw / bare QPainter").c_str(), n,
                      redraw.median / bare.median);
