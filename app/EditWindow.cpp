@@ -7,6 +7,8 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "app/CanvasShapeIndex.h"
+#include "app/OutlineCache.h"
 #include "app/tools/UITool.h"
 
 #include <QLocale>
@@ -46,7 +48,8 @@ float ClampZoom(float zoom)
 }
 } // namespace
 
-EditWindow::EditWindow(QWidget* parent) : QWidget(parent)
+EditWindow::EditWindow(QWidget* parent)
+    : QWidget(parent), m_index(std::make_unique<CanvasShapeIndex>()), m_outlines(std::make_unique<OutlineCache>())
 {
     const Point2 bed = BedSize();
     m_centre = Point2(bed.x * 0.5f, bed.y * 0.5f);
@@ -126,7 +129,7 @@ void EditWindow::ZoomAt(const Point2& at, float factor)
     UpdateTransform();
     if (m_tool)
         CallTool([](UITool* tool) { tool->ViewChanged(); });
-    update();
+    RequestZoomFrame();
 }
 
 void EditWindow::ZoomBy(float factor)
@@ -137,7 +140,7 @@ void EditWindow::ZoomBy(float factor)
     UpdateTransform();
     if (m_tool)
         CallTool([](UITool* tool) { tool->ViewChanged(); });
-    update();
+    RequestZoomFrame();
 }
 
 void EditWindow::ZoomToRect(const Point2& a, const Point2& b)

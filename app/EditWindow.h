@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
+#include "app/OutlineCache.h"
 
 #include <QCursor>
 #include <QImage>
@@ -14,8 +15,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class BitmapShape;
+class CanvasShapeIndex;
+struct OutlineWalkOptions;
+class PathShape;
 class QPrinter;
 class CutSetting;
 class QPainter;
@@ -48,6 +54,11 @@ struct CanvasFrameCounters
     // The shape layer was scrolled from the last frame; only the strips
     // that came into view were drawn.
     bool scrolled = false;
+    // The first frame of a zoom step: the last frame scaled to the new view
+    // while the exact one follows.
+    bool scaled = false;
+    // Outlines drawn from the polylines kept from an earlier frame.
+    qint64 kept = 0;
 };
 extern CanvasFrameCounters FrameCounters;
 
@@ -140,6 +151,12 @@ public:
     CutSetting* FlashLayer() const { return m_flashLayer; }
 
     // --- shape drawing (also used by printing) ---
+    // On (the default), culling asks an index of the document's shapes and
+    // each shape keeps its subdivided curves while it and the view stay as
+    // they were; off, every frame walks the whole document and subdivides
+    // anew. Both draw the same picture.
+    void SetRetainedDrawing(bool on);
+    bool RetainedDrawing() const { return m_retained; }
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
                         bool insideArray);
     void PaintByLayer(QPainter& painter, Shape* first, const XForm& parent);
@@ -225,6 +242,11 @@ private:
     void PaintFrame(bool panFrame);
     // A repaint for a pan step: the only request that may scroll the layer.
     void RequestPanFrame();
+    // A repaint for a zoom step: the last frame scaled first, then exact.
+    void RequestZoomFrame();
+    // Shows the last shape layer scaled to the current view; false when
+    // there is none to show.
+    bool PaintScaledFrame();
     ShapeLayerState CurrentLayerState() const;
     // The whole-device-pixel move from the layer's view to the current one,
     // or false when the views differ otherwise.
@@ -249,10 +271,22 @@ private:
     double ScreenLength(double step) const;
 
     // --- outlines (EditWindowRender.cpp) ---
+    struct PointSink;
     void SetPaintTransform(const XForm& shapeToWorld);
     void FlushPoints(QPainter& painter);
-    void FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, int depth);
-    void AppendPoint(const QPointF& p);
+    void AppendPoint(const QPointF& p)
+    {
+        m_points.append(p);
+        m_lastPoint = p;
+    }
+    // Keeps the outline's polylines when all of it lies in view.
+    void RecordWholeOutline(OutlineCache::Entry& entry, PathShape* path, const OutlineWalkOptions& options);
+    // The path through the paint transform into the point buffer,
+    // subdividing every curve anew.
+    void WalkOutlineDirect(QPainter& painter, PathShape* path, const OutlineWalkOptions& options);
+    // The document's own list at the top level, culled by the index.
+    bool UsesIndex(Shape* first, int depth, bool insideArray) const;
+    void CollectShapeEntries(Shape* shape, const XForm& parent, int depth, bool selected, bool insideArray);
     void DrawLayer(QPainter& painter, CutSetting* layer);
     void PaintBoundsDebug(QPainter& painter, Shape* shape);
     void DrawLayerEntries(QPainter& painter);
@@ -325,6 +359,18 @@ private:
     QImage m_layer;
     bool m_layerValid = false;
     bool m_panFramePending = false;
+    bool m_zoomFramePending = false;
+    // The layer holds a whole frame of m_layerView (it may be out of date).
+    bool m_layerShowable = false;
+    bool m_retained = true;
+    std::unique_ptr<CanvasShapeIndex> m_index;
+    std::unique_ptr<OutlineCache> m_outlines;
+    // The kept outline of each top-level shape by its index position, and
+    // the slot of the shape being drawn (consumed by its outline).
+    std::vector<OutlineCache::Entry*> m_keptSlots;
+    int m_keptBuild = -1;
+    int m_keptTrims = -1;
+    OutlineCache::Entry** m_keptSlot = nullptr;
     // The layer being drawn holds a dashed line.
     bool m_layerDashed = false;
     // The shape layer drawing under way: per-layer looks are kept for one.

@@ -11,12 +11,14 @@
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "app/OutlineCache.h"
 #include "app/tools/UITool.h"
 
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -98,12 +100,58 @@ void EditWindow::RequestPanFrame()
     QWidget::update();
 }
 
+void EditWindow::RequestZoomFrame()
+{
+    m_layerValid = false;
+    m_zoomFramePending = true;
+    QWidget::update();
+}
+
+void EditWindow::SetRetainedDrawing(bool on)
+{
+    m_retained = on;
+    m_outlines->Clear();
+    update();
+}
+
+bool EditWindow::PaintScaledFrame()
+{
+    if (!m_layerShowable || m_layer.isNull())
+        return false;
+    UpdateTransform();
+    bool invertible = false;
+    const QTransform back = m_layerView.inverted(&invertible);
+    if (!invertible)
+        return false;
+    // Layer pixels to the new view: back to the world, then forward.
+    const QTransform scale = back * m_view;
+    if (!scale.isAffine() || !std::isfinite(scale.m11()) || !std::isfinite(scale.m22()))
+        return false;
+    FrameCounters = CanvasFrameCounters();
+    FrameCounters.scaled = true;
+    const float W = float(width());
+    const float H = float(height());
+    m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
+    m_screenRect = Rect2(0.0f, 0.0f, W, H);
+    QPainter widgetPainter(this);
+    widgetPainter.fillRect(rect(), QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
+    widgetPainter.setTransform(scale);
+    widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    widgetPainter.resetTransform();
+    PaintOverlay(widgetPainter);
+    // The exact frame as soon as the events waiting now are handled.
+    QTimer::singleShot(0, this, [this] { QWidget::update(); });
+    return true;
+}
+
 void EditWindow::paintEvent(QPaintEvent*)
 {
     // Only a request of the pan path itself, with nothing else asked since,
     // may scroll the layer.
     const bool panFrame = m_panFramePending;
     m_panFramePending = false;
+    const bool zoomFrame = m_zoomFramePending && !panFrame;
+    m_zoomFramePending = false;
 
     if (m_printing)
         return;
@@ -119,11 +167,14 @@ void EditWindow::paintEvent(QPaintEvent*)
     {
         m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
         m_layerValid = false;
+        m_layerShowable = false;
     }
     m_layer.setDevicePixelRatio(ratio);
 
     const AppPrefs* prefs = GetAppPrefs();
     m_backgroundGrey = prefs && prefs->DarkBackground ? 72 : 248;
+    if (zoomFrame && PaintScaledFrame())
+        return;
     PaintFrame(panFrame);
     // The overlay goes straight onto the widget, over the layer.
     QPainter widgetPainter(this);
@@ -304,9 +355,10 @@ void EditWindow::PaintFrame(bool panFrame)
         m_layerState = state;
         // Dashes depend on where the frame's edge cut them (see above).
         m_layerValid = !m_layerDashed;
+        m_layerShowable = true;
+        // Outlines of shapes that left the view long ago go.
+        m_outlines->Trim(m_frameSerial, size_t(FrameCounters.shapes));
     }
-
-
 }
 
 void EditWindow::PaintShapeLayer(QPainter& painter)

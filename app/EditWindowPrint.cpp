@@ -12,6 +12,7 @@
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "app/OutlineWalker.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -39,22 +40,6 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent, bool offerSelection)
     if (offerSelection)
         dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     return dialog.exec() == QDialog::Accepted;
-}
-
-bool ValidPrim(const PathShape* path, const PathPrim& prim)
-{
-    return prim.start >= 0 && prim.end >= 0 && prim.start < path->VertexCount() &&
-           prim.end < path->VertexCount();
-}
-
-bool BoxMeets(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d, const Rect2& rect)
-{
-    const double x0 = std::min({a.x(), b.x(), c.x(), d.x()});
-    const double x1 = std::max({a.x(), b.x(), c.x(), d.x()});
-    const double y0 = std::min({a.y(), b.y(), c.y(), d.y()});
-    const double y1 = std::max({a.y(), b.y(), c.y(), d.y()});
-    return x0 <= double(rect.Right()) && x1 >= double(rect.x) && y0 <= double(rect.Top()) &&
-           y1 >= double(rect.y);
 }
 
 // Shapes on hidden layers do not print, nor do tool layers (guide lines
@@ -243,44 +228,15 @@ void EditWindow::PrintOutline(QPainter& painter, Shape* shape)
     PathShape* path = shape->GetPath();
     if (!path)
         return;
-    const bool debugBezier = CanvasDebug.drawing && CanvasDebug.bezierPoints;
-    const QTransform& t = m_paintTransform;
+    // Without level of detail: every line end, and curves wherever they
+    // meet the page.
+    OutlineWalkOptions options;
+    options.screen = m_screenRect;
+    options.mergeClose = false;
+    options.breakAtHiddenCurves = false;
+    options.markCurves = CanvasDebug.drawing && CanvasDebug.bezierPoints;
     m_points.clear();
-    qint32 previousEnd = -1;
-    for (qsizetype i = 0; i < path->PrimCount(); ++i)
-    {
-        const PathPrim& prim = path->Prim(i);
-        if (!ValidPrim(path, prim))
-            continue;
-        const PathVertex& a = path->Vertex(prim.start);
-        const PathVertex& b = path->Vertex(prim.end);
-        if (prim.start != previousEnd)
-        {
-            FlushPoints(painter);
-            AppendPoint(t.map(a.Pos().ToQPointF()));
-        }
-        const QPointF q3 = t.map(b.Pos().ToQPointF());
-        if (prim.IsBezier())
-        {
-            const QPointF q0 = t.map(a.Pos().ToQPointF());
-            const QPointF q1 = t.map(a.OutHandle().ToQPointF());
-            const QPointF q2 = t.map(b.InHandle().ToQPointF());
-            if (BoxMeets(q0, q1, q2, q3, m_screenRect))
-            {
-                FlattenCubic(q0, q1, q2, q3, 0);
-                if (debugBezier)
-                {
-                    const QPen previous = painter.pen();
-                    painter.setPen(QPen(QColor(255, 0, 255, 128), 3));
-                    painter.drawPoint(q0);
-                    painter.drawPoint(q3);
-                    painter.setPen(previous);
-                }
-            }
-        }
-        AppendPoint(q3);
-        previousEnd = prim.end;
-    }
+    WalkOutlineDirect(painter, path, options);
     FlushPoints(painter);
 }
 

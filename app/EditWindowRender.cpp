@@ -11,6 +11,10 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/document/Project.h"
+#include "app/CanvasShapeIndex.h"
+#include "app/OutlineCache.h"
+#include "app/OutlineWalker.h"
 #include "app/tools/UITool.h"
 
 #include <QPainter>
@@ -97,22 +101,6 @@ bool Antialiasing()
     return prefs && prefs->Antialiasing;
 }
 
-QRectF BoxOf(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
-{
-    const double x0 = std::min({a.x(), b.x(), c.x(), d.x()});
-    const double x1 = std::max({a.x(), b.x(), c.x(), d.x()});
-    const double y0 = std::min({a.y(), b.y(), c.y(), d.y()});
-    const double y1 = std::max({a.y(), b.y(), c.y(), d.y()});
-    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
-}
-
-// Overlap or touch, with zero-width boxes allowed (a straight cubic).
-bool Meets(const QRectF& box, const Rect2& screen)
-{
-    return box.left() <= double(screen.Right()) && box.right() >= double(screen.x) &&
-           box.top() <= double(screen.Top()) && box.bottom() >= double(screen.y);
-}
-
 // The looks and plain outline pens of the layers met in one frame: built
 // once per layer instead of once per shape.
 struct FrameLook
@@ -140,18 +128,168 @@ FrameLook& CachedLook(const void* canvas, quint64 frame, const CutSetting* layer
     return entry;
 }
 
-// QTransform::map's own arithmetic for the affine transforms the canvas
-// uses, without the call.
-inline QPointF MapAffine(const QTransform& t, const QPointF& p)
+using OutlineWalker::ValidPrim;
+} // namespace
+
+// Points for the painter's polylines: a new polyline flushes the last.
+struct EditWindow::PointSink
 {
-    return QPointF(t.m11() * p.x() + t.m21() * p.y() + t.dx(), t.m12() * p.x() + t.m22() * p.y() + t.dy());
+    EditWindow& canvas;
+    QPainter& painter;
+
+    void Start(const QPointF& p)
+    {
+        canvas.FlushPoints(painter);
+        canvas.AppendPoint(p);
+    }
+    void Add(const QPointF& p) { canvas.AppendPoint(p); }
+    const QPointF& Last() const { return canvas.m_lastPoint; }
+    void MarkCurve(const QPointF& a, const QPointF& b)
+    {
+        const QPen previous = painter.pen();
+        painter.setPen(QPen(QColor(255, 0, 255, 128), 3));
+        painter.drawPoint(a);
+        painter.drawPoint(b);
+        painter.setPen(previous);
+    }
+    void MarkClosing(const QPointF& a, const QPointF& b)
+    {
+        const QPen previous = painter.pen();
+        painter.setPen(QPen(QBrush(QColor(255, 0, 255, 128)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.drawLine(a, b);
+        painter.setPen(previous);
+    }
+};
+
+namespace
+{
+// Contours of a fill path: each starts with moveTo, its points follow as
+// lineTo when the contour ends.
+struct PathSink
+{
+    QPainterPath& out;
+    QVector<QPointF>& buffer;
+    QPointF last;
+    qint64 flushed = 0;
+
+    void Flush()
+    {
+        for (const QPointF& p : std::as_const(buffer))
+            out.lineTo(p);
+        flushed += buffer.size();
+        buffer.clear();
+    }
+    void Start(const QPointF& p)
+    {
+        Flush();
+        last = p;
+        out.moveTo(p);
+    }
+    void Add(const QPointF& p)
+    {
+        buffer.append(p);
+        last = p;
+    }
+    const QPointF& Last() const { return last; }
+    void MarkCurve(const QPointF&, const QPointF&) {}
+    void MarkClosing(const QPointF&, const QPointF&) {}
+};
+} // namespace
+
+void EditWindow::WalkOutlineDirect(QPainter& painter, PathShape* path, const OutlineWalkOptions& options)
+{
+    PointSink sink{*this, painter};
+    const double T = double(m_toleranceSq);
+    OutlineWalker::Walk(*path, m_paintTransform, options, sink,
+                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                        { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { AppendPoint(p); }); });
 }
 
-bool ValidPrim(const PathShape* path, const PathPrim& prim)
+namespace
 {
-    return prim.start >= 0 && prim.end >= 0 && prim.start < path->VertexCount() && prim.end < path->VertexCount();
+// The polylines of one walk into an entry, as FlushPoints would draw them,
+// and the box of every point and handle.
+struct StrokeRecorder
+{
+    std::vector<QPointF>& strokes;
+    std::vector<qint32>& runs;
+    size_t runStart = 0;
+    QPointF last;
+    double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
+
+    void Grow(const QPointF& p)
+    {
+        if (x1 < x0)
+        {
+            x0 = x1 = p.x();
+            y0 = y1 = p.y();
+            return;
+        }
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    void End()
+    {
+        const size_t n = strokes.size() - runStart;
+        if (n >= 2)
+            runs.push_back(qint32(n));
+        else
+            strokes.resize(runStart);
+        runStart = strokes.size();
+    }
+    void Start(const QPointF& p)
+    {
+        End();
+        Add(p);
+    }
+    void Add(const QPointF& p)
+    {
+        strokes.push_back(p);
+        last = p;
+        Grow(p);
+    }
+    const QPointF& Last() const { return last; }
+    void MarkCurve(const QPointF&, const QPointF&) {}
+    void MarkClosing(const QPointF&, const QPointF&) {}
+};
+
+// The polylines of `path` through `t` with every curve subdivided, into the
+// entry; false when the path drew nothing.
+bool RecordOutline(OutlineCache::Entry& entry, const PathShape& path, const QTransform& t, double toleranceSq)
+{
+    entry.strokes.clear();
+    entry.runs.clear();
+    StrokeRecorder recorder{entry.strokes, entry.runs, 0, QPointF(), 0.0, 0.0, -1.0, -1.0};
+    OutlineWalkOptions everywhere;
+    everywhere.screen = Rect2(-1e30f, -1e30f, 2e30f, 2e30f);
+    OutlineWalker::Walk(path, t, everywhere, recorder,
+                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                        {
+                            recorder.Grow(q1);
+                            recorder.Grow(q2);
+                            OutlineWalker::FlattenCubic(q0, q1, q2, q3, toleranceSq, 0,
+                                                        [&](const QPointF& p) { recorder.Add(p); });
+                        });
+    recorder.End();
+    if (recorder.x1 < recorder.x0)
+    {
+        entry.strokes.clear();
+        entry.runs.clear();
+        return false;
+    }
+    entry.reach = QRectF(QPointF(recorder.x0, recorder.y0), QPointF(recorder.x1, recorder.y1));
+    return true;
 }
 } // namespace
+
+void EditWindow::RecordWholeOutline(OutlineCache::Entry& entry, PathShape* path, const OutlineWalkOptions&)
+{
+    const size_t before = entry.strokes.size();
+    if (RecordOutline(entry, *path, m_paintTransform, double(m_toleranceSq)))
+        m_outlines->Recorded(entry, before);
+}
 
 void EditWindow::ScaleDashPatterns(double ratio)
 {
@@ -171,12 +309,6 @@ void EditWindow::SetPaintTransform(const XForm& shapeToWorld)
     m_paintTransform = shapeToWorld * m_view;
 }
 
-void EditWindow::AppendPoint(const QPointF& p)
-{
-    m_points.append(p);
-    m_lastPoint = p;
-}
-
 void EditWindow::FlushPoints(QPainter& painter)
 {
     if (m_points.size() >= 2)
@@ -187,39 +319,19 @@ void EditWindow::FlushPoints(QPainter& painter)
     m_points.clear();
 }
 
-void EditWindow::FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, int depth)
+bool EditWindow::UsesIndex(Shape* first, int depth, bool insideArray) const
 {
-    const QPointF p01 = (p0 + p1) * 0.5;
-    const QPointF p12 = (p1 + p2) * 0.5;
-    const QPointF p23 = (p2 + p3) * 0.5;
-    const QPointF p012 = (p01 + p12) * 0.5;
-    const QPointF p123 = (p12 + p23) * 0.5;
-    const QPointF m = (p012 + p123) * 0.5;
-    const QPointF off = m - (p0 + p3) * 0.5;
-    const double T = double(m_toleranceSq);
-    const bool flat = off.x() * off.x() + off.y() * off.y() <= T;
-    const QPointF chord = p0 - p3;
-    // A long chord is split once even when the curve hugs it.
-    const bool forced = depth == 0 && chord.x() * chord.x() + chord.y() * chord.y() > 2.0 * T;
-    if (flat && !forced)
-    {
-        AppendPoint(m);
-        return;
-    }
-    if (depth >= 10)
-        return;
-    FlattenCubic(p0, p01, p012, m, depth + 1);
-    AppendPoint(m);
-    FlattenCubic(m, p123, p23, p3, depth + 1);
+    if (!m_retained || depth != 0 || insideArray || !first)
+        return false;
+    Project* project = GetCurrentProject();
+    return project && first == project->FirstShape();
 }
 
 void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
                                 bool insideArray)
 {
-    for (Shape* shape = first; shape; shape = static_cast<Shape*>(shape->next))
+    auto paint = [&](Shape* shape)
     {
-        if (!insideArray && !shape->GetBounds().Intersects(m_visibleWorld))
-            continue;
         const XForm transform = shape->transform * parent;
         const bool isSelected = selected || shape->IsSelected();
         switch (shape->GetType())
@@ -257,6 +369,48 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
         }
         if (CanvasDebug.drawing && CanvasDebug.boundingBox)
             PaintBoundsDebug(painter, shape);
+    };
+    if (UsesIndex(first, depth, insideArray))
+    {
+        // Nothing below the top level asks the index, so its answer stays.
+        const std::vector<qint32>& positions = m_index->PositionsMeeting(first, m_visibleWorld);
+        if (m_index->Builds() != m_keptBuild || m_outlines->Trims() != m_keptTrims)
+        {
+            m_keptSlots.assign(size_t(m_index->Count()), nullptr);
+            m_keptBuild = m_index->Builds();
+            m_keptTrims = m_outlines->Trims();
+        }
+        const size_t n = positions.size();
+        for (size_t k = 0; k < n; ++k)
+        {
+            // The shapes lie all over memory: ask for the next ones early.
+            if (k + 8 < n)
+            {
+                const char* ahead = reinterpret_cast<const char*>(m_index->At(positions[k + 8]));
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
+                if (OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
+                {
+                    __builtin_prefetch(e);
+                    __builtin_prefetch(e->strokes.data());
+                }
+            }
+            Shape* shape = m_index->At(positions[k]);
+            const int type = shape->GetType();
+            if (type != ShapeType_Group && type != ShapeType_VirtualArray)
+                m_keptSlot = &m_keptSlots[size_t(positions[k])];
+            paint(shape);
+            m_keptSlot = nullptr;
+        }
+        return;
+    }
+    for (Shape* shape = first; shape; shape = static_cast<Shape*>(shape->next))
+    {
+        if (!insideArray && !shape->GetBounds().Intersects(m_visibleWorld))
+            continue;
+        paint(shape);
     }
 }
 
@@ -428,75 +582,58 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     }
     const bool curves = wide > 2.0 && high > 2.0;
 
-    const bool debugBezier = CanvasDebug.drawing && CanvasDebug.bezierPoints;
-    const bool debugClosing = CanvasDebug.drawing && CanvasDebug.closingPrimitives;
-    const QTransform& t = m_paintTransform;
-    // Only affine transforms reach here; a projective one takes Qt's map.
-    const bool affine = t.isAffine();
-    auto map = [&](const QPointF& p) { return affine ? MapAffine(t, p) : t.map(p); };
+    OutlineWalkOptions options;
+    options.screen = m_screenRect;
+    options.curves = curves;
+    options.markCurves = CanvasDebug.drawing && CanvasDebug.bezierPoints;
+    options.markClosing = CanvasDebug.drawing && CanvasDebug.closingPrimitives;
     m_points.clear();
-    qint32 previousEnd = -1;
-    // The mapped end of the last primitive: the next one's start.
-    QPointF previousEndPoint;
-    const qsizetype count = path->PrimCount();
-    for (qsizetype i = 0; i < count; ++i)
+    // Copies of an array share their source's outline at many places; the
+    // debug marks are drawn by walking.
+    const bool debugMarks = options.markCurves || options.markClosing;
+    OutlineCache::Entry** slot = m_keptSlot;
+    m_keptSlot = nullptr;
+    OutlineCache::Entry* kept = nullptr;
+    if (m_retained && options.curves && !m_drawingCopy && !debugMarks && m_paintTransform.isAffine())
     {
-        const PathPrim& prim = path->Prim(i);
-        if (!ValidPrim(path, prim))
-            continue;
-        const PathVertex& a = path->Vertex(prim.start);
-        const PathVertex& b = path->Vertex(prim.end);
-        const bool joined = prim.start == previousEnd;
-        const QPointF start = joined ? previousEndPoint : map(a.Pos().ToQPointF());
-        const QPointF end = map(b.Pos().ToQPointF());
-        previousEndPoint = end;
-        if (!joined)
+        kept = slot ? *slot : nullptr;
+        if (!kept || !kept->Holds(path, m_paintTransform, double(m_toleranceSq)))
+            kept = m_outlines->Fetch(shape, path, m_paintTransform, double(m_toleranceSq), m_frameSerial);
+        kept->frame = m_frameSerial;
+        if (slot)
+            *slot = kept;
+    }
+    if (kept && !kept->whole)
+    {
+        // Recorded once the shape lies in view whole: its curves are all
+        // subdivided then, wherever the screen's edge is.
+        const QRectF box = m_view.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
+        if (box.left() >= double(m_screenRect.x) && box.right() <= double(m_screenRect.Right()) &&
+            box.top() >= double(m_screenRect.y) && box.bottom() <= double(m_screenRect.Top()))
+            RecordWholeOutline(*kept, path, options);
+    }
+    if (kept && kept->Within(m_screenRect))
+    {
+        ++FrameCounters.kept;
+        const QPointF* points = kept->strokes.data();
+        for (qint32 run : kept->runs)
         {
-            FlushPoints(painter);
-            AppendPoint(start);
+            painter.drawPolyline(points, run);
+            points += run;
+            FrameCounters.points += run;
         }
-        if (prim.IsBezier() && curves)
-        {
-            const QPointF& q0 = start;
-            const QPointF q1 = map(a.OutHandle().ToQPointF());
-            const QPointF q2 = map(b.InHandle().ToQPointF());
-            const QPointF& q3 = end;
-            if (Meets(BoxOf(q0, q1, q2, q3), m_screenRect))
-            {
-                FlattenCubic(q0, q1, q2, q3, 0);
-                AppendPoint(q3);
-                if (debugBezier)
-                {
-                    const QPen previous = painter.pen();
-                    painter.setPen(QPen(QColor(255, 0, 255, 128), 3));
-                    painter.drawPoint(q0);
-                    painter.drawPoint(q3);
-                    painter.setPen(previous);
-                }
-            }
-            else
-            {
-                FlushPoints(painter);
-                AppendPoint(q3);
-            }
-        }
-        else if (prim.IsBezier())
-        {
-            AppendPoint(end);
-        }
-        else
-        {
-            if (std::fabs(end.x() - m_lastPoint.x()) + std::fabs(end.y() - m_lastPoint.y()) >= 0.5)
-                AppendPoint(end);
-        }
-        if (debugClosing && prim.end != prim.start + 1)
-        {
-            const QPen previous = painter.pen();
-            painter.setPen(QPen(QBrush(QColor(255, 0, 255, 128)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-            painter.drawLine(t.map(a.Pos().ToQPointF()), t.map(b.Pos().ToQPointF()));
-            painter.setPen(previous);
-        }
-        previousEnd = prim.end;
+    }
+    else if (kept)
+    {
+        PointSink sink{*this, painter};
+        OutlineWalker::Walk(*path, m_paintTransform, options, sink,
+                            [&](qsizetype i, const QPointF& q0, const QPointF& q1, const QPointF& q2,
+                                const QPointF& q3)
+                            { m_outlines->Curve(*kept, i, q0, q1, q2, q3, [&](const QPointF& p) { AppendPoint(p); }); });
+    }
+    else
+    {
+        WalkOutlineDirect(painter, path, options);
     }
     FlushPoints(painter);
 
@@ -579,7 +716,7 @@ void EditWindow::PaintBitmapShape(QPainter& painter, Shape* shape, int depth, bo
         for (qsizetype i = 0; i < outline->PrimCount(); ++i)
         {
             const PathPrim& prim = outline->Prim(i);
-            if (!ValidPrim(outline, prim))
+            if (!ValidPrim(*outline, prim))
                 continue;
             if (prim.start != previousEnd)
                 AppendPoint(t.map(outline->Vertex(prim.start).Pos().ToQPointF()));
@@ -603,55 +740,19 @@ qint64 EditWindow::AddOutlineToPath(QPainterPath& out, Shape* shape)
         return 0;
     const bool curves = wide > 2.0 && high > 2.0;
 
-    qint64 flushed = 0;
-    auto flush = [&]()
-    {
-        for (const QPointF& p : std::as_const(m_points))
-            out.lineTo(p);
-        flushed += m_points.size();
-        m_points.clear();
-    };
-    const QTransform& t = m_paintTransform;
+    OutlineWalkOptions options;
+    options.screen = m_screenRect;
+    options.curves = curves;
+    options.breakAtHiddenCurves = false;
     m_points.clear();
-    qint32 previousEnd = -1;
-    for (qsizetype i = 0; i < path->PrimCount(); ++i)
-    {
-        const PathPrim& prim = path->Prim(i);
-        if (!ValidPrim(path, prim))
-            continue;
-        const PathVertex& a = path->Vertex(prim.start);
-        const PathVertex& b = path->Vertex(prim.end);
-        if (prim.start != previousEnd)
-        {
-            flush();
-            m_lastPoint = t.map(a.Pos().ToQPointF());
-            out.moveTo(m_lastPoint);
-        }
-        if (prim.IsBezier() && curves)
-        {
-            const QPointF q0 = t.map(a.Pos().ToQPointF());
-            const QPointF q1 = t.map(a.OutHandle().ToQPointF());
-            const QPointF q2 = t.map(b.InHandle().ToQPointF());
-            const QPointF q3 = t.map(b.Pos().ToQPointF());
-            if (Meets(BoxOf(q0, q1, q2, q3), m_screenRect))
-                FlattenCubic(q0, q1, q2, q3, 0);
-            AppendPoint(q3);
-        }
-        else if (prim.IsBezier())
-        {
-            AppendPoint(t.map(b.Pos().ToQPointF()));
-        }
-        else
-        {
-            const QPointF e = t.map(b.Pos().ToQPointF());
-            if (std::fabs(e.x() - m_lastPoint.x()) + std::fabs(e.y() - m_lastPoint.y()) >= 0.5)
-                AppendPoint(e);
-        }
-        previousEnd = prim.end;
-    }
-    flush();
-    FrameCounters.points += flushed;
-    return flushed;
+    PathSink sink{out, m_points, QPointF(), 0};
+    const double T = double(m_toleranceSq);
+    OutlineWalker::Walk(*path, m_paintTransform, options, sink,
+                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                        { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { sink.Add(p); }); });
+    sink.Flush();
+    FrameCounters.points += sink.flushed;
+    return sink.flushed;
 }
 
 // --- fill preview ---
@@ -673,33 +774,44 @@ void EditWindow::AppendEntry(Shape* shape, int flags, const XForm& transform)
 
 void EditWindow::CollectLayerEntries(Shape* first, const XForm& parent, int depth, bool selected, bool insideArray)
 {
+    if (UsesIndex(first, depth, insideArray))
+    {
+        for (Shape* shape : m_index->ShapesMeeting(first, m_visibleWorld))
+            CollectShapeEntries(shape, parent, depth, selected, insideArray);
+        return;
+    }
     for (Shape* shape = first; shape; shape = static_cast<Shape*>(shape->next))
     {
         if (!insideArray && !shape->GetBounds().Intersects(m_visibleWorld))
             continue;
-        const XForm transform = shape->transform * parent;
-        const bool isSelected = selected || shape->IsSelected();
-        // Copies of an array are never marked selected.
-        const int flags = (isSelected && !insideArray ? EntrySelected : 0) | (depth > 0 ? EntryNested : 0) |
-                          (insideArray ? EntryArrayCopy : 0);
-        switch (shape->GetType())
-        {
-        case ShapeType_Group:
-            CollectLayerEntries(static_cast<GroupShape*>(shape)->FirstChild(), transform, depth + 1, isSelected,
-                                insideArray);
-            break;
-        case ShapeType_VirtualArray:
-            CollectArrayCopies(shape, parent, depth);
-            break;
-        case ShapeType_Model:
-            // A model shows only as a wireframe, as in direct drawing.
-            if (static_cast<ModelShape*>(shape)->AsWireframe)
-                AppendEntry(shape, flags, transform);
-            break;
-        default:
+        CollectShapeEntries(shape, parent, depth, selected, insideArray);
+    }
+}
+
+void EditWindow::CollectShapeEntries(Shape* shape, const XForm& parent, int depth, bool selected, bool insideArray)
+{
+    const XForm transform = shape->transform * parent;
+    const bool isSelected = selected || shape->IsSelected();
+    // Copies of an array are never marked selected.
+    const int flags = (isSelected && !insideArray ? EntrySelected : 0) | (depth > 0 ? EntryNested : 0) |
+                      (insideArray ? EntryArrayCopy : 0);
+    switch (shape->GetType())
+    {
+    case ShapeType_Group:
+        CollectLayerEntries(static_cast<GroupShape*>(shape)->FirstChild(), transform, depth + 1, isSelected,
+                            insideArray);
+        break;
+    case ShapeType_VirtualArray:
+        CollectArrayCopies(shape, parent, depth);
+        break;
+    case ShapeType_Model:
+        // A model shows only as a wireframe, as in direct drawing.
+        if (static_cast<ModelShape*>(shape)->AsWireframe)
             AppendEntry(shape, flags, transform);
-            break;
-        }
+        break;
+    default:
+        AppendEntry(shape, flags, transform);
+        break;
     }
 }
 

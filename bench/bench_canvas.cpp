@@ -1,7 +1,10 @@
 // Frames of the design canvas at 1920 x 1080: n mixed rectangles, ellipses
 // and 20-node curved paths over a 600 x 400 mm bed, drawn whole, while
-// panning and while zooming, with antialiasing off and on. Each measure
-// prints its own row: the median frame, with the worst frame in its text.
+// panning and while zooming, with antialiasing off and on. The same shapes
+// are also drawn as prebuilt polylines with a bare QPainter in the same
+// run, and the ratios to it are printed, so the figures hold on any
+// machine. Each measure prints its own row: the median frame, with the
+// worst frame in its text.
 
 #include "BenchSupport.h"
 
@@ -13,6 +16,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -20,12 +25,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace
 {
 constexpr int kRedraws = 15;
 constexpr int kMoves = 30;
+constexpr int kZooms = 10;
 
 PathShape* CurvedPath(QRandomGenerator& random, const Point2& centre, float radius, CutSetting* layer)
 {
@@ -98,25 +105,132 @@ double ThreadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-Frames Measure(EditWindow* canvas, QImage& target, int count, const std::function<void(int)>& before)
+Frames Summary(std::vector<double> times, std::vector<double> cpu)
+{
+    std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    return Frames{times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
+}
+
+// Times `frame` after each `before`.
+Frames Measure(int count, const std::function<void(int)>& before, const std::function<void()>& frame)
 {
     std::vector<double> times;
     std::vector<double> cpu;
-    times.reserve(size_t(count));
-    cpu.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         before(i);
         QElapsedTimer timer;
         const double cpuStart = ThreadCpuMs();
         timer.start();
-        canvas->render(&target);
+        frame();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         cpu.push_back(ThreadCpuMs() - cpuStart);
     }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    return Frames{times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
+    return Summary(std::move(times), std::move(cpu));
+}
+
+// The polylines and points a painter was given, with the pen of each, as
+// the canvas drew its shapes.
+struct Stroke
+{
+    QPen pen;
+    bool points = false;
+    QPolygonF polygon;
+};
+
+class RecordingEngine : public QPaintEngine
+{
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & QPaintEngine::DirtyPen)
+            pen = state.pen();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        if (mode == PolylineMode)
+            strokes.push_back(Stroke{pen, false, QPolygonF(QList<QPointF>(points, points + count))});
+    }
+    void drawPoints(const QPointF* points, int count) override
+    {
+        strokes.push_back(Stroke{pen, true, QPolygonF(QList<QPointF>(points, points + count))});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QPen pen;
+    std::vector<Stroke> strokes;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+public:
+    explicit RecordingDevice(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric)
+        {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QSize m_size;
+};
+
+// The shapes of the canvas's current view as prebuilt polylines.
+std::vector<Stroke> Record(CanvasRig& rig, QImage& target)
+{
+    rig.canvas->render(&target);
+    RecordingDevice device(target.size());
+    QPainter painter(&device);
+    rig.canvas->PaintShapeList(painter, rig.document.project->FirstShape(), XForm(), 0, false, false);
+    painter.end();
+    return std::move(device.engine.strokes);
+}
+
+// The bare QPainter: the same strokes, nothing else but clearing the image.
+void DrawStrokes(const std::vector<Stroke>& strokes, QImage& target, bool antialiasing)
+{
+    target.fill(QColor(248, 248, 248));
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing, antialiasing);
+    for (const Stroke& s : strokes)
+    {
+        if (painter.pen() != s.pen)
+            painter.setPen(s.pen);
+        if (s.points)
+            painter.drawPoints(s.polygon);
+        else
+            painter.drawPolyline(s.polygon);
+    }
+}
+
+Frames MeasureReference(const std::vector<Stroke>& strokes, QImage& target, bool antialiasing, int count)
+{
+    return Measure(count, [](int) {}, [&] { DrawStrokes(strokes, target, antialiasing); });
 }
 
 void Row(const char* name, const char* what, long n, const Frames& f)
@@ -126,13 +240,24 @@ void Row(const char* name, const char* what, long n, const Frames& f)
     std::printf("%s_cpu\t%s, median processor time\t%ld\t%.2f\t%ld\n", name, what, n, f.cpuMedian,
                 BenchPeakKiB());
 }
+
+void RatioRow(const char* name, const char* what, long n, double ratio)
+{
+    std::printf("%s\t%s (ratio, not ms)\t%ld\t%.3f\t%ld\n", name, what, n, ratio, BenchPeakKiB());
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
     {
-        std::printf("1000\n10000\n50000\n");
+        std::printf("1000\n10000\n100000\n");
         return 0;
     }
     char* end = nullptr;
@@ -149,28 +274,87 @@ int main(int argc, char** argv)
         auto blue = MakeLayer(QColor(0, 0, 255), 1);
         auto green = MakeLayer(QColor(0, 160, 0), 2, CutType_Fill);
         Fill(rig.document, {red.get(), blue.get(), green.get()}, n);
-        rig.canvas->SetView(1.0f, Point2(300, 200));
+        const Point2 centre(300, 200);
+        rig.canvas->SetView(1.0f, centre);
         QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        QImage reference(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         rig.canvas->render(&target);
+        auto render = [&] { rig.canvas->render(&target); };
 
         for (bool aa : {false, true})
         {
+            const char* const tag = aa ? ", antialiased" : "";
+            auto name = [&](const char* base) { return std::string(base) + (aa ? "_aa" : ""); };
+            auto what = [&](const char* base) { return std::string(base) + tag; };
             rig.prefs.Antialiasing = aa;
-            rig.canvas->SetView(1.0f, Point2(300, 200));
-            const Frames redraw = Measure(rig.canvas, target, kRedraws, [](int) {});
-            const Frames pan = Measure(rig.canvas, target, kMoves,
-                                       [&](int i) { rig.canvas->PanByPixels(Point2(i % 2 ? -37.0f : 41.0f, 23.0f)); });
-            rig.canvas->SetView(1.0f, Point2(300, 200));
-            const Frames zoom = Measure(rig.canvas, target, kMoves,
-                                        [&](int i)
-                                        {
-                                            const float factor = i < kMoves / 2 ? 1.1764705f : 0.85f;
-                                            rig.canvas->ZoomAt(Point2(700, 400), factor);
-                                        });
-            Row(aa ? "canvas_redraw_aa" : "canvas_redraw", aa ? "full redraw, antialiased" : "full redraw", n,
-                redraw);
-            Row(aa ? "canvas_pan_aa" : "canvas_pan", aa ? "pan frame, antialiased" : "pan frame", n, pan);
-            Row(aa ? "canvas_zoom_aa" : "canvas_zoom", aa ? "zoom frame, antialiased" : "zoom frame", n, zoom);
+
+            // Full redraws of one view, the old way (every shape asked,
+            // every curve subdivided) and the kept way, and the bare
+            // QPainter drawing the same polylines.
+            rig.canvas->SetView(1.0f, centre);
+            rig.canvas->SetRetainedDrawing(false);
+            const Frames direct = Measure(kRedraws, [](int) {}, render);
+            rig.canvas->SetRetainedDrawing(true);
+            render();
+            const Frames redraw = Measure(kRedraws, [&](int) { rig.canvas->update(); }, render);
+            const qint64 points = FrameCounters.points;
+            const std::vector<Stroke> strokes = Record(rig, target);
+            const Frames bare = MeasureReference(strokes, reference, aa, kRedraws);
+
+            // Pan steps: the shifted layer plus the strips that came in.
+            rig.canvas->SetView(1.0f, centre);
+            render();
+            const Frames pan = Measure(kMoves,
+                                       [&](int i) { rig.canvas->PanByPixels(Point2(i % 2 ? -37.0f : 41.0f, 23.0f)); },
+                                       render);
+
+            // Zoom steps about a point: the scaled last frame, then the
+            // exact one, against the bare drawing of that view.
+            rig.canvas->SetView(1.0f, centre);
+            render();
+            std::vector<double> first;
+            std::vector<double> exact;
+            std::vector<double> firstCpu;
+            std::vector<double> exactCpu;
+            std::vector<double> ratios;
+            for (int i = 0; i < kZooms; ++i)
+            {
+                const float factor = i < kZooms / 2 ? 1.1764705f : 0.85f;
+                rig.canvas->ZoomAt(Point2(700, 400), factor);
+                const Frames f = Measure(1, [](int) {}, render);
+                if (!FrameCounters.scaled)
+                    std::fprintf(stderr, "zoom step %d: the first frame was not the scaled one\n", i);
+                const Frames e = Measure(1, [](int) {}, render);
+                first.push_back(f.median);
+                firstCpu.push_back(f.cpuMedian);
+                exact.push_back(e.median);
+                exactCpu.push_back(e.cpuMedian);
+                const std::vector<Stroke> zoomed = Record(rig, target);
+                const Frames b = MeasureReference(zoomed, reference, aa, 3);
+                ratios.push_back(e.median / b.median);
+                // The recording drew again: the next step starts from it.
+                rig.canvas->update();
+                render();
+            }
+            const Frames zoomFirst = Summary(first, firstCpu);
+            const Frames zoomExact = Summary(exact, exactCpu);
+
+            Row(name("canvas_redraw_direct").c_str(), what("full redraw, every shape asked and subdivided").c_str(),
+                n, direct);
+            Row(name("canvas_redraw").c_str(), what("full redraw").c_str(), n, redraw);
+            std::printf("%s\t%s (count, not ms)\t%ld\t%lld\t%ld\n", name("canvas_points").c_str(),
+                        what("points drawn in a full redraw").c_str(), n, static_cast<long long>(points),
+                        BenchPeakKiB());
+            Row(name("canvas_bare").c_str(), what("bare QPainter, same polylines").c_str(), n, bare);
+            RatioRow(name("canvas_redraw_ratio").c_str(), what("full redraw / bare QPainter").c_str(), n,
+                     redraw.median / bare.median);
+            RatioRow(name("canvas_direct_ratio").c_str(), what("old full redraw / bare QPainter").c_str(), n,
+                     direct.median / bare.median);
+            Row(name("canvas_pan").c_str(), what("pan frame").c_str(), n, pan);
+            Row(name("canvas_zoom_first").c_str(), what("zoom step, first (scaled) frame").c_str(), n, zoomFirst);
+            Row(name("canvas_zoom_exact").c_str(), what("zoom step, exact frame").c_str(), n, zoomExact);
+            RatioRow(name("canvas_zoom_ratio").c_str(), what("zoom exact frame / bare QPainter, median").c_str(), n,
+                     Median(ratios));
         }
     }
     DestroyAppGlobals();

@@ -1,8 +1,10 @@
 // The preview's simulation view over a plan of n segments (n / 1000
-// polygons of 999 sides on a line layer): SetJob (the whole simulation) and
-// a full SaveImage of the replay, timed together. Prints to stderr the
-// share of each and how long one paint of the view took, which its time
-// budget holds near 100 ms however long the job is.
+// polygons of 999 sides on a line layer), shown: the time from handing it
+// the job (SetJob, the whole simulation) until its picture holds the whole
+// job, the event loop running meanwhile as in the dialog. Prints to stderr
+// the simulation's share, the paints it took, the longest of them (each
+// is held near 100 ms however long the job is) and the time of a full
+// SaveImage of the replay.
 
 #include "BenchSupport.h"
 
@@ -17,6 +19,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -49,19 +53,32 @@ void Work(long n)
     timer.start();
     view->SetJob(plan.get(), Point2(0, 0), true);
     const double simulated = timer.nsecsElapsed() / 1e6;
+    view->show();
+    int paints = 0;
+    double longest = 0.0;
+    // Each round lets the view paint once when it asked to.
+    while (!view->IsComplete() && timer.elapsed() < 60000)
+    {
+        QElapsedTimer round;
+        round.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double ms = round.nsecsElapsed() / 1e6;
+        if (ms > 20.0)
+        {
+            ++paints;
+            longest = std::max(longest, ms);
+        }
+    }
+    const double complete = timer.nsecsElapsed() / 1e6;
+    QElapsedTimer save;
+    save.start();
+    const bool wasComplete = view->IsComplete();
     const bool saved = view->SaveImage(dir->filePath(QStringLiteral("view.png")), false);
-    const double total = timer.nsecsElapsed() / 1e6;
-    // One paint of the whole job into a fresh back buffer.
-    QImage target(view->size(), QImage::Format_ARGB32_Premultiplied);
-    QElapsedTimer paint;
-    paint.start();
-    view->render(&target);
-    const double painted = paint.nsecsElapsed() / 1e6;
     std::fprintf(stderr,
-                 "bench_simulationview %ld: simulation %.1f ms, image %.1f ms (%s), one paint %.1f ms, "
-                 "complete after it: %s\n",
-                 n, simulated, total - simulated, saved ? "saved" : "NOT SAVED", painted,
-                 view->IsComplete() ? "yes" : "no");
+                 "bench_simulationview %ld: simulation %.1f ms, picture complete %.1f ms after the job came "
+                 "(%s), about %d paints, the longest %.1f ms; SaveImage %.1f ms (%s)\n",
+                 n, simulated, complete, wasComplete ? "complete" : "NOT COMPLETE", paints, longest,
+                 save.nsecsElapsed() / 1e6, saved ? "saved" : "NOT SAVED");
 }
 } // namespace
 
@@ -75,7 +92,7 @@ int main(int argc, char** argv)
     SetAppPrefs(&prefs);
     const int result = BenchMain(argc, argv,
                                  {"bench_simulationview",
-                                  "SimulationWidget SetJob and SaveImage, n segments",
+                                  "SimulationWidget shown: job given until its picture is complete, n segments",
                                   {10000, 100000, 1000000},
                                   Prepare,
                                   Work});

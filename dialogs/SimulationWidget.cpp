@@ -10,7 +10,9 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -279,6 +281,28 @@ void SimulationWidget::paintEvent(QPaintEvent* /*event*/)
     float fraction = 0.0f;
     bool whole = false;
     qint64 count = 0;
+    // Lines of one pen go to the painter together: the same lines, drawn in
+    // the same order, for a fraction of the calls.
+    QVector<QLineF> lines;
+    lines.reserve(1024);
+    bool batchIsMove = false;
+    auto flush = [&]
+    {
+        if (lines.isEmpty())
+            return;
+        if (batchIsMove)
+        {
+            const QPen previous = painter.pen();
+            painter.setPen(movePen);
+            painter.drawLines(lines);
+            painter.setPen(previous);
+        }
+        else
+        {
+            painter.drawLines(lines);
+        }
+        lines.clear();
+    };
     for (;;)
     {
         whole = simulator.StepTo(start, end, power, fraction);
@@ -291,24 +315,36 @@ void SimulationWidget::paintEvent(QPaintEvent* /*event*/)
         const QPointF b = transform.map(QPointF(end.x, end.y));
         if (power >= 0.0f)
         {
+            if (batchIsMove || (shadeByPower && power != lastPower))
+                flush();
+            batchIsMove = false;
             if (shadeByPower && power != lastPower)
             {
                 painter.setPen(QPen(BlendColors(background, line, GreyOf(power))));
                 lastPower = power;
             }
-            painter.drawLine(a, b);
+            lines.append(QLineF(a, b));
         }
         else if (showTraversals)
         {
-            const QPen previous = painter.pen();
-            painter.setPen(movePen);
-            painter.drawLine(a, b);
-            painter.setPen(previous);
+            if (!batchIsMove)
+                flush();
+            batchIsMove = true;
+            lines.append(QLineF(a, b));
         }
+        if (lines.size() >= 1024)
+            flush();
         if (budget && (++count & 1023) == 0 && stopwatch.elapsed() > 100)
             break;
     }
+    flush();
     painter.end();
+    if (!complete)
+    {
+        // The rest follows as soon as the events waiting now are handled,
+        // not at the next tick.
+        QTimer::singleShot(0, this, [this] { update(); });
+    }
 
     QPainter screen(this);
     screen.setRenderHint(QPainter::Antialiasing, antialias);
@@ -336,6 +372,34 @@ void SimulationWidget::paintEvent(QPaintEvent* /*event*/)
     screen.setPen(headPen);
     screen.drawLine(head + QPointF(-8.0, 0.0), head + QPointF(8.0, 0.0));
     screen.drawLine(head + QPointF(0.0, -8.0), head + QPointF(0.0, 8.0));
+    if (!complete)
+        PaintDrawingNotice(screen, background);
+}
+
+QRect SimulationWidget::DrawingNoticeRect() const
+{
+    const QFontMetrics metrics(font());
+    const QSize text = metrics.size(Qt::TextSingleLine, DrawingNoticeText());
+    return QRect(QPoint(6, 6), text + QSize(12, 8));
+}
+
+QString SimulationWidget::DrawingNoticeText()
+{
+    return tr("Drawing...");
+}
+
+void SimulationWidget::PaintDrawingNotice(QPainter& painter, const QColor& background)
+{
+    // Until the picture holds the whole job it says so.
+    const QRect box = DrawingNoticeRect();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRect(box);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Role(RolePreviewProps));
+    painter.setFont(font());
+    painter.drawText(box, Qt::AlignCenter, DrawingNoticeText());
 }
 
 bool SimulationWidget::SaveImage(const QString& path, bool transparent)

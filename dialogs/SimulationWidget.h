@@ -11,11 +11,13 @@
 #include <QList>
 #include <QPen>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QTransform>
 #include <QWidget>
 
 class CutBuilder;
+class QPainter;
 
 // "m:ss" below an hour, else "h:mm:ss"; seconds are cut, not rounded.
 QString FormatPreviewTime(double seconds);
@@ -60,7 +62,11 @@ public:
     float Zoom() const { return zoom; }
     Point2 ViewCentre() const { return viewCentre; }
     void Restart();
+    // The picture holds everything up to the current step; until then the
+    // view says it is still drawing, in DrawingNoticeRect.
     bool IsComplete() const { return complete; }
+    QRect DrawingNoticeRect() const;
+    static QString DrawingNoticeText();
 
     // The totals of the last simulation: mm and seconds.
     double CutDistance() const { return cutDistance; }
@@ -93,6 +99,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void PaintDrawingNotice(QPainter& painter, const QColor& background);
+
     CutBuilder* plan = nullptr; // not owned
     MotionSimulator simulator;
     QList<qint32> itemSources; // output index of each simulated item

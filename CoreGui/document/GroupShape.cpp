@@ -14,6 +14,7 @@ void GroupShape::InsertChild(Shape* child, Shape* after, bool invalidate)
         return;
     children.InsertAfter(after, child);
     child->parent = this;
+    NoteLayoutChange();
     if (invalidate)
         InvalidateGeometry();
 }
@@ -29,6 +30,7 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
         return;
     children.Remove(child);
     child->parent = nullptr;
+    NoteLayoutChange();
     child->InvalidateGeometry();
     if (invalidate)
         InvalidateGeometry();

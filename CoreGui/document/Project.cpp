@@ -277,6 +277,7 @@ Project::~Project()
 {
     // Front to back; each shape leaves the list before it is deleted.
     shapes.Clear();
+    Shape::NoteLayoutChange();
     // Paths that outlive the document (undo, clipboard) only hold weak links
     // to the pools, so emptying them here is safe.
     vertexPool->Clear();
@@ -322,6 +323,7 @@ void Project::InsertShape(Shape* shape, bool takeLayerRefs, Shape* after)
     if (!shape)
         return;
     shapes.InsertAfter(after, shape);
+    Shape::NoteLayoutChange();
     if (takeLayerRefs)
         shape->UpdateLayerRefs(+1);
     modified = true;
@@ -348,6 +350,7 @@ void Project::RemoveShape(Shape* shape, bool releaseLayerRefs)
         return;
     }
     shapes.Remove(shape);
+    Shape::NoteLayoutChange();
     if (releaseLayerRefs)
         shape->UpdateLayerRefs(-1);
     modified = true;

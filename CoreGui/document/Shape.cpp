@@ -16,12 +16,14 @@
 namespace
 {
 std::atomic<qint32> g_liveShapes{0};
+std::atomic<quint64> g_shapeSerials{0};
+std::atomic<quint32> g_layoutRevision{0};
 
 const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
 } // namespace
 
-Shape::Shape()
+Shape::Shape() : serial(g_shapeSerials.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     ++g_liveShapes;
 }
@@ -39,6 +41,16 @@ Shape::~Shape()
 qint32 Shape::LiveShapeCount()
 {
     return g_liveShapes.load();
+}
+
+quint32 Shape::LayoutRevision()
+{
+    return g_layoutRevision.load(std::memory_order_relaxed);
+}
+
+void Shape::NoteLayoutChange()
+{
+    g_layoutRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
 PathShape* Shape::PrepareOutlineForTest()

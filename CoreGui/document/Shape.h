@@ -206,7 +206,26 @@ public:
     static void PruneTabs(Shape* shape, bool exact, float tolerance);
 
     bool TestDirty(quint8 bits) const { return (dirty & bits) != 0; }
-    void SetDirty(quint8 bits, bool on = true) { dirty = on ? quint8(dirty | bits) : quint8(dirty & ~bits); }
+    void SetDirty(quint8 bits, bool on = true)
+    {
+        if (on && (bits & GeometryBits))
+        {
+            ++changeCount;
+            if ((bits & ~dirty & (BoundsStale | ControlBoundsStale)) != 0)
+                NoteLayoutChange();
+        }
+        dirty = on ? quint8(dirty | bits) : quint8(dirty & ~bits);
+    }
+    // Views keep what they drew of a shape while its serial and change
+    // count stay: the count grows with every change of its geometry, and
+    // the serial tells a shape from an earlier one at the same address.
+    quint64 Serial() const { return serial; }
+    quint32 ChangeCount() const { return changeCount; }
+    // Grows whenever the bounds of a shape whose bounds were up to date go
+    // stale and whenever shapes join or leave a document or a group: a view
+    // that indexed shapes by their bounds rebuilds its index when it moved.
+    static quint32 LayoutRevision();
+    static void NoteLayoutChange();
     bool TestFlag(quint8 bits) const { return (flags & bits) != 0; }
     void SetFlag(quint8 bits, bool on = true) { flags = on ? quint8(flags | bits) : quint8(flags & ~bits); }
     bool IsLocked() const { return TestFlag(Locked); }
@@ -214,6 +233,14 @@ public:
 
     // Shapes alive in the process; zero once every document is closed.
     static qint32 LiveShapeCount();
+
+private:
+    static constexpr quint8 GeometryBits =
+        ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale;
+    quint64 serial = 0;
+    quint32 changeCount = 0;
+
+public:
 
     // --- fields ---
     CutSetting* layer = nullptr;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 size_t qHash(const SpatialQueryEntry& entry, size_t seed)
@@ -34,6 +35,8 @@ SpatialQuery::~SpatialQuery()
 void SpatialQuery::ReleaseCells()
 {
     std::vector<SpatialQueryEntrySet>().swap(cells);
+    std::vector<Rect2>().swap(boxes);
+    unplaced.clear();
     cols = 0;
     rows = 0;
 }
@@ -42,6 +45,11 @@ void SpatialQuery::Build(const QList<Shape*>& shapes, qint32 mode)
 {
     ReleaseCells();
     kind = mode;
+    if (mode == KindShapeBoxes)
+    {
+        BuildBoxes(shapes);
+        return;
+    }
 
     bool started = false;
     Rect2 box;
@@ -110,6 +118,115 @@ void SpatialQuery::AddShape(Shape* shape, qint32 mode)
         if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
             continue;
         InsertSegment(a.x, a.y, b.x, b.y, SpatialQueryEntry{path, qint32(i)});
+    }
+}
+
+namespace
+{
+bool Finite(const Rect2& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
+           std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+}
+} // namespace
+
+void SpatialQuery::BuildBoxes(const QList<Shape*>& shapes)
+{
+    boxes.reserve(size_t(shapes.size()));
+    // The grid lies over the shapes' centres: a few huge shapes (guide
+    // lines reach 40 m) would otherwise stretch every cell. Boxes reaching
+    // past it go into the edge cells, where queries beyond the grid land.
+    bool started = false;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+    for (qsizetype i = 0; i < shapes.size(); ++i)
+    {
+        Shape* shape = shapes.at(i);
+        boxes.push_back(shape ? shape->GetBounds() : Rect2());
+        const Rect2& b = boxes.back();
+        if (!shape || !Finite(b))
+            continue;
+        const double cx = double(b.x) + double(b.width) * 0.5;
+        const double cy = double(b.y) + double(b.height) * 0.5;
+        x0 = started ? std::min(x0, cx) : cx;
+        y0 = started ? std::min(y0, cy) : cy;
+        x1 = started ? std::max(x1, cx) : cx;
+        y1 = started ? std::max(y1, cy) : cy;
+        started = true;
+    }
+    if (!started)
+    {
+        for (qsizetype i = 0; i < shapes.size(); ++i)
+            if (shapes.at(i))
+                unplaced.push_back(qint32(i));
+        return;
+    }
+    originX = float(x0);
+    originY = float(y0);
+    cellWidth = float((x1 - x0 + 1.0) / double(N));
+    cellHeight = float((y1 - y0 + 1.0) / double(N));
+    cols = N;
+    rows = N;
+    cells.resize(size_t(N) * size_t(N));
+    for (qsizetype i = 0; i < shapes.size(); ++i)
+    {
+        if (!shapes.at(i))
+            continue;
+        const Rect2& b = boxes[size_t(i)];
+        if (!Finite(b))
+        {
+            unplaced.push_back(qint32(i));
+            continue;
+        }
+        const qint32 c0 = ColumnOf(b.x);
+        const qint32 c1 = ColumnOf(double(b.x) + double(b.width));
+        const qint32 r0 = RowOf(b.y);
+        const qint32 r1 = RowOf(double(b.y) + double(b.height));
+        const SpatialQueryEntry entry{nullptr, qint32(i)};
+        for (qint32 r = r0; r <= r1; ++r)
+            for (qint32 c = c0; c <= c1; ++c)
+                Insert(c, r, entry);
+    }
+}
+
+void SpatialQuery::QueryBoxes(const Rect2& rect, std::vector<qint32>& positions) const
+{
+    positions.clear();
+    if (kind != KindShapeBoxes || boxes.empty())
+        return;
+    // One bit per position: cells share entries, and the answer keeps the
+    // list's order.
+    std::vector<quint64> seen((boxes.size() + 63) / 64, 0);
+    for (qint32 p : unplaced)
+        seen[size_t(p) >> 6] |= quint64(1) << (p & 63);
+    if (!cells.empty() && Finite(rect))
+    {
+        const qint32 c0 = ColumnOf(rect.x);
+        const qint32 c1 = ColumnOf(double(rect.x) + double(rect.width));
+        const qint32 r0 = RowOf(rect.y);
+        const qint32 r1 = RowOf(double(rect.y) + double(rect.height));
+        for (qint32 r = r0; r <= r1; ++r)
+            for (qint32 c = c0; c <= c1; ++c)
+                for (const SpatialQueryEntry& e : cells[size_t(r) * size_t(N) + size_t(c)])
+                    seen[size_t(e.index) >> 6] |= quint64(1) << (e.index & 63);
+    }
+    else if (!cells.empty())
+    {
+        // A rectangle without finite edges may reach anything.
+        for (qsizetype i = 0; i < qsizetype(boxes.size()); ++i)
+            seen[size_t(i) >> 6] |= quint64(1) << (i & 63);
+    }
+    for (size_t w = 0; w < seen.size(); ++w)
+    {
+        quint64 bits = seen[w];
+        while (bits)
+        {
+            const int b = std::countr_zero(bits);
+            positions.push_back(qint32(w * 64 + size_t(b)));
+            bits &= bits - 1;
+        }
     }
 }
 

@@ -5,13 +5,17 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include "CoreGui/foundation/Rect2.h"
+
 #include <vector>
 
 class PathShape;
 class Shape;
 struct Point2;
 
-// One segment of the index: a primitive of an outline.
+// One segment of the index: a primitive of an outline. In an index of
+// shape boxes the path is null and the index is the shape's position in the
+// list the index was built from.
 struct SpatialQueryEntry
 {
     PathShape* path = nullptr;
@@ -32,7 +36,9 @@ using SpatialQueryEntrySet = QSet<SpatialQueryEntry>;
 class SpatialQuery
 {
 public:
-    // Entry kinds. Only primitives as straight segments are indexed.
+    // Entry kinds: the world bounds of whole shapes, or primitives as
+    // straight segments.
+    static constexpr qint32 KindShapeBoxes = 1;
     static constexpr qint32 KindPrimitives = 2;
 
     explicit SpatialQuery(qint32 cellsPerSide);
@@ -48,6 +54,12 @@ public:
     // The entries of every cell within the square of half size `radius`
     // around `p` (a superset of the segments within that distance).
     void Query(const Point2& p, float radius, SpatialQueryEntrySet& out) const;
+    // Shape boxes: the positions of the shapes whose cells the rectangle
+    // covers (a superset of those whose box meets it), ascending, each once.
+    void QueryBoxes(const Rect2& rect, std::vector<qint32>& positions) const;
+    // The box a shape was entered with, by its position.
+    const Rect2& Box(qint32 position) const { return boxes[size_t(position)]; }
+    qint32 BoxCount() const { return qint32(boxes.size()); }
 
     qint32 Columns() const { return cols; }
     qint32 Rows() const { return rows; }
@@ -74,8 +86,14 @@ private:
     qint32 ColumnOf(double x) const;
     qint32 RowOf(double y) const;
 
+    void BuildBoxes(const QList<Shape*>& shapes);
+
     qint32 N = 1;
     std::vector<SpatialQueryEntrySet> cells; // cell (cx, cy) at cy * N + cx
+    // Shape boxes by position, and the positions kept out of the cells
+    // because their box is not finite.
+    std::vector<Rect2> boxes;
+    std::vector<qint32> unplaced;
 };
 
 // Rebuilds `index` from the shapes; logs the build time when its logBuild is set.

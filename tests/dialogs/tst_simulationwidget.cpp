@@ -421,6 +421,90 @@ private slots:
         QVERIFY(CountColour(image, invert ? QColor(0, 0, 0) : QColor(255, 255, 255)) < 250 * 250 - 100);
     }
 
+    // A long job does not fit in one paint's time budget. Until the view's
+    // picture holds the whole job it says it is still drawing; the first
+    // picture without the notice holds every segment: its cut pixels are
+    // exactly the saved image's (itself checked against the independent
+    // renderer above).
+    void firstCompletePictureHoldsEverySegment()
+    {
+        run->prefs.ReduceMotion = false;
+        auto layer = MakeLayer(0);
+        layer->SubLayers().first().speed = 400.0f;
+        CutBuilder plan;
+        auto* frame = new RectShape;
+        frame->HalfWidth = 57.5f;
+        frame->HalfHeight = 57.5f;
+        frame->Translate(Point2(57.75f, 57.75f));
+        plan.output.append(frame);
+        // Rows of half-millimetre steps, one pixel each, back and forth over
+        // the whole area, in several paths: every pixel of it is cut once.
+        for (int band = 0; band < 6; ++band)
+        {
+            QList<Point2> points;
+            for (int r = band * 39; r < std::min(231, band * 39 + 39); ++r)
+            {
+                const float y = 0.25f + 0.5f * float(r);
+                for (int k = 0; k < 231; ++k)
+                {
+                    const int c = r % 2 ? 230 - k : k;
+                    points.append(Point2(0.25f + 0.5f * float(c), y));
+                }
+            }
+            plan.output.append(MakePowerPolyline(points, 1.0f, layer.get()));
+        }
+        SimulationWidget view;
+        view.resize(250, 250);
+        view.SetShowTraversals(false);
+        view.SetJob(&plan, Point2(0.25f, 0.25f), true);
+        const QColor background = GetCoreServices().theme.GetLayerColor(48);
+        const QColor cut = GetCoreServices().theme.GetLayerColor(59);
+        QVERIFY(background != cut);
+
+        QImage picture;
+        int incomplete = 0;
+        for (int paint = 0; paint < 2000; ++paint)
+        {
+            picture = Render(view);
+            if (view.IsComplete())
+                break;
+            ++incomplete;
+            // The notice stands on the picture while it is incomplete.
+            const QRect notice = view.DrawingNoticeRect();
+            QVERIFY(!notice.isEmpty() && QRect(0, 0, 250, 250).contains(notice));
+            int lettering = 0;
+            for (int y = notice.top(); y <= notice.bottom(); ++y)
+                for (int x = notice.left(); x <= notice.right(); ++x)
+                    lettering += picture.pixelColor(x, y) != background ? 1 : 0;
+            QVERIFY2(lettering > 10, qPrintable(QString::number(lettering)));
+        }
+        QVERIFY(view.IsComplete());
+
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("saved.png"));
+        QVERIFY(view.SaveImage(saved, false));
+        const QImage reference = QImage(saved).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(reference.size(), picture.size());
+        // The head cross stands at the job's last point, the end of the last
+        // row: (115.25, 115.25) mm at 2 px/mm about the centre (57.75, 57.75).
+        const QPoint head(240, 10);
+        int cutPixels = 0;
+        int differ = 0;
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 250; ++x)
+            {
+                if (std::abs(x - head.x()) <= 9 && std::abs(y - head.y()) <= 9)
+                    continue;
+                const bool cutInView = picture.pixelColor(x, y).rgb() == cut.rgb();
+                const bool cutSaved = reference.pixelColor(x, y) == QColor(Qt::black);
+                cutPixels += cutSaved ? 1 : 0;
+                differ += cutInView != cutSaved ? 1 : 0;
+            }
+        QVERIFY2(cutPixels > 231 * 231 - 400, qPrintable(QString::number(cutPixels)));
+        QCOMPARE(differ, 0);
+        qInfo("%d paints before the picture was complete", incomplete);
+    }
+
     void savedImageTransparentBackground()
     {
         Job job;

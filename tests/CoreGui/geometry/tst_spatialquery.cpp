@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,8 @@ private slots:
     void rebuildReplacesCells();
     void transformedPathIsIndexedInWorld();
     void onlyTheLoggingBuildLogs();
+    void boxQueryMatchesBruteForce_data();
+    void boxQueryMatchesBruteForce();
 };
 
 void TestSpatialQuery::emptyListHasNoCells()
@@ -251,7 +254,7 @@ void TestSpatialQuery::badQueriesFindNothing()
     QCOMPARE(out.size(), 1);
 
     // Other kinds enter nothing.
-    index.Build({path.get()}, 1);
+    index.Build({path.get()}, 3);
     QVERIFY(index.HasCells());
     index.Query(Point2(5, 5), 100.0f, out);
     QVERIFY(out.isEmpty());
@@ -313,3 +316,73 @@ void TestSpatialQuery::onlyTheLoggingBuildLogs()
 
 QTEST_GUILESS_MAIN(TestSpatialQuery)
 #include "tst_spatialquery.moc"
+
+// Squares of random sizes with a few huge ones (guide lines reach 40 m) and
+// some without finite bounds; every query rectangle must get exactly the
+// shapes whose bounds meet or touch it, in list order, once each.
+void TestSpatialQuery::boxQueryMatchesBruteForce_data()
+{
+    QTest::addColumn<int>("cellsPerSide");
+    QTest::addColumn<int>("shapes");
+    QTest::addColumn<bool>("outliers");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("32 cells") << 32 << 600 << false << 21u;
+    QTest::newRow("32 cells, huge and broken shapes") << 32 << 600 << true << 22u;
+    QTest::newRow("1 cell") << 1 << 80 << true << 23u;
+    QTest::newRow("one shape") << 8 << 1 << false << 24u;
+    QTest::newRow("no shapes") << 8 << 0 << false << 25u;
+}
+
+void TestSpatialQuery::boxQueryMatchesBruteForce()
+{
+    QFETCH(int, cellsPerSide);
+    QFETCH(int, shapes);
+    QFETCH(bool, outliers);
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    auto uniform = [&](float lo, float hi) { return lo + float(rng.generateDouble()) * (hi - lo); };
+    std::vector<std::unique_ptr<PathShape>> owned;
+    QList<Shape*> list;
+    for (int i = 0; i < shapes; ++i)
+    {
+        const float x = uniform(0, 400);
+        const float y = uniform(0, 300);
+        const float size = outliers && i % 97 == 3 ? 80000.0f : uniform(0.01f, 12.0f);
+        if (outliers && i % 131 == 7)
+            owned.push_back(Polyline({Point2(x, y), Point2(qInf(), y)}));
+        else
+            owned.push_back(Polyline({Point2(x, y), Point2(x + size, y + size * 0.5f)}));
+        list.append(owned.back().get());
+    }
+    SpatialQuery index(cellsPerSide);
+    index.Build(list, SpatialQuery::KindShapeBoxes);
+    QCOMPARE(index.BoxCount(), shapes);
+
+    std::vector<qint32> found;
+    for (int q = 0; q < 300; ++q)
+    {
+        Rect2 rect(uniform(-50, 450), uniform(-50, 350), uniform(0, 60), uniform(0, 60));
+        if (q % 50 == 0)
+            rect = Rect2(-1e6f, -1e6f, 2e6f, 2e6f);
+        if (q % 50 == 1)
+            rect = Rect2(5000, 5000, 10, 10);
+        // A rectangle that touches a shape's corner exactly.
+        if (q % 50 == 2 && shapes > 0)
+        {
+            const Rect2 b = list.at(0)->GetBounds();
+            rect = Rect2(b.Right(), b.Top(), 5, 5);
+        }
+        index.QueryBoxes(rect, found);
+        QList<qint32> meeting;
+        for (qint32 p : found)
+            if (list.at(p)->GetBounds().Intersects(rect))
+                meeting.append(p);
+        QList<qint32> expected;
+        for (int i = 0; i < shapes; ++i)
+            if (list.at(i)->GetBounds().Intersects(rect))
+                expected.append(i);
+        QCOMPARE(meeting, expected);
+        QVERIFY(std::is_sorted(found.begin(), found.end()));
+        QVERIFY(std::adjacent_find(found.begin(), found.end()) == found.end());
+    }
+}

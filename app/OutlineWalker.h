@@ -1,0 +1,156 @@
+#pragma once
+
+// A shape's outline as painter points: its primitives mapped to device
+// pixels, lines as their ends, curves subdivided to the display tolerance.
+// The canvas, its fill preview, its retained outlines and printing all walk
+// outlines here; they differ only in the options and in where the points go.
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/Rect2.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+struct OutlineWalkOptions
+{
+    // Curves whose control box misses this rectangle are not subdivided.
+    Rect2 screen;
+    // Subdivide curves; without, a curve goes straight to its end.
+    bool curves = true;
+    // Drop a line end closer than half a pixel (|dx| + |dy|) to the last point.
+    bool mergeClose = true;
+    // A curve that is not subdivided because it lies off screen ends the
+    // polyline, which then starts again at its end.
+    bool breakAtHiddenCurves = true;
+    // Tell the sink the ends of each subdivided curve, and the closing
+    // primitives (those whose end is not the vertex after their start).
+    bool markCurves = false;
+    bool markClosing = false;
+};
+
+namespace OutlineWalker
+{
+// QTransform::map's own arithmetic for affine transforms, without the call.
+inline QPointF MapAffine(const QTransform& t, const QPointF& p)
+{
+    return QPointF(t.m11() * p.x() + t.m21() * p.y() + t.dx(), t.m12() * p.x() + t.m22() * p.y() + t.dy());
+}
+
+inline bool ValidPrim(const PathShape& path, const PathPrim& prim)
+{
+    return prim.start >= 0 && prim.end >= 0 && prim.start < path.VertexCount() && prim.end < path.VertexCount();
+}
+
+// Overlap or touch, with zero-width boxes allowed (a straight cubic).
+inline bool ControlBoxMeets(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d,
+                            const Rect2& screen)
+{
+    const double x0 = std::min({a.x(), b.x(), c.x(), d.x()});
+    const double x1 = std::max({a.x(), b.x(), c.x(), d.x()});
+    const double y0 = std::min({a.y(), b.y(), c.y(), d.y()});
+    const double y1 = std::max({a.y(), b.y(), c.y(), d.y()});
+    return x0 <= double(screen.Right()) && x1 >= double(screen.x) && y0 <= double(screen.Top()) &&
+           y1 >= double(screen.y);
+}
+
+// The inner points of a cubic, by halving until each piece lies within the
+// tolerance (squared, in pixels) of its chord; the caller adds p3.
+template <typename Add>
+void FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, double toleranceSq,
+                  int depth, Add&& add)
+{
+    const QPointF p01 = (p0 + p1) * 0.5;
+    const QPointF p12 = (p1 + p2) * 0.5;
+    const QPointF p23 = (p2 + p3) * 0.5;
+    const QPointF p012 = (p01 + p12) * 0.5;
+    const QPointF p123 = (p12 + p23) * 0.5;
+    const QPointF m = (p012 + p123) * 0.5;
+    const QPointF off = m - (p0 + p3) * 0.5;
+    const bool flat = off.x() * off.x() + off.y() * off.y() <= toleranceSq;
+    const QPointF chord = p0 - p3;
+    // A long chord is split once even when the curve hugs it.
+    const bool forced = depth == 0 && chord.x() * chord.x() + chord.y() * chord.y() > 2.0 * toleranceSq;
+    if (flat && !forced)
+    {
+        add(m);
+        return;
+    }
+    if (depth >= 10)
+        return;
+    FlattenCubic(p0, p01, p012, m, toleranceSq, depth + 1, add);
+    add(m);
+    FlattenCubic(m, p123, p23, p3, toleranceSq, depth + 1, add);
+}
+
+// Walks `path` through `t` into `sink`, which takes Start(p) (a polyline
+// begins at p), Add(p) and Last() (the last point given), and, when the
+// options ask, MarkCurve(start, end) and MarkClosing(a, b). `curve(index,
+// q0, q1, q2, q3)` gives the sink the inner points of each curve to be
+// subdivided, in device pixels.
+template <typename Sink, typename Curve>
+void Walk(const PathShape& path, const QTransform& t, const OutlineWalkOptions& o, Sink& sink, Curve&& curve)
+{
+    // Only affine transforms reach here; a projective one takes Qt's map.
+    const bool affine = t.isAffine();
+    auto map = [&](const Point2& p)
+    {
+        const QPointF q = p.ToQPointF();
+        return affine ? MapAffine(t, q) : t.map(q);
+    };
+    qint32 previousEnd = -1;
+    // The mapped end of the last primitive: the next one's start.
+    QPointF previousEndPoint;
+    const qsizetype count = path.PrimCount();
+    for (qsizetype i = 0; i < count; ++i)
+    {
+        const PathPrim& prim = path.Prim(i);
+        if (!ValidPrim(path, prim))
+            continue;
+        const PathVertex& a = path.Vertex(prim.start);
+        const PathVertex& b = path.Vertex(prim.end);
+        const bool joined = prim.start == previousEnd;
+        const QPointF start = joined ? previousEndPoint : map(a.Pos());
+        const QPointF end = map(b.Pos());
+        previousEndPoint = end;
+        if (!joined)
+            sink.Start(start);
+        if (prim.IsBezier() && o.curves)
+        {
+            const QPointF q1 = map(a.OutHandle());
+            const QPointF q2 = map(b.InHandle());
+            if (ControlBoxMeets(start, q1, q2, end, o.screen))
+            {
+                curve(i, start, q1, q2, end);
+                sink.Add(end);
+                if (o.markCurves)
+                    sink.MarkCurve(start, end);
+            }
+            else if (o.breakAtHiddenCurves)
+            {
+                sink.Start(end);
+            }
+            else
+            {
+                sink.Add(end);
+            }
+        }
+        else if (prim.IsBezier() || !o.mergeClose)
+        {
+            sink.Add(end);
+        }
+        else
+        {
+            const QPointF& last = sink.Last();
+            if (std::fabs(end.x() - last.x()) + std::fabs(end.y() - last.y()) >= 0.5)
+                sink.Add(end);
+        }
+        if (o.markClosing && prim.end != prim.start + 1)
+            sink.MarkClosing(t.map(a.Pos().ToQPointF()), t.map(b.Pos().ToQPointF()));
+        previousEnd = prim.end;
+    }
+}
+} // namespace OutlineWalker

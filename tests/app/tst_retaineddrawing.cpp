@@ -1,0 +1,295 @@
+// The canvas's kept drawing (culling by the shape index, outlines kept
+// between frames, the zoom step's scaled first frame) against a second
+// canvas on the same document that walks every shape and subdivides every
+// curve anew in each frame: the same pixels at several zooms, with shapes
+// entering and leaving the view, after edits and after zooms.
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/EllipseShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/RectShape.h"
+#include "support/CanvasFixtures.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace
+{
+PathShape* CurvedPath(QRandomGenerator& random, const Point2& centre, float radius, CutSetting* layer)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    constexpr int nodes = 9;
+    for (int i = 0; i < nodes; ++i)
+    {
+        const double a = 2.0 * M_PI * i / nodes;
+        const float r = radius * float(0.6 + 0.4 * random.generateDouble());
+        const Point2 p = centre + Point2(float(r * std::cos(a)), float(r * std::sin(a)));
+        const Point2 t(float(-std::sin(a)) * radius * 0.3f, float(std::cos(a)) * radius * 0.3f);
+        path->verts.Append(PathVertex(p, p + t, p - t));
+    }
+    for (qint32 i = 0; i < nodes; ++i)
+        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % nodes));
+    return path;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b, QPoint* first = nullptr)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+            {
+                if (n == 0 && first)
+                    *first = QPoint(x, y);
+                ++n;
+            }
+    return n;
+}
+
+// What happens to the document or the view before a frame is compared.
+using Step = std::function<void(EditWindow* canvas)>;
+} // namespace
+
+class TestRetainedDrawing : public QObject
+{
+    Q_OBJECT
+
+    struct Scene
+    {
+        std::unique_ptr<CutSetting> red = MakeLayer(QColor(255, 0, 0), 0);
+        std::unique_ptr<CutSetting> blue = MakeLayer(QColor(0, 0, 255), 1);
+        std::unique_ptr<CutSetting> green = MakeLayer(QColor(0, 160, 0), 2, CutType_Fill);
+        std::unique_ptr<CutSetting> tool = MakeLayer(QColor(200, 0, 200), 3, CutType_Tool);
+        PathShape* curve = nullptr;
+        Shape* rect = nullptr;
+        Shape* last = nullptr;
+
+        void Fill(DocumentFixture& document)
+        {
+            QRandomGenerator random(11);
+            CutSetting* layers[] = {red.get(), blue.get(), green.get()};
+            // Enough shapes that the outlines are recorded ahead of drawing.
+            for (int i = 0; i < 1400; ++i)
+            {
+                const Point2 at(float(10.0 + 380.0 * random.generateDouble()),
+                                float(10.0 + 380.0 * random.generateDouble()));
+                const float size = float(0.05 + 9.0 * random.generateDouble() * random.generateDouble());
+                CutSetting* layer = layers[i % 3];
+                switch (i % 5)
+                {
+                case 0:
+                    document.Add(MakeSquare(at.x, at.y, size, layer));
+                    break;
+                case 1:
+                    document.Add(MakeCircle(at, size * 0.5f, layer));
+                    break;
+                case 2:
+                    document.Add(CurvedPath(random, at, size, layer));
+                    break;
+                case 3:
+                {
+                    auto* e = new EllipseShape;
+                    e->Rx = size;
+                    e->Ry = size * 0.4f;
+                    e->layer = layer;
+                    e->SetTransform(XForm::FromTranslation(at));
+                    document.Add(e);
+                    break;
+                }
+                default:
+                    document.Add(MakePolyline({at, at + Point2(size * 2.0f, size * 0.7f), at + Point2(size, -size)},
+                                              false, layer));
+                    break;
+                }
+            }
+            curve = document.Add(CurvedPath(random, Point2(200, 210), 60, blue.get()));
+            auto* r = new RectShape;
+            r->HalfWidth = 30;
+            r->HalfHeight = 12;
+            r->CornerRadius = 5;
+            r->layer = red.get();
+            r->SetTransform(XForm::FromTranslation(Point2(120, 150)));
+            rect = document.Add(r);
+            auto* group = new GroupShape;
+            group->AddChild(MakeCircle(Point2(260, 120), 25, red.get()), true);
+            group->AddChild(CurvedPath(random, Point2(280, 140), 15, green.get()), true);
+            document.Add(group);
+            document.Add(MakeCircle(Point2(90, 260), 20, tool.get()));
+            Shape* source = document.Add(MakeCircle(Point2(60, 300), 6, red.get()));
+            auto* array = new ArrayShape;
+            array->grid.numCols = 4;
+            array->grid.colSpace = 4;
+            array->SetSources({source});
+            document.Add(array);
+            last = document.Add(MakeSquare(330, 330, 30, blue.get()));
+        }
+    };
+
+private slots:
+    void keptDrawingEqualsTheFullWalk_data()
+    {
+        QTest::addColumn<bool>("antialiasing");
+        QTest::addColumn<bool>("filled");
+        for (bool aa : {false, true})
+            for (bool filled : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(aa ? "antialiased" : "aliased",
+                                                                    filled ? ", filled" : "")))
+                    << aa << filled;
+    }
+    void keptDrawingEqualsTheFullWalk()
+    {
+        QFETCH(bool, antialiasing);
+        QFETCH(bool, filled);
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = antialiasing;
+        rig.prefs.FilledView = filled;
+        Scene scene;
+        scene.Fill(rig.document);
+        rig.document.selection.SetSelection({scene.rect});
+        // The old way: every frame walks the document and subdivides anew.
+        EditWindow full(&rig.host.window);
+        full.setGeometry(0, 0, 640, 360);
+        full.SetRetainedDrawing(false);
+        QVERIFY(rig.canvas->RetainedDrawing());
+
+        struct Case
+        {
+            const char* what;
+            Step step;
+            bool zoom = false;
+        };
+        const Case cases[] = {
+            {"first frame", [](EditWindow* c) { c->SetView(1.0f, Point2(200, 200)); }},
+            {"drawn again", [](EditWindow* c) { c->update(); }},
+            {"zoomed in", [](EditWindow* c) { c->ZoomAt(Point2(400, 150), 1.1764705f); }, true},
+            {"zoomed in more", [](EditWindow* c) { c->ZoomAt(Point2(300, 200), 2.5f); }, true},
+            {"shapes leave and enter", [](EditWindow* c) { c->PanByPixels(Point2(-230, 170)); }},
+            {"and back", [](EditWindow* c) { c->PanByPixels(Point2(230, -170)); }},
+            {"close up", [](EditWindow* c) { c->SetView(40.0f, Point2(200, 225)); }},
+            {"shape moved",
+             [&](EditWindow* c)
+             {
+                 if (c == rig.canvas)
+                     scene.rect->SetTransform(XForm::FromTranslation(Point2(190, 205)));
+                 c->update();
+             }},
+            {"node moved",
+             [&](EditWindow* c)
+             {
+                 if (c == rig.canvas)
+                 {
+                     scene.curve->verts[2] = PathVertex(Point2(208, 228), Point2(212, 231), Point2(204, 225));
+                     scene.curve->InvalidateGeometry();
+                 }
+                 c->update();
+             }},
+            {"zoomed out", [](EditWindow* c) { c->ZoomBy(0.05f); }, true},
+            {"shape added",
+             [&](EditWindow* c)
+             {
+                 if (c == rig.canvas)
+                     rig.document.Add(MakeCircle(Point2(150, 150), 40, scene.blue.get()));
+                 c->update();
+             }},
+            {"shape removed",
+             [&](EditWindow* c)
+             {
+                 if (c == rig.canvas)
+                 {
+                     rig.document.project->RemoveShape(scene.last, true);
+                     delete scene.last;
+                     scene.last = nullptr;
+                 }
+                 c->update();
+             }},
+            {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
+        };
+        qint64 keptFrames = 0;
+        for (const Case& c : cases)
+        {
+            c.step(rig.canvas);
+            c.step(&full);
+            QImage frame = rig.Frame();
+            if (c.zoom)
+            {
+                // The last frame scaled first; the exact one follows.
+                QVERIFY2(FrameCounters.scaled, c.what);
+                frame = rig.Frame();
+            }
+            QVERIFY2(!FrameCounters.scaled, c.what);
+            keptFrames += FrameCounters.kept;
+            QImage expected = full.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (FrameCounters.scaled)
+                expected = full.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(!FrameCounters.scaled && FrameCounters.kept == 0, c.what);
+            QPoint at;
+            const int differ = DifferentPixels(frame, expected, &at);
+            if (differ != 0)
+            {
+                frame.save(QDir::temp().filePath(QStringLiteral("kept-%1.png").arg(QLatin1String(c.what))));
+                expected.save(QDir::temp().filePath(QStringLiteral("full-%1.png").arg(QLatin1String(c.what))));
+            }
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, first at (%3, %4)")
+                                                 .arg(QLatin1String(c.what))
+                                                 .arg(differ)
+                                                 .arg(at.x())
+                                                 .arg(at.y())));
+        }
+        // The kept outlines were drawn, not only walked anew.
+        QVERIFY(keptFrames > 1000);
+    }
+
+    void zoomStepShowsTheLastFrameScaledFirst()
+    {
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = false;
+        rig.prefs.GridShade = 255;
+        rig.prefs.ShowCenterCross = false;
+        auto red = MakeLayer(QColor(255, 0, 0), 0);
+        rig.document.Add(MakeSquare(150, 150, 100, red.get()));
+        rig.canvas->SetView(1.0f, Point2(200, 200));
+        const QImage before = rig.Frame();
+        const QPointF at(320, 180);
+        rig.canvas->ZoomAt(Point2(float(at.x()), float(at.y())), 1.5f);
+        const QImage first = rig.Frame();
+        QVERIFY(FrameCounters.scaled);
+        // The old frame scaled by 1.5 about the zoom point, drawn here.
+        QImage expected(before.size(), QImage::Format_RGB32);
+        expected.fill(QColor(248, 248, 248));
+        {
+            QPainter p(&expected);
+            p.translate(at);
+            p.scale(1.5, 1.5);
+            p.translate(-at);
+            p.drawImage(QPointF(0, 0), before);
+        }
+        // Away from the rulers, redrawn on top: the square's edges (1 px
+        // at zoom 1, 1 to 2 px scaled) in the same places.
+        int differ = 0;
+        int lit = 0;
+        for (int y = 70; y < 290; ++y)
+            for (int x = 70; x < 570; ++x)
+            {
+                const QColor c = first.pixelColor(x, y);
+                lit += c.red() > 200 && c.green() < 80 ? 1 : 0;
+                differ += c != expected.pixelColor(x, y) ? 1 : 0;
+            }
+        QVERIFY2(lit > 300, qPrintable(QString::number(lit)));
+        QVERIFY2(differ <= lit / 20, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(lit)));
+
+        // The exact frame is the next one.
+        QCoreApplication::processEvents();
+        const QImage exact = rig.Frame();
+        QVERIFY(!FrameCounters.scaled);
+        QVERIFY(DifferentPixels(exact, first) > 0);
+    }
+};
+
+QTEST_MAIN(TestRetainedDrawing)
+#include "tst_retaineddrawing.moc"
