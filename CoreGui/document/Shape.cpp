@@ -16,6 +16,7 @@
 namespace
 {
 std::atomic<qint32> g_liveShapes{0};
+std::atomic<qint64> g_geometryInvalidations{0};
 
 const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
@@ -39,6 +40,11 @@ Shape::~Shape()
 qint32 Shape::LiveShapeCount()
 {
     return g_liveShapes.load();
+}
+
+qint64 Shape::GeometryInvalidationCount()
+{
+    return g_geometryInvalidations.load(std::memory_order_relaxed);
 }
 
 PathShape* Shape::PrepareOutlineForTest()
@@ -293,8 +299,12 @@ void Shape::UpdateInverseTransform()
 
 void Shape::InvalidateGeometry()
 {
+    g_geometryInvalidations.fetch_add(1, std::memory_order_relaxed);
     SetDirty(ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale);
-    MarkTabsDirty();
+    // A group's children mark their own tabs below, each of them (a group
+    // marks only those on its layer, a subset).
+    if (GetType() != ShapeType_Group)
+        MarkTabsDirty();
     InvalidateChildren();
     PropagateChange();
 }

@@ -496,7 +496,14 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         {
             float m[6];
             ReadXFormText(xml, m);
-            shape->SetTransform(XForm(m[0], m[1], m[2], m[3], m[4], m[5]));
+            const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
+            // A group's children are marked when the group is complete
+            // (below); invalidating them here for every "XForm" would walk
+            // the whole subtree at every level of a deep nesting.
+            if (type == ShapeType_Group)
+                shape->transform = placement;
+            else
+                shape->SetTransform(placement);
         }
         else if (name == u"Tabs")
         {
@@ -518,7 +525,13 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     const bool keep = kind->Finish(ctx, *shape) && !broken;
     shape->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale |
                     Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale);
-    shape->InvalidateGeometry();
+    // Every child of a group was marked so when it was read, tabs included;
+    // walking them again at every level would make loading deep nesting cost
+    // the square of its depth.
+    if (type == ShapeType_Group)
+        shape->PropagateChange();
+    else
+        shape->InvalidateGeometry();
     if (!keep)
     {
         ForgetReadShape(shape);

@@ -94,6 +94,8 @@ private slots:
     void arrayTakesTheFileMirroring();
     void arrayCannotHoldItself();
     void deepNestingIsCut();
+    void nestedGroupsLoadAtBoundedCost_data();
+    void nestedGroupsLoadAtBoundedCost();
     void shapeCountIsCapped();
 
 private:
@@ -634,6 +636,55 @@ void TestShapeRecords::deepNestingIsCut()
     QCOMPARE(depth, Project::MaxShapeDepth);
     QCOMPARE(doc.loadMessages.size(), 1);
     QVERIFY2(doc.loadMessages.first().contains("256"), qPrintable(doc.loadMessages.first()));
+}
+
+void TestShapeRecords::nestedGroupsLoadAtBoundedCost_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("placedLast");
+    for (int depth : {8, 100, 255})
+    {
+        QTest::addRow("%d deep", depth) << depth << false;
+        QTest::addRow("%d deep, place and tabs after the children", depth) << depth << true;
+    }
+}
+
+// Each level: a group on layer 0 moving its contents by (1, 0.5), holding a
+// rectangle at (0.25, 0) and the next level. Loading costs each shape a
+// bounded number of geometry invalidations, and every shape comes out marked
+// changed, its tabs too.
+void TestShapeRecords::nestedGroupsLoadAtBoundedCost()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, placedLast);
+    const QString place = QStringLiteral("<XForm>1 0 0 1 1 0.5</XForm>");
+    const QString tabs = QStringLiteral("<Tabs>0,0 </Tabs>");
+    QString text;
+    for (int i = 0; i < depth; ++i)
+        text += "<Shape Type=\"Group\" CutIndex=\"0\">" + (placedLast ? QString() : place) +
+                "<Children><Shape Type=\"Rect\" CutIndex=\"0\" " + kRect + "><XForm>1 0 0 1 0.25 0</XForm></Shape>";
+    for (int i = 0; i < depth; ++i)
+        text += "</Children>" + (placedLast ? place + tabs : QString()) + "</Shape>";
+
+    Project doc;
+    const qint64 before = Shape::GeometryInvalidationCount();
+    QVERIFY(LoadShapes(doc, text));
+    const qint64 invalidations = Shape::GeometryInvalidationCount() - before;
+    QVERIFY(doc.loadMessages.isEmpty());
+    const QList<Shape*> all = doc.CollectAllShapes(true);
+    QCOMPARE(all.size(), 2 * depth);
+    QVERIFY2(invalidations <= 3 * all.size(),
+             qPrintable(QStringLiteral("%1 invalidations for %2 shapes").arg(invalidations).arg(all.size())));
+    for (Shape* shape : all)
+    {
+        QVERIFY(shape->TestDirty(Shape::BoundsStale | Shape::InverseStale));
+        if (shape->GetType() != ShapeType_Group)
+            QVERIFY(shape->TestFlag(Shape::TabsDirty));
+    }
+    // The deepest rectangle lies under all the groups.
+    const XForm world = all.last()->GetWorldTransform();
+    QCOMPARE(world.dx, float(depth) + 0.25f);
+    QCOMPARE(world.dy, 0.5f * float(depth));
 }
 
 void TestShapeRecords::shapeCountIsCapped()
