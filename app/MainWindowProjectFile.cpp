@@ -459,6 +459,14 @@ bool MainWindow::SaveProject(bool saveAs)
         return false;
     }
 
+    // What the writer had to change is told once per document.
+    if (!project->saveMessages.isEmpty() && !project->saveMessagesTold)
+    {
+        project->saveMessagesTold = true;
+        ShowWarningMessage(tr("Project file warnings:"), project->saveMessages.join(QLatin1Char('\n')), false,
+                           false, this);
+    }
+
     DerivedNameTaken() = false;
     if (prefs)
         prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;

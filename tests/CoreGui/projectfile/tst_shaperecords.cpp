@@ -3,6 +3,7 @@
 // with elements it cannot use.
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
@@ -94,6 +95,8 @@ private slots:
     void arrayTakesTheFileMirroring();
     void arrayCannotHoldItself();
     void deepNestingIsCut();
+    void deepGroupsAreSavedFlattened_data();
+    void deepGroupsAreSavedFlattened();
     void nestedGroupsLoadAtBoundedCost_data();
     void nestedGroupsLoadAtBoundedCost();
     void shapeCountIsCapped();
@@ -636,6 +639,99 @@ void TestShapeRecords::deepNestingIsCut()
     QCOMPARE(depth, Project::MaxShapeDepth);
     QCOMPARE(doc.loadMessages.size(), 1);
     QVERIFY2(doc.loadMessages.first().contains("256"), qPrintable(doc.loadMessages.first()));
+}
+
+void TestShapeRecords::deepGroupsAreSavedFlattened_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("form");
+    for (int form : {0, 1})
+    {
+        QTest::addRow("%d levels, form %d", Project::MaxWrittenGroupDepth, form)
+            << Project::MaxWrittenGroupDepth << form;
+        QTest::addRow("%d levels, form %d", Project::MaxWrittenGroupDepth + 1, form)
+            << Project::MaxWrittenGroupDepth + 1 << form;
+        QTest::addRow("300 levels, form %d", form) << 300 << form;
+    }
+}
+
+// Groups `levels` deep, each moving its contents by (1, 0.5) and holding a
+// rectangle at (0.25, 0); a text in the deepest, whose outline reaches
+// furthest into the file. What is saved is read by xmllint; beyond the depth
+// other tools read, the groups below it are dissolved and every shape keeps
+// its place; the user is told.
+void TestShapeRecords::deepGroupsAreSavedFlattened()
+{
+    QFETCH(int, levels);
+    QFETCH(int, form);
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    Project doc;
+    GroupShape* group = nullptr;
+    for (int level = 1; level <= levels; ++level)
+    {
+        auto* inner = new GroupShape;
+        inner->SetTransform(XForm(1, 0, 0, 1, 1, 0.5f));
+        auto* rect = new RectShape;
+        rect->HalfWidth = 1;
+        rect->HalfHeight = 1;
+        rect->layer = GetCutSetting(1);
+        rect->SetTransform(XForm(1, 0, 0, 1, 0.25f, 0));
+        inner->AddChild(rect, false);
+        if (group)
+            group->AddChild(inner, false);
+        else
+            doc.AppendShape(inner, true);
+        group = inner;
+    }
+    auto* text = new TextShape;
+    text->font = GetFontRegistry().FindSystem(QStringLiteral("DejaVu Sans"));
+    text->SetText(QStringLiteral("A"));
+    text->H = 5;
+    text->layer = GetCutSetting(1);
+    group->AddChild(text, false);
+
+    const QByteArray bytes = SaveToBytes(doc, form);
+    KW_VERIFY_XMLLINT(bytes);
+    const bool flattened = levels > Project::MaxWrittenGroupDepth;
+    QCOMPARE(doc.saveMessages.size(), flattened ? 1 : 0);
+    if (flattened)
+        QVERIFY2(doc.saveMessages.first().contains(QString::number(Project::MaxWrittenGroupDepth)),
+                 qPrintable(doc.saveMessages.first()));
+    // The document itself keeps its groups.
+    QCOMPARE(doc.CountShapes(), 2 * levels + 1);
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QVERIFY(back.loadMessages.isEmpty());
+    int depth = 0;
+    for (Shape* s = back.FirstShape(); s && s->GetType() == ShapeType_Group;
+         s = static_cast<GroupShape*>(s)->LastChild())
+        ++depth;
+    QCOMPARE(depth, std::min(levels, Project::MaxWrittenGroupDepth));
+    QList<float> across;
+    QList<float> up;
+    Shape* readText = nullptr;
+    for (Shape* s : back.CollectAllShapes(false))
+    {
+        const XForm world = s->GetWorldTransform();
+        if (s->GetType() == ShapeType_Text)
+        {
+            readText = s;
+            continue;
+        }
+        across.append(world.dx);
+        up.append(world.dy);
+    }
+    QCOMPARE(across.size(), levels);
+    for (int level = 1; level <= levels; ++level)
+    {
+        QCOMPARE(across.at(level - 1), float(level) + 0.25f);
+        QCOMPARE(up.at(level - 1), 0.5f * float(level));
+    }
+    QVERIFY(readText);
+    QCOMPARE(readText->GetWorldTransform().dx, float(levels));
+    QCOMPARE(readText->GetWorldTransform().dy, 0.5f * float(levels));
 }
 
 void TestShapeRecords::nestedGroupsLoadAtBoundedCost_data()
