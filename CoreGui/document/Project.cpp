@@ -714,15 +714,23 @@ void Project::FixMirroredPaths()
     {
         if (!path)
             continue;
+        // A zero stays +0: a file cannot carry the sign of a zero handle, so a
+        // -0 here would make the lists differ from what the saved file reads
+        // back, and with them the numbers the next save gives them.
+        const auto mirrored = [](float value, float s)
+        {
+            const float m = value * s;
+            return m == 0.0f ? 0.0f : m;
+        };
         QList<PathVertex> verts = path->verts.list;
         for (PathVertex& v : verts)
         {
-            v.x *= sx;
-            v.inX *= sx;
-            v.outX *= sx;
-            v.y *= sy;
-            v.inY *= sy;
-            v.outY *= sy;
+            v.x = mirrored(v.x, sx);
+            v.inX = mirrored(v.inX, sx);
+            v.outX = mirrored(v.outX, sx);
+            v.y = mirrored(v.y, sy);
+            v.inY = mirrored(v.inY, sy);
+            v.outY = mirrored(v.outY, sy);
         }
         path->verts.Assign(verts);
         path->InvalidateGeometry();

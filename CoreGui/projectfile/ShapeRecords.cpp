@@ -471,7 +471,11 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     if (!ReadIntAttr(attrs, "CutIndex", layerIndex))
         ReadIntAttr(attrs, "LayerIndex", layerIndex);
     layerIndex = CutSettingFields::FoldLayerIndex(layerIndex);
-    if (type != ShapeType_VirtualArray)
+    // A group the program made has no layer and is written without one; it
+    // reads back the same, so that saving it again writes the same bytes.
+    const bool namesLayer =
+        attrs.hasAttribute(QStringLiteral("CutIndex")) || attrs.hasAttribute(QStringLiteral("LayerIndex"));
+    if (type != ShapeType_VirtualArray && (type != ShapeType_Group || namesLayer))
         shape->layer = FileLayer(layerIndex, type == ShapeType_Bitmap);
 
     if (float scale = 0.0f; ReadFloatAttr(attrs, "PowerScale", scale))

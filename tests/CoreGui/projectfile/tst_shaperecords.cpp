@@ -18,6 +18,7 @@
 namespace
 {
 const QString kRect = QStringLiteral("W=\"4\" H=\"2\" Cr=\"0\"");
+const QString kEllipse = QStringLiteral("<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>");
 
 // Loads the shape elements as a kwrk file (or with the given root attributes).
 bool LoadShapes(Project& doc, const QString& shapes,
@@ -158,6 +159,12 @@ void TestShapeRecords::layerIndex_data()
                                    << 30;
     QTest::newRow("child without value")
         << "<Shape Type=\"Rect\" CutIndex=\"2\" " + kRect + "><CutIndex/></Shape>" << 2;
+    // A group the program made has none, and is written without one.
+    QTest::newRow("group without one") << "<Shape Type=\"Group\"><Children>" + kEllipse + "</Children></Shape>"
+                                       << -1;
+    QTest::newRow("group with one") << "<Shape Type=\"Group\" CutIndex=\"4\"><Children>" + kEllipse +
+                                           "</Children></Shape>"
+                                    << 4;
 }
 
 void TestShapeRecords::layerIndex()
@@ -167,7 +174,12 @@ void TestShapeRecords::layerIndex()
     Project doc;
     QVERIFY(LoadShapes(doc, element));
     QCOMPARE(TopLevelCount(doc), 1);
-    QCOMPARE(doc.FirstShape()->layer, GetCutSetting(layer));
+    QCOMPARE(doc.FirstShape()->layer, layer < 0 ? nullptr : GetCutSetting(layer));
+    // What is read is written back the same.
+    const QByteArray saved = SaveToBytes(doc, 0);
+    Project again;
+    QVERIFY(LoadFromBytes(again, saved));
+    QCOMPARE(SaveToBytes(again, 0), saved);
 }
 
 void TestShapeRecords::powerScale()
@@ -450,10 +462,11 @@ void TestShapeRecords::linkedShapesAreNumbered()
     QCOMPARE(AttributeOf(bytes, "Shape", "ShapeID", 3), QString());
     QVERIFY(doc.shapeIds.isEmpty());
 
-    // Without links the file carries no ids at all.
+    // Of every kind only the text on its path and the path are linked: the
+    // file carries no other ids.
     Project plain;
     AddEveryKind(plain);
-    QVERIFY(!SaveToBytes(plain, 0).contains("ShapeID"));
+    QCOMPARE(SaveToBytes(plain, 0).count("ShapeID="), 2);
 }
 
 void TestShapeRecords::droppedShapeLeavesNoReference()
