@@ -102,7 +102,8 @@ struct GroupSummary
 // each level for its leaves again made deep nesting cost the square of its
 // depth.
 template <typename Match>
-GroupSummary Summarize(const GroupShape* group, const Match& match, QHash<const GroupShape*, GroupSummary>& memo)
+GroupSummary Summarize(const GroupShape* group, const Match& match,
+                       QHash<const GroupShape*, GroupSummary>& memo)
 {
     GroupSummary summary;
     for (Shape* child : group->Children())

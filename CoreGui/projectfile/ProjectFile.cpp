@@ -205,10 +205,11 @@ bool Project::WriteDocument(QIODevice* device)
 void Project::NoteFlattenedGroups()
 {
     if (writeFlattened)
-        saveMessages.append(QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
-                                           "them dissolved, so that other programs can read the file; every shape "
-                                           "keeps its place.")
-                                .arg(MaxWrittenGroupDepth));
+        saveMessages.append(
+            QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
+                           "them dissolved, so that other programs can read the file; every shape "
+                           "keeps its place.")
+                .arg(MaxWrittenGroupDepth));
 }
 
 void Project::WriteNotes(QXmlStreamWriter& xml)

@@ -161,8 +161,9 @@ void TestOptimizeShapes::closedContourIsSmoothedAsARing()
     for (qsizetype i = 0; i < path->VertexCount(); ++i)
     {
         const double r = (path->Vertex(i).Pos() - centre).Length();
-        QVERIFY2(std::fabs(r - expected) <= 1e-3 * expected,
-                 qPrintable(QStringLiteral("point %1 at radius %2, closed form %3").arg(i).arg(r).arg(expected)));
+        QVERIFY2(
+            std::fabs(r - expected) <= 1e-3 * expected,
+            qPrintable(QStringLiteral("point %1 at radius %2, closed form %3").arg(i).arg(r).arg(expected)));
     }
 }
 

@@ -645,7 +645,8 @@ void TestProjectFile::saveOpenSaveGivesTheSameBytes_data()
     QStringList files;
     for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
                                   QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
-        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
+        for (const QFileInfo& file :
+             QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
             files << file.absoluteFilePath();
     QVERIFY(files.size() >= 4);
     for (int format : {0, 1})
@@ -654,7 +655,8 @@ void TestProjectFile::saveOpenSaveGivesTheSameBytes_data()
         QTest::addRow("every kind, form %d, unshared", format) << QString() << format << false;
         QTest::addRow("empty document, form %d", format) << QStringLiteral("-") << format << true;
         for (const QString& file : std::as_const(files))
-            QTest::addRow("%s, form %d", qPrintable(QFileInfo(file).fileName()), format) << file << format << true;
+            QTest::addRow("%s, form %d", qPrintable(QFileInfo(file).fileName()), format)
+                << file << format << true;
     }
 }
 
@@ -689,8 +691,8 @@ void TestProjectFile::saveOpenSaveGivesTheSameBytes()
         QVERIFY(LoadFromBytes(again, saved));
         const QByteArray resaved = SaveToBytes(again, format);
         SetCurrentProject(nullptr);
-        QVERIFY2(resaved == saved, qPrintable(QStringLiteral("cycle %1, ").arg(cycle) +
-                                              FirstDifference(saved, resaved)));
+        QVERIFY2(resaved == saved,
+                 qPrintable(QStringLiteral("cycle %1, ").arg(cycle) + FirstDifference(saved, resaved)));
     }
 }
 

@@ -160,8 +160,8 @@ void TestShapeRecords::layerIndex_data()
     QTest::newRow("child without value")
         << "<Shape Type=\"Rect\" CutIndex=\"2\" " + kRect + "><CutIndex/></Shape>" << 2;
     // A group the program made has none, and is written without one.
-    QTest::newRow("group without one") << "<Shape Type=\"Group\"><Children>" + kEllipse + "</Children></Shape>"
-                                       << -1;
+    QTest::newRow("group without one")
+        << "<Shape Type=\"Group\"><Children>" + kEllipse + "</Children></Shape>" << -1;
     QTest::newRow("group with one") << "<Shape Type=\"Group\" CutIndex=\"4\"><Children>" + kEllipse +
                                            "</Children></Shape>"
                                     << 4;
@@ -771,7 +771,8 @@ void TestShapeRecords::nestedGroupsLoadAtBoundedCost()
     QString text;
     for (int i = 0; i < depth; ++i)
         text += "<Shape Type=\"Group\" CutIndex=\"0\">" + (placedLast ? QString() : place) +
-                "<Children><Shape Type=\"Rect\" CutIndex=\"0\" " + kRect + "><XForm>1 0 0 1 0.25 0</XForm></Shape>";
+                "<Children><Shape Type=\"Rect\" CutIndex=\"0\" " + kRect +
+                "><XForm>1 0 0 1 0.25 0</XForm></Shape>";
     for (int i = 0; i < depth; ++i)
         text += "</Children>" + (placedLast ? place + tabs : QString()) + "</Shape>";
 
