@@ -14,7 +14,7 @@ QByteArray file;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_projectarrays",
+    BenchSpec bench{"bench_projectarrays",
                    "Project::Load + close, kwrk, n virtual arrays",
                    {500, 1000, 2000, 4000},
                    [](long n)
@@ -23,5 +23,5 @@ int main(int argc, char** argv)
                        PrintPlainComparison("bench_projectarrays", file);
                    },
                    [](long) { OpenAndCloseMs(file); }};
-    return BenchMain(argc, argv, spec);
+    return BenchMain(argc, argv, bench);
 }

@@ -14,7 +14,7 @@ QByteArray file;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_projectnested",
+    BenchSpec bench{"bench_projectnested",
                    "Project::Load + close, kwrk, groups n deep",
                    {64, 128, 256, 512},
                    [](long n)
@@ -23,5 +23,5 @@ int main(int argc, char** argv)
                        PrintPlainComparison("bench_projectnested", file);
                    },
                    [](long) { OpenAndCloseMs(file); }};
-    return BenchMain(argc, argv, spec);
+    return BenchMain(argc, argv, bench);
 }
