@@ -15,13 +15,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSpec bench{"bench_projectarrays",
-                   "Project::Load + close, kwrk, n virtual arrays",
-                   {500, 1000, 2000, 4000},
-                   [](long n)
-                   {
-                       file = ManyArraysFile(n);
-                       PrintPlainComparison("bench_projectarrays", file);
-                   },
-                   [](long) { OpenAndCloseMs(file); }};
+                    "Project::Load + close, kwrk, n virtual arrays",
+                    {500, 1000, 2000, 4000},
+                    [](long n)
+                    {
+                        file = ManyArraysFile(n);
+                        PrintPlainComparison("bench_projectarrays", file);
+                    },
+                    [](long) { OpenAndCloseMs(file); }};
     return BenchMain(argc, argv, bench);
 }
