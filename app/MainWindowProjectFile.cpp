@@ -468,6 +468,14 @@ bool MainWindow::SaveProject(bool saveAs)
         failed();
         return false;
     }
+
+    // What the writer had to change is told once per document.
+    if (!project->saveMessages.isEmpty() && !project->saveMessagesTold)
+    {
+        project->saveMessagesTold = true;
+        ShowWarningMessage(tr("Project file warnings:"), project->saveMessages.join(QLatin1Char('\n')), false,
+                           false, this);
+    }
     project->formatVersion = format;
     // Edits made while the file is written mark the document again.
     project->modified = false;

@@ -2,14 +2,56 @@
 
 #include "CoreGui/document/ShapeCloner.h"
 
+#include <QHash>
+
+#include <atomic>
+
 namespace
 {
-// Every array alive, so that a dying shape can leave their source lists.
-// Never freed: shapes may be destroyed during static destruction.
-QList<ArrayShape*>& LiveArrays()
+// The arrays whose source lists hold a shape, so that a dying shape leaves
+// just those: a look at every live array for every dying shape made closing
+// a document of many arrays cost the square of their number. Never freed:
+// shapes may be destroyed during static destruction.
+QHash<const Shape*, QList<ArrayShape*>>& SourceIndex()
 {
-    static auto* arrays = new QList<ArrayShape*>;
-    return *arrays;
+    static auto* index = new QHash<const Shape*, QList<ArrayShape*>>;
+    return *index;
+}
+
+void Enlist(const Shape* shape, ArrayShape* array)
+{
+    QList<ArrayShape*>& arrays = SourceIndex()[shape];
+    if (!arrays.contains(array))
+        arrays.append(array);
+}
+
+bool Listed(const Shape* shape, const ArrayShape* array)
+{
+    const auto it = SourceIndex().constFind(shape);
+    return it != SourceIndex().cend() && it->contains(const_cast<ArrayShape*>(array));
+}
+
+void Unlist(const Shape* shape, const ArrayShape* array)
+{
+    const auto it = SourceIndex().find(shape);
+    if (it == SourceIndex().end())
+        return;
+    it->removeOne(const_cast<ArrayShape*>(array));
+    if (it->isEmpty())
+        SourceIndex().erase(it);
+}
+
+std::atomic<qint64> g_sourceListSearches{0};
+
+// Drops the shape's entry from the list. A shape is listed once; the
+// document deletes front to back, and at the front this costs nothing.
+bool RemoveFrom(QList<Shape*>& list, const Shape* shape)
+{
+    const qsizetype at = list.indexOf(const_cast<Shape*>(shape));
+    if (at < 0)
+        return false;
+    list.removeAt(at);
+    return true;
 }
 
 Rect2 MappedBox(const XForm& xf, const Rect2& box)
@@ -22,34 +64,46 @@ Rect2 MappedBox(const XForm& xf, const Rect2& box)
 }
 } // namespace
 
-ArrayShape::ArrayShape()
-{
-    LiveArrays().append(this);
-}
+ArrayShape::ArrayShape() = default;
 
 ArrayShape::~ArrayShape()
 {
-    LiveArrays().removeOne(this);
     // The sources are document shapes and are not deleted here, but they
     // must not keep pointing at this array.
     for (Shape* source : sources)
-        if (source && source->ownerArray == this)
+    {
+        if (!source)
+            continue;
+        if (source->ownerArray == this)
             source->ownerArray = nullptr;
+        Unlist(source, this);
+    }
 }
 
 void ArrayShape::ForgetShape(Shape* shape)
 {
-    for (ArrayShape* array : LiveArrays())
+    const auto it = SourceIndex().find(shape);
+    if (it == SourceIndex().end())
+        return;
+    const QList<ArrayShape*> arrays = it.value();
+    SourceIndex().erase(it);
+    for (ArrayShape* array : arrays)
     {
         if (array == shape)
             continue;
-        array->grid.sources.removeAll(shape);
-        if (array->sources.removeAll(shape) > 0)
+        g_sourceListSearches.fetch_add(1, std::memory_order_relaxed);
+        RemoveFrom(array->grid.sources, shape);
+        if (RemoveFrom(array->sources, shape))
         {
             array->needsRegeneration = true;
             array->SetDirty(BoundsStale | ControlBoundsStale | ClosedStale);
         }
     }
+}
+
+qint64 ArrayShape::SourceListSearchCount()
+{
+    return g_sourceListSearches.load(std::memory_order_relaxed);
 }
 
 void ArrayShape::InvalidateLayout()
@@ -62,7 +116,7 @@ void ArrayShape::AddSource(Shape* shape, bool invalidate, bool hidden)
 {
     if (!shape || shape == this)
         return;
-    if (sources.contains(shape))
+    if (Listed(shape, this))
     {
         // A hidden source made visible changes the layout.
         if (!hidden && shape->hiddenSource)
@@ -75,6 +129,7 @@ void ArrayShape::AddSource(Shape* shape, bool invalidate, bool hidden)
     }
     shape->hiddenSource = hidden;
     sources.append(shape);
+    Enlist(shape, this);
     // The path of a text or the mask of a bitmap travels with the array.
     const ShapeType type = shape->GetType();
     if (shape->TestFlag(UsesLink) && (type == ShapeType_Text || type == ShapeType_Bitmap))
@@ -116,7 +171,8 @@ bool ArrayShape::RemoveSource(Shape* shape, bool invalidate)
     if (at >= 0)
     {
         sources.removeAt(at);
-        grid.sources.removeAll(shape);
+        Unlist(shape, this);
+        RemoveFrom(grid.sources, shape);
         shape->InvalidateGeometry();
         if (invalidate)
             InvalidateLayout();
@@ -129,8 +185,14 @@ bool ArrayShape::ReplaceSource(Shape* oldShape, Shape* newShape, bool invalidate
     const qsizetype at = oldShape ? sources.indexOf(oldShape) : -1;
     if (at < 0 || !newShape)
         return false;
-    sources[at] = newShape;
-    grid.sources.removeAll(oldShape);
+    // A shape is listed once, so that a dying one leaves with one removal.
+    if (newShape != oldShape && Listed(newShape, this))
+        sources.removeAt(at);
+    else
+        sources[at] = newShape;
+    Unlist(oldShape, this);
+    Enlist(newShape, this);
+    RemoveFrom(grid.sources, oldShape);
     oldShape->ownerArray = nullptr;
     newShape->ownerArray = this;
     newShape->InvalidateGeometry();
@@ -207,6 +269,8 @@ Shape* ArrayShape::Clone(CloneCallback* callback) const
     copy->layoutMirrorY = layoutMirrorY;
     // The same sources: their ownerArray still names this array.
     copy->sources = sources;
+    for (Shape* source : sources)
+        Enlist(source, copy);
     copy->grid = grid.CopyLayout();
     copy->Regenerate(true);
     if (callback)

@@ -39,8 +39,12 @@ public:
     // Same base state, mirror state and layout, no sources; the caller owns it.
     ArrayShape* CloneWithoutSources() const;
 
-    // Takes a shape that is being destroyed out of every live array's sources.
+    // Takes a shape that is being destroyed out of the source lists of the
+    // arrays that hold it.
     static void ForgetShape(Shape* shape);
+    // Source lists ForgetShape has searched so far: what closing a document
+    // of many arrays costs, counted instead of timed.
+    static qint64 SourceListSearchCount();
 
     // Shape
     ShapeType GetType() const override { return ShapeType_VirtualArray; }
@@ -61,7 +65,9 @@ public:
     bool IsFillable() override { return false; }
     void PropagateChange() override;
 
-    QList<Shape*> sources; // not owned
+    // Not owned. Changed only through the calls above: they keep the index
+    // by which a dying shape finds the arrays that list it.
+    QList<Shape*> sources;
     GridArray grid;
     bool needsRegeneration = true;
     bool selectedSourcesOnly = false;

@@ -39,25 +39,19 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
 qint32 GroupShape::CountShapesRecursive() const
 {
     qint32 count = 0;
-    for (Shape* child : Children())
-    {
-        ++count;
-        if (child->GetType() == ShapeType_Group)
-            count += static_cast<GroupShape*>(child)->CountShapesRecursive();
-    }
+    VisitDescendants([&count](const Shape*) { ++count; });
     return count;
 }
 
 QList<Shape*> GroupShape::CollectLeafShapes() const
 {
     QList<Shape*> leaves;
-    for (Shape* child : Children())
-    {
-        if (child->GetType() == ShapeType_Group)
-            leaves += static_cast<GroupShape*>(child)->CollectLeafShapes();
-        else
-            leaves.append(child);
-    }
+    VisitDescendants(
+        [&leaves](Shape* shape)
+        {
+            if (shape->GetType() != ShapeType_Group)
+                leaves.append(shape);
+        });
     return leaves;
 }
 
@@ -65,27 +59,21 @@ bool GroupShape::ContainsDescendant(const Shape* shape) const
 {
     if (!shape)
         return false;
-    for (Shape* child : Children())
-    {
-        if (child == shape)
-            return true;
-        if (child->GetType() == ShapeType_Group && static_cast<GroupShape*>(child)->ContainsDescendant(shape))
-            return true;
-    }
-    return false;
+    bool found = false;
+    VisitDescendants([&found, shape](const Shape* s) { found = found || s == shape; });
+    return found;
 }
 
 void GroupShape::CollectGroupLayers(const GroupShape* group, QSet<CutSetting*>& layers)
 {
     if (!group)
         return;
-    for (Shape* child : group->Children())
-    {
-        if (child->GetType() == ShapeType_Group)
-            CollectGroupLayers(static_cast<GroupShape*>(child), layers);
-        else
-            layers.insert(child->layer);
-    }
+    group->VisitDescendants(
+        [&layers](Shape* shape)
+        {
+            if (shape->GetType() != ShapeType_Group)
+                layers.insert(shape->layer);
+        });
 }
 
 bool GroupShape::IsClosed()
@@ -197,26 +185,44 @@ void GroupShape::InvalidateChildren()
     for (Shape* child : Children())
     {
         child->InvalidateGeometry();
-        child->InvalidateContent();
+        // The geometry invalidation of a child group has marked the tabs of
+        // everything inside it: marking them again at every level would make
+        // deep nesting cost the square of its depth.
+        if (child->GetType() == ShapeType_Group)
+            static_cast<GroupShape*>(child)->InvalidateContentOfSubtree();
+        else
+            child->InvalidateContent();
     }
+}
+
+void GroupShape::InvalidateContentOfSubtree()
+{
+    SetDirty(ClosedStale | ClosedByPositionStale | OutlineStale);
+    PropagateChange();
 }
 
 void GroupShape::MarkTabsDirty()
 {
     if (!layer)
         return;
-    for (Shape* leaf : CollectLeafShapes())
-        if (leaf->layer == layer)
-            leaf->MarkTabsDirty();
+    VisitDescendants(
+        [this](Shape* shape)
+        {
+            if (shape->GetType() != ShapeType_Group && shape->layer == layer)
+                shape->MarkTabsDirty();
+        });
 }
 
 void GroupShape::ClearTabsDirty()
 {
     if (!layer)
         return;
-    for (Shape* leaf : CollectLeafShapes())
-        if (leaf->layer == layer)
-            leaf->ClearTabsDirty();
+    VisitDescendants(
+        [this](Shape* shape)
+        {
+            if (shape->GetType() != ShapeType_Group && shape->layer == layer)
+                shape->ClearTabsDirty();
+        });
 }
 
 bool GroupShape::IsFillable()

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QVarLengthArray>
 
 // A group owns its children, in drawing order, and gives them a common
 // transform. Deleting the group deletes the children.
@@ -25,6 +26,10 @@ public:
     Shape* LastChild() const { return static_cast<Shape*>(children.tail); }
     qint32 ChildCount() const { return children.Count(); }
     MinListRange<Shape> Children() const { return MinListRange<Shape>(children); }
+
+    // Calls visit(shape) for every shape inside, depth first in child order,
+    // groups included. Iterative: the depth of the nesting costs no stack.
+    template <typename Visit> void VisitDescendants(Visit&& visit) const;
 
     // Children plus, recursively, the contents of child groups.
     qint32 CountShapesRecursive() const;
@@ -57,4 +62,37 @@ public:
     bool IsFillable() override;
 
     MinList children{true};
+
+private:
+    // Closed, closed-by-position and outline marks without touching tabs:
+    // InvalidateChildren has just marked every tab inside through the
+    // child's own geometry invalidation.
+    void InvalidateContentOfSubtree();
 };
+
+template <typename Visit> void GroupShape::VisitDescendants(Visit&& visit) const
+{
+    // The sibling to go on with at each level above the current one.
+    QVarLengthArray<MinNode*, 32> resume;
+    MinNode* node = children.head;
+    while (node)
+    {
+        auto* shape = static_cast<Shape*>(node);
+        visit(shape);
+        if (shape->GetType() == ShapeType_Group)
+        {
+            if (MinNode* first = static_cast<GroupShape*>(shape)->children.head)
+            {
+                resume.append(node->next);
+                node = first;
+                continue;
+            }
+        }
+        node = node->next;
+        while (!node && !resume.isEmpty())
+        {
+            node = resume.last();
+            resume.removeLast();
+        }
+    }
+}

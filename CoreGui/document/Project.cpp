@@ -17,6 +17,7 @@
 #include "CoreGui/undo/UndoStack.h"
 
 #include <QBuffer>
+#include <QHash>
 
 namespace
 {
@@ -89,9 +90,43 @@ bool FilledAt(Shape* shape, const Point2& pt, qint32 threshold, bool includeHidd
     return outline && outline->ContainsPoint(pt);
 }
 
+// Whether any shape inside a group has an outline, and whether every such
+// shape matches.
+struct GroupSummary
+{
+    bool anyOutline = false;
+    bool allMatch = true;
+};
+
+// Summaries of a group and of every group inside it, in one walk: asking
+// each level for its leaves again made deep nesting cost the square of its
+// depth.
+template <typename Match>
+GroupSummary Summarize(const GroupShape* group, const Match& match,
+                       QHash<const GroupShape*, GroupSummary>& memo)
+{
+    GroupSummary summary;
+    for (Shape* child : group->Children())
+    {
+        if (child->GetType() == ShapeType_Group)
+        {
+            const GroupSummary inner = Summarize(static_cast<GroupShape*>(child), match, memo);
+            summary.anyOutline = summary.anyOutline || inner.anyOutline;
+            summary.allMatch = summary.allMatch && inner.allMatch;
+        }
+        else if (HasOutline(child))
+        {
+            summary.anyOutline = true;
+            summary.allMatch = summary.allMatch && match(child);
+        }
+    }
+    memo.insert(group, summary);
+    return summary;
+}
+
 template <typename Match>
 void CollectGroupedInto(const MinList& list, bool insideGroup, const Match& match, QList<Shape*>& out,
-                        QList<Shape*>* nested)
+                        QList<Shape*>* nested, QHash<const GroupShape*, GroupSummary>& memo)
 {
     for (Shape* shape : MinListRange<Shape>(list))
     {
@@ -106,20 +141,9 @@ void CollectGroupedInto(const MinList& list, bool insideGroup, const Match& matc
             continue;
         }
         auto* group = static_cast<GroupShape*>(shape);
-        bool anyOutline = false;
-        bool allMatch = true;
-        for (Shape* leaf : group->CollectLeafShapes())
-        {
-            if (!HasOutline(leaf))
-                continue;
-            anyOutline = true;
-            if (!match(leaf))
-            {
-                allMatch = false;
-                break;
-            }
-        }
-        if (anyOutline && allMatch)
+        const auto known = memo.constFind(group);
+        const GroupSummary summary = known != memo.cend() ? known.value() : Summarize(group, match, memo);
+        if (summary.anyOutline && summary.allMatch)
         {
             out.append(group);
             if (insideGroup && nested)
@@ -127,7 +151,7 @@ void CollectGroupedInto(const MinList& list, bool insideGroup, const Match& matc
         }
         else
         {
-            CollectGroupedInto(group->children, true, match, out, nested);
+            CollectGroupedInto(group->children, true, match, out, nested, memo);
         }
     }
 }
@@ -448,8 +472,10 @@ QList<Shape*> Project::CollectLayerShapesGrouped(const LayerRecord* record, QLis
     QList<Shape*> out;
     if (!record)
         return out;
+    QHash<const GroupShape*, GroupSummary> memo;
     CollectGroupedInto(
-        shapes, false, [record](const Shape* s) { return s->GetCutSettingRecord() == record; }, out, nested);
+        shapes, false, [record](const Shape* s) { return s->GetCutSettingRecord() == record; }, out, nested,
+        memo);
     return out;
 }
 
@@ -458,8 +484,9 @@ QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting,
     QList<Shape*> out;
     if (!setting)
         return out;
+    QHash<const GroupShape*, GroupSummary> memo;
     CollectGroupedInto(
-        shapes, false, [setting](const Shape* s) { return s->layer == setting; }, out, nested);
+        shapes, false, [setting](const Shape* s) { return s->layer == setting; }, out, nested, memo);
     return out;
 }
 
@@ -707,15 +734,23 @@ void Project::FixMirroredPaths()
     {
         if (!path)
             continue;
+        // A zero stays +0: a file cannot carry the sign of a zero handle, so a
+        // -0 here would make the lists differ from what the saved file reads
+        // back, and with them the numbers the next save gives them.
+        const auto mirrored = [](float value, float s)
+        {
+            const float m = value * s;
+            return m == 0.0f ? 0.0f : m;
+        };
         QList<PathVertex> verts = path->verts.list;
         for (PathVertex& v : verts)
         {
-            v.x *= sx;
-            v.inX *= sx;
-            v.outX *= sx;
-            v.y *= sy;
-            v.inY *= sy;
-            v.outY *= sy;
+            v.x = mirrored(v.x, sx);
+            v.inX = mirrored(v.inX, sx);
+            v.outX = mirrored(v.outX, sx);
+            v.y = mirrored(v.y, sy);
+            v.inY = mirrored(v.inY, sy);
+            v.outY = mirrored(v.outY, sy);
         }
         path->verts.Assign(verts);
         path->InvalidateGeometry();

@@ -29,6 +29,7 @@ class QIODevice;
 class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
+struct XForm;
 
 // Pairs of shapes that carry the same link number in older project files.
 // One table for the whole process: it lives for one read or write at a time.
@@ -193,6 +194,8 @@ public:
     // Older files kept tabs on while their layers said nothing of them.
     void EnableLegacyLayerTabs(const MinList& list);
     void WriteNotes(QXmlStreamWriter& xml);
+    // Tells, in saveMessages, that the write dissolved groups nested too deep.
+    void NoteFlattenedGroups();
 
     // --- shape lists (projectfile/ShapeListFile.cpp) ---
     void WriteShapes(QIODevice* device, const QList<Shape*>& list);
@@ -202,8 +205,13 @@ public:
 
     // --- shape records (projectfile/ShapeRecords.cpp) ---
     void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
+    // `placement`, when given, is written as the shape's "XForm" instead of
+    // its own transform.
     void WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                    bool shareGeometry);
+                    bool shareGeometry, const XForm* placement = nullptr);
+    // The shapes inside `group`, every group in it dissolved: each written
+    // where it lies in `group`.
+    void WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml);
     // The reader stands on a shape element; it ends on its end element. The
     // new shape belongs to the caller; null when the element gives none.
     Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
@@ -228,6 +236,10 @@ public:
     // --- fields ---
     qint32 formatVersion = 0;
     QStringList loadMessages;
+    // What the last write has to tell the user; the caller shows it, once
+    // for the document (saveMessagesTold).
+    QStringList saveMessages;
+    bool saveMessagesTold = false;
     bool modified = false;
     QString filePath;
     QByteArray jobFileName;
@@ -282,6 +294,15 @@ public:
     qint64 maxPathVertices = 4000000;
     qint64 maxReadVertices = 16000000;
     qint32 readDepth = 0;
+    // Default XML readers (libxml2, and so xmllint) refuse documents nested
+    // more than 256 elements deep. Under the root every group adds a "Shape"
+    // and a "Children" level, and a shape's own content reaches two levels
+    // below its element (a text's "BackupPath" and its vertices): groups
+    // nest at most (256 - 4) / 2 deep in what the writer makes, and deeper
+    // ones are written dissolved into the group at that depth.
+    static constexpr qint32 MaxWrittenGroupDepth = (256 - 4) / 2;
+    qint32 writeGroupDepth = 0;
+    bool writeFlattened = false;
     qint64 readShapeCount = 0;
     qint64 readVertexCount = 0;
     bool readLimitNoted = false;

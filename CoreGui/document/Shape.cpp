@@ -18,6 +18,7 @@ namespace
 std::atomic<qint32> g_liveShapes{0};
 std::atomic<quint64> g_shapeSerials{0};
 std::atomic<quint32> g_layoutRevision{0};
+std::atomic<qint64> g_geometryInvalidations{0};
 
 const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
@@ -51,6 +52,11 @@ quint32 Shape::LayoutRevision()
 void Shape::NoteLayoutChange()
 {
     g_layoutRevision.fetch_add(1, std::memory_order_relaxed);
+}
+
+qint64 Shape::GeometryInvalidationCount()
+{
+    return g_geometryInvalidations.load(std::memory_order_relaxed);
 }
 
 PathShape* Shape::PrepareOutlineForTest()
@@ -305,8 +311,12 @@ void Shape::UpdateInverseTransform()
 
 void Shape::InvalidateGeometry()
 {
+    g_geometryInvalidations.fetch_add(1, std::memory_order_relaxed);
     SetDirty(ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale);
-    MarkTabsDirty();
+    // A group's children mark their own tabs below, each of them (a group
+    // marks only those on its layer, a subset).
+    if (GetType() != ShapeType_Group)
+        MarkTabsDirty();
     InvalidateChildren();
     PropagateChange();
 }

@@ -233,6 +233,9 @@ public:
 
     // Shapes alive in the process; zero once every document is closed.
     static qint32 LiveShapeCount();
+    // Geometry invalidations of all shapes so far: what a deep document costs
+    // the reader and the editing operations, counted instead of timed.
+    static qint64 GeometryInvalidationCount();
 
 private:
     static constexpr quint8 GeometryBits =

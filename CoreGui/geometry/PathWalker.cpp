@@ -22,9 +22,14 @@ float Chord(const Point2& a, const Point2& b)
 }
 
 // With `wrap` a long distance would go round many times; whole laps are
-// taken at once. False when a lap covered nothing (no progress possible).
-bool TakeLaps(double& rest, double lap, float& distance)
+// taken at once. `lap` is what the walk covered since it last passed the
+// start: a whole lap only when it began there, so a walk that began inside
+// the path takes none on its first pass. False when a whole lap covered
+// nothing (no progress possible).
+bool TakeLaps(double& rest, double lap, bool wholeLap, float& distance)
 {
+    if (!wholeLap)
+        return true;
     if (!(lap > 0.0))
         return false;
     if (rest > lap)
@@ -105,6 +110,7 @@ bool PathWalker::Advance(float d, bool allowNegative)
 
     double rest = d;
     double lap = 0.0;
+    bool wholeLap = prim == 0 && segDistance == 0.0f;
     bool result = true;
     while (prim < count)
     {
@@ -124,9 +130,10 @@ bool PathWalker::Advance(float d, bool allowNegative)
                 t = 1.0f;
                 return false;
             }
-            if (!TakeLaps(rest, lap, distance))
+            if (!TakeLaps(rest, lap, wholeLap, distance))
                 return false;
             lap = 0.0;
+            wholeLap = true;
             prim = 0;
         }
         const qint32 prevEnd = path->Prim(previous).end;
@@ -171,6 +178,7 @@ bool PathWalker::AdvanceAlongContour(float d, bool allowNegative)
 
     double rest = d;
     double lap = 0.0;
+    bool wholeLap = prim == 0 && segDistance == 0.0f && t == 0.0f;
     int retries = 0;
     while (prim < count)
     {
@@ -205,9 +213,10 @@ bool PathWalker::AdvanceAlongContour(float d, bool allowNegative)
         if (prim >= count)
         {
             prim = 0;
-            if (!wrap || !TakeLaps(rest, lap, distance))
+            if (!wrap || !TakeLaps(rest, lap, wholeLap, distance))
                 return false;
             lap = 0.0;
+            wholeLap = true;
         }
         if (rest <= MinStep)
             return true;

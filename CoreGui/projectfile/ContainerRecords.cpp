@@ -20,8 +20,24 @@ public:
     bool IsWritten(Shape& shape) const override { return static_cast<GroupShape&>(shape).ChildCount() > 0; }
     void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
     {
+        Project& doc = ctx.doc;
+        const auto& group = static_cast<GroupShape&>(shape);
         ctx.xml.writeStartElement(QStringLiteral("Children"));
-        ctx.doc.WriteShapeList(static_cast<GroupShape&>(shape).children, ctx.form, ctx.xml);
+        ++doc.writeGroupDepth;
+        if (doc.writeGroupDepth < Project::MaxWrittenGroupDepth)
+        {
+            doc.WriteShapeList(group.children, ctx.form, ctx.xml);
+        }
+        else
+        {
+            // Deeper groups would make the file unreadable for other XML
+            // tools: their shapes go into this group, each where it lies.
+            for (Shape* child : group.Children())
+                if (child->GetType() == ShapeType_Group && static_cast<GroupShape*>(child)->ChildCount() > 0)
+                    doc.writeFlattened = true;
+            doc.WriteShapesFlattened(group, ctx.form, ctx.xml);
+        }
+        --doc.writeGroupDepth;
         ctx.xml.writeEndElement();
     }
     bool ReadChild(ShapeReadContext& ctx, Shape& shape, QStringView name) const override

@@ -66,6 +66,9 @@ bool VersionParts(const QString& text, qint32 parts[3])
 
 void Project::NumberForWrite()
 {
+    saveMessages.clear();
+    writeGroupDepth = 0;
+    writeFlattened = false;
     ShareAllGeometry();
     for (GeometryPool* pool : {primPool.get(), vertexPool.get()})
     {
@@ -174,6 +177,7 @@ bool Project::WriteDocument(QIODevice* device)
     WriteShapeList(shapes, formatVersion, xml);
     if (xml.hasError())
         return false;
+    NoteFlattenedGroups();
 
     ClearShapeIds();
     LinkRecordTable::Clear();
@@ -181,6 +185,16 @@ bool Project::WriteDocument(QIODevice* device)
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();
+}
+
+void Project::NoteFlattenedGroups()
+{
+    if (writeFlattened)
+        saveMessages.append(
+            QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
+                           "them dissolved, so that other programs can read the file; every shape "
+                           "keeps its place.")
+                .arg(MaxWrittenGroupDepth));
 }
 
 void Project::WriteNotes(QXmlStreamWriter& xml)

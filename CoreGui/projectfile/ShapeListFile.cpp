@@ -32,6 +32,7 @@ void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
     for (Shape* shape : list)
         if (shape)
             WriteShape(shape, form, xml, QStringLiteral("Shape"), true);
+    NoteFlattenedGroups();
 
     ClearShapeIds();
     LinkRecordTable::Clear();

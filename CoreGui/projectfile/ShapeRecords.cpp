@@ -266,29 +266,79 @@ const ShapeRecordKind* ShapeRecordFor(qint32 type)
 
 // --- writing ---
 
+namespace
+{
+// One member of a shape list, as the list writer takes it: paths without
+// primitives and arrays without sources are passed over, and the progress
+// shown counts every shape visited.
+void WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement)
+{
+    const qint32 count = g_saveProgress++;
+    const ShapeType type = shape->GetType();
+    if (type == ShapeType_Path && static_cast<PathShape*>(shape)->PrimCount() == 0)
+        return;
+    if (type == ShapeType_VirtualArray && static_cast<ArrayShape*>(shape)->sources.isEmpty())
+        return;
+    if (g_saveProgressHook)
+        g_saveProgressHook(count);
+    doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement);
+}
+} // namespace
+
 void Project::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
 {
     for (Shape* shape : MinListRange<Shape>(list))
+        WriteListMember(*this, shape, form, xml, nullptr);
+}
+
+void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
+{
+    // Each level below `group`: the sibling to go on with and the placement
+    // of the group being walked within `group`.
+    struct Level
     {
-        const qint32 count = g_saveProgress++;
-        const ShapeType type = shape->GetType();
-        if (type == ShapeType_Path && static_cast<PathShape*>(shape)->PrimCount() == 0)
-            continue;
-        if (type == ShapeType_VirtualArray && static_cast<ArrayShape*>(shape)->sources.isEmpty())
-            continue;
-        if (g_saveProgressHook)
-            g_saveProgressHook(count);
-        WriteShape(shape, form, xml, QStringLiteral("Shape"), true);
+        MinNode* resume;
+        XForm placement;
+    };
+    QList<Level> levels;
+    XForm inGroup = XForm::Identity;
+    MinNode* node = group.children.head;
+    while (node)
+    {
+        auto* shape = static_cast<Shape*>(node);
+        const XForm placement = shape->transform * inGroup;
+        if (shape->GetType() == ShapeType_Group)
+        {
+            ++g_saveProgress;
+            if (MinNode* first = static_cast<GroupShape*>(shape)->children.head)
+            {
+                levels.append({node->next, inGroup});
+                inGroup = placement;
+                node = first;
+                continue;
+            }
+        }
+        else
+        {
+            WriteListMember(*this, shape, form, xml, &placement);
+        }
+        node = node->next;
+        while (!node && !levels.isEmpty())
+        {
+            node = levels.last().resume;
+            inGroup = levels.last().placement;
+            levels.removeLast();
+        }
     }
 }
 
 void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                         bool shareGeometry)
+                         bool shareGeometry, const XForm* placement)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
     if (kind && !kind->IsWritten(*shape))
         return;
-    ShapeWriteContext ctx{*this, xml, form, shareGeometry};
+    ShapeWriteContext ctx{*this, xml, form, shareGeometry, placement ? *placement : shape->transform};
     const ShapeType type = shape->GetType();
 
     xml.writeStartElement(elementName);
@@ -332,8 +382,10 @@ void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
         kind->WriteAttributes(ctx, *shape);
         kind->WriteLeadingChildren(ctx, *shape);
     }
-    xml.writeTextElement(QStringLiteral("XForm"), XFormText(shape->transform));
-    if (shape->TestFlag(Shape::TabsAFlag))
+    xml.writeTextElement(QStringLiteral("XForm"), XFormText(ctx.placement));
+    // A group's refresh would refresh everything inside it, again at every
+    // level; its own list is what is written, and an empty one stays empty.
+    if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
     {
         const QList<Point2> tabs = shape->CollectTabs(true, true);
         if (shape->TestFlag(Shape::TabsAFlag) && !tabs.isEmpty())
@@ -419,7 +471,11 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     if (!ReadIntAttr(attrs, "CutIndex", layerIndex))
         ReadIntAttr(attrs, "LayerIndex", layerIndex);
     layerIndex = CutSettingFields::FoldLayerIndex(layerIndex);
-    if (type != ShapeType_VirtualArray)
+    // A group the program made has no layer and is written without one; it
+    // reads back the same, so that saving it again writes the same bytes.
+    const bool namesLayer =
+        attrs.hasAttribute(QStringLiteral("CutIndex")) || attrs.hasAttribute(QStringLiteral("LayerIndex"));
+    if (type != ShapeType_VirtualArray && (type != ShapeType_Group || namesLayer))
         shape->layer = FileLayer(layerIndex, type == ShapeType_Bitmap);
 
     if (float scale = 0.0f; ReadFloatAttr(attrs, "PowerScale", scale))
@@ -496,7 +552,14 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         {
             float m[6];
             ReadXFormText(xml, m);
-            shape->SetTransform(XForm(m[0], m[1], m[2], m[3], m[4], m[5]));
+            const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
+            // A group's children are marked when the group is complete
+            // (below); invalidating them here for every "XForm" would walk
+            // the whole subtree at every level of a deep nesting.
+            if (type == ShapeType_Group)
+                shape->transform = placement;
+            else
+                shape->SetTransform(placement);
         }
         else if (name == u"Tabs")
         {
@@ -518,7 +581,13 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     const bool keep = kind->Finish(ctx, *shape) && !broken;
     shape->SetDirty(Shape::ClosedStale | Shape::ClosedByPositionStale | Shape::OutlineStale |
                     Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale);
-    shape->InvalidateGeometry();
+    // Every child of a group was marked so when it was read, tabs included;
+    // walking them again at every level would make loading deep nesting cost
+    // the square of its depth.
+    if (type == ShapeType_Group)
+        shape->PropagateChange();
+    else
+        shape->InvalidateGeometry();
     if (!keep)
     {
         ForgetReadShape(shape);

@@ -15,6 +15,7 @@ class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 class Shape;
+struct XForm;
 
 // Where one element is written: the document whose tables and pools number
 // shapes and geometry, the form (0 kwrk, 1 kwrk2) and whether geometry may be
@@ -25,6 +26,10 @@ struct ShapeWriteContext
     QXmlStreamWriter& xml;
     qint32 form;
     bool shareGeometry;
+    // Written as the element's "XForm": the shape's transform, or where it
+    // lies in the group it is written into when groups between were
+    // dissolved.
+    const XForm& placement;
     // Ids of the shared lists of the path being written, -1 for none.
     qint32 vertId = -1;
     qint32 primId = -1;

@@ -19,7 +19,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 using namespace ProjectXml;
@@ -131,6 +133,73 @@ void KeepOutOfPools(PathShape& path)
     }
 }
 
+// Two outlines that are one up to what writing and reading the text's numbers
+// changes: the same primitives, every point within a micrometre (more for
+// outlines far from their origin, as floats there are coarser).
+bool SameOutline(const PathShape& built, const PathShape& stored)
+{
+    if (built.prims.list != stored.prims.list || built.verts.Count() != stored.verts.Count())
+        return false;
+    float extent = 0.0f;
+    for (const PathVertex& v : built.verts.list)
+        extent = std::max({extent, std::fabs(v.x), std::fabs(v.y), std::fabs(v.outX), std::fabs(v.outY),
+                           std::fabs(v.inX), std::fabs(v.inY)});
+    const float tolerance = 0.001f + 1e-5f * extent;
+    const auto near = [tolerance](float a, float b) { return std::fabs(a - b) <= tolerance; };
+    for (qsizetype i = 0; i < built.verts.Count(); ++i)
+    {
+        const PathVertex& a = built.verts.At(i);
+        const PathVertex& b = stored.verts.At(i);
+        if (a.smooth != b.smooth || !near(a.x, b.x) || !near(a.y, b.y) || !near(a.outX, b.outX) ||
+            !near(a.outY, b.outY) || !near(a.inX, b.inX) || !near(a.inY, b.inY))
+            return false;
+    }
+    return true;
+}
+
+// The geometry a text's outline is written with. A text read from a file is
+// laid out again from its numbers as the file holds them, a hair off those
+// it was saved from; while the new layout is the stored outline up to this,
+// the stored one is written, so that opening and saving again writes the
+// same bytes. Null: the outline's own.
+const PathShape* StoredOutlineToWrite(const TextShape& t, const PathShape& built)
+{
+    const PathShape* stored = t.BackupPath.get();
+    if (stored && !t.HasBackupPath && stored != &built && SameOutline(built, *stored))
+        return stored;
+    return nullptr;
+}
+
+// Lends a path another path's lists for as long as it lives.
+class LentGeometry
+{
+public:
+    LentGeometry(PathShape& path, const PathShape* lender) : m_path(path), m_lent(lender != nullptr)
+    {
+        if (!m_lent)
+            return;
+        m_verts = path.verts.list;
+        m_prims = path.prims.list;
+        path.verts.list = lender->verts.list;
+        path.prims.list = lender->prims.list;
+    }
+    ~LentGeometry()
+    {
+        if (!m_lent)
+            return;
+        m_path.verts.list = m_verts;
+        m_path.prims.list = m_prims;
+    }
+    LentGeometry(const LentGeometry&) = delete;
+    LentGeometry& operator=(const LentGeometry&) = delete;
+
+private:
+    PathShape& m_path;
+    bool m_lent;
+    QList<PathVertex> m_verts;
+    QList<PathPrim> m_prims;
+};
+
 class TextRecordKind : public ShapeRecordKind
 {
 public:
@@ -204,9 +273,14 @@ public:
 
     void WriteLeadingChildren(ShapeWriteContext& ctx, Shape& shape) const override
     {
-        // The outline as it is now: what a reader without the font shows.
-        if (PathShape* outline = shape.GetPath())
-            ctx.doc.WriteShape(outline, ctx.form, ctx.xml, QStringLiteral("BackupPath"), false);
+        // The outline as it is now: what a reader without the font shows. It
+        // lies where the text lies (its own placement follows the view).
+        auto& t = static_cast<TextShape&>(shape);
+        PathShape* outline = t.GetPath();
+        if (!outline)
+            return;
+        const LentGeometry stored(*outline, StoredOutlineToWrite(t, *outline));
+        ctx.doc.WriteShape(outline, ctx.form, ctx.xml, QStringLiteral("BackupPath"), false, &ctx.placement);
     }
 
     void ReadAttributes(ShapeReadContext& ctx, Shape& shape, const QXmlStreamAttributes& attrs) const override

@@ -433,10 +433,12 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
     QMap<int, CutSubLayer> further;
     CutSubLayer legacy;
     bool combined = false;
+    bool priorityRead = false;
 
     while (xml.readNextStartElement())
     {
         const QStringView name = xml.name();
+        priorityRead = priorityRead || name == u"priority";
         if (name == u"SubLayer")
         {
             CutSubLayer sub;
@@ -514,6 +516,12 @@ void CutSetting::ReadXml(QXmlStreamReader& xml, CutSetting* target)
         // Anything nested inside a value element is ignored.
         xml.skipCurrentElement();
     }
+
+    // The writer leaves "priority" out for a layer that has none (-1): a
+    // layer of the lists read without it has none again, so that saving the
+    // project again writes the same bytes.
+    if (!target && !priorityRead)
+        s->priority = -1;
 
     AppendSubLayers(*s, further);
     // Passes and repeats size the job: held to what the layer dialog takes.

@@ -7,6 +7,8 @@
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
 
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/RectShape.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "widgets/FileDialog.h"
 
@@ -243,6 +245,43 @@ private slots:
         QVERIFY(before->modified);
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+    }
+
+    // Groups nested deeper than other XML tools read are saved dissolved at
+    // that depth; the first save of the document says so, later ones stay
+    // quiet.
+    void deepGroupsAreToldOnce()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deep.kwrk2"));
+        Project* doc = GetCurrentProject();
+        GroupShape* group = nullptr;
+        for (int level = 0; level < Project::MaxWrittenGroupDepth + 10; ++level)
+        {
+            auto* inner = new GroupShape;
+            auto* rect = new RectShape;
+            rect->HalfWidth = 1;
+            rect->HalfHeight = 1;
+            rect->layer = GetCutSetting(0);
+            inner->AddChild(rect, false);
+            if (group)
+                group->AddChild(inner, false);
+            else
+                doc->AppendShape(inner, true);
+            group = inner;
+        }
+        doc->filePath = path;
+        QVERIFY(w->SaveProject(false));
+        QVERIFY(w->WaitForSaves());
+        KW_VERIFY_XMLLINT(ReadAll(path));
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Project file warnings: | ") +
+                                          doc->saveMessages.value(0)});
+        QVERIFY(doc->saveMessages.value(0).contains(QString::number(Project::MaxWrittenGroupDepth)));
+        QVERIFY(w->SaveProject(false));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(doc->saveMessages.size(), 1);
     }
 
     // Save As to "X.KWRK" writes the legacy format; the next Save As

@@ -22,6 +22,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "support/PathFixtures.h"
+#include "support/ShxFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -152,7 +153,9 @@ inline int TopLevelCount(const Project& doc)
 // than the defaults, on layers 1, 3 and 5 (layer tables must exist): paths
 // with curves, a smooth vertex, an open chain, manual tabs and two equal
 // vertex lists; each parametric kind; groups two deep with a locked shape;
-// a virtual array of two sources. New record kinds add a shape here, so the
+// texts in a system font (one bent, one of a height and bend the file's
+// digits cannot carry exactly, one following a path) and in an SHX font; a
+// virtual array of two sources. New record kinds add a shape here, so the
 // round-trip and damaged-file tests take them along.
 inline void AddEveryKind(Project& doc)
 {
@@ -258,6 +261,44 @@ inline void AddEveryKind(Project& doc)
     text->layer = l3;
     text->SetTransform(XForm(1, 0, 0, 1, 10, -30));
     doc.AppendShape(text, true);
+
+    // Laid out again when read from the file's 8 digits of its height and 6
+    // of its bend: a hair off the outline it was saved with.
+    auto* rounded = new TextShape;
+    rounded->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    rounded->SetText(QStringLiteral("Ag\nkerf"));
+    rounded->H = 12.000030517578125f;
+    rounded->LnS = 12.5f;
+    rounded->Bend = true;
+    rounded->BendPX = 41.23456f;
+    rounded->BendPY = -7.654321f;
+    rounded->layer = l1;
+    rounded->SetTransform(XForm(0.8660254f, 0.5f, -0.5f, 0.8660254f, -54.751205f, 70.25f));
+    doc.AppendShape(rounded, true);
+
+    PathShape* guide = MakeCircle(Point2(120, -40), 17.25f, l5);
+    doc.AppendShape(guide, true);
+    auto* onPath = new TextShape;
+    onPath->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    onPath->SetText(QStringLiteral("around"));
+    onPath->H = 4.5f;
+    onPath->layer = l5;
+    doc.AppendShape(onPath, true);
+    AttachUserToPartner(onPath, guide);
+    guide->usedBy = onPath;
+    guide->SetFlag(Shape::UsedByLink);
+    doc.AddShapeLink(onPath, guide);
+
+    if (!GetFontRegistry().ContainsShx(QStringLiteral("three")))
+        GetFontRegistry().Insert(ShxTestFont());
+    auto* shx = new TextShape;
+    shx->font = GetFontRegistry().FindShx(QStringLiteral("three"));
+    shx->SetText(QStringLiteral("AB X"));
+    shx->H = 15.000030517578125f;
+    shx->LS = 5;
+    shx->layer = l3;
+    shx->SetTransform(XForm(1, 0, 0, 1, 25, -60));
+    doc.AppendShape(shx, true);
 
     auto* code = new BarCodeShape;
     code->Content = QByteArrayLiteral("https://kerfwerks.example/q?a=1");
@@ -454,7 +495,11 @@ inline QString DescribeShape(Shape* shape, const QList<Shape*>& order)
                  .arg(int(t->Weld))
                  .arg(int(t->SqueezeText))
                  .arg(int(t->Bend));
-        d << Num(t->BendPX) + QLatin1Char(',') + Num(t->BendPY) + QStringLiteral(" max ") + Num(t->MaxWidth);
+        // The bend point of a straight text follows its layout; files keep
+        // it only for bent ones.
+        if (t->Bend)
+            d << Num(t->BendPX) + QLatin1Char(',') + Num(t->BendPY);
+        d << QStringLiteral("max ") + Num(t->MaxWidth);
         break;
     }
     case ShapeType_BarCode:

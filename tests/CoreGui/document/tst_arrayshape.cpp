@@ -262,7 +262,7 @@ private slots:
         {
             auto* array = new ArrayShape;
             array->SetSources({source.get()});
-            array->sources.append(stranger.get()); // listed, but owned by another array
+            array->AddSource(stranger.get(), false, false); // listed, but owned by another array
             array->grid.numCols = 3;
             array->Regenerate(true);
             // Copies still held by the layout go with the array.
@@ -277,6 +277,46 @@ private slots:
         source->GetBounds();
         stranger->ownerArray = nullptr;
         delete other;
+    }
+
+    void closingSearchesOnlyTheArraysOfEachShape_data()
+    {
+        QTest::addColumn<int>("arrays");
+        QTest::addColumn<int>("sourcesEach");
+        QTest::newRow("1 array of 2") << 1 << 2;
+        QTest::newRow("40 arrays of 2") << 40 << 2;
+        QTest::newRow("600 arrays of 2") << 600 << 2;
+        QTest::newRow("1 array of 3000") << 1 << 3000;
+    }
+
+    // A document deleted front to back: every source leaves the one array
+    // that lists it, and no other array is looked at.
+    void closingSearchesOnlyTheArraysOfEachShape()
+    {
+        QFETCH(int, arrays);
+        QFETCH(int, sourcesEach);
+        const int alive = Shape::LiveShapeCount();
+        auto doc = std::make_unique<Project>();
+        for (int a = 0; a < arrays; ++a)
+        {
+            QList<Shape*> sources;
+            for (int i = 0; i < sourcesEach; ++i)
+            {
+                PathShape* source = MakeRect(float(a) * 10, float(i) * 3, 2, 2);
+                doc->AppendShape(source, false);
+                sources.append(source);
+            }
+            auto* array = new ArrayShape;
+            array->grid.numCols = 3;
+            array->SetSources(sources);
+            doc->AppendShape(array, false);
+            // Three columns 5 mm apart beside each other.
+            QCOMPARE(array->GetBounds().width, 16.0f);
+        }
+        const qint64 before = ArrayShape::SourceListSearchCount();
+        doc.reset();
+        QCOMPARE(ArrayShape::SourceListSearchCount() - before, qint64(arrays) * sourcesEach);
+        QCOMPARE(Shape::LiveShapeCount(), alive);
     }
 
     void sourcesDyingFirstLeaveTheArray()

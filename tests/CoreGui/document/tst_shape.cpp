@@ -77,6 +77,52 @@ constexpr quint8 AllStale = Shape::ClosedStale | Shape::ClosedByPositionStale | 
                             Shape::BoundsStale | Shape::ControlBoundsStale | Shape::InverseStale;
 } // namespace
 
+// Counts how often its tabs are marked as changed.
+class TabCountingShape : public CountingShape
+{
+public:
+    void MarkTabsDirty() override
+    {
+        ++marks;
+        CountingShape::MarkTabsDirty();
+    }
+    int marks = 0;
+};
+
+// Groups nested `depth` deep: each holds a leaf and the next group, the last
+// only its leaf; groups and leaves on `layer`.
+struct GroupChain
+{
+    GroupChain(int depth, CutSetting* layer)
+    {
+        GroupShape* group = &top;
+        for (int level = 0; level < depth; ++level)
+        {
+            group->layer = layer;
+            auto* leaf = new TabCountingShape;
+            leaf->layer = layer;
+            group->AddChild(leaf, false);
+            leaves.append(leaf);
+            if (level + 1 < depth)
+            {
+                auto* inner = new GroupShape;
+                group->AddChild(inner, false);
+                group = inner;
+            }
+        }
+        bottom = group;
+    }
+    int Marks(int leaf) const { return leaves.at(leaf)->marks; }
+    void ResetMarks()
+    {
+        for (TabCountingShape* leaf : std::as_const(leaves))
+            leaf->marks = 0;
+    }
+    GroupShape top;
+    GroupShape* bottom = nullptr;
+    QList<TabCountingShape*> leaves;
+};
+
 class TestShape : public QObject
 {
     Q_OBJECT
@@ -419,7 +465,7 @@ private slots:
     {
         ArrayShape array;
         auto source = std::make_unique<CountingShape>();
-        array.sources.append(source.get());
+        array.AddSource(source.get(), false, false);
         array.AttachSources();
         QCOMPARE(source->ownerArray, &array);
         array.GetBounds();
@@ -790,6 +836,50 @@ private slots:
         QVERIFY(!same->TestFlag(Shape::TabsDirty));
     }
 
+    void deepNestingCostsEachShapeOnce_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("1") << 1;
+        QTest::newRow("40") << 40;
+        QTest::newRow("400") << 400;
+    }
+
+    // Every walk of a deep nesting meets each shape once, and a geometry
+    // invalidation of the top marks each leaf's tabs twice (its own geometry
+    // and content invalidation), whatever the depth.
+    void deepNestingCostsEachShapeOnce()
+    {
+        QFETCH(int, depth);
+        CutSetting layer;
+        GroupChain chain(depth, &layer);
+        QCOMPARE(chain.top.CountShapesRecursive(), 2 * depth - 1);
+        QList<Shape*> leaves(chain.leaves.cbegin(), chain.leaves.cend());
+        QCOMPARE(chain.top.CollectLeafShapes(), leaves);
+        QVERIFY(chain.top.ContainsDescendant(chain.leaves.last()));
+        QCOMPARE(chain.bottom->ContainsDescendant(chain.leaves.first()), depth == 1);
+        QSet<CutSetting*> layers;
+        GroupShape::CollectGroupLayers(&chain.top, layers);
+        QCOMPARE(layers, QSet<CutSetting*>{&layer});
+
+        chain.ResetMarks();
+        chain.top.MarkTabsDirty();
+        for (int i = 0; i < depth; ++i)
+            QCOMPARE(chain.Marks(i), 1);
+
+        chain.ResetMarks();
+        for (TabCountingShape* leaf : std::as_const(chain.leaves))
+            leaf->dirty = 0;
+        chain.top.InvalidateGeometry();
+        for (int i = 0; i < depth; ++i)
+        {
+            QCOMPARE(chain.Marks(i), 2);
+            QVERIFY(chain.leaves.at(i)->TestDirty(Shape::BoundsStale));
+            QVERIFY(chain.leaves.at(i)->TestDirty(Shape::OutlineStale));
+            QVERIFY(chain.leaves.at(i)->TestFlag(Shape::TabsDirty));
+        }
+        QVERIFY(layer.tabsDirty);
+    }
+
     void groupClone()
     {
         GroupShape group;
@@ -850,7 +940,8 @@ private slots:
         CountingShape b;
         a.layer = &layer;
         b.transform = XForm(1, 0, 0, 1, 10, 10);
-        array.sources = {&a, &b};
+        array.AddSource(&a, false, false);
+        array.AddSource(&b, false, false);
         array.AttachSources();
         array.InvalidateGeometry();
         QVERIFY(array.IsOutput());

@@ -1,4 +1,5 @@
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/geometry/OptimizeShapes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -42,6 +43,8 @@ private slots:
 
     void closedContourSampleCount_data();
     void closedContourSampleCount();
+    void closedContourIsSmoothedAsARing_data();
+    void closedContourIsSmoothedAsARing();
     void straightRunsKeepOnlyTheirEnds();
     void openContourKeepsItsEnds();
     void shortContoursStayAsTheyAre_data();
@@ -101,6 +104,66 @@ void TestOptimizeShapes::closedContourSampleCount()
             QVERIFY2(std::fabs((b - a).Length() - chord) < chord * 0.03, qPrintable(QString::number(i)));
         else
             QVERIFY((b - a).Length() < chord * 1.03);
+    }
+}
+
+void TestOptimizeShapes::closedContourIsSmoothedAsARing_data()
+{
+    QTest::addColumn<bool>("ellipse");
+    QTest::addColumn<float>("radius");
+    QTest::addColumn<float>("smooth");
+    // The window is the distance, or a third of the length when that is
+    // shorter; rows with a sample count that does not fill the length evenly.
+    QTest::newRow("path r 10, window 10.472") << false << 10.0f << 10.472f;
+    QTest::newRow("path r 10, window 3") << false << 10.0f << 3.0f;
+    QTest::newRow("path r 25, window 7.3") << false << 25.0f << 7.3f;
+    QTest::newRow("path r 4, window a third of the length") << false << 4.0f << 20.0f;
+    QTest::newRow("ellipse r 10, window 10.472") << true << 10.0f << 10.472f;
+    QTest::newRow("ellipse r 7.5, window 5.5") << true << 7.5f << 5.5f;
+}
+
+// The moving average of 8 samples a spacing d apart along a circle of radius
+// R: points at angles a + k p with p = d / R, k = 0..7. Their mean is
+// R e^(i(a + 3.5 p)) (1/8) sum e^(ikp), and |sum e^(ikp)| =
+// sin(8 p / 2) / sin(p / 2), so it lies on the circle of radius
+// R sin(4 p) / (8 sin(p / 2)), wherever the window stands.
+void TestOptimizeShapes::closedContourIsSmoothedAsARing()
+{
+    QFETCH(bool, ellipse);
+    QFETCH(float, radius);
+    QFETCH(float, smooth);
+    DocumentFixture doc;
+    const Point2 centre(30, 20);
+    Shape* source = nullptr;
+    if (ellipse)
+    {
+        auto* e = new EllipseShape;
+        e->Rx = radius;
+        e->Ry = radius;
+        e->SetTransform(XForm(1, 0, 0, 1, centre.x, centre.y));
+        source = doc.Add(e);
+    }
+    else
+    {
+        source = doc.Add(MakeCircle(centre, radius));
+    }
+    OptimizeShapesCache cache;
+    cache.sources = {source};
+    QVERIFY(OptimizeShapes(cache, smooth, -1.0f, -1.0f));
+    PathShape* path = ResultPath(cache);
+    QVERIFY(path);
+
+    const double length = 2.0 * std::numbers::pi * radius;
+    const double window = 3.0 * smooth > length ? length / 3.0 : smooth;
+    const double p = window / 8.0 / radius;
+    const double expected = radius * std::sin(4.0 * p) / (8.0 * std::sin(p / 2.0));
+    QVERIFY(path->VertexCount() > 8);
+    for (qsizetype i = 0; i < path->VertexCount(); ++i)
+    {
+        const double r = (path->Vertex(i).Pos() - centre).Length();
+        QVERIFY2(
+            std::fabs(r - expected) <= 1e-3 * expected,
+            qPrintable(QStringLiteral("point %1 at radius %2, closed form %3").arg(i).arg(r).arg(expected)));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+Q_DECLARE_METATYPE(Point2)
+
 namespace
 {
 constexpr float Pi = 3.14159265f;
@@ -98,6 +100,8 @@ private slots:
     void zeroLengthPrimitivesSkipped();
     void degenerateLoopWithWrapStops();
     void longWrapTakesLaps();
+    void wrapFromInsideThePath_data();
+    void wrapFromInsideThePath();
     void advanceOnCubicStraight();
     void cubicLength_data();
     void cubicLength();
@@ -409,6 +413,45 @@ void TestPathWalker::longWrapTakesLaps()
     c.wrap = true;
     QVERIFY(c.AdvanceAlongContour(4.0e6f + 15.0f));
     QVERIFY(Near(c.GetPosition(), Point2(10, 5), 1e-3f));
+}
+
+void TestPathWalker::wrapFromInsideThePath_data()
+{
+    // The square of side 10 from (0, 0), 40 round; the second step passes
+    // the start after the first left the walker short of it.
+    QTest::addColumn<bool>("alongContour");
+    QTest::addColumn<float>("first");
+    QTest::addColumn<float>("second");
+    QTest::addColumn<Point2>("expected");
+    QTest::newRow("1 short, 5 on") << false << 39.0f << 5.0f << Point2(4, 0);
+    QTest::newRow("0.5 short, 3.25 on") << false << 39.5f << 3.25f << Point2(2.75f, 0);
+    QTest::newRow("1 short, 85 on: two laps and 4") << false << 39.0f << 85.0f << Point2(4, 0);
+    QTest::newRow("along contour, 1 short, 5 on") << true << 39.0f << 5.0f << Point2(4, 0);
+    QTest::newRow("along contour, 2 short, 13 on") << true << 38.0f << 13.0f << Point2(10, 1);
+}
+
+void TestPathWalker::wrapFromInsideThePath()
+{
+    QFETCH(bool, alongContour);
+    QFETCH(float, first);
+    QFETCH(float, second);
+    QFETCH(Point2, expected);
+    auto path = Square();
+    PathWalker w;
+    w.Start(path.get());
+    w.wrap = true;
+    if (alongContour)
+    {
+        QVERIFY(w.AdvanceAlongContour(first));
+        w.AdvanceAlongContour(second);
+    }
+    else
+    {
+        QVERIFY(w.Advance(first));
+        QVERIFY(!w.Advance(second));
+    }
+    QVERIFY2(Near(w.GetPosition(), expected, 1e-4f),
+             qPrintable(QStringLiteral("at %1,%2").arg(w.GetPosition().x).arg(w.GetPosition().y)));
 }
 
 void TestPathWalker::advanceOnCubicStraight()

@@ -118,6 +118,8 @@ private slots:
     void bendOffKeepsPoints();
     void freeTextsFollowTheMirroring();
     void emptyTextIsNotWritten();
+    void reopenedTextKeepsItsOutline_data();
+    void reopenedTextKeepsItsOutline();
 
     void barCodeOlderNames_data();
     void barCodeOlderNames();
@@ -315,6 +317,82 @@ void TestContentRecords::freeTextsFollowTheMirroring()
     QCOMPARE(free->BendPY, 2.0f);
     QCOMPARE(DescribeXForm(along->transform), QStringLiteral("[1 0 0 1 0 0]"));
     QCOMPARE(along->pathShape, ShapeAt(doc, 0));
+}
+
+void TestContentRecords::reopenedTextKeepsItsOutline_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("kwrk") << 0 << false;
+    QTest::newRow("kwrk2") << 1 << false;
+    QTest::newRow("kwrk, edited") << 0 << true;
+    QTest::newRow("kwrk2, edited") << 1 << true;
+}
+
+// A height the file's 8 digits do not carry exactly: the text read back is
+// laid out a hair off. Saved again, it writes the outline it was read with;
+// once edited, the outline of its new layout, as a new text of those values
+// writes it.
+void TestContentRecords::reopenedTextKeepsItsOutline()
+{
+    QFETCH(int, form);
+    QFETCH(bool, edited);
+    const auto makeText = [](float height)
+    {
+        auto* text = new TextShape;
+        text->font = GetFontRegistry().FindSystem(QStringLiteral("DejaVu Sans"));
+        text->SetText(QStringLiteral("Kerf"));
+        text->H = height;
+        text->layer = GetCutSetting(2);
+        text->SetTransform(XForm(1, 0, 0, 1, -54.75f, 20));
+        return text;
+    };
+    const float height = 12.000030517578125f;
+    QByteArray first;
+    {
+        Project doc;
+        doc.AppendShape(makeText(height), true);
+        first = SaveToBytes(doc, form);
+    }
+    Project back;
+    QVERIFY(LoadFromBytes(back, first));
+    QVERIFY(FirstText(back));
+    QVERIFY(FirstText(back)->H != height); // what the file carried
+    if (edited)
+    {
+        FirstText(back)->H = 20.0f;
+        FirstText(back)->InvalidateContent();
+    }
+    const QByteArray again = SaveToBytes(back, form);
+    QByteArray expected = first;
+    if (edited)
+    {
+        Project fresh;
+        fresh.AppendShape(makeText(20.0f), true);
+        expected = SaveToBytes(fresh, form);
+    }
+    // The outline's vertices: the "V" elements of kwrk, the "VertList" text
+    // of kwrk2.
+    const auto vertices = [form](const QByteArray& xml)
+    {
+        if (form == 1)
+            return ElementTexts(xml, QStringLiteral("VertList"));
+        QStringList all;
+        for (const QXmlStreamAttributes& attrs : Elements(xml, QStringLiteral("V")))
+        {
+            QStringList values;
+            for (const QXmlStreamAttribute& a : attrs)
+                values << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+            all << values.join(QLatin1Char(' '));
+        }
+        return all;
+    };
+    QVERIFY(vertices(first).size() > 0);
+    QCOMPARE(vertices(again), vertices(expected));
+    if (!edited)
+        QCOMPARE(again, first);
+    else
+        QVERIFY(vertices(again) != vertices(first));
 }
 
 void TestContentRecords::emptyTextIsNotWritten()

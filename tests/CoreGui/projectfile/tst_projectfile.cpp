@@ -2,6 +2,7 @@
 // the value-element rules, loading damaged and foreign files, and saving
 // through a device that fails.
 
+#include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
@@ -11,6 +12,8 @@
 #include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -73,6 +76,20 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The first line where two documents differ, for the failure message.
+QString FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> la = a.split('\n');
+    const QList<QByteArray> lb = b.split('\n');
+    for (qsizetype i = 0; i < std::max(la.size(), lb.size()); ++i)
+        if (la.value(i) != lb.value(i))
+            return QStringLiteral("line %1:\n  %2\n  %3")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(la.value(i).trimmed().left(300)),
+                     QString::fromUtf8(lb.value(i).trimmed().left(300)));
+    return QString();
+}
+
 // A UIPrefs element holding one field element, as the test writes it.
 QByteArray UiPrefsFile(const QString& fieldElements)
 {
@@ -120,6 +137,8 @@ private slots:
     void missingCsvIsReported();
     void savingTwiceGivesTheSameBytes_data();
     void savingTwiceGivesTheSameBytes();
+    void saveOpenSaveGivesTheSameBytes_data();
+    void saveOpenSaveGivesTheSameBytes();
     void failingDeviceEndsTheSave();
     void failedSaveKeepsTheOldFile();
     void entityExpansionStaysBounded();
@@ -616,6 +635,65 @@ void TestProjectFile::savingTwiceGivesTheSameBytes()
     const QByteArray second = SaveToBytes(doc, format);
     QCOMPARE(second, first);
     QVERIFY(first.contains("VArrayID=\"0\""));
+}
+
+void TestProjectFile::saveOpenSaveGivesTheSameBytes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("sharing");
+    QStringList files;
+    for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
+                                  QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+        for (const QFileInfo& file :
+             QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
+            files << file.absoluteFilePath();
+    QVERIFY(files.size() >= 4);
+    for (int format : {0, 1})
+    {
+        QTest::addRow("every kind, form %d", format) << QString() << format << true;
+        QTest::addRow("every kind, form %d, unshared", format) << QString() << format << false;
+        QTest::addRow("empty document, form %d", format) << QStringLiteral("-") << format << true;
+        for (const QString& file : std::as_const(files))
+            QTest::addRow("%s, form %d", qPrintable(QFileInfo(file).fileName()), format)
+                << file << format << true;
+    }
+}
+
+// The document is saved (a file first opened); opening what was saved and
+// saving it again gives the same bytes, as does every cycle after.
+void TestProjectFile::saveOpenSaveGivesTheSameBytes()
+{
+    QFETCH(QString, source);
+    QFETCH(int, format);
+    QFETCH(bool, sharing);
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    QByteArray saved;
+    {
+        Project doc;
+        SetCurrentProject(&doc);
+        doc.SetGeometrySharing(sharing);
+        if (source.isEmpty())
+            AddEveryKind(doc);
+        else if (source != QLatin1String("-"))
+            QVERIFY2(LoadFromBytes(doc, ReadFile(source)), qPrintable(source));
+        saved = SaveToBytes(doc, format);
+        SetCurrentProject(nullptr);
+    }
+    QVERIFY(!saved.isEmpty());
+    KW_VERIFY_XMLLINT(saved);
+    for (int cycle = 1; cycle <= 2; ++cycle)
+    {
+        Project again;
+        SetCurrentProject(&again);
+        again.SetGeometrySharing(sharing);
+        QVERIFY(LoadFromBytes(again, saved));
+        const QByteArray resaved = SaveToBytes(again, format);
+        SetCurrentProject(nullptr);
+        QVERIFY2(resaved == saved,
+                 qPrintable(QStringLiteral("cycle %1, ").arg(cycle) + FirstDifference(saved, resaved)));
+    }
 }
 
 void TestProjectFile::failingDeviceEndsTheSave()

@@ -3,6 +3,7 @@
 // with elements it cannot use.
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
@@ -17,6 +18,7 @@
 namespace
 {
 const QString kRect = QStringLiteral("W=\"4\" H=\"2\" Cr=\"0\"");
+const QString kEllipse = QStringLiteral("<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>");
 
 // Loads the shape elements as a kwrk file (or with the given root attributes).
 bool LoadShapes(Project& doc, const QString& shapes,
@@ -94,6 +96,10 @@ private slots:
     void arrayTakesTheFileMirroring();
     void arrayCannotHoldItself();
     void deepNestingIsCut();
+    void deepGroupsAreSavedFlattened_data();
+    void deepGroupsAreSavedFlattened();
+    void nestedGroupsLoadAtBoundedCost_data();
+    void nestedGroupsLoadAtBoundedCost();
     void shapeCountIsCapped();
 
 private:
@@ -153,6 +159,12 @@ void TestShapeRecords::layerIndex_data()
                                    << 30;
     QTest::newRow("child without value")
         << "<Shape Type=\"Rect\" CutIndex=\"2\" " + kRect + "><CutIndex/></Shape>" << 2;
+    // A group the program made has none, and is written without one.
+    QTest::newRow("group without one")
+        << "<Shape Type=\"Group\"><Children>" + kEllipse + "</Children></Shape>" << -1;
+    QTest::newRow("group with one") << "<Shape Type=\"Group\" CutIndex=\"4\"><Children>" + kEllipse +
+                                           "</Children></Shape>"
+                                    << 4;
 }
 
 void TestShapeRecords::layerIndex()
@@ -162,7 +174,12 @@ void TestShapeRecords::layerIndex()
     Project doc;
     QVERIFY(LoadShapes(doc, element));
     QCOMPARE(TopLevelCount(doc), 1);
-    QCOMPARE(doc.FirstShape()->layer, GetCutSetting(layer));
+    QCOMPARE(doc.FirstShape()->layer, layer < 0 ? nullptr : GetCutSetting(layer));
+    // What is read is written back the same.
+    const QByteArray saved = SaveToBytes(doc, 0);
+    Project again;
+    QVERIFY(LoadFromBytes(again, saved));
+    QCOMPARE(SaveToBytes(again, 0), saved);
 }
 
 void TestShapeRecords::powerScale()
@@ -445,10 +462,11 @@ void TestShapeRecords::linkedShapesAreNumbered()
     QCOMPARE(AttributeOf(bytes, "Shape", "ShapeID", 3), QString());
     QVERIFY(doc.shapeIds.isEmpty());
 
-    // Without links the file carries no ids at all.
+    // Of every kind only the text on its path and the path are linked: the
+    // file carries no other ids.
     Project plain;
     AddEveryKind(plain);
-    QVERIFY(!SaveToBytes(plain, 0).contains("ShapeID"));
+    QCOMPARE(SaveToBytes(plain, 0).count("ShapeID="), 2);
 }
 
 void TestShapeRecords::droppedShapeLeavesNoReference()
@@ -634,6 +652,149 @@ void TestShapeRecords::deepNestingIsCut()
     QCOMPARE(depth, Project::MaxShapeDepth);
     QCOMPARE(doc.loadMessages.size(), 1);
     QVERIFY2(doc.loadMessages.first().contains("256"), qPrintable(doc.loadMessages.first()));
+}
+
+void TestShapeRecords::deepGroupsAreSavedFlattened_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("form");
+    for (int form : {0, 1})
+    {
+        QTest::addRow("%d levels, form %d", Project::MaxWrittenGroupDepth, form)
+            << Project::MaxWrittenGroupDepth << form;
+        QTest::addRow("%d levels, form %d", Project::MaxWrittenGroupDepth + 1, form)
+            << Project::MaxWrittenGroupDepth + 1 << form;
+        QTest::addRow("300 levels, form %d", form) << 300 << form;
+    }
+}
+
+// Groups `levels` deep, each moving its contents by (1, 0.5) and holding a
+// rectangle at (0.25, 0); a text in the deepest, whose outline reaches
+// furthest into the file. What is saved is read by xmllint; beyond the depth
+// other tools read, the groups below it are dissolved and every shape keeps
+// its place; the user is told.
+void TestShapeRecords::deepGroupsAreSavedFlattened()
+{
+    QFETCH(int, levels);
+    QFETCH(int, form);
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    Project doc;
+    GroupShape* group = nullptr;
+    for (int level = 1; level <= levels; ++level)
+    {
+        auto* inner = new GroupShape;
+        inner->SetTransform(XForm(1, 0, 0, 1, 1, 0.5f));
+        auto* rect = new RectShape;
+        rect->HalfWidth = 1;
+        rect->HalfHeight = 1;
+        rect->layer = GetCutSetting(1);
+        rect->SetTransform(XForm(1, 0, 0, 1, 0.25f, 0));
+        inner->AddChild(rect, false);
+        if (group)
+            group->AddChild(inner, false);
+        else
+            doc.AppendShape(inner, true);
+        group = inner;
+    }
+    auto* text = new TextShape;
+    text->font = GetFontRegistry().FindSystem(QStringLiteral("DejaVu Sans"));
+    text->SetText(QStringLiteral("A"));
+    text->H = 5;
+    text->layer = GetCutSetting(1);
+    group->AddChild(text, false);
+
+    const QByteArray bytes = SaveToBytes(doc, form);
+    KW_VERIFY_XMLLINT(bytes);
+    const bool flattened = levels > Project::MaxWrittenGroupDepth;
+    QCOMPARE(doc.saveMessages.size(), flattened ? 1 : 0);
+    if (flattened)
+        QVERIFY2(doc.saveMessages.first().contains(QString::number(Project::MaxWrittenGroupDepth)),
+                 qPrintable(doc.saveMessages.first()));
+    // The document itself keeps its groups.
+    QCOMPARE(doc.CountShapes(), 2 * levels + 1);
+
+    Project back;
+    QVERIFY(LoadFromBytes(back, bytes));
+    QVERIFY(back.loadMessages.isEmpty());
+    int depth = 0;
+    for (Shape* s = back.FirstShape(); s && s->GetType() == ShapeType_Group;
+         s = static_cast<GroupShape*>(s)->LastChild())
+        ++depth;
+    QCOMPARE(depth, std::min(levels, Project::MaxWrittenGroupDepth));
+    QList<float> across;
+    QList<float> up;
+    Shape* readText = nullptr;
+    for (Shape* s : back.CollectAllShapes(false))
+    {
+        const XForm world = s->GetWorldTransform();
+        if (s->GetType() == ShapeType_Text)
+        {
+            readText = s;
+            continue;
+        }
+        across.append(world.dx);
+        up.append(world.dy);
+    }
+    QCOMPARE(across.size(), levels);
+    for (int level = 1; level <= levels; ++level)
+    {
+        QCOMPARE(across.at(level - 1), float(level) + 0.25f);
+        QCOMPARE(up.at(level - 1), 0.5f * float(level));
+    }
+    QVERIFY(readText);
+    QCOMPARE(readText->GetWorldTransform().dx, float(levels));
+    QCOMPARE(readText->GetWorldTransform().dy, 0.5f * float(levels));
+}
+
+void TestShapeRecords::nestedGroupsLoadAtBoundedCost_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("placedLast");
+    for (int depth : {8, 100, 255})
+    {
+        QTest::addRow("%d deep", depth) << depth << false;
+        QTest::addRow("%d deep, place and tabs after the children", depth) << depth << true;
+    }
+}
+
+// Each level: a group on layer 0 moving its contents by (1, 0.5), holding a
+// rectangle at (0.25, 0) and the next level. Loading costs each shape a
+// bounded number of geometry invalidations, and every shape comes out marked
+// changed, its tabs too.
+void TestShapeRecords::nestedGroupsLoadAtBoundedCost()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, placedLast);
+    const QString place = QStringLiteral("<XForm>1 0 0 1 1 0.5</XForm>");
+    const QString tabs = QStringLiteral("<Tabs>0,0 </Tabs>");
+    QString text;
+    for (int i = 0; i < depth; ++i)
+        text += "<Shape Type=\"Group\" CutIndex=\"0\">" + (placedLast ? QString() : place) +
+                "<Children><Shape Type=\"Rect\" CutIndex=\"0\" " + kRect +
+                "><XForm>1 0 0 1 0.25 0</XForm></Shape>";
+    for (int i = 0; i < depth; ++i)
+        text += "</Children>" + (placedLast ? place + tabs : QString()) + "</Shape>";
+
+    Project doc;
+    const qint64 before = Shape::GeometryInvalidationCount();
+    QVERIFY(LoadShapes(doc, text));
+    const qint64 invalidations = Shape::GeometryInvalidationCount() - before;
+    QVERIFY(doc.loadMessages.isEmpty());
+    const QList<Shape*> all = doc.CollectAllShapes(true);
+    QCOMPARE(all.size(), 2 * depth);
+    QVERIFY2(invalidations <= 3 * all.size(),
+             qPrintable(QStringLiteral("%1 invalidations for %2 shapes").arg(invalidations).arg(all.size())));
+    for (Shape* shape : all)
+    {
+        QVERIFY(shape->TestDirty(Shape::BoundsStale | Shape::InverseStale));
+        if (shape->GetType() != ShapeType_Group)
+            QVERIFY(shape->TestFlag(Shape::TabsDirty));
+    }
+    // The deepest rectangle lies under all the groups.
+    const XForm world = all.last()->GetWorldTransform();
+    QCOMPARE(world.dx, float(depth) + 0.25f);
+    QCOMPARE(world.dy, 0.5f * float(depth));
 }
 
 void TestShapeRecords::shapeCountIsCapped()

@@ -91,6 +91,8 @@ private slots:
     void fullRoundTrip_data();
     void fullRoundTrip();
     void roundTripThroughGlobalLists();
+    void priorityLeftOutReadsAsNone_data();
+    void priorityLeftOutReadsAsNone();
     void leadGroupOnlyOnLines();
     void subLayerElementAttributes();
     void xmllintAcceptsOutput();
@@ -252,6 +254,39 @@ void TestCutSettingXml::roundTripThroughGlobalLists()
     QCOMPARE(samples::SettingDiffs(vector, *GetCutSetting(11, false)), kLostDefaultPowerFlags);
     QCOMPARE(samples::SettingDiffs(image, *GetCutSetting(11, true)), kLostDefaultPowerFlags);
     QCOMPARE(GetCutSetting(11, true)->layer, GetLayerColor(11));
+}
+
+void TestCutSettingXml::priorityLeftOutReadsAsNone_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("priority");
+    QTest::newRow("colour layer without one") << 6 << -1;
+    QTest::newRow("colour layer of priority 0") << 6 << 0;
+    QTest::newRow("colour layer of priority 3") << 6 << 3;
+    QTest::newRow("tool layer without one") << 30 << -1;
+    QTest::newRow("tool layer of priority 2") << 30 << 2;
+}
+
+// The writer leaves "priority" out for a layer that has none: a layer of the
+// global lists read back has none again, and writes the same element.
+void TestCutSettingXml::priorityLeftOutReadsAsNone()
+{
+    QFETCH(int, index);
+    QFETCH(int, priority);
+    CutSetting* listed = GetCutSetting(index, false);
+    const CutSetting kept = *listed;
+    listed->priority = priority;
+    const QString first = Written(*listed);
+    QCOMPARE(first.contains("<priority "), priority != -1);
+    listed->priority = 7;
+    ReadInto(first, nullptr);
+    QCOMPARE(listed->priority, priority);
+    QCOMPARE(Written(*listed), first);
+    // A fresh setting read as a target of its own keeps its 0.
+    CutSetting target;
+    ReadInto(first, &target);
+    QCOMPARE(target.priority, priority == -1 ? 0 : priority);
+    *listed = kept;
 }
 
 void TestCutSettingXml::leadGroupOnlyOnLines()
