@@ -282,12 +282,9 @@ void MainWindow::on_actionSave_Background_Capture_triggered()
 void MainWindow::on_actionSave_Processed_Bitmap_triggered()
 {
     const QList<Shape*> shapes = selection.Shapes();
+    // The action is enabled only with one image selected.
     if (shapes.isEmpty() || !shapes.first() || shapes.first()->GetType() != ShapeType_Bitmap)
-    {
-        QueueMessage(tr("Select an image first: the processed bitmap is saved from the first selected image."),
-                     ProtocolMsgCallback::Code_StatusLabel);
         return;
-    }
     RasterScanner scanner;
     QImage image;
     RenderProcessedBitmap(scanner, static_cast<BitmapShape*>(shapes.first()), image);

@@ -890,7 +890,7 @@ private slots:
     {
         QStringList walked;
         for (const WalkRow& row : Rows())
-            if (!QString::fromLatin1(row.target).startsWith(QLatin1String("pb")) &&
+            if (!row.variant && !QString::fromLatin1(row.target).startsWith(QLatin1String("pb")) &&
                 !QString::fromLatin1(row.target).startsWith(QLatin1String("cb")))
                 walked.append(QString::fromLatin1(row.target));
         for (const NoEffect& row : WithoutEffect())
@@ -1332,6 +1332,9 @@ const QList<TestActionWalk::WalkRow>& TestActionWalk::Rows()
         {"actionRubber_Band_Frame_Laser", "sq", "driver:Frame"},
         {"actionMove_Selected_Layer_Up", "twolayers,layerrow2", "undo:Change cut priority"},
         {"actionMove_Selected_Layer_Down", "twolayers,layer", "undo:Change cut priority"},
+        // Enabled commands that find nothing to work on say why.
+        {"actionPrint", "", "status:Nothing to print: the design holds no shapes.", false, "empty design"},
+        {"actionNest_Selected", "", "status:Nothing to nest: the design holds no shapes.", false, "empty design"},
         // The Laser panel's machine controls.
         {"pbHome", "", "driver:Home", true},
         {"pbHomeAlternate", "name=Corvane 2 / Core,beginner", "driver:Home", true},
