@@ -326,8 +326,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     ui->actionView_Style->setEnabled(false);
     // Actions no command stands behind (placeholders of the form, reachable
     // only through a hot key the user gave them) say so when triggered.
-    for (QAction* action : {ui->actionDrag_View, ui->actionRecent_Files, ui->actionModeless_Test,
-                            ui->actionEdit_Model_DepthMap, ui->actionEdit_Model_WireFrame, ui->actionEdit_Model_3D})
+    for (QAction* action :
+         {ui->actionDrag_View, ui->actionRecent_Files, ui->actionModeless_Test, ui->actionEdit_Model_DepthMap,
+          ui->actionEdit_Model_WireFrame, ui->actionEdit_Model_3D})
         connect(action, &QAction::triggered, this,
                 [action] { qDebug().noquote() << action->objectName() << "has no command in this build"; });
 

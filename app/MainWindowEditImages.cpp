@@ -27,8 +27,8 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/ConvertToBitmapDialog.h"
 #include "formats/Translator.h"
-#include "formats/svg/Nesting.h"
 #include "formats/TranslatorRegistry.h"
+#include "formats/svg/Nesting.h"
 #include "widgets/FileDialog.h"
 
 #include <QCoreApplication>
@@ -391,7 +391,8 @@ void MainWindow::on_actionNest_Selected_triggered()
     }
     if (shapes.isEmpty())
     {
-        QueueMessage(tr("Nothing to nest: the design holds no shapes."), ProtocolMsgCallback::Code_StatusLabel);
+        QueueMessage(tr("Nothing to nest: the design holds no shapes."),
+                     ProtocolMsgCallback::Code_StatusLabel);
         return;
     }
     StopAutoSaveTimer();

@@ -55,7 +55,8 @@ void MainWindow::on_actionNew_Window_triggered()
     if (!LaunchNewInstance(SettingsFolder(), false, QString()))
     {
         qDebug() << "New Window: the program could not be started";
-        ShowCriticalMessage(tr("New Window"), tr("%1 could not start a new window.").arg(QStringLiteral("Kerfwerks")),
-                            false, false, this);
+        ShowCriticalMessage(tr("New Window"),
+                            tr("%1 could not start a new window.").arg(QStringLiteral("Kerfwerks")), false,
+                            false, this);
     }
 }

@@ -4,9 +4,9 @@
 
 #include "app/MainWindow.h"
 
-#include "app/EditWindow.h"
 #include "app/DeviceTypeCatalog.h"
 #include "app/EULAViewer.h"
+#include "app/EditWindow.h"
 #include "app/HelpDialog.h"
 #include "app/MainWindowForm.h"
 #include "app/Splash.h"
@@ -35,8 +35,8 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QToolBar>
 #include <QUrl>
 
@@ -202,16 +202,17 @@ void MainWindow::on_actionILaser_Help_Center_triggered()
 
 void MainWindow::on_actionCorelDraw_macro_setup_help_triggered()
 {
-    const QString path = QCoreApplication::applicationDirPath() +
-                         QStringLiteral("/Installing the %1 macro for CorelDraw.pdf").arg(QStringLiteral("Kerfwerks"));
+    const QString path =
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/Installing the %1 macro for CorelDraw.pdf").arg(QStringLiteral("Kerfwerks"));
     // The macro and its guide come with the Windows installer only; a
     // desktop without the file would fail without a word.
     if (!QFileInfo::exists(path))
     {
         qDebug().noquote() << "CorelDraw macro setup help: not installed on this system:" << path;
         ShowInfoMessage(tr("CorelDraw macro setup help"),
-                        tr("The CorelDraw macro and its guide are installed with the Windows edition only."), false,
-                        false, this);
+                        tr("The CorelDraw macro and its guide are installed with the Windows edition only."),
+                        false, false, this);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -291,7 +292,8 @@ void MainWindow::on_actionSave_Processed_Bitmap_triggered()
     if (image.isNull())
     {
         qDebug() << "Save Processed Bitmap: the image gave no processed bitmap";
-        QueueMessage(tr("The selected image gave no processed bitmap."), ProtocolMsgCallback::Code_StatusLabel);
+        QueueMessage(tr("The selected image gave no processed bitmap."),
+                     ProtocolMsgCallback::Code_StatusLabel);
         return;
     }
     QString fileName;
@@ -335,7 +337,8 @@ void MainWindow::on_actionInspect_Project_Shapes_triggered()
     }
     qDebug() << "Break here to inspect pathshapes";
     qDebug().noquote() << QStringLiteral("Inspect Project Shapes: %1 top-level shapes").arg(shapes.size());
-    QueueMessage(written ? tr("Device types written to %1").arg(QDir::toNativeSeparators(path))
-                         : tr("The device types could not be written to %1").arg(QDir::toNativeSeparators(path)),
+    QueueMessage(written
+                     ? tr("Device types written to %1").arg(QDir::toNativeSeparators(path))
+                     : tr("The device types could not be written to %1").arg(QDir::toNativeSeparators(path)),
                  ProtocolMsgCallback::Code_StatusLabel);
 }

@@ -63,7 +63,8 @@ bool MainWindow::ConfirmLibraryClose()
     if (!cutLibrary || !CutLibrary::Current().modified)
         return true;
     const int answer = ShowWarningChoice(
-        tr("Save Library?"), tr("Your cut settings library has been modified\n\nWould you like to save before closing?"),
+        tr("Save Library?"),
+        tr("Your cut settings library has been modified\n\nWould you like to save before closing?"),
         tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
     if (answer == 1)
         return true;

@@ -176,7 +176,10 @@ class WalkGalvo : public FakeGalvoProtocol
 {
 public:
     bool SupportsFocusLight() override { return true; }
-    void SetFocusLight(bool on) override { calls.append(QStringLiteral("SetFocusLight %1").arg(on ? "on" : "off")); }
+    void SetFocusLight(bool on) override
+    {
+        calls.append(QStringLiteral("SetFocusLight %1").arg(on ? "on" : "off"));
+    }
 };
 
 constexpr char kWalkType[] = "WalkDriver";
@@ -235,7 +238,10 @@ public:
         m_trace.Add(QStringLiteral("nest:open ") + url.toString());
         return true;
     }
-    void ShowInfo(const QString& title, const QString&) override { m_trace.Add(QStringLiteral("nest:info ") + title); }
+    void ShowInfo(const QString& title, const QString&) override
+    {
+        m_trace.Add(QStringLiteral("nest:info ") + title);
+    }
     void ShowWarning(const QString& title, const QString&) override
     {
         m_trace.Add(QStringLiteral("nest:warning ") + title);
@@ -352,7 +358,8 @@ class TestActionWalk : public QObject
                                  {
                                      QStringList names;
                                      for (QAction* a : popup->actions())
-                                         names.append(a->isSeparator() ? QStringLiteral("-") : a->objectName());
+                                         names.append(a->isSeparator() ? QStringLiteral("-")
+                                                                       : a->objectName());
                                      trace.Add(QStringLiteral("menu:") + names.join(QLatin1Char(',')));
                                      popup->close();
                                  }
@@ -369,9 +376,10 @@ class TestActionWalk : public QObject
             modalWatch.start();
             // Documentation keys open pages named after them.
             QJsonObject docs;
-            for (const char* key : {"Home", "Tutorials", "OfflineDocs", "Forum", "Vendor_ILaser", "Vendor_Carva",
-                                    "Vendor_Pavo"})
-                docs.insert(QString::fromLatin1(key), QStringLiteral("https://docs.test/%1").arg(QLatin1String(key)));
+            for (const char* key : {"Home", "Tutorials", "OfflineDocs", "Forum", "Vendor_ILaser",
+                                    "Vendor_Carva", "Vendor_Pavo"})
+                docs.insert(QString::fromLatin1(key),
+                            QStringLiteral("https://docs.test/%1").arg(QLatin1String(key)));
             QFile file(Core_Docs::IndexPath());
             if (file.open(QIODevice::WriteOnly))
                 file.write(QJsonDocument(docs).toJson());
@@ -399,7 +407,8 @@ class TestActionWalk : public QObject
 
         template <class S> S* Add(S* shape, int layer = 0)
         {
-            if (!shape->layer && shape->GetType() != ShapeType_Group && shape->GetType() != ShapeType_VirtualArray)
+            if (!shape->layer && shape->GetType() != ShapeType_Group &&
+                shape->GetType() != ShapeType_VirtualArray)
                 shape->layer = Layer(layer);
             Doc()->AppendShape(shape, true);
             shapes.append(shape);
@@ -409,7 +418,10 @@ class TestActionWalk : public QObject
         {
             return Add(MakeSquare(x, y, size, Layer(layer)), layer);
         }
-        PathShape* Line(const Point2& a, const Point2& b) { return Add(MakePolyline({a, b}, false, Layer(0))); }
+        PathShape* Line(const Point2& a, const Point2& b)
+        {
+            return Add(MakePolyline({a, b}, false, Layer(0)));
+        }
         BitmapShape* Bitmap()
         {
             auto* bitmap = new BitmapShape();
@@ -582,8 +594,8 @@ class TestActionWalk : public QObject
             GetAppPrefs()->ShowCylinderCorrectionOnMain = true;
         if (!has("nodriver"))
         {
-            DeviceRecord* device =
-                AddTestDevice(QString::fromLatin1(has("galvo") ? kWalkGalvoType : kWalkType), QStringLiteral("Walk"));
+            DeviceRecord* device = AddTestDevice(
+                QString::fromLatin1(has("galvo") ? kWalkGalvoType : kWalkType), QStringLiteral("Walk"));
             window.SetDevice(device, QString(), false);
         }
         if (has("jog"))
@@ -775,7 +787,8 @@ class TestActionWalk : public QObject
             auto* list = window.ui->tvCutSettings;
             if (list->topLevelItemCount() > 0)
             {
-                QTreeWidgetItem* row = list->topLevelItem(has("layerrow2") ? list->topLevelItemCount() - 1 : 0);
+                QTreeWidgetItem* row =
+                    list->topLevelItem(has("layerrow2") ? list->topLevelItemCount() - 1 : 0);
                 list->setCurrentItem(row);
                 row->setSelected(true);
             }
@@ -911,10 +924,11 @@ private slots:
         for (const WalkRow& row : Rows())
         {
             const QString target = QString::fromLatin1(row.target);
-            const QString tag = (row.machine ? QStringLiteral("machine/") : QString()) + target +
-                                (row.variant ? QStringLiteral(" ") + QString::fromLatin1(row.variant) : QString());
-            QTest::newRow(qPrintable(tag)) << target << QString::fromLatin1(row.setup)
-                                           << QString::fromLatin1(row.expected);
+            const QString tag =
+                (row.machine ? QStringLiteral("machine/") : QString()) + target +
+                (row.variant ? QStringLiteral(" ") + QString::fromLatin1(row.variant) : QString());
+            QTest::newRow(qPrintable(tag))
+                << target << QString::fromLatin1(row.setup) << QString::fromLatin1(row.expected);
         }
     }
     void actionReachesItsCode()
@@ -928,8 +942,10 @@ private slots:
         const QStringList events = rig.trace.events;
         if (qEnvironmentVariableIsSet("KW_WALK_PRINT"))
             qInfo().noquote() << "WALK" << target << "=>" << events.join(QStringLiteral(" | "));
-        QVERIFY2(rig.trace.Has(expected),
-                 qPrintable(QStringLiteral("expected %1, saw: %2").arg(expected, events.join(QStringLiteral(" | ")))));
+        QVERIFY2(
+            rig.trace.Has(expected),
+            qPrintable(
+                QStringLiteral("expected %1, saw: %2").arg(expected, events.join(QStringLiteral(" | ")))));
     }
 
     // The actions without a command here: each says so in the debug log.
@@ -1012,8 +1028,10 @@ const QList<TestActionWalk::NoEffect>& TestActionWalk::WithoutEffect()
          "3D model shapes are not made by this build"},
         {"actionEdit_Model_3D", "", "log:actionEdit_Model_3D has no command in this build",
          "3D model shapes are not made by this build"},
-        {"actionCorelDraw_macro_setup_help", "", "log:CorelDraw macro setup help: not installed on this system",
-         "the CorelDraw macro and its guide come with the Windows installer only", "CorelDraw macro setup help"},
+        {"actionCorelDraw_macro_setup_help", "",
+         "log:CorelDraw macro setup help: not installed on this system",
+         "the CorelDraw macro and its guide come with the Windows installer only",
+         "CorelDraw macro setup help"},
     };
     return rows;
 }
@@ -1246,7 +1264,8 @@ const QList<TestActionWalk::WalkRow>& TestActionWalk::Rows()
         {"actionDebug_ClosingPrim", "", "checked:actionDebug_ClosingPrim"},
         {"actionConvert_to_cut", "sq", "undo:Cut Path"},
         {"actionTest_QNumEntry", "", "dialog:NumericEntryDialog"},
-        {"actionInspect_Project_Shapes", "sq,enable=actionInspect_Project_Shapes", "log:Break here to inspect pathshapes"},
+        {"actionInspect_Project_Shapes", "sq,enable=actionInspect_Project_Shapes",
+         "log:Break here to inspect pathshapes"},
         {"actionLens_Correction_Test", "enable=actionLens_Correction_Test", "dialog:GalvoCorrectionTest"},
         // Tool-bar actions.
         {"actionSettingsTool", "", "dialog:SettingsDialog"},
@@ -1287,14 +1306,18 @@ const QList<TestActionWalk::WalkRow>& TestActionWalk::Rows()
         {"actionMake_same_width", "sq3", "undo:Make same width"},
         {"actionMake_same_height", "sq3", "undo:Make same height"},
         {"actionPan_Drag_View", "", "tool:15"},
-        {"actionAlign_Vertically", "sq3", "menu:actionAlign_Left,actionAlign_Vertical_Centers,actionAlign_Right"},
-        {"actionAlign_Horizontally", "sq3", "menu:actionAlign_Top,actionAlign_Horizontal_Centers,actionAlign_Bottom"},
+        {"actionAlign_Vertically", "sq3",
+         "menu:actionAlign_Left,actionAlign_Vertical_Centers,actionAlign_Right"},
+        {"actionAlign_Horizontally", "sq3",
+         "menu:actionAlign_Top,actionAlign_Horizontal_Centers,actionAlign_Bottom"},
         {"actionMove_Selection", "sq", "menu:actionMove_to_Page_Center,actionMove_to_Upper_Left"},
         {"actionDistribute_Horizontally", "sq3",
          "menu:actionDistribute_Horizontal_Spaced,actionDistribute_Horizontal_Centered"},
-        {"actionDistribute_Vertically", "sq3", "menu:actionDistribute_Vertical_Spaced,actionDistribute_Vertical_Centered"},
+        {"actionDistribute_Vertically", "sq3",
+         "menu:actionDistribute_Vertical_Spaced,actionDistribute_Vertical_Centered"},
         {"actionStart_Points", "", "tool:18"},
-        {"actionCapture_Camera_Image", "camera", "camera:Use the 'Camera Alignment Wizard' to compute the projection first"},
+        {"actionCapture_Camera_Image", "camera",
+         "camera:Use the 'Camera Alignment Wizard' to compute the projection first"},
         {"actionRound_Corners", "", "tool:13"},
         {"actionPrint_and_Cut", "", "modeless:PnCDialog"},
         // Actions of the window and the context menus.
@@ -1334,7 +1357,8 @@ const QList<TestActionWalk::WalkRow>& TestActionWalk::Rows()
         {"actionMove_Selected_Layer_Down", "twolayers,layer", "undo:Change cut priority"},
         // Enabled commands that find nothing to work on say why.
         {"actionPrint", "", "status:Nothing to print: the design holds no shapes.", false, "empty design"},
-        {"actionNest_Selected", "", "status:Nothing to nest: the design holds no shapes.", false, "empty design"},
+        {"actionNest_Selected", "", "status:Nothing to nest: the design holds no shapes.", false,
+         "empty design"},
         // The Laser panel's machine controls.
         {"pbHome", "", "driver:Home", true},
         {"pbHomeAlternate", "name=Corvane 2 / Core,beginner", "driver:Home", true},

@@ -19,8 +19,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -485,10 +485,11 @@ private slots:
         QCOMPARE(boxes.Titles().contains(QStringLiteral("Import Kerfwerks Project?")), asked);
         if (asked)
         {
-            QCOMPARE(boxes.buttons.first(),
-                     (QStringList{QStringLiteral("&Open"), QStringLiteral("&Import"), QStringLiteral("&Cancel")}));
+            QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Open"), QStringLiteral("&Import"),
+                                                         QStringLiteral("&Cancel")}));
             QCOMPARE(boxes.defaults.first(), QStringLiteral("&Open"));
-            QVERIFY(boxes.boxes.first().contains(QStringLiteral("Did you mean to 'Open' the project file instead?")));
+            QVERIFY(boxes.boxes.first().contains(
+                QStringLiteral("Did you mean to 'Open' the project file instead?")));
         }
         QCOMPARE(GetCurrentProject()->CountShapes(), shapes);
         QCOMPARE(GetCurrentProject()->filePath == project, opened);
@@ -524,7 +525,8 @@ private slots:
             QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 1);
         }
         w->RefreshCutSettingsList();
-        QVERIFY2(!DebugLines::Any(QStringLiteral("RefCount mismatch")), qPrintable(DebugLines::lines.join('\n')));
+        QVERIFY2(!DebugLines::Any(QStringLiteral("RefCount mismatch")),
+                 qPrintable(DebugLines::lines.join('\n')));
     }
 
     // "Project file saved as ..." names the document it saved: it goes
@@ -551,7 +553,8 @@ private slots:
         QCOMPARE(w->messageLabel->text(), QStringLiteral("Project file saved as first."));
         w->OpenProject(second, true, true, false);
         w->DrainDriverMessages();
-        QVERIFY2(!w->messageLabel->text().contains(QStringLiteral("saved as")), qPrintable(w->messageLabel->text()));
+        QVERIFY2(!w->messageLabel->text().contains(QStringLiteral("saved as")),
+                 qPrintable(w->messageLabel->text()));
     }
 
     void recentList()

@@ -16,10 +16,10 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/MoveLaserDock.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "dialogs/ConsoleWidget.h"
+#include "dialogs/MoveLaserDock.h"
 
 #include "support/AgreementFixture.h"
 #include "support/MainWindowFixture.h"
@@ -415,21 +415,24 @@ private slots:
         const QString library =
             QStringLiteral("warning | Save Library? | Your cut settings library has been modified\n\nWould "
                            "you like to save before closing?");
-        QTest::newRow("streaming, No")
-            << "gcode" << false << false << QList<bool>{false} << QList<int>{} << QStringList{confirm} << false;
+        QTest::newRow("streaming, No") << "gcode" << false << false << QList<bool>{false} << QList<int>{}
+                                       << QStringList{confirm} << false;
         QTest::newRow("streaming, Yes")
             << "gcode" << false << false << QList<bool>{true} << QList<int>{} << QStringList{confirm} << true;
-        QTest::newRow("galvo job") << "galvo" << false << false << QList<bool>{} << QList<int>{} << QStringList{}
-                                   << true;
-        QTest::newRow("idle") << "idle" << false << false << QList<bool>{} << QList<int>{} << QStringList{} << true;
+        QTest::newRow("galvo job") << "galvo" << false << false << QList<bool>{} << QList<int>{}
+                                   << QStringList{} << true;
+        QTest::newRow("idle") << "idle" << false << false << QList<bool>{} << QList<int>{} << QStringList{}
+                              << true;
         QTest::newRow("save prompt cancelled")
             << "idle" << true << false << QList<bool>{} << QList<int>{2} << QStringList{save} << false;
         QTest::newRow("save prompt discarded")
             << "idle" << true << false << QList<bool>{} << QList<int>{1} << QStringList{save} << true;
         QTest::newRow("library cancelled after the project")
-            << "idle" << true << true << QList<bool>{} << QList<int>{1, 2} << QStringList{save, library} << false;
+            << "idle" << true << true << QList<bool>{} << QList<int>{1, 2} << QStringList{save, library}
+            << false;
         QTest::newRow("library discarded after the project")
-            << "idle" << true << true << QList<bool>{} << QList<int>{1, 1} << QStringList{save, library} << true;
+            << "idle" << true << true << QList<bool>{} << QList<int>{1, 1} << QStringList{save, library}
+            << true;
         QTest::newRow("library cancelled, no project prompt")
             << "idle" << false << true << QList<bool>{} << QList<int>{2} << QStringList{library} << false;
     }

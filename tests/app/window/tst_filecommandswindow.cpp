@@ -47,13 +47,15 @@ bool Focus(const ShownWindow& w)
 
 bool Keys(const ShownWindow& w, const QStringList& keys)
 {
-    return Focus(w) && Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
-                               keys);
+    return Focus(w) &&
+           Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
+                   keys);
 }
 
 bool Type(const ShownWindow& w, const QString& text)
 {
-    return Focus(w) && Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+    return Focus(w) &&
+           Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
 }
 
 void KeepShot(const QImage& shot, const QString& name)
@@ -95,8 +97,9 @@ bool WaitGone(qint64 pid, const QString& title)
             QByteArray out;
             int code = -1;
             return RunTool(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                            QString::number(pid), QStringLiteral("--name"),
+                           {QStringLiteral("search"), QStringLiteral("--all"),
+                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                            QStringLiteral("--name"),
                             QStringLiteral("^") + QRegularExpression::escape(title)},
                            out, 10000, &code) &&
                    code == 1;
@@ -195,8 +198,10 @@ bool WriteFile(const QString& path, const QByteArray& text)
 // Two 39 x 19 mm rectangles, 60 mm apart, drawn in red.
 const QByteArray kTwoRects =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"20mm\" viewBox=\"0 0 100 20\">\n"
-    "<rect x=\"0.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0.2\"/>\n"
-    "<rect x=\"60.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0.2\"/>\n"
+    "<rect x=\"0.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\" "
+    "stroke-width=\"0.2\"/>\n"
+    "<rect x=\"60.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\" "
+    "stroke-width=\"0.2\"/>\n"
     "</svg>\n";
 
 // The positions (mm, from the first) of the edges that a row through the
@@ -210,11 +215,11 @@ bool RenderedEdges(const QString& svg, QList<double>& across, QList<double>& dow
     // A page larger than the drawing, with a margin: strokes on the
     // drawing's own border are not cut.
     if (!RunTool(QStringLiteral("rsvg-convert"),
-                 {QStringLiteral("--dpi-x"), QStringLiteral("254"), QStringLiteral("--dpi-y"), QStringLiteral("254"),
-                  QStringLiteral("--page-width"), QStringLiteral("200mm"), QStringLiteral("--page-height"),
-                  QStringLiteral("100mm"), QStringLiteral("--left"), QStringLiteral("10mm"), QStringLiteral("--top"),
-                  QStringLiteral("10mm"), QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png,
-                  svg},
+                 {QStringLiteral("--dpi-x"), QStringLiteral("254"), QStringLiteral("--dpi-y"),
+                  QStringLiteral("254"), QStringLiteral("--page-width"), QStringLiteral("200mm"),
+                  QStringLiteral("--page-height"), QStringLiteral("100mm"), QStringLiteral("--left"),
+                  QStringLiteral("10mm"), QStringLiteral("--top"), QStringLiteral("10mm"),
+                  QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, svg},
                  out, 30000, &code) ||
         code != 0)
     {
@@ -504,7 +509,8 @@ private slots:
         {
             QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
             QVERIFY(program.ChooseFile(QStringLiteral("Import a file"), {project}));
-            std::optional<ShownWindow> box = WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
+            std::optional<ShownWindow> box =
+                WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
             QVERIFY2(box, "no question about the project file");
             QVERIFY(Keys(*box, {QString::fromLatin1(answer.key)}));
             QVERIFY(WaitGone(program.Pid(), QStringLiteral("Import Kerfwerks Project?")));
@@ -526,7 +532,8 @@ private slots:
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Save Project?")));
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
         QVERIFY(program.ChooseFile(QStringLiteral("Import a file"), {project}));
-        std::optional<ShownWindow> box = WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
+        std::optional<ShownWindow> box =
+            WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
         QVERIFY(box);
         QVERIFY(Keys(*box, {QStringLiteral("alt+o")}));
         // Opened: the window is named after the project.
@@ -542,14 +549,16 @@ private slots:
         QVERIFY2(program.Start(), "the program did not come up");
         const QString folder = program.Path(QStringLiteral("pair"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(WriteFile(folder + QStringLiteral("/wide.svg"),
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80mm\" height=\"10mm\" "
-                          "viewBox=\"0 0 80 10\"><rect x=\"1\" y=\"1\" width=\"78\" height=\"8\" fill=\"none\" "
-                          "stroke=\"#ff0000\" stroke-width=\"0.2\"/></svg>\n"));
-        QVERIFY(WriteFile(folder + QStringLiteral("/tall.svg"),
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" height=\"80mm\" "
-                          "viewBox=\"0 0 10 80\"><rect x=\"1\" y=\"1\" width=\"8\" height=\"78\" fill=\"none\" "
-                          "stroke=\"#0000ff\" stroke-width=\"0.2\"/></svg>\n"));
+        QVERIFY(
+            WriteFile(folder + QStringLiteral("/wide.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80mm\" height=\"10mm\" "
+                      "viewBox=\"0 0 80 10\"><rect x=\"1\" y=\"1\" width=\"78\" height=\"8\" fill=\"none\" "
+                      "stroke=\"#ff0000\" stroke-width=\"0.2\"/></svg>\n"));
+        QVERIFY(
+            WriteFile(folder + QStringLiteral("/tall.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" height=\"80mm\" "
+                      "viewBox=\"0 0 10 80\"><rect x=\"1\" y=\"1\" width=\"8\" height=\"78\" fill=\"none\" "
+                      "stroke=\"#0000ff\" stroke-width=\"0.2\"/></svg>\n"));
         const QImage before = program.Settled(QStringLiteral("several-0.png"));
         const QRect canvas = CanvasArea(program.main);
         const QPoint viewCentre = Bed(before, program.main).center();
@@ -600,21 +609,23 @@ private slots:
         QList<double> across;
         QList<double> down;
         QVERIFY2(RenderedEdges(outSvg, across, down, error), qPrintable(error));
-        QVERIFY2(Near(across, wantAcross, 0.3), qPrintable(Show(across) + QStringLiteral(" / ") + Show(wantAcross)));
+        QVERIFY2(Near(across, wantAcross, 0.3),
+                 qPrintable(Show(across) + QStringLiteral(" / ") + Show(wantAcross)));
         QVERIFY2(Near(down, wantDown, 0.3), qPrintable(Show(down) + QStringLiteral(" / ") + Show(wantDown)));
 
         QByteArray out;
-        QVERIFY2(RunPython(QStringLiteral("import sys, ezdxf\nfrom ezdxf import bbox\n"
-                                          "doc = ezdxf.readfile(sys.argv[1] if len(sys.argv) > 1 else '%1')\n"
-                                          "boxes = sorted((round(b.extmin.x, 2), round(b.extmin.y, 2), "
-                                          "round(b.extmax.x - b.extmin.x, 2), round(b.extmax.y - b.extmin.y, 2)) "
-                                          "for b in (bbox.extents([e]) for e in doc.modelspace()))\n"
-                                          "x0 = boxes[0][0]\ny0 = boxes[0][1]\n"
-                                          "print(' '.join('%.1f,%.1f,%.1f,%.1f' % (x - x0, y - y0, w, h) "
-                                          "for x, y, w, h in boxes))")
-                               .arg(outDxf),
-                           QByteArray(), out, error),
-                 qPrintable(error));
+        QVERIFY2(
+            RunPython(QStringLiteral("import sys, ezdxf\nfrom ezdxf import bbox\n"
+                                     "doc = ezdxf.readfile(sys.argv[1] if len(sys.argv) > 1 else '%1')\n"
+                                     "boxes = sorted((round(b.extmin.x, 2), round(b.extmin.y, 2), "
+                                     "round(b.extmax.x - b.extmin.x, 2), round(b.extmax.y - b.extmin.y, 2)) "
+                                     "for b in (bbox.extents([e]) for e in doc.modelspace()))\n"
+                                     "x0 = boxes[0][0]\ny0 = boxes[0][1]\n"
+                                     "print(' '.join('%.1f,%.1f,%.1f,%.1f' % (x - x0, y - y0, w, h) "
+                                     "for x, y, w, h in boxes))")
+                          .arg(outDxf),
+                      QByteArray(), out, error),
+            qPrintable(error));
         QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("0.0,0.0,39.0,19.0 60.0,0.0,39.0,19.0"));
 
         // Print, to the print dialog's file printer: a page qpdf accepts,
@@ -649,7 +660,8 @@ private slots:
     {
         Program program;
         QVERIFY2(program.Start(), "the program did not come up");
-        QVERIFY(Keys(program.main, {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY(
+            Keys(program.main, {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}));
         // The second program: started detached, found by its command line.
         qint64 second = 0;
         QStringList arguments;
@@ -670,7 +682,8 @@ private slots:
                              for (const QByteArray& w : words)
                                  if (!w.isEmpty())
                                      list.append(QString::fromLocal8Bit(w));
-                             if (list.contains(program.settings) && list.contains(QStringLiteral("--forcenew")) &&
+                             if (list.contains(program.settings) &&
+                                 list.contains(QStringLiteral("--forcenew")) &&
                                  list.first() == QStringLiteral(KW_PROGRAM_PATH))
                              {
                                  second = pid;
@@ -719,7 +732,8 @@ private slots:
         };
         const QList<Entry> entries{
             {{QStringLiteral("alt+h"), QStringLiteral("Return")}, "Help and Notes", 2},
-            {{QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")}, "End User License Agreement",
+            {{QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")},
+             "End User License Agreement",
              -1},
             {{QStringLiteral("alt+h"), QStringLiteral("h")}, "Help and Notes", 1},
         };
@@ -734,7 +748,8 @@ private slots:
                 PollUntil(
                     [&]
                     {
-                        tab = SelectedTab(program.Shot(QStringLiteral("help-%1.png").arg(entry.tab)), *window);
+                        tab =
+                            SelectedTab(program.Shot(QStringLiteral("help-%1.png").arg(entry.tab)), *window);
                         return tab == entry.tab;
                     },
                     kTimeoutMs);
@@ -755,12 +770,14 @@ private slots:
         const QRect list = program.LayerList();
         auto listShows = [&](const QString& name, bool red)
         {
-            return PollUntil([&] { return Box(program.Settled(name), QImage(), list, Reddish).isEmpty() != red; },
+            return PollUntil([&]
+                             { return Box(program.Settled(name), QImage(), list, Reddish).isEmpty() != red; },
                              red ? kTimeoutMs : 5000);
         };
         QVERIFY2(listShows(QStringLiteral("layers-0.png"), false), "a layer is listed before any shape");
         QVERIFY(program.Import({svg}));
-        QVERIFY2(listShows(QStringLiteral("layers-1.png"), true), "the red layer of the import is not listed");
+        QVERIFY2(listShows(QStringLiteral("layers-1.png"), true),
+                 "the red layer of the import is not listed");
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
         QVERIFY(program.ChooseFile(QStringLiteral("Save Project"), {project}));
         QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
