@@ -14,6 +14,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/raster/RasterScanner.h"
 #include "CoreGui/services/Core_Docs.h"
@@ -322,7 +323,8 @@ void MainWindow::on_actionHelp_and_Notes_triggered()
 
 QString MainWindow::InspectionFilePath()
 {
-    return QDir::tempPath() + QStringLiteral("/KerfwerksDeviceTypes.json");
+    // Beside the debug log, where the support data is looked for.
+    return DocumentsFolder() + QStringLiteral("/KerfwerksDeviceTypes.json");
 }
 
 void MainWindow::on_actionInspect_Project_Shapes_triggered()
