@@ -472,7 +472,6 @@ private slots:
             w.AddRect(10, 10, 20, 10);
             w.AddRect(40, 10, 20, 10);
             QVERIFY(w->SaveProject(true));
-            w->NewProject();
         }
         QVERIFY(w->CloseProject());
         w->NewProject();
