@@ -324,6 +324,13 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     Log("Power notifications registered");
     ui->dwCuts->raise();
     ui->actionView_Style->setEnabled(false);
+    // Actions no command stands behind (placeholders of the form, reachable
+    // only through a hot key the user gave them) say so when triggered.
+    for (QAction* action :
+         {ui->actionDrag_View, ui->actionRecent_Files, ui->actionModeless_Test, ui->actionEdit_Model_DepthMap,
+          ui->actionEdit_Model_WireFrame, ui->actionEdit_Model_3D})
+        connect(action, &QAction::triggered, this,
+                [action] { qDebug().noquote() << action->objectName() << "has no command in this build"; });
 
     // 24.
     PostPrefsSetup();
@@ -407,7 +414,12 @@ MainWindow::~MainWindow()
     if (CameraCap* cameras = GetCameraCap())
         cameras->ReleaseSources();
     if (modelessDialog)
+    {
+        // Hidden first, while it is whole: an entry losing the focus still
+        // reaches the dialog's own slots.
+        modelessDialog->hide();
         delete modelessDialog.data();
+    }
     // A closed tool dialog waiting for its deferred deletion may still hold
     // preview shapes in the document: it goes before the document.
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))

@@ -41,6 +41,7 @@ class LaserFilesWidget;
 class MacroDock;
 class MoveLaserDock;
 class MultiActionButton;
+class NestingUi;
 class Protocol;
 class QAction;
 class QActionGroup;
@@ -211,6 +212,8 @@ public:
 
     // --- window operations ---
     void ShowHighlightMessage(const QString& text, bool info);
+    // The tools' hints go with the tool or the selection they were about.
+    void ClearHighlitMessage() override { ClearHighlitMessage_Slot(); }
     void SetSelection(const QList<Shape*>& shapes);
     void SetDocumentActionsEnabled(bool enabled);
     void UpdateJobButtons();
@@ -459,6 +462,10 @@ public:
     // Tests: the translations folder and the pointer position.
     static void SetLanguagesFolderOverride(const QString& folder);
     static void SetCursorPositionQuery(std::function<QPoint()> query);
+    // Where Inspect Project Shapes writes the device types.
+    static QString InspectionFilePath();
+    // The desktop the nesting hand-off talks to; null restores the real one.
+    static void SetNestingUi(NestingUi* ui);
 
     QString languagesFolder;
     QString currentLanguage;
@@ -539,6 +546,13 @@ public slots:
     void on_actionVellor_Labs_triggered();
     void on_actionMaintenance_Guides_triggered();
     void on_actionSave_Background_Capture_triggered();
+    // -- the Help menu's windows, the processed bitmap and the shape dump --
+    void on_actionSave_Processed_Bitmap_triggered();
+    void on_actionAbout_Kerfwerks_triggered();
+    void on_actionEnd_User_License_Agreement_triggered();
+    void on_actionHelp_and_Notes_triggered();
+    void on_actionInspect_Project_Shapes_triggered();
+    // -- end of the Help menu's windows --
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -725,6 +739,7 @@ public slots:
     void on_actionReplace_Image_To_Fit_triggered();
     void on_actionConvert_to_Bitmap_triggered();
     void on_actionMulti_Trace_triggered();
+    void on_actionNest_Selected_triggered();
 
     void on_actionEdit_Array_triggered();
     void on_actionAdd_To_Array_triggered();
@@ -884,6 +899,13 @@ public slots:
     void on_actionJog_Laser_Down_triggered();
     void on_actionJog_Laser_Up_triggered();
     // -- end of machine buttons --
+    // -- the File menu's import, export, print and new-window commands --
+    void on_actionImport_triggered();
+    void on_actionExport_triggered();
+    void on_actionPrint_triggered();
+    void on_actionPrint_Color_triggered();
+    void on_actionNew_Window_triggered();
+    // -- end of the File menu's commands --
 
 public:
     void NewProject();
@@ -893,6 +915,9 @@ public:
     bool SaveProject(bool saveAs);
     // False only when nothing could be made of the file.
     bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
+    // Adds a translated file's shape (taken over) to the document: one undo
+    // group named `stepName`, or, without `asUndoStep`, directly.
+    void InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep);
     void UpdateRecentProjectsMenu();
     void ResetPrintAndCutAlignment();
 

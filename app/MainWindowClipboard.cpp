@@ -111,7 +111,8 @@ void MainWindow::on_actionCut_triggered()
         return;
     }
     CopySelection();
-    DeleteSelection();
+    // The step is named after the Cut that made it.
+    DeleteSelected(true);
 }
 
 void MainWindow::on_actionCopy_triggered()

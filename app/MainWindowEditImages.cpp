@@ -13,6 +13,8 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/raster/BitmapRender.h"
 #include "CoreGui/raster/RasterScanner.h"
 #include "CoreGui/raster/Tracer.h"
@@ -26,6 +28,7 @@
 #include "dialogs/ConvertToBitmapDialog.h"
 #include "formats/Translator.h"
 #include "formats/TranslatorRegistry.h"
+#include "formats/svg/Nesting.h"
 #include "widgets/FileDialog.h"
 
 #include <QCoreApplication>
@@ -357,4 +360,46 @@ void MainWindow::RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitm
     const bool mirrorX = prefs && prefs->DeviceMirrorX;
     const bool mirrorY = prefs && prefs->DeviceMirrorY;
     out = out.mirrored(mirrorX, !mirrorY);
+}
+
+// --- nesting ---
+
+namespace
+{
+NestingUi*& NestingUiOverride()
+{
+    static NestingUi* ui = nullptr;
+    return ui;
+}
+} // namespace
+
+void MainWindow::SetNestingUi(NestingUi* ui)
+{
+    NestingUiOverride() = ui;
+}
+
+void MainWindow::on_actionNest_Selected_triggered()
+{
+    QList<Shape*> shapes = selection.Shapes();
+    if (shapes.isEmpty())
+    {
+        if (Project* project = GetCurrentProject())
+        {
+            for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+                shapes.append(shape);
+        }
+    }
+    if (shapes.isEmpty())
+    {
+        QueueMessage(tr("Nothing to nest: the design holds no shapes."),
+                     ProtocolMsgCallback::Code_StatusLabel);
+        return;
+    }
+    StopAutoSaveTimer();
+    Nesting nesting(NestingUiOverride());
+    // The hand-off file lies in the Documents folder, where the user finds
+    // it from the nesting page.
+    nesting.exportFolder = DocumentsFolder();
+    nesting.Run(shapes);
+    StartAutoSaveTimer();
 }

@@ -4,13 +4,19 @@
 
 #include "app/MainWindow.h"
 
+#include "app/DeviceTypeCatalog.h"
+#include "app/EULAViewer.h"
 #include "app/EditWindow.h"
 #include "app/HelpDialog.h"
 #include "app/MainWindowForm.h"
 #include "app/Splash.h"
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "CoreGui/raster/RasterScanner.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "camera/panel/CameraControlWidget.h"
@@ -29,7 +35,9 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QToolBar>
 #include <QUrl>
 
@@ -195,9 +203,20 @@ void MainWindow::on_actionILaser_Help_Center_triggered()
 
 void MainWindow::on_actionCorelDraw_macro_setup_help_triggered()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(
+    const QString path =
         QCoreApplication::applicationDirPath() +
-        QStringLiteral("/Installing the %1 macro for CorelDraw.pdf").arg(QStringLiteral("Kerfwerks"))));
+        QStringLiteral("/Installing the %1 macro for CorelDraw.pdf").arg(QStringLiteral("Kerfwerks"));
+    // The macro and its guide come with the Windows installer only; a
+    // desktop without the file would fail without a word.
+    if (!QFileInfo::exists(path))
+    {
+        qDebug().noquote() << "CorelDraw macro setup help: not installed on this system:" << path;
+        ShowInfoMessage(tr("CorelDraw macro setup help"),
+                        tr("The CorelDraw macro and its guide are installed with the Windows edition only."),
+                        false, false, this);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void MainWindow::on_actionContact_Carvessa_Support_triggered()
@@ -258,4 +277,70 @@ void MainWindow::on_actionSave_Background_Capture_triggered()
         return;
     QString fileName;
     SaveBitmapFile(this, image, fileName);
+}
+
+// --- the processed bitmap, the Help menu's windows, the shape dump ---
+
+void MainWindow::on_actionSave_Processed_Bitmap_triggered()
+{
+    const QList<Shape*> shapes = selection.Shapes();
+    // The action is enabled only with one image selected.
+    if (shapes.isEmpty() || !shapes.first() || shapes.first()->GetType() != ShapeType_Bitmap)
+        return;
+    RasterScanner scanner;
+    QImage image;
+    RenderProcessedBitmap(scanner, static_cast<BitmapShape*>(shapes.first()), image);
+    if (image.isNull())
+    {
+        qDebug() << "Save Processed Bitmap: the image gave no processed bitmap";
+        QueueMessage(tr("The selected image gave no processed bitmap."),
+                     ProtocolMsgCallback::Code_StatusLabel);
+        return;
+    }
+    QString fileName;
+    SaveBitmapFile(this, image, fileName);
+}
+
+void MainWindow::on_actionAbout_Kerfwerks_triggered()
+{
+    HelpDialog dialog(this);
+    dialog.SetPage(HelpDialog::AboutPage);
+    RunDialog(dialog);
+}
+
+void MainWindow::on_actionEnd_User_License_Agreement_triggered()
+{
+    EULAViewer viewer(this);
+    RunDialog(viewer);
+}
+
+void MainWindow::on_actionHelp_and_Notes_triggered()
+{
+    HelpDialog dialog(this);
+    dialog.SetPage(HelpDialog::UsagePage);
+    RunDialog(dialog);
+}
+
+QString MainWindow::InspectionFilePath()
+{
+    // Beside the debug log, where the support data is looked for.
+    return DocumentsFolder() + QStringLiteral("/KerfwerksDeviceTypes.json");
+}
+
+void MainWindow::on_actionInspect_Project_Shapes_triggered()
+{
+    const QString path = InspectionFilePath();
+    const bool written = ExportDeviceTypeCatalog(path);
+    QList<Shape*> shapes;
+    if (Project* project = GetCurrentProject())
+    {
+        for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            shapes.append(shape);
+    }
+    qDebug() << "Break here to inspect pathshapes";
+    qDebug().noquote() << QStringLiteral("Inspect Project Shapes: %1 top-level shapes").arg(shapes.size());
+    QueueMessage(written
+                     ? tr("Device types written to %1").arg(QDir::toNativeSeparators(path))
+                     : tr("The device types could not be written to %1").arg(QDir::toNativeSeparators(path)),
+                 ProtocolMsgCallback::Code_StatusLabel);
 }

@@ -62,9 +62,13 @@ bool MainWindow::ConfirmLibraryClose()
 {
     if (!cutLibrary || !CutLibrary::Current().modified)
         return true;
-    if (!ShowWarningMessage(tr("Save Library?"),
-                            tr("The material library has changes that are not saved.\nWould you like to save it?"),
-                            true, true, this))
+    const int answer = ShowWarningChoice(
+        tr("Save Library?"),
+        tr("Your cut settings library has been modified\n\nWould you like to save before closing?"),
+        tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
+    if (answer == 1)
         return true;
+    if (answer != 0)
+        return false;
     return cutLibrary->SaveLibrary(false);
 }

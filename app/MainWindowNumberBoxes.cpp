@@ -75,6 +75,14 @@ void MainWindow::UpdateSelectionControls()
         positionBox->setValues(anchor.x, anchor.y, 0);
         rotateBox->setValue(0.0f);
     }
+    else
+    {
+        // The boxes show nothing of a selection that is gone.
+        positionBox->setValues(0.0f, 0.0f, 0);
+        sizeBox->setValues(0.0f, 0.0f, 0);
+        scaleBox->setValues(100.0f, 100.0f, 2);
+        rotateBox->setValue(0.0f);
+    }
     const bool enable = !selection.IsEmpty() && editable;
     ui->actionLock_Aspect->setEnabled(enable);
     anchorWidget->setEnabled(enable);

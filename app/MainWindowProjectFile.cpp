@@ -38,7 +38,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QMutexLocker>
 
 namespace
 {
@@ -76,6 +78,43 @@ void DropUnloadedProject(Project* project)
     if (GetCurrentProject() == project)
         SetCurrentProject(nullptr);
     delete project;
+}
+
+// The status line of the last save names the document it saved: it goes
+// when that document is closed, shown or still queued.
+QString& LastSaveMessage()
+{
+    static QString text;
+    return text;
+}
+
+void ForgetSaveMessage(QLabel* label, QMutex& mutex, QList<MainWindow::QueuedMessage>& queue)
+{
+    QString& text = LastSaveMessage();
+    if (text.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        queue.removeIf([&text](const MainWindow::QueuedMessage& m) { return m.text == text; });
+    }
+    if (label && label->text() == text)
+        label->clear();
+    text.clear();
+}
+
+// The placement of an import: centred on `position` unless silent, or on
+// the work-area centre when "CenterImportedShapes" asks for it.
+Shape* TranslateImport(const QString& path, const Point2& position, bool silent)
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    Point2 point = position;
+    bool centre = !silent;
+    if (prefs && prefs->CenterImportedShapes)
+    {
+        point = GetAppGlobals().workspace.workAreaSize * 0.5f;
+        centre = true;
+    }
+    return LoadFileAsShape(path, point, centre);
 }
 } // namespace
 
@@ -141,6 +180,9 @@ bool MainWindow::CloseProject()
         RemoveRestoreFile();
     }
     GetUndoStack()->Clear();
+    // The shapes that counted on the layers are gone with the document.
+    ClearLayerUsage();
+    ForgetSaveMessage(messageLabel, messageMutex, messageQueue);
     LaserEvent::Send(LaserEvent_SelectionChanged);
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     if (const qint32 left = Shape::LiveShapeCount(); left != 0)
@@ -344,29 +386,37 @@ bool MainWindow::ImportFile(const QString& path, const Point2& position, bool as
             return true;
     }
 
-    const AppPrefs* prefs = GetAppPrefs();
-    Point2 point = position;
-    bool centre = !silent;
-    if (prefs && prefs->CenterImportedShapes)
-    {
-        point = GetAppGlobals().workspace.workAreaSize * 0.5f;
-        centre = true;
-    }
-    Shape* shape = LoadFileAsShape(path, point, centre);
+    // Translating touches nothing of the document; the insertion is the
+    // one step that does.
+    Shape* shape = TranslateImport(path, position, silent);
     if (!shape)
         return false;
+    InsertImportedShape(shape, tr("Import ") + QFileInfo(path).baseName(), asUndoStep);
+    return true;
+}
 
+void MainWindow::InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep)
+{
+    Project* project = GetCurrentProject();
+    if (!project || !shape)
+    {
+        delete shape;
+        return;
+    }
+    const AppPrefs* prefs = GetAppPrefs();
     const bool isGroup = shape->GetType() == ShapeType_Group;
     if (asUndoStep)
     {
         UndoStack* stack = GetUndoStack();
         stack->BeginGroup();
-        stack->Push(new UndoImportShape(shape, tr("Import ") + QFileInfo(path).baseName(), nullptr));
+        stack->Push(new UndoImportShape(shape, stepName, nullptr));
         const bool select = prefs && prefs->SelectImportedShapes;
         if (select)
             stack->Push(new UndoChangeSelection(shape));
         if (isGroup && !(prefs && prefs->GroupImportedShapes))
             stack->Push(new UndoUngroupShapes({shape}, select));
+        // One Undo takes the whole import back, under the import's name.
+        stack->SetGroupName(stepName);
         stack->EndGroup();
     }
     else
@@ -382,12 +432,31 @@ bool MainWindow::ImportFile(const QString& path, const Point2& position, bool as
     }
     project->ShareAllGeometry();
     LaserEvent::Send(LaserEvent_ShapesChanged);
-    return true;
 }
 
 void MainWindow::ImportFile(const QString& path)
 {
     ImportFile(path, ViewCenter(), true, false);
+}
+
+void MainWindow::on_actionImport_triggered()
+{
+    const QStringList filters = BuildImportFileFilters();
+    AppPrefs* prefs = GetAppPrefs();
+    int selected = 0;
+    const QStringList files = RunFileDialog(this, tr("Import a file"), filters, selected,
+                                            prefs ? prefs->LastImportPath : QString(), FileDialog_OpenMany);
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    if (prefs)
+        prefs->LastImportPath = QFileInfo(files.first()).absolutePath();
+    // Each file is its own step, centred where the user looks now.
+    const Point2 centre = ViewCenter();
+    for (const QString& file : files)
+    {
+        if (!file.isEmpty())
+            ImportFile(file, centre, true, false);
+    }
 }
 
 void MainWindow::on_action_Save_triggered()
@@ -502,8 +571,9 @@ bool MainWindow::SaveProject(bool saveAs)
                              prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
                          RemoveRestoreFile();
                          autoSaveStartSeconds = clock->EpochSeconds();
-                         QueueMessage(tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName()),
-                                      -1);
+                         LastSaveMessage() =
+                             tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
+                         QueueMessage(LastSaveMessage(), -1);
                          if (prefs)
                          {
                              prefs->AddRecentFile(path);

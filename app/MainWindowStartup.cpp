@@ -199,12 +199,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
         QCoreApplication::processEvents();
     }
 
-    // 3. A modified material library is asked about.
-    if (!ConfirmLibraryClose())
-    {
-        e->ignore();
-        return;
-    }
+    // 3. Panels hidden by Toggle Side Panels are saved as shown.
+    if (panelsHidden)
+        SetSidePanelsHidden(true);
 
     // 4.
     if (AppPrefs* prefs = GetAppPrefs())
@@ -220,9 +217,23 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
 
-    // 7. The camera stops streaming into a window that is going away.
+    // 6. A modified material library is asked about.
+    if (!ConfirmLibraryClose())
+    {
+        e->ignore();
+        windowClosing = false;
+        // The document was saved or given up at its own prompt: the window
+        // stays with an empty one.
+        NewProject();
+        return;
+    }
+
+    // 7. The panels each device remembers; the camera stops streaming into
+    // a window that is going away.
     windowClosed = true;
     e->accept();
+    if (isVisible())
+        SaveDockVisibility();
     if (CameraCap* cameras = GetCameraCap())
         cameras->StopPreview();
 }

@@ -82,7 +82,10 @@ function(kw_add_window_test name)
     math(EXPR first_display "100 + ${count} * 4")
     add_test(NAME ${name} COMMAND ${KW_XVFB_RUN} -n ${first_display} -a
         -s "-screen 0 1920x1080x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+    # The layer list's usage counts must match the document in every run
+    # of the program: the programs' debug lines reach the test's output.
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;${KW_TEST_ENVIRONMENT}"
+        FAIL_REGULAR_EXPRESSION "RefCount mismatch"
         TIMEOUT 300)
 endfunction()

@@ -245,7 +245,7 @@ void RestartApplication(const QString& key, bool keepArguments)
     LaunchNewInstance(ProfileFolder(key), keepArguments, QString());
 }
 
-void LaunchNewInstance(const QString& folder, bool keepArguments, const QString& extra)
+bool LaunchNewInstance(const QString& folder, bool keepArguments, const QString& extra)
 {
     ProcessLauncher& launcher = GetProcessLauncher();
     QStringList arguments;
@@ -269,5 +269,5 @@ void LaunchNewInstance(const QString& folder, bool keepArguments, const QString&
         arguments << QStringLiteral("--prefsdir") << folder;
     if (!keepArguments && !extra.isEmpty())
         arguments.append(extra);
-    launcher.StartDetached(launcher.ProgramPath(), arguments);
+    return launcher.StartDetached(launcher.ProgramPath(), arguments);
 }

@@ -52,5 +52,5 @@ void RestartApplication(const QString& key, bool keepArguments);
 // A new detached process of the program with "--forcenew" and, for a
 // folder, "--prefsdir <folder>". With `keepArguments` this process's
 // arguments go first, less "--forcenew" and "--prefsdir" with its value;
-// without, `extra` goes last when not empty.
-void LaunchNewInstance(const QString& folder, bool keepArguments, const QString& extra);
+// without, `extra` goes last when not empty. False when it could not start.
+bool LaunchNewInstance(const QString& folder, bool keepArguments, const QString& extra);

@@ -710,6 +710,10 @@ void SelectionTool::ViewChanged()
 
 void SelectionTool::SelectionChanged()
 {
+    // The corner and sides hint is about the one selected shape: it goes
+    // with it.
+    if (hintShown)
+        ShowShapeControlHint();
     if (pressed && statusValid)
         return;
     UpdateHandles(false);

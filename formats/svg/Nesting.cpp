@@ -274,13 +274,25 @@ void Nesting::Run(const QList<Shape*>& shapes)
     const QString folder = exportFolder.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
                                : exportFolder;
-    if (folder.isEmpty())
-        return;
     const QString fileName = folder + QStringLiteral("/KerfwerksNest.svg");
+    // Without its file the page has nothing to nest: the user is told.
+    auto cannotWrite = [this, &fileName]
+    {
+        m_ui->ShowWarning(Tr("Nesting"), Tr("The file for the nesting page could not be written:\n%1")
+                                             .arg(QDir::toNativeSeparators(fileName)));
+    };
+    if (folder.isEmpty())
+    {
+        cannotWrite();
+        return;
+    }
     {
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        {
+            cannotWrite();
             return;
+        }
         exportedFile = fileName;
         SVGTranslator writer;
         writer.writeIds = true;
@@ -294,6 +306,7 @@ void Nesting::Run(const QList<Shape*>& shapes)
         {
             QFile::remove(exportedFile);
             exportedFile.clear();
+            cannotWrite();
             return;
         }
     }

@@ -302,11 +302,6 @@ private slots:
                                       << "https://www.vellorlabs.com";
         QTest::newRow("maintenance guides") << "maintenance"
                                             << "https://www.vellorlabs.com/cpro-care";
-        QTest::newRow("CorelDraw macro")
-            << "corel"
-            << QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
-                                   "/Installing the Kerfwerks macro for CorelDraw.pdf")
-                   .toString();
     }
     void links()
     {
@@ -326,11 +321,28 @@ private slots:
             {"carvessa", [&] { w.on_actionContact_Carvessa_Support_triggered(); }},
             {"vellor", [&] { w.on_actionVellor_Labs_triggered(); }},
             {"maintenance", [&] { w.on_actionMaintenance_Guides_triggered(); }},
-            {"corel", [&] { w.on_actionCorelDraw_macro_setup_help_triggered(); }},
         };
         commands.value(command)();
         QCOMPARE(urls.pages, QStringList{opened});
         QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // The CorelDraw macro's guide comes with the Windows installer only:
+    // without it beside the program the user is told, and nothing opens.
+    void corelDrawGuideMissing()
+    {
+        const QString guide =
+            QCoreApplication::applicationDirPath() + "/Installing the Kerfwerks macro for CorelDraw.pdf";
+        QVERIFY(!QFile::exists(guide));
+        SandboxedWindow sandbox;
+        RecordingBoxes boxes;
+        UrlLog urls;
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("CorelDraw macro setup help: not installed on this system: %1")
+                                            .arg(guide)));
+        sandbox.window->on_actionCorelDraw_macro_setup_help_triggered();
+        QVERIFY(urls.pages.isEmpty());
+        QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("CorelDraw macro setup help")});
     }
 
     void partnerContactWhenThePageCannotOpen()

@@ -1,5 +1,6 @@
 // Tools and their buttons, the unit switch, and the modeless tool dialogs:
-// what they disable, a refused second dialog, and the text editor's result.
+// what they disable, a refused second dialog, and the text editor's result;
+// the shape tools' hint in the status bar goes with its tool and shape.
 
 #include "app/EditWindow.h"
 #include "app/MainWindow.h"
@@ -119,6 +120,35 @@ private slots:
         QCOMPARE(checked, withoutButton.contains(action) ? QStringList{} : QStringList{action});
         QCOMPARE(w.window->radiusEntry->isEnabled(), tool == 13);
         w.window->SetSelection({});
+    }
+
+    // "Hold Ctrl ... corner radius" is about the one selected rectangle in a
+    // shape tool: it goes when the tool goes or the rectangle is no longer
+    // the selection.
+    void cornerHintGoesWithItsCause_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("another tool") << QStringLiteral("tool");
+        QTest::newRow("the selection cleared") << QStringLiteral("selection");
+    }
+    void cornerHintGoesWithItsCause()
+    {
+        QFETCH(QString, end);
+        SandboxedWindow w;
+        MainWindow& window = *w.window;
+        auto* rect = new RectShape();
+        rect->HalfWidth = 10.0f;
+        rect->HalfHeight = 5.0f;
+        GetCurrentProject()->AppendShape(rect, false);
+        window.SetSelection({rect});
+        window.ui->actionRectangle->trigger();
+        QVERIFY2(window.messageLabel->text().contains(QStringLiteral("corner radius")),
+                 qPrintable(window.messageLabel->text()));
+        if (end == QLatin1String("tool"))
+            window.ui->actionEditNodes->trigger();
+        else
+            window.SetSelection({});
+        QCOMPARE(window.messageLabel->text(), QString());
     }
 
     void shapeButtonFollowsTheShapeTool()

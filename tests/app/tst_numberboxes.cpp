@@ -13,6 +13,7 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "dialogs/OriginWidget.h"
 #include "widgets/QNumEdit.h"
+#include "widgets/QNumEntry.h"
 #include "widgets/QXYControl.h"
 
 #include "support/MainWindowFixture.h"
@@ -162,6 +163,15 @@ private slots:
         w.window->UpdateSelectionControls();
         QVERIFY(!w.window->anchorWidget->isEnabled());
         QVERIFY(!w.window->ui->actionOptimize_selected_shapes->isEnabled());
+        // Disabled, the boxes show nothing of the selection that went: the
+        // values they start with.
+        QVERIFY(!w.window->sizeBox->isEnabled());
+        QCOMPARE(w.window->sizeBox->LastX(), 0.0f);
+        QCOMPARE(w.window->sizeBox->LastY(), 0.0f);
+        QCOMPARE(w.window->positionBox->LastX(), 0.0f);
+        QCOMPARE(w.window->positionBox->LastY(), 0.0f);
+        QCOMPARE(w.window->scaleBox->LastX(), 100.0f);
+        QCOMPARE(w.window->sizeBox->xEntry()->value(), 0.0f);
     }
 
     // 90 typed into the turn box turns by -90° when exactly one axis of the

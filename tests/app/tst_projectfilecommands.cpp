@@ -1,20 +1,28 @@
 // The window's project file commands: the close prompt and its answers,
 // saves that fail (the old file stays byte for byte), the legacy format by
 // name, a drawing opened and saved beside an existing project, opening a
-// missing file and the recent-project menu.
+// missing file and the recent-project menu; Import with its one undo step,
+// several files and the project-file question; the layer usage after New
+// and Open; the save's status line going with its document.
 
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
 
+#include "app/EditWindow.h"
+
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "widgets/FileDialog.h"
+#include "widgets/QDragTreeWidget.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +62,79 @@ struct SaveDialog
             });
     }
     ~SaveDialog() { SetQtFileDialogRunner({}); }
+};
+
+// Two 39 x 19 mm rectangles, 60 mm apart.
+const QByteArray kTwoRects =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"20mm\" viewBox=\"0 0 100 20\">\n"
+    "<rect x=\"0.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\"/>\n"
+    "<rect x=\"60.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\"/>\n"
+    "</svg>\n";
+
+// The open dialog: records each request and answers with the queued lists.
+struct OpenDialog
+{
+    QList<QStringList> answers;
+    QList<FileDialogRequest> requests;
+    OpenDialog()
+    {
+        SetQtFileDialogRunner(
+            [this](const FileDialogRequest& request, QStringList& files, int& selected)
+            {
+                requests.append(request);
+                if (answers.isEmpty())
+                    return false;
+                files = answers.takeFirst();
+                selected = request.selectedFilter;
+                return true;
+            });
+    }
+    ~OpenDialog() { SetQtFileDialogRunner({}); }
+};
+
+QList<Shape*> TopLevel()
+{
+    QList<Shape*> shapes;
+    for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))
+        shapes.append(s);
+    return shapes;
+}
+
+// Layers with shapes, by their shape counts, as the layer list lists them.
+QMap<int, int> Usage()
+{
+    QMap<int, int> usage;
+    for (bool image : {false, true})
+        for (CutSetting* setting : CopyCutSettingList(image))
+            if (setting->refCount != 0)
+                usage.insert(setting->layer ? setting->layer->index : -1, setting->refCount);
+    return usage;
+}
+
+// The debug lines of the window while the test runs.
+struct DebugLines
+{
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+    DebugLines()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text)
+            {
+                lines.append(text);
+                if (previous && type != QtDebugMsg)
+                    previous(type, context, text);
+            });
+    }
+    ~DebugLines() { qInstallMessageHandler(previous); }
+    static bool Any(const QString& part)
+    {
+        for (const QString& line : lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
 };
 
 const QString kClosePrompt = QStringLiteral(
@@ -379,6 +460,190 @@ private slots:
         QCOMPARE(GetCurrentProject()->CountShapes(), 0);
         QVERIFY(GetCurrentProject()->filePath.isEmpty());
         QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+    }
+
+    // Import: the file dialog, then one undo step named after the file
+    // whatever the grouping and selecting preferences make of it.
+    void importIsOneStep_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("topLevel");
+        QTest::newRow("selected, ungrouped") << true << false << 2;
+        QTest::newRow("selected, grouped") << true << true << 1;
+        QTest::newRow("unselected, ungrouped") << false << false << 2;
+        QTest::newRow("unselected, grouped") << false << true << 1;
+    }
+    void importIsOneStep()
+    {
+        QFETCH(bool, select);
+        QFETCH(bool, group);
+        QFETCH(int, topLevel);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two-rects.svg"));
+        QVERIFY(WriteAll(path, kTwoRects));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->SelectImportedShapes = select;
+        prefs->GroupImportedShapes = group;
+        prefs->CenterImportedShapes = false;
+        prefs->LastImportPath = QStringLiteral("/where/it/was");
+        // A view away from the bed's centre.
+        w->ui->ewEdit->SetView(w->ui->ewEdit->Zoom(), Point2(260.0f, 70.0f));
+        const Point2 centre = w->ViewCenter();
+        dialog.answers.append({path});
+        w->ui->actionImport->trigger();
+
+        QCOMPARE(dialog.requests.size(), 1);
+        QCOMPARE(dialog.requests.first().caption, QStringLiteral("Import a file"));
+        QCOMPARE(dialog.requests.first().mode, int(FileDialog_OpenMany));
+        QCOMPARE(dialog.requests.first().folder, QStringLiteral("/where/it/was"));
+        QCOMPARE(prefs->LastImportPath, dir.path());
+        QCOMPARE(GetUndoStack()->GetUndoNames(), QStringList{QStringLiteral("Import two-rects")});
+        QCOMPARE(TopLevel().size(), topLevel);
+        QCOMPARE(w->selection.IsEmpty(), !select);
+        const Rect2 box = GetShapeListBounds(TopLevel());
+        QVERIFY2(qAbs(box.Center().x - centre.x) < 0.01f && qAbs(box.Center().y - centre.y) < 0.01f,
+                 qPrintable(QStringLiteral("%1, %2").arg(box.Center().x).arg(box.Center().y)));
+        QVERIFY(qAbs(box.width - 99.0f) < 0.01f && qAbs(box.height - 19.0f) < 0.01f);
+        QVERIFY(boxes.boxes.isEmpty());
+        // One Undo takes it all back.
+        w->ui->actionUndo->trigger();
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(!GetUndoStack()->CanUndo());
+    }
+
+    void severalFilesEachTheirStep()
+    {
+        JobWindow w;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("first.svg"));
+        const QString b = dir.filePath(QStringLiteral("second.svg"));
+        QVERIFY(WriteAll(a, kTwoRects));
+        QVERIFY(WriteAll(b, kTwoRects));
+        dialog.answers.append({a, b});
+        w->ui->actionImport->trigger();
+        QCOMPARE(GetUndoStack()->GetUndoNames(),
+                 (QStringList{QStringLiteral("Import second"), QStringLiteral("Import first")}));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 4);
+    }
+
+    // A project file imported into an empty design asks first.
+    void projectFileQuestion_data()
+    {
+        QTest::addColumn<bool>("designHasShapes");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("shapes");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("&Open") << false << 0 << true << 2 << true;
+        QTest::newRow("&Import") << false << 1 << true << 2 << false;
+        QTest::newRow("&Cancel") << false << 2 << true << 0 << false;
+        QTest::newRow("shapes there: no question") << true << 2 << false << 3 << false;
+    }
+    void projectFileQuestion()
+    {
+        QFETCH(bool, designHasShapes);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, shapes);
+        QFETCH(bool, opened);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        // A project of two rectangles, written by the window.
+        const QString project = dir.filePath(QStringLiteral("pair.kwrk2"));
+        {
+            SaveDialog save;
+            save.answers.append(project);
+            w.AddRect(10, 10, 20, 10);
+            w.AddRect(40, 10, 20, 10);
+            QVERIFY(w->SaveProject(true));
+        }
+        QVERIFY(w->CloseProject());
+        w->NewProject();
+        OpenDialog dialog;
+        if (designHasShapes)
+            w.AddRect(100, 100, 5, 5);
+        boxes.answers.insert(QStringLiteral("Import Kerfwerks Project?"), answer);
+        dialog.answers.append({project});
+        w->ui->actionImport->trigger();
+        QCOMPARE(boxes.Titles().contains(QStringLiteral("Import Kerfwerks Project?")), asked);
+        if (asked)
+        {
+            QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Open"), QStringLiteral("&Import"),
+                                                         QStringLiteral("&Cancel")}));
+            QCOMPARE(boxes.defaults.first(), QStringLiteral("&Open"));
+            QVERIFY(boxes.boxes.first().contains(
+                QStringLiteral("Did you mean to 'Open' the project file instead?")));
+        }
+        QCOMPARE(GetCurrentProject()->CountShapes(), shapes);
+        QCOMPARE(GetCurrentProject()->filePath == project, opened);
+    }
+
+    // New and Open list exactly the layers the shapes use.
+    void layerUsageFollowsTheDocument()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        DebugLines log;
+        QTemporaryDir dir;
+        const QString project = dir.filePath(QStringLiteral("layers.kwrk2"));
+        for (int i = 0; i < 3; ++i)
+            w.AddRect(10.0f + 30.0f * i, 10, 20, 10);
+        w->RefreshCutSettingsList();
+        QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
+        {
+            SaveDialog save;
+            save.answers.append(project);
+            QVERIFY(w->SaveProject(true));
+        }
+        GetCurrentProject()->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 1);
+        w->ui->action_New->trigger();
+        QVERIFY(Usage().isEmpty());
+        QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 0);
+        // Opened twice: the counts do not pile up.
+        for (int i = 0; i < 2; ++i)
+        {
+            w->OpenProject(project, true, true, false);
+            QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
+            QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 1);
+        }
+        w->RefreshCutSettingsList();
+        QVERIFY2(!DebugLines::Any(QStringLiteral("RefCount mismatch")),
+                 qPrintable(DebugLines::lines.join('\n')));
+    }
+
+    // "Project file saved as ..." names the document it saved: it goes
+    // with that document.
+    void saveMessageGoesWithItsDocument()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.kwrk2"));
+        const QString second = dir.filePath(QStringLiteral("second.kwrk2"));
+        // A G-code driver: its ordinary lines go to the console, not the
+        // status line, so nothing else replaces the old text there.
+        w.driver->textCommands = true;
+        w.AddRect(10, 10, 20, 10);
+        {
+            SaveDialog save;
+            save.answers.append(second);
+            QVERIFY(w->SaveProject(true));
+            save.answers.append(first);
+            QVERIFY(w->SaveProject(true));
+        }
+        w->DrainDriverMessages();
+        QCOMPARE(w->messageLabel->text(), QStringLiteral("Project file saved as first."));
+        w->OpenProject(second, true, true, false);
+        w->DrainDriverMessages();
+        QVERIFY2(!w->messageLabel->text().contains(QStringLiteral("saved as")),
+                 qPrintable(w->messageLabel->text()));
     }
 
     void recentList()

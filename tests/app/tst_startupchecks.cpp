@@ -15,8 +15,11 @@
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "dialogs/ConsoleWidget.h"
+#include "dialogs/MoveLaserDock.h"
 
 #include "support/AgreementFixture.h"
 #include "support/MainWindowFixture.h"
@@ -26,6 +29,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -392,10 +396,12 @@ private slots:
 
     // Closing asks about a streaming G-code job, not about a galvo job; a
     // refused save prompt leaves the window open and the closing flag clear.
+    // A modified material library is asked about after the project.
     void close_data()
     {
         QTest::addColumn<QString>("driver");
         QTest::addColumn<bool>("modifiedShapes");
+        QTest::addColumn<bool>("modifiedLibrary");
         QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<QList<int>>("choices");
         QTest::addColumn<QStringList>("boxes");
@@ -406,23 +412,36 @@ private slots:
         const QString save =
             QStringLiteral("warning | Save Project? | Your project has been modified\n\nWould you "
                            "like to save before closing?");
-        QTest::newRow("streaming, No")
-            << "gcode" << false << QList<bool>{false} << QList<int>{} << QStringList{confirm} << false;
+        const QString library =
+            QStringLiteral("warning | Save Library? | Your cut settings library has been modified\n\nWould "
+                           "you like to save before closing?");
+        QTest::newRow("streaming, No") << "gcode" << false << false << QList<bool>{false} << QList<int>{}
+                                       << QStringList{confirm} << false;
         QTest::newRow("streaming, Yes")
-            << "gcode" << false << QList<bool>{true} << QList<int>{} << QStringList{confirm} << true;
-        QTest::newRow("galvo job") << "galvo" << false << QList<bool>{} << QList<int>{} << QStringList{}
-                                   << true;
-        QTest::newRow("idle") << "idle" << false << QList<bool>{} << QList<int>{} << QStringList{} << true;
+            << "gcode" << false << false << QList<bool>{true} << QList<int>{} << QStringList{confirm} << true;
+        QTest::newRow("galvo job") << "galvo" << false << false << QList<bool>{} << QList<int>{}
+                                   << QStringList{} << true;
+        QTest::newRow("idle") << "idle" << false << false << QList<bool>{} << QList<int>{} << QStringList{}
+                              << true;
         QTest::newRow("save prompt cancelled")
-            << "idle" << true << QList<bool>{} << QList<int>{2} << QStringList{save} << false;
+            << "idle" << true << false << QList<bool>{} << QList<int>{2} << QStringList{save} << false;
         QTest::newRow("save prompt discarded")
-            << "idle" << true << QList<bool>{} << QList<int>{1} << QStringList{save} << true;
+            << "idle" << true << false << QList<bool>{} << QList<int>{1} << QStringList{save} << true;
+        QTest::newRow("library cancelled after the project")
+            << "idle" << true << true << QList<bool>{} << QList<int>{1, 2} << QStringList{save, library}
+            << false;
+        QTest::newRow("library discarded after the project")
+            << "idle" << true << true << QList<bool>{} << QList<int>{1, 1} << QStringList{save, library}
+            << true;
+        QTest::newRow("library cancelled, no project prompt")
+            << "idle" << false << true << QList<bool>{} << QList<int>{2} << QStringList{library} << false;
     }
 
     void close()
     {
         QFETCH(QString, driver);
         QFETCH(bool, modifiedShapes);
+        QFETCH(bool, modifiedLibrary);
         QFETCH(QList<bool>, answers);
         QFETCH(QList<int>, choices);
         QFETCH(QStringList, boxes);
@@ -438,11 +457,13 @@ private slots:
             GetCurrentProject()->AppendShape(new RectShape(), false);
             GetCurrentProject()->modified = true;
         }
+        CutLibrary::Current().modified = modifiedLibrary;
         w.window->show();
         ScriptedBoxes scripted;
         scripted.answers = answers;
         scripted.choices = choices;
         const bool result = w.window->close();
+        CutLibrary::Current().modified = false;
         QCOMPARE(scripted.boxes, boxes);
         QCOMPARE(result, closed);
         QCOMPARE(w.window->windowClosed, closed);
@@ -450,7 +471,45 @@ private slots:
         QCOMPARE(w.window->isVisible(), !closed);
         if (!closed)
             QVERIFY(GetCurrentProject());
+        // Refused at the library, after the project had its answer: the
+        // window goes on with an empty design.
+        if (!closed && modifiedLibrary && modifiedShapes)
+            QCOMPARE(GetCurrentProject()->CountShapes(), 0);
         steered->busy = false;
+    }
+
+    // Panels hidden by Toggle Side Panels are shown again before the window
+    // keeps its layout, and each panel's state goes into the device.
+    void closeStoresThePanelsShown()
+    {
+        SandboxedWindow w;
+        MainWindow& window = *w.window;
+        w.UseSteeredDriver();
+        DeviceRecord* device = GetCurrentDevice();
+        QVERIFY(device);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.ui->dwCuts->isVisible());
+        window.ui->actionToggle_Side_Panels->trigger();
+        QVERIFY(!window.ui->dwCuts->isVisible());
+        QVERIFY(window.moveDock->isHidden());
+        // Not hidden by the toggle: stored as hidden.
+        window.consoleDock->hide();
+        QVERIFY(window.close());
+        QVERIFY(!window.panelsHidden);
+        bool move = false;
+        QVERIFY(device->GetSettingBool(QLatin1StringView("DockState_Move"), move));
+        QVERIFY(move);
+        bool console = true;
+        QVERIFY(device->GetSettingBool(QLatin1StringView("DockState_Console"), console));
+        QVERIFY(!console);
+        // The layout kept shows the form's panels.
+        QMainWindow again;
+        Ui_MainWindow form;
+        form.setupUi(&again);
+        QVERIFY(again.restoreState(GetAppPrefs()->WindowState, 0));
+        QVERIFY(!form.dwCuts->isHidden());
+        QVERIFY(!form.dwLaser->isHidden());
     }
 
     // The profiles menu and the switch: this window closes through its

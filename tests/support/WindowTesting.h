@@ -55,6 +55,9 @@ struct TestHome
         env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The program's debug lines go to its standard error, which the
+        // test's output shows (and CTest reads for "RefCount mismatch").
+        env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         env.remove(QStringLiteral("KW_SETTINGSFOLDER"));
         // libxkbcommon-x11 hands strndup buffers that are not terminated
         // within their length, which strict string checks report as an

@@ -142,6 +142,7 @@ private slots:
     void badNestedFilesChangeNothing();
     void nestedGroupsCombineTheirTransforms();
     void groupMembersAndTextsMoveWhole();
+    void unwritableFolderIsReported();
 };
 
 void TestNesting::outlinesGoOutAndPlacementsComeBack()
@@ -394,6 +395,24 @@ void TestNesting::groupMembersAndTextsMoveWhole()
     QCOMPARE(member->parent, group);
     QCOMPARE(group->transform, XForm(0, 1, -1, 0, 50, 0));
     QVERIFY(Near(text->GetBounds(), Moved(textBox, Point2(0, -10))));
+}
+
+// Without its hand-off file the page has nothing to nest: the user is told
+// and no page opens.
+void TestNesting::unwritableFolderIsReported()
+{
+    NestFixture doc;
+    doc.nesting.exportFolder = doc.folder.filePath(QStringLiteral("missing/below"));
+    PathShape* square = doc.Add(MakeSquare(0, 0, 10));
+    doc.nesting.Run({square});
+    QVERIFY(doc.ui.opened.isEmpty());
+    QVERIFY(doc.ui.infos.isEmpty() && doc.ui.chooser.isEmpty());
+    QCOMPARE(doc.ui.warnings.size(), 1);
+    QVERIFY2(doc.ui.warnings.first().startsWith(
+                 QStringLiteral("Nesting|The file for the nesting page could not be written:\n")),
+             qPrintable(doc.ui.warnings.first()));
+    QVERIFY(doc.ui.warnings.first().endsWith(QStringLiteral("KerfwerksNest.svg")));
+    QVERIFY(!doc.Stack()->CanUndo());
 }
 
 QTEST_MAIN(TestNesting)

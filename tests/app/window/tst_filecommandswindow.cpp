@@ -1,0 +1,805 @@
+// The File and Help menus of the program under a real X server. Ctrl+I
+// opens "Import a file"; an SVG of two rectangles comes in centred on the
+// view's centre (the view zoomed away from the bed first) as one step that
+// one Ctrl+Z takes back; a project file imported into an empty design asks
+// first, and its three answers open, import or do nothing; several files
+// chosen at once all come in. Export writes SVG and DXF that rsvg-convert
+// and ezdxf read back with the rectangles' outlines; Print writes, through
+// the print dialog's file printer, a PDF that qpdf accepts and that shows
+// the design at true size; New Window starts a second program on the same
+// settings folder; About, the agreement and Help & Notes open their
+// windows; the layer list follows the shapes through New and Open.
+
+#include "support/AgreementFixture.h"
+#include "support/Python.h"
+#include "support/WindowTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <optional>
+
+namespace
+{
+constexpr int kTimeoutMs = 30000;
+
+QString WindowName(const QString& id)
+{
+    QByteArray out;
+    if (!RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, out, 10000))
+        return QString();
+    return QString::fromUtf8(out).trimmed();
+}
+
+bool Xdotool(const QStringList& arguments)
+{
+    QByteArray out;
+    return RunTool(QStringLiteral("xdotool"), arguments, out);
+}
+
+bool Focus(const ShownWindow& w)
+{
+    return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.id});
+}
+
+bool Keys(const ShownWindow& w, const QStringList& keys)
+{
+    return Focus(w) &&
+           Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
+                   keys);
+}
+
+bool Type(const ShownWindow& w, const QString& text)
+{
+    return Focus(w) &&
+           Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+}
+
+void KeepShot(const QImage& shot, const QString& name)
+{
+    const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+    if (!keep.isEmpty() && !shot.isNull())
+        shot.save(keep + QLatin1Char('/') + name);
+}
+
+// The visible windows of the process whose title starts with `title`.
+std::optional<ShownWindow> Titled(qint64 pid, const QString& title)
+{
+    for (const ShownWindow& w : VisibleWindows(pid))
+        if (WindowName(w.id).startsWith(title))
+            return w;
+    return std::nullopt;
+}
+
+std::optional<ShownWindow> WaitTitled(qint64 pid, const QString& title, int timeoutMs = kTimeoutMs)
+{
+    std::optional<ShownWindow> found;
+    PollUntil(
+        [&]
+        {
+            found = Titled(pid, title);
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
+}
+
+// Gone for certain: xdotool ran and found no visible window of that title
+// (a failed call does not count as gone).
+bool WaitGone(qint64 pid, const QString& title)
+{
+    return PollUntil(
+        [&]
+        {
+            QByteArray out;
+            int code = -1;
+            return RunTool(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--all"),
+                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                            QStringLiteral("--name"),
+                            QStringLiteral("^") + QRegularExpression::escape(title)},
+                           out, 10000, &code) &&
+                   code == 1;
+        },
+        kTimeoutMs);
+}
+
+// Pixels of a colour kind.
+bool Reddish(QRgb c)
+{
+    return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+bool Bluish(QRgb c)
+{
+    return qBlue(c) > 170 && qRed(c) < 110 && qGreen(c) < 110;
+}
+
+// The bounding box of the pixels inside `area` that `kind` accepts and that
+// were not of that kind in `before` (a null image: every such pixel).
+QRect Box(const QImage& shot, const QImage& before, const QRect& area, bool (*kind)(QRgb))
+{
+    QRect box;
+    for (int y = qMax(0, area.top()); y <= qMin(shot.height() - 1, area.bottom()); ++y)
+        for (int x = qMax(0, area.left()); x <= qMin(shot.width() - 1, area.right()); ++x)
+            if (kind(shot.pixel(x, y)) && (before.isNull() || !kind(before.pixel(x, y))))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool Dark(QRgb c)
+{
+    return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+// The middle of the window, where the canvas lies: right of the tool bars,
+// left of the docks, between the tool bar rows and the palette.
+QRect CanvasArea(const ShownWindow& main)
+{
+    return QRect(main.x + 85, main.y + 130, main.width - 615, main.height - 200);
+}
+
+// The bed, by its dark border line.
+QRect Bed(const QImage& shot, const ShownWindow& main)
+{
+    return Box(shot, QImage(), CanvasArea(main), Dark);
+}
+
+// The selected tab of the help dialog: the index of the bright run among
+// the tab runs just below its top edge; -1 when no row shows the tabs.
+int SelectedTab(const QImage& shot, const ShownWindow& dialog)
+{
+    for (int dy = 6; dy < 40; ++dy)
+    {
+        const int y = dialog.y + dy;
+        QList<int> brightness;
+        int start = -1;
+        int sum = 0;
+        for (int x = dialog.x; x < dialog.x + dialog.width; ++x)
+        {
+            const QRgb c = shot.pixel(x, y);
+            const int v = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+            if (v >= 225 && start < 0)
+            {
+                start = x;
+                sum = 0;
+            }
+            if (v >= 225)
+                sum += v;
+            if ((v < 225 || x == dialog.x + dialog.width - 1) && start >= 0)
+            {
+                const int length = x - start;
+                if (length >= 25 && length < 150)
+                    brightness.append(sum / length);
+                start = -1;
+            }
+        }
+        if (brightness.size() >= 3)
+        {
+            int best = 0;
+            for (int i = 1; i < brightness.size(); ++i)
+                if (brightness[i] > brightness[best])
+                    best = i;
+            if (brightness[best] >= 250)
+                return best;
+        }
+    }
+    return -1;
+}
+
+bool WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Two 39 x 19 mm rectangles, 60 mm apart, drawn in red.
+const QByteArray kTwoRects =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"20mm\" viewBox=\"0 0 100 20\">\n"
+    "<rect x=\"0.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\" "
+    "stroke-width=\"0.2\"/>\n"
+    "<rect x=\"60.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\" "
+    "stroke-width=\"0.2\"/>\n"
+    "</svg>\n";
+
+// The positions (mm, from the first) of the edges that a row through the
+// middle of the ink crosses, and of those a column through its first tenth
+// crosses, as rsvg-convert renders the file at 10 pixels per millimetre.
+bool RenderedEdges(const QString& svg, QList<double>& across, QList<double>& down, QString& error)
+{
+    const QString png = svg + QStringLiteral(".png");
+    QByteArray out;
+    int code = -1;
+    // A page larger than the drawing, with a margin: strokes on the
+    // drawing's own border are not cut.
+    if (!RunTool(QStringLiteral("rsvg-convert"),
+                 {QStringLiteral("--dpi-x"), QStringLiteral("254"), QStringLiteral("--dpi-y"),
+                  QStringLiteral("254"), QStringLiteral("--page-width"), QStringLiteral("200mm"),
+                  QStringLiteral("--page-height"), QStringLiteral("100mm"), QStringLiteral("--left"),
+                  QStringLiteral("10mm"), QStringLiteral("--top"), QStringLiteral("10mm"),
+                  QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, svg},
+                 out, 30000, &code) ||
+        code != 0)
+    {
+        error = QStringLiteral("rsvg-convert failed: ") + QString::fromUtf8(out);
+        return false;
+    }
+    const QImage image(png);
+    auto ink = [](QRgb c) { return qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200; };
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    if (box.isEmpty())
+    {
+        error = QStringLiteral("no ink");
+        return false;
+    }
+    auto edges = [&](bool horizontal, int at)
+    {
+        QList<double> found;
+        int start = -1;
+        const int n = horizontal ? image.width() : image.height();
+        for (int i = 0; i <= n; ++i)
+        {
+            const bool on = i < n && ink(horizontal ? image.pixel(i, at) : image.pixel(at, i));
+            if (on && start < 0)
+                start = i;
+            if (!on && start >= 0)
+            {
+                found.append((start + i - 1) / 2.0 / 10.0);
+                start = -1;
+            }
+        }
+        const double first = found.isEmpty() ? 0.0 : found.first();
+        for (double& v : found)
+            v -= first;
+        return found;
+    };
+    across = edges(true, box.center().y());
+    down = edges(false, box.left() + box.width() / 10);
+    return true;
+}
+
+bool Near(const QList<double>& got, const QList<double>& want, double tolerance)
+{
+    if (got.size() != want.size())
+        return false;
+    for (int i = 0; i < got.size(); ++i)
+        if (qAbs(got[i] - want[i]) > tolerance)
+            return false;
+    return true;
+}
+
+QString Show(const QList<double>& values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts.append(QString::number(v, 'f', 2));
+    return parts.join(QLatin1Char(' '));
+}
+
+// The program with a settings folder of the test's.
+struct Program
+{
+    TestHome home;
+    QString settings;
+    QProcess process;
+    ShownWindow main;
+
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning)
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    QString Path(const QString& name) const { return home.dir.filePath(name); }
+    bool Start()
+    {
+        if (!home.Prepare())
+            return false;
+        settings = home.dir.filePath(QStringLiteral("settings"));
+        if (!WriteReadySettings(settings))
+            return false;
+        process.setProcessEnvironment(home.Environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), settings});
+        if (!process.waitForStarted(30000))
+            return false;
+        std::optional<ShownWindow> found;
+        if (!PollUntil(
+                [&]
+                {
+                    for (const ShownWindow& w : VisibleWindows(process.processId()))
+                        if (w.width > 800 && WindowName(w.id).contains(QLatin1String("Bench GRBL")))
+                            found = w;
+                    return found.has_value() || process.state() != QProcess::Running;
+                },
+                kTimeoutMs + 30000) ||
+            !found)
+            return false;
+        main = *found;
+        // The start-up checks run once the window shows: give them a moment
+        // by waiting for the canvas to be drawn.
+        return PollUntil(
+            [&]
+            {
+                const QImage shot = Screenshot(Path(QStringLiteral("start.png")));
+                return !shot.isNull() && Bed(shot, main).width() > 300;
+            },
+            kTimeoutMs);
+    }
+    qint64 Pid() const { return process.processId(); }
+    QImage Shot(const QString& name)
+    {
+        QImage shot = Screenshot(Path(name));
+        KeepShot(shot, name);
+        return shot;
+    }
+    // A screenshot once the screen stopped changing beyond the selection's
+    // moving dashes: a closed dialog's area is repainted by the window
+    // some time after it went.
+    QImage Settled(const QString& name)
+    {
+        QImage last = Shot(name);
+        QImage shot;
+        PollUntil(
+            [&]
+            {
+                shot = Shot(name);
+                if (shot.isNull() || last.isNull() || shot.size() != last.size())
+                {
+                    last = shot;
+                    return false;
+                }
+                int changed = 0;
+                for (int y = 0; y < shot.height() && changed < 3000; ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        if (shot.pixel(x, y) != last.pixel(x, y))
+                            ++changed;
+                last = shot;
+                return changed < 3000;
+            },
+            kTimeoutMs);
+        return shot;
+    }
+    // Runs the file dialog titled `title` with the typed path (or paths:
+    // the folder first, then the quoted names).
+    bool ChooseFile(const QString& title, const QStringList& typed)
+    {
+        std::optional<ShownWindow> dialog = WaitTitled(Pid(), title);
+        if (!dialog)
+            return false;
+        for (const QString& text : typed)
+        {
+            if (!Focus(*dialog) || !Keys(*dialog, {QStringLiteral("ctrl+a")}) || !Type(*dialog, text) ||
+                !Keys(*dialog, {QStringLiteral("Return")}))
+                return false;
+        }
+        return WaitGone(Pid(), title);
+    }
+    bool Import(const QStringList& typed)
+    {
+        return Keys(main, {QStringLiteral("ctrl+i")}) && ChooseFile(QStringLiteral("Import a file"), typed);
+    }
+    // The layer list's rows: the top part of the right-hand dock column.
+    QRect LayerList() const { return QRect(main.x + main.width - 510, main.y + 150, 480, 220); }
+};
+} // namespace
+
+class TestFileCommandsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run"); }
+
+    void importComesInCentredAsOneStep()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        const QString svg = program.Path(QStringLiteral("two-rects.svg"));
+        QVERIFY(WriteFile(svg, kTwoRects));
+
+        // The view starts on the whole work area, centred: the bed's centre
+        // is the view's centre. Zooming out about a point near the upper
+        // left corner moves the bed away from it.
+        QImage shot = program.Settled(QStringLiteral("import-0.png"));
+        const QRect canvas = CanvasArea(program.main);
+        const QRect startBed = Bed(shot, program.main);
+        QVERIFY(startBed.width() > 300);
+        const QPoint viewCentre = startBed.center();
+        const QPoint aim(startBed.left() + 20, startBed.top() + 20);
+        QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(aim.x()), QString::number(aim.y())}));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+        QRect bed;
+        PollUntil(
+            [&]
+            {
+                shot = program.Settled(QStringLiteral("import-1.png"));
+                bed = Bed(shot, program.main);
+                return !bed.isEmpty() && bed.width() < startBed.width() * 0.9;
+            },
+            kTimeoutMs);
+        QVERIFY2(!bed.isEmpty() && bed.width() < startBed.width() * 0.9, "the view did not zoom out");
+        const QImage before = shot;
+        QVERIFY2((bed.center() - viewCentre).manhattanLength() > 60, "the view's centre stayed on the bed's");
+
+        QVERIFY(program.Import({svg}));
+        QRect red;
+        PollUntil(
+            [&]
+            {
+                shot = program.Settled(QStringLiteral("import-2.png"));
+                red = Box(shot, before, canvas, Reddish);
+                return !red.isEmpty();
+            },
+            kTimeoutMs);
+        QVERIFY2(!red.isEmpty(), "nothing was drawn");
+        // Centred on the view's centre, not the bed's.
+        QVERIFY2(qAbs(red.center().x() - viewCentre.x()) <= 4 && qAbs(red.center().y() - viewCentre.y()) <= 4,
+                 qPrintable(QStringLiteral("drawn about (%1, %2), view centre (%3, %4)")
+                                .arg(red.center().x())
+                                .arg(red.center().y())
+                                .arg(viewCentre.x())
+                                .arg(viewCentre.y())));
+        // Two rectangles: 39 + 21 + 39 across and 19 high.
+        QVERIFY2(qAbs(double(red.width()) / red.height() - 99.0 / 19.0) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2").arg(red.width()).arg(red.height())));
+        // The vertical edges: columns with red between the top and bottom
+        // edges (dashed while selected, so the whole height counts).
+        int edges = 0;
+        bool inEdge = false;
+        for (int x = red.left(); x <= red.right(); ++x)
+        {
+            bool any = false;
+            for (int y = red.top() + 4; y <= red.bottom() - 4 && !any; ++y)
+                any = Reddish(shot.pixel(x, y)) && !Reddish(before.pixel(x, y));
+            if (any && !inEdge)
+                ++edges;
+            inEdge = any;
+        }
+        QCOMPARE(edges, 4);
+
+        // One Undo takes the whole import back.
+        QVERIFY(Keys(program.main, {QStringLiteral("Escape"), QStringLiteral("ctrl+z")}));
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shot = program.Settled(QStringLiteral("import-3.png"));
+                         return Box(shot, before, canvas, Reddish).isEmpty();
+                     },
+                     kTimeoutMs),
+                 "the rectangles stayed after one Undo");
+    }
+
+    void aProjectFileAsksFirst()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        const QString svg = program.Path(QStringLiteral("two-rects.svg"));
+        const QString project = program.Path(QStringLiteral("rects-project.kwrk2"));
+        QVERIFY(WriteFile(svg, kTwoRects));
+        // A project of the two rectangles, saved by the program itself.
+        QVERIFY(program.Import({svg}));
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
+        QVERIFY(program.ChooseFile(QStringLiteral("Save Project"), {project}));
+        QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
+        QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
+                          kTimeoutMs));
+        const QImage empty = program.Settled(QStringLiteral("project-0.png"));
+        const QRect canvas = CanvasArea(program.main);
+
+        struct Answer
+        {
+            const char* key;
+            bool drawn;
+            bool opened;
+        };
+        // "&Cancel" (Escape closes the box: the third button), "&Import",
+        // then, in a new design, "&Open".
+        for (const Answer& answer : {Answer{"Escape", false, false}, Answer{"alt+i", true, false}})
+        {
+            QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
+            QVERIFY(program.ChooseFile(QStringLiteral("Import a file"), {project}));
+            std::optional<ShownWindow> box =
+                WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
+            QVERIFY2(box, "no question about the project file");
+            QVERIFY(Keys(*box, {QString::fromLatin1(answer.key)}));
+            QVERIFY(WaitGone(program.Pid(), QStringLiteral("Import Kerfwerks Project?")));
+            QImage shot;
+            const bool drawn = PollUntil(
+                [&]
+                {
+                    shot = program.Settled(QStringLiteral("project-1.png"));
+                    return !Box(shot, empty, canvas, Reddish).isEmpty();
+                },
+                answer.drawn ? kTimeoutMs : 3000);
+            QCOMPARE(drawn, answer.drawn);
+            QVERIFY(WindowName(program.main.id).startsWith(QLatin1String("<untitled>")));
+        }
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
+        std::optional<ShownWindow> save = WaitTitled(program.Pid(), QStringLiteral("Save Project?"));
+        QVERIFY(save);
+        QVERIFY(Keys(*save, {QStringLiteral("alt+d")}));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Save Project?")));
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
+        QVERIFY(program.ChooseFile(QStringLiteral("Import a file"), {project}));
+        std::optional<ShownWindow> box =
+            WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
+        QVERIFY(box);
+        QVERIFY(Keys(*box, {QStringLiteral("alt+o")}));
+        // Opened: the window is named after the project.
+        QVERIFY2(PollUntil([&]
+                           { return WindowName(program.main.id).startsWith(QLatin1String("rects-project")); },
+                           kTimeoutMs),
+                 qPrintable(WindowName(program.main.id)));
+    }
+
+    void severalFilesComeInTogether()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        const QString folder = program.Path(QStringLiteral("pair"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(
+            WriteFile(folder + QStringLiteral("/wide.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80mm\" height=\"10mm\" "
+                      "viewBox=\"0 0 80 10\"><rect x=\"1\" y=\"1\" width=\"78\" height=\"8\" fill=\"none\" "
+                      "stroke=\"#ff0000\" stroke-width=\"0.2\"/></svg>\n"));
+        QVERIFY(
+            WriteFile(folder + QStringLiteral("/tall.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" height=\"80mm\" "
+                      "viewBox=\"0 0 10 80\"><rect x=\"1\" y=\"1\" width=\"8\" height=\"78\" fill=\"none\" "
+                      "stroke=\"#0000ff\" stroke-width=\"0.2\"/></svg>\n"));
+        const QImage before = program.Settled(QStringLiteral("several-0.png"));
+        const QRect canvas = CanvasArea(program.main);
+        const QPoint viewCentre = Bed(before, program.main).center();
+        QVERIFY(program.Import({folder, QStringLiteral("\"wide.svg\" \"tall.svg\"")}));
+        QImage shot;
+        QRect red;
+        QRect blue;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shot = program.Settled(QStringLiteral("several-1.png"));
+                         red = Box(shot, before, canvas, Reddish);
+                         blue = Box(shot, before, canvas, Bluish);
+                         return !red.isEmpty() && !blue.isEmpty();
+                     },
+                     kTimeoutMs),
+                 "not both files came in");
+        // Each on the view's centre: a wide and a tall shape crossing.
+        QVERIFY(red.width() > red.height() * 4);
+        QVERIFY(blue.height() > blue.width() * 4);
+        QVERIFY((red.center() - blue.center()).manhattanLength() <= 6);
+        QVERIFY((red.center() - viewCentre).manhattanLength() <= 8);
+    }
+
+    void exportAndPrintReadBack()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        const QString svg = program.Path(QStringLiteral("two-rects.svg"));
+        QVERIFY(WriteFile(svg, kTwoRects));
+        QVERIFY(program.Import({svg}));
+
+        // The imported rectangles are selected: Alt+X exports them.
+        const QString outSvg = program.Path(QStringLiteral("out.svg"));
+        const QString outDxf = program.Path(QStringLiteral("out.dxf"));
+        for (const QString& out : {outSvg, outDxf})
+        {
+            QVERIFY(Keys(program.main, {QStringLiteral("alt+x")}));
+            QVERIFY(program.ChooseFile(QStringLiteral("Export selected vectors to file"), {out}));
+            QVERIFY2(PollUntil([&] { return QFileInfo(out).size() > 0; }, kTimeoutMs), qPrintable(out));
+        }
+        // The same outlines as the file that came in.
+        QList<double> wantAcross;
+        QList<double> wantDown;
+        QString error;
+        QVERIFY2(RenderedEdges(svg, wantAcross, wantDown, error), qPrintable(error));
+        QVERIFY2(Near(wantAcross, {0.0, 39.0, 60.0, 99.0}, 0.3), qPrintable(Show(wantAcross)));
+        QList<double> across;
+        QList<double> down;
+        QVERIFY2(RenderedEdges(outSvg, across, down, error), qPrintable(error));
+        QVERIFY2(Near(across, wantAcross, 0.3),
+                 qPrintable(Show(across) + QStringLiteral(" / ") + Show(wantAcross)));
+        QVERIFY2(Near(down, wantDown, 0.3), qPrintable(Show(down) + QStringLiteral(" / ") + Show(wantDown)));
+
+        QByteArray out;
+        QVERIFY2(
+            RunPython(QStringLiteral("import sys, ezdxf\nfrom ezdxf import bbox\n"
+                                     "doc = ezdxf.readfile(sys.argv[1] if len(sys.argv) > 1 else '%1')\n"
+                                     "boxes = sorted((round(b.extmin.x, 2), round(b.extmin.y, 2), "
+                                     "round(b.extmax.x - b.extmin.x, 2), round(b.extmax.y - b.extmin.y, 2)) "
+                                     "for b in (bbox.extents([e]) for e in doc.modelspace()))\n"
+                                     "x0 = boxes[0][0]\ny0 = boxes[0][1]\n"
+                                     "print(' '.join('%.1f,%.1f,%.1f,%.1f' % (x - x0, y - y0, w, h) "
+                                     "for x, y, w, h in boxes))")
+                          .arg(outDxf),
+                      QByteArray(), out, error),
+            qPrintable(error));
+        QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("0.0,0.0,39.0,19.0 60.0,0.0,39.0,19.0"));
+
+        // Print, to the print dialog's file printer: a page qpdf accepts,
+        // the design on it at its true size (99 x 19 mm).
+        const QString pdf = program.home.Home() + QStringLiteral("/print.pdf");
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+p")}));
+        std::optional<ShownWindow> dialog = WaitTitled(program.Pid(), QStringLiteral("Print your design"));
+        QVERIFY2(dialog, "no print dialog");
+        QVERIFY(program.Shot(QStringLiteral("print-dialog.png")).width() > 0);
+        QVERIFY(Keys(*dialog, {QStringLiteral("Return")}));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Print your design")));
+        QVERIFY2(PollUntil([&] { return QFileInfo(pdf).size() > 0; }, kTimeoutMs), qPrintable(pdf));
+        int code = -1;
+        QVERIFY(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, out, 30000, &code));
+        QVERIFY2(code == 0, out.constData());
+        const QString page = program.Path(QStringLiteral("page"));
+        QVERIFY(RunTool(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                         QStringLiteral("-singlefile"), pdf, page},
+                        out, 60000, &code));
+        QVERIFY2(code == 0, out.constData());
+        const QImage printed(page + QStringLiteral(".png"));
+        QVERIFY(!printed.isNull());
+        const QRect ink = Box(printed, QImage(), printed.rect(),
+                              [](QRgb c) { return qRed(c) < 245 || qGreen(c) < 245 || qBlue(c) < 245; });
+        // 10 pixels per millimetre; the line is a pixel or two wide.
+        QVERIFY2(qAbs(ink.width() - 990) <= 6 && qAbs(ink.height() - 190) <= 6,
+                 qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+    }
+
+    void newWindowStartsASecondProgram()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        QVERIFY(
+            Keys(program.main, {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        // The second program: started detached, found by its command line.
+        qint64 second = 0;
+        QStringList arguments;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+                         {
+                             bool number = false;
+                             const qint64 pid = entry.toLongLong(&number);
+                             if (!number || pid == program.Pid())
+                                 continue;
+                             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                             if (!cmdline.open(QIODevice::ReadOnly))
+                                 continue;
+                             const QList<QByteArray> words = cmdline.readAll().split('\0');
+                             QStringList list;
+                             for (const QByteArray& w : words)
+                                 if (!w.isEmpty())
+                                     list.append(QString::fromLocal8Bit(w));
+                             if (list.contains(program.settings) &&
+                                 list.contains(QStringLiteral("--forcenew")) &&
+                                 list.first() == QStringLiteral(KW_PROGRAM_PATH))
+                             {
+                                 second = pid;
+                                 arguments = list.mid(1);
+                                 return true;
+                             }
+                         }
+                         return false;
+                     },
+                     kTimeoutMs),
+                 "no second program");
+        auto guard = qScopeGuard(
+            [&]
+            {
+                if (second > 0)
+                    ::kill(pid_t(second), SIGKILL);
+            });
+        QVERIFY2(arguments == (QStringList{QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"),
+                                           QDir(program.settings).canonicalPath()}),
+                 qPrintable(arguments.join(QLatin1Char(' '))));
+        // Its window comes up on the same device.
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         for (const ShownWindow& w : VisibleWindows(second))
+                             if (WindowName(w.id).contains(QLatin1String("Bench GRBL")))
+                                 return true;
+                         return false;
+                     },
+                     kTimeoutMs + 30000),
+                 "the second program shows no window");
+        QCOMPARE(::kill(pid_t(second), SIGTERM), 0);
+        QVERIFY(PollUntil([&] { return ::kill(pid_t(second), 0) != 0; }, kTimeoutMs));
+        second = 0;
+    }
+
+    void helpMenuWindows()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        struct Entry
+        {
+            QStringList keys;
+            const char* title;
+            int tab; // the help dialog's page; -1 for another window
+        };
+        const QList<Entry> entries{
+            {{QStringLiteral("alt+h"), QStringLiteral("Return")}, "Help and Notes", 2},
+            {{QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")},
+             "End User License Agreement",
+             -1},
+            {{QStringLiteral("alt+h"), QStringLiteral("h")}, "Help and Notes", 1},
+        };
+        for (const Entry& entry : entries)
+        {
+            QVERIFY(Keys(program.main, entry.keys));
+            std::optional<ShownWindow> window = WaitTitled(program.Pid(), QString::fromLatin1(entry.title));
+            QVERIFY2(window, entry.title);
+            if (entry.tab >= 0)
+            {
+                int tab = -1;
+                PollUntil(
+                    [&]
+                    {
+                        tab =
+                            SelectedTab(program.Shot(QStringLiteral("help-%1.png").arg(entry.tab)), *window);
+                        return tab == entry.tab;
+                    },
+                    kTimeoutMs);
+                QCOMPARE(tab, entry.tab);
+            }
+            QVERIFY(Keys(*window, {QStringLiteral("Escape")}));
+            QVERIFY(WaitGone(program.Pid(), QString::fromLatin1(entry.title)));
+        }
+    }
+
+    void layerListFollowsTheShapes()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        const QString svg = program.Path(QStringLiteral("two-rects.svg"));
+        const QString project = program.Path(QStringLiteral("layers.kwrk2"));
+        QVERIFY(WriteFile(svg, kTwoRects));
+        const QRect list = program.LayerList();
+        auto listShows = [&](const QString& name, bool red)
+        {
+            return PollUntil([&]
+                             { return Box(program.Settled(name), QImage(), list, Reddish).isEmpty() != red; },
+                             red ? kTimeoutMs : 5000);
+        };
+        QVERIFY2(listShows(QStringLiteral("layers-0.png"), false), "a layer is listed before any shape");
+        QVERIFY(program.Import({svg}));
+        QVERIFY2(listShows(QStringLiteral("layers-1.png"), true),
+                 "the red layer of the import is not listed");
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
+        QVERIFY(program.ChooseFile(QStringLiteral("Save Project"), {project}));
+        QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
+        // New: nothing is listed.
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
+        QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
+                          kTimeoutMs));
+        QVERIFY2(listShows(QStringLiteral("layers-2.png"), false), "New kept the old layer in the list");
+        // Open: the project's one layer again, once.
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
+        QVERIFY(program.ChooseFile(QStringLiteral("Open Project"), {project}));
+        QVERIFY2(listShows(QStringLiteral("layers-3.png"), true), "the opened project's layer is not listed");
+        const QImage shot = program.Settled(QStringLiteral("layers-4.png"));
+        const QRect red = Box(shot, QImage(), list, Reddish);
+        QVERIFY2(red.height() < 30, qPrintable(QStringLiteral("%1 rows high").arg(red.height())));
+        // New again after Open: empty once more.
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
+        QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
+                          kTimeoutMs));
+        QVERIFY2(listShows(QStringLiteral("layers-5.png"), false), "New after Open kept the layer");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileCommandsWindow)
+#include "tst_filecommandswindow.moc"
