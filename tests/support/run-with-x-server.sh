@@ -2,7 +2,9 @@
 # Runs a real-window test under an X server of its own. The server takes a
 # free display number itself (-displayfd), so tests started at the same
 # moment, in this build or in another one on this computer, never share a
-# display, and the server is gone when the test ends.
+# display, and the server is gone when the test ends. It does not reset
+# when its last client leaves: a reset under way closes the connection of a
+# program that starts at that moment.
 #
 #   run-with-x-server.sh <test program> [arguments]
 set -u
@@ -18,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/server.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/server.log" &
 server=$!
 # The number is written once the server takes clients; a loaded machine
 # may take a while.

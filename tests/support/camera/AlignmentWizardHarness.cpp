@@ -5,7 +5,8 @@
 //   "mark<n> <x> <y>"   screen position of corner mark n's centre
 //   "next <x> <y>"      the Next button
 //   "view <x> <y> <w> <h>"  the picture view
-// and "NEXT <0|1>" whenever Next changes state. Ctrl+Q closes it.
+// and "NEXT <0|1>" whenever Next changes state. Closing the standard input
+// ends it.
 
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -16,12 +17,12 @@
 #include "support/camera/JobRoadSpy.h"
 #include "widgets/BitmapInteractionWidget.h"
 
+#include "support/WindowTesting.h"
+
 #include <QApplication>
 #include <QJsonArray>
-#include <QKeySequence>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -110,8 +111,7 @@ int main(int argc, char** argv)
         wizard.device = &device;
         NextWatch watch;
         wizard.pbNext->installEventFilter(&watch);
-        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
-        QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
+        WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
 
         QTimer::singleShot(300, &wizard, [&wizard]() {
             wizard.on_pbNext_clicked(); // to the capture page

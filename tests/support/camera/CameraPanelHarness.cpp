@@ -7,7 +7,7 @@
 // The folder holds "prefs.ini" (the camera preferences) and "device.json"
 // (the current device). Once shown, the program prints the screen places
 // the test needs, one per line: "<name> <x> <y>" (and a width and height
-// for areas). Ctrl+Q closes it.
+// for areas). Closing the standard input ends it.
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -19,17 +19,17 @@
 #include "camera/panel/CameraControlForm.h"
 #include "camera/panel/CameraControlWidget.h"
 
+#include "support/WindowTesting.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
-#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -92,8 +92,7 @@ public:
         SetEventReceiver(this);
         panel = new CameraControlWidget(this);
         addDockWidget(Qt::RightDockWidgetArea, panel);
-        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
-        connect(quit, &QShortcut::activated, this, &QWidget::close);
+        WhenInputCloses(this, [this] { close(); });
     }
     ~HarnessWindow() override
     {

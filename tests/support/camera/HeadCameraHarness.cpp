@@ -7,7 +7,7 @@
 //   "target <x> <y>"          screen position of the target centre
 //   "view <x> <y> <w> <h>"    the picture view
 // and "marker <x> <y>" (screen position of the first cross marker)
-// whenever the markers change. Ctrl+Q closes it.
+// whenever the markers change. Closing the standard input ends it.
 //
 // With the argument "calibration" it shows the tag-tracking lens
 // calibration wizard instead, on a camera that sees the printed board
@@ -26,13 +26,13 @@
 #include "support/camera/JobRoadSpy.h"
 #include "widgets/BitmapInteractionWidget.h"
 
+#include "support/WindowTesting.h"
+
 #include <QApplication>
 #include <QComboBox>
-#include <QKeySequence>
 #include <QLabel>
-#include <QPushButton>
 #include <QPainter>
-#include <QShortcut>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -67,8 +67,7 @@ int RunCalibration(DeviceRecord& device)
 {
     CameraCalibrationWizard wizard;
     wizard.device = &device;
-    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
-    QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
+    WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
     QTimer::singleShot(300, &wizard, [&wizard]() { wizard.on_pbNext_clicked(); });
     bool announced = false;
     QString shownText;
@@ -137,8 +136,7 @@ int main(int argc, char** argv)
     {
         HeadCameraAlignmentWizard wizard;
         wizard.device = &device;
-        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
-        QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
+        WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
         QTimer::singleShot(300, &wizard, [&wizard]() {
             wizard.cbMode->setCurrentIndex(0);
             wizard.on_pbNext_clicked(); // the camera page, step 0

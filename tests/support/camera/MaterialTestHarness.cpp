@@ -1,7 +1,8 @@
 // The material test dialog over a fake G-code driver, for the real-window
 // test. Once shown it prints "preview <x> <y>" (the Preview button's centre
 // on the screen) and "size <w> <h>" (the dialog's size); every job the
-// dialog hands to the window prints "JOB <action> <shapes>". Ctrl+Q closes.
+// dialog hands to the window prints "JOB <action> <shapes>". Closing the
+// standard input ends it.
 // With the argument "wizard" it shows the galvo lens correction wizard over
 // a fake galvo driver instead ("next <x> <y>", "size", and "PAGE <id>" on
 // every page change); with "simulator" the correction simulator ("image <x>
@@ -16,11 +17,11 @@
 #include "support/camera/JobRoadSpy.h"
 #include "support/camera/MaterialTestFakes.h"
 
+#include "support/WindowTesting.h"
+
 #include <QApplication>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,8 +73,7 @@ int main(int argc, char** argv)
         SetCurrentProtocol(&galvo);
         {
             GalvoCorrectionWizard wizard;
-            auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
-            QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
+            WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
             QObject::connect(&wizard, &QWizard::currentIdChanged, [](int id) {
                 std::printf("PAGE %d\n", id);
                 std::fflush(stdout);
@@ -93,8 +93,7 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("simulator"))
     {
         GalvoCorrectionTest simulator;
-        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &simulator);
-        QObject::connect(quit, &QShortcut::activated, &simulator, &QDialog::reject);
+        WhenInputCloses(&simulator, [&simulator] { simulator.reject(); });
         QTimer::singleShot(500, &simulator, [&]() {
             say("image", simulator.lblImage, true);
             std::printf("size %d %d\n", simulator.width(), simulator.height());
@@ -111,8 +110,7 @@ int main(int argc, char** argv)
         EnsureMaterialTestSettings(GetCutSetting(0, false), GetCutSetting(1, false), GetCutSetting(2, false));
         MaterialTest dialog;
         dialog.SetDriver(&driver);
-        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &dialog);
-        QObject::connect(quit, &QShortcut::activated, &dialog, &QDialog::reject);
+        WhenInputCloses(&dialog, [&dialog] { dialog.reject(); });
         QTimer::singleShot(500, &dialog, [&dialog]() {
             const QPoint c = dialog.pbPreview->mapToGlobal(dialog.pbPreview->rect().center());
             std::printf("preview %d %d\n", c.x(), c.y());
