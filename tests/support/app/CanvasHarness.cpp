@@ -8,7 +8,7 @@
 // <y> <width> <height>" (screen pixels), "view <m11> <m22> <dx> <dy>"
 // (canvas pixels of a world point: x * m11 + dx, y * m22 + dy), "colour <r>
 // <g> <b>" (the current layer's) and "ready". Ctrl+Z undoes; closing the
-// standard input ends it.
+// standard input, or Ctrl+Q, ends it.
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -51,6 +51,8 @@ public:
         setCentralWidget(canvas);
         auto* undo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Z")), this);
         connect(undo, &QShortcut::activated, this, [] { GetUndoStack()->Undo(); });
+        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
+        connect(quit, &QShortcut::activated, this, &QWidget::close);
     }
     ~HarnessWindow() override
     {

@@ -5,8 +5,8 @@
 //   "mark<n> <x> <y>"   screen position of corner mark n's centre
 //   "next <x> <y>"      the Next button
 //   "view <x> <y> <w> <h>"  the picture view
-// and "NEXT <0|1>" whenever Next changes state. Closing the standard input
-// ends it.
+// and "NEXT <0|1>" whenever Next changes state. Closing the standard input,
+// or Ctrl+Q, ends it.
 
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -112,6 +114,8 @@ int main(int argc, char** argv)
         NextWatch watch;
         wizard.pbNext->installEventFilter(&watch);
         WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
+        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
+        QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
 
         QTimer::singleShot(300, &wizard, [&wizard]() {
             wizard.on_pbNext_clicked(); // to the capture page

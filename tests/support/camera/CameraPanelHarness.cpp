@@ -7,7 +7,7 @@
 // The folder holds "prefs.ini" (the camera preferences) and "device.json"
 // (the current device). Once shown, the program prints the screen places
 // the test needs, one per line: "<name> <x> <y>" (and a width and height
-// for areas). Closing the standard input ends it.
+// for areas). Closing the standard input, or Ctrl+Q, ends it.
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -25,11 +25,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -93,6 +95,8 @@ public:
         panel = new CameraControlWidget(this);
         addDockWidget(Qt::RightDockWidgetArea, panel);
         WhenInputCloses(this, [this] { close(); });
+        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
+        connect(quit, &QShortcut::activated, this, &QWidget::close);
     }
     ~HarnessWindow() override
     {

@@ -7,7 +7,8 @@
 //   "target <x> <y>"          screen position of the target centre
 //   "view <x> <y> <w> <h>"    the picture view
 // and "marker <x> <y>" (screen position of the first cross marker)
-// whenever the markers change. Closing the standard input ends it.
+// whenever the markers change. Closing the standard input, or Ctrl+Q, ends
+// it.
 //
 // With the argument "calibration" it shows the tag-tracking lens
 // calibration wizard instead, on a camera that sees the printed board
@@ -30,9 +31,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -68,6 +71,8 @@ int RunCalibration(DeviceRecord& device)
     CameraCalibrationWizard wizard;
     wizard.device = &device;
     WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
+    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
+    QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
     QTimer::singleShot(300, &wizard, [&wizard]() { wizard.on_pbNext_clicked(); });
     bool announced = false;
     QString shownText;
@@ -137,6 +142,8 @@ int main(int argc, char** argv)
         HeadCameraAlignmentWizard wizard;
         wizard.device = &device;
         WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
+        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
+        QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
         QTimer::singleShot(300, &wizard, [&wizard]() {
             wizard.cbMode->setCurrentIndex(0);
             wizard.on_pbNext_clicked(); // the camera page, step 0

@@ -2,7 +2,7 @@
 // test. Once shown it prints "preview <x> <y>" (the Preview button's centre
 // on the screen) and "size <w> <h>" (the dialog's size); every job the
 // dialog hands to the window prints "JOB <action> <shapes>". Closing the
-// standard input ends it.
+// standard input, or Ctrl+Q, ends it.
 // With the argument "wizard" it shows the galvo lens correction wizard over
 // a fake galvo driver instead ("next <x> <y>", "size", and "PAGE <id>" on
 // every page change); with "simulator" the correction simulator ("image <x>
@@ -20,8 +20,10 @@
 #include "support/WindowTesting.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
         {
             GalvoCorrectionWizard wizard;
             WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
+            auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
+            QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
             QObject::connect(&wizard, &QWizard::currentIdChanged, [](int id) {
                 std::printf("PAGE %d\n", id);
                 std::fflush(stdout);
@@ -94,6 +98,8 @@ int main(int argc, char** argv)
     {
         GalvoCorrectionTest simulator;
         WhenInputCloses(&simulator, [&simulator] { simulator.reject(); });
+        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &simulator);
+        QObject::connect(quit, &QShortcut::activated, &simulator, &QDialog::reject);
         QTimer::singleShot(500, &simulator, [&]() {
             say("image", simulator.lblImage, true);
             std::printf("size %d %d\n", simulator.width(), simulator.height());
@@ -111,6 +117,8 @@ int main(int argc, char** argv)
         MaterialTest dialog;
         dialog.SetDriver(&driver);
         WhenInputCloses(&dialog, [&dialog] { dialog.reject(); });
+        auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &dialog);
+        QObject::connect(quit, &QShortcut::activated, &dialog, &QDialog::reject);
         QTimer::singleShot(500, &dialog, [&dialog]() {
             const QPoint c = dialog.pbPreview->mapToGlobal(dialog.pbPreview->rect().center());
             std::printf("preview %d %d\n", c.x(), c.y());
