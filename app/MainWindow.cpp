@@ -8,6 +8,7 @@
 #include "app/EditWindow.h"
 #include "app/HotKeyManager.h"
 #include "app/MainWindowForm.h"
+#include "app/SingleInstance.h"
 #include "app/SoundPlayer.h"
 #include "app/Splash.h"
 #include "app/tools/UITool.h"
@@ -78,10 +79,12 @@
 #include <QTranslator>
 #include <QUdpSocket>
 
+#include <optional>
+
 namespace
 {
 MainWindow* g_window = nullptr;
-quint16 g_defaultCommandPort = MainWindow::kDefaultCommandPort;
+std::optional<quint16> g_defaultCommandPort;
 
 void Log(const char* text)
 {
@@ -114,7 +117,7 @@ MainWindow* GetMainWindow()
 
 quint16 MainWindow::DefaultCommandPort()
 {
-    return g_defaultCommandPort;
+    return g_defaultCommandPort.value_or(CommandPort());
 }
 
 void MainWindow::SetDefaultCommandPort(quint16 port)

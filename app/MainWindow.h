@@ -1167,8 +1167,10 @@ public:
     // Replies always go to this port of the sender.
     static constexpr quint16 kCommandReplyPort = 19841;
     quint16 commandListenPort = kDefaultCommandPort;
+    // Moved only by tests, whose clients cannot share the fixed port.
+    quint16 commandReplyPort = kCommandReplyPort;
     // The listening port of windows made without one: 19840 unless a test
-    // sandbox moved it.
+    // sandbox or test run moved it.
     static quint16 DefaultCommandPort();
     static void SetDefaultCommandPort(quint16 port);
 

@@ -1,12 +1,13 @@
 // The local command port: other programs on this computer (and a second
 // start of this one) open files, switch the device, start the job and ask
 // whether the machine is idle through one-datagram text commands. Replies
-// go to the sender's port 19841. Only loopback senders are answered, and a
-// Start through the port passes the Start button's checks.
+// go to the sender's port 19841. Only loopback senders of this user are
+// answered, and a Start through the port passes the Start button's checks.
 
 #include "app/MainWindow.h"
 
 #include "app/MainWindowForm.h"
+#include "app/UdpSocketTable.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -26,11 +27,47 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+
 namespace
 {
 bool ModalDialogOpen()
 {
     return QApplication::activeModalWidget() != nullptr;
+}
+
+struct SocketEnd
+{
+    QHostAddress address;
+    quint16 port = 0;
+};
+
+// The sender of the next datagram, which stays queued: its socket is
+// looked up while the sender, waiting for it to be read, still holds it.
+std::optional<SocketEnd> PeekSender(qintptr descriptor)
+{
+    sockaddr_storage from{};
+    socklen_t length = sizeof(from);
+    char byte = 0;
+    ssize_t got = 0;
+    do
+        got = ::recvfrom(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT,
+                         reinterpret_cast<sockaddr*>(&from), &length);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return std::nullopt;
+    SocketEnd end;
+    end.address = QHostAddress(reinterpret_cast<const sockaddr*>(&from));
+    if (from.ss_family == AF_INET)
+        end.port = ntohs(reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
+    else if (from.ss_family == AF_INET6)
+        end.port = ntohs(reinterpret_cast<const sockaddr_in6*>(&from)->sin6_port);
+    else
+        return std::nullopt;
+    return end;
 }
 } // namespace
 
@@ -40,6 +77,8 @@ void MainWindow::readCommandData()
         return;
     while (commandSocket && commandSocket->hasPendingDatagrams())
     {
+        const std::optional<SocketEnd> peeked = PeekSender(commandSocket->socketDescriptor());
+        const bool sentBySameUser = peeked && SentBySameUser(peeked->address, peeked->port);
         const QNetworkDatagram datagram =
             commandSocket->receiveDatagram(commandSocket->pendingDatagramSize());
         const QByteArray data = datagram.data();
@@ -52,13 +91,21 @@ void MainWindow::readCommandData()
                 qDebug() << "Command datagram from" << sender.toString() << "dropped";
             continue;
         }
+        // Nor from another account on it: it may throw away work or fire
+        // the laser.
+        if (!sentBySameUser || peeked->address != sender || peeked->port != datagram.senderPort())
+        {
+            if (DebugLogEnabled)
+                qDebug() << "Command datagram from" << sender.toString() << datagram.senderPort()
+                         << "not sent by this user: dropped";
+            continue;
+        }
         if (data.isEmpty())
             continue;
         if (DebugLogEnabled)
             qDebug() << "DGRec:" << data;
         QUdpSocket* socket = commandSocket;
-        auto reply = [&](const QByteArray& bytes)
-        { socket->writeDatagram(bytes, sender, kCommandReplyPort); };
+        auto reply = [&](const QByteArray& bytes) { socket->writeDatagram(bytes, sender, commandReplyPort); };
 
         if (data != "PING" && (ModalDialogOpen() || modelessDialog))
         {

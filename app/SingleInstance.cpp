@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/CommandLine.h"
+#include "app/UdpSocketTable.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,6 +19,10 @@ namespace
 {
 bool g_firstInstance = true;
 
+// How long a hand-over waits for the running instance to take its
+// datagram; its main tick reads every 250 ms unless the window is busy.
+constexpr int kHandOverTakenMs = 10000;
+
 class UdpHandOver : public HandOverChannel
 {
 public:
@@ -34,10 +39,16 @@ public:
     }
     bool Send(const QByteArray& datagram, QString& error) override
     {
-        if (socket->writeDatagram(datagram, QHostAddress::LocalHost, kCommandPort) == datagram.size())
-            return true;
-        error = socket->errorString();
-        return false;
+        const quint16 port = CommandPort();
+        if (socket->writeDatagram(datagram, QHostAddress::LocalHost, port) != datagram.size())
+        {
+            error = socket->errorString();
+            return false;
+        }
+        // The instance checks who sent it while it waits unread; once the
+        // socket is gone it cannot. Past the wait the send still counts.
+        WaitUntilLoopbackPortRead(port, kHandOverTakenMs);
+        return true;
     }
     bool Close(QString& error) override
     {
@@ -60,6 +71,18 @@ int OpenMarker(int flags)
     return ::open(QFile::encodeName(InstanceMarker::Path()).constData(), flags | O_CLOEXEC, 0600);
 }
 } // namespace
+
+quint16 CommandPort()
+{
+    if (qEnvironmentVariableIsSet("KW_TEST_COMMAND_PORT"))
+    {
+        bool ok = false;
+        const uint port = qEnvironmentVariable("KW_TEST_COMMAND_PORT").toUInt(&ok);
+        if (ok && port <= 0xffff)
+            return quint16(port);
+    }
+    return kCommandPort;
+}
 
 bool IsFirstInstance()
 {

@@ -7,6 +7,10 @@
 // in the runtime folder; a second start that names a file hands it to the
 // running instance as one UDP datagram "LOADFILE:" + UTF-8 path to
 // 127.0.0.1:19840 and ends. GUI thread, before the event loop.
+//
+// The running instance acts only on datagrams whose sending socket belongs
+// to its own user, which it looks up while the datagram waits to be read:
+// the hand-over keeps its socket until then.
 
 // False when the start-up probe found a running instance. Stays true when
 // the probe is skipped ("--forcenew").
@@ -48,7 +52,7 @@ public:
     virtual void Cleanup() = 0;
     // A UDP socket on an ephemeral port.
     virtual bool Open(QString& error) = 0;
-    // One datagram to 127.0.0.1:19840.
+    // One datagram to 127.0.0.1 at CommandPort().
     virtual bool Send(const QByteArray& datagram, QString& error) = 0;
     virtual bool Close(QString& error) = 0;
 };
@@ -57,6 +61,11 @@ public:
 void SetHandOverChannel(HandOverChannel* channel);
 
 inline constexpr quint16 kCommandPort = 19840;
+
+// The local command port: kCommandPort, or the one a test run names in
+// KW_TEST_COMMAND_PORT, so that the program under test and a running
+// Kerfwerks never share one.
+quint16 CommandPort();
 
 // True when the command line's file was handed to a running instance and
 // this process must end. Never with "-d" first, without a running instance

@@ -50,11 +50,11 @@ endfunction()
 
 # kw_add_window_test(<name> SOURCES ... LIBS ... [PROGRAM <target>])
 # A real-window test: a Qt Test executable run under its own X server
-# (xvfb-run -a, 1920 x 1080 x 24) on the xcb platform, so it can start the
-# program, drive it with xdotool and read it with xprop and ImageMagick.
-# PROGRAM names an executable target the test starts, given to the code as
-# KW_PROGRAM_PATH. Wait for windows with bounded polling, never fixed sleeps:
-# tests run in parallel.
+# (tests/support/run-with-x-server.sh, 1920 x 1080 x 24) on the xcb platform,
+# so it can start the program, drive it with xdotool and read it with xprop
+# and ImageMagick. PROGRAM names an executable target the test starts, given
+# to the code as KW_PROGRAM_PATH. Wait for windows with bounded polling, never
+# fixed sleeps: tests run in parallel.
 function(kw_add_window_test name)
     cmake_parse_arguments(ARG "" "PROGRAM" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -69,19 +69,12 @@ function(kw_add_window_test name)
     if(TARGET kw_test_pch)
         target_precompile_headers(${name} REUSE_FROM kw_test_pch)
     endif()
-    find_program(KW_XVFB_RUN xvfb-run REQUIRED)
-    # Each window test starts its search for a free display at a number of
-    # its own, so tests started at the same moment do not race for the same
-    # first free display.
-    get_property(count GLOBAL PROPERTY KW_WINDOW_TEST_COUNT)
-    if(NOT count)
-        set(count 0)
-    endif()
-    math(EXPR count "${count} + 1")
-    set_property(GLOBAL PROPERTY KW_WINDOW_TEST_COUNT ${count})
-    math(EXPR first_display "100 + ${count} * 4")
-    add_test(NAME ${name} COMMAND ${KW_XVFB_RUN} -n ${first_display} -a
-        -s "-screen 0 1920x1080x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+    find_program(KW_XVFB Xvfb REQUIRED)
+    # Each window test runs under an X server of its own, which takes a
+    # free display number itself: tests started at the same moment, in this
+    # build or in another on this computer, never share a display.
+    add_test(NAME ${name} COMMAND sh "${PROJECT_SOURCE_DIR}/tests/support/run-with-x-server.sh"
+        $<TARGET_FILE:${name}>)
     # The layer list's usage counts must match the document in every run
     # of the program: the programs' debug lines reach the test's output.
     set_tests_properties(${name} PROPERTIES

@@ -1,7 +1,9 @@
 // The local command port as a client sees it: a Python client on the
-// loopback address that listens on the reply port 19841 sends datagrams and
-// reads the answers after each tick of the window. The Start command passes
-// the Start button's checks; only loopback senders are answered.
+// loopback address sends datagrams and reads the answers after each tick of
+// the window, on a reply port of its own that the window is pointed at (the
+// program's is 19841, which other runs on this computer may hold). The
+// Start command passes the Start button's checks; only loopback senders of
+// this user are answered.
 
 #include "app/MainWindow.h"
 
@@ -13,31 +15,37 @@
 #include "support/JobRoadFakes.h"
 #include "support/MainWindowFixture.h"
 #include "support/Python.h"
+#include "support/TestSupport.h"
 
 #include <QDialog>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
-constexpr quint16 kProgramPort = 19840;
-
-// Sends its arguments (hex) from 127.0.0.1:19841 to the window's port, or,
-// after "raw <address>", one datagram "PING" from that source address
-// through a raw socket. Then, for every "collect" line, prints the hex of
-// the replies that arrive until 300 ms pass without one.
+// Sends its arguments (hex) from 127.0.0.1 and a port of its own, which it
+// prints after "ready", to the window's port, or, after "raw <address>",
+// one datagram "PING" from that source address through a raw socket. Then,
+// for every "collect" line, prints the hex of the replies that arrive until
+// 300 ms pass without one. Its socket stays open until it ends.
 const char kClient[] = R"(
 import json, select, socket, struct, sys
 port = int(sys.argv[1])
 args = sys.argv[2:]
 listen = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM)]
-listen[0].bind(('127.0.0.1', 19841))
+listen[0].bind(('127.0.0.1', 0))
+reply = listen[0].getsockname()[1]
 def checksum(b):
     if len(b) % 2:
         b += b'\0'
@@ -49,7 +57,7 @@ if args and args[0] == 'raw':
     src = args[1]
     # A wrong reply would go to this address: listen there too.
     other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    other.bind((src, 19841))
+    other.bind((src, reply))
     listen.append(other)
     payload = b'PING'
     length = 8 + len(payload)
@@ -57,14 +65,14 @@ if args and args[0] == 'raw':
                      socket.inet_aton(src), socket.inet_aton('127.0.0.1'))
     ip = ip[:10] + struct.pack('!H', checksum(ip)) + ip[12:]
     pseudo = socket.inet_aton(src) + socket.inet_aton('127.0.0.1') + struct.pack('!BBH', 0, 17, length)
-    udp = struct.pack('!HHHH', 19841, port, length, 0) + payload
+    udp = struct.pack('!HHHH', reply, port, length, 0) + payload
     udp = udp[:6] + struct.pack('!H', checksum(pseudo + udp) or 0xffff) + udp[8:]
     raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
     raw.sendto(ip + udp, ('127.0.0.1', 0))
 else:
     for a in args:
         listen[0].sendto(bytes.fromhex(a), ('127.0.0.1', port))
-print('ready', flush=True)
+print('ready', reply, flush=True)
 for line in sys.stdin:
     if line.strip() != 'collect':
         break
@@ -78,11 +86,16 @@ for line in sys.stdin:
     print(json.dumps(got), flush=True)
 )";
 
-// The Python client, running.
+// Runs a program as the account nobody (65534), no groups kept.
+const QStringList kOtherAccount{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups")};
+
+// The Python client, running; its replies come to the window's
+// commandReplyPort.
 class Client
 {
 public:
-    bool Start(quint16 port, const QStringList& arguments, QString& error)
+    bool Start(MainWindow& window, const QStringList& arguments, QString& error, bool otherAccount = false)
     {
         const QString python = SystemPython();
         if (python.isEmpty())
@@ -90,20 +103,27 @@ public:
             error = QStringLiteral("python3 is missing");
             return false;
         }
-        QStringList args{QStringLiteral("-c"), QString::fromLatin1(kClient), QString::number(port)};
+        QStringList args{QStringLiteral("-c"), QString::fromLatin1(kClient),
+                         QString::number(window.commandSocket->localPort())};
         args += arguments;
-        process.start(python, args);
+        if (otherAccount)
+            process.start(QStringLiteral("setpriv"), kOtherAccount + QStringList{python} + args);
+        else
+            process.start(python, args);
         if (!process.waitForStarted(30000))
         {
             error = process.errorString();
             return false;
         }
-        const QByteArray line = ReadLine();
-        if (line != "ready")
+        const QList<QByteArray> line = ReadLine().split(' ');
+        bool ok = false;
+        const uint reply = line.value(1).toUInt(&ok);
+        if (line.value(0) != "ready" || !ok || reply == 0 || reply > 0xffff)
         {
-            error = QString::fromUtf8(line + process.readAllStandardError());
+            error = QString::fromUtf8(line.join(' ') + process.readAllStandardError());
             return false;
         }
+        window.commandReplyPort = quint16(reply);
         return true;
     }
     // The replies since the last call.
@@ -165,7 +185,53 @@ QStringList Hex(const QList<QByteArray>& commands)
     return hex;
 }
 
-// Counts the job outputs the window starts, from its log line.
+// A legacy project file without shapes.
+bool WriteEmptyProject(const QString& path)
+{
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n</KerfwerksProject>\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// argv for a list of arguments, as the process would get them.
+struct Argv
+{
+    explicit Argv(const QStringList& arguments)
+    {
+        for (const QString& a : arguments)
+            storage.push_back(a.toLocal8Bit());
+        for (QByteArray& s : storage)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return int(storage.size()); }
+    char** argv() { return pointers.data(); }
+
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+};
+
+// Sets an environment variable for as long as it lives.
+struct ScopedVariable
+{
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name(name), previous(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (wasSet)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    QByteArray previous;
+    bool wasSet;
+};
+
 // The first IPv4 address of this computer that is not a loopback address.
 QHostAddress OwnOutsideAddress()
 {
@@ -186,9 +252,11 @@ private slots:
     void bindsOnceThePortIsFree()
     {
         WindowSandbox sandbox;
+        // A port of the test's own, held by "another program".
         auto holder = std::make_unique<QUdpSocket>();
-        QVERIFY2(holder->bind(QHostAddress::LocalHost, kProgramPort, QUdpSocket::DontShareAddress),
+        QVERIFY2(holder->bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress),
                  qPrintable(holder->errorString()));
+        const quint16 kProgramPort = holder->localPort();
         MainWindow window(nullptr, kProgramPort);
         QVERIFY(!window.commandSocket);
         // Still taken: the first tick tries and fails.
@@ -245,7 +313,7 @@ private slots:
         QVERIFY(w.window->commandSocket);
         Client client;
         QString error;
-        QVERIFY2(client.Start(w.window->commandSocket->localPort(), Hex(commands), error), qPrintable(error));
+        QVERIFY2(client.Start(*w.window, Hex(commands), error), qPrintable(error));
         QVERIFY(Pending(w.window->commandSocket));
         QDialog dialog;
         if (modal)
@@ -328,7 +396,7 @@ private slots:
 
         Client client;
         QString error;
-        QVERIFY2(client.Start(w->commandSocket->localPort(), Hex({"START", "PING"}), error), qPrintable(error));
+        QVERIFY2(client.Start(w.Window(), Hex({"START", "PING"}), error), qPrintable(error));
         QVERIFY(Pending(w->commandSocket));
         w->readCommandData();
         // A refusal ends the reading; the "PING" waits for the next tick.
@@ -358,7 +426,7 @@ private slots:
         QVERIFY(!w->rotaryOutputApplied);
         Client client;
         QString error;
-        QVERIFY2(client.Start(w->commandSocket->localPort(), Hex({"START"}), error), qPrintable(error));
+        QVERIFY2(client.Start(w.Window(), Hex({"START"}), error), qPrintable(error));
         QVERIFY(Pending(w->commandSocket));
         w->readCommandData();
         QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
@@ -409,13 +477,77 @@ private slots:
         driver->busy = busy;
         Client client;
         QString error;
-        QVERIFY2(client.Start(w.window->commandSocket->localPort(), Hex({command}), error), qPrintable(error));
+        QVERIFY2(client.Start(*w.window, Hex({command}), error), qPrintable(error));
         QVERIFY(Pending(w.window->commandSocket));
         w.window->readCommandData();
         QCOMPARE(client.Collect(), QList<QByteArray>{reply});
         QCOMPARE(GetCurrentDevice()->displayName, current);
         if (!busy && reply == "OK")
             QVERIFY(GetCurrentProtocol() != driver);
+    }
+
+    // Another account's datagrams reach the socket but get nothing done and
+    // no reply: each is dropped with one debug line.
+    void otherAccountIsDropped()
+    {
+        if (::geteuid() == 65534)
+            QSKIP("the test runs as the other account itself");
+        if (QProcess::execute(QStringLiteral("setpriv"),
+                              kOtherAccount + QStringList{QStringLiteral("true")}) != 0)
+            QSKIP("cannot run a program as another account here: it takes root");
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        const QString path = w.sandbox.Path(QStringLiteral("foreign.kwrk"));
+        QVERIFY(WriteEmptyProject(path));
+        const QString before = GetCurrentProject()->filePath;
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex({"LOADFILE:" + path.toUtf8(), "PING"}), error, true),
+                 qPrintable(error));
+        QVERIFY(Pending(w.window->commandSocket));
+        QStringList dropped;
+        {
+            MessageCapture capture;
+            w.window->readCommandData();
+            dropped = capture.DebugTexts().filter(QStringLiteral("not sent by this user"));
+        }
+        QCOMPARE(dropped.size(), 2);
+        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QCOMPARE(client.Collect(), QList<QByteArray>{});
+        QCOMPARE(GetCurrentProject()->filePath, before);
+    }
+
+    // The hand-over of a second start, this user's, opens its file: the
+    // sender keeps its socket until the window has read the datagram.
+    void handOverOpensItsFile()
+    {
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ScopedVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        ScopedVariable port("KW_TEST_COMMAND_PORT", QByteArray::number(w.window->commandSocket->localPort()));
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        QUdpSocket replies;
+        QVERIFY(replies.bind(QHostAddress::LocalHost, 0));
+        w.window->commandReplyPort = replies.localPort();
+        const QString path = w.sandbox.Path(QStringLiteral("handed-over.kwrk"));
+        QVERIFY(WriteEmptyProject(path));
+
+        Argv argv({QStringLiteral("Kerfwerks"), path});
+        bool handedOver = false;
+        std::thread secondStart([&] { handedOver = SendFileToRunningInstance(argv.argc(), argv.argv()); });
+        auto join = qScopeGuard([&] { secondStart.join(); });
+        QVERIFY(Pending(w.window->commandSocket));
+        w.window->readCommandData();
+        join.dismiss();
+        secondStart.join();
+        QVERIFY(handedOver);
+        QCOMPARE(GetCurrentProject()->filePath, path);
+        QVERIFY(replies.waitForReadyRead(5000));
+        QCOMPARE(replies.receiveDatagram().data(), QByteArray("OK"));
     }
 
     // A datagram whose source address is not a loopback address reaches
@@ -430,8 +562,7 @@ private slots:
         StopMainTick(*w.window);
         Client client;
         QString error;
-        QVERIFY2(client.Start(w.window->commandSocket->localPort(), {QStringLiteral("raw"), outside.toString()},
-                              error),
+        QVERIFY2(client.Start(*w.window, {QStringLiteral("raw"), outside.toString()}, error),
                  qPrintable(error));
         QVERIFY2(Pending(w.window->commandSocket), "the raw datagram did not arrive");
         w.window->readCommandData();

@@ -98,10 +98,10 @@ private slots:
     void unknownTimerOnlyReadsTheCommandPort()
     {
         SandboxedWindow w;
-        // Replies go to the fixed reply port.
+        // Replies go to the reply port, here the client's own.
         QUdpSocket client;
-        QVERIFY2(client.bind(QHostAddress::LocalHost, MainWindow::kCommandReplyPort),
-                 qPrintable(client.errorString()));
+        QVERIFY2(client.bind(QHostAddress::LocalHost, 0), qPrintable(client.errorString()));
+        w.window->commandReplyPort = client.localPort();
         QVERIFY(SendCommand(*w.window, client, "PING"));
         w.window->OnProtocolMessage(QStringLiteral("waiting"), 0);
         QTimerEvent unknown(987654);

@@ -8,11 +8,16 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -67,20 +72,48 @@ class TestSingleInstance : public QObject
     QTemporaryDir files;
     std::unique_ptr<QUdpSocket> listener;
 
+    // What the hand-over returned and the datagrams it sent: read while it
+    // runs, as a running instance reads them, for it waits for that.
+    struct HandOverRun
+    {
+        bool handedOver = false;
+        QList<QByteArray> datagrams;
+    };
+    HandOverRun RunHandOver(Argv& argv, int settleMs)
+    {
+        return RunHandOver([&] { return SendFileToRunningInstance(argv.argc(), argv.argv()); }, settleMs);
+    }
+    HandOverRun RunHandOver(const std::function<bool()>& handOver, int settleMs)
+    {
+        HandOverRun run;
+        std::atomic<bool> done = false;
+        std::thread sender(
+            [&]
+            {
+                run.handedOver = handOver();
+                done = true;
+            });
+        while (!done)
+            run.datagrams += Received(20);
+        sender.join();
+        run.datagrams += Received(settleMs);
+        return run;
+    }
+
     QList<QByteArray> Received(int waitMs)
     {
+        // What is pending, then what comes within `waitMs`.
         QList<QByteArray> datagrams;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < waitMs)
+        for (;;)
         {
-            if (listener->waitForReadyRead(20))
-            {
-                while (listener->hasPendingDatagrams())
-                    datagrams.append(listener->receiveDatagram().data());
-            }
+            while (listener->hasPendingDatagrams())
+                datagrams.append(listener->receiveDatagram().data());
+            if (timer.elapsed() >= waitMs)
+                return datagrams;
+            listener->waitForReadyRead(20);
         }
-        return datagrams;
     }
 
 private slots:
@@ -90,11 +123,46 @@ private slots:
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         QVERIFY(InstanceMarker::Path().startsWith(runtime.path()));
+        // The command port of this run: a Kerfwerks on this computer holds 19840.
         listener = std::make_unique<QUdpSocket>();
-        QVERIFY2(listener->bind(QHostAddress::LocalHost, kCommandPort), qPrintable(listener->errorString()));
+        QVERIFY2(listener->bind(QHostAddress::LocalHost, 0), qPrintable(listener->errorString()));
+        qputenv("KW_TEST_COMMAND_PORT", QByteArray::number(listener->localPort()));
     }
 
-    void cleanupTestCase() { listener.reset(); }
+    void cleanupTestCase()
+    {
+        qunsetenv("KW_TEST_COMMAND_PORT");
+        listener.reset();
+    }
+
+    // The port the hand-over sends to: 19840, unless a test run names one.
+    void commandPort_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<int>("port");
+        QTest::newRow("unset") << QByteArray() << false << 19840;
+        QTest::newRow("a port") << QByteArray("23456") << true << 23456;
+        QTest::newRow("any port") << QByteArray("0") << true << 0;
+        QTest::newRow("not a number") << QByteArray("x1") << true << 19840;
+        QTest::newRow("too large") << QByteArray("65536") << true << 19840;
+        QTest::newRow("negative") << QByteArray("-1") << true << 19840;
+    }
+
+    void commandPort()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(bool, set);
+        QFETCH(int, port);
+        const QByteArray own = qgetenv("KW_TEST_COMMAND_PORT");
+        if (set)
+            qputenv("KW_TEST_COMMAND_PORT", variable);
+        else
+            qunsetenv("KW_TEST_COMMAND_PORT");
+        const int got = CommandPort();
+        qputenv("KW_TEST_COMMAND_PORT", own);
+        QCOMPARE(got, port);
+    }
 
     void init() { SetIsFirstInstance(true); }
 
@@ -182,8 +250,9 @@ private slots:
             QVERIFY(marker.Create());
         Received(0);
         Argv argv(arguments);
-        QCOMPARE(SendFileToRunningInstance(argv.argc(), argv.argv()), !expected.isEmpty());
-        const QList<QByteArray> datagrams = Received(expected.isEmpty() ? 300 : 1000);
+        const HandOverRun run = RunHandOver(argv, expected.isEmpty() ? 300 : 100);
+        QCOMPARE(run.handedOver, !expected.isEmpty());
+        const QList<QByteArray>& datagrams = run.datagrams;
         if (expected.isEmpty())
         {
             QVERIFY(datagrams.isEmpty());
@@ -200,8 +269,9 @@ private slots:
         Received(0);
         const QString path = files.filePath(QStringLiteral("é.kwrk"));
         Argv argv({QStringLiteral("Kerfwerks"), path});
-        QVERIFY(SendFileToRunningInstance(argv.argc(), argv.argv()));
-        const QList<QByteArray> datagrams = Received(1000);
+        const HandOverRun run = RunHandOver(argv, 100);
+        QVERIFY(run.handedOver);
+        const QList<QByteArray>& datagrams = run.datagrams;
         QCOMPARE(datagrams.size(), 1);
         QVERIFY(datagrams[0].startsWith("LOADFILE:/"));
         QVERIFY(datagrams[0].endsWith(QByteArray("/\xC3\xA9.kwrk")));
@@ -218,9 +288,45 @@ private slots:
         QVERIFY(IsFirstInstance());
         QVERIFY(Received(300).isEmpty());
         // Without it the probe finds the instance.
-        QVERIFY(HandOverToRunningInstance(argv.argc(), argv.argv(), false, true));
+        const HandOverRun run = RunHandOver(
+            [&] { return HandOverToRunningInstance(argv.argc(), argv.argv(), false, true); }, 100);
+        QVERIFY(run.handedOver);
         QVERIFY(!IsFirstInstance());
-        QCOMPARE(Received(1000), QList<QByteArray>{QByteArray("LOADFILE:x.kwrk")});
+        QCOMPARE(run.datagrams, QList<QByteArray>{QByteArray("LOADFILE:x.kwrk")});
+    }
+
+    // The running instance looks up who sent a datagram while it waits
+    // unread: the hand-over keeps its socket open until then.
+    void handOverWaitsUntilRead()
+    {
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        Received(0);
+        Argv argv({QStringLiteral("Kerfwerks"), QStringLiteral("x.kwrk")});
+        std::atomic<bool> done = false;
+        bool handedOver = false;
+        std::thread sender(
+            [&]
+            {
+                handedOver = SendFileToRunningInstance(argv.argc(), argv.argv());
+                done = true;
+            });
+        auto join = qScopeGuard([&] { sender.join(); });
+        QElapsedTimer timer;
+        timer.start();
+        while (!listener->hasPendingDatagrams() && timer.elapsed() < 10000)
+            listener->waitForReadyRead(20);
+        QVERIFY(listener->hasPendingDatagrams());
+        QThread::msleep(500);
+        QVERIFY2(!done, "the hand-over ended before its datagram was read");
+        QCOMPARE(Received(0), QList<QByteArray>{QByteArray("LOADFILE:x.kwrk")});
+        timer.restart();
+        while (!done && timer.elapsed() < 5000)
+            QThread::msleep(10);
+        QVERIFY2(done, "the hand-over went on waiting once its datagram was read");
+        join.dismiss();
+        sender.join();
+        QVERIFY(handedOver);
     }
 
     void reuseOffStartsNormally()

@@ -68,6 +68,11 @@ struct ScaledTiming
         t = saved.DividedBy(divisor);
         // The transport's own settle after opening is not ours to shorten.
         t.openWait = saved.openWait;
+        // Nor the waits for a reply the peer sends at once: on a loaded
+        // machine its thread may take that long to run.
+        t.grblFirstReply = saved.grblFirstReply;
+        t.grblLine = saved.grblLine;
+        t.smoothieConfigLine = saved.smoothieConfigLine;
     }
     ~ScaledTiming() { DiscoveryTiming::Current() = saved; }
     DiscoveryTiming saved;

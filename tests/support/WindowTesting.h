@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 // A home, configuration and runtime folder of the test's own, so that the
 // program finds no other instance and writes nothing outside.
@@ -59,6 +60,10 @@ struct TestHome
         // test's output shows (and CTest reads for "RefCount mismatch").
         env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         env.remove(QStringLiteral("KW_SETTINGSFOLDER"));
+        // A command port of the system's choosing: a Kerfwerks running on
+        // this computer holds 19840, and what other tests send there is
+        // not for this program.
+        env.insert(QStringLiteral("KW_TEST_COMMAND_PORT"), QStringLiteral("0"));
         // libxkbcommon-x11 hands strndup buffers that are not terminated
         // within their length, which strict string checks report as an
         // overflow inside the X keyboard set-up of every xcb program.
@@ -69,26 +74,43 @@ struct TestHome
     }
 };
 
-// Runs a tool to its end within `timeoutMs`; false when it did not finish
-// or failed to start. Standard output (and error) in `output`.
-inline bool RunTool(const QString& program, const QStringList& arguments, QByteArray& output,
-                    int timeoutMs = 20000, int* exitCode = nullptr)
+// Runs a tool to its end within `timeoutMs`: false when it did not start,
+// did not finish or crashed. Its exit code in `exitCode`, standard output
+// (and error) in `output`.
+inline bool RunToolToEnd(const QString& program, const QStringList& arguments, QByteArray& output,
+                         int& exitCode, int timeoutMs = 20000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
+    {
+        output = process.errorString().toUtf8();
         return false;
+    }
     if (!process.waitForFinished(timeoutMs))
     {
         process.kill();
         process.waitForFinished(5000);
+        output = process.readAll() + "\n(timed out)";
         return false;
     }
     output = process.readAll();
-    if (exitCode)
-        *exitCode = process.exitCode();
+    exitCode = process.exitCode();
     return process.exitStatus() == QProcess::NormalExit;
+}
+
+// As RunToolToEnd, and false unless the tool also ended with 0: a tool that
+// reports an error (xdotool on a window that is gone, or asked for what
+// needs a window manager) fails the step.
+inline bool RunTool(const QString& program, const QStringList& arguments, QByteArray& output,
+                    int timeoutMs = 20000, int* exitCode = nullptr)
+{
+    int code = -1;
+    const bool ended = RunToolToEnd(program, arguments, output, code, timeoutMs);
+    if (exitCode)
+        *exitCode = code;
+    return ended && code == 0;
 }
 
 // One mapped top-level window of a process.
@@ -107,7 +129,8 @@ inline QString RootWindowId()
     static const QString id = []
     {
         QByteArray out;
-        RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")}, out, 10000);
+        if (!RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")}, out, 10000))
+            return QString();
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("Window id: (0x[0-9a-fA-F]+)")).match(QString::fromUtf8(out));
         bool ok = false;
@@ -118,15 +141,21 @@ inline QString RootWindowId()
 }
 
 // The visible windows of process `pid`, with geometry, from one xdotool call.
+// Empty while it shows none, and when a window went away during the call:
+// callers poll for the window they wait for.
 inline QList<ShownWindow> VisibleWindows(qint64 pid)
 {
     const QString root = RootWindowId();
     QByteArray out;
-    RunTool(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--pid"), QString::number(pid), QString(), QStringLiteral("getwindowgeometry"),
-             QStringLiteral("%@")},
-            out, 10000);
+    int code = -1;
+    // xdotool's search ends with 1 when it found nothing.
+    if (!RunToolToEnd(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--pid"), QString::number(pid), QString(),
+                       QStringLiteral("getwindowgeometry"), QStringLiteral("%@")},
+                      out, code, 10000) ||
+        code != 0)
+        return {};
     QList<ShownWindow> windows;
     static const QRegularExpression block(
         QStringLiteral("Window (\\d+)\\s+Position: (-?\\d+),(-?\\d+)[^\\n]*\\s+Geometry: (\\d+)x(\\d+)"));
@@ -144,6 +173,29 @@ inline QList<ShownWindow> VisibleWindows(qint64 pid)
             windows.append(w);
     }
     return windows;
+}
+
+// The ids of the windows xdotool's search finds for `criteria` ("--name",
+// "^Title$", ...); empty when it finds none, which it ends with 1 for.
+inline QStringList SearchWindows(const QStringList& criteria)
+{
+    QByteArray out;
+    int code = -1;
+    if (!RunToolToEnd(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + criteria, out, code,
+                      10000) ||
+        code != 0)
+        return {};
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The title of window `id`; nothing when the window went away or the tool
+// failed.
+inline std::optional<QString> WindowTitle(const QString& id)
+{
+    QByteArray out;
+    if (!RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, out, 10000))
+        return std::nullopt;
+    return QString::fromUtf8(out).trimmed();
 }
 
 inline const ShownWindow* FindWindow(const QList<ShownWindow>& windows, int width, int height)
@@ -182,16 +234,63 @@ inline QImage Screenshot(const QString& path)
     return QImage(path);
 }
 
-// For a test's child process that shows a window: quits `app` once the test
-// closes the child's standard input, so the test ends it without a kill.
-inline void QuitWhenInputCloses(QCoreApplication& app, QObject* owner)
+// Gives window `id` the keyboard focus and waits until it has it. Without a
+// window manager nothing else does: "windowactivate" needs one, and keys go
+// to the window under the pointer until a window has the focus.
+inline bool FocusWindow(const QString& id)
+{
+    QByteArray out;
+    return RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id},
+                   out);
+}
+
+// Releases every key of the xdotool key chords `keys` ("ctrl+q", "Return"):
+// a chord cut short would stay held for the next program on the display.
+// Also the last step on a failed test's way out, where nothing checks it.
+inline bool ReleaseKeys(const QStringList& keys)
+{
+    QStringList names;
+    for (const QString& chord : keys)
+        names += chord.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    QByteArray out;
+    return names.isEmpty() ||
+           RunTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("keyup")} + names, out);
+}
+
+// Types the key chords `keys` into window `id`: focused first, then each
+// chord pressed and released on the server, so that a window that closes on
+// a press leaves no key held. On a failure every key is released.
+inline bool PressKeys(const QString& id, const QStringList& keys)
+{
+    if (!FocusWindow(id))
+        return false;
+    QByteArray out;
+    if (RunTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys, out))
+        return true;
+    ReleaseKeys(keys);
+    return false;
+}
+
+// For a test's child process that shows a window: runs `end` once the test
+// closes the child's standard input, so the test ends it without a kill or
+// a key aimed at a window that goes.
+inline void WhenInputCloses(QObject* owner, const std::function<void()>& end)
 {
     auto* input = new QSocketNotifier(0, QSocketNotifier::Read, owner);
     QObject::connect(input, &QSocketNotifier::activated,
-                     [&app]
+                     [input, end]
                      {
                          char buffer[64];
                          if (std::fread(buffer, 1, 1, stdin) == 0)
-                             app.quit();
+                         {
+                             input->setEnabled(false);
+                             end();
+                         }
                      });
+}
+
+// The same, quitting `app`.
+inline void QuitWhenInputCloses(QCoreApplication& app, QObject* owner)
+{
+    WhenInputCloses(owner, [&app] { app.quit(); });
 }

@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(open->at(1), QStringLiteral("1"));
         const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
         if (!keep.isEmpty())
-            Screenshot(keep + QStringLiteral("/context_menu.png"));
+            QVERIFY(!Screenshot(keep + QStringLiteral("/context_menu.png")).isNull());
 
         // Choose Group.
         QVERIFY(Xdotool({QStringLiteral("mousemove"), group->at(1), group->at(2)}));

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -242,6 +243,7 @@ private slots:
         // Shift-click the second row: C02's shape is selected.
         const QPoint row1 = PointOf(QStringLiteral("ROW1 "));
         QVERIFY(Move(row1));
+        auto release = qScopeGuard([] { ReleaseKeys({QStringLiteral("shift")}); });
         QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
         QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}));

@@ -253,7 +253,9 @@ private slots:
                      [&]
                      {
                          QFile::remove(dialogShot);
-                         RunTool(QStringLiteral("import"), {QStringLiteral("-window"), dialog->id, dialogShot}, out);
+                         if (!RunTool(QStringLiteral("import"),
+                                      {QStringLiteral("-window"), dialog->id, dialogShot}, out))
+                             return false;
                          shot = QImage(dialogShot);
                          return !shot.isNull() &&
                                 shot.pixelColor(swatch[1].toInt(), swatch[2].toInt()).name() == swatch[3];
@@ -314,7 +316,7 @@ private slots:
                 return !Screenshot(menuShot).isNull() && VisibleWindows(m_child->processId()).size() >= 2;
             },
             kTimeoutMs));
-        Screenshot(menuShot);
+        QVERIFY(!Screenshot(menuShot).isNull());
     }
 };
 

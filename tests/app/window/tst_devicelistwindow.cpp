@@ -22,11 +22,9 @@ std::optional<ShownWindow> NamedWindow(qint64 pid, const QString& name)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
+        const std::optional<QString> title = WindowTitle(w.id);
         // The window system's title carries the program's name after a dash.
-        const QString title = QString::fromUtf8(out).trimmed();
-        if (title == name || title.startsWith(name + QStringLiteral(" \u2014")))
+        if (title && (*title == name || title->startsWith(name + QStringLiteral(" \u2014"))))
             return w;
     }
     return std::nullopt;
@@ -91,12 +89,13 @@ int Differences(const QImage& a, const QImage& b, const QRect& area)
     return count;
 }
 
-QString Keep(const QImage& shot, const QString& name)
+// Keeps the shot for a look when asked to; false when there is none.
+bool Keep(const QImage& shot, const QString& name)
 {
     const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
     if (!keep.isEmpty() && !shot.isNull())
         shot.save(keep + QLatin1Char('/') + name);
-    return name;
+    return !shot.isNull();
 }
 } // namespace
 
@@ -154,21 +153,21 @@ private slots:
         QVERIFY(Keys(*wizard, {}));
         QVERIFY(Type(QStringLiteral("No Machine")));
         QThread::msleep(300);
-        Keep(Screenshot(home.dir.filePath("w0.png")), "wizard_type.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("w0.png")), "wizard_type.png"));
         QVERIFY(Keys(*wizard, {"Return"}));
         QThread::msleep(500);
         QVERIFY(Keys(*wizard, {"ctrl+a"}));
         QVERIFY(Type(QStringLiteral("ShopLaser")));
         QThread::msleep(300);
-        Keep(Screenshot(home.dir.filePath("w5.png")), "wizard_name.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("w5.png")), "wizard_name.png"));
         // The wizard's buttons by their mnemonics: Next to the origin page,
         // Next to the summary, Finish.
         QVERIFY(Keys(*wizard, {"alt+n"}));
         QThread::msleep(400);
-        Keep(Screenshot(home.dir.filePath("w6.png")), "wizard_origin.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("w6.png")), "wizard_origin.png"));
         QVERIFY(Keys(*wizard, {"alt+n"}));
         QThread::msleep(400);
-        Keep(Screenshot(home.dir.filePath("w8.png")), "wizard_summary.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("w8.png")), "wizard_summary.png"));
         QVERIFY(Keys(*wizard, {"alt+f"}));
         QVERIFY2(PollUntil([&] { return !NamedWindow(program.processId(), "New Device Wizard"); }, 20000),
                  "the wizard stayed open");
@@ -196,11 +195,9 @@ private slots:
                      {
                          for (const ShownWindow& w : VisibleWindows(program.processId()))
                          {
-                             QByteArray out;
-                             RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out);
-                             const QString name = QString::fromUtf8(out).trimmed();
-                             if (name.contains(QLatin1String("Kerfwerks")))
-                                 title = name;
+                             const std::optional<QString> name = WindowTitle(w.id);
+                             if (name && name->contains(QLatin1String("Kerfwerks")))
+                                 title = *name;
                          }
                          return title.contains(QLatin1String("ShopLaser"));
                      },
@@ -213,7 +210,7 @@ private slots:
                 main = w;
         }
         QVERIFY(main);
-        Keep(Screenshot(home.dir.filePath("main.png")), "devicelist_main.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("main.png")), "devicelist_main.png"));
         QVERIFY(Keys(*main, {"ctrl+q"}));
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 0);

@@ -57,9 +57,8 @@ std::optional<ShownWindow> MainWindowOf(qint64 pid)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-        if (QString::fromUtf8(out).contains(QLatin1String("Kerfwerks")) && w.width > 1000)
+        const std::optional<QString> name = WindowTitle(w.id);
+        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
             return w;
     }
     return std::nullopt;

@@ -20,10 +20,8 @@ std::optional<ShownWindow> NamedWindow(qint64 pid, const QString& name)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-        const QString title = QString::fromUtf8(out).trimmed();
-        if (title == name || title.startsWith(name + QStringLiteral(" \u2014")))
+        const std::optional<QString> title = WindowTitle(w.id);
+        if (title && (*title == name || title->startsWith(name + QStringLiteral(" \u2014"))))
             return w;
     }
     return std::nullopt;
@@ -78,11 +76,13 @@ QStringList Ask(QProcess& program, const QByteArray& command)
     return lines;
 }
 
-void Keep(const QImage& shot, const QString& name)
+// Keeps the shot for a look when asked to; false when there is none.
+bool Keep(const QImage& shot, const QString& name)
 {
     const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
     if (!keep.isEmpty() && !shot.isNull())
         shot.save(keep + QLatin1Char('/') + name);
+    return !shot.isNull();
 }
 
 bool Type(const QString& text)
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(PollUntil([&] { return Ask(harness.program, "wifi").value(0) == QLatin1String("page 1"); },
                           30000));
         QThread::msleep(400);
-        Keep(Screenshot(harness.home.dir.filePath("networks.png")), "wifi_networks.png");
+        QVERIFY(Keep(Screenshot(harness.home.dir.filePath("networks.png")), "wifi_networks.png"));
         // The list has the focus: the first network, Next; the password, Next.
         QVERIFY(Keys(*wizard, {"space", "Return"}));
         QVERIFY(PollUntil([&] { return Ask(harness.program, "wifi").value(0) == QLatin1String("page 2"); },

@@ -17,11 +17,10 @@ namespace
 {
 constexpr int kTimeoutMs = 30000;
 
+// Empty when the window went away.
 QString WindowName(const QString& id)
 {
-    QByteArray out;
-    RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, out, 10000);
-    return QString::fromUtf8(out).trimmed();
+    return WindowTitle(id).value_or(QString());
 }
 
 // The first visible window of the process whose name contains `text`.
@@ -252,6 +251,7 @@ private slots:
                  "no agreement viewer");
         QVERIFY2(viewer, "the program ended");
         QImage shot = Screenshot(home.dir.filePath(QStringLiteral("viewer.png")));
+        QVERIFY(!shot.isNull());
         KeepShot(shot, QStringLiteral("documents_agreement.png"));
         QVERIFY(Key(*viewer, QStringLiteral("Escape")));
 

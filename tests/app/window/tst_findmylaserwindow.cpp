@@ -19,11 +19,9 @@ std::optional<ShownWindow> NamedWindow(qint64 pid, const QString& name)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
+        const std::optional<QString> title = WindowTitle(w.id);
         // The window system's title may carry the program's name after a dash.
-        const QString title = QString::fromUtf8(out).trimmed();
-        if (title == name || title.startsWith(name + QStringLiteral(" \u2014")))
+        if (title && (*title == name || title->startsWith(name + QStringLiteral(" \u2014"))))
             return w;
     }
     return std::nullopt;
@@ -89,12 +87,13 @@ QStringList Ask(QProcess& program, const QByteArray& command, const QString& las
     return lines;
 }
 
-QString Keep(const QImage& shot, const QString& name)
+// Keeps the shot for a look when asked to; false when there is none.
+bool Keep(const QImage& shot, const QString& name)
 {
     const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
     if (!keep.isEmpty() && !shot.isNull())
         shot.save(keep + QLatin1Char('/') + name);
-    return name;
+    return !shot.isNull();
 }
 
 // Pixels of the shot inside the rectangle that are darker than the light
@@ -151,7 +150,7 @@ private slots:
         QVERIFY2(wizard, "no discovery wizard");
         QCOMPARE(QSize(wizard->width, wizard->height), QSize(792, 396));
         QThread::msleep(300);
-        Keep(Screenshot(home.dir.filePath("intro.png")), "discovery_intro.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("intro.png")), "discovery_intro.png"));
         QVERIFY(Keys(*wizard, {"Return"}));
 
         // The scan blocks the window until it is done; the rows answer after.
@@ -193,7 +192,7 @@ private slots:
         const std::optional<ShownWindow> newDevice = WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
         QVERIFY2(newDevice, "no new device wizard");
         QThread::msleep(400);
-        Keep(Screenshot(home.dir.filePath("name.png")), "discovery_name_page.png");
+        QVERIFY(Keep(Screenshot(home.dir.filePath("name.png")), "discovery_name_page.png"));
         QCOMPARE(Ask(program, "page", QStringLiteral("page")).value(0), QStringLiteral("page 5"));
     }
 };

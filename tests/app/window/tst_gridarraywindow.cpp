@@ -101,6 +101,8 @@ int RunWindow(int argc, char** argv)
                                  QLineEdit* edit = dialog->sbTotalWidth->findChild<QLineEdit*>();
                                  const QPoint total = edit->mapToGlobal(edit->rect().center());
                                  std::printf("total %d %d\n", total.x(), total.y());
+                                 std::printf("dialog %llu\n",
+                                             static_cast<unsigned long long>(dialog->winId()));
                                  // Left edges of the columns at 100, 115, 130 (edges 5 mm
                                  // apart) and where a fourth would stand, at mid height.
                                  for (int k = 0; k < 4; ++k)
@@ -232,6 +234,8 @@ private slots:
         qsizetype cursor = 0;
         const auto total = out.Wait(QStringLiteral("total"), cursor);
         QVERIFY2(total, qPrintable(QString::fromUtf8(child.readAllStandardError())));
+        const auto dialog = out.Wait(QStringLiteral("dialog"), cursor);
+        QVERIFY(dialog);
         QList<QPoint> edges;
         for (int k = 0; k < 4; ++k)
         {
@@ -245,6 +249,9 @@ private slots:
         qsizetype colsCursor = 0;
         QVERIFY(out.Wait(QStringLiteral("cols"), colsCursor, QStringLiteral("cols 1 0")));
 
+        // Keys go to the focused window: without a window manager nothing
+        // gives the dialog the focus but the test.
+        QVERIFY(FocusWindow(dialog->at(1)));
         QVERIFY(Xdotool({QStringLiteral("mousemove"), total->at(1), total->at(2)}));
         QVERIFY(Xdotool(
             {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")}));

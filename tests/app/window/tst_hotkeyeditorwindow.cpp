@@ -74,11 +74,7 @@ struct Harness
 
 QStringList WindowsNamed(const QString& name)
 {
-    QByteArray out;
-    RunTool(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name}, out,
-            10000);
-    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return SearchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
 }
 
 bool Xdo(const QStringList& arguments)

@@ -105,9 +105,8 @@ std::optional<ShownWindow> MainWindowOf(qint64 pid)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-        if (QString::fromUtf8(out).contains(QLatin1String("Kerfwerks")) && w.width > 1000)
+        const std::optional<QString> name = WindowTitle(w.id);
+        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
             return w;
     }
     return std::nullopt;
@@ -222,6 +221,11 @@ private slots:
         QVERIFY2(window, "the program ended");
         // The driver's start-up ends with "$#".
         QVERIFY2(machine.WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+        // The controller has the last start-up line; the driver takes a
+        // line once it has its answer too.
+        auto ready = [&]
+        { return Ask(program, "ready", QStringLiteral("ready")) == QLatin1String("ready 1"); };
+        QVERIFY2(PollUntil(ready, kTimeoutMs), "the driver never became ready");
 
         QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")), QStringLiteral("opened 2"));
         // Absolute coordinates, picked in the start-from box: the design's
@@ -331,12 +335,7 @@ private slots:
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Delete")}));
         QVERIFY(PollUntil(
-            [&]
-            {
-                QByteArray title;
-                RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window->id}, title, 10000);
-                return title.startsWith("bench *");
-            },
+            [&] { return WindowTitle(window->id).value_or(QString()).startsWith(QLatin1String("bench *")); },
             kTimeoutMs));
         const QByteArray saved = [&]
         {
@@ -357,10 +356,10 @@ private slots:
         const QString lint = XmlLintFileErrors({project});
         QVERIFY2(lint.isEmpty(), qPrintable(lint));
         QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")), QStringLiteral("opened 0"));
-        QByteArray title;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window->id}, title, 10000);
+        const std::optional<QString> title = WindowTitle(window->id);
+        QVERIFY(title);
         // Reopened unmodified (the X title adds the program's name).
-        QVERIFY2(title.startsWith("bench - Bench GRBL"), title.constData());
+        QVERIFY2(title->startsWith(QLatin1String("bench - Bench GRBL")), qPrintable(*title));
 
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));

@@ -68,9 +68,8 @@ std::optional<ShownWindow> MainWindowOf(qint64 pid)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-        if (QString::fromUtf8(out).contains(QLatin1String("Kerfwerks")) && w.width > 1000)
+        const std::optional<QString> name = WindowTitle(w.id);
+        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
             return w;
     }
     return std::nullopt;
@@ -157,6 +156,11 @@ private slots:
                  "no main window");
         QVERIFY2(window, "the program ended");
         QVERIFY2(machine.WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+        // The controller has the last start-up line; the driver takes a
+        // line once it has its answer too.
+        auto ready = [&]
+        { return Ask(program, "ready", QStringLiteral("ready")) == QLatin1String("ready 1"); };
+        QVERIFY2(PollUntil(ready, kTimeoutMs), "the driver never became ready");
 
         // --- the console ---
         QCOMPARE(Ask(program, "show ConsoleWidget", QStringLiteral("shown")), QStringLiteral("shown ConsoleWidget"));
@@ -229,7 +233,21 @@ private slots:
                  qPrintable(state));
         const QImage dialogShot = Screenshot(home.dir.filePath(QStringLiteral("dialog.png")));
         QVERIFY(!dialogShot.isNull());
-        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        // The dialog is the window beside the main one; it gets the focus
+        // only from the test.
+        std::optional<ShownWindow> dialog;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                for (const ShownWindow& w : VisibleWindows(program.processId()))
+                {
+                    if (w.id != window->id)
+                        dialog = w;
+                }
+                return dialog.has_value();
+            },
+            kTimeoutMs));
+        QVERIFY(PressKeys(dialog->id, {QStringLiteral("Escape")}));
         QVERIFY(PollUntil(
             [&]
             {

@@ -69,9 +69,8 @@ std::optional<ShownWindow> MainWindowOf(qint64 pid)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-        if (QString::fromUtf8(out).contains(QLatin1String("Kerfwerks")) && w.width == 1722 && w.height == 883)
+        const std::optional<QString> name = WindowTitle(w.id);
+        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width == 1722 && w.height == 883)
             return w;
     }
     return std::nullopt;
@@ -122,9 +121,8 @@ private slots:
         int count = 0;
         for (const ShownWindow& w : VisibleWindows(program.processId()))
         {
-            QByteArray out;
-            RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-            if (QString::fromUtf8(out).contains(QLatin1String("Kerfwerks")))
+            const std::optional<QString> name = WindowTitle(w.id);
+            if (name && name->contains(QLatin1String("Kerfwerks")))
                 ++count;
         }
         QCOMPARE(count, 1);

@@ -191,7 +191,8 @@ private slots:
                 10000));
             QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
             if (!keep.isEmpty())
-                Screenshot(keep + QStringLiteral("/placement_moved_") + tag + QStringLiteral(".png"));
+                QVERIFY(!Screenshot(keep + QStringLiteral("/placement_moved_") + tag + QStringLiteral(".png"))
+                             .isNull());
             QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
             QVERIFY(first.process.waitForFinished(30000));
             QCOMPARE(first.process.exitCode(), 0);

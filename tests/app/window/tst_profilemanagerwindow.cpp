@@ -41,10 +41,13 @@ QRect ColourBox(const QImage& image, const QRect& area, QRgb rgb)
     return box;
 }
 
+// xprop's line for the title; empty when the window went away.
 QString WindowName(const QString& id)
 {
     QByteArray out;
-    RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}, out, 10000);
+    if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}, out,
+                 10000))
+        return QString();
     return QString::fromUtf8(out).trimmed();
 }
 } // namespace

@@ -182,7 +182,9 @@ private slots:
             QFile::copy(shotPath, keep + QStringLiteral("/settings_icons40.png"));
 
         // Cancel: the stored size applies again.
-        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        const QStringList dialog = harness.lines.filter(QRegularExpression(QStringLiteral("^dialog \\d+$")));
+        QCOMPARE(dialog.size(), 1);
+        QVERIFY(PressKeys(dialog.first().section(QLatin1Char(' '), 1), {QStringLiteral("Escape")}));
         QVERIFY2(IconMeasures(harness, shotPath, 24, seen), qPrintable(seen));
         if (!keep.isEmpty())
             QFile::copy(shotPath, keep + QStringLiteral("/settings_icons24.png"));

@@ -101,6 +101,7 @@ private slots:
             }
         }
         QVERIFY2(lines.contains(QStringLiteral("ready")), program.readAllStandardError().constData());
+        const QString window = QString::number(qulonglong(lines.value(QStringLiteral("window")).value(0)));
         Places places;
         const QList<double> c = lines.value(QStringLiteral("canvas"));
         places.canvas = QPoint(int(c.value(0)), int(c.value(1)));
@@ -163,7 +164,7 @@ private slots:
         QVERIFY(Same(shot.pixelColor(inside.toPoint()), QColor(248, 248, 248)));
         QVERIFY(Same(shot.pixelColor(outside.toPoint()), QColor(248, 248, 248)));
 
-        QVERIFY(Xdotool({"key", "ctrl+z"}));
+        QVERIFY(PressKeys(window, {QStringLiteral("ctrl+z")}));
         QVERIFY2(PollUntil(
                      [&]
                      {
@@ -176,11 +177,11 @@ private slots:
         const QPointF edge = (corners[0] + corners[3]) / 2.0;
         QVERIFY(Same(shot.pixelColor(edge.toPoint()), QColor(248, 248, 248)));
 
-        QVERIFY(Xdotool({"key", "ctrl+q"}));
+        program.closeWriteChannel();
         if (!program.waitForFinished(20000))
         {
             program.kill();
-            QFAIL("the window did not close on Ctrl+Q");
+            QFAIL("the window did not close when its input did");
         }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

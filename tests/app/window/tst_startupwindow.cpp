@@ -45,13 +45,19 @@ class TestStartupWindow : public QObject
 {
     Q_OBJECT
 
+    // Stands in for a running instance on the command port of these runs:
+    // one of the system's choosing, never the 19840 of a Kerfwerks that
+    // runs on this computer.
     std::unique_ptr<QUdpSocket> listener;
 
-    std::unique_ptr<Run> Start(const TestHome& home, const QStringList& arguments)
+    std::unique_ptr<Run> Start(const TestHome& home, const QStringList& arguments, quint16 port = 0)
     {
         auto run = std::make_unique<Run>();
         run->process = std::make_unique<QProcess>();
-        run->process->setProcessEnvironment(home.Environment());
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("KW_TEST_COMMAND_PORT"),
+                   QString::number(port ? port : listener->localPort()));
+        run->process->setProcessEnvironment(env);
         run->process->setProcessChannelMode(QProcess::ForwardedChannels);
         // Straight into the window: the agreement accepted, a device set up.
         if (!QFile::exists(home.Settings() + QStringLiteral("/prefs.ini")) && !WriteReadySettings(home.Settings()))
@@ -102,11 +108,7 @@ class TestStartupWindow : public QObject
 
     static bool Close(Run& run, int& exitCode)
     {
-        QByteArray out;
-        if (!RunTool(QStringLiteral("xdotool"),
-                     {QStringLiteral("windowfocus"), QStringLiteral("--sync"), run.main.id}, out))
-            return false;
-        if (!RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out))
+        if (!PressKeys(run.main.id, {QStringLiteral("ctrl+q")}))
             return false;
         if (!run.process->waitForFinished(30000))
             return false;
@@ -144,7 +146,7 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
         listener = std::make_unique<QUdpSocket>();
-        QVERIFY2(listener->bind(QHostAddress::LocalHost, 19840), qPrintable(listener->errorString()));
+        QVERIFY2(listener->bind(QHostAddress::LocalHost, 0), qPrintable(listener->errorString()));
     }
 
     void cleanupTestCase() { listener.reset(); }
@@ -208,17 +210,20 @@ private slots:
         QVERIFY(second);
         const qint64 secondPid = second->process->processId();
         QStringList shownWindows;
+        // Read as it comes: the hand-over waits for its datagram to be read.
+        QList<QByteArray> datagrams;
         while (second->process->state() == QProcess::Running && second->clock.elapsed() < kStartTimeoutMs)
         {
             for (const ShownWindow& w : VisibleWindows(secondPid))
                 shownWindows.append(QStringLiteral("%1 %2x%3").arg(w.id).arg(w.width).arg(w.height));
+            datagrams += Received(0);
             second->process->waitForFinished(20);
         }
         QCOMPARE(second->process->state(), QProcess::NotRunning);
         QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->process->exitCode(), 0);
         QVERIFY2(shownWindows.isEmpty(), qPrintable(shownWindows.join(QStringLiteral(", "))));
-        const QList<QByteArray> datagrams = Received(2000);
+        datagrams += Received(300);
         QCOMPARE(datagrams.size(), 1);
         QCOMPARE(datagrams[0], QByteArray("LOADFILE:") + file.toUtf8());
         QVERIFY(datagrams[0].contains("\xC3\xA9.kwrk"));
@@ -239,6 +244,45 @@ private slots:
         QVERIFY(Close(*first, exitCode));
         QCOMPARE(exitCode, 0);
         QVERIFY(!QFile::exists(lockFile));
+    }
+
+    // The running instance opens what a second start hands over: it finds
+    // the sending socket, this user's, while the datagram waits unread.
+    void handedOverFileOpensInTheRunningInstance()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        std::unique_ptr<Run> first = Start(home, {}, port);
+        QVERIFY(first);
+        auto guard = qScopeGuard([&] { Kill(first.get()); });
+        QVERIFY2(WaitForMainWindow(*first), "the main window never mapped");
+
+        QTemporaryDir files;
+        const QString file = files.filePath(QStringLiteral("handed-over.kwrk"));
+        QVERIFY(WriteEmptyProject(file));
+        std::unique_ptr<Run> second = Start(home, {file}, port);
+        QVERIFY(second);
+        auto secondGuard = qScopeGuard([&] { Kill(second.get()); });
+        QVERIFY(second->process->waitForFinished(kStartTimeoutMs));
+        QCOMPARE(second->process->exitCode(), 0);
+        QString title;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         title = WindowTitle(first->main.id).value_or(QString());
+                         return title.startsWith(QLatin1String("handed-over"));
+                     },
+                     30000),
+                 qPrintable(title));
+        int exitCode = -1;
+        QVERIFY(Close(*first, exitCode));
+        QCOMPARE(exitCode, 0);
     }
 
     // With hand-over switched off in the start-up preferences, a second

@@ -80,9 +80,7 @@ std::optional<ShownWindow> WindowTitled(qint64 pid, const QString& title)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w.id}, out, 10000);
-        if (QString::fromUtf8(out).trimmed() == title)
+        if (WindowTitle(w.id) == title)
             return w;
     }
     return std::nullopt;
@@ -169,10 +167,7 @@ private slots:
         const ShownWindow left{QString(), 0, 0, qMax(0, box->x - 1), shot.height()};
         QCOMPARE(PixelsNear(shot, left, critical), 0);
 
-        QByteArray out;
-        QVERIFY(RunTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), box->id}, out));
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, out));
+        QVERIFY(PressKeys(box->id, {QStringLiteral("Return")}));
         QVERIFY2(child.waitForFinished(kTimeoutMs), "the box did not close");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);

@@ -157,11 +157,11 @@ private slots:
             QVERIFY2(hits > 0, qPrintable(QStringLiteral("no outline between marks %1 and %2").arg(n).arg(n % 4 + 1)));
         }
 
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out));
+        program.closeWriteChannel();
         if (!program.waitForFinished(20000))
         {
             program.kill();
-            QFAIL("the window did not close on Ctrl+Q");
+            QFAIL("the window did not close when its input did");
         }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

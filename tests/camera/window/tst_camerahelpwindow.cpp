@@ -78,10 +78,12 @@ int DarkPixels(const QImage& shot, const QRect& area)
     return n;
 }
 
+// xprop's line for the title; empty when the window went away.
 QString WindowName(const QString& id)
 {
     QByteArray out;
-    RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NAME")}, out);
+    if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NAME")}, out))
+        return QString();
     return QString::fromUtf8(out).trimmed();
 }
 
@@ -119,10 +121,13 @@ private slots:
 
         // Nothing in the table before a size is typed.
         QImage shot = Screenshot(ShotPath("empty"));
+        QVERIFY(!shot.isNull());
         const QList<int> v = out.places.value(QStringLiteral("rows"));
         const QRect viewport(v.value(0), v.value(1), v.value(2), v.value(3));
         QCOMPARE(DarkPixels(shot, viewport.adjusted(2, 2, -2, -2)), 0);
 
+        // Typed keys go to the focused window, which only the test sets.
+        QVERIFY(FocusWindow(window->id));
         QVERIFY(ClickAt(out.places.value(QStringLiteral("width"))));
         QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
@@ -160,7 +165,7 @@ private slots:
         const int x = viewport.right() - 3;
         QVERIFY(shot.pixelColor(x, r0[1] + r0[3] / 2) != shot.pixelColor(x, r1[1] + r1[3] / 2));
 
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(PressKeys(window->id, {QStringLiteral("Escape")}));
         if (!program.waitForFinished(20000))
         {
             program.kill();
@@ -188,6 +193,7 @@ private slots:
         // The two buttons show their pictures: the head mount has the red
         // laser head, the overhead one the red work piece.
         const QImage shot = Screenshot(ShotPath("mounting"));
+        QVERIFY(!shot.isNull());
         auto red = [&](const QList<int>& centre)
         {
             int n = 0;

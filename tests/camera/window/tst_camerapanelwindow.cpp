@@ -183,11 +183,11 @@ private slots:
                                 .arg(probe("red").name(), probe("blue").name())));
         QVERIFY(Near(probe("design"), 0, 120, 0, 2));
 
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out));
+        program.closeWriteChannel();
         if (!program.waitForFinished(20000))
         {
             program.kill();
-            QFAIL("the window did not close on Ctrl+Q");
+            QFAIL("the window did not close when its input did");
         }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

@@ -51,12 +51,13 @@ struct Harness
             },
             60000);
     }
-    bool Quit(const QString& window)
+    // Ends the harness through its input: no key is left held for the
+    // next program on the display.
+    bool Quit()
     {
-        QByteArray out;
-        RunTool(QStringLiteral("xdotool"),
-                {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")}, out);
-        return program.waitForFinished(20000) && program.exitCode() == 0;
+        program.closeWriteChannel();
+        return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit &&
+               program.exitCode() == 0;
     }
     ~Harness()
     {
@@ -107,7 +108,7 @@ private slots:
                      },
                      15000),
                  qPrintable(h.pages.join(QLatin1Char(','))));
-        QVERIFY(h.Quit(window->id));
+        QVERIFY(h.Quit());
     }
 
     void simulatorDrawsTheSquare()
@@ -153,7 +154,7 @@ private slots:
                      },
                      15000),
                  qPrintable(QString::number(runs)));
-        QVERIFY(h.Quit(window->id));
+        QVERIFY(h.Quit());
     }
 };
 

@@ -127,11 +127,11 @@ private slots:
             },
             10000));
 
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out));
+        program.closeWriteChannel();
         if (!program.waitForFinished(20000))
         {
             program.kill();
-            QFAIL("the window did not close on Ctrl+Q");
+            QFAIL("the window did not close when its input did");
         }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
@@ -205,11 +205,11 @@ private slots:
                      },
                      15000),
                  qPrintable(texts.join(QLatin1Char('|'))));
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out));
+        program.closeWriteChannel();
         if (!program.waitForFinished(20000))
         {
             program.kill();
-            QFAIL("the window did not close on Ctrl+Q");
+            QFAIL("the window did not close when its input did");
         }
         QCOMPARE(program.exitCode(), 0);
     }

@@ -105,9 +105,7 @@ private slots:
                  "no job after the click");
         QCOMPARE(jobs, QStringList{QStringLiteral("4 1")});
 
-        QVERIFY(RunTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("key"), QStringLiteral("--window"), window->id, QStringLiteral("ctrl+q")},
-                        out));
+        program.closeWriteChannel();
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), 0);
     }

@@ -63,6 +63,21 @@ bool ClickAt(const QList<int>& at)
                     QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// Escape to the harness's dialog, its only window, focused first: nothing
+// else gives it the focus.
+bool EscapeDialog(const QProcess& program)
+{
+    QList<ShownWindow> shown;
+    return PollUntil(
+               [&]
+               {
+                   shown = VisibleWindows(program.processId());
+                   return shown.size() == 1;
+               },
+               20000) &&
+           PressKeys(shown.first().id, {QStringLiteral("Escape")});
+}
+
 void Start(QProcess& program, const TestHome& home, const QString& mode)
 {
     program.setProcessEnvironment(home.Environment());
@@ -117,11 +132,12 @@ private slots:
         QVERIFY(PollUntil(
             [&]
             {
-                ClickAt(out.places.value(QStringLiteral("continue")));
+                if (!ClickAt(out.places.value(QStringLiteral("continue"))))
+                    return false;
                 return out.ReadUntil([&] { return out.Count(first) > 0; }, 1000);
             },
             20000));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(EscapeDialog(program));
         QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("closed")); }, 20000));
         QCOMPARE(out.places.value(QStringLiteral("closed")).value(0), 0);
         // Closed on page 1: nothing is undone, nothing else was sent.
@@ -143,7 +159,7 @@ private slots:
         QVERIFY(out.ReadUntil([&] { return out.Count(off) == 1; }, 20000));
         QVERIFY(ClickAt(out.places.value(QStringLiteral("fire"))));
         QVERIFY(out.ReadUntil([&] { return out.Count(off) == 2; }, 20000));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(EscapeDialog(program));
         QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("closed")); }, 20000));
         // Destroying the dialog sent the laser-off once more.
         QCOMPARE(out.Count(off), 3);
@@ -163,7 +179,7 @@ private slots:
         QVERIFY(ClickAt(out.places.value(QStringLiteral("preview"))));
         // The stored defaults: 20 steps, 21 lines and 21 labels.
         QVERIFY(out.ReadUntil([&] { return out.Count(QStringLiteral("road job 4 42")) == 1; }, 20000));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(EscapeDialog(program));
         QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("closed")); }, 20000));
         QCOMPARE(out.places.value(QStringLiteral("closed")).value(0), 0);
         QVERIFY(program.waitForFinished(20000));

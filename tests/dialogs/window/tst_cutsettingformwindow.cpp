@@ -240,7 +240,8 @@ private slots:
             [&]
             {
                 QFile::remove(shot);
-                RunTool(QStringLiteral("import"), {QStringLiteral("-window"), window->id, shot}, out);
+                if (!RunTool(QStringLiteral("import"), {QStringLiteral("-window"), window->id, shot}, out))
+                    return false;
                 image = QImage(shot);
                 return !image.isNull() && image.pixelColor(centre) == QColor(170, 85, 0);
             },

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -121,6 +122,11 @@ int RunChild(int argc, char** argv)
     for (QWidget* w : tabs->currentWidget()->findChildren<QWidget*>())
     {
         if (!w->isVisibleTo(dialog.get()) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        // Tab enters a group of exclusive radio buttons at its checked one;
+        // the arrow keys move inside it.
+        if (auto* radio = qobject_cast<QRadioButton*>(w);
+            radio && radio->autoExclusive() && !radio->isChecked())
             continue;
         const QString name = FormName(w, dialog.get());
         if (!name.isEmpty())
@@ -227,7 +233,7 @@ public:
         for (const ShownWindow& w : shown)
             if (w.width * w.height > out.width * out.height)
                 out = w;
-        return Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), out.id});
+        return FocusWindow(out.id);
     }
     bool Tool(const QStringList& arguments)
     {

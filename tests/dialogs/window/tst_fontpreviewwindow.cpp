@@ -244,6 +244,9 @@ private slots:
             },
             kTimeoutMs));
 
+        // The keys go to the open list, which grabs the keyboard; the window
+        // has the focus first so nothing else can take them.
+        QVERIFY(FocusWindow(w.id));
         QByteArray out;
         const QPoint arrow(w.x + field("ARROW", 1), w.y + field("ARROW", 2));
         QVERIFY(RunTool(QStringLiteral("xdotool"),

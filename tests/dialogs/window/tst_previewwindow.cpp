@@ -138,9 +138,7 @@ private slots:
         QVERIFY2(inside.lightness() > 100, qPrintable(inside.name()));
         QCOMPARE(screen.pixelColor(10, 10).lightness(), 0);
 
-        QByteArray out;
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), w->id}, out));
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}, out));
+        QVERIFY(PressKeys(w->id, {QStringLiteral("Escape")}));
         const QString stored = waitFor(QStringLiteral("STORED"));
         QVERIFY2(!stored.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(stored.section(QLatin1Char(' '), 1, 1).toInt(), at.value(1).toInt());

@@ -329,7 +329,7 @@ public:
         return at.size() == 2 && Tool({QStringLiteral("mousemove"), at[0], at[1]}) &&
                Tool({QStringLiteral("click"), QStringLiteral("1")});
     }
-    // The dialog's window, activated, with its title checked through xprop
+    // The dialog's window, focused, with its title checked through xprop
     // and a screenshot kept as <scenario>.png in the temporary folder: the
     // dialog's face is lighter than the black root around it.
     bool Window(const QString& title, ShownWindow& w, QString& why)
@@ -354,9 +354,9 @@ public:
             why = QString::fromUtf8(wmName);
             return false;
         }
-        if (!Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), w.id}))
+        if (!FocusWindow(w.id))
         {
-            why = QStringLiteral("not activated");
+            why = QStringLiteral("not focused");
             return false;
         }
         const QString shot = QDir(home.dir.path()).filePath(QStringLiteral("shot.png"));

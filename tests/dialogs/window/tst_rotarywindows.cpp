@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -255,7 +256,7 @@ public:
                 return l.split(QLatin1Char(' ')).mid(2);
         return {};
     }
-    // The dialog's mapped window, activated.
+    // The dialog's mapped window, given the keyboard focus.
     bool Window(ShownWindow& out)
     {
         QList<ShownWindow> shown;
@@ -269,9 +270,7 @@ public:
         if (!found)
             return false;
         out = shown.first();
-        QByteArray log;
-        return RunTool(QStringLiteral("xdotool"),
-                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), out.id}, log);
+        return FocusWindow(out.id);
     }
     // A screenshot kept in the temporary folder as rotary-<scenario>.png;
     // the dialog's face is lighter than the black root around it.
@@ -333,6 +332,8 @@ private slots:
         const QStringList at = child.At(QStringLiteral("pbNextSlice"));
         QCOMPARE(at.size(), 2);
         QVERIFY(child.Tool({QStringLiteral("mousemove"), at[0], at[1]}));
+        // Released whatever fails: the next child shares the display.
+        auto release = qScopeGuard([] { ReleaseKeys({QStringLiteral("ctrl+shift")}); });
         QVERIFY(child.Tool({QStringLiteral("keydown"), QStringLiteral("shift")}));
         QVERIFY(child.Tool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
         QVERIFY(child.Tool({QStringLiteral("click"), QStringLiteral("1")}));
@@ -362,6 +363,7 @@ private slots:
         // With Ctrl held, Right moves by the control step, 1 mm; with Shift
         // held, Up by 20 mm. The keys stay down until the dialog answered:
         // the dialog reads the keyboard as it is when it takes the press.
+        auto release = qScopeGuard([] { ReleaseKeys({QStringLiteral("ctrl+shift")}); });
         QVERIFY(child.Tool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
         QVERIFY(child.Tool({QStringLiteral("key"), QStringLiteral("Right")}));
         const QString right = child.WaitFor(QStringLiteral("OFFSET"));

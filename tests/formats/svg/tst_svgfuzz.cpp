@@ -11,7 +11,6 @@
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -86,22 +85,18 @@ private slots:
         EnsureLayerTables();
     }
 
-    void knownFaultOpensQuickly()
+    // Its time, against the number of rounds, is bench_svgredefine's.
+    void knownFaultOpens()
     {
         AppPrefsScope prefs;
         // Two rounds of a five-level tree: the second withdraws every shape
         // of the first from the colour table.
         const QByteArray svg = RedefinedUseTreeSvg(5, 2);
-        QElapsedTimer timer;
-        timer.start();
         SVGTranslator reader;
         reader.quiet = true;
         std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
         QVERIFY(root);
         QCOMPARE(Leaves(root.get()).size(), 59049);
-        // Generous: the sanitizer build makes each of these 130000 shapes
-        // some ten times slower than a release build.
-        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(TouchListedShapes(reader) >= 59049);
     }
 

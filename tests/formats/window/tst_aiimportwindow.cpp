@@ -79,14 +79,12 @@ int RunChild(int argc, char** argv, const QString& path)
     return result;
 }
 
+// The first shown window of that title; empty while there is none.
 QString WindowNamed(const QString& name)
 {
-    QByteArray out;
-    RunTool(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-             u'^' + name + u'$'},
-            out, 10000);
-    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+    return SearchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + name + u'$'})
+        .value(0)
+        .trimmed();
 }
 
 bool Geometry(const QString& id, QRect& rect)
@@ -178,10 +176,7 @@ private slots:
         QCOMPARE(CriticalRed(screen, screen.rect()), CriticalRed(screen, rect));
         QVERIFY(!WindowNamed(QStringLiteral("Import window test")).isEmpty());
 
-        QByteArray out;
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box},
-                        out));
-        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, out));
+        QVERIFY(PressKeys(box, {QStringLiteral("Return")}));
         QVERIFY2(child.waitForFinished(30000), "the box did not close on Return");
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("import none"));

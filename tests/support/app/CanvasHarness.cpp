@@ -4,10 +4,11 @@
 //
 //   kw_canvas_harness <tool number>
 //
-// Once shown it prints, one per line: "canvas <x> <y> <width> <height>"
-// (screen pixels), "view <m11> <m22> <dx> <dy>" (canvas pixels of a world
-// point: x * m11 + dx, y * m22 + dy), "colour <r> <g> <b>" (the current
-// layer's) and "ready". Ctrl+Z undoes, Ctrl+Q closes.
+// Once shown it prints, one per line: "window <X window id>", "canvas <x>
+// <y> <width> <height>" (screen pixels), "view <m11> <m22> <dx> <dy>"
+// (canvas pixels of a world point: x * m11 + dx, y * m22 + dy), "colour <r>
+// <g> <b>" (the current layer's) and "ready". Ctrl+Z undoes; closing the
+// standard input, or Ctrl+Q, ends it.
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -19,6 +20,8 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/EditWindow.h"
+
+#include "support/WindowTesting.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -94,6 +97,7 @@ public:
     void PrintPlaces()
     {
         const QPoint origin = canvas->mapToGlobal(QPoint(0, 0));
+        std::printf("window %llu\n", static_cast<unsigned long long>(winId()));
         std::printf("canvas %d %d %d %d\n", origin.x(), origin.y(), canvas->width(), canvas->height());
         const QTransform& v = canvas->ViewTransform();
         std::printf("view %.6f %.6f %.6f %.6f\n", v.m11(), v.m22(), v.dx(), v.dy());
@@ -131,6 +135,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         HarnessWindow window;
+        QuitWhenInputCloses(app, &window);
         window.show();
         window.canvas->SetView(1.6f, Point2(200, 200));
         window.canvas->SetTool(tool);

@@ -8,6 +8,8 @@
 //                 screen pixels, or "<name> none"
 //   tap <path>    every job the road hands to the driver is appended there
 //   state         "state busy=<0|1> modal=<class|none> device=<name>"
+//   ready         "ready 1" once the driver is connected and idle, which
+//                 it must be to take a line or a job, else "ready 0"
 //   startfrom <n> picks the start-from box's entry of mode n, then
 //                 "startfrom <mode now>"
 //   text <name>   "text <name> <text>" of the named text pane, line or label, its
@@ -165,6 +167,11 @@ void Run(const QString& line)
                   .arg(driver && driver->IsBusy() ? 1 : 0)
                   .arg(modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
                   .arg(device ? device->displayName : QStringLiteral("none")));
+    }
+    else if (command == QLatin1String("ready"))
+    {
+        Protocol* driver = GetCurrentProtocol();
+        Reply(QStringLiteral("ready %1").arg(driver && driver->IsConnected() && !driver->IsBusy() ? 1 : 0));
     }
     else if (command == QLatin1String("text"))
     {

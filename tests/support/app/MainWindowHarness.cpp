@@ -10,9 +10,9 @@
 // ("row", "keyentry", "search") and "editor"; with "--settings" it opens
 // the preferences dialog on its "Display" page and prints the slider
 // handle of the tool-bar icon size and where the handle stands at 4
-// ("handle", "handle4") and "settings", and whenever it moves, the main tool
-// bar's settings button ("button"). Every command run prints
-// "triggered <object name>". With "--screens" it first
+// ("handle", "handle4"), "dialog <its X window id>" and "settings", and
+// whenever it moves, the main tool bar's settings button ("button"). Every
+// command run prints "triggered <object name>". With "--screens" it first
 // prints "screen <name> <x> <y> <width> <height> <ratio>" for every screen.
 // Closing the window, or the test closing the standard input, ends it.
 
@@ -120,7 +120,7 @@ void ReportSettings(QTimer* poll, MainWindow* window, bool& reported, QRect& las
     Q_UNUSED(poll);
     PrintRect("handle", slider, HandleAt(slider, slider->value()));
     PrintRect("handle4", slider, HandleAt(slider, 4));
-    std::printf("settings\n");
+    std::printf("dialog %llu\nsettings\n", static_cast<unsigned long long>(dialog->winId()));
     std::fflush(stdout);
 }
 } // namespace

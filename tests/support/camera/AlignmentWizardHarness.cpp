@@ -5,7 +5,8 @@
 //   "mark<n> <x> <y>"   screen position of corner mark n's centre
 //   "next <x> <y>"      the Next button
 //   "view <x> <y> <w> <h>"  the picture view
-// and "NEXT <0|1>" whenever Next changes state. Ctrl+Q closes it.
+// and "NEXT <0|1>" whenever Next changes state. Closing the standard input,
+// or Ctrl+Q, ends it.
 
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -15,6 +16,8 @@
 #include "support/camera/FileVisionDeviceSource.h"
 #include "support/camera/JobRoadSpy.h"
 #include "widgets/BitmapInteractionWidget.h"
+
+#include "support/WindowTesting.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -110,6 +113,7 @@ int main(int argc, char** argv)
         wizard.device = &device;
         NextWatch watch;
         wizard.pbNext->installEventFilter(&watch);
+        WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
         auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
         QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
 

@@ -7,7 +7,7 @@
 // The folder holds "prefs.ini" (the camera preferences) and "device.json"
 // (the current device). Once shown, the program prints the screen places
 // the test needs, one per line: "<name> <x> <y>" (and a width and height
-// for areas). Ctrl+Q closes it.
+// for areas). Closing the standard input, or Ctrl+Q, ends it.
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -18,6 +18,8 @@
 #include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlForm.h"
 #include "camera/panel/CameraControlWidget.h"
+
+#include "support/WindowTesting.h"
 
 #include <QApplication>
 #include <QFile>
@@ -92,6 +94,7 @@ public:
         SetEventReceiver(this);
         panel = new CameraControlWidget(this);
         addDockWidget(Qt::RightDockWidgetArea, panel);
+        WhenInputCloses(this, [this] { close(); });
         auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
         connect(quit, &QShortcut::activated, this, &QWidget::close);
     }

@@ -7,7 +7,8 @@
 //   "target <x> <y>"          screen position of the target centre
 //   "view <x> <y> <w> <h>"    the picture view
 // and "marker <x> <y>" (screen position of the first cross marker)
-// whenever the markers change. Ctrl+Q closes it.
+// whenever the markers change. Closing the standard input, or Ctrl+Q, ends
+// it.
 //
 // With the argument "calibration" it shows the tag-tracking lens
 // calibration wizard instead, on a camera that sees the printed board
@@ -26,12 +27,14 @@
 #include "support/camera/JobRoadSpy.h"
 #include "widgets/BitmapInteractionWidget.h"
 
+#include "support/WindowTesting.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 
@@ -67,6 +70,7 @@ int RunCalibration(DeviceRecord& device)
 {
     CameraCalibrationWizard wizard;
     wizard.device = &device;
+    WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
     auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
     QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
     QTimer::singleShot(300, &wizard, [&wizard]() { wizard.on_pbNext_clicked(); });
@@ -137,6 +141,7 @@ int main(int argc, char** argv)
     {
         HeadCameraAlignmentWizard wizard;
         wizard.device = &device;
+        WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
         auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
         QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
         QTimer::singleShot(300, &wizard, [&wizard]() {

@@ -1,7 +1,8 @@
 // The material test dialog over a fake G-code driver, for the real-window
 // test. Once shown it prints "preview <x> <y>" (the Preview button's centre
 // on the screen) and "size <w> <h>" (the dialog's size); every job the
-// dialog hands to the window prints "JOB <action> <shapes>". Ctrl+Q closes.
+// dialog hands to the window prints "JOB <action> <shapes>". Closing the
+// standard input, or Ctrl+Q, ends it.
 // With the argument "wizard" it shows the galvo lens correction wizard over
 // a fake galvo driver instead ("next <x> <y>", "size", and "PAGE <id>" on
 // every page change); with "simulator" the correction simulator ("image <x>
@@ -15,6 +16,8 @@
 #include "camera/tools/MaterialTest.h"
 #include "support/camera/JobRoadSpy.h"
 #include "support/camera/MaterialTestFakes.h"
+
+#include "support/WindowTesting.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -72,6 +75,7 @@ int main(int argc, char** argv)
         SetCurrentProtocol(&galvo);
         {
             GalvoCorrectionWizard wizard;
+            WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
             auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
             QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
             QObject::connect(&wizard, &QWizard::currentIdChanged, [](int id) {
@@ -93,6 +97,7 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("simulator"))
     {
         GalvoCorrectionTest simulator;
+        WhenInputCloses(&simulator, [&simulator] { simulator.reject(); });
         auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &simulator);
         QObject::connect(quit, &QShortcut::activated, &simulator, &QDialog::reject);
         QTimer::singleShot(500, &simulator, [&]() {
@@ -111,6 +116,7 @@ int main(int argc, char** argv)
         EnsureMaterialTestSettings(GetCutSetting(0, false), GetCutSetting(1, false), GetCutSetting(2, false));
         MaterialTest dialog;
         dialog.SetDriver(&driver);
+        WhenInputCloses(&dialog, [&dialog] { dialog.reject(); });
         auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &dialog);
         QObject::connect(quit, &QShortcut::activated, &dialog, &QDialog::reject);
         QTimer::singleShot(500, &dialog, [&dialog]() {

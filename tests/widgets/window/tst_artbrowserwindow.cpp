@@ -188,7 +188,17 @@ private slots:
         QCOMPARE(red.size(), QSize(64, 64));
         QVERIFY(list.contains(red));
 
-        // xdotool: a click on the slider's handle, then Home, to value 0.
+        // xdotool: a click on the slider's handle, then Home, to value 0,
+        // the browser's window focused first (no window manager does it).
+        QList<ShownWindow> shown;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shown = VisibleWindows(m_child->processId());
+                return shown.size() == 1;
+            },
+            20000));
+        QVERIFY(FocusWindow(shown.first().id));
         const QPoint handle = slider.center();
         QByteArray out;
         QVERIFY(RunTool(QStringLiteral("xdotool"),

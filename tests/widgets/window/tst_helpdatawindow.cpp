@@ -225,13 +225,11 @@ class TestHelpDataWindow : public QObject
         PollUntil(
             [&]
             {
-                QByteArray out;
-                RunTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                         QString::number(m_viewer.process->processId()), QStringLiteral("--name"),
-                         QStringLiteral("^Support Data Viewer$")},
-                        out, 10000);
-                id = QString::fromUtf8(out).trimmed().section(QLatin1Char('\n'), 0, 0);
+                id = SearchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(m_viewer.process->processId()), QStringLiteral("--name"),
+                                    QStringLiteral("^Support Data Viewer$")})
+                         .value(0)
+                         .trimmed();
                 return !id.isEmpty();
             },
             20000);
@@ -263,9 +261,7 @@ class TestHelpDataWindow : public QObject
     // Escape closes (rejects) the viewer, and the program ends with it.
     bool CloseViewer(const QString& window)
     {
-        // Keys go to the window under the pointer (no window manager here).
-        if (!Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("300"),
-                      QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Escape")}))
+        if (!PressKeys(window, {QStringLiteral("Escape")}))
             return false;
         if (!m_viewer.WaitForLine(QStringLiteral("FINISHED 0"), 20000))
             return false;
@@ -315,6 +311,8 @@ private slots:
         QVERIFY(OwnClipboard(SupportText()));
         const QRect text = ParseRect(Line(QStringLiteral("TEXT")));
         const QRect load = ParseRect(Line(QStringLiteral("LOAD")));
+        // Keys go to the focused window; no window manager gives it the focus.
+        QVERIFY(FocusWindow(window));
         QVERIFY(Click(text.center()));
         QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
         QVERIFY(Click(load.center()));
@@ -358,6 +356,7 @@ private slots:
         // Ctrl+C on a selected row copies "key: value": the first row,
         // opened, then down to "version" (keys are sorted).
         QVERIFY(Click(tree.topLeft() + QPoint(60, 8)));
+        QVERIFY(FocusWindow(window));
         QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
                          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("ctrl+c")}));
         QVERIFY2(m_clipboard.WaitForLine(QStringLiteral("CLIPBOARD version: 9.8.7-test"), 20000),
