@@ -724,7 +724,9 @@ class TestActionWalk : public QObject
         }
         if (has("array") || has("array+sq"))
         {
-            PathShape* member = MakeSquare(10, 10, 10, rig.Layer(0));
+            // The sources of an array are document shapes; the array does
+            // not own them.
+            PathShape* member = rig.Square(10, 10, 10);
             auto* array = new ArrayShape();
             array->SetSources({member});
             array->grid.numCols = 3;

@@ -634,9 +634,9 @@ private slots:
         {
             SaveDialog save;
             save.answers.append(second);
-            QVERIFY(w->SaveProject(true));
+            QVERIFY(w->SaveProject(true) && w->WaitForSaves());
             save.answers.append(first);
-            QVERIFY(w->SaveProject(true));
+            QVERIFY(w->SaveProject(true) && w->WaitForSaves());
         }
         w->DrainDriverMessages();
         QCOMPARE(w->messageLabel->text(), QStringLiteral("Project file saved as first."));

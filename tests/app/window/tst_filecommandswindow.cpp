@@ -37,7 +37,10 @@ QString WindowName(const QString& id)
 bool Xdotool(const QStringList& arguments)
 {
     QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
+    if (RunTool(QStringLiteral("xdotool"), arguments, out))
+        return true;
+    qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed:" << out.trimmed();
+    return false;
 }
 
 bool Focus(const ShownWindow& w)
@@ -96,12 +99,13 @@ bool WaitGone(qint64 pid, const QString& title)
         {
             QByteArray out;
             int code = -1;
-            return RunTool(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--all"),
-                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
-                            QStringLiteral("--name"),
-                            QStringLiteral("^") + QRegularExpression::escape(title)},
-                           out, 10000, &code) &&
+            // xdotool's search ends with 1 when it found nothing.
+            return RunToolToEnd(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--all"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                                 QStringLiteral("--name"),
+                                 QStringLiteral("^") + QRegularExpression::escape(title)},
+                                out, code, 10000) &&
                    code == 1;
         },
         kTimeoutMs);
