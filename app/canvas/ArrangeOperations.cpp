@@ -1,4 +1,4 @@
-#include "app/ArrangeOperations.h"
+#include "app/canvas/ArrangeOperations.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"

@@ -1,4 +1,4 @@
-#include "app/CanvasKeys.h"
+#include "app/canvas/CanvasKeys.h"
 
 #include <QKeyEvent>
 

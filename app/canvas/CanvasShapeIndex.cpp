@@ -1,4 +1,4 @@
-#include "app/CanvasShapeIndex.h"
+#include "app/canvas/CanvasShapeIndex.h"
 
 #include "CoreGui/document/Shape.h"
 

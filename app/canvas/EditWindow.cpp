@@ -1,4 +1,4 @@
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
@@ -7,9 +7,9 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/CanvasShapeIndex.h"
-#include "app/OutlineCache.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/CanvasShapeIndex.h"
+#include "app/canvas/OutlineCache.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QLocale>
 #include <QResizeEvent>

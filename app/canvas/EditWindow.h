@@ -3,7 +3,7 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
-#include "app/OutlineCache.h"
+#include "app/canvas/OutlineCache.h"
 
 #include <QCursor>
 #include <QImage>

@@ -2,7 +2,7 @@
 // space bar), wheel zoom, the keyboard map and keypad jogging; whatever the
 // view does not use goes to the active tool.
 
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -15,9 +15,9 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/CanvasKeys.h"
-#include "app/tools/ToolFactory.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/CanvasKeys.h"
+#include "app/canvas/tools/ToolFactory.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QDebug>
 #include <QFocusEvent>

@@ -2,7 +2,7 @@
 // grid, work area, origin, print-and-cut targets, the design), scrolled on
 // pan steps, then rulers, cursor lines, markers and the tool's overlay.
 
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
@@ -11,8 +11,8 @@
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/OutlineCache.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/OutlineCache.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QLocale>
 #include <QPaintEvent>

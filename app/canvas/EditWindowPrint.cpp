@@ -1,7 +1,7 @@
 // Printing the design: the canvas's view is replaced by one of the printer
 // page for the time of the print and given back afterwards.
 
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -12,7 +12,7 @@
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "app/OutlineWalker.h"
+#include "app/canvas/OutlineWalker.h"
 
 #include <QCoreApplication>
 #include <QDebug>

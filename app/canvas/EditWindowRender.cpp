@@ -2,7 +2,7 @@
 // polylines with level of detail, selection and copy dashes, layer
 // flashing, bitmaps from their reduced pixmaps, and the fill preview.
 
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BitmapShape.h"
@@ -12,10 +12,10 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/document/Project.h"
-#include "app/CanvasShapeIndex.h"
-#include "app/OutlineCache.h"
-#include "app/OutlineWalker.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/CanvasShapeIndex.h"
+#include "app/canvas/OutlineCache.h"
+#include "app/canvas/OutlineWalker.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QPainter>
 #include <QPainterPath>

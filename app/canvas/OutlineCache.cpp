@@ -1,7 +1,7 @@
-#include "app/OutlineCache.h"
+#include "app/canvas/OutlineCache.h"
 
 #include "CoreGui/document/PathShape.h"
-#include "app/OutlineWalker.h"
+#include "app/canvas/OutlineWalker.h"
 
 bool OutlineCache::Entry::Holds(const PathShape* p, const QTransform& m, double tolerance) const
 {

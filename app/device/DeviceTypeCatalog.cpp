@@ -1,4 +1,4 @@
-#include "app/DeviceTypeCatalog.h"
+#include "app/device/DeviceTypeCatalog.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/DeviceRecord.h"

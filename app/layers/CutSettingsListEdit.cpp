@@ -1,4 +1,4 @@
-#include "app/CutSettingsListEdit.h"
+#include "app/layers/CutSettingsListEdit.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -12,8 +12,8 @@
 #include "CoreGui/undo/UndoCutSetting.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/CutSettingEdit.h"
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEdit.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 
 #include <QCoreApplication>
 #include <QDebug>

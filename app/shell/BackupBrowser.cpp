@@ -1,4 +1,4 @@
-#include "app/BackupBrowser.h"
+#include "app/shell/BackupBrowser.h"
 
 #include "ui_BackupBrowser.h"
 

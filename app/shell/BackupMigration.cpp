@@ -1,4 +1,4 @@
-#include "app/BackupMigration.h"
+#include "app/shell/BackupMigration.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 

@@ -1,4 +1,4 @@
-#include "app/CheckForUpdatesDialog.h"
+#include "app/shell/CheckForUpdatesDialog.h"
 
 #include "ui_CheckForUpdatesDialog.h"
 

@@ -1,4 +1,4 @@
-#include "app/DisplayPowerMonitor.h"
+#include "app/shell/DisplayPowerMonitor.h"
 
 #include "CoreGui/foundation/SystemIntegration.h"
 

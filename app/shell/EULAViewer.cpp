@@ -1,4 +1,4 @@
-#include "app/EULAViewer.h"
+#include "app/shell/EULAViewer.h"
 
 #include "ui_EULAViewer.h"
 

@@ -1,4 +1,4 @@
-#include "app/GameController.h"
+#include "app/shell/GameController.h"
 
 void RegisterGameControllerTypes()
 {

@@ -1,8 +1,8 @@
-#include "app/HelpDialog.h"
+#include "app/shell/HelpDialog.h"
 
 #include "ui_HelpDialog.h"
 
-#include "app/CheckForUpdatesDialog.h"
+#include "app/shell/CheckForUpdatesDialog.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "app/HotKeyEditor.h"
+#include "app/shell/HotKeyEditor.h"
 
-#include "app/HotKeyManager.h"
+#include "app/shell/HotKeyManager.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/MessageBoxes.h"

@@ -1,4 +1,4 @@
-#include "app/HotKeyManager.h"
+#include "app/shell/HotKeyManager.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/SettingsFolder.h"

@@ -1,4 +1,4 @@
-#include "app/KWApplication.h"
+#include "app/shell/KWApplication.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 

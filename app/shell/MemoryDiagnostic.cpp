@@ -1,4 +1,4 @@
-#include "app/MemoryDiagnostic.h"
+#include "app/shell/MemoryDiagnostic.h"
 
 #include <QDateTime>
 #include <QDebug>

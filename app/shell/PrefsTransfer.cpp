@@ -1,4 +1,4 @@
-#include "app/PrefsTransfer.h"
+#include "app/shell/PrefsTransfer.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppVersion.h"

@@ -1,4 +1,4 @@
-#include "app/ProfileManager.h"
+#include "app/shell/ProfileManager.h"
 
 #include "ui_ProfileManager.h"
 

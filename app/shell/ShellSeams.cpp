@@ -1,21 +1,21 @@
-#include "app/ShellSeams.h"
+#include "app/shell/ShellSeams.h"
 
-#include "app/CheckForUpdatesDialog.h"
-#include "app/EULAViewer.h"
-#include "app/HelpDialog.h"
+#include "app/shell/CheckForUpdatesDialog.h"
+#include "app/shell/EULAViewer.h"
+#include "app/shell/HelpDialog.h"
 
 #include "camera/capture/CameraCap.h"
 
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/DevicesDialog.h"
-#include "dialogs/InitialDeviceDialog.h"
+#include "dialogs/devicesetup/DevicesDialog.h"
+#include "dialogs/devicesetup/InitialDeviceDialog.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <unistd.h>
 
-// The device list's bridge search (app/MainWindowControllerTools.cpp).
+// The device list's bridge search (app/window/MainWindowControllerTools.cpp).
 void RegisterDiscoveryRunners();
 
 namespace

@@ -1,6 +1,6 @@
-#include "app/SingleInstance.h"
+#include "app/shell/SingleInstance.h"
 
-#include "app/CommandLine.h"
+#include "app/shell/CommandLine.h"
 
 #include <QDebug>
 #include <QDir>

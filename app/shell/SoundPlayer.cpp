@@ -1,4 +1,4 @@
-#include "app/SoundPlayer.h"
+#include "app/shell/SoundPlayer.h"
 
 #include <QSoundEffect>
 

@@ -1,4 +1,4 @@
-#include "app/Splash.h"
+#include "app/shell/Splash.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 

@@ -4,7 +4,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
 #include "widgets/QXYControl.h"
 

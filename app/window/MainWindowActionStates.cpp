@@ -3,12 +3,12 @@
 // from the selection state, the canvas tool, the clipboard and the selected
 // layer row. Enabled states only; nothing is shown, hidden or triggered.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/ArrangeOperations.h"
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/ArrangeOperations.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/UITool.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/PathShape.h"

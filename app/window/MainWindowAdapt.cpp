@@ -4,9 +4,9 @@
 // what no device leaves, UpdateUIForProtocol what follows both and Beginner
 // Mode.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol.h"
@@ -14,10 +14,10 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/MacroDock.h"
-#include "dialogs/MoveLaserDock.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
 
 #include <QAction>
 #include <QCheckBox>

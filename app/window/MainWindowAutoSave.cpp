@@ -3,7 +3,7 @@
 // both removed by a clean save or close, and the offer at start to reload a
 // copy a crash left behind.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"

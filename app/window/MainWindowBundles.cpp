@@ -2,9 +2,9 @@
 // panel values saved before the preferences are replaced, and the hot-key
 // registry reloaded from an imported hot-keys file.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/HotKeyManager.h"
+#include "app/shell/HotKeyManager.h"
 
 void MainWindow::SaveWindowState()
 {

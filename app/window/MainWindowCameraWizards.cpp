@@ -1,5 +1,5 @@
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlWidget.h"

@@ -4,12 +4,12 @@
 // window's own copy buffer, and files and art-library graphics dropped on
 // the window.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/ShellSeams.h"
-#include "app/tools/ToolEditors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/ShellSeams.h"
+#include "app/canvas/tools/ToolEditors.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"

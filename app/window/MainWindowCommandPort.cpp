@@ -4,9 +4,9 @@
 // go to the sender's port 19841. Only loopback senders are answered, and a
 // Start through the port passes the Start button's checks.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -16,7 +16,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include <QApplication>

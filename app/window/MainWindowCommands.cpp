@@ -2,13 +2,13 @@
 // function keys, the selection order keys, the Laser panel switches, the
 // docking commands and a few thin forwards; and the hot-key editor.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/BackupBrowser.h"
-#include "app/EditWindow.h"
-#include "app/HotKeyEditor.h"
-#include "app/HotKeyManager.h"
-#include "app/MainWindowForm.h"
+#include "app/shell/BackupBrowser.h"
+#include "app/canvas/EditWindow.h"
+#include "app/shell/HotKeyEditor.h"
+#include "app/shell/HotKeyManager.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -23,12 +23,12 @@
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/PrefsTransfer.h"
+#include "app/shell/PrefsTransfer.h"
 #include "camera/tools/GalvoCorrectionWizard.h"
-#include "dialogs/Corvane3WifiWizard.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/ILaserDeviceInfo.h"
-#include "dialogs/TaperWarpDialog.h"
+#include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/devicesetup/ILaserDeviceInfo.h"
+#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 // a layer, and putting the selected shapes on a palette layer. Every change
 // of a layer is an undo step.
 
-#include "app/CutSettingTreeItem.h"
-#include "app/CutSettingsListEdit.h"
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/layers/CutSettingTreeItem.h"
+#include "app/layers/CutSettingsListEdit.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/GroupShape.h"

@@ -2,9 +2,9 @@
 // icons and tool tips, the layers' usage counts and the per-pass fill
 // rotation.
 
-#include "app/CutSettingTreeItem.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/layers/CutSettingTreeItem.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/GroupShape.h"

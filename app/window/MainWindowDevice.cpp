@@ -2,10 +2,10 @@
 // the device box and the Devices button, and what each device remembers of
 // the window (its panels, its default layers).
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -30,8 +30,8 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include <QScopeGuard>

@@ -4,11 +4,11 @@
 // Locked shapes stay where they are; "left" and "top" follow the device's
 // mirrored axes.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/ArrangeOperations.h"
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/ArrangeOperations.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
@@ -22,7 +22,7 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 
 #include <QCursor>
 #include <QMenu>

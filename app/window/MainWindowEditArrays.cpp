@@ -1,12 +1,12 @@
 // The window's virtual array commands and the canvas context menu. Both
 // start from one split of the selection by the array its shapes belong to.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/ArrangeOperations.h"
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/ArrangeOperations.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/UITool.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/Shape.h"
@@ -16,14 +16,14 @@
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/GridArrayDialog.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/MacroDock.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/ShapePropertiesWidget.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 
 #include <QAction>

@@ -4,11 +4,11 @@
 // lines, locks, the outline hull, text on a path and the variable text after
 // a marking pass. Each change is one undo entry.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/UITool.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -43,7 +43,7 @@
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 
 #include <QDebug>
 #include <QHash>

@@ -2,10 +2,10 @@
 // image, turning shapes into one bitmap, tracing a batch of image files
 // into SVG files, and the processed image of one bitmap.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -25,7 +25,7 @@
 #include "CoreGui/undo/UndoImageSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/ConvertToBitmapDialog.h"
+#include "dialogs/image/ConvertToBitmapDialog.h"
 #include "formats/Translator.h"
 #include "formats/TranslatorRegistry.h"
 #include "formats/svg/Nesting.h"

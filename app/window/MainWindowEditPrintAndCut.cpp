@@ -2,10 +2,10 @@
 // marks, the output transform they give, the wizard, the rotary and
 // cylinder output modes that exclude it, and the mode indicators.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
@@ -19,8 +19,8 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/PnCDialog.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/PnCDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

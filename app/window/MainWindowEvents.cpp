@@ -1,11 +1,11 @@
 // The program's events as the window handles them, window activation, and
 // the queue of driver messages.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/SoundPlayer.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/SoundPlayer.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -19,10 +19,10 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/ShapePropertiesWidget.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/ArtLibrary.h"
 #include "widgets/QDragTreeWidget.h"

@@ -1,11 +1,11 @@
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowFormTables.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowFormTables.h"
 
 #include "CoreGui/laserstatus/LaserStatus.h"
-#include "dialogs/OriginWidget.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/QDragTreeWidget.h"
 #include "widgets/QDynamicComboBox.h"
 #include "widgets/QNumEntry.h"

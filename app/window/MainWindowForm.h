@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainWindowFormNames.h"
+#include "app/window/MainWindowFormNames.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 // The window's actions and menu tree.
 
-#include "app/MainWindowFormTables.h"
+#include "app/window/MainWindowFormTables.h"
 
 #include <QtGlobal>
 

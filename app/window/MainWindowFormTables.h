@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include <cstddef>
 

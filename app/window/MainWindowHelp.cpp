@@ -2,14 +2,14 @@
 // Help and partner menus, the Undo and Redo texts' companion Labs marker,
 // and the saving of the background capture.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/DeviceTypeCatalog.h"
-#include "app/EULAViewer.h"
-#include "app/EditWindow.h"
-#include "app/HelpDialog.h"
-#include "app/MainWindowForm.h"
-#include "app/Splash.h"
+#include "app/device/DeviceTypeCatalog.h"
+#include "app/shell/EULAViewer.h"
+#include "app/canvas/EditWindow.h"
+#include "app/shell/HelpDialog.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/Splash.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
@@ -20,13 +20,13 @@
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/ShapePropertiesWidget.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/FileCommands.h"
 #include "widgets/MultiActionButton.h"
 

@@ -3,10 +3,10 @@
 // action asks (run, store, save to a file, preview), then the after-job
 // steps. Also the jobs log and the upload name counter.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
-#include "app/MainWindowJobRoad.h"
+#include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowJobRoad.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -26,8 +26,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/KeyModifiers.h"
-#include "dialogs/PreviewDialog.h"
+#include "dialogs/kit/KeyModifiers.h"
+#include "dialogs/jobrun/PreviewDialog.h"
 #include "widgets/FileDialog.h"
 
 #include <QCoreApplication>

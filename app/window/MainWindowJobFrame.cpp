@@ -2,10 +2,10 @@
 // the output's hull, and on galvo markers the live framing dialog; the
 // device's test-fire settings the frames use.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
-#include "app/MainWindowJobRoad.h"
+#include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowJobRoad.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -22,11 +22,11 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/FrameAdvanced.h"
-#include "dialogs/FrameContinuous.h"
-#include "dialogs/KeyModifiers.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
+#include "dialogs/kit/KeyModifiers.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

@@ -2,10 +2,10 @@
 // shapes go out, the cylinder-correction limits, the job bounds and the
 // state the road holds while it runs.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
-#include "app/MainWindowJobRoad.h"
+#include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowJobRoad.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"

@@ -2,10 +2,10 @@
 // Preview), and the machine controls beside them: Pause and Resume, Stop,
 // running a machine file from disk and the raw-buffer sender.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"

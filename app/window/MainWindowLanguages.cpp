@@ -2,10 +2,10 @@
 // the translations, the interface font and icon sizes, and the commands that
 // move the preferences in and out as files.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
-#include "app/PrefsTransfer.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/PrefsTransfer.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -15,8 +15,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MultiActionButton.h"

@@ -1,13 +1,13 @@
 // The window's side of the material library panel and the console.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/CutLibraryWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 
 void MainWindow::SetVerboseComms(bool on)
 {

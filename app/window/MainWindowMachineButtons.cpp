@@ -3,9 +3,9 @@
 // cylinder-correction switch and the jog keys. The machine-control service
 // does the moving; these slots only choose what to ask it.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"

@@ -1,17 +1,17 @@
 // The centre finder as the window opens it, and the name prompts the
 // window installs for the drivers and the art library.
 
-#include "app/EditWindow.h"
-#include "app/MachinePanelPrompts.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MachinePanelPrompts.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/laser/Protocol.h"
 
-#include "dialogs/CenterFinderDialog.h"
-#include "dialogs/GetTargetFilenameDialog.h"
-#include "dialogs/MoveLaserDock.h"
+#include "dialogs/jobrun/CenterFinderDialog.h"
+#include "dialogs/jobrun/GetTargetFilenameDialog.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
 #include "widgets/ArtLibrary.h"
 #include <QProgressDialog>
 

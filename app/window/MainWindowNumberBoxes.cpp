@@ -2,11 +2,11 @@
 // and turn, refreshed with the selection; a typed value becomes one undoable
 // move, scale or rotation about the anchor chosen in the anchor widget.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/UITool.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeList.h"
@@ -15,8 +15,8 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "dialogs/OriginWidget.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 #include "widgets/ArtBrowser.h"
 
 #include <QAction>

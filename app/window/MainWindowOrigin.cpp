@@ -2,10 +2,10 @@
 // unit labels and ranges of the Laser and Cuts panels, the edit anchor of the
 // position boxes, and the window values written back into the preferences.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
-#include "dialogs/CutLibraryWidget.h"
+#include "app/window/MainWindowForm.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeList.h"
@@ -16,10 +16,10 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
-#include "dialogs/OriginWidget.h"
-#include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
 #include "widgets/QNumEntry.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 // panels, the height check that stacks the Laser panel, and the docking
 // options of the dock tool bar.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
-#include "app/WindowPlacement.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/WindowPlacement.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -14,13 +14,13 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/MacroDock.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/ShapePropertiesWidget.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/QNumEntry.h"
 

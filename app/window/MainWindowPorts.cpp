@@ -3,9 +3,9 @@
 // and remembers it, and the menu that hides serial ports the user does not
 // want offered.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/Protocol.h"
@@ -18,7 +18,7 @@
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include <QAction>

@@ -4,11 +4,11 @@
 // line). Both run at construction and whenever the preferences are
 // reloaded.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/ShellSeams.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/ShellSeams.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -16,8 +16,8 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/OriginWidget.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 #include "formats/ShxFolderScan.h"
 #include "widgets/ArtBrowser.h"
 

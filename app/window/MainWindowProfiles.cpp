@@ -3,9 +3,9 @@
 // refilled from the preferences' device list, a device chosen by name or
 // kept, made current, and the message after a device profile was imported.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -13,7 +13,7 @@
 #include "CoreGui/services/Profiles.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 
 #include <QAction>
 #include <QDebug>

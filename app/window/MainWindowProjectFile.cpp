@@ -2,10 +2,10 @@
 // opens a file), Close, Save and Save As, the import of other files and the
 // recent-project menu.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
@@ -26,8 +26,8 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/NotesDialog.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/kit/NotesDialog.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 

@@ -4,8 +4,8 @@
 // of a layer linked to the material library. Every edit of a layer value is
 // an undo step on the sub-layer the panel shows.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/Project.h"

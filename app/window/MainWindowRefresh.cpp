@@ -1,10 +1,10 @@
 // Refreshes of the window that other commands ask for: title, undo labels,
 // saved view values and the red light.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -14,7 +14,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEntry.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The window's rotary operations: the set-up action, the output mirroring
 // for a rotary, continuous framing and the galvo rotary runner's opening.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -12,10 +12,10 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/FrameContinuous.h"
-#include "dialogs/RotaryRunner_Galvo.h"
-#include "dialogs/RotarySetupDialog.h"
-#include "dialogs/RotarySetupDialog_Galvo.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
 
 #include <QAction>
 #include <QCheckBox>

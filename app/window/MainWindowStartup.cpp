@@ -3,13 +3,13 @@
 // checks (the agreement, a usable device, the restore offer, the daily
 // update check). Also the close request.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/CheckForUpdatesDialog.h"
-#include "app/CommandLine.h"
-#include "app/MainWindowForm.h"
-#include "app/ShellSeams.h"
-#include "app/SingleInstance.h"
+#include "app/shell/CheckForUpdatesDialog.h"
+#include "app/shell/CommandLine.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/SingleInstance.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"

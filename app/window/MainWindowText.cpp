@@ -1,15 +1,15 @@
 // The window's side of text editing: the text tool bar as the text tool's
 // editor, and the tool bar following a selection of texts.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/ToolEditors.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/ToolEditors.h"
+#include "app/canvas/tools/UITool.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 
 namespace
 {

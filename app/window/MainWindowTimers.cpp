@@ -2,9 +2,9 @@
 // drains its messages and keeps the command port, the 10 s auto-save check
 // and the 50 ms poll of a galvo head's external inputs.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -14,9 +14,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

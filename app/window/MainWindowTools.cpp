@@ -1,11 +1,11 @@
 // Canvas tools and their buttons, view modes, zoom, units, the transform
 // handle switches and the modeless tool dialogs.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/MeasureTool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/edit/MeasureTool.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -16,10 +16,10 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "dialogs/EditTextDialog.h"
-#include "dialogs/MeasureToolDialog.h"
-#include "dialogs/QTextOptions.h"
-#include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/EditTextDialog.h"
+#include "dialogs/shapeops/MeasureToolDialog.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
 

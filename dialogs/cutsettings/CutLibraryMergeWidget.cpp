@@ -1,4 +1,4 @@
-#include "dialogs/CutLibraryMergeWidget.h"
+#include "dialogs/cutsettings/CutLibraryMergeWidget.h"
 
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/CutLibrary.h"

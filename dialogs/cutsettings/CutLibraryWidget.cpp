@@ -1,4 +1,4 @@
-#include "dialogs/CutLibraryWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -13,9 +13,9 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/CutSettingEdit.h"
-#include "dialogs/CutLibraryMergeWidget.h"
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEdit.h"
+#include "dialogs/cutsettings/CutLibraryMergeWidget.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QNumEntry.h"
 

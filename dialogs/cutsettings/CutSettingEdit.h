@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/CutSettingEditShared.h"
+#include "dialogs/cutsettings/CutSettingEditShared.h"
 
 #include <QDialog>
 #include <QString>

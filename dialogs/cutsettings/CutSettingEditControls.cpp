@@ -1,4 +1,4 @@
-#include "dialogs/CutSettingEditControls.h"
+#include "dialogs/cutsettings/CutSettingEditControls.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 
-#include "dialogs/CutSettingEditControls.h"
+#include "dialogs/cutsettings/CutSettingEditControls.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/Protocol.h"

@@ -1,4 +1,4 @@
-#include "dialogs/CutSettingEditShared.h"
+#include "dialogs/cutsettings/CutSettingEditShared.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"

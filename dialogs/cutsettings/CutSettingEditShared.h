@@ -8,7 +8,7 @@
 // own loading and storing and the controls only one form has.
 
 #include "CoreGui/settings/CutSetting.h"
-#include "dialogs/CutSettingEditForms.h"
+#include "dialogs/cutsettings/CutSettingEditForms.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "dialogs/CustomGCodeConfig.h"
+#include "dialogs/devicesettings/CustomGCodeConfig.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolSettingsUI.h"

@@ -1,4 +1,4 @@
-#include "dialogs/DeviceLengthBoxes.h"
+#include "dialogs/devicesettings/DeviceLengthBoxes.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/Units.h"

@@ -1,4 +1,4 @@
-#include "dialogs/DeviceSettingsDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog.h"
 
 #include "ui_DeviceSettingsDialog.h"
 
@@ -11,11 +11,11 @@
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/ChecklistEditDialog.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/MachineLimitsForm.h"
-#include "dialogs/ReverseIntervalItemEntry.h"
-#include "dialogs/ScanOffsetFile.h"
+#include "dialogs/kit/ChecklistEditDialog.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/devicesettings/MachineLimitsForm.h"
+#include "dialogs/devicesettings/ReverseIntervalItemEntry.h"
+#include "dialogs/devicesettings/ScanOffsetFile.h"
 #include "widgets/DeviceAddress.h"
 #include "widgets/FileDialog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DeviceLengthBoxes.h"
+#include "dialogs/devicesettings/DeviceLengthBoxes.h"
 #include "widgets/KWLineEdit.h"
 
 #include <QDialog>

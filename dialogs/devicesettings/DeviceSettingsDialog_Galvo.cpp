@@ -1,4 +1,4 @@
-#include "dialogs/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
 
 #include "ui_DeviceSettingsDialog_Galvo.h"
 
@@ -11,9 +11,9 @@
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/ChecklistEditDialog.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/MachineLimitsForm.h"
+#include "dialogs/kit/ChecklistEditDialog.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/devicesettings/MachineLimitsForm.h"
 #include "widgets/FileDialog.h"
 
 #include <QFileInfo>

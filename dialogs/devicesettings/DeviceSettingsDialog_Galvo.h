@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/DeviceLengthBoxes.h"
+#include "dialogs/devicesettings/DeviceLengthBoxes.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "dialogs/ReverseIntervalItemEntry.h"
+#include "dialogs/devicesettings/ReverseIntervalItemEntry.h"
 
 #include "ui_ReverseIntervalItemEntry.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/ScanOffsetFile.h"
+#include "dialogs/devicesettings/ScanOffsetFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

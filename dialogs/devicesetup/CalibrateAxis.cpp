@@ -1,4 +1,4 @@
-#include "dialogs/CalibrateAxis.h"
+#include "dialogs/devicesetup/CalibrateAxis.h"
 
 #include "CoreGui/settings/AppPrefs.h"
 

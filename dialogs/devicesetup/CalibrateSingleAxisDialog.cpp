@@ -1,4 +1,4 @@
-#include "dialogs/CalibrateSingleAxisDialog.h"
+#include "dialogs/devicesetup/CalibrateSingleAxisDialog.h"
 
 #include "ui_CalibrateSingleAxisDialog.h"
 

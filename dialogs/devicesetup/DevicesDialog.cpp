@@ -1,4 +1,4 @@
-#include "dialogs/DevicesDialog.h"
+#include "dialogs/devicesetup/DevicesDialog.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
@@ -11,8 +11,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceListJson.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
-#include "dialogs/NewDeviceWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/NewDeviceWizard.h"
 #include "dialogs/bundle/BundleExportDialog.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/ILaserDeviceInfo.h"
+#include "dialogs/devicesetup/ILaserDeviceInfo.h"
 
 #include "CoreGui/laser/Protocol.h"
 

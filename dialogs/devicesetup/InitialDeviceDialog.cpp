@@ -1,4 +1,4 @@
-#include "dialogs/InitialDeviceDialog.h"
+#include "dialogs/devicesetup/InitialDeviceDialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>

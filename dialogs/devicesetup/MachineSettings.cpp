@@ -1,4 +1,4 @@
-#include "dialogs/MachineSettings.h"
+#include "dialogs/devicesetup/MachineSettings.h"
 
 #include "ui_MachineSettings.h"
 
@@ -11,8 +11,8 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/MachineSettingsFile.h"
 #include "CoreGui/settings/PrefsBackups.h"
-#include "dialogs/CalibrateAxis.h"
-#include "dialogs/SettingsTreeBrowser.h"
+#include "dialogs/devicesetup/CalibrateAxis.h"
+#include "dialogs/devicesetup/SettingsTreeBrowser.h"
 #include "widgets/FileDialog.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "dialogs/NewDeviceWizard.h"
+#include "dialogs/devicesetup/NewDeviceWizard.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -8,7 +8,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceListJson.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/NewDeviceWizardForm.h"
+#include "dialogs/devicesetup/NewDeviceWizardForm.h"
 #include "laser/galvo/GalvoConfigImport.h"
 #include "widgets/DeviceAddress.h"
 #include "widgets/FileDialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreGui/foundation/Units.h"
-#include "dialogs/ProfileCatalog.h"
+#include "dialogs/devicesetup/ProfileCatalog.h"
 #include "widgets/KWLineEdit.h"
 
 #include <QList>

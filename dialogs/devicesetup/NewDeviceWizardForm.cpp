@@ -1,4 +1,4 @@
-#include "dialogs/NewDeviceWizardForm.h"
+#include "dialogs/devicesetup/NewDeviceWizardForm.h"
 
 #include "widgets/KWLineEdit.h"
 #include "widgets/StatusWidget.h"

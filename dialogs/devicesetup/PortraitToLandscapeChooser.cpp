@@ -1,4 +1,4 @@
-#include "dialogs/PortraitToLandscapeChooser.h"
+#include "dialogs/devicesetup/PortraitToLandscapeChooser.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "dialogs/ProfileCatalog.h"
+#include "dialogs/devicesetup/ProfileCatalog.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/DeviceRecord.h"

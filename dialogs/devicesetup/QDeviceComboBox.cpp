@@ -1,4 +1,4 @@
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/ProtocolRegistry.h"

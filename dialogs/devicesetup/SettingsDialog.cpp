@@ -1,4 +1,4 @@
-#include "dialogs/SettingsDialog.h"
+#include "dialogs/devicesetup/SettingsDialog.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"

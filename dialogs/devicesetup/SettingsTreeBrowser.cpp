@@ -1,4 +1,4 @@
-#include "dialogs/SettingsTreeBrowser.h"
+#include "dialogs/devicesetup/SettingsTreeBrowser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "dialogs/AdjustImageDialog.h"
+#include "dialogs/image/AdjustImageDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"

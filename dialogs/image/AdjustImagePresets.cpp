@@ -1,14 +1,14 @@
 // The preset row of the adjust image dialog and the "kwimg" preset file.
 
-#include "dialogs/AdjustImageDialog.h"
+#include "dialogs/image/AdjustImageDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "dialogs/PresetExportChooserDialog.h"
-#include "dialogs/SaveImagePresetDialog.h"
+#include "dialogs/image/PresetExportChooserDialog.h"
+#include "dialogs/image/SaveImagePresetDialog.h"
 #include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/ConvertToBitmapDialog.h"
+#include "dialogs/image/ConvertToBitmapDialog.h"
 
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DebugLog.h"

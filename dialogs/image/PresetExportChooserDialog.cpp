@@ -1,4 +1,4 @@
-#include "dialogs/PresetExportChooserDialog.h"
+#include "dialogs/image/PresetExportChooserDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "dialogs/PreviewWidget.h"
+#include "dialogs/image/PreviewWidget.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"

@@ -1,4 +1,4 @@
-#include "dialogs/SaveImagePresetDialog.h"
+#include "dialogs/image/SaveImagePresetDialog.h"
 
 #include "CoreGui/services/CoreServices.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/TraceImageDialog.h"
+#include "dialogs/image/TraceImageDialog.h"
 
 #include "ui_TraceImageDialog.h"
 
@@ -7,7 +7,7 @@
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/PreviewWidget.h"
+#include "dialogs/image/PreviewWidget.h"
 #include "widgets/SwitchStyle.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "dialogs/CenterFinderDialog.h"
+#include "dialogs/jobrun/CenterFinderDialog.h"
 
 #include "ui_CenterFinderDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/ConsoleLineEdit.h"
+#include "dialogs/jobrun/ConsoleLineEdit.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "dialogs/ConsoleWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"

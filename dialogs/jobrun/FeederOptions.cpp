@@ -1,4 +1,4 @@
-#include "dialogs/FeederOptions.h"
+#include "dialogs/jobrun/FeederOptions.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ProjectOptions.h"

@@ -1,4 +1,4 @@
-#include "dialogs/GetTargetFilenameDialog.h"
+#include "dialogs/jobrun/GetTargetFilenameDialog.h"
 
 #include "ui_GetTargetFilenameDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/LaserFilesWidget.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/ControllerFile.h"

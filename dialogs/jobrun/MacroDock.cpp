@@ -1,6 +1,6 @@
-#include "dialogs/MacroDock.h"
+#include "dialogs/jobrun/MacroDock.h"
 
-#include "dialogs/MacroManageDialog.h"
+#include "dialogs/jobrun/MacroManageDialog.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"

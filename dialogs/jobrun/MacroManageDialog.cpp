@@ -1,4 +1,4 @@
-#include "dialogs/MacroManageDialog.h"
+#include "dialogs/jobrun/MacroManageDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/MacroDock.h"
+#include "dialogs/jobrun/MacroDock.h"
 
 #include <QDialog>
 #include <QList>

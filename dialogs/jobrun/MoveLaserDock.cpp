@@ -1,7 +1,7 @@
-#include "dialogs/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
 
 #include "CoreGui/laser/Protocol.h"
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 
 MoveLaserDock::MoveLaserDock(QWidget* parent) : QDockWidget(parent)
 {

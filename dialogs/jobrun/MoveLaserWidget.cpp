@@ -1,4 +1,4 @@
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
@@ -7,7 +7,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/StoredCoordinatesEditor.h"
+#include "dialogs/jobrun/StoredCoordinatesEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 
 #include "ui_OriginWidget.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/PnCDialog.h"
+#include "dialogs/jobrun/PnCDialog.h"
 
 #include "ui_PnCDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/PreviewDialog.h"
+#include "dialogs/jobrun/PreviewDialog.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -9,8 +9,8 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "dialogs/RunClock.h"
-#include "dialogs/SimulationWidget.h"
+#include "dialogs/kit/RunClock.h"
+#include "dialogs/jobrun/SimulationWidget.h"
 #include "widgets/FileDialog.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "dialogs/SimulationWidget.h"
+#include "dialogs/jobrun/SimulationWidget.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"

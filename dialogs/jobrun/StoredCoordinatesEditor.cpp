@@ -1,4 +1,4 @@
-#include "dialogs/StoredCoordinatesEditor.h"
+#include "dialogs/jobrun/StoredCoordinatesEditor.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "widgets/QDragTreeWidget.h"

@@ -1,4 +1,4 @@
-#include "dialogs/ArrowKeyHandler.h"
+#include "dialogs/kit/ArrowKeyHandler.h"
 
 #include <QCoreApplication>
 #include <QDialog>

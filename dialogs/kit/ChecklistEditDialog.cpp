@@ -1,4 +1,4 @@
-#include "dialogs/ChecklistEditDialog.h"
+#include "dialogs/kit/ChecklistEditDialog.h"
 
 #include "ui_ChecklistEditDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/DialogPosition.h"
+#include "dialogs/kit/DialogPosition.h"
 
 #include "CoreGui/services/Core_MachineControl.h"
 

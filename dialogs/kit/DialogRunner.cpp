@@ -1,4 +1,4 @@
-#include "dialogs/DialogRunner.h"
+#include "dialogs/kit/DialogRunner.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "dialogs/EditGenericNumberDialog.h"
+#include "dialogs/kit/EditGenericNumberDialog.h"
 
 #include "ui_EditGenericNumberDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/KeyModifiers.h"
+#include "dialogs/kit/KeyModifiers.h"
 
 #include <QGuiApplication>
 

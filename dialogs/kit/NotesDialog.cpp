@@ -1,4 +1,4 @@
-#include "dialogs/NotesDialog.h"
+#include "dialogs/kit/NotesDialog.h"
 
 #include "ui_NotesDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/NumericEntryDialog.h"
+#include "dialogs/kit/NumericEntryDialog.h"
 
 #include "ui_NumericEntryDialog.h"
 

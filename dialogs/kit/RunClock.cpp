@@ -1,4 +1,4 @@
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "dialogs/AlignToolsHelper.h"
+#include "dialogs/shapeops/AlignToolsHelper.h"
 
 #include "ui_AlignToolsHelper.h"
 

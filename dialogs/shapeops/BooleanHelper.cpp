@@ -1,4 +1,4 @@
-#include "dialogs/BooleanHelper.h"
+#include "dialogs/shapeops/BooleanHelper.h"
 
 #include "ui_BooleanHelper.h"
 
@@ -8,7 +8,7 @@
 #include "CoreGui/services/HelpPages.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/DialogPosition.h"
+#include "dialogs/kit/DialogPosition.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "dialogs/CloseShapesWidget.h"
+#include "dialogs/shapeops/CloseShapesWidget.h"
 
 #include "ui_CloseShapesWidget.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/CopyAlongPathDialog.h"
+#include "dialogs/shapeops/CopyAlongPathDialog.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"

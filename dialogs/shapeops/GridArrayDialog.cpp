@@ -1,4 +1,4 @@
-#include "dialogs/GridArrayDialog.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/Project.h"

@@ -1,4 +1,4 @@
-#include "dialogs/MeasureToolDialog.h"
+#include "dialogs/shapeops/MeasureToolDialog.h"
 
 #include "ui_MeasureToolDialog.h"
 
@@ -13,7 +13,7 @@
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/DialogPosition.h"
+#include "dialogs/kit/DialogPosition.h"
 
 #include <QDebug>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "dialogs/OffsetDialog.h"
+#include "dialogs/shapeops/OffsetDialog.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"

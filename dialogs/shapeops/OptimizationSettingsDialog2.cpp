@@ -1,4 +1,4 @@
-#include "dialogs/OptimizationSettingsDialog2.h"
+#include "dialogs/shapeops/OptimizationSettingsDialog2.h"
 
 #include "ui_OptimizationSettingsDialog2.h"
 

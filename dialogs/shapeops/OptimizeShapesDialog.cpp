@@ -1,4 +1,4 @@
-#include "dialogs/OptimizeShapesDialog.h"
+#include "dialogs/shapeops/OptimizeShapesDialog.h"
 
 #include "ui_OptimizeShapesDialog.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/RadialArrayDialog.h"
+#include "dialogs/shapeops/RadialArrayDialog.h"
 
 #include "ui_RadialArrayDialog.h"
 

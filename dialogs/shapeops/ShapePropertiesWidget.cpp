@@ -1,4 +1,4 @@
-#include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"

@@ -1,4 +1,4 @@
-#include "dialogs/SlotResizerDialog.h"
+#include "dialogs/shapeops/SlotResizerDialog.h"
 
 #include "ui_SlotResizerDialog.h"
 

@@ -1,4 +1,4 @@
-#include "app/tools/NodeMarks.h"
+#include "app/canvas/tools/NodeMarks.h"
 
 #include "CoreGui/settings/AppPrefs.h"
 

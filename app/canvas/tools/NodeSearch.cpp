@@ -1,12 +1,12 @@
-#include "app/tools/NodeSearch.h"
+#include "app/canvas/tools/NodeSearch.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/BezierMath.h"
-#include "app/EditWindow.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "app/tools/Snapping.h"
+#include "app/canvas/tools/Snapping.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -7,9 +7,9 @@
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/EditWindow.h"
-#include "app/tools/NodeSearch.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/NodeSearch.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QList>
 

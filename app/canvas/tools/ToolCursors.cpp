@@ -1,11 +1,11 @@
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/services/PixmapLightness.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/EditWindow.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QGuiApplication>
 #include <QImage>

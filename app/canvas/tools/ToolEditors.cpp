@@ -1,4 +1,4 @@
-#include "app/tools/ToolEditors.h"
+#include "app/canvas/tools/ToolEditors.h"
 
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"

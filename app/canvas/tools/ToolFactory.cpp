@@ -1,18 +1,18 @@
-#include "app/tools/ToolFactory.h"
+#include "app/canvas/tools/ToolFactory.h"
 
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 // Selection, shape, text, bar-code and small tools.
-#include "app/tools/BarCodeTool.h"
-#include "app/tools/BasicShapeTools.h"
-#include "app/tools/SelectionTool.h"
-#include "app/tools/SmallTools.h"
-#include "app/tools/TextTool.h"
+#include "app/canvas/tools/draw/BarCodeTool.h"
+#include "app/canvas/tools/draw/BasicShapeTools.h"
+#include "app/canvas/tools/select/SelectionTool.h"
+#include "app/canvas/tools/select/SmallTools.h"
+#include "app/canvas/tools/draw/TextTool.h"
 
 // The editing tools.
-#include "app/tools/EditingTools.h"
+#include "app/canvas/tools/edit/EditingTools.h"
 // --- The line tool and the node tool ---
-#include "app/tools/LineTool.h"
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/draw/LineTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 
 namespace
 {

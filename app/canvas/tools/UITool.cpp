@@ -1,11 +1,11 @@
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QBrush>
 #include <QPainter>

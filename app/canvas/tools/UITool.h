@@ -2,7 +2,7 @@
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
-#include "app/tools/SnapResult.h"
+#include "app/canvas/tools/SnapResult.h"
 
 #include <QObject>
 #include <QString>

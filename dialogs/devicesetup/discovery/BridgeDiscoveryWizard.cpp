@@ -1,11 +1,11 @@
-#include "dialogs/BridgeDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/BridgeDiscoveryWizard.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

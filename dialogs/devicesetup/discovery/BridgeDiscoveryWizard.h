@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/DevicesDialog.h"
-#include "dialogs/NetworkScan.h"
+#include "dialogs/devicesetup/DevicesDialog.h"
+#include "dialogs/devicesetup/discovery/NetworkScan.h"
 
 #include <QElapsedTimer>
 #include <QList>

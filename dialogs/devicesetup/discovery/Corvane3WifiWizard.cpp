@@ -1,11 +1,11 @@
-#include "dialogs/Corvane3WifiWizard.h"
+#include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DiscoveredDevice.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

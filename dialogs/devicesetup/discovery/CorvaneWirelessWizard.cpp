@@ -1,7 +1,7 @@
-#include "dialogs/CorvaneWirelessWizard.h"
+#include "dialogs/devicesetup/discovery/CorvaneWirelessWizard.h"
 
 #include "CoreGui/foundation/DebugLog.h"
-#include "dialogs/DiscoveredDevice.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/NetworkScan.h"
+#include "dialogs/devicesetup/discovery/NetworkScan.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

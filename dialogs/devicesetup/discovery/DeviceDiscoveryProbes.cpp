@@ -1,7 +1,7 @@
 // The probes that let a controller's own driver connect to it: the DSP
 // controllers and the galvo boards.
 
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/transport/Connection.h"

@@ -1,4 +1,4 @@
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/ProtocolRegistry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/DiscoveredDevice.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
 
 #include <QList>
 #include <QStringList>

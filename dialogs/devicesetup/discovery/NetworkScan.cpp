@@ -1,4 +1,4 @@
-#include "dialogs/NetworkScan.h"
+#include "dialogs/devicesetup/discovery/NetworkScan.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Identifying a G-code controller on a serial port: the start-up banner,
 // then the GRBL-family or the Smoothieware dialogue.
 
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/Connection_Serial.h"

@@ -1,6 +1,6 @@
-#include "dialogs/USBDeviceFinderWizard.h"
+#include "dialogs/devicesetup/discovery/USBDeviceFinderWizard.h"
 
-#include "dialogs/DiscoveredDevice.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

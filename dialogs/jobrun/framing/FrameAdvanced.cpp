@@ -1,4 +1,4 @@
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -17,8 +17,8 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/undo/UndoNode.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/ArrowKeyHandler.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/ArrowKeyHandler.h"
+#include "dialogs/kit/RunClock.h"
 #include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCheckBox>

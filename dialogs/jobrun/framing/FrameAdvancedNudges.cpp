@@ -3,14 +3,14 @@
 // the job's shapes as they stood when the dialog opened, through undo steps
 // the dialog holds until it closes.
 
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoNode.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "dialogs/KeyModifiers.h"
+#include "dialogs/kit/KeyModifiers.h"
 
 #include <QKeyEvent>
 

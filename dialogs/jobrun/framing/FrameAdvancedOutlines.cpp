@@ -2,7 +2,7 @@
 // into single-contour paths, ordered, cylinder-corrected, nested by the path
 // tree, and made into seven ready point lists.
 
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BitmapShape.h"

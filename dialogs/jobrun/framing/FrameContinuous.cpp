@@ -1,4 +1,4 @@
-#include "dialogs/FrameContinuous.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
 
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"

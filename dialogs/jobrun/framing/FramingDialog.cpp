@@ -1,4 +1,4 @@
-#include "dialogs/FramingDialog.h"
+#include "dialogs/jobrun/framing/FramingDialog.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
-#include "dialogs/ExternalAxisSetup_Galvo.h"
+#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
 
 #include "CoreGui/laser/Protocol.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

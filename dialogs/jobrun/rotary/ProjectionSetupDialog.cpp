@@ -1,4 +1,4 @@
-#include "dialogs/ProjectionSetupDialog.h"
+#include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"

@@ -1,13 +1,13 @@
-#include "dialogs/RepeatMarking_Galvo.h"
+#include "dialogs/jobrun/rotary/RepeatMarking_Galvo.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/ExternalAxisSetup_Galvo.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
+#include "dialogs/kit/RunClock.h"
 #include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCoreApplication>

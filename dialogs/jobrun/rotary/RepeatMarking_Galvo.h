@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/BoardInputEdges.h"
+#include "dialogs/jobrun/rotary/BoardInputEdges.h"
 
 #include "CoreGui/settings/GalvoAxisSettings.h"
 

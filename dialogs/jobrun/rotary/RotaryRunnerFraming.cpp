@@ -1,9 +1,9 @@
 // The rotary runner's Frame and Show buttons: the slices of the run framed
 // one at a time with the guide beam, and the output-centre line.
 
-#include "dialogs/RotaryRunner_Frame.h"
-#include "dialogs/RotaryRunner_Galvo.h"
-#include "dialogs/RotaryRunner_GalvoForm.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Frame.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_GalvoForm.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -11,7 +11,7 @@
 #include "CoreGui/geometry/HullCollector.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
-#include "dialogs/RotarySetupParts.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
 
 #include <QDoubleSpinBox>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // axis to each slice, marks it as a job of its own, follows pause, resume
 // and stop, keeps the elapsed time and returns the axis to the start.
 
-#include "dialogs/RotaryRunner_Galvo.h"
-#include "dialogs/RotaryRunner_GalvoForm.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_GalvoForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -15,8 +15,8 @@
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/RotarySetupParts.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
+#include "dialogs/kit/RunClock.h"
 #include "laser/galvo/GalvoJobFlags.h"
 
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 // rotary axis (or whole shapes), each placed at the axis step count that
 // turns its centre under the lens.
 
-#include "dialogs/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/planning/CutBuilder.h"
-#include "dialogs/RotarySetupParts.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
 
 #include <algorithm>
 #include <cmath>

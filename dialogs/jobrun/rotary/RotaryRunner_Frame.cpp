@@ -1,10 +1,10 @@
-#include "dialogs/RotaryRunner_Frame.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Frame.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/Protocol.h"
-#include "dialogs/ArrowKeyHandler.h"
-#include "dialogs/KeyModifiers.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/ArrowKeyHandler.h"
+#include "dialogs/kit/KeyModifiers.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
-#include "dialogs/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
 
 #include <QDialog>
 #include <QList>

@@ -2,8 +2,8 @@
 // saving the slicing settings, the position and split-size labels, the
 // jogs, the set-up, the sanity check and the board inputs.
 
-#include "dialogs/RotaryRunner_Galvo.h"
-#include "dialogs/RotaryRunner_GalvoForm.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_GalvoForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/Units.h"
@@ -13,9 +13,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/RotarySetupDialog_Galvo.h"
-#include "dialogs/RotarySetupParts.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/BoardInputEdges.h"
+#include "dialogs/jobrun/rotary/BoardInputEdges.h"
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"

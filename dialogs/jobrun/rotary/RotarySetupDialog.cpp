@@ -1,4 +1,4 @@
-#include "dialogs/RotarySetupDialog.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Rect2.h"
@@ -7,8 +7,8 @@
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/RotarySetupParts.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "dialogs/RotarySetupDialog_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
 
 #include "CoreGui/foundation/StaticTables.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
-#include "dialogs/RotarySetupParts.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "dialogs/RotarySetupParts.h"
+#include "dialogs/jobrun/rotary/RotarySetupParts.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/VendorBranding.h"

@@ -1,4 +1,4 @@
-#include "dialogs/TaperWarpDialog.h"
+#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"

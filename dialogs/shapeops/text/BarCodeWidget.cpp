@@ -1,4 +1,4 @@
-#include "dialogs/BarCodeWidget.h"
+#include "dialogs/shapeops/text/BarCodeWidget.h"
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/Project.h"

@@ -1,9 +1,9 @@
-#include "dialogs/EditTextDialog.h"
+#include "dialogs/shapeops/text/EditTextDialog.h"
 
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

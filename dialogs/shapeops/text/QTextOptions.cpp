@@ -1,4 +1,4 @@
-#include "dialogs/QTextOptions.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 
 #include "ui_QTextOptions.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeList.h"

@@ -6,7 +6,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "app/ArrangeOperations.h"
+#include "app/canvas/ArrangeOperations.h"
 #include "support/CanvasFixtures.h"
 #include "support/DocumentFixture.h"
 

@@ -5,7 +5,7 @@
 // closing primitives, transforms and screens.
 
 #include "CoreGui/document/PathShape.h"
-#include "app/OutlineWalker.h"
+#include "app/canvas/OutlineWalker.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

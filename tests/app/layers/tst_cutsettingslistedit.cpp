@@ -3,12 +3,12 @@
 // The dialog runs through the runner seam: the test edits the working
 // copies (or drives the real dialog) and answers with a result.
 
-#include "app/CutSettingsListEdit.h"
+#include "app/layers/CutSettingsListEdit.h"
 
 #include "CoreGui/settings/CutSettingParam.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/CutSettingEdit.h"
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEdit.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 
 #include "support/LayerDialogFixtures.h"
 

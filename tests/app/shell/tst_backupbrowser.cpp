@@ -3,7 +3,7 @@
 // current and described when the dialog shows; copying and accepting hand
 // out the current backup.
 
-#include "app/BackupBrowser.h"
+#include "app/shell/BackupBrowser.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/PrefsBackups.h"
 

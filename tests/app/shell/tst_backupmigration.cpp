@@ -1,5 +1,5 @@
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "app/BackupMigration.h"
+#include "app/shell/BackupMigration.h"
 
 #include "support/TestSupport.h"
 

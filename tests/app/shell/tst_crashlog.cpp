@@ -7,7 +7,7 @@
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/CrashHandler.h"
+#include "app/shell/CrashHandler.h"
 
 #include <QCoreApplication>
 #include <QDir>

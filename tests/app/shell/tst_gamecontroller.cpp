@@ -2,7 +2,7 @@
 // signals intact, from a controller through the manager and from a polling
 // worker on a thread of its own; the manager owns its controllers.
 
-#include "app/GameController.h"
+#include "app/shell/GameController.h"
 
 #include <QCoreApplication>
 #include <QPointer>

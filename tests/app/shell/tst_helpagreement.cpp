@@ -4,8 +4,8 @@
 // (a recording Qt dialog runner), the closing warning of the start-up check,
 // and the help dialog's pages.
 
-#include "app/EULAViewer.h"
-#include "app/HelpDialog.h"
+#include "app/shell/EULAViewer.h"
+#include "app/shell/HelpDialog.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/settings/AppPrefs.h"

@@ -3,8 +3,8 @@
 // (the written file read by python3), a file that does not parse, and the
 // search that holds the list against category changes.
 
-#include "app/HotKeyEditor.h"
-#include "app/HotKeyManager.h"
+#include "app/shell/HotKeyEditor.h"
+#include "app/shell/HotKeyManager.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "widgets/QKeySequenceEditCustom.h"

@@ -3,7 +3,7 @@
 // json), the index by key sequence, the menu mnemonics an Alt key takes,
 // and a save that runs out of disk.
 
-#include "app/HotKeyManager.h"
+#include "app/shell/HotKeyManager.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 

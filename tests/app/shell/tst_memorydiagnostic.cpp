@@ -4,7 +4,7 @@
 // Where the order of events matters the worker is stopped first and the
 // passes are driven by hand.
 
-#include "app/MemoryDiagnostic.h"
+#include "app/shell/MemoryDiagnostic.h"
 
 #include "support/TestSupport.h"
 

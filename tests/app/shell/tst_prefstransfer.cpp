@@ -5,7 +5,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "app/PrefsTransfer.h"
+#include "app/shell/PrefsTransfer.h"
 
 #include "support/BoxRecorder.h"
 #include "support/WidgetFakes.h"

@@ -4,7 +4,7 @@
 // editing, duplicating and deleting profiles as "profiles.json" (read back
 // by python3) and the folders show them.
 
-#include "app/ProfileManager.h"
+#include "app/shell/ProfileManager.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Profiles.h"
 

@@ -1,7 +1,7 @@
-#include "app/CommandLine.h"
-#include "app/KWApplication.h"
-#include "app/RunApplication.h"
-#include "app/Splash.h"
+#include "app/shell/CommandLine.h"
+#include "app/shell/KWApplication.h"
+#include "app/shell/RunApplication.h"
+#include "app/shell/Splash.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"

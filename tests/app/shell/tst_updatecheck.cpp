@@ -5,7 +5,7 @@
 // release host, what Yes hands to the browser (a URL handler records it),
 // the automatic mode, and the daily rule.
 
-#include "app/CheckForUpdatesDialog.h"
+#include "app/shell/CheckForUpdatesDialog.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/services/ServiceAddresses.h"
 #include "CoreGui/settings/AppPrefs.h"

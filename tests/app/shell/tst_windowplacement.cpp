@@ -3,15 +3,15 @@
 // first show on the offscreen platform configured with a built-in panel at
 // scale 1 and a second monitor at 1.5 beside it.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/WindowPlacement.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/WindowPlacement.h"
 
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/ThemeStyleCache.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/ConsoleWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 
 #include "support/MainWindowFixture.h"
 

@@ -4,8 +4,8 @@
 // Redo texts follow the undo stack and the Labs mark stays on its two
 // actions' icons.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/BuiltInResources.h"

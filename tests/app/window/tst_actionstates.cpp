@@ -4,11 +4,11 @@
 // must enable and disable; a canvas tool that allows no editing; Paste by the
 // clipboard in use.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/tools/ToolFactory.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/canvas/tools/ToolFactory.h"
+#include "app/canvas/tools/UITool.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BitmapShape.h"

@@ -7,12 +7,12 @@
 // have no effect on this system, where the debug log says so. The machine
 // controls of the Laser panel are walked the same way.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/MainWindowFormNames.h"
-#include "app/ProfileManager.h"
-#include "app/ShellSeams.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormNames.h"
+#include "app/shell/ProfileManager.h"
+#include "app/shell/ShellSeams.h"
 #include "camera/panel/CameraControlWidget.h"
 
 #include "CoreGui/document/ArrayShape.h"

@@ -5,8 +5,8 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/TextShape.h"
-#include "dialogs/GridArrayDialog.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 
 #include "support/EditCommandFixtures.h"
 

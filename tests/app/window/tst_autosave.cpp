@@ -3,7 +3,7 @@
 // alone, an interrupted write that keeps the previous copy, Save and Save As
 // removing the copy, and the restore offer at start.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"

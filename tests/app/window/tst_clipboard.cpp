@@ -3,9 +3,9 @@
 // paste's one undo step, foreign text that is or is not SVG, the number-box
 // focus rule, the internal copy buffer, and dropped files.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"

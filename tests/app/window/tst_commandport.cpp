@@ -3,7 +3,7 @@
 // reads the answers after each tick of the window. The Start command passes
 // the Start button's checks; only loopback senders are answered.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/Protocol.h"

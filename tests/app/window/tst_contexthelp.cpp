@@ -3,9 +3,9 @@
 // addresses captured from the desktop), the machine-error help boxes and
 // their "Don't ask again" across a restart, and the Help menu's links.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_Docs.h"

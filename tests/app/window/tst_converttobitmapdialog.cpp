@@ -4,7 +4,7 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/raster/BitmapRender.h"
-#include "dialogs/ConvertToBitmapDialog.h"
+#include "dialogs/image/ConvertToBitmapDialog.h"
 
 #include "support/EditCommandFixtures.h"
 

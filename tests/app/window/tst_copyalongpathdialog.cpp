@@ -3,7 +3,7 @@
 // and the bound on the number of copies.
 
 #include "CoreGui/document/PathShape.h"
-#include "dialogs/CopyAlongPathDialog.h"
+#include "dialogs/shapeops/CopyAlongPathDialog.h"
 
 #include "support/EditCommandFixtures.h"
 

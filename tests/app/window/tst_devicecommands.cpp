@@ -4,20 +4,20 @@
 // the partner commands by driver name, the device and set-up dialogs with
 // what follows them, the controller's reports and the rotary output mirror.
 
-#include "app/DeviceTypeCatalog.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/device/DeviceTypeCatalog.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/DeviceSettingsDialog.h"
-#include "dialogs/DeviceSettingsDialog_Galvo.h"
-#include "dialogs/ProjectionSetupDialog.h"
-#include "dialogs/SettingsDialog.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
+#include "dialogs/devicesetup/SettingsDialog.h"
 #include "laser/vendor/VendorDrivers.h"
 
 #include "support/BoxRecorder.h"

@@ -6,10 +6,10 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "dialogs/DevicesDialog.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "dialogs/devicesetup/DevicesDialog.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "support/MainWindowFixture.h"
 
 #include <QListWidget>

@@ -2,13 +2,13 @@
 // tools: a custom G-code device gets the real G-code page, and OK stores
 // what that page holds.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/CustomGCodeConfig.h"
-#include "dialogs/DeviceSettingsDialog.h"
-#include "dialogs/DeviceSettingsForms.h"
+#include "dialogs/devicesettings/CustomGCodeConfig.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsForms.h"
 
 #include "support/RecordingProtocol.h"
 

@@ -5,8 +5,8 @@
 // without a driver stays current quietly, and the laser choice shows only
 // for machines with two lasers.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -20,9 +20,9 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/ShapePropertiesWidget.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "laser/galvo/GalvoDrivers.h"
 #include "widgets/QDynamicComboBox.h"
 

@@ -4,17 +4,17 @@
 // compared with what the adaptation rules give; Beginner Mode's tool-bar
 // collapse; the galvo pulse-width box.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/MacroDock.h"
-#include "dialogs/MoveLaserDock.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
 
 #include "support/DeviceRoadFakes.h"
 

@@ -3,7 +3,7 @@
 // a yes/no question and a controller file name with what the user chose in
 // the window's boxes, not with the silent defaults a driver takes alone.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/laser/ProtocolRegistry.h"

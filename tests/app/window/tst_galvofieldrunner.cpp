@@ -2,12 +2,12 @@
 // dialog through the runner the application registers, which fills the
 // dialog as its opener and hands the result back.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 #include "camera/tools/CalibrateGalvoFieldDialog.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
 #include "support/camera/FakeCorvaneDriver.h"
-#include "dialogs/DeviceSettingsForms.h"
+#include "dialogs/devicesettings/DeviceSettingsForms.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

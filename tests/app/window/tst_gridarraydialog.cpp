@@ -5,7 +5,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "dialogs/GridArrayDialog.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
 
 #include "support/EditCommandFixtures.h"
 

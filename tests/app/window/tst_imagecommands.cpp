@@ -9,7 +9,7 @@
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/raster/BitmapRender.h"
 #include "CoreGui/raster/RasterScanner.h"
-#include "dialogs/ConvertToBitmapDialog.h"
+#include "dialogs/image/ConvertToBitmapDialog.h"
 #include "formats/Translator.h"
 #include "formats/TranslatorRegistry.h"
 #include "widgets/FileDialog.h"

@@ -6,8 +6,8 @@
 #include "support/JobRoadFakes.h"
 
 #include "CoreGui/document/EllipseShape.h"
-#include "dialogs/FrameAdvanced.h"
-#include "dialogs/KeyModifiers.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
+#include "dialogs/kit/KeyModifiers.h"
 
 #include <QCheckBox>
 #include <QtTest>

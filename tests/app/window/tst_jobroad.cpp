@@ -10,9 +10,9 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/MainWindowJobRoad.h"
-#include "dialogs/KeyModifiers.h"
-#include "dialogs/PreviewDialog.h"
+#include "app/window/MainWindowJobRoad.h"
+#include "dialogs/kit/KeyModifiers.h"
+#include "dialogs/jobrun/PreviewDialog.h"
 #include "widgets/FileDialog.h"
 
 #include <QCheckBox>

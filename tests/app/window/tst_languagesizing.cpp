@@ -4,16 +4,16 @@
 // read back from the widgets, and imports that may and may not replace
 // "prefs.ini".
 
-#include "app/HotKeyManager.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/shell/HotKeyManager.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/MultiActionButton.h"
 

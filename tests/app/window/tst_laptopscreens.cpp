@@ -3,8 +3,8 @@
 // Laser panel stacked behind the layer list, and every button of the Laser
 // panel and the whole layer list lie inside the screen when their tab is up.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "widgets/QDragTreeWidget.h"
 

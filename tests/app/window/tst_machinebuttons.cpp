@@ -5,8 +5,8 @@
 // shown and enabled, every jog key one jog distance however the modifiers
 // stand, and the cylinder switch with the rotary output it excludes.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/services/Core_MachineControl.h"

@@ -2,9 +2,9 @@
 // status bar, number boxes, slots bound by name), and what its destruction
 // takes down and writes.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
@@ -14,10 +14,10 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/QNumEntry.h"
 

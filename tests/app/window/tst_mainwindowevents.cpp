@@ -2,9 +2,9 @@
 // the queue of driver messages: order across threads, trailing blanks, the
 // help boxes and where each kind of line ends up.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -12,9 +12,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
 
 #include "support/BoxRecorder.h"
 #include "support/MainWindowFixture.h"

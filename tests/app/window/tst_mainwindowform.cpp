@@ -2,10 +2,10 @@
 // their initial states, shortcuts that are easy to get wrong, the tool bar
 // areas and contents, and the panels' first state.
 
-#include "app/EditWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
 
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,17 +4,17 @@
 // output mirroring for a rotary and the rotary switch, and the frame road
 // once or continuously.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/FrameContinuous.h"
-#include "dialogs/RotaryRunner_Galvo.h"
-#include "dialogs/RotarySetupDialog.h"
-#include "dialogs/RotarySetupDialog_Galvo.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
 
 #include "support/FakeGalvoProtocol.h"
 #include "support/MainWindowFixture.h"

@@ -2,7 +2,7 @@
 // posting events: under the address and leak checkers nothing is touched
 // after it is freed and nothing is left behind.
 
-#include "app/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/Protocol.h"

@@ -2,9 +2,9 @@
 // what they disable, a refused second dialog, and the text editor's result;
 // the shape tools' hint in the status bar goes with its tool and shape.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
@@ -12,10 +12,10 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/tools/UITool.h"
-#include "dialogs/EditTextDialog.h"
-#include "dialogs/MeasureToolDialog.h"
-#include "dialogs/NumericEntryDialog.h"
+#include "app/canvas/tools/UITool.h"
+#include "dialogs/shapeops/text/EditTextDialog.h"
+#include "dialogs/shapeops/MeasureToolDialog.h"
+#include "dialogs/kit/NumericEntryDialog.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
 

@@ -3,15 +3,15 @@
 // current width, 100 %, a factor of 0) record nothing. A 40 x 20 mm
 // rectangle centred on (50, 60) spans x 30..70 and y 50..70.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
 #include "widgets/QNumEntry.h"
 #include "widgets/QXYControl.h"

@@ -7,8 +7,8 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "dialogs/GridArrayDialog.h"
-#include "dialogs/OffsetDialog.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
+#include "dialogs/shapeops/OffsetDialog.h"
 #include "widgets/QNumEntry.h"
 
 #include "support/EditCommandFixtures.h"

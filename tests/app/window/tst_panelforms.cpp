@@ -2,13 +2,13 @@
 // grid cells, sizes, texts, tool tips, ranges, initial states and the tab
 // order; and the right clicks of the device row reaching the window.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
-#include "dialogs/OriginWidget.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/QDragTreeWidget.h"
 #include "widgets/QDynamicComboBox.h"
 #include "widgets/QNumEntry.h"

@@ -2,8 +2,8 @@
 // the remembered choice, what choosing an entry stores, the libusb and FTDI
 // entries, and the exclusion menu with its four actions.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "widgets/QDynamicComboBox.h"

@@ -8,9 +8,9 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/CoreServices.h"
 
-#include "dialogs/CenterFinderDialog.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/PnCDialog.h"
+#include "dialogs/jobrun/CenterFinderDialog.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/PnCDialog.h"
 #include "support/EditCommandFixtures.h"
 
 #include <QPushButton>

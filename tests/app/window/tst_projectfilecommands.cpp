@@ -9,7 +9,7 @@
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
 
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"

@@ -3,7 +3,7 @@
 // boxes.
 
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/RadialArrayDialog.h"
+#include "dialogs/shapeops/RadialArrayDialog.h"
 
 #include "support/EditCommandFixtures.h"
 

@@ -4,13 +4,13 @@
 // threaded serial transport. Switching away and back opens it again each
 // time, never finding it still held by the transport before.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/Connection_Serial.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
-#include "dialogs/ConsoleWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include "support/ControllerRig.h"

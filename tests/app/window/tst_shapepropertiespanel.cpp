@@ -8,7 +8,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
-#include "dialogs/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
 
 #include "support/EditCommandFixtures.h"
 

@@ -4,15 +4,15 @@
 // box follows the driver's answer, Shift+Tab steps the selection back, and
 // the Laser panel switches store their state.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 
 #include "support/DeviceCommandFakes.h"
 #include "support/PathFixtures.h"

@@ -3,8 +3,8 @@
 // and ranges of the Laser and Cuts panels, and the edit anchor shown in the
 // position boxes.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"

@@ -4,11 +4,11 @@
 // daily update check, the close prompts, and the profile switch that closes
 // the window before starting the other profile.
 
-#include "app/EULAViewer.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/ShellSeams.h"
-#include "app/SingleInstance.h"
+#include "app/shell/EULAViewer.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/SingleInstance.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
@@ -18,8 +18,8 @@
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/MoveLaserDock.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
 
 #include "support/AgreementFixture.h"
 #include "support/MainWindowFixture.h"

@@ -3,20 +3,20 @@
 // the default layout by driver kind, and the height check that stacks the
 // Laser panel behind the Cuts panel.
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/ConsoleWidget.h"
-#include "dialogs/CutLibraryWidget.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/MacroDock.h"
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/QNumEntry.h"
 

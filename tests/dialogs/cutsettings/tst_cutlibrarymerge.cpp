@@ -2,8 +2,8 @@
 // only on a change of rule, saving the result and taking it over.
 
 #include "CoreGui/settings/CutLibrary.h"
-#include "dialogs/CutLibraryMergeWidget.h"
-#include "dialogs/CutLibraryWidget.h"
+#include "dialogs/cutsettings/CutLibraryMergeWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 
 #include "support/LayerDialogFixtures.h"
 #include "support/WidgetFakes.h"

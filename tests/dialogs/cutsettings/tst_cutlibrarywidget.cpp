@@ -5,7 +5,7 @@
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/CutLibraryWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 #include "widgets/QNumEntry.h"
 
 #include "support/LayerDialogFixtures.h"

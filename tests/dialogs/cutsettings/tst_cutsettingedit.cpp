@@ -4,7 +4,7 @@
 // controls that follow others, the tab controls with the live preview, the
 // defaults and sub-layers, and the faults it mends.
 
-#include "dialogs/CutSettingEdit.h"
+#include "dialogs/cutsettings/CutSettingEdit.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/SettingsFolder.h"

@@ -2,7 +2,7 @@
 // storing a layer with the device's speed and frequency limits, pulse width,
 // timings and intervals, the 3D slice clean-up pass and the timing override.
 
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_Docs.h"

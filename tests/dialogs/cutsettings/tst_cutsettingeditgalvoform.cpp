@@ -3,7 +3,7 @@
 // the texts in and out of translation, the build order, the 49 by-name
 // connections, the tab chain, the button groups and a second retranslation.
 
-#include "dialogs/CutSettingEditForms.h"
+#include "dialogs/cutsettings/CutSettingEditForms.h"
 
 #include "cutsettingforms/FormSuite.h"
 #include "cutsettingforms/GalvoFormTable.h"

@@ -1,5 +1,5 @@
 #include "CoreGui/services/CoreServices.h"
-#include "dialogs/CustomGCodeConfig.h"
+#include "dialogs/devicesettings/CustomGCodeConfig.h"
 #include "widgets/BlockEdit.h"
 
 #include <QFrame>

@@ -7,7 +7,7 @@
 #include "CoreGui/laser/gcode/GCodeBlocks.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/CustomGCodeConfig.h"
+#include "dialogs/devicesettings/CustomGCodeConfig.h"
 #include "widgets/BlockEdit.h"
 
 #include "support/WidgetFakes.h"

@@ -6,9 +6,9 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DeviceSettingsDialog.h"
-#include "dialogs/DeviceSettingsDialog_Galvo.h"
-#include "dialogs/DeviceSettingsForms.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/devicesettings/DeviceSettingsForms.h"
 
 #include "support/RecordingProtocol.h"
 

@@ -7,14 +7,14 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/ChecklistEditDialog.h"
-#include "dialogs/DeviceSettingsDialog.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/ReverseIntervalItemEntry.h"
-#include "dialogs/ScanOffsetFile.h"
+#include "dialogs/kit/ChecklistEditDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/devicesettings/ReverseIntervalItemEntry.h"
+#include "dialogs/devicesettings/ScanOffsetFile.h"
 #include "widgets/FileDialog.h"
 
-#include "dialogs/DeviceSettingsForms.h"
+#include "dialogs/devicesettings/DeviceSettingsForms.h"
 
 #include <QDesktopServices>
 #include <QFile>

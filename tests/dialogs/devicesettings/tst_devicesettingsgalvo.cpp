@@ -7,9 +7,9 @@
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/CalibrateSingleAxisDialog.h"
-#include "dialogs/DeviceSettingsDialog_Galvo.h"
-#include "dialogs/DeviceSettingsForms.h"
+#include "dialogs/devicesetup/CalibrateSingleAxisDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/devicesettings/DeviceSettingsForms.h"
 #include "widgets/FileDialog.h"
 
 #include "support/CorrectionFixtures.h"

@@ -4,9 +4,9 @@
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "dialogs/ILaserDeviceInfo.h"
-#include "dialogs/LaserFilesWidget.h"
-#include "dialogs/PortraitToLandscapeChooser.h"
+#include "dialogs/devicesetup/ILaserDeviceInfo.h"
+#include "dialogs/jobrun/LaserFilesWidget.h"
+#include "dialogs/devicesetup/PortraitToLandscapeChooser.h"
 #include "laser/vendor/Protocol_GRBL_iLaser.h"
 
 #include "support/ControllerToolFakes.h"

@@ -9,8 +9,8 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
-#include "dialogs/NewDeviceWizard.h"
-#include "dialogs/NewDeviceWizardForm.h"
+#include "dialogs/devicesetup/NewDeviceWizard.h"
+#include "dialogs/devicesetup/NewDeviceWizardForm.h"
 
 #include <QFile>
 #include <QIcon>

@@ -4,8 +4,8 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/NewDeviceWizard.h"
-#include "dialogs/NewDeviceWizardForm.h"
+#include "dialogs/devicesetup/NewDeviceWizard.h"
+#include "dialogs/devicesetup/NewDeviceWizardForm.h"
 #include "support/DeviceListFakes.h"
 #include "support/WidgetFakes.h"
 #include "widgets/DeviceAddress.h"

@@ -3,8 +3,8 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/NewDeviceWizard.h"
-#include "dialogs/ProfileCatalog.h"
+#include "dialogs/devicesetup/NewDeviceWizard.h"
+#include "dialogs/devicesetup/ProfileCatalog.h"
 #include "support/DeviceListFakes.h"
 
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/SettingsDialog.h"
+#include "dialogs/devicesetup/SettingsDialog.h"
 #include "widgets/QNumEntry.h"
 
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // boxes, the slider mappings, interval and DPI, the galvo extras, the link
 // row, the values handed to the opener and the two linked views.
 
-#include "dialogs/AdjustImageDialog.h"
+#include "dialogs/image/AdjustImageDialog.h"
 
 #include "CoreGui/services/Core_MachineControl.h"
 #include "widgets/BitmapInteractionWidget.h"

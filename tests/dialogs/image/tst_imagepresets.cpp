@@ -3,9 +3,9 @@
 // the two small dialogs the preset row opens. Files written by the dialog
 // are read back with Python's json module.
 
-#include "dialogs/AdjustImageDialog.h"
-#include "dialogs/PresetExportChooserDialog.h"
-#include "dialogs/SaveImagePresetDialog.h"
+#include "dialogs/image/AdjustImageDialog.h"
+#include "dialogs/image/PresetExportChooserDialog.h"
+#include "dialogs/image/SaveImagePresetDialog.h"
 
 #include "CoreGui/services/CoreServices.h"
 #include "widgets/FileDialog.h"

@@ -1,7 +1,7 @@
 // The trace preview: progressive drawing in slices, which paths count, the
 // drag rectangle, the wheel and the axis directions.
 
-#include "dialogs/PreviewWidget.h"
+#include "dialogs/image/PreviewWidget.h"
 
 #include "CoreGui/document/PathShape.h"
 

@@ -2,11 +2,11 @@
 // traces of known pictures (checked against the potrace program), the
 // boundary, the view buttons, acceptance and the preference.
 
-#include "dialogs/TraceImageDialog.h"
+#include "dialogs/image/TraceImageDialog.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/PreviewWidget.h"
+#include "dialogs/image/PreviewWidget.h"
 
 #include "support/ImageDialogFixtures.h"
 

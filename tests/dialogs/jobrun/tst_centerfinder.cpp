@@ -3,7 +3,7 @@
 // bisectors (checked against python's circumcentres), the jog bounds and
 // the undoable guide circle.
 
-#include "dialogs/CenterFinderDialog.h"
+#include "dialogs/jobrun/CenterFinderDialog.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"

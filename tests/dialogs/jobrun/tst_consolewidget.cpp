@@ -1,8 +1,8 @@
 // The console dock: the command history of its entry line, sending typed
 // commands, the shown lines and the context menu.
 
-#include "dialogs/ConsoleLineEdit.h"
-#include "dialogs/ConsoleWidget.h"
+#include "dialogs/jobrun/ConsoleLineEdit.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 
 #include "support/RecordingProtocol.h"
 #include "support/WidgetFakes.h"

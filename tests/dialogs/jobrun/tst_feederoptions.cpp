@@ -3,7 +3,7 @@
 // the project's delay flag, the options each controller hides, the manual
 // distance's enabling, OK without a device, and Cancel.
 
-#include "dialogs/FeederOptions.h"
+#include "dialogs/jobrun/FeederOptions.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/DeviceRecord.h"

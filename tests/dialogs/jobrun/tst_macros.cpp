@@ -3,8 +3,8 @@
 // edit dialogs change the list only on OK, and only of the device they
 // were opened on.
 
-#include "dialogs/MacroDock.h"
-#include "dialogs/MacroManageDialog.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/MacroManageDialog.h"
 
 #include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/settings/AppPrefs.h"

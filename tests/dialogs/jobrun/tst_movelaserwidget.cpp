@@ -3,8 +3,8 @@
 // display units, readout, saved positions, test fire, overrides and the
 // rules by which the device shows or hides its controls.
 
-#include "dialogs/MoveLaserDock.h"
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/gcode/Protocol_GRBL.h"

@@ -1,7 +1,7 @@
 // The nine-position anchor chooser: what it reports, what SetOrigin checks
 // without a signal, and its compact look across a language change.
 
-#include "dialogs/OriginWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
 
 #include <QGroupBox>
 #include <QRadioButton>

@@ -2,7 +2,7 @@
 // each button runs the window's operation, Jog shifts the selection's
 // centre by the first target's offset, Reset and the align buttons.
 
-#include "dialogs/PnCDialog.h"
+#include "dialogs/jobrun/PnCDialog.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"

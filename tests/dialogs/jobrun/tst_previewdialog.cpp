@@ -3,8 +3,8 @@
 // labels, automatic invert, the estimate line, the "from here" menu and its
 // request, keys, Save Image and the window geometry kept in device pixels.
 
-#include "dialogs/PreviewDialog.h"
-#include "dialogs/SimulationWidget.h"
+#include "dialogs/jobrun/PreviewDialog.h"
+#include "dialogs/jobrun/SimulationWidget.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/document/GroupShape.h"

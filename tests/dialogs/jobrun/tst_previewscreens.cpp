@@ -3,7 +3,7 @@
 // origin): a position stored on the second screen opens it there; one on
 // no screen leaves it where Qt puts it.
 
-#include "dialogs/PreviewDialog.h"
+#include "dialogs/jobrun/PreviewDialog.h"
 
 #include "support/JobRunFakes.h"
 

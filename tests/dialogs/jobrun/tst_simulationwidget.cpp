@@ -3,7 +3,7 @@
 // for pixel against a renderer written in Python from the drawing rules,
 // fed with the segments of an independent playback of the same plan.
 
-#include "dialogs/SimulationWidget.h"
+#include "dialogs/jobrun/SimulationWidget.h"
 
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/foundation/AppGlobals.h"

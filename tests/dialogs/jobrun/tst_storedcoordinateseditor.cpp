@@ -2,7 +2,7 @@
 // written back only on OK; sorting and dragging keep the shown entry the
 // one that is edited.
 
-#include "dialogs/StoredCoordinatesEditor.h"
+#include "dialogs/jobrun/StoredCoordinatesEditor.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "widgets/QDragTreeWidget.h"

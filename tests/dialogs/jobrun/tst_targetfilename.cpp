@@ -2,7 +2,7 @@
 // overwrite box, the byte form's Latin-1 names, and the check that keeps
 // refused upload names from OK.
 
-#include "dialogs/GetTargetFilenameDialog.h"
+#include "dialogs/jobrun/GetTargetFilenameDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/ChecklistEditDialog.h"
-#include "dialogs/NotesDialog.h"
+#include "dialogs/kit/ChecklistEditDialog.h"
+#include "dialogs/kit/NotesDialog.h"
 
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // One-step helpers of shared widgets: the flow layout's default spacing,
 // the number dialog's value, the calibration and corner titles.
 
-#include "dialogs/CalibrateSingleAxisDialog.h"
-#include "dialogs/EditGenericNumberDialog.h"
+#include "dialogs/devicesetup/CalibrateSingleAxisDialog.h"
+#include "dialogs/kit/EditGenericNumberDialog.h"
 #include "widgets/CornerWidget.h"
 #include "widgets/FlowLayout.h"
 

@@ -13,7 +13,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/MeasureToolDialog.h"
+#include "dialogs/shapeops/MeasureToolDialog.h"
 #include "support/DocumentFixture.h"
 
 #include <QDialogButtonBox>

@@ -7,7 +7,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/HelpPages.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/OptimizationSettingsDialog2.h"
+#include "dialogs/shapeops/OptimizationSettingsDialog2.h"
 #include "support/DocumentFixture.h"
 
 #include <QCheckBox>

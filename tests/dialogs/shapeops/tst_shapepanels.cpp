@@ -10,9 +10,9 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "dialogs/CloseShapesWidget.h"
-#include "dialogs/OptimizeShapesDialog.h"
-#include "dialogs/SlotResizerDialog.h"
+#include "dialogs/shapeops/CloseShapesWidget.h"
+#include "dialogs/shapeops/OptimizeShapesDialog.h"
+#include "dialogs/shapeops/SlotResizerDialog.h"
 #include "support/DocumentFixture.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/tools/BarCodeTool.h"
+#include "app/canvas/tools/draw/BarCodeTool.h"
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/Project.h"
@@ -12,10 +12,10 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
-#include "app/tools/ToolEditors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
+#include "app/canvas/tools/ToolEditors.h"
 
 #include <QCoreApplication>
 #include <QLocale>

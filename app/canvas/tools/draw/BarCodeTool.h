@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tools/SelectionTool.h"
+#include "app/canvas/tools/select/SelectionTool.h"
 
 class BarCodeShape;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "app/tools/BasicShapeTools.h"
+#include "app/canvas/tools/draw/BasicShapeTools.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
@@ -10,9 +10,9 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoCreateSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QLocale>
 #include <QPainter>

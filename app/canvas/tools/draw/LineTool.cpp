@@ -1,7 +1,7 @@
 // The line tool's pointer handling, keys, status text and painting; its
 // document edits are in LineToolEdits.cpp.
 
-#include "app/tools/LineTool.h"
+#include "app/canvas/tools/draw/LineTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -12,10 +12,10 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "app/EditWindow.h"
-#include "app/tools/NodeMarks.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/NodeMarks.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/undo/UndoCreateSteps.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 class PathShape;
 class UndoNode;

@@ -2,7 +2,7 @@
 // point with its automatic handles, joining another path's end and
 // finishing the line. Every change is an undo step.
 
-#include "app/tools/LineTool.h"
+#include "app/canvas/tools/draw/LineTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"

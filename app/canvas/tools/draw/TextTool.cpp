@@ -1,4 +1,4 @@
-#include "app/tools/TextTool.h"
+#include "app/canvas/tools/draw/TextTool.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeList.h"
@@ -13,9 +13,9 @@
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "app/EditWindow.h"
-#include "app/tools/ToolCursors.h"
-#include "app/tools/ToolEditors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/ToolCursors.h"
+#include "app/canvas/tools/ToolEditors.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

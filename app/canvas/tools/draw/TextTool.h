@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 class TextShape;
 

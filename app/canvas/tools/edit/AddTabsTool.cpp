@@ -1,4 +1,4 @@
-#include "app/tools/AddTabsTool.h"
+#include "app/canvas/tools/edit/AddTabsTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -10,11 +10,11 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/NodeSearch.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
-#include "app/tools/ToolSelection.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/NodeSearch.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/ToolSelection.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,14 +1,14 @@
-#include "app/tools/EditingTools.h"
+#include "app/canvas/tools/edit/EditingTools.h"
 
-#include "app/tools/AddTabsTool.h"
-#include "app/tools/FilletTool.h"
-#include "app/tools/MeasureTool.h"
-#include "app/tools/MeshTools.h"
-#include "app/tools/ScissorTool.h"
-#include "app/tools/ShapeMakerTool.h"
-#include "app/tools/SlotResizerTool.h"
-#include "app/tools/StartPointsTool.h"
-#include "app/tools/ToolFactory.h"
+#include "app/canvas/tools/edit/AddTabsTool.h"
+#include "app/canvas/tools/edit/FilletTool.h"
+#include "app/canvas/tools/edit/MeasureTool.h"
+#include "app/canvas/tools/edit/MeshTools.h"
+#include "app/canvas/tools/edit/ScissorTool.h"
+#include "app/canvas/tools/edit/ShapeMakerTool.h"
+#include "app/canvas/tools/edit/SlotResizerTool.h"
+#include "app/canvas/tools/edit/StartPointsTool.h"
+#include "app/canvas/tools/ToolFactory.h"
 
 UITool* CreateEditingTool(int number, EditWindow* canvas)
 {

@@ -1,4 +1,4 @@
-#include "app/tools/MeasureTool.h"
+#include "app/canvas/tools/edit/MeasureTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -9,11 +9,11 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/EditWindow.h"
-#include "app/tools/NodeSearch.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
-#include "app/tools/ToolSelection.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/NodeSearch.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/ToolSelection.h"
 
 #include <QCoreApplication>
 #include <QPainter>

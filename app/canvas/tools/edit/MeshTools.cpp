@@ -1,4 +1,4 @@
-#include "app/tools/MeshTools.h"
+#include "app/canvas/tools/edit/MeshTools.h"
 
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
@@ -12,10 +12,10 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
-#include "app/tools/ToolSelection.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/ToolSelection.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,7 +3,7 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/tools/ScissorTool.h"
+#include "app/canvas/tools/edit/ScissorTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
@@ -8,10 +8,10 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/NodeSearch.h"
-#include "app/tools/ToolCursors.h"
-#include "app/tools/ToolSelection.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/NodeSearch.h"
+#include "app/canvas/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/ToolSelection.h"
 
 #include <QCoreApplication>
 #include <QPainter>

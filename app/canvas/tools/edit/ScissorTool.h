@@ -2,7 +2,7 @@
 
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/geometry/PathTrim.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 // Tool 23: trims. Hovering an outline shows in red the piece between the
 // nearest cuts on either side of the pointer; a click removes it, joining

@@ -1,7 +1,7 @@
 // The geometry of the shape maker: crossings, region loops, outlines and
 // merging.
 
-#include "app/tools/ShapeMakerTool.h"
+#include "app/canvas/tools/edit/ShapeMakerTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"

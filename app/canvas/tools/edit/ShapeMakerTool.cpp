@@ -1,4 +1,4 @@
-#include "app/tools/ShapeMakerTool.h"
+#include "app/canvas/tools/edit/ShapeMakerTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -9,7 +9,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include <QCoreApplication>
 #include <QPainter>

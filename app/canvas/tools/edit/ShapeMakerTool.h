@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreGui/foundation/Point2.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QHashFunctions>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "app/tools/SlotResizerTool.h"
+#include "app/canvas/tools/edit/SlotResizerTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/BezierMath.h"
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "app/tools/StartPointsTool.h"
+#include "app/canvas/tools/edit/StartPointsTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -8,8 +8,8 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/ToolSelection.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/edit/ToolSelection.h"
 
 #include <QImage>
 #include <QPainter>

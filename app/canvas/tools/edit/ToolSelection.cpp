@@ -1,4 +1,4 @@
-#include "app/tools/ToolSelection.h"
+#include "app/canvas/tools/edit/ToolSelection.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"

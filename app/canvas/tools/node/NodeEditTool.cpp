@@ -3,7 +3,7 @@
 // The operations behind the modes and keys are in NodeOperations.cpp,
 // extending and trimming in NodeExtend.cpp, the drawing in NodePaint.cpp.
 
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -19,10 +19,10 @@
 #include "CoreGui/undo/UndoPathSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
-#include "app/tools/NodeMarks.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/NodeMarks.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/tools/NodeSearch.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/NodeSearch.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QList>
 

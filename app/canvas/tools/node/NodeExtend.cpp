@@ -1,7 +1,7 @@
 // Extending open ends of paths to the nearest shape (key E) and trimming
 // a segment between its nearest crossings (key T) in the node tool.
 
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -15,7 +15,7 @@
 #include "CoreGui/undo/UndoPathSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The node tool's operations on nodes and segments, the letter keys that
 // run them on what lies under the pointer, and the arrow-key nudge.
 
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -13,7 +13,7 @@
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include <QKeyEvent>
 #include <QMap>

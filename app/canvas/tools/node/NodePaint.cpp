@@ -2,12 +2,12 @@
 // the selected nodes, the constraint rays and the rubber band, in widget
 // pixels so the marks keep their size at every zoom.
 
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/tools/NodeMarks.h"
+#include "app/canvas/tools/NodeMarks.h"
 
 #include <QPainter>
 #include <QPen>

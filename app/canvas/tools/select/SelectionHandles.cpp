@@ -2,7 +2,7 @@
 // hover cursors, the handle drags and their painting. Offsets are screen
 // pixels converted with MmPerPixel.
 
-#include "app/tools/SelectionTool.h"
+#include "app/canvas/tools/select/SelectionTool.h"
 
 #include "CoreGui/document/ModelShape.h"
 #include "CoreGui/document/PolygonShape.h"
@@ -20,9 +20,9 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/EditWindow.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QGuiApplication>
 #include <QLocale>

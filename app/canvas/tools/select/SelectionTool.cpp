@@ -1,7 +1,7 @@
 // The selection tool's picking, moving, guide lines, edge scrolling, keys
 // and double clicks. Its handles are in SelectionHandles.cpp.
 
-#include "app/tools/SelectionTool.h"
+#include "app/canvas/tools/select/SelectionTool.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
@@ -20,10 +20,10 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/CanvasKeys.h"
-#include "app/EditWindow.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/CanvasKeys.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 #include <QList>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "app/tools/SmallTools.h"
+#include "app/canvas/tools/select/SmallTools.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -6,8 +6,8 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/tools/Snapping.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/Snapping.h"
+#include "app/canvas/tools/ToolCursors.h"
 
 #include <QPainter>
 #include <QPen>

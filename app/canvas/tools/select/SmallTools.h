@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tools/UITool.h"
+#include "app/canvas/tools/UITool.h"
 
 // Moves the machine head to the point clicked or dragged to (tool 12),
 // snapped unless Ctrl is held; a refresh at the same point sends nothing.

@@ -6,9 +6,9 @@
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/geometry/ShapeBoolean.h"
-#include "app/ArrangeOperations.h"
-#include "dialogs/AlignToolsHelper.h"
-#include "dialogs/BooleanHelper.h"
+#include "app/canvas/ArrangeOperations.h"
+#include "dialogs/shapeops/AlignToolsHelper.h"
+#include "dialogs/shapeops/BooleanHelper.h"
 #include "support/EditingToolFixtures.h"
 #include "support/WindowTesting.h"
 #include "widgets/HoverPushButton.h"

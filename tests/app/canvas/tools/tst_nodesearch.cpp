@@ -5,7 +5,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
-#include "app/tools/NodeSearch.h"
+#include "app/canvas/tools/NodeSearch.h"
 #include "support/CanvasFixtures.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // box alignment with guides, at 10 pixels per millimetre (1 px = 0.1 mm).
 
 #include "CoreGui/document/PathShape.h"
-#include "app/tools/Snapping.h"
+#include "app/canvas/tools/Snapping.h"
 #include "support/CanvasFixtures.h"
 
 #include <QtTest>

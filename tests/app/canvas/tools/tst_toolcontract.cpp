@@ -5,7 +5,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/services/PixmapLightness.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/ToolCursors.h"
 #include "support/CanvasFixtures.h"
 #include "support/Python.h"
 

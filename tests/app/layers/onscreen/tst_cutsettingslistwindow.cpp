@@ -7,7 +7,7 @@
 // offers "Undo Set cut speed". Screenshots of the dialog and of the open
 // menu are kept beside the test for review.
 
-#include "app/CutSettingsListEdit.h"
+#include "app/layers/CutSettingsListEdit.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/BuiltInResources.h"

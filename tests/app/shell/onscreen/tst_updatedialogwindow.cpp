@@ -7,7 +7,7 @@
 // end), and prints what it would hand to the browser. Found and driven with
 // xdotool, read with xprop and ImageMagick screenshots.
 
-#include "app/CheckForUpdatesDialog.h"
+#include "app/shell/CheckForUpdatesDialog.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/services/ServiceAddresses.h"
 

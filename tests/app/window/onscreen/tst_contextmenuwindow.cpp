@@ -4,9 +4,9 @@
 // Group and checks the one "Group shapes" step and, in a screenshot, one
 // selection frame around both; Escape on a second menu changes nothing.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"

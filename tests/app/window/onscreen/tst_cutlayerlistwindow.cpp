@@ -8,9 +8,9 @@
 // the mouse wheel over a mode box; a screenshot probe finds the first
 // row's swatch in its layer's colour. Screenshots stay beside the test.
 
-#include "app/CutSettingTreeItem.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/layers/CutSettingTreeItem.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/CutSetting.h"

@@ -4,16 +4,16 @@
 // screenshot three columns of the square at the places the canvas's own
 // mapping predicts, and nothing where a fourth would be.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/GridArrayDialog.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
 
 #include "support/MainWindowFixture.h"
 #include "support/PathFixtures.h"

@@ -3,8 +3,8 @@
 // driver as the current one, finds the critical box by its title, reads its
 // picture from a screenshot and closes it with Return.
 
-#include "app/MainWindow.h"
-#include "app/ShellSeams.h"
+#include "app/window/MainWindow.h"
+#include "app/shell/ShellSeams.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/SettingsFolder.h"

@@ -6,7 +6,7 @@
 // (in "artefacts/" beside the test), probes the colour swatch in it and walks
 // the tab chain with xdotool Tab presses, reading the focus back after each.
 
-#include "dialogs/CutSettingEditForms.h"
+#include "dialogs/cutsettings/CutSettingEditForms.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 

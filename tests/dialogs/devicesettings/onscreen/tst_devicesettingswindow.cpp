@@ -3,8 +3,8 @@
 // process, tabs through the gantry form with real key presses and compares
 // the focus order with the order of the controls in the form file.
 
-#include "dialogs/DeviceSettingsDialog.h"
-#include "dialogs/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog.h"
+#include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
@@ -333,7 +333,8 @@ private slots:
     void tabOrderFollowsTheForm()
     {
         const QStringList order =
-            FormOrder(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../dialogs/DeviceSettingsDialog.ui"));
+            FormOrder(QStringLiteral(QT_TESTCASE_SOURCEDIR
+                                     "/../dialogs/devicesettings/DeviceSettingsDialog.ui"));
         QVERIFY(order.contains(QStringLiteral("sbPageWidth")));
         Child child(QStringLiteral("gantry"), QStringLiteral("1"));
         QVERIFY(child.started);

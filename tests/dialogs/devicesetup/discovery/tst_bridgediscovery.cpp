@@ -5,9 +5,9 @@
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
-#include "dialogs/BridgeDiscoveryWizard.h"
-#include "dialogs/CorvaneWirelessWizard.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/BridgeDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/CorvaneWirelessWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 #include "laser/dsp/DspDrivers.h"
 
 #include "support/DspFixtures.h"

@@ -8,8 +8,8 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/Corvane3WifiWizard.h"
-#include "dialogs/DiscoveredDevice.h"
+#include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
 #include "laser/vendor/Protocol_Corvane.h"
 
 #include "support/ControllerRig.h"

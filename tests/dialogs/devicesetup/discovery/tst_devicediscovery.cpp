@@ -7,7 +7,7 @@
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/dsp/Protocol_Ruida.h"
 #include "laser/dsp/Protocol_Topwisdom.h"

@@ -4,9 +4,9 @@
 
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/DiscoveredDevice.h"
-#include "dialogs/DevicesDialog.h"
-#include "dialogs/NewDeviceWizard.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
+#include "dialogs/devicesetup/DevicesDialog.h"
+#include "dialogs/devicesetup/NewDeviceWizard.h"
 
 #include "support/BoxRecorder.h"
 #include "support/DeviceListFakes.h"

@@ -4,7 +4,7 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "CoreGui/laser/transport/Connection_LibUSB.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/galvo/Protocol_BSLFiber.h"
 #include "laser/galvo/Protocol_JCZFiber.h"

@@ -5,7 +5,7 @@
 
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 
 #include "support/PtyPair.h"
 #include "support/ScriptedSerialPeer.h"

@@ -2,8 +2,8 @@
 // with its ids in decimal, its serial port, a missing-driver hint and the
 // controller family.
 
-#include "dialogs/DiscoveredDevice.h"
-#include "dialogs/USBDeviceFinderWizard.h"
+#include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
+#include "dialogs/devicesetup/discovery/USBDeviceFinderWizard.h"
 
 #include <QPushButton>
 #include <QTextEdit>

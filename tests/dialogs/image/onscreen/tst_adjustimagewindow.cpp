@@ -5,7 +5,7 @@
 // each half of the screenshot is the probe. The test starts itself again as
 // the dialog's process.
 
-#include "dialogs/AdjustImageDialog.h"
+#include "dialogs/image/AdjustImageDialog.h"
 
 #include "widgets/BitmapInteractionWidget.h"
 

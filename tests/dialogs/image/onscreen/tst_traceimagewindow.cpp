@@ -3,10 +3,10 @@
 // xdotool over the L alone leaves the square untraced. The test starts
 // itself again as the dialog's process.
 
-#include "dialogs/TraceImageDialog.h"
+#include "dialogs/image/TraceImageDialog.h"
 
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/PreviewWidget.h"
+#include "dialogs/image/PreviewWidget.h"
 
 #include "support/ImageDialogFixtures.h"
 #include "support/WindowTesting.h"

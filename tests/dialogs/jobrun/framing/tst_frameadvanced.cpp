@@ -4,8 +4,8 @@
 // busy wait, the suppression flag and the preferences; and the small
 // framing progress window over a fake frame thread.
 
-#include "dialogs/FrameAdvanced.h"
-#include "dialogs/FramingDialog.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FramingDialog.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"

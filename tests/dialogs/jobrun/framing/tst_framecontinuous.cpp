@@ -3,7 +3,7 @@
 // with the opener's outline, options, speed, power and fire flag, and a
 // driver that is no longer ready ends the dialog.
 
-#include "dialogs/FrameContinuous.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
 
 #include "CoreGui/laser/JobOptions.h"
 

@@ -4,13 +4,13 @@
 // left alone without editing, the permissions, the keys the number boxes
 // keep, and the mode key.
 
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/KeyModifiers.h"
+#include "dialogs/kit/KeyModifiers.h"
 
 #include "support/FakeGalvoProtocol.h"
 #include "support/JobRunFakes.h"

@@ -4,7 +4,7 @@
 // and tool layers; and, for generated jobs, the hulls and the nesting
 // checked by python3-shapely.
 
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"

@@ -4,11 +4,11 @@
 // clicks and types with xdotool, reads what the window reports and checks a
 // screenshot.
 
-#include "dialogs/CenterFinderDialog.h"
-#include "dialogs/GetTargetFilenameDialog.h"
-#include "dialogs/MacroDock.h"
-#include "dialogs/OriginWidget.h"
-#include "dialogs/PnCDialog.h"
+#include "dialogs/jobrun/CenterFinderDialog.h"
+#include "dialogs/jobrun/GetTargetFilenameDialog.h"
+#include "dialogs/jobrun/MacroDock.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/jobrun/PnCDialog.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"

@@ -6,7 +6,7 @@
 // the jog start, its cancel, then a status query. A screenshot of the panel
 // is kept in the test's folder.
 
-#include "dialogs/MoveLaserWidget.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/gcode/Protocol_GRBL.h"

@@ -5,7 +5,7 @@
 // checks a screenshot. (Two screens side by side: tst_previewscreens, as
 // Xvfb lays every screen at the origin.)
 
-#include "dialogs/PreviewDialog.h"
+#include "dialogs/jobrun/PreviewDialog.h"
 
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"

@@ -3,7 +3,7 @@
 // (read back from the device settings with jq), Cancel after a Test, the
 // construction values for a motor without keys, and the greyed boxes.
 
-#include "dialogs/ExternalAxisSetup_Galvo.h"
+#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
 
 #include "CoreGui/settings/DeviceRecord.h"
 

@@ -3,7 +3,7 @@
 // Valid Boundary, the one marker left by repeated presses with the undo
 // history walked both ways, the picture buttons and the enable switch.
 
-#include "dialogs/ProjectionSetupDialog.h"
+#include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/MainWindowHooks.h"

@@ -5,10 +5,10 @@
 // calculator, the completed counter, the settings written on closing,
 // pause and stop, the refused set-up, and the window's opener.
 
-#include "dialogs/RepeatMarking_Galvo.h"
+#include "dialogs/jobrun/rotary/RepeatMarking_Galvo.h"
 
-#include "dialogs/DialogRunner.h"
-#include "dialogs/ExternalAxisSetup_Galvo.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
 
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"

@@ -5,14 +5,14 @@
 // runner's Frame and Show buttons (segments without content dropped, the
 // output centre taken back also after Escape).
 
-#include "dialogs/RotaryRunner_Frame.h"
-#include "dialogs/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Frame.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/KeyModifiers.h"
+#include "dialogs/kit/KeyModifiers.h"
 
 #include "support/FakeGalvoProtocol.h"
 #include "support/JobRunFakes.h"

@@ -5,14 +5,14 @@
 // its slice late (under ASan); and the dialog: the split-size warning, the
 // jogs and zero moves, the sanity check and the board inputs.
 
-#include "dialogs/RotaryRunner_Frame.h"
-#include "dialogs/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Frame.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/KeyModifiers.h"
+#include "dialogs/kit/KeyModifiers.h"
 #include "laser/galvo/Protocol_Galvo.h"
 
 #include "support/FakeGalvoProtocol.h"

@@ -4,7 +4,7 @@
 // when, the Test's turn frame and its restore once the driver is idle, and
 // that a second show keeps the edits.
 
-#include "dialogs/RotarySetupDialog.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog.h"
 
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/VendorBranding.h"

@@ -4,7 +4,7 @@
 // values OK leaves alone, the circumference's limit and OK without a
 // device record.
 
-#include "dialogs/RotarySetupDialog_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
 
 #include "CoreGui/settings/DeviceRecord.h"
 

@@ -5,7 +5,7 @@
 // set-ups compared with an independent Python model of the slicing rules,
 // and the frame's slice hulls checked by python3-shapely.
 
-#include "dialogs/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/planning/CutBuilder.h"

@@ -4,7 +4,7 @@
 // first and a later dialog, Cancel and OK through the window's handling of
 // the preview step, and a horizontal line.
 
-#include "dialogs/TaperWarpDialog.h"
+#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/AppPrefs.h"

@@ -9,7 +9,7 @@
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BarCodeTypes.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/BarCodeWidget.h"
+#include "dialogs/shapeops/text/BarCodeWidget.h"
 #include "formats/svg/SVGTranslator.h"
 
 #include "support/DocumentFixture.h"

@@ -9,8 +9,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "dialogs/EditTextDialog.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/shapeops/text/EditTextDialog.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 
 #include "support/DocumentFixture.h"
 #include "support/TextTestFonts.h"

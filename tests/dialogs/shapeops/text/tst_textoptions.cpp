@@ -9,7 +9,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 #include "widgets/QKWFontComboBox.h"
 #include "widgets/QNumEntry.h"
 

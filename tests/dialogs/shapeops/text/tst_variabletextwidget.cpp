@@ -10,7 +10,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/VariableTextWidget.h"
+#include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/FileDialog.h"
 
 #include "support/DocumentFixture.h"

@@ -3,7 +3,7 @@
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/tools/BarCodeTool.h"
+#include "app/canvas/tools/draw/BarCodeTool.h"
 #include "support/ToolFixtures.h"
 
 #include <QLocale>

@@ -6,7 +6,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "app/tools/LineTool.h"
+#include "app/canvas/tools/draw/LineTool.h"
 #include "support/PathToolFixtures.h"
 
 #include <QtTest>

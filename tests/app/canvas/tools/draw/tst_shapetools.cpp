@@ -6,7 +6,7 @@
 #include "CoreGui/document/PolygonShape.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "app/tools/BasicShapeTools.h"
+#include "app/canvas/tools/draw/BasicShapeTools.h"
 #include "support/ToolFixtures.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 // caret, and a tool that outlives its window.
 
 #include "CoreGui/document/TextShape.h"
-#include "app/tools/TextTool.h"
+#include "app/canvas/tools/draw/TextTool.h"
 #include "support/ToolFixtures.h"
 
 #include <QClipboard>

@@ -5,8 +5,8 @@
 
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/foundation/BezierMath.h"
-#include "app/tools/FilletTool.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/FilletTool.h"
+#include "app/canvas/tools/ToolCursors.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QtTest>

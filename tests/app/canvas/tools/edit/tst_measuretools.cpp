@@ -4,8 +4,8 @@
 // drag from the centre, and the posted end of the tool.
 
 #include "CoreGui/foundation/LaserEvent.h"
-#include "app/tools/MeasureTool.h"
-#include "dialogs/MeasureToolDialog.h"
+#include "app/canvas/tools/edit/MeasureTool.h"
+#include "dialogs/shapeops/MeasureToolDialog.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QCoreApplication>

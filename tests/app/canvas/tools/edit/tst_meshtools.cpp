@@ -4,7 +4,7 @@
 // when it is left.
 
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/tools/MeshTools.h"
+#include "app/canvas/tools/edit/MeshTools.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QtTest>

@@ -3,8 +3,8 @@
 // deletes, grouped shapes refused with a message, and the red preview.
 
 #include "CoreGui/document/GroupShape.h"
-#include "app/tools/ScissorTool.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/ScissorTool.h"
+#include "app/canvas/tools/ToolCursors.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QtTest>

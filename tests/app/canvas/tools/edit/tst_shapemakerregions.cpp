@@ -3,7 +3,7 @@
 // merging along shared runs, and a crossing list that would make a walk
 // cycle for ever.
 
-#include "app/tools/ShapeMakerTool.h"
+#include "app/canvas/tools/edit/ShapeMakerTool.h"
 #include "support/ClipperAreas.h"
 #include "support/PathFixtures.h"
 

@@ -4,7 +4,7 @@
 // (or the sources put back when nothing was kept), and "FilledView".
 
 #include "CoreGui/settings/LayerTables.h"
-#include "app/tools/ShapeMakerTool.h"
+#include "app/canvas/tools/edit/ShapeMakerTool.h"
 #include "support/ClipperAreas.h"
 #include "support/EditingToolFixtures.h"
 

@@ -4,7 +4,7 @@
 // and a tool that Escape does not end.
 
 #include "CoreGui/geometry/SlotResizer.h"
-#include "app/tools/SlotResizerTool.h"
+#include "app/canvas/tools/edit/SlotResizerTool.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QtTest>

@@ -5,7 +5,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "app/tools/StartPointsTool.h"
+#include "app/canvas/tools/edit/StartPointsTool.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QtTest>

@@ -4,8 +4,8 @@
 // gesture away from the outlines.
 
 #include "CoreGui/document/GroupShape.h"
-#include "app/tools/AddTabsTool.h"
-#include "app/tools/ToolCursors.h"
+#include "app/canvas/tools/edit/AddTabsTool.h"
+#include "app/canvas/tools/ToolCursors.h"
 #include "support/EditingToolFixtures.h"
 
 #include <QtTest>

@@ -7,7 +7,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 #include "support/PathToolFixtures.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 #include "support/PathToolFixtures.h"
 
 #include <QAction>

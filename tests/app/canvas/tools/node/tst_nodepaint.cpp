@@ -6,7 +6,7 @@
 // laid over the background by the source-over rule.
 
 #include "CoreGui/document/PathShape.h"
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 #include "support/PathToolFixtures.h"
 
 #include <QtTest>

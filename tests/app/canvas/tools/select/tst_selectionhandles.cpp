@@ -7,7 +7,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/PolygonShape.h"
 #include "CoreGui/document/RectShape.h"
-#include "app/tools/SelectionTool.h"
+#include "app/canvas/tools/select/SelectionTool.h"
 #include "support/ToolFixtures.h"
 
 #include <QLocale>

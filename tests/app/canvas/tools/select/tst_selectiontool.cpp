@@ -5,8 +5,8 @@
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
-#include "app/ArrangeOperations.h"
-#include "app/tools/SelectionTool.h"
+#include "app/canvas/ArrangeOperations.h"
+#include "app/canvas/tools/select/SelectionTool.h"
 #include "support/ToolFixtures.h"
 
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "app/tools/SmallTools.h"
+#include "app/canvas/tools/select/SmallTools.h"
 #include "support/RecordingProtocol.h"
 #include "support/ToolFixtures.h"
 

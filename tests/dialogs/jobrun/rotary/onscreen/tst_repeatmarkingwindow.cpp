@@ -7,18 +7,18 @@
 // cylinder correction and taper warp dialogs are each driven with a click
 // and the keyboard; screenshots show each dialog's face.
 
-#include "dialogs/ExternalAxisSetup_Galvo.h"
-#include "dialogs/FeederOptions.h"
-#include "dialogs/ProjectionSetupDialog.h"
-#include "dialogs/RepeatMarking_Galvo.h"
-#include "dialogs/TaperWarpDialog.h"
+#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
+#include "dialogs/jobrun/FeederOptions.h"
+#include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
+#include "dialogs/jobrun/rotary/RepeatMarking_Galvo.h"
+#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/RunClock.h"
 
 #include "support/DocumentFixture.h"
 #include "support/FakeGalvoProtocol.h"

@@ -4,12 +4,12 @@
 // modifier keys held on the X server, read back as the keyboard's state),
 // reads what the dialog reports and checks a screenshot.
 
-#include "dialogs/FrameAdvanced.h"
-#include "dialogs/FrameContinuous.h"
-#include "dialogs/RotaryRunner_Frame.h"
-#include "dialogs/RotaryRunner_Galvo.h"
-#include "dialogs/RotarySetupDialog.h"
-#include "dialogs/RotarySetupDialog_Galvo.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Frame.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"

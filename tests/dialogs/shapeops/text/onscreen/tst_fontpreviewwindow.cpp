@@ -8,7 +8,7 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/QTextOptions.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 #include "widgets/QKWFontComboBox.h"
 
 #include "support/DocumentFixture.h"

@@ -5,7 +5,7 @@
 // dropped.
 
 #include "CoreGui/foundation/LaserEvent.h"
-#include "app/tools/MeshTools.h"
+#include "app/canvas/tools/edit/MeshTools.h"
 #include "support/EditingToolFixtures.h"
 #include "support/WindowTesting.h"
 

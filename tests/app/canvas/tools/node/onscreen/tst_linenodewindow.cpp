@@ -5,7 +5,7 @@
 // segments in the layer's blue and the open path's first node mark at the
 // pixels the view mapping predicts.
 
-#include "app/tools/NodeEditTool.h"
+#include "app/canvas/tools/node/NodeEditTool.h"
 #include "support/PathToolFixtures.h"
 #include "support/WindowTesting.h"
 
