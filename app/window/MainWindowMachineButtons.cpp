@@ -9,7 +9,6 @@
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "laser/galvo/Protocol_Galvo.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -53,8 +52,8 @@ void MainWindow::on_pbFocus_clicked(bool on)
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->IsGalvo())
         return;
-    if (auto* marker = dynamic_cast<Protocol_Galvo*>(driver); marker && marker->SupportsFocusLight())
-        marker->SetFocusLight(on);
+    if (driver->SupportsFocusLight())
+        driver->SetFocusLight(on);
 }
 
 void MainWindow::on_cbCylCorEnabled_stateChanged(int)
