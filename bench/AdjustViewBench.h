@@ -8,7 +8,7 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "dialogs/AdjustImageDialog.h"
+#include "dialogs/image/AdjustImageDialog.h"
 #include "widgets/BitmapInteractionWidget.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "LibraryBench.h"
 
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/CutLibraryWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 
 #include <QApplication>
 #include <QComboBox>

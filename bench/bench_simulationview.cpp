@@ -11,7 +11,7 @@
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "dialogs/SimulationWidget.h"
+#include "dialogs/jobrun/SimulationWidget.h"
 #include "support/PlanFixtures.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 
 #include "CoreGui/document/PathShape.h"
-#include "dialogs/PreviewWidget.h"
+#include "dialogs/image/PreviewWidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

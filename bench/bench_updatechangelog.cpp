@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 
-#include "app/CheckForUpdatesDialog.h"
+#include "app/shell/CheckForUpdatesDialog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,6 +1,11 @@
 # Fails when a lower layer includes a header of a higher one.
 # A file belongs to the layer of the longest folder below that holds it (every
 # subfolder is read); it may include its own and the lower layers only.
+# The other rules: the dialogs' subsystem folders stay apart, MainWindow's
+# members live in app/window/, the controllers do without MainWindow.h, a
+# dialog or camera file uses only its role's hooks, CoreGui keeps off Qt
+# Widgets, and only the drivers name a concrete driver class.
+# -DROOT=<tree> -DQT_WIDGETS_DIR=<the QtWidgets include folder>
 set(order "CoreGui/foundation" "CoreGui/laser" "CoreGui" "laser" "formats" "widgets"
           "dialogs" "camera" "app" "plugins")
 set(allowed_CoreGui/foundation "CoreGui/foundation/")
@@ -32,6 +37,43 @@ set(laser_interfaces
     "CoreGui/laser/transport/Connection.h"
     "CoreGui/laser/transport/ConnectionRegistry.h")
 
+# A subsystem folder of dialogs/ includes only its own folder and kit/, and
+# these few others (subsystem:included subsystem):
+# - the device list imports and exports settings bundles;
+# - the bundle import refreshes the material library panel's choices.
+set(dialogs_sibling_uses
+    "devicesetup:bundle"
+    "bundle:cutsettings")
+
+# The controllers work without the window class.
+set(controller_folders "app/jobroad/;app/device/;app/document/;app/edit/")
+
+# The hooks interfaces (headers named *Hooks.h) a file of dialogs/ or camera/
+# may include, each with the folders of its role: header=folder,folder. The
+# one window interface serves every role until it is split.
+if(DEFINED HOOKS_ROLES)
+    string(REPLACE "|" ";" hooks_roles "${HOOKS_ROLES}")
+else()
+    set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/")
+endif()
+
+# The CoreGui files that still include Qt Widgets. This list only shrinks: a
+# file that no longer needs Widgets comes off it.
+set(coregui_widget_files
+    "CoreGui/foundation/DialogFeedback.cpp"
+    "CoreGui/foundation/Units.cpp"
+    "CoreGui/geometry/Docking.cpp"
+    "CoreGui/geometry/ShapeOffsetter.cpp"
+    "CoreGui/laser/ProtocolSettingsUI.cpp"
+    "CoreGui/laser/ProtocolSettingsUI.h"
+    "CoreGui/laserstatus/LaserStatus.cpp"
+    "CoreGui/laserstatus/LaserStatus.h"
+    "CoreGui/services/MessageBoxes.cpp")
+
+# Only the drivers' own folders name a concrete driver class (Protocol_...);
+# the rest asks the Protocol interface. tests/ and bench/ are not checked.
+set(driver_folders "CoreGui/laser/;laser/")
+
 function(starts_with str prefix out)
     string(FIND "${str}" "${prefix}" pos)
     if(pos EQUAL 0)
@@ -41,6 +83,30 @@ function(starts_with str prefix out)
     endif()
 endfunction()
 
+# TRUE when `str` starts with one of the prefixes in the list `prefixes`.
+function(starts_with_any str prefixes out)
+    set(hit FALSE)
+    foreach(prefix ${prefixes})
+        starts_with("${str}" "${prefix}" one)
+        if(one)
+            set(hit TRUE)
+        endif()
+    endforeach()
+    set(${out} ${hit} PARENT_SCOPE)
+endfunction()
+
+# The Qt Widgets headers by class name (QWidget, QDialog, ...).
+if(NOT QT_WIDGETS_DIR OR NOT IS_DIRECTORY "${QT_WIDGETS_DIR}")
+    message(FATAL_ERROR "Layering: QT_WIDGETS_DIR is not the QtWidgets include folder: '${QT_WIDGETS_DIR}'")
+endif()
+file(GLOB widget_headers RELATIVE "${QT_WIDGETS_DIR}" "${QT_WIDGETS_DIR}/Q*")
+list(FILTER widget_headers EXCLUDE REGEX "\\.")
+list(FIND widget_headers "QWidget" has_qwidget)
+if(has_qwidget EQUAL -1)
+    message(FATAL_ERROR "Layering: no QWidget header in ${QT_WIDGETS_DIR}")
+endif()
+
+get_filename_component(root_abs "${ROOT}" ABSOLUTE)
 set(failures "")
 set(checked_CoreGui 0)
 set(seen "")
@@ -53,30 +119,27 @@ foreach(layer ${order})
             continue()
         endif()
         list(APPEND seen "${f}")
+        file(RELATIVE_PATH rel "${root_abs}" "${f}")
         starts_with("${layer}" "CoreGui" in_coregui)
         if(in_coregui)
             math(EXPR checked_CoreGui "${checked_CoreGui} + 1")
         endif()
+        set(own_dialogs "")
+        if(layer STREQUAL "dialogs")
+            string(REGEX MATCH "^dialogs/([^/]+)/" own_dialogs "${rel}")
+            if(own_dialogs)
+                set(own_dialogs "${CMAKE_MATCH_1}")
+            endif()
+        endif()
+        starts_with_any("${rel}" "${controller_folders}" in_controller)
         file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${lines})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
-            set(is_ours FALSE)
-            foreach(prefix ${ours})
-                starts_with("${inc}" "${prefix}" hit)
-                if(hit)
-                    set(is_ours TRUE)
-                endif()
-            endforeach()
+            starts_with_any("${inc}" "${ours}" is_ours)
             if(NOT is_ours)
                 continue()
             endif()
-            set(ok FALSE)
-            foreach(prefix ${allowed_${layer}})
-                starts_with("${inc}" "${prefix}" hit)
-                if(hit)
-                    set(ok TRUE)
-                endif()
-            endforeach()
+            starts_with_any("${inc}" "${allowed_${layer}}" ok)
             if(layer STREQUAL "plugins")
                 list(FIND plugin_shared_headers "${inc}" shared)
                 if(NOT shared EQUAL -1)
@@ -99,8 +162,6 @@ foreach(layer ${order})
                 string(REGEX MATCH "^laser/([^/]+)/" inc_family "${inc}")
                 if(inc_family)
                     set(inc_family "${CMAKE_MATCH_1}")
-                    get_filename_component(root_abs "${ROOT}" ABSOLUTE)
-                    file(RELATIVE_PATH rel "${root_abs}" "${f}")
                     string(REGEX MATCH "^laser/([^/]+)/" own_family "${rel}")
                     if(own_family)
                         set(own_family "${CMAKE_MATCH_1}")
@@ -113,7 +174,79 @@ foreach(layer ${order})
             if(NOT ok)
                 list(APPEND failures "${f}: ${inc}")
             endif()
+            # A dialogs file at the folder's root has no subsystem of its own.
+            if(layer STREQUAL "dialogs")
+                string(REGEX MATCH "^dialogs/([^/]+)/" inc_dialogs "${inc}")
+                if(inc_dialogs)
+                    set(inc_dialogs "${CMAKE_MATCH_1}")
+                    list(FIND dialogs_sibling_uses "${own_dialogs}:${inc_dialogs}" listed)
+                    if(NOT inc_dialogs STREQUAL own_dialogs AND NOT inc_dialogs STREQUAL "kit"
+                       AND listed EQUAL -1)
+                        list(APPEND failures "${f}: ${inc} (another dialogs subsystem)")
+                    endif()
+                endif()
+            endif()
+            if(layer STREQUAL "dialogs" OR layer STREQUAL "camera")
+                if(inc MATCHES "Hooks\\.h$")
+                    set(role_ok FALSE)
+                    foreach(entry ${hooks_roles})
+                        string(REGEX REPLACE "=.*" "" header "${entry}")
+                        string(REGEX REPLACE "^[^=]*=" "" folders "${entry}")
+                        string(REPLACE "," ";" folders "${folders}")
+                        if(header STREQUAL inc)
+                            starts_with_any("${rel}" "${folders}" role_ok)
+                        endif()
+                    endforeach()
+                    if(NOT role_ok)
+                        list(APPEND failures "${f}: ${inc} (not a hooks interface of its role)")
+                    endif()
+                endif()
+            endif()
+            if(in_controller AND inc STREQUAL "app/window/MainWindow.h")
+                list(APPEND failures "${f}: ${inc} (a controller includes the window)")
+            endif()
         endforeach()
+
+        if(in_coregui)
+            set(widgets_used "")
+            file(STRINGS "${f}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+            foreach(line ${system_lines})
+                string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" inc "${line}")
+                list(FIND widget_headers "${inc}" widget)
+                if(NOT widget EQUAL -1 OR inc MATCHES "^QtWidgets(/|$)")
+                    list(APPEND widgets_used "${inc}")
+                endif()
+            endforeach()
+            list(FIND coregui_widget_files "${rel}" listed)
+            if(widgets_used AND listed EQUAL -1)
+                foreach(inc ${widgets_used})
+                    list(APPEND failures "${f}: <${inc}> (Qt Widgets in CoreGui)")
+                endforeach()
+            elseif(NOT widgets_used AND NOT listed EQUAL -1)
+                list(APPEND failures "${f}: no Qt Widgets header (take it off the list)")
+            endif()
+        endif()
+
+        starts_with("${rel}" "app/window/" in_window)
+        if(NOT in_window)
+            # A definition starts its line: a return type or the class name
+            # itself; calls and mentions are indented or follow '=' or '('.
+            file(STRINGS "${f}" definitions REGEX
+                "^([A-Za-z_][^=;(]*[^A-Za-z0-9_:])?MainWindow::[~A-Za-z_][A-Za-z0-9_]*[ \t]*(\\(|=|\\{|;|$)")
+            foreach(line ${definitions})
+                string(REGEX MATCH "MainWindow::[~A-Za-z_][A-Za-z0-9_]*" member "${line}")
+                list(APPEND failures "${f}: defines ${member} (outside app/window/)")
+            endforeach()
+        endif()
+
+        starts_with_any("${rel}" "${driver_folders}" in_drivers)
+        if(NOT in_drivers)
+            file(STRINGS "${f}" named REGEX "(^|[^A-Za-z0-9_])Protocol_[A-Z]")
+            foreach(line ${named})
+                string(REGEX MATCH "Protocol_[A-Z][A-Za-z0-9_]*" driver "${line}")
+                list(APPEND failures "${f}: names the driver class ${driver}")
+            endforeach()
+        endif()
     endforeach()
 endforeach()
 

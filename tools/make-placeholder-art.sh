@@ -35,7 +35,7 @@ alert "circle 32,32 32,2" "#E74C3C" "x" "$RES/icons/icoAlertCritical64.png"
 alert "circle 32,32 32,2" "#27AE60" "+" "$RES/icons/icoAlertTick64.png"
 
 # Canvas tool cursors, 32 x 32 (hot spots in the cursor table of
-# app/tools/ToolCursors.cpp): a black cross with a white rim and a mark
+# app/canvas/tools/ToolCursors.cpp): a black cross with a white rim and a mark
 # telling the tool's state.
 cursor() {
     out="$1"; shift

@@ -2,7 +2,7 @@
 
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/MacroManageDialog.h"
+#include "dialogs/jobrun/MacroManageDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>

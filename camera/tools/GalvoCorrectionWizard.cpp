@@ -13,7 +13,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "camera/JobRunScope.h"
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -12,8 +12,8 @@
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/JobRunScope.h"
-#include "dialogs/CutSettingEdit.h"
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEdit.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "CoreGui/settings/JsonFile.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/PresetExportChooserDialog.h"
+#include "dialogs/image/PresetExportChooserDialog.h"
 #include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 

@@ -10,8 +10,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/CutSettingEdit.h"
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEdit.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 #include "widgets/BitmapInteractionWidget.h"
 
 #include <QCheckBox>

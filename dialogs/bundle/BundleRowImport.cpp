@@ -1,6 +1,6 @@
 #include "dialogs/bundle/BundleRowImport.h"
 
-#include "dialogs/CutLibraryWidget.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
 #include "dialogs/bundle/BundleFormat.h"
 #include "dialogs/bundle/ZipActionModel.h"
 #include "dialogs/bundle/ZipArchive.h"

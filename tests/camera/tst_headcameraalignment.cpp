@@ -11,7 +11,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "dialogs/CutSettingEditGalvo.h"
+#include "dialogs/cutsettings/CutSettingEditGalvo.h"
 #include "formats/svg/SVGTranslator.h"
 #include "support/RecordingProtocol.h"
 #include "support/camera/HeadBoardRender.h"

@@ -3,7 +3,7 @@
 // Settings folders in which the program starts straight into its window:
 // the agreement it carries counts as accepted and one device is set up.
 
-#include "app/EULAViewer.h"
+#include "app/shell/EULAViewer.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 

@@ -13,9 +13,9 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "app/EditWindow.h"
-#include "app/tools/ToolFactory.h"
-#include "app/tools/UITool.h"
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/ToolFactory.h"
+#include "app/canvas/tools/UITool.h"
 #include "support/DocumentFixture.h"
 
 #include <QImage>

@@ -6,10 +6,10 @@
 // held or not, a count of the window's events by type, and readers of the
 // list's rows and cells.
 
-#include "app/CutSettingTreeItem.h"
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/layers/CutSettingTreeItem.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/LaserEvent.h"

@@ -4,7 +4,7 @@
 // a script shared by every instance the window makes (a device switch makes
 // a new one) and dialogs answered by a runner that records them.
 
-#include "dialogs/DialogRunner.h"
+#include "dialogs/kit/DialogRunner.h"
 
 #include "support/MainWindowFixture.h"
 

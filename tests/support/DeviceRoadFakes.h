@@ -7,8 +7,8 @@
 
 #include "support/MainWindowFixture.h"
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/laser/Protocol.h"
 #include "support/NamedMachine.h"
@@ -19,7 +19,7 @@
 #include "CoreGui/laser/transport/Connection_Serial.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/QDeviceComboBox.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 
 #include <QElapsedTimer>
 #include <QHash>

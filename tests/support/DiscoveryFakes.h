@@ -7,7 +7,7 @@
 
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/UsbBulkBackend.h"
-#include "dialogs/DeviceDiscoveryWizard.h"
+#include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,9 +5,9 @@
 // message boxes answered by script, a device with mirrored axes, and a
 // modal-dialog runner that answers the window's dialogs.
 
-#include "app/EditWindow.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"

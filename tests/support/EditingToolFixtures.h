@@ -8,7 +8,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/undo/UndoNode.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/tools/ToolFactory.h"
+#include "app/canvas/tools/ToolFactory.h"
 #include "support/CanvasFixtures.h"
 
 #include <QRegularExpression>

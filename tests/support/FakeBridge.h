@@ -8,7 +8,7 @@
 // controller it takes everything and answers nothing. A neighbour table of
 // the test's own goes with it.
 
-#include "dialogs/NetworkScan.h"
+#include "dialogs/devicesetup/discovery/NetworkScan.h"
 
 #include "support/FakeRuidaController.h"
 

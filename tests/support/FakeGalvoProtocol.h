@@ -11,7 +11,7 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/RunClock.h"
 #include "laser/galvo/Protocol_Galvo.h"
 
 #include "CoreGui/document/Shape.h"

@@ -7,8 +7,8 @@
 
 #include "support/MainWindowFixture.h"
 
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"

@@ -11,7 +11,7 @@
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/RunClock.h"
+#include "dialogs/kit/RunClock.h"
 
 #include <QEvent>
 #include <QList>

@@ -4,11 +4,11 @@
 // port on a free port, sounds and display notifications recorded instead of
 // played, a clock the test moves, and a driver the test steers.
 
-#include "app/DisplayPowerMonitor.h"
-#include "app/MainWindow.h"
-#include "app/ShellSeams.h"
-#include "app/SingleInstance.h"
-#include "app/SoundPlayer.h"
+#include "app/shell/DisplayPowerMonitor.h"
+#include "app/window/MainWindow.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/SoundPlayer.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/SettingsFolder.h"

@@ -9,7 +9,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/tools/ToolFactory.h"
+#include "app/canvas/tools/ToolFactory.h"
 #include "support/CanvasFixtures.h"
 
 #include <QApplication>

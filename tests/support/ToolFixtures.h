@@ -10,7 +10,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/tools/ToolEditors.h"
+#include "app/canvas/tools/ToolEditors.h"
 #include "support/CanvasFixtures.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
 #pragma once
 
-// Real-window tests: the program started under the test's X server with a
-// home of its own, found and driven with xdotool, read with ImageMagick.
+// Real-window tests (the tst_*.cpp of the onscreen/ folders): the program
+// started under the test's X server with a home of its own, found and driven
+// with xdotool, read with ImageMagick.
 // Every wait polls with a bound; nothing sleeps a fixed time.
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/tools/Corvane2TestFire.h"
-#include "dialogs/MacroManageDialog.h"
+#include "dialogs/jobrun/MacroManageDialog.h"
 #include "support/camera/FakeCorvaneDriver.h"
 
 #include <QApplication>

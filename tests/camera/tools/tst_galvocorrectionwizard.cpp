@@ -12,7 +12,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "camera/tools/GalvoCorrectionWizard.h"
-#include "dialogs/FrameAdvanced.h"
+#include "dialogs/jobrun/framing/FrameAdvanced.h"
 #include "support/Python.h"
 #include "support/TestSupport.h"
 #include "support/camera/JobRoadSpy.h"

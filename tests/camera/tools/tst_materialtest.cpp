@@ -12,7 +12,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/tools/MaterialTest.h"
-#include "dialogs/CutSettingEditShared.h"
+#include "dialogs/cutsettings/CutSettingEditShared.h"
 #include "support/Python.h"
 #include "support/ScriptedBoxes.h"
 #include "support/TestSupport.h"

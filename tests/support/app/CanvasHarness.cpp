@@ -19,7 +19,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/EditWindow.h"
+#include "app/canvas/EditWindow.h"
 
 #include "support/WindowTesting.h"
 

@@ -9,10 +9,10 @@
 // Everything else is the program's: "--prefsdir <folder>" and the rest
 // ("--forcenew" keeps another instance from taking the window's place).
 
-#include "app/CrashHandler.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/RunApplication.h"
+#include "app/shell/CrashHandler.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/RunApplication.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"

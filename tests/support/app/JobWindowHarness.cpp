@@ -33,9 +33,9 @@
 //
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
-#include "app/CrashHandler.h"
-#include "app/MainWindow.h"
-#include "app/RunApplication.h"
+#include "app/shell/CrashHandler.h"
+#include "app/window/MainWindow.h"
+#include "app/shell/RunApplication.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol.h"

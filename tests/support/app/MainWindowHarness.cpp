@@ -16,11 +16,11 @@
 // prints "screen <name> <x> <y> <width> <height> <ratio>" for every screen.
 // Closing the window, or the test closing the standard input, ends it.
 
-#include "app/HotKeyEditor.h"
-#include "dialogs/SettingsDialog.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowForm.h"
-#include "app/ShellSeams.h"
+#include "app/shell/HotKeyEditor.h"
+#include "dialogs/devicesetup/SettingsDialog.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "app/shell/ShellSeams.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"

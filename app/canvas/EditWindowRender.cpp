@@ -1,0 +1,928 @@
+// The document's shapes on the canvas: outlines in layer colours as screen
+// polylines with level of detail, selection and copy dashes, layer
+// flashing, bitmaps from their reduced pixmaps, and the fill preview.
+
+#include "app/canvas/EditWindow.h"
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/ModelShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/document/Project.h"
+#include "app/canvas/CanvasShapeIndex.h"
+#include "app/canvas/OutlineCache.h"
+#include "app/canvas/OutlineWalker.h"
+#include "app/canvas/tools/UITool.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <cmath>
+
+const CutSetting* EditWindow::s_penCache = nullptr;
+
+namespace
+{
+// The dash patterns at a device pixel ratio of 1, in pen widths.
+const QVector<qreal> kToolDash{3.0, 1.0};
+const QVector<qreal> kToolDashDot{3.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+const QVector<qreal> kSelectionDash{7.5, 2.5};
+const QVector<qreal> kSelectionDashDot{7.5, 2.5, 2.5, 2.5, 2.5, 2.5};
+const QVector<qreal> kCopyDash{20.0, 20.0};
+
+struct DashPatterns
+{
+    QVector<qreal> toolDash = kToolDash;
+    QVector<qreal> toolDashDot = kToolDashDot;
+    QVector<qreal> selectionDash = kSelectionDash;
+    QVector<qreal> selectionDashDot = kSelectionDashDot;
+    QVector<qreal> copyDash = kCopyDash;
+};
+
+DashPatterns& Dashes()
+{
+    static DashPatterns patterns;
+    return patterns;
+}
+
+QVector<qreal> Scaled(const QVector<qreal>& base, double ratio)
+{
+    QVector<qreal> out = base;
+    for (qreal& v : out)
+        v *= ratio;
+    return out;
+}
+
+// What the drawing needs of a shape's layer; a shape without one draws
+// as a black line.
+struct LayerLook
+{
+    QColor colour = Qt::black;
+    bool doOutput = true;
+    bool hide = false;
+    qint32 firstType = CutType_Line;
+    bool hasFill = false;
+    bool hasLine = true;
+    bool tabs = false;
+
+    bool IsTool() const { return firstType == CutType_Tool; }
+    bool IsImage() const { return firstType == CutType_Image; }
+};
+
+LayerLook LookOf(const CutSetting* layer)
+{
+    LayerLook look;
+    if (!layer)
+        return look;
+    if (layer->layer && layer->layer->color.isValid())
+        look.colour = layer->layer->color;
+    look.doOutput = layer->doOutput;
+    look.hide = layer->hide;
+    if (!layer->SubLayersConst().isEmpty())
+        look.firstType = layer->SubLayersConst().first().type;
+    look.hasFill = layer->HasFill();
+    look.hasLine = layer->HasLine();
+    look.tabs = layer->tabsEnabled;
+    return look;
+}
+
+QColor Faded(const QColor& c, int grey)
+{
+    return QColor((c.red() + 2 * grey) / 3, (c.green() + 2 * grey) / 3, (c.blue() + 2 * grey) / 3);
+}
+
+bool Antialiasing()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    return prefs && prefs->Antialiasing;
+}
+
+// The looks and plain outline pens of the layers met in one frame: built
+// once per layer instead of once per shape.
+struct FrameLook
+{
+    const void* canvas = nullptr;
+    quint64 frame = 0;
+    const CutSetting* layer = nullptr;
+    LayerLook look;
+    QPen plain;
+    bool hasPlain = false;
+};
+
+FrameLook& CachedLook(const void* canvas, quint64 frame, const CutSetting* layer)
+{
+    static FrameLook entries[8];
+    static int next = 0;
+    for (FrameLook& entry : entries)
+    {
+        if (entry.layer == layer && entry.frame == frame && entry.canvas == canvas)
+            return entry;
+    }
+    FrameLook& entry = entries[next];
+    next = (next + 1) % 8;
+    entry = FrameLook{canvas, frame, layer, LookOf(layer), QPen(), false};
+    return entry;
+}
+
+using OutlineWalker::ValidPrim;
+} // namespace
+
+// Points for the painter's polylines: a new polyline flushes the last.
+struct EditWindow::PointSink
+{
+    EditWindow& canvas;
+    QPainter& painter;
+
+    void Start(const QPointF& p)
+    {
+        canvas.FlushPoints(painter);
+        canvas.AppendPoint(p);
+    }
+    void Add(const QPointF& p) { canvas.AppendPoint(p); }
+    const QPointF& Last() const { return canvas.m_lastPoint; }
+    void MarkCurve(const QPointF& a, const QPointF& b)
+    {
+        const QPen previous = painter.pen();
+        painter.setPen(QPen(QColor(255, 0, 255, 128), 3));
+        painter.drawPoint(a);
+        painter.drawPoint(b);
+        painter.setPen(previous);
+    }
+    void MarkClosing(const QPointF& a, const QPointF& b)
+    {
+        const QPen previous = painter.pen();
+        painter.setPen(QPen(QBrush(QColor(255, 0, 255, 128)), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.drawLine(a, b);
+        painter.setPen(previous);
+    }
+};
+
+namespace
+{
+// Contours of a fill path: each starts with moveTo, its points follow as
+// lineTo when the contour ends.
+struct PathSink
+{
+    QPainterPath& out;
+    QVector<QPointF>& buffer;
+    QPointF last;
+    qint64 flushed = 0;
+
+    void Flush()
+    {
+        for (const QPointF& p : std::as_const(buffer))
+            out.lineTo(p);
+        flushed += buffer.size();
+        buffer.clear();
+    }
+    void Start(const QPointF& p)
+    {
+        Flush();
+        last = p;
+        out.moveTo(p);
+    }
+    void Add(const QPointF& p)
+    {
+        buffer.append(p);
+        last = p;
+    }
+    const QPointF& Last() const { return last; }
+    void MarkCurve(const QPointF&, const QPointF&) {}
+    void MarkClosing(const QPointF&, const QPointF&) {}
+};
+} // namespace
+
+void EditWindow::WalkOutlineDirect(QPainter& painter, PathShape* path, const OutlineWalkOptions& options)
+{
+    PointSink sink{*this, painter};
+    const double T = double(m_toleranceSq);
+    OutlineWalker::Walk(*path, m_paintTransform, options, sink,
+                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                        { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { AppendPoint(p); }); });
+}
+
+namespace
+{
+// The polylines of one walk into an entry, as FlushPoints would draw them,
+// and the box of every point and handle.
+struct StrokeRecorder
+{
+    std::vector<QPointF>& strokes;
+    std::vector<qint32>& runs;
+    size_t runStart = 0;
+    QPointF last;
+    double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
+
+    void Grow(const QPointF& p)
+    {
+        if (x1 < x0)
+        {
+            x0 = x1 = p.x();
+            y0 = y1 = p.y();
+            return;
+        }
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    void End()
+    {
+        const size_t n = strokes.size() - runStart;
+        if (n >= 2)
+            runs.push_back(qint32(n));
+        else
+            strokes.resize(runStart);
+        runStart = strokes.size();
+    }
+    void Start(const QPointF& p)
+    {
+        End();
+        Add(p);
+    }
+    void Add(const QPointF& p)
+    {
+        strokes.push_back(p);
+        last = p;
+        Grow(p);
+    }
+    const QPointF& Last() const { return last; }
+    void MarkCurve(const QPointF&, const QPointF&) {}
+    void MarkClosing(const QPointF&, const QPointF&) {}
+};
+
+// The polylines of `path` through `t` with every curve subdivided, into the
+// entry; false when the path drew nothing.
+bool RecordOutline(OutlineCache::Entry& entry, const PathShape& path, const QTransform& t, double toleranceSq)
+{
+    entry.strokes.clear();
+    entry.runs.clear();
+    StrokeRecorder recorder{entry.strokes, entry.runs, 0, QPointF(), 0.0, 0.0, -1.0, -1.0};
+    OutlineWalkOptions everywhere;
+    everywhere.screen = Rect2(-1e30f, -1e30f, 2e30f, 2e30f);
+    OutlineWalker::Walk(path, t, everywhere, recorder,
+                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                        {
+                            recorder.Grow(q1);
+                            recorder.Grow(q2);
+                            OutlineWalker::FlattenCubic(q0, q1, q2, q3, toleranceSq, 0,
+                                                        [&](const QPointF& p) { recorder.Add(p); });
+                        });
+    recorder.End();
+    if (recorder.x1 < recorder.x0)
+    {
+        entry.strokes.clear();
+        entry.runs.clear();
+        return false;
+    }
+    entry.reach = QRectF(QPointF(recorder.x0, recorder.y0), QPointF(recorder.x1, recorder.y1));
+    return true;
+}
+} // namespace
+
+void EditWindow::RecordWholeOutline(OutlineCache::Entry& entry, PathShape* path, const OutlineWalkOptions&)
+{
+    const size_t before = entry.strokes.size();
+    if (RecordOutline(entry, *path, m_paintTransform, double(m_toleranceSq)))
+        m_outlines->Recorded(entry, before);
+}
+
+void EditWindow::ScaleDashPatterns(double ratio)
+{
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        ratio = 1.0;
+    DashPatterns& d = Dashes();
+    d.toolDash = Scaled(kToolDash, ratio);
+    d.toolDashDot = Scaled(kToolDashDot, ratio);
+    d.selectionDash = Scaled(kSelectionDash, ratio);
+    d.selectionDashDot = Scaled(kSelectionDashDot, ratio);
+    d.copyDash = Scaled(kCopyDash, ratio);
+    m_dashScale = ratio;
+}
+
+void EditWindow::SetPaintTransform(const XForm& shapeToWorld)
+{
+    m_paintTransform = shapeToWorld * m_view;
+}
+
+void EditWindow::FlushPoints(QPainter& painter)
+{
+    if (m_points.size() >= 2)
+    {
+        painter.drawPolyline(m_points.constData(), int(m_points.size()));
+        FrameCounters.points += m_points.size();
+    }
+    m_points.clear();
+}
+
+bool EditWindow::UsesIndex(Shape* first, int depth, bool insideArray) const
+{
+    if (!m_retained || depth != 0 || insideArray || !first)
+        return false;
+    Project* project = GetCurrentProject();
+    return project && first == project->FirstShape();
+}
+
+void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
+                                bool insideArray)
+{
+    auto paint = [&](Shape* shape)
+    {
+        const XForm transform = shape->transform * parent;
+        const bool isSelected = selected || shape->IsSelected();
+        switch (shape->GetType())
+        {
+        case ShapeType_Group:
+            PaintShapeList(painter, static_cast<GroupShape*>(shape)->FirstChild(), transform, depth + 1, isSelected,
+                           insideArray);
+            break;
+        case ShapeType_Bitmap:
+            SetPaintTransform(transform);
+            PaintBitmapShape(painter, shape, depth, isSelected, false);
+            ++FrameCounters.shapes;
+            break;
+        case ShapeType_VirtualArray:
+            PaintArrayCopies(painter, shape, parent, depth);
+            break;
+        case ShapeType_Model:
+            ++FrameCounters.shapes;
+            if (static_cast<ModelShape*>(shape)->AsWireframe)
+            {
+                SetPaintTransform(transform);
+                PaintShapeOutline(painter, shape, depth, isSelected, false);
+            }
+            break;
+        default:
+            SetPaintTransform(transform);
+            PaintShapeOutline(painter, shape, depth, isSelected, false);
+            ++FrameCounters.shapes;
+            if (insideArray)
+            {
+                PaintShapeOutline(painter, shape, depth, false, true);
+                ++FrameCounters.shapes;
+            }
+            break;
+        }
+        if (CanvasDebug.drawing && CanvasDebug.boundingBox)
+            PaintBoundsDebug(painter, shape);
+    };
+    if (UsesIndex(first, depth, insideArray))
+    {
+        // Nothing below the top level asks the index, so its answer stays.
+        const std::vector<qint32>& positions = m_index->PositionsMeeting(first, m_visibleWorld);
+        if (m_index->Builds() != m_keptBuild || m_outlines->Trims() != m_keptTrims)
+        {
+            m_keptSlots.assign(size_t(m_index->Count()), nullptr);
+            m_keptBuild = m_index->Builds();
+            m_keptTrims = m_outlines->Trims();
+        }
+        const size_t n = positions.size();
+        for (size_t k = 0; k < n; ++k)
+        {
+            // The shapes lie all over memory: ask for the next ones early.
+            if (k + 8 < n)
+            {
+                const char* ahead = reinterpret_cast<const char*>(m_index->At(positions[k + 8]));
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
+                if (OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
+                {
+                    __builtin_prefetch(e);
+                    __builtin_prefetch(e->strokes.data());
+                }
+            }
+            Shape* shape = m_index->At(positions[k]);
+            const int type = shape->GetType();
+            if (type != ShapeType_Group && type != ShapeType_VirtualArray)
+                m_keptSlot = &m_keptSlots[size_t(positions[k])];
+            paint(shape);
+            m_keptSlot = nullptr;
+        }
+        return;
+    }
+    for (Shape* shape = first; shape; shape = static_cast<Shape*>(shape->next))
+    {
+        if (!insideArray && !shape->GetBounds().Intersects(m_visibleWorld))
+            continue;
+        paint(shape);
+    }
+}
+
+void EditWindow::PaintArrayCopies(QPainter& painter, Shape* shape, const XForm& parent, int depth)
+{
+    auto* array = static_cast<ArrayShape*>(shape);
+    const QList<QList<XForm>>& rows = array->GetCopyTransforms();
+    const QList<Shape*> sources = array->GetSources();
+    const bool wasCopy = m_drawingCopy;
+    m_drawingCopy = true;
+    bool firstCell = true;
+    for (const QList<XForm>& row : rows)
+    {
+        for (const XForm& cell : row)
+        {
+            // The first cell is the sources' own place: they draw there
+            // as ordinary shapes.
+            if (firstCell)
+            {
+                firstCell = false;
+                continue;
+            }
+            for (Shape* source : sources)
+            {
+                if (!source)
+                    continue;
+                const XForm transform = source->transform * parent * cell;
+                switch (source->GetType())
+                {
+                case ShapeType_Group:
+                    PaintShapeList(painter, static_cast<GroupShape*>(source)->FirstChild(), transform, depth + 1,
+                                   false, true);
+                    break;
+                case ShapeType_Bitmap:
+                    SetPaintTransform(transform);
+                    PaintBitmapShape(painter, source, depth, false, true);
+                    ++FrameCounters.shapes;
+                    break;
+                default:
+                    SetPaintTransform(transform);
+                    PaintShapeOutline(painter, source, depth, false, false);
+                    PaintShapeOutline(painter, source, depth, false, true);
+                    FrameCounters.shapes += 2;
+                    break;
+                }
+            }
+        }
+    }
+    m_drawingCopy = wasCopy;
+}
+
+void EditWindow::PaintBoundsDebug(QPainter& painter, Shape* shape)
+{
+    const Rect2 bounds = shape->GetBounds();
+    QPolygonF corners;
+    for (const QPointF& corner : bounds.GetCornersF())
+        corners.append(m_view.map(corner));
+    const QPen previous = painter.pen();
+    const QTransform previousTransform = painter.transform();
+    painter.resetTransform();
+    painter.setPen(QPen(QColor(192, 0, 192, 128), 0));
+    painter.drawPolygon(corners);
+    const QString label = shape->cutOrder != 0
+                              ? QStringLiteral("%1 (%2)").arg(shape->loadIndex).arg(shape->cutOrder, 0, 16)
+                              : QString::number(shape->loadIndex);
+    painter.drawText(m_view.map(bounds.Center().ToQPointF()), label);
+    painter.setPen(previous);
+    painter.setTransform(previousTransform);
+    s_penCache = nullptr;
+}
+
+void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, bool selected, bool copyOverlay)
+{
+    PathShape* path = shape->GetPath();
+    if (!path || path->PrimCount() == 0)
+        return;
+    const CutSetting* layer = shape->layer;
+    FrameLook& cached = CachedLook(this, m_frameSerial, layer);
+    const LayerLook& look = cached.look;
+    if (look.hide)
+        return;
+
+    const bool antialiasing = Antialiasing();
+    const bool nested = depth > 0;
+    const bool tool = look.IsTool();
+    bool antialiasingOff = false;
+    const bool cacheable = !tool && !selected && !copyOverlay && layer;
+    if (cacheable && s_penCache != layer && cached.hasPlain)
+    {
+        painter.setPen(cached.plain);
+        s_penCache = layer;
+    }
+    else if (!(cacheable && s_penCache == layer))
+    {
+        QColor colour;
+        const QVector<qreal>* dashes = nullptr;
+        double dashOffset = 0.0;
+        if (copyOverlay)
+        {
+            colour = look.colour.value() <= 80 ? Qt::white : Qt::black;
+            dashes = &Dashes().copyDash;
+        }
+        else
+        {
+            if (tool && antialiasing)
+            {
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                antialiasingOff = true;
+            }
+            if (layer && layer == m_flashLayer)
+                colour = (m_flashCount % 2) ? Qt::black : Qt::white;
+            else if (tool || look.doOutput)
+                colour = look.colour;
+            else
+                colour = Faded(look.colour, m_backgroundGrey);
+            if (tool)
+                dashes = &Dashes().toolDash;
+            if (selected)
+            {
+                if (tool)
+                    dashes = nested ? &Dashes().toolDashDot : &Dashes().toolDash;
+                else
+                    dashes = nested ? &Dashes().selectionDashDot : &Dashes().selectionDash;
+                // The dashes run along the outline as the timer steps.
+                dashOffset = double(m_dashPhase) * m_dashScale;
+                if (path->direction != 1)
+                    dashOffset = -dashOffset;
+            }
+        }
+        QPen pen(colour, 0);
+        if (dashes)
+        {
+            m_layerDashed = true;
+            pen.setStyle(Qt::CustomDashLine);
+            pen.setDashPattern(*dashes);
+            pen.setDashOffset(dashOffset);
+        }
+        painter.setPen(pen);
+        s_penCache = cacheable ? layer : nullptr;
+        if (cacheable)
+        {
+            cached.plain = pen;
+            cached.hasPlain = true;
+        }
+    }
+    else if (tool && antialiasing)
+    {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        antialiasingOff = true;
+    }
+
+    const Rect2 bounds = shape->GetBounds();
+    const double wide = double(bounds.width) * double(PixelsPerMm);
+    const double high = double(bounds.height) * double(PixelsPerMm);
+    if (wide <= 1.0 && high <= 1.0)
+    {
+        QPointF at = m_view.map(bounds.Center().ToQPointF());
+        if (m_drawingCopy)
+        {
+            const XForm world = shape->GetWorldTransform();
+            const float det = world.m11 * world.m22 - world.m12 * world.m21;
+            if (std::fabs(det) > 1e-10f)
+                at = m_paintTransform.map(world.Inverted().Map(bounds.Center()).ToQPointF());
+        }
+        painter.drawPoint(at);
+        if (antialiasingOff)
+            painter.setRenderHint(QPainter::Antialiasing, true);
+        return;
+    }
+    const bool curves = wide > 2.0 && high > 2.0;
+
+    OutlineWalkOptions options;
+    options.screen = m_screenRect;
+    options.curves = curves;
+    options.markCurves = CanvasDebug.drawing && CanvasDebug.bezierPoints;
+    options.markClosing = CanvasDebug.drawing && CanvasDebug.closingPrimitives;
+    m_points.clear();
+    // Copies of an array share their source's outline at many places; the
+    // debug marks are drawn by walking.
+    const bool debugMarks = options.markCurves || options.markClosing;
+    OutlineCache::Entry** slot = m_keptSlot;
+    m_keptSlot = nullptr;
+    OutlineCache::Entry* kept = nullptr;
+    if (m_retained && options.curves && !m_drawingCopy && !debugMarks && m_paintTransform.isAffine())
+    {
+        kept = slot ? *slot : nullptr;
+        if (!kept || !kept->Holds(path, m_paintTransform, double(m_toleranceSq)))
+            kept = m_outlines->Fetch(shape, path, m_paintTransform, double(m_toleranceSq), m_frameSerial);
+        kept->frame = m_frameSerial;
+        if (slot)
+            *slot = kept;
+    }
+    if (kept && !kept->whole)
+    {
+        // Recorded once the shape lies in view whole: its curves are all
+        // subdivided then, wherever the screen's edge is.
+        const QRectF box = m_view.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
+        if (box.left() >= double(m_screenRect.x) && box.right() <= double(m_screenRect.Right()) &&
+            box.top() >= double(m_screenRect.y) && box.bottom() <= double(m_screenRect.Top()))
+            RecordWholeOutline(*kept, path, options);
+    }
+    if (kept && kept->Within(m_screenRect))
+    {
+        ++FrameCounters.kept;
+        const QPointF* points = kept->strokes.data();
+        for (qint32 run : kept->runs)
+        {
+            painter.drawPolyline(points, run);
+            points += run;
+            FrameCounters.points += run;
+        }
+    }
+    else if (kept)
+    {
+        PointSink sink{*this, painter};
+        OutlineWalker::Walk(*path, m_paintTransform, options, sink,
+                            [&](qsizetype i, const QPointF& q0, const QPointF& q1, const QPointF& q2,
+                                const QPointF& q3)
+                            { m_outlines->Curve(*kept, i, q0, q1, q2, q3, [&](const QPointF& p) { AppendPoint(p); }); });
+    }
+    else
+    {
+        WalkOutlineDirect(painter, path, options);
+    }
+    FlushPoints(painter);
+
+    if (look.tabs && (wide > 3.0 || high > 3.0) && !m_drawingCopy)
+    {
+        DrawShapeTabs(painter, m_view, m_visibleWorld, shape);
+        // The tabs set their own pen.
+        s_penCache = nullptr;
+    }
+    if (antialiasingOff)
+        painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void EditWindow::PaintBitmapShape(QPainter& painter, Shape* shape, int depth, bool selected, bool arrayCopy)
+{
+    if (shape->GetType() != ShapeType_Bitmap)
+        return;
+    auto* bitmap = static_cast<BitmapShape*>(shape);
+    PathShape* outline = bitmap->GetPath();
+    const CutSetting* layer = bitmap->layer;
+    const LayerLook look = LookOf(layer);
+    if (!outline || look.hide)
+        return;
+    if (bitmap->previewsStale)
+        bitmap->RebuildPreviews();
+
+    const QImage* image = bitmap->finalImage.isNull() ? bitmap->GetSourceImage() : &bitmap->finalImage;
+    const QTransform& t = m_paintTransform;
+    const double row1 = std::hypot(t.m11(), t.m12());
+    const double row2 = std::hypot(t.m21(), t.m22());
+    // Millimetres per image pixel: from the resolution, or from the size
+    // when the image carries none.
+    double mmX = 0.0;
+    double mmY = 0.0;
+    if (image && !image->isNull())
+    {
+        mmX = image->dotsPerMeterX() > 0 ? 1000.0 / image->dotsPerMeterX() : double(bitmap->Width) / image->width();
+        mmY = image->dotsPerMeterY() > 0 ? 1000.0 / image->dotsPerMeterY()
+                                         : double(bitmap->Height) / image->height();
+    }
+    const double px = row1 * mmX;
+    const double py = row2 * mmY;
+
+    const bool small = px <= 0.25 || py < 0.25;
+    const bool tiny = small && (px < 0.125 || py < 0.125);
+    const QPixmap& pixmap = tiny ? bitmap->eighthPreview : small ? bitmap->quarterPreview : bitmap->fullPreview;
+    const bool smooth = (px < 1.0 || py < 1.0) && px > 0.25 && py >= 0.25;
+    double opacity = 1.0;
+    if (!look.doOutput)
+        opacity = 0.2;
+    else if (arrayCopy)
+        opacity = 0.5;
+    const bool flashing = layer && layer == m_flashLayer;
+
+    if (!pixmap.isNull() && !(flashing && m_flashCount % 2 == 0))
+    {
+        const QTransform previous = painter.transform();
+        const bool wasSmooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(QTransform::fromTranslate(-bitmap->HalfWidth, -bitmap->HalfHeight) * t);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter.setOpacity(opacity);
+        painter.drawPixmap(QRectF(0.0, 0.0, bitmap->Width, bitmap->Height), pixmap, QRectF(pixmap.rect()));
+        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, wasSmooth);
+        painter.setTransform(previous);
+    }
+
+    if (selected)
+    {
+        QColor colour = look.colour;
+        if (flashing)
+            colour = (m_flashCount % 2) ? Qt::black : Qt::white;
+        m_layerDashed = true;
+        QPen pen(colour, 1, depth > 0 ? Qt::DashDotLine : Qt::DashLine);
+        pen.setDashOffset(double(m_dashPhase) * m_dashScale);
+        painter.setPen(pen);
+        s_penCache = nullptr;
+        m_points.clear();
+        qint32 previousEnd = -1;
+        for (qsizetype i = 0; i < outline->PrimCount(); ++i)
+        {
+            const PathPrim& prim = outline->Prim(i);
+            if (!ValidPrim(*outline, prim))
+                continue;
+            if (prim.start != previousEnd)
+                AppendPoint(t.map(outline->Vertex(prim.start).Pos().ToQPointF()));
+            if (!prim.IsBezier())
+                AppendPoint(t.map(outline->Vertex(prim.end).Pos().ToQPointF()));
+            previousEnd = prim.end;
+        }
+        FlushPoints(painter);
+    }
+}
+
+qint64 EditWindow::AddOutlineToPath(QPainterPath& out, Shape* shape)
+{
+    PathShape* path = shape->GetPath();
+    if (!path || LookOf(shape->layer).hide)
+        return 0;
+    const Rect2 bounds = shape->GetBounds();
+    const double wide = double(bounds.width) * double(PixelsPerMm);
+    const double high = double(bounds.height) * double(PixelsPerMm);
+    if (wide <= 2.0 && high <= 2.0)
+        return 0;
+    const bool curves = wide > 2.0 && high > 2.0;
+
+    OutlineWalkOptions options;
+    options.screen = m_screenRect;
+    options.curves = curves;
+    options.breakAtHiddenCurves = false;
+    m_points.clear();
+    PathSink sink{out, m_points, QPointF(), 0};
+    const double T = double(m_toleranceSq);
+    OutlineWalker::Walk(*path, m_paintTransform, options, sink,
+                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                        { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { sink.Add(p); }); });
+    sink.Flush();
+    FrameCounters.points += sink.flushed;
+    return sink.flushed;
+}
+
+// --- fill preview ---
+
+void EditWindow::AppendEntry(Shape* shape, int flags, const XForm& transform)
+{
+    CutSetting* layer = shape->layer;
+    QList<LayerEntry>& entries = m_layerEntries[layer];
+    if (entries.isEmpty())
+    {
+        // Layers in ascending index; every setting keeps its own list.
+        const int index = layer && layer->layer ? layer->layer->index : -1;
+        QList<CutSetting*>& settings = m_layerOrder[index];
+        if (!settings.contains(layer))
+            settings.append(layer);
+    }
+    entries.append(LayerEntry{shape, flags, transform});
+}
+
+void EditWindow::CollectLayerEntries(Shape* first, const XForm& parent, int depth, bool selected, bool insideArray)
+{
+    if (UsesIndex(first, depth, insideArray))
+    {
+        for (Shape* shape : m_index->ShapesMeeting(first, m_visibleWorld))
+            CollectShapeEntries(shape, parent, depth, selected, insideArray);
+        return;
+    }
+    for (Shape* shape = first; shape; shape = static_cast<Shape*>(shape->next))
+    {
+        if (!insideArray && !shape->GetBounds().Intersects(m_visibleWorld))
+            continue;
+        CollectShapeEntries(shape, parent, depth, selected, insideArray);
+    }
+}
+
+void EditWindow::CollectShapeEntries(Shape* shape, const XForm& parent, int depth, bool selected, bool insideArray)
+{
+    const XForm transform = shape->transform * parent;
+    const bool isSelected = selected || shape->IsSelected();
+    // Copies of an array are never marked selected.
+    const int flags = (isSelected && !insideArray ? EntrySelected : 0) | (depth > 0 ? EntryNested : 0) |
+                      (insideArray ? EntryArrayCopy : 0);
+    switch (shape->GetType())
+    {
+    case ShapeType_Group:
+        CollectLayerEntries(static_cast<GroupShape*>(shape)->FirstChild(), transform, depth + 1, isSelected,
+                            insideArray);
+        break;
+    case ShapeType_VirtualArray:
+        CollectArrayCopies(shape, parent, depth);
+        break;
+    case ShapeType_Model:
+        // A model shows only as a wireframe, as in direct drawing.
+        if (static_cast<ModelShape*>(shape)->AsWireframe)
+            AppendEntry(shape, flags, transform);
+        break;
+    default:
+        AppendEntry(shape, flags, transform);
+        break;
+    }
+}
+
+void EditWindow::CollectArrayCopies(Shape* shape, const XForm& parent, int depth)
+{
+    auto* array = static_cast<ArrayShape*>(shape);
+    const QList<QList<XForm>>& rows = array->GetCopyTransforms();
+    const QList<Shape*> sources = array->GetSources();
+    bool firstCell = true;
+    for (const QList<XForm>& row : rows)
+    {
+        for (const XForm& cell : row)
+        {
+            if (firstCell)
+            {
+                firstCell = false;
+                continue;
+            }
+            for (Shape* source : sources)
+            {
+                if (!source)
+                    continue;
+                const XForm transform = source->transform * parent * cell;
+                if (source->GetType() == ShapeType_Group)
+                    CollectLayerEntries(static_cast<GroupShape*>(source)->FirstChild(), transform, depth + 1, false,
+                                        true);
+                else
+                    AppendEntry(source, EntryArrayCopy | (depth > 0 ? EntryNested : 0), transform);
+            }
+        }
+    }
+}
+
+void EditWindow::PaintByLayer(QPainter& painter, Shape* first, const XForm& parent)
+{
+    m_layerOrder.clear();
+    m_layerEntries.clear();
+    CollectLayerEntries(first, parent, 0, false, false);
+    for (auto it = m_layerOrder.cbegin(); it != m_layerOrder.cend(); ++it)
+    {
+        for (CutSetting* layer : it.value())
+            DrawLayer(painter, layer);
+    }
+    m_layerOrder.clear();
+    m_layerEntries.clear();
+}
+
+void EditWindow::DrawLayer(QPainter& painter, CutSetting* layer)
+{
+    const QList<LayerEntry> entries = m_layerEntries.value(layer);
+    const LayerLook look = LookOf(layer);
+    const bool antialiasing = Antialiasing();
+    const bool flashing = layer && layer == m_flashLayer;
+    auto outline = [&](const LayerEntry& e, bool overlay)
+    {
+        SetPaintTransform(e.transform);
+        m_drawingCopy = (e.flags & EntryArrayCopy) != 0;
+        PaintShapeOutline(painter, e.shape, (e.flags & EntryNested) ? 1 : 0, (e.flags & EntrySelected) != 0, overlay);
+        m_drawingCopy = false;
+    };
+
+    if (look.hasFill && !look.IsImage())
+    {
+        QPainterPath ordinary;
+        QPainterPath copies;
+        for (const LayerEntry& e : entries)
+        {
+            PathShape* path = e.shape->GetPath();
+            if (!e.shape->IsClosed() && !(path && path->IsClosedByPosition()))
+                continue;
+            SetPaintTransform(e.transform);
+            AddOutlineToPath((e.flags & EntryArrayCopy) ? copies : ordinary, e.shape);
+        }
+        if (antialiasing)
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        QColor fill;
+        if (flashing)
+            fill = (m_flashCount % 2) ? Qt::black : Qt::white;
+        else
+            fill = look.doOutput ? look.colour : Faded(look.colour, m_backgroundGrey);
+        painter.fillPath(ordinary, fill);
+        painter.fillPath(copies, Faded(look.colour, m_backgroundGrey));
+        for (const LayerEntry& e : entries)
+            outline(e, false);
+    }
+    if (antialiasing)
+        painter.setRenderHint(QPainter::Antialiasing, true);
+
+    if (!look.IsImage() && (look.hasLine || look.IsTool() || (antialiasing && look.hasFill)))
+    {
+        for (const LayerEntry& e : entries)
+            outline(e, false);
+    }
+    // On image layers only the bitmaps show.
+    if (!look.IsImage())
+    {
+        for (const LayerEntry& e : entries)
+        {
+            if (e.flags & EntryArrayCopy)
+                outline(e, true);
+        }
+    }
+    else
+    {
+        for (const LayerEntry& e : entries)
+        {
+            if (e.shape->GetType() != ShapeType_Bitmap)
+                continue;
+            SetPaintTransform(e.transform);
+            PaintBitmapShape(painter, e.shape, 0, (e.flags & EntrySelected) != 0, (e.flags & EntryArrayCopy) != 0);
+            ++FrameCounters.shapes;
+        }
+    }
+}

@@ -1,0 +1,309 @@
+#include "app/shell/CheckForUpdatesDialog.h"
+
+#include "ui_CheckForUpdatesDialog.h"
+
+#include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/services/Core_Docs.h"
+#include "CoreGui/services/Core_Downloader.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/services/ServiceAddresses.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace
+{
+// The build option that takes "fallback_file" in place of "file"; off.
+constexpr bool kUseFallbackDownload = false;
+} // namespace
+
+CheckForUpdatesDialog::CheckForUpdatesDialog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::CheckForUpdatesDialog>()),
+      m_versionDownloader(std::make_unique<Core_Downloader>()), m_releaseStamp(BuildReleaseStamp())
+{
+    ui->setupUi(this);
+    ui->txtChangeLog->hide();
+}
+
+CheckForUpdatesDialog::~CheckForUpdatesDialog() = default;
+
+qint64 CheckForUpdatesDialog::BuildReleaseStamp()
+{
+    const QDateTime built = AppVersion::BuildTime();
+    return built.isValid() ? built.toSecsSinceEpoch() : 0;
+}
+
+QString CheckForUpdatesDialog::VersionDocumentUrl()
+{
+    return AppVersion::ReleaseDataUrl(QStringLiteral("https://") + GetServiceAddresses().releaseFileHost);
+}
+
+QString CheckForUpdatesDialog::ChangeLogUrl(const QString& downloadUrl)
+{
+    if (!downloadUrl.startsWith(QLatin1String("http")))
+        return QString();
+    const qsizetype slash = downloadUrl.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    QString url = downloadUrl.left(slash + 1) + QStringLiteral("CHANGELOG");
+    const ServiceAddresses& hosts = GetServiceAddresses();
+    if (!hosts.releaseFileHost.isEmpty())
+        url.replace(QLatin1Char('/') + hosts.releaseFileHost, QLatin1Char('/') + hosts.releaseHost);
+    return url;
+}
+
+void CheckForUpdatesDialog::Run()
+{
+    if (m_automatic)
+    {
+        StartDownload();
+        return;
+    }
+    show();
+    QTimer::singleShot(250, this, &CheckForUpdatesDialog::StartDownload);
+}
+
+void CheckForUpdatesDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    resize(sizeHint());
+}
+
+void CheckForUpdatesDialog::on_CheckForUpdatesDialog_accepted()
+{
+    if (m_downloadUrl.isEmpty())
+        return;
+    // Only a web address goes to the browser: the document comes from outside.
+    const QUrl url(m_downloadUrl, QUrl::TolerantMode);
+    if (!IsWebUrl(url))
+    {
+        qDebug() << "Download address not opened:" << m_downloadUrl;
+        return;
+    }
+    QDesktopServices::openUrl(url);
+    ShowInfoMessage(tr("Check version"), tr("The download will be handled by your browser. Please quit %1 and run "
+                                            "the installer when the download completes.")
+                                             .arg(QStringLiteral("Kerfwerks")));
+}
+
+void CheckForUpdatesDialog::on_CheckForUpdatesDialog_rejected() {}
+
+void CheckForUpdatesDialog::StartDownload()
+{
+    connect(m_versionDownloader.get(), &Core_Downloader::complete, this, &CheckForUpdatesDialog::download_complete,
+            Qt::UniqueConnection);
+    m_versionDownloader->Download(VersionDocumentUrl());
+}
+
+void CheckForUpdatesDialog::Finish(const QString& status)
+{
+    ui->lblStatus->setText(status);
+    ui->buttonBox->setStandardButtons(QDialogButtonBox::Ok);
+    // An automatic check was never shown: it ends unseen, and its owner
+    // releases it.
+    if (m_automatic)
+        accept();
+}
+
+void CheckForUpdatesDialog::download_complete()
+{
+    m_offerText.clear();
+    if (!m_versionDownloader->Success())
+    {
+        Finish(tr("A network error occurred: ") + m_versionDownloader->ErrorText());
+        return;
+    }
+    const QByteArray& body = m_versionDownloader->Buffer();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+    {
+        qDebug() << error.errorString();
+        qDebug() << body;
+        m_downloadUrl.clear();
+        Finish(tr("Error parsing version data:") + QStringLiteral("\n\n") + error.errorString());
+        return;
+    }
+
+    const QJsonValue win64 = doc.object().value(QLatin1String("win64"));
+    const QJsonValue ver = win64.toObject().value(QLatin1String("ver"));
+    QJsonValue file = win64.toObject().value(QLatin1String("file"));
+    if (!win64.isObject() || !ver.isString() || !file.isString())
+    {
+        // An incomplete document changes nothing for the user.
+        if (m_automatic)
+            accept();
+        return;
+    }
+    const QJsonValue fallback = win64.toObject().value(QLatin1String("fallback_file"));
+    if (kUseFallbackDownload && fallback.isString())
+        file = fallback;
+    const QJsonValue dateValue = win64.toObject().value(QLatin1String("date"));
+    const double date = dateValue.isDouble() ? dateValue.toDouble() : 0.0;
+
+    const AppVersion offered(ver.toString());
+    const AppVersion own = AppVersion::Current();
+    if (!offered.valid)
+    {
+        Finish(tr("Error parsing current version data."));
+        return;
+    }
+    const bool newer = offered > own;
+    const bool patch = offered == own && date >= double(m_releaseStamp);
+    if (!newer && !patch)
+    {
+        m_downloadUrl.clear();
+        Finish(tr("Your version is up to date.") + QStringLiteral(" (%1)").arg(own.text));
+        return;
+    }
+    m_downloadUrl = file.toString();
+    m_offerText = newer ? tr("A newer version (%1) is available - would you like to download it?").arg(ver.toString())
+                        : tr("A critical patch update for your version (%1) is available").arg(ver.toString()) +
+                              QLatin1Char('\n') + tr("Would you like to download it?");
+    FetchChangeLog();
+}
+
+void CheckForUpdatesDialog::FetchChangeLog()
+{
+    const QString url = ChangeLogUrl(m_downloadUrl);
+    if (url.isEmpty())
+    {
+        ShowOffer();
+        return;
+    }
+    m_changeLogDownloader = std::make_unique<Core_Downloader>();
+    connect(m_changeLogDownloader.get(), &Core_Downloader::complete, this, &CheckForUpdatesDialog::changelog_complete,
+            Qt::UniqueConnection);
+    m_changeLogDownloader->Download(url);
+}
+
+namespace
+{
+// A line's text after up to three spaces of indent.
+QByteArrayView Unindented(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < 3 && i < line.size() && line.at(i) == ' ')
+        ++i;
+    return line.sliced(i);
+}
+} // namespace
+
+QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QString& fullUrl)
+{
+    const qsizetype size = text.size();
+    qsizetype position = 0;
+    int lines = 0;
+    qsizetype lastHeading = -1;
+    bool contentSeen = false;
+    bool inFence = false;
+    bool over = false;
+    while (position < size)
+    {
+        const qsizetype end = text.indexOf('\n', position);
+        const qsizetype next = end < 0 ? size : end + 1;
+        if (lines + 1 > MaxChangeLogLines || next > MaxChangeLogBytes)
+        {
+            over = true;
+            break;
+        }
+        ++lines;
+        const QByteArrayView line = Unindented(QByteArrayView(text).sliced(position, next - position));
+        // Entries begin at headings (a "#" inside fenced code is none); a
+        // cut there keeps at least one entry's text.
+        const bool heading = !inFence && line.startsWith('#');
+        if (heading && contentSeen)
+            lastHeading = position;
+        else if (!heading && !line.trimmed().isEmpty())
+            contentSeen = true;
+        if (line.startsWith("```") || line.startsWith("~~~"))
+            inFence = !inFence;
+        position = next;
+    }
+    if (!over)
+        return QString::fromUtf8(text);
+    qsizetype cut = position;
+    if (lastHeading > 0)
+    {
+        cut = lastHeading;
+        inFence = false;
+    }
+    else if (cut == 0)
+    {
+        // One line longer than the bound: cut it between characters.
+        cut = MaxChangeLogBytes;
+        while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
+            --cut;
+    }
+    QString shown = QString::fromUtf8(text.constData(), cut);
+    if (inFence)
+        shown += QStringLiteral("\n```\n");
+    if (!fullUrl.isEmpty())
+    {
+        // Encoded, and without brackets that would end the link early.
+        QByteArray address = QUrl(fullUrl, QUrl::TolerantMode).toEncoded();
+        address.replace('(', "%28").replace(')', "%29");
+        shown += QStringLiteral("\n\n[%1](%2)\n").arg(tr("Full change log"), QString::fromLatin1(address));
+    }
+    return shown;
+}
+
+void CheckForUpdatesDialog::ShowChangeLog(const QByteArray& text, const QString& fullUrl)
+{
+    ui->txtChangeLog->setMarkdown(ChangeLogShown(text, fullUrl));
+    ui->txtChangeLog->show();
+}
+
+void CheckForUpdatesDialog::changelog_complete()
+{
+    if (m_changeLogDownloader && m_changeLogDownloader->Success())
+        ShowChangeLog(m_changeLogDownloader->Buffer(), ChangeLogUrl(m_downloadUrl));
+    ShowOffer();
+}
+
+void CheckForUpdatesDialog::ShowOffer()
+{
+    ui->lblStatus->setText(m_offerText);
+    ui->buttonBox->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    ShowResult();
+}
+
+void CheckForUpdatesDialog::ShowResult()
+{
+    if (m_automatic)
+        show();
+    resize(sizeHint());
+}
+
+CheckForUpdatesDialog* LaunchUpdateCheck(QWidget* parent, bool automatic)
+{
+    GetCoreDocs().Update();
+    auto* dialog = new CheckForUpdatesDialog(parent);
+    dialog->SetAutomatic(automatic);
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->Run();
+    return dialog;
+}
+
+bool AutoUpdateCheckDue(AppPrefs& prefs, bool prefsFromDefaults, const QDate& today)
+{
+    if (!prefs.AutoCheckForUpdates || prefsFromDefaults || prefs.DeviceList.isEmpty())
+        return false;
+    // The date decides: the day of the year alone would match a year later.
+    // Preferences from before the date was kept have only the day.
+    const int day = today.dayOfYear();
+    const QString date = today.toString(Qt::ISODate);
+    if (prefs.LastUpdateCheckDate.isEmpty() ? day == prefs.LastUpdateCheck : prefs.LastUpdateCheckDate == date)
+        return false;
+    prefs.LastUpdateCheck = day;
+    prefs.LastUpdateCheckDate = date;
+    return true;
+}

@@ -1,0 +1,1274 @@
+#pragma once
+
+#include "CoreGui/document/KWFont.h"
+#include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "widgets/QNumEdit.h"
+#include "widgets/QXYControl.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QMutex>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+
+class ArtBrowser;
+class CutCheckBox;
+class CutComboBox;
+class SaveQueue;
+struct CutSubLayer;
+class QModelIndex;
+class QTreeWidget;
+class QTreeWidgetItem;
+class CameraControlWidget;
+class ConsoleWidget;
+class Core_MachineControl;
+class CutLibraryWidget;
+class DisplayPowerMonitor;
+class LaserFilesWidget;
+class MacroDock;
+class MoveLaserDock;
+class MultiActionButton;
+class NestingUi;
+class Protocol;
+class QAction;
+class QActionGroup;
+class QCheckBox;
+
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QNumEntry;
+class QPoint;
+class QPushButton;
+class QShortcut;
+class QTextOptions;
+class QTimer;
+class QTranslator;
+class QUdpSocket;
+class ShapePropertiesWidget;
+class SoundPlayer;
+class VariableTextWidget;
+class UserPrompter;
+struct DeviceRecord;
+struct JobOptions;
+struct Rect2;
+struct XForm;
+struct Ui_MainWindow;
+
+// The editing commands' types.
+class ArrayShape;
+class BitmapShape;
+class CutSetting;
+class ProgressSink;
+class RasterScanner;
+class Shape;
+
+// Time as the window's timers read it: a monotonic millisecond count for
+// the tool clock and wall-clock seconds for the auto-save interval. Tests
+// hand the window a clock of their own.
+class WindowClock
+{
+public:
+    virtual ~WindowClock() = default;
+    virtual qint64 MonotonicMs() = 0;
+    virtual qint64 EpochSeconds() = 0;
+};
+
+// The dock panels by their state key ("DockState_Move" ...), with the
+// visibility each has until a device stored its own.
+struct DockRegistry
+{
+    QMap<QString, QDockWidget*> docks;
+    QMap<QString, bool> defaults;
+
+    void Clear()
+    {
+        docks.clear();
+        defaults.clear();
+    }
+    void Add(const QString& key, QDockWidget* dock, bool visible)
+    {
+        docks.insert(key, dock);
+        defaults.insert(key, visible);
+    }
+};
+DockRegistry& GetDockRegistry();
+
+// The program's one top-level window: the form, the canvas and the docks,
+// the selection, the current device's driver messages, the polling timers,
+// the canvas tools and the modeless tool dialogs. It is the receiver of the
+// program's events and the MainWindowHooks of the libraries. GUI thread,
+// except OnProtocolMessage.
+class MainWindow : public QMainWindow,
+                   public QNumEditChange,
+                   public QXYControlChange,
+                   public ProtocolMsgCallback,
+                   public MainWindowHooks
+{
+    Q_OBJECT
+
+public:
+    using ModelessCallback = void (MainWindow::*)(int result);
+
+    // A driver line waiting for the main tick.
+    struct QueuedMessage
+    {
+        QString text;
+        qint32 code = 0;
+    };
+
+    // `commandPort`: the local command port's listening port (tests pass
+    // their own, 0 for any free one).
+    explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
+    ~MainWindow() override;
+
+    // -- camera wizards: the document and job-road hooks, the Calibrate command --
+    bool CloseDocument(bool prompt) override;
+    bool MakeProjectCurrent(Project* project) override;
+    void FrameAction() override;
+    void StartAction() override;
+    void StopAction() override;
+    float SupportHeight() override;
+    void SetSupportHeight(float mm) override;
+    // The overhead camera's alignment wizard for the panel's camera.
+    void RunCameraAlignmentWizard();
+    // True with a camera running; otherwise says to choose one first and
+    // shows the camera panel.
+    bool CameraChosenOrAsk();
+
+public slots:
+    void on_actionCamera_Calibrate_triggered();
+
+public:
+    // -- end of camera wizards --
+
+    // -- head-camera wizards: the layer swatches and the lens and alignment commands --
+    QIcon LayerIcon(int index) override;
+
+public slots:
+    void on_actionCamera_Calibrate_Lens_triggered();
+    void on_actionCamera_Calibrate_Alignment_triggered();
+
+public:
+    // -- end of head-camera wizards --
+
+    // --- MainWindowHooks ---
+    QWidget* WindowWidget() override { return this; }
+    void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
+    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                    int& value) override;
+    void QueueMessage(const QString& text, qint32 code) override { OnProtocolMessage(text, code); }
+    Point2 ViewCenter() override;
+    void PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
+                            const Point2& point) override;
+    void ShowCoordinateText(const QString& text) override;
+    bool IsBusy() override { return jobBusy; }
+    void SetTool(int number) override;
+    void UpdateToolControls() override { UpdateActionStates(); }
+    int GetStartFromMode() override;
+    bool GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside) override;
+    void SetToolbarIconSize(int size) override;
+    void DeleteSelection() override;
+    void SetSaveBackgroundCaptureEnabled(bool enabled) override;
+    void FrameSelection() override;
+    void SetCameraCaptureEnabled(bool enabled) override;
+    // -- controller tools and preferences: the SHX rescan the preferences
+    // dialog asks for (SendMachineFile and ApplyUIFontSize below serve it
+    // and the file list as they are) --
+    void ReloadSHXFonts() override;
+    BitmapShape* BackgroundCapture() override;
+    bool SetBackgroundCapture(BitmapShape* shape) override;
+    void ClearBackgroundCapture() override;
+    float BackgroundCaptureOpacity() override;
+    void SetBackgroundCaptureOpacity(float opacity) override;
+    void RepaintCanvas() override;
+    void SetStartFromMode(int mode, bool ask) override;
+    void TraceBitmap(BitmapShape* shape) override;
+
+    // --- number boxes of the numeric-edit tool bar ---
+    void Changed(QNumEdit* edit, float value) override;
+    void Changed(QXYControl* control, bool isX, float value) override;
+
+    // --- driver messages ---
+    void message(const QString& text, qint32 code) override { OnProtocolMessage(text, code); }
+    // Any thread: queues the text without its trailing white space.
+    void OnProtocolMessage(const QString& text, qint32 code);
+    // GUI thread, from the main tick while a driver exists.
+    void DrainDriverMessages();
+
+    // --- window operations ---
+    void ShowHighlightMessage(const QString& text, bool info);
+    // The tools' hints go with the tool or the selection they were about.
+    void ClearHighlitMessage() override { ClearHighlitMessage_Slot(); }
+    void SetSelection(const QList<Shape*>& shapes);
+    void SetDocumentActionsEnabled(bool enabled);
+    void UpdateJobButtons();
+    void SetRecentTextSettings(const KWFont& font);
+    void CreateMachineControl();
+
+    // --- timers ---
+    void MainTick();
+    void AutoSaveCheck();
+    void GalvoPoll();
+    void StopAutoSaveTimer();
+    void StartAutoSaveTimer();
+    void DoAutoSave();
+    void RemoveRestoreFile();
+    void SetClock(std::unique_ptr<WindowClock> clock);
+    qint64 ToolClockElapsedMs() const;
+
+    // --- tools, view modes and modeless dialogs ---
+    void UpdateToolActions();
+    // False, with nothing changed, while another modeless dialog is open or
+    // for a null dialog; the caller still owns a refused dialog.
+    bool ShowModeless(QDialog* dialog, const QList<QWidget*>& keepEnabled, ModelessCallback callback);
+    bool ShowModelessTool(QDialog* dialog, QWidget* keepEnabled, ModelessCallback callback);
+    void ShowStatusNumEntry(bool visible);
+    void SetFirstTargetActionChecked(bool checked);
+    void ZoomCanvas(float factor);
+
+    // --- device: make a record current with its driver and transport ---
+    void SetDevice(DeviceRecord* device, const QString& port, bool connectNow);
+    // Deletes the driver and then the closed transport at once: their
+    // threads are joined before this returns. `forgetDevice` also leaves the
+    // window without a current device.
+    void ReleaseDevice(bool forgetDevice = false);
+
+    // --- refreshes owned by other parts of the window ---
+    void UpdateActionStates();
+    void UpdateWindowTitle(bool force);
+    void RefreshSelectionBoxes() { UpdateSelectionControls(); }
+    void UpdateUndoRedoActions();
+    void ApplyPreferences(bool force);
+    void PostPrefsSetup();
+    void UpdateUnitLabels();
+    void SaveViewValues();
+    void RefreshStartFromBox();
+    void UpdateModeIndicators();
+    void ValidatePrintAndCutTargets();
+    // The job road, from the collected output to the action's end.
+    void OutputJob(JobAction action, CutBuilder* builder = nullptr) override;
+    // A file added at the view centre as one undo step.
+    void ImportFile(const QString& path);
+
+    // Binds `commandSocket` to the loopback address; false (and no socket)
+    // when the port is taken.
+    bool BindCommandSocket();
+
+    // --- members ---
+    Ui_MainWindow* ui = nullptr;
+    int currentTool = 1;
+    int savedTool = -1;
+    qint64 toolClockStart = 0;
+    int toolTimeLimitMs = 0;
+    int mainTimerId = 0;
+    int autoSaveTimerId = 0;
+    qint64 autoSaveStartSeconds = 0;
+    QString autoSavePath;
+    int galvoTimerId = 0;
+    bool ignoreExternalTriggers = false;
+    QTranslator* appTranslator = nullptr;
+    QTranslator* qtTranslator = nullptr;
+    bool pauseShowsPause = true;
+    SelectionHolder selectionHolder;
+    ShapeList& selection = selectionHolder.List();
+    ShapeList clipboardShapes{ShapeList::Owning};
+    bool titleShowsModified = false;
+    QLabel* coordinatesLabel = nullptr;
+    QLabel* messageLabel = nullptr;
+    QLabel* modeLabel = nullptr;
+    QCheckBox* showMoveBox = nullptr;
+    QCheckBox* showScaleBox = nullptr;
+    QCheckBox* showRotateBox = nullptr;
+    QCheckBox* showShearBox = nullptr;
+    QXYControl* sizeBox = nullptr;
+    QXYControl* scaleBox = nullptr;
+    QXYControl* positionBox = nullptr;
+    QNumEdit* rotateBox = nullptr;
+    OriginWidget* anchorWidget = nullptr;
+    QPushButton* unitsButton = nullptr;
+    QTextOptions* textOptions = nullptr;
+    QMenu* recentMenu = nullptr;
+    QList<QAction*> recentActions;
+    QMutex messageMutex;
+    QList<QueuedMessage> messageQueue;
+    ArtBrowser* artBrowser = nullptr;
+    CameraControlWidget* cameraPanel = nullptr;
+    ConsoleWidget* consoleDock = nullptr;
+    MacroDock* macroDock = nullptr;
+    CutLibraryWidget* cutLibrary = nullptr;
+    MoveLaserDock* moveDock = nullptr;
+    LaserFilesWidget* laserFilesDock = nullptr;
+    VariableTextWidget* variableTextDock = nullptr;
+    ShapePropertiesWidget* shapePropertiesDock = nullptr;
+    QCheckBox* redLightBox = nullptr;
+    QLabel* radiusLabel = nullptr;
+    QNumEntry* radiusEntry = nullptr;
+    QShortcut* f1Shortcut = nullptr;
+    QShortcut* f2Shortcut = nullptr;
+    QShortcut* f3Shortcut = nullptr;
+    QShortcut* f4Shortcut = nullptr;
+    MultiActionButton* shapeToolButton = nullptr;
+    MultiActionButton* booleanToolButton = nullptr;
+    QMap<QString, QAction*> languageActions;
+    QUdpSocket* commandSocket = nullptr;
+    int commandRebindCounter = 0;
+    KWFont recentText;
+    QTimer* recentTextTimer = nullptr;
+    QIcon layerTypeIcons[3];
+    std::unique_ptr<SoundPlayer> jobCompletedSound;
+    std::unique_ptr<SoundPlayer> transferErrorSound;
+    bool showHelpAtFirstShow = false;
+    bool shxFolderMissing = false;
+    bool firstShowPending = true;
+    bool windowClosed = false;
+    bool monitorAsleep = false;
+    bool updatingControls = true;
+    bool highlightActive = false;
+    bool jobBusy = false;
+    bool nonGalvoDriver = true;
+    QTransform outputTransform;
+    QPointer<QDialog> modelessDialog;
+    ModelessCallback modelessCallback = nullptr;
+    Core_MachineControl* machineControl = nullptr;
+    // The questions the current driver asks during a send or upload.
+    std::unique_ptr<UserPrompter> driverPrompter;
+    std::unique_ptr<DisplayPowerMonitor> powerMonitor;
+    std::unique_ptr<WindowClock> clock;
+    // The translated "Connection lost" of the G-code drivers.
+    QString connectionLostText;
+
+public slots:
+    bool event(QEvent* e) override;
+
+    void ClearHighlitMessage_Slot();
+    void main_first_shown();
+    void readCommandData();
+    void modeless_closed(int result);
+    void ShowAlarm2Help();
+    void ShowConnectionLostHelp();
+    void ShowMachineSizeMismatch();
+
+    // Tools.
+    void on_actionSelect_triggered();
+    void on_actionDraw_Lines_triggered();
+    void on_actionRectangle_triggered();
+    void on_actionEllipse_triggered();
+    void on_actionTriangle_triggered();
+    void on_actionPentagon_triggered();
+    void on_actionPolygon_triggered();
+    void on_actionOctagon_triggered();
+    void on_actionStar_triggered();
+    void on_actionDualStar_triggered();
+    void on_actionEditNodes_triggered();
+    void on_actionScissors_triggered();
+    void on_actionAddTabs_triggered();
+    void on_actionPan_Drag_View_triggered();
+    void on_actionEditText_triggered();
+    void on_actionCreate_BarCode_triggered();
+    void on_actionPosition_Laser_triggered();
+    void on_actionStart_Points_triggered();
+    void on_actionRound_Corners_triggered();
+    void on_actionPathTree_Debug_triggered();
+    void on_actionMeasure_triggered();
+    void on_actionTwo_Point_Rotate_Scale_triggered();
+    void on_actionWarp_Selection_triggered();
+    void on_actionDeform_Selection_triggered();
+    void on_actionShape_Maker_triggered();
+
+    // View.
+    void on_actionView_Wireframe_Coarse_triggered();
+    void on_actionView_Wireframe_Smooth_triggered();
+    void on_actionView_Filled_Coarse_triggered();
+    void on_actionView_Filled_Smooth_triggered();
+    void on_actionToggle_Wireframe_Filled_triggered();
+    void on_actionZoom_In_triggered();
+    void on_actionZoom_Out_triggered();
+    void on_actionFrame_Selection_triggered();
+    void on_actionShow_Properties_triggered();
+    void on_actionDebug_Drawing_triggered(bool checked);
+    void on_actionDebug_BezierPoints_triggered(bool checked);
+    void on_actionDebug_BoundingBox_triggered(bool checked);
+    void on_actionDebug_ClosingPrim_triggered(bool checked);
+
+    // Units and the status-bar switches.
+    void pbUnits_clicked(bool checked);
+    void SwitchUnits();
+    void ShowMove_Clicked(bool checked);
+    void ShowScale_Clicked(bool checked);
+    void ShowRotate_Clicked(bool checked);
+    void ShowShear_Clicked(bool checked);
+    void recent_font_timer();
+    void action_measureToolClosed(int result);
+
+    // Text editing.
+    void on_actionEdit_Text_triggered();
+    void ShowEditTextDialog();
+    void Edit_Text_closed_callback(int result);
+
+    void on_actionExit_triggered();
+
+    // The function keys, the canvas keys of the selection order, the
+    // recent projects and the red light.
+    void f1_action_triggered();
+    void f2_action_triggered();
+    void f3_action_triggered();
+    void f4_action_triggered();
+    void action_selectNext();
+    void action_selectPrev();
+    void OpenRecentProject();
+    void EnableRedLight_StateChanged(int state);
+    // The job buttons.
+    void on_pbStart_clicked();
+    void on_pbFrame_clicked();
+
+    // --- Device and machine commands, hot keys, the commands the slot
+    // dispatch owns, docking and layout, placement, context help and help
+    // links, languages and sizing (MainWindowCommands*.cpp,
+    // MainWindowPlacement.cpp, MainWindowLanguages.cpp). ---
+public:
+    void UpdateMenuMnemonics();
+    bool HelpIfUnderMouse(QWidget* widget, const QString& pageKey);
+    void BuildDockOptions();
+    void RetranslateDockOptions();
+    // Default panels; with `stack` the Laser panel is tabbed behind Cuts.
+    void ResetDockLayout(bool stack);
+    bool DocksNeedStacking();
+    void RestoreWindowPosition();
+    void StoreWindowPosition();
+    void BuildLanguageMenu();
+    void LoadTranslations(const QString& code);
+    void ApplyUIFontSize(float value);
+    void ApplyPrefsFile(const QString& path);
+    void ImportPrefsFromFile(bool ask);
+    void MarkLabsAction(QAction* action);
+    // Opens a documentation page by its key; whether the desktop took it.
+    bool OpenDocsPage(const QString& key);
+
+    // Tests: the translations folder and the pointer position.
+    static void SetLanguagesFolderOverride(const QString& folder);
+    static void SetCursorPositionQuery(std::function<QPoint()> query);
+    // Where Inspect Project Shapes writes the device types.
+    static QString InspectionFilePath();
+    // The desktop the nesting hand-off talks to; null restores the real one.
+    static void SetNestingUi(NestingUi* ui);
+
+    QString languagesFolder;
+    QString currentLanguage;
+    float baseFontPixelSize = 0.0f;
+    QString baseStyleSheet;
+    QActionGroup* languageGroup = nullptr;
+    QCheckBox* dockMoveAsGroupBox = nullptr;
+    QCheckBox* dockLockInnerBox = nullptr;
+    QLabel* dockPaddingLabel = nullptr;
+    QNumEntry* dockPaddingEntry = nullptr;
+    // Set while the window puts the driver's rotary state into the box.
+    bool updatingRotaryBox = false;
+
+public slots:
+    void ShowSettingsDialog();
+    void help_action_triggered();
+    void doWindowSizeCheck();
+    void slotLanguageChanged(QAction* action);
+    void DockMoveAsGroup_Clicked(bool checked);
+    void DockLockInner_Clicked(bool checked);
+    void DockPadding_Clicked(const QString& text);
+    void on_actionEdit_Hotkeys_triggered();
+    void on_actionSettingsMenu_triggered();
+    void on_actionSettingsTool_triggered();
+    void on_pbDevices_clicked();
+    void on_actionDevice_Management_triggered();
+    void on_actionDevice_Settings_triggered();
+    void on_actionMachine_Settings_triggered();
+    void on_actionFeeder_Setup_triggered();
+    void on_actionCylinderProject_triggered();
+    // -- finding the machine: the bridge search in select mode behind the
+    // re-scan button --
+    void on_pbRescan_clicked();
+    // -- end of finding the machine --
+    // -- galvo repeat marking --
+    void on_actionRepeat_Marking_triggered();
+    void on_actionCalibrate_Your_Corvane2_triggered();
+    void on_actionEdit_Calibration_Value_triggered();
+    void on_actionClean_Your_Corvane2_Lens_triggered();
+    void on_actionClean_Your_Corvane2_Lens_2_triggered();
+    void on_actionTest_Fire_Corvane_triggered();
+    void on_actionUpload_new_Firmware_triggered();
+    void on_actionScan_for_WIFI_Corvane_2_devices_triggered();
+    void on_actionFind_Wifi_Device_triggered();
+    void on_actionShow_Installed_Firmware_triggered();
+    void on_actionGet_Controller_Info_triggered();
+    void on_actionDock_Left_triggered();
+    void on_actionDock_Right_triggered();
+    void on_actionDock_Up_triggered();
+    void on_actionDock_Down_triggered();
+    void on_actionReset_to_Default_Layout_triggered();
+    void on_actionZoom_to_Page_triggered();
+    void on_cbCutSelected_clicked(bool checked);
+    void on_cbSelectionOrigin_clicked(bool checked);
+    void on_pbShowLaserPos_clicked(bool checked);
+    void on_cbRotaryEnabled_stateChanged(int arg1);
+    void on_actionEnable_Debug_Log_toggled(bool arg1);
+    void on_actionImport_Prefs_triggered();
+    void on_actionLoad_Prefs_Backup_triggered();
+    void on_actionExport_Prefs_triggered();
+    void on_actionOpen_prefs_folder_triggered();
+    void on_actionSave_cut_file_triggered();
+    void on_actionProfile_Manager_triggered();
+    void on_actionTaper_Warp_triggered();
+    void on_action9_Point_Correction_triggered();
+    void on_actionConnect_to_WIFI_triggered();
+    void on_actionILaser_Device_Information_triggered();
+    void on_actionOnline_Documentation_triggered();
+    void on_actionOnline_Video_Tutorials_triggered();
+    void on_actionPDF_Documentation_Link_triggered();
+    void on_actionSupport_Forum_triggered();
+    void on_actionILaser_Help_Center_triggered();
+    void on_actionCorelDraw_macro_setup_help_triggered();
+    void on_actionContact_Carvessa_Support_triggered();
+    void on_actionContact_Pavoline_Support_triggered();
+    void on_actionVisit_the_Vellor_Labs_Help_Center_triggered();
+    void on_actionVellor_Labs_Help_Center_triggered();
+    void on_actionVellor_Labs_triggered();
+    void on_actionMaintenance_Guides_triggered();
+    void on_actionSave_Background_Capture_triggered();
+    // -- the Help menu's windows, the processed bitmap and the shape dump --
+    void on_actionSave_Processed_Bitmap_triggered();
+    void on_actionAbout_Kerfwerks_triggered();
+    void on_actionEnd_User_License_Agreement_triggered();
+    void on_actionHelp_and_Notes_triggered();
+    void on_actionInspect_Project_Shapes_triggered();
+    // -- end of the Help menu's windows --
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    // --- end of the device commands' block ---
+
+    // --- Editing commands: shape edits, arrange, selection, images and
+    // tracing, virtual arrays, the canvas context menu, print and cut and the
+    // tool dialogs (MainWindowEdit*.cpp) ---
+public:
+    // Boolean of the first two selected shapes (0 difference, 1
+    // intersection, 2 union, 3 exclusive or); true when a result was added.
+    bool BooleanSelected(int op);
+    // Unlock steps for the shapes; `outer` wraps them in one undo group.
+    void UnlockShapes(const QList<Shape*>& shapes, bool outer);
+    // After a marking pass: advances the variable text when the project
+    // uses it on an output layer; true when it does.
+    bool AdvanceVariableText() override;
+    // The selection (Delete key, Delete and Cut): one step, named by `cut`.
+    void DeleteSelected(bool cut);
+    // Quarter turns and the canvas's rotation keys: the unlocked shapes
+    // about the centre of the whole selection, negated under one mirrored axis.
+    void RotateSelectionBy(float radians);
+    void RotateSelection(float radians) override { RotateSelectionBy(radians); }
+    void RunCommand(Command command) override;
+    bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
+                          std::function<void(int result)> closed) override;
+    bool ModelessToolOpen() override { return !modelessDialog.isNull(); }
+    void SetCanvasTextEditMode(bool on) override;
+    QWidget* CentralWidget() override;
+    void SelectOpenShapes(bool onlyScan);
+    // The shapes of `layer`, groups wholly on it taken whole; null does
+    // nothing.
+    void SelectLayerShapes(CutSetting* layer);
+    void EditGridArray(ArrayShape* array);
+    // Traces each image file into "<folder>/<base name>.svg" beside it;
+    // false when cancelled or a file could not be written.
+    bool MultiTraceFiles(const QStringList& files, ProgressSink& progress);
+    // The bitmap as the laser would burn it, mirrored for the device.
+    void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
+    void FinalizeOffset();
+    void SetSidePanelsHidden(bool restore);
+    // Print and cut.
+    void SetFirstPrintAndCutTarget() override;
+    void SetSecondPrintAndCutTarget() override;
+    void AlignOutputToTargets() override;
+    void AlignOutputToTargetsNoScale() override;
+    void ResetPrintAndCut() override;
+    void UpdatePrintAndCutTransform();
+    void SetRotaryMode(int mode);
+    // `outputTransform` from the state: the print-and-cut alignment while
+    // it is active, else the rotary mirror while it is on, else identity.
+    void DeriveOutputTransform();
+    // Modal dialogs of the commands run through this (exec by default);
+    // tests answer them.
+    using DialogRunner = std::function<int(QDialog* dialog)>;
+    void SetDialogRunner(DialogRunner runner) { dialogRunner = std::move(runner); }
+    int RunModalDialog(QDialog* dialog);
+    // Before a modeless tool dialog: auto-save paused, the current tool
+    // remembered as `savedTool`, `tool` selected, the canvas's modeless flag
+    // set. What was there before comes back with GiveBackToolDialog when the
+    // window refuses the dialog (another one is open).
+    struct ToolDialogOpening
+    {
+        int tool = 1;
+        int savedTool = -1;
+        bool autoSave = false;
+        bool panLock = false;
+    };
+    ToolDialogOpening PrepareToolDialog(int tool);
+    void GiveBackToolDialog(const ToolDialogOpening& opening);
+    // The editors the canvas tools open through the window: registered at
+    // construction, withdrawn at destruction.
+    void InstallEditingCommands();
+    void RemoveEditingCommands();
+    // -- text and bar codes --
+    // The text tool bar as the text tool's editor, registered with the
+    // editing commands; the tool bar follows a selection of texts.
+    void InstallTextEditing();
+    void RemoveTextEditing();
+    void UpdateTextOptionsSelection();
+    // -- end text and bar codes --
+    // The canvas context menu without running it (tests dump it); null when
+    // the current tool gives none. The caller deletes it.
+    QMenu* BuildCanvasContextMenu(const QPoint& canvasPos);
+
+    bool contextMenuOpen = false;
+    QPoint contextMenuPos;
+    bool panelsHidden = false;
+    QList<QDockWidget*> hiddenPanels;
+    bool rotaryMirrorOn = false;
+    // The print-and-cut alignment in force (identity while none).
+    QTransform printAndCutTransform;
+    bool printAndCutActive = false;
+    std::function<void(int)> modelessClosedFunction;
+    DialogRunner dialogRunner;
+
+public slots:
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionDelete_triggered();
+    void on_actionSubtract_triggered();
+    void on_actionIntersection_triggered();
+    void on_actionUnion_triggered();
+    void on_actionWeld_Shapes_triggered();
+    void on_actionAuto_Group_triggered();
+    void on_actionAuto_Join_selected_shapes_triggered();
+    void on_actionClose_Path_triggered();
+    void on_actionConvert_to_Path_triggered();
+    void on_actionConvert_to_cut_triggered();
+    void on_actionCut_Shapes_triggered();
+    void on_actionDelete_Duplicate_Shapes_triggered();
+    void on_actionDelete_Overlapping_Lines_triggered();
+    void on_actionLock_Selected_Shapes_triggered();
+    void on_actionUnlock_Selected_Shapes_triggered();
+    void on_actionRubber_band_outline_from_selection_triggered();
+    void on_actionApply_Path_to_Text_triggered();
+
+    void on_actionAlign_Left_triggered();
+    void on_actionAlign_Right_triggered();
+    void on_actionAlign_Top_triggered();
+    void on_actionAlign_Bottom_triggered();
+    void on_actionAlign_Horizontal_Centers_triggered();
+    void on_actionAlign_Vertical_Centers_triggered();
+    void on_actionAlign_Centers_triggered();
+    void on_actionAlign_Horizontally_triggered();
+    void on_actionAlign_Vertically_triggered();
+    void on_actionDistribute_Horizontal_Centered_triggered();
+    void on_actionDistribute_Horizontal_Spaced_triggered();
+    void on_actionDistribute_Vertical_Centered_triggered();
+    void on_actionDistribute_Vertical_Spaced_triggered();
+    void on_actionDistribute_Horizontally_triggered();
+    void on_actionDistribute_Vertically_triggered();
+    void on_actionMake_same_width_triggered();
+    void on_actionMake_same_height_triggered();
+    void on_actionMove_H_Together_triggered();
+    void on_actionMove_V_Together_triggered();
+    void on_actionMove_to_Upper_Left_triggered();
+    void on_actionMove_to_Upper_Right_triggered();
+    void on_actionMove_to_Lower_Left_triggered();
+    void on_actionMove_to_Lower_Right_triggered();
+    void on_actionMove_to_Page_Center_triggered();
+    void on_actionMove_to_Left_triggered();
+    void on_actionMove_to_Right_triggered();
+    void on_actionMove_to_Top_triggered();
+    void on_actionMove_to_Bottom_triggered();
+    void on_actionMove_to_Laser_Position_triggered();
+    void on_actionMove_Laser_to_Selection_Center_triggered();
+    void on_actionMove_Laser_to_Upper_Left_of_Selection_triggered();
+    void on_actionMove_Laser_to_Upper_Right_of_Selection_triggered();
+    void on_actionMove_Laser_to_Lower_Left_of_Selection_triggered();
+    void on_actionMove_Laser_to_Lower_Right_of_Selection_triggered();
+    void on_actionMove_Laser_to_Top_of_Selection_triggered();
+    void on_actionMove_Laser_to_Bottom_of_Selection_triggered();
+    void on_actionMove_Laser_to_Left_of_Selection_triggered();
+    void on_actionMove_Laser_to_Right_of_Selection_triggered();
+    void on_actionMove_Selection_triggered();
+    void on_actionFlip_Horizontal_triggered();
+    void on_actionFlip_Vertical_triggered();
+    void on_actionMirror_Across_Line_triggered();
+    void on_actionRotate_90_Clockwise_triggered();
+    void on_actionRotate_90_Counter_Clockwise_triggered();
+    void on_actionPush_forward_in_draw_order_triggered();
+    void on_actionPush_backward_in_draw_order_triggered();
+    void on_actionPush_to_front_triggered();
+    void on_actionPush_to_back_triggered();
+    void on_actionGroup_triggered();
+    void on_actionUngroup_triggered();
+    void on_actionBreak_apart_triggered();
+
+    void on_actionSelect_All_triggered();
+    void on_actionInvert_Selection_triggered();
+    void on_actionSelect_open_vectors_triggered();
+    void on_actionSelect_open_shapes_set_to_scan_triggered();
+    void on_actionSelect_Contained_Shapes_triggered();
+    void on_actionSelect_layer_vectors_triggered();
+    void on_actionSelect_shapes_smaller_than_selected_triggered();
+
+    void on_actionApply_Crop_Path_to_Image_triggered();
+    void on_actionRemove_Crop_from_Image_triggered();
+    void on_actionFlatten_Image_Crop_triggered();
+    void on_actionCrop_Image_triggered();
+    void on_actionRefresh_Image_triggered();
+    void on_actionReplace_Image_triggered();
+    void on_actionReplace_Image_To_Fit_triggered();
+    void on_actionConvert_to_Bitmap_triggered();
+    void on_actionMulti_Trace_triggered();
+    void on_actionNest_Selected_triggered();
+
+    void on_actionEdit_Array_triggered();
+    void on_actionAdd_To_Array_triggered();
+    void on_actionRemove_From_Array_triggered();
+    void on_actionDuplicate_Array_triggered();
+    void on_actionFlatten_Array_triggered();
+    void on_actionExit_Array_triggered();
+
+    void on_ewEdit_customContextMenuRequested(const QPoint& pos);
+
+    void on_actionSet_First_Target_Position_triggered();
+    void on_actionSet_Second_Target_Position_triggered();
+    void on_actionAlign_Output_to_Targets_triggered(bool checked);
+    void on_actionAlign_Output_to_Targets_no_scaling_triggered(bool checked);
+    void on_actionReset_Print_Cut_triggered();
+    void on_actionPnCWizard_triggered();
+    void actionPnCWizard_closed(int result);
+    // --- centre finder ---
+    void on_actionCenter_Finder_triggered();
+    void actionCenter_Finder_closed(int result);
+    // --- end of centre finder ---
+    void on_actionPrint_and_Cut_triggered();
+
+    void on_actionEdit_BarCode_triggered();
+    void EditBarCode_CallBack(int result);
+    void on_actionOffset_triggered();
+    void actionOffset_closed(int result);
+    void on_actionCircularArray_triggered();
+    void actionCircularArray_closed(int result);
+    void on_actionGrid_Array_triggered();
+    void actionGrid_Array_closed(int result);
+    void on_actionResize_Slots_triggered();
+    void actionResize_Slots_closed(int result);
+    void on_actionCopy_Along_Path_triggered();
+    void on_actionAdjust_Image_triggered();
+    void on_actionTrace_Image_triggered();
+    void on_actionToggle_Side_Panels_triggered();
+    void on_actionCapture_Camera_Image_triggered();
+    void on_actionGenerate_Support_Data_triggered();
+    void on_actionImport_Bundle_triggered();
+    void on_actionExport_Bundle_triggered();
+    void on_actionExport_Vendor_Bundle_triggered();
+    void on_actionFocus_Test_triggered();
+    void on_actionInterval_Test_triggered();
+    void on_actionLens_Correction_Test_triggered();
+    void on_actionMaterial_Test_triggered();
+    void on_actionCamera_Chooser_triggered();
+    void on_actionAlignment_Tools_triggered();
+    void on_actionBoolean_Tools_triggered();
+    void on_actionClose_selected_shapes_with_tolerance_triggered();
+    void on_actionOptimize_selected_shapes_triggered();
+    void on_pbOptimizationSettings_clicked();
+    void on_action_ShowNotes_triggered();
+    void on_actionTest_QNumEntry_triggered();
+    // --- end of the editing commands ---
+
+public slots:
+    // --- Rotary set-up, continuous framing and the galvo rotary runner
+    // (MainWindowRotary.cpp) ---
+    // The gantry or the galvo set-up, by the current driver.
+    void on_actionRotary_Setup_triggered();
+
+public:
+    void SetRotaryMirror(bool on) override;
+    bool SetIgnoreExternalTriggers(bool ignore) override;
+    // The driver's rotary switch into the window's switch; with
+    // `applyMirror` the output mirroring follows the device setting.
+    void RefreshRotaryState(bool applyMirror);
+    // The job road's rotary branch on galvo drivers: the runner marks the
+    // built plan while the window leaves the board's inputs to it.
+    void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
+
+public slots:
+    // --- The device road: switching devices, adapting the window to the
+    // driver, the port box, the start-from box and the edit action states
+    // (MainWindowDevice, MainWindowAdapt, MainWindowPorts, MainWindowOrigin,
+    // MainWindowActionStates) ---
+    void on_cbDeviceList_currentIndexChanged(int index);
+    void on_cbDeviceList_customContextMenuRequested(const QPoint& pos);
+    void on_pbDevices_customContextMenuRequested(const QPoint& pos);
+    void on_cbSerialPort_currentIndexChanged(int index);
+    void on_cbSerialPort_customContextMenuRequested(const QPoint& pos);
+    void on_cbSerialPort_popupShown();
+    void on_cbCutOrigin_currentIndexChanged(int index);
+    // The port box's exclusion menu; connected by the menu itself.
+    void SerialExcludePort();
+    void SerialIncludePort();
+    void SerialShowExcluded();
+    void SerialHideExcluded();
+
+public:
+    void ApplyDockVisibility();
+    void SaveDockVisibility();
+    void StoreGalvoDefaultLayers(bool sendEvent);
+    // What a new driver shows, hides and relabels, and what no device
+    // leaves.
+    void ApplyDriverControls(Protocol* driver);
+    void ClearDriverControls();
+    void UpdateUIForProtocol(bool beginner);
+    bool RotaryBoxVisible();
+    bool CylinderBoxVisible();
+    // The file buttons name the driver's machine file format.
+    void ApplyMachineFileTexts();
+    void RefreshPortList();
+    // Reconnects the device on the port box's entry; only the user's own
+    // choice (`remember`) is stored as the device's port.
+    void ConnectPortItem(int index, bool remember);
+    // The entries of the port box's exclusion menu; none when it has none.
+    void FillPortMenu(QMenu* menu);
+    // Runs the device box for the device it shows, which reconnects it.
+    void ReselectDevice();
+    // Brings the rotary switch and output in line with the driver.
+    void SyncRotaryOutput(bool apply);
+    void SaveWindowPrefs();
+    // A libusb device string as the port box shows it.
+    static QString UsbPortLabel(const QString& deviceString);
+    // The rotary switch and output follow the current driver.
+    bool rotaryOutputApplied = false;
+    // Set while the window fills or selects the device or port box.
+    bool rebuildingDeviceList = false;
+    // Framing fires the laser (the device's "LaserFrame_Enable").
+    bool frameWithLaser = false;
+    // --- end of the device road ---
+
+    // --- The job road: project files, start checks, output preparation,
+    // build and dispatch, framing, pause and stop, machine files
+    // (MainWindowProjectFile, MainWindowJobStart, MainWindowJobOutput,
+    // MainWindowJobDispatch, MainWindowJobFrame) ---
+public slots:
+    void on_action_New_triggered();
+    void on_action_Open_triggered();
+    void on_action_Save_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionStartLaser_triggered();
+    void on_pbSendFile_clicked();
+    void on_actionSend_to_Laser_triggered();
+    void on_pbSaveToUFile_clicked();
+    void on_actionPreview_triggered();
+    void on_actionFrame_Laser_triggered();
+    void on_pbOFrame_clicked();
+    void on_actionRubber_Band_Frame_Laser_triggered();
+    void on_pbPause_clicked();
+    void on_actionPause_Laser_triggered();
+    void on_pbStop_clicked();
+    void on_actionStop_Laser_triggered();
+    void on_pbRunFile_clicked();
+    // -- machine buttons (MainWindowMachineButtons.cpp) --
+    void on_pbHome_clicked();
+    void on_pbHomeAlternate_clicked();
+    void on_actionHome_Laser_triggered();
+    void on_pbGotoUserOrigin_clicked();
+    void on_actionGo_to_User_Origin_triggered();
+    void on_pbFocus_clicked(bool on);
+    void on_cbCylCorEnabled_stateChanged(int state);
+    void on_actionJog_Laser_Left_triggered();
+    void on_actionJog_Laser_Right_triggered();
+    void on_actionJog_Laser_Down_triggered();
+    void on_actionJog_Laser_Up_triggered();
+    // -- end of machine buttons --
+    // -- the File menu's import, export, print and new-window commands --
+    void on_actionImport_triggered();
+    void on_actionExport_triggered();
+    void on_actionPrint_triggered();
+    void on_actionPrint_Color_triggered();
+    void on_actionNew_Window_triggered();
+    // -- end of the File menu's commands --
+
+public:
+    void NewProject();
+    // False when the user cancels or the save fails.
+    bool CloseProject();
+    // True when the file was written.
+    bool SaveProject(bool saveAs);
+    // False only when nothing could be made of the file.
+    bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
+    // Adds a translated file's shape (taken over) to the document: one undo
+    // group named `stepName`, or, without `asUndoStep`, directly.
+    void InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep);
+    void UpdateRecentProjectsMenu();
+    void ResetPrintAndCutAlignment();
+
+    void StartJob();
+    bool CollectOutputShapes(QList<Shape*>& out) override;
+    // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
+    // 4 show the valid area.
+    int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force) override;
+    UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
+    bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
+                               QWidget* previewParent) override;
+    bool SetCutSelectedGraphics(bool on) override;
+    bool SetCutOptimizationEnabled(bool on) override;
+    void UpdateHeightBoxes() override;
+    // -- material test and galvo correction --
+    void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset) override;
+    // -- end of material test and galvo correction --
+    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
+                      CutBuilder* builder, QWidget* previewParent);
+    void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
+    void GenerateCutsTimed(CutBuilder* builder) override;
+    void WriteJobLog(const QString& sentFile);
+    // The machine-file save of the SaveFile action; true once the whole
+    // file was written.
+    bool SaveMachineFile(const QByteArray& data);
+    // The jobs log: "<Documents>/KerfwerksJobs.csv".
+    static QString JobLogPath();
+
+    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire) override;
+    // The frame road's end: once, or over and over in FrameContinuous when
+    // the driver can and the device's "ContinuousFrame" asks for it.
+    void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
+    void OpenGalvoFrame();
+    // What both frame buttons do first: false when the frame ends there (the
+    // driver is busy or not found, or a galvo marker frames in its own
+    // dialog). The missing device is a critical box or only a warning.
+    bool BeginFrame(Protocol* driver, bool criticalWhenMissing);
+    void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result) override;
+    void CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
+                                 QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside);
+    void ApplyFireSettings(DeviceRecord* device);
+
+    void SendMachineFile(bool toStorage);
+    void SendRawCommand(const QByteArray& data, bool a, bool upload, bool b);
+    void CommitFocusedEditor();
+
+    // The plan is made through this (CutBuilder::Build by default); tests
+    // count the calls and hand in small plans.
+    using JobBuildRunner = std::function<void(CutBuilder& builder, const QList<Shape*>& shapes,
+                                              const Point2& origin, Protocol* driver, const XForm& transform)>;
+    JobBuildRunner jobBuildRunner;
+    // Sees every job the road hands to SendJob, just before it goes.
+    std::function<void(const QByteArray& job)> jobSendTap;
+    bool runFromHerePending = false;
+    qint32 runFromHereValues[3] = {0, 0, 0};
+    // --- end of the job road ---
+
+    // --- The cut-layer list, the palette and the quick settings panel
+    // (MainWindowCutList, MainWindowCutEdits, MainWindowQuickPanel) ---
+public:
+    void InitCutSettingsList();
+    // The palette actions in order, their icons and the swatch lists.
+    void CreateDefaultLayers();
+    QStringList CutSettingsHeaderLabels() const;
+    // Rebuilds every row from the layers in use; priorities become 0 .. n-1.
+    void RefreshCutSettingsList();
+    // One row in place; ignored while rebuilding or during a quick-tab move.
+    void RefreshCutSettingRow(CutSetting* setting);
+    // The layer of the first selected row of the layer list; null while no
+    // row is selected.
+    CutSetting* GetSelectedCutSetting();
+    void SelectFirstLayerRow();
+    void AdaptLayerListToDevice();
+    void BuildPaletteIcons();
+    void UpdatePaletteToolTips();
+    void UpdatePaletteToolTip(int layerIndex);
+    void ClearLayerUsage();
+    void RecountLayerUsage();
+    void VerifyLayerUsage();
+    bool AnyOutputLayerHasStepValue();
+    bool AdvanceLayerStepValues();
+    CutComboBox* CreateModeCombo(QTreeWidgetItem* row);
+    CutCheckBox* CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column, const QString& text,
+                                    const QString& toolTip, bool checked, bool hidden);
+    void SetCellChecked(QTreeWidget* list, QTreeWidgetItem* row, int column, bool checked);
+    void RemoveModeCombo(QTreeWidget* list, QTreeWidgetItem* row);
+    void SetSpeedPowerText(QTreeWidget* list, CutSetting* setting, QTreeWidgetItem* row);
+    void SetAllLayersOutput(bool output, int exceptRow);
+    void SetAllLayersHidden(bool hidden, int exceptRow);
+    void SortLayersByType();
+    void SelectLayerOfSelection();
+    void AssignSelectionToLayer(int layerIndex);
+    void SetCheckedToolAction(int layerIndex);
+    // The list's menus without running them (the caller deletes them); null
+    // for an empty list or a row without a layer.
+    QMenu* BuildCutSettingsHeaderMenu();
+    QMenu* BuildCutSettingRowMenu(QTreeWidgetItem* row);
+    // Runs a menu of the list at the cursor (exec); tests choose an entry.
+    using MenuRunner = std::function<QAction*(QMenu* menu)>;
+    void SetLayerMenuRunner(MenuRunner runner) { layerMenuRunner = std::move(runner); }
+    QAction* RunLayerMenu(QMenu* menu);
+    void ShowQuickLaser(bool second);
+    bool QuickPanelBlocked() const;
+    const CutSubLayer* QuickSubLayer(CutSetting* layer) const;
+    int QuickSubLayerIndex(CutSetting* layer) const;
+    void RevertPalette(int requested);
+
+    QList<QAction*> paletteActions;
+    MenuRunner layerMenuRunner;
+    bool rebuildingCutList = false;
+    int quickSubLayer = 0;
+    bool quickPanelUpdating = false;
+    bool quickTabMoving = false;
+    bool quickTabReloadBlock = false;
+    bool intervalCommitting = false;
+    bool paletteReverting = false;
+
+public slots:
+    void on_tvCutSettings_itemSelectionChanged();
+    void on_tvCutSettings_itemClicked(QTreeWidgetItem* item, int column);
+    void on_tvCutSettings_doubleClicked(const QModelIndex& index);
+    void on_tvCutSettings_itemMoved(int from, int to);
+    void on_tvCutSettings_customContextMenuRequested(const QPoint& pos);
+    void cutSettingsHeader_customContextMenuRequested(const QPoint& pos);
+    void on_pbDecPriority_clicked();
+    void on_pbIncPriority_clicked();
+    void on_actionMove_Selected_Layer_Up_triggered();
+    void on_actionMove_Selected_Layer_Down_triggered();
+    void DecLayerPriority();
+    void IncLayerPriority();
+    void on_actionSort_Cuts_Last_triggered();
+    void on_actionEnable_all_cut_layers_triggered();
+    void on_actionDisable_all_cut_layers_triggered();
+    void on_actionInvert_enabled_cut_layers_triggered();
+    void on_actionShow_all_cut_layers_triggered();
+    void on_actionHide_all_cut_layers_triggered();
+    void on_actionInvert_visible_cut_layers_triggered();
+    void on_actionEnable_all_air_triggered();
+    void on_actionDisable_all_air_triggered();
+    void on_actionInvert_all_air_triggered();
+    void on_pbDeleteLayer_clicked();
+    void on_pbCopyCut_clicked();
+    void on_pbPasteCut_clicked();
+    void on_actionFlash_layer_shapes_triggered();
+    void RedrawQuickCutSettings();
+    void ReloadQuickCutTabs(CutSetting* layer);
+    void on_tabCuts_currentChanged(int index);
+    void on_sbSpeed_valueChanged(double value);
+    void on_sbSpeed_editingFinished();
+    void on_sbMinPower_valueChanged(double value);
+    void on_sbMinPower_editingFinished();
+    void on_sbMaxPower_valueChanged(double value);
+    void on_sbMaxPower_editingFinished();
+    void on_sbNumberOfPasses_valueChanged(int value);
+    void on_sbNumberOfPasses_editingFinished();
+    void on_sbInterval_editingFinished();
+    void on_sbFrequency_valueChanged(double value);
+    void on_sbFrequency_editingFinished();
+    void on_sbQPulseWidth_valueChanged(double value);
+    void on_sbQPulseWidth_editingFinished();
+    void on_sbMaterialHeight_valueChanged(double value);
+    void on_sbMaterialHeight_editingFinished();
+    void on_sbSupportHeight_valueChanged(double value);
+    void on_sbSupportHeight_editingFinished();
+    void on_rbLaser1_clicked(bool checked);
+    void on_rbLaser2_clicked(bool checked);
+    void on_cbLaserEnabled_stateChanged(int state);
+    void on_pbUnlinkLayer_clicked();
+    // --- end of the cut-layer list ---
+
+    // -- material library and console (MainWindowLibrary) --
+public:
+    // The console's "Show all" reaches the current driver.
+    void SetVerboseComms(bool on) override;
+    // Once the window is first shown: the current device's library, else
+    // the last one used.
+    void LoadStartLibrary();
+    // Around the user's choice of another device: one load failure report
+    // per switch, and the new device's library follows.
+    void BeginLibraryDeviceSwitch();
+    void FollowDeviceLibrary(DeviceRecord* device);
+    void EndLibraryDeviceSwitch();
+    // Asks "Save Library?" for a modified library; false keeps the window
+    // open (the save failed or was cancelled).
+    bool ConfirmLibraryClose();
+    // -- end of material library and console --
+
+    // --- device list (MainWindowDeviceList.cpp) ---
+public:
+    // The preferences' devices whose type is registered.
+    int CountUsableDevices() const;
+    // The device profile a drop or the command line just imported; the
+    // device box makes it current at its next refill.
+    DeviceRecord* JustImportedDevice() override { return pendingDeviceImport; }
+    void ReleaseCurrentDevice() override;
+
+protected:
+    // --- end of device list ---
+    // -- settings bundles: the panels, the preference save and the hot-key
+    // registry the bundle import reaches (MainWindowBundles.cpp) --
+public:
+    ArtBrowser* ArtLibraryPanel() override { return artBrowser; }
+    CutLibraryWidget* MaterialLibraryPanel() override { return cutLibrary; }
+    void SaveWindowState() override;
+    void RestoreDefaultShortcuts() override;
+    bool LoadHotkeysFile(const QString& path) override;
+
+protected:
+    // -- end of settings bundles --
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void BuildToolBars();
+    void BuildDocks();
+    void BuildNumericEdits();
+    void BuildStatusBar();
+    void BuildRecentMenu();
+    void HandleLaserEvent(int type, QEvent* e);
+    void PassToCutLibrary(QEvent* e);
+    void WindowActivated();
+    void SetViewMode(bool antialiasing, bool filled);
+    void SetShapeTool(QAction* action, int tool);
+    void DeleteDocks();
+    // The texts and keys the window sets over the form's: again after every
+    // language change, which resets the form's.
+    void ApplyWindowTexts();
+private slots:
+    // Connected by the window itself: names starting "on_" would be taken
+    // for slots of form objects.
+    void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
+    void EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
+    void QuickCutTabMoved(int from, int to);
+    void InvertSelection();
+    void PushForwardInDrawOrder();
+    void PushBackwardInDrawOrder();
+
+    // --- documents and the shell: auto-save and the restore offer, the
+    // clipboard and drops, start-up and close, preferences, the number
+    // boxes, the local command port, the profiles menu and the device box ---
+public:
+    static constexpr quint16 kDefaultCommandPort = 19840;
+    // Replies always go to this port of the sender.
+    static constexpr quint16 kCommandReplyPort = 19841;
+    quint16 commandListenPort = kDefaultCommandPort;
+    // Moved only by tests, whose clients cannot share the fixed port.
+    quint16 commandReplyPort = kCommandReplyPort;
+    // The listening port of windows made without one: 19840 unless a test
+    // sandbox or test run moved it.
+    static quint16 DefaultCommandPort();
+    static void SetDefaultCommandPort(quint16 port);
+
+    // Auto-save: "restore.kw" in the settings folder; the auto-save copies
+    // this process wrote (only those it may replace or delete).
+    static QString RestoreFilePath();
+    void DiscardRestoreFile();
+    void RunRestoreOffer();
+    QSet<QString> writtenAutoSaves;
+    bool autoSaveFailureShown = false;
+    // Project files and auto-save copies are written on a worker; a second
+    // save queues behind the first. Waits for every queued write and runs
+    // what follows it; false when one of Save's writes failed meanwhile.
+    bool WaitForSaves();
+    SaveQueue* saveQueue = nullptr;
+    int failedSaves = 0;
+
+    // Clipboard and drops. The context menu sets the menu position and the
+    // flag that Paste uses it.
+    void CopySelection();
+    void Paste(bool atCursor, bool atMenuPosition);
+    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place, Point2& offset);
+    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset, const Point2& point);
+    void ImportUrls(const QMimeData* data, const Point2& point);
+    // Paste follows the system clipboard, also when another program
+    // fills it.
+    void FollowClipboard();
+    QPoint menuPosition;
+    bool pasteAtMenuPosition = false;
+
+    // Start-up and close.
+    void CheckForUpdates(bool automatic);
+    QPointer<QDialog> updateDialog;
+    // The preferences came from no file this run (none could be read).
+    bool prefsFromDefaults = false;
+    // Set while the window closes; the mode indicators rest meanwhile.
+    bool windowClosing = false;
+
+    // Preferences applied to the window (ReloadSHXFonts is a hook above).
+    void CheckLanguageAction(const QString& code);
+
+    // Number boxes.
+    void UpdateSelectionControls();
+    void OnXYControlChanged(QXYControl* control, bool isX, float value);
+    void OnNumEditChanged(QNumEdit* edit, float value);
+
+    // What stands before a Start, in the Start button's order: the first
+    // check that fails, None when the job may go. The button explains or
+    // asks; the command port refuses.
+    enum class StartBlock
+    {
+        None,
+        MonitorAsleep,
+        NoDriver,
+        Busy,
+        FrameFirst,
+        DoorOpen,
+        Checklist,
+        DeviceMissing,
+        NoPortChosen,
+    };
+    StartBlock FindStartBlock();
+    // The checks before framing may stand in (the button's first half) and
+    // those after it; the checklist is a question at the button.
+    StartBlock FindPreStartBlock();
+    StartBlock FindLaunchBlock(bool withChecklist);
+
+    // Profiles menu and device box (its handler is the device road's).
+    void BuildProfilesMenu();
+    void RebuildDeviceList(const QString& name);
+    DeviceRecord* pendingDeviceImport = nullptr;
+
+public slots:
+    void runStartupChecks();
+    void runUpdateCheck();
+    void start_auto_update_check();
+    void update_dialog_closed(int result);
+    void on_actionCheck_for_Updates_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionPaste_in_place_triggered();
+    void on_actionDuplicate_triggered();
+    void on_actionRemove_Backup_Path_triggered();
+    void ProfileSelect_Triggered();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+};
+
+// The window, while one exists.
+MainWindow* GetMainWindow();
+
+// -- controller tools: the device settings dialogs reach the orientation
+// chooser, the custom G-code page and the scale calibration through these
+// runners, set before each opening. --
+void RegisterDeviceSettingsRunners(const DeviceRecord* device);
+// -- finding the machine: the device list's bridge search, set before each
+// opening of the list. --
+void RegisterDiscoveryRunners();

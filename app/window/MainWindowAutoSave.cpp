@@ -1,0 +1,196 @@
+// Auto-save and the restore file: the modified document written at an
+// interval to a side copy, "restore.kw" naming the document and its copy,
+// both removed by a clean save or close, and the offer at start to reload a
+// copy a crash left behind.
+
+#include "app/window/MainWindow.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "widgets/FileCommands.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace
+{
+// The two lines of "restore.kw"; false when it cannot be read.
+bool ReadRestoreFile(QString& documentName, QString& copyPath)
+{
+    QFile file(MainWindow::RestoreFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    documentName = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n'));
+    copyPath = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n'));
+    return true;
+}
+
+QString SameFile(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+} // namespace
+
+QString MainWindow::RestoreFilePath()
+{
+    return SettingsFolder() + QStringLiteral("/restore.kw");
+}
+
+void MainWindow::DoAutoSave()
+{
+    Project* project = GetCurrentProject();
+    if (!project)
+        return;
+    if (!project->modified)
+    {
+        autoSaveStartSeconds = clock->EpochSeconds();
+        return;
+    }
+    // A save still writing: this one comes at the next check.
+    if (saveQueue && saveQueue->Busy())
+        return;
+    StopAutoSaveTimer();
+
+    // The copy's name. A file of that name that this process did not write
+    // and that the restore file does not name belongs to the user: the next
+    // free numbered name is taken instead.
+    QString named;
+    QString listedCopy;
+    ReadRestoreFile(named, listedCopy);
+    auto mayWrite = [&](const QString& path)
+    {
+        const QString absolute = SameFile(path);
+        return !QFileInfo::exists(absolute) || writtenAutoSaves.contains(absolute) ||
+               (!listedCopy.isEmpty() && SameFile(listedCopy) == absolute);
+    };
+    auto freeName = [&](const QString& stem)
+    {
+        QString candidate = stem + QStringLiteral(".kwrk2");
+        for (int n = 2; !mayWrite(candidate); ++n)
+            candidate = stem + QStringLiteral("_%1.kwrk2").arg(n);
+        return SameFile(candidate);
+    };
+    if (project->filePath.isEmpty())
+    {
+        if (autoSavePath.isEmpty())
+            autoSavePath = freeName(
+                DocumentsFolder() +
+                QStringLiteral("/AutoSave_%1").arg(QString::number(QCoreApplication::applicationPid(), 16)));
+    }
+    else
+    {
+        const QFileInfo info(project->filePath);
+        autoSavePath = freeName(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                                QStringLiteral("_backup"));
+    }
+
+    if (DebugLogEnabled)
+        qDebug() << "DoAutoSave:" << autoSavePath;
+    ShowHighlightMessage(tr("Auto-save in progress..."), false);
+    QCoreApplication::processEvents();
+
+    // The document becomes bytes here, the files are written on the worker.
+    // The copy replaces the previous one only once it is whole; the restore
+    // file names it only after that.
+    const qint32 format = project->formatVersion;
+    const QString deviceName = project->deviceName;
+    QByteArray bytes;
+    const bool serialised = project->SaveToBytes(1, QString(), bytes);
+    project->formatVersion = format;
+    project->deviceName = deviceName;
+    const QString copyPath = autoSavePath;
+    auto finished = [this, copyPath](bool saved, bool restoreWritten)
+    {
+        if (saved)
+            writtenAutoSaves.insert(copyPath);
+        ClearHighlitMessage_Slot();
+        if (saved && restoreWritten)
+            autoSaveFailureShown = false;
+        else
+        {
+            const QString failedPath = saved ? RestoreFilePath() : copyPath;
+            qDebug().noquote() << QStringLiteral("Auto-save: cannot write %1").arg(failedPath);
+            if (!autoSaveFailureShown && messageLabel)
+                messageLabel->setText(tr("Auto-save failed: %1").arg(failedPath));
+            autoSaveFailureShown = true;
+        }
+    };
+    if (!serialised)
+        finished(false, false);
+    else
+    {
+        const QByteArray restore =
+            (project->filePath.isEmpty() ? QStringLiteral("<untitled>") : project->filePath).toUtf8() + '\n' +
+            copyPath.toUtf8() + '\n';
+        if (!saveQueue)
+            saveQueue = new SaveQueue(this);
+        saveQueue->Write({SaveFile{copyPath, std::move(bytes)}, SaveFile{RestoreFilePath(), restore}},
+                         [finished](const SaveResult& result) { finished(result.written > 0, result.ok); });
+    }
+    autoSaveStartSeconds = clock->EpochSeconds();
+
+    const AppPrefs* prefs = GetAppPrefs();
+    if (!autoSaveTimerId && prefs && prefs->AutoSaveSeconds > 0)
+    {
+        autoSaveTimerId = startTimer(10000, Qt::CoarseTimer);
+        autoSaveStartSeconds = clock->EpochSeconds();
+    }
+}
+
+void MainWindow::DiscardRestoreFile()
+{
+    QFile restore(RestoreFilePath());
+    if (restore.exists() && !restore.remove() && DebugLogEnabled)
+    {
+        qDebug() << "Failed to remove restore file!";
+        qDebug() << restore.errorString();
+    }
+}
+
+void MainWindow::RemoveRestoreFile()
+{
+    DiscardRestoreFile();
+    if (!autoSavePath.isEmpty())
+    {
+        // Only names this process chose: its own copies.
+        QFile::remove(autoSavePath);
+        writtenAutoSaves.remove(autoSavePath);
+        autoSavePath.clear();
+    }
+}
+
+void MainWindow::RunRestoreOffer()
+{
+    if (!QFileInfo::exists(RestoreFilePath()))
+        return;
+    QString documentName;
+    QString copyPath;
+    if (!ReadRestoreFile(documentName, copyPath))
+        return; // left alone: it may be readable next time
+    if (!documentName.isEmpty() && !copyPath.isEmpty() && QFileInfo::exists(copyPath) &&
+        ShowQuestionMessage(tr("Restore File Found"),
+                            tr("It appears your last project wasn't closed properly, but we have a backup.\n"
+                               "Would you like to load it?\nProject: %1")
+                                .arg(documentName),
+                            true, false, this))
+    {
+        OpenProject(copyPath, false, false, false);
+        if (Project* project = GetCurrentProject())
+        {
+            project->filePath = documentName == QLatin1String("<untitled>") ? QString() : documentName;
+            project->modified = true;
+            LaserEvent::Send(LaserEvent_DocumentReplaced);
+            LaserEvent::Send(LaserEvent_Repaint);
+        }
+    }
+    // The copy stays: it is deleted only as this process's own copy.
+    DiscardRestoreFile();
+}

@@ -1,0 +1,200 @@
+// The local command port: other programs on this computer (and a second
+// start of this one) open files, switch the device, start the job and ask
+// whether the machine is idle through one-datagram text commands. Replies
+// go to the sender's port 19841. Only loopback senders of this user are
+// answered, and a Start through the port passes the Start button's checks.
+
+#include "app/window/MainWindow.h"
+
+#include "app/window/MainWindowForm.h"
+#include "app/shell/UdpSocketTable.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laserstatus/LaserStatus.h"
+#include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "widgets/QDynamicComboBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDebug>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+
+namespace
+{
+bool ModalDialogOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+struct SocketEnd
+{
+    QHostAddress address;
+    quint16 port = 0;
+};
+
+// The sender of the next datagram, which stays queued: its socket is
+// looked up while the sender, waiting for it to be read, still holds it.
+std::optional<SocketEnd> PeekSender(qintptr descriptor)
+{
+    sockaddr_storage from{};
+    socklen_t length = sizeof(from);
+    char byte = 0;
+    ssize_t got = 0;
+    do
+        got = ::recvfrom(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT,
+                         reinterpret_cast<sockaddr*>(&from), &length);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return std::nullopt;
+    SocketEnd end;
+    end.address = QHostAddress(reinterpret_cast<const sockaddr*>(&from));
+    if (from.ss_family == AF_INET)
+        end.port = ntohs(reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
+    else if (from.ss_family == AF_INET6)
+        end.port = ntohs(reinterpret_cast<const sockaddr_in6*>(&from)->sin6_port);
+    else
+        return std::nullopt;
+    return end;
+}
+} // namespace
+
+void MainWindow::readCommandData()
+{
+    if (!commandSocket)
+        return;
+    while (commandSocket && commandSocket->hasPendingDatagrams())
+    {
+        const std::optional<SocketEnd> peeked = PeekSender(commandSocket->socketDescriptor());
+        const bool sentBySameUser = peeked && SentBySameUser(peeked->address, peeked->port);
+        const QNetworkDatagram datagram =
+            commandSocket->receiveDatagram(commandSocket->pendingDatagramSize());
+        const QByteArray data = datagram.data();
+        const QHostAddress sender = datagram.senderAddress();
+        // The port opens files and runs jobs: nothing from outside this
+        // computer, whatever reached the socket.
+        if (!sender.isLoopback())
+        {
+            if (DebugLogEnabled)
+                qDebug() << "Command datagram from" << sender.toString() << "dropped";
+            continue;
+        }
+        // Nor from another account on it: it may throw away work or fire
+        // the laser.
+        if (!sentBySameUser || peeked->address != sender || peeked->port != datagram.senderPort())
+        {
+            if (DebugLogEnabled)
+                qDebug() << "Command datagram from" << sender.toString() << datagram.senderPort()
+                         << "not sent by this user: dropped";
+            continue;
+        }
+        if (data.isEmpty())
+            continue;
+        if (DebugLogEnabled)
+            qDebug() << "DGRec:" << data;
+        QUdpSocket* socket = commandSocket;
+        auto reply = [&](const QByteArray& bytes) { socket->writeDatagram(bytes, sender, commandReplyPort); };
+
+        if (data != "PING" && (ModalDialogOpen() || modelessDialog))
+        {
+            reply("!");
+            continue;
+        }
+        if (data.startsWith("LOADFILE:"))
+        {
+            const QString path = QString::fromUtf8(data.mid(9));
+            activateWindow();
+            const QString lower = path.toLower();
+            OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
+                        true, false);
+            reply("OK");
+        }
+        else if (data.startsWith("FORCELOAD:"))
+        {
+            if (Project* project = GetCurrentProject())
+                project->modified = false;
+            activateWindow();
+            OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
+            reply("OK");
+        }
+        else if (data == "CLOSE")
+        {
+            reply("OK");
+            QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
+            return;
+        }
+        else if (data == "FORCECLOSE")
+        {
+            reply("OK");
+            QCoreApplication::exit(0);
+            return;
+        }
+        else if (data.startsWith("IMPORT:"))
+        {
+            activateWindow();
+            const Point2 bed = GetAppGlobals().workspace.bedSize;
+            ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
+            reply("OK");
+        }
+        else if (data.startsWith("LASER:"))
+        {
+            // No switch under a running job.
+            Protocol* driver = GetCurrentProtocol();
+            const int index = ui->cbDeviceList->findText(QString::fromUtf8(data.mid(6)), Qt::MatchExactly);
+            if (index < 0 || (driver && driver->IsBusy()))
+                reply("!");
+            else
+            {
+                ui->cbDeviceList->setCurrentIndex(index);
+                reply("OK");
+            }
+        }
+        else if (data == "START")
+        {
+            // The Start button's checks; what it would ask or explain is a
+            // refusal here.
+            if (FindStartBlock() != StartBlock::None)
+            {
+                reply("!");
+                return;
+            }
+            machineControl->StopTestFire();
+            if (!rotaryOutputApplied)
+            {
+                SyncRotaryOutput(true);
+                rotaryOutputApplied = true;
+            }
+            OutputJob(JobAction::Start);
+            reply("OK");
+        }
+        else if (data == "STATUS")
+        {
+            Protocol* driver = GetCurrentProtocol();
+            if (!driver || driver->IsBusy())
+            {
+                reply("!");
+                return;
+            }
+            reply("OK");
+        }
+        else if (data == "PING")
+            reply("OK");
+        else
+        {
+            reply("?");
+            return;
+        }
+    }
+}

@@ -1,0 +1,319 @@
+// The commands that only the slot dispatch of the window specifies: the
+// function keys, the selection order keys, the Laser panel switches, the
+// docking commands and a few thin forwards; and the hot-key editor.
+
+#include "app/window/MainWindow.h"
+
+#include "app/shell/BackupBrowser.h"
+#include "app/canvas/EditWindow.h"
+#include "app/shell/HotKeyEditor.h"
+#include "app/shell/HotKeyManager.h"
+#include "app/window/MainWindowForm.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/geometry/Docking.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsBackups.h"
+#include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "app/shell/PrefsTransfer.h"
+#include "camera/tools/GalvoCorrectionWizard.h"
+#include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
+#include "dialogs/kit/DialogRunner.h"
+#include "dialogs/devicesetup/ILaserDeviceInfo.h"
+#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDebug>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace
+{
+void Dock(MainWindow& window, DockAction action)
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    if (!prefs || window.selection.IsEmpty())
+        return;
+    DockSelection(window.selection.Shapes(), DockDirectionForAction(action, *prefs), *prefs);
+}
+} // namespace
+
+// --- the function keys ---
+
+void MainWindow::f1_action_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (driver && driver->IsGalvo())
+        OpenGalvoFrame();
+    else
+        help_action_triggered();
+}
+
+void MainWindow::f2_action_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (driver && driver->IsGalvo())
+        on_pbStart_clicked();
+}
+
+void MainWindow::f3_action_triggered()
+{
+    on_actionDevice_Settings_triggered();
+}
+
+void MainWindow::f4_action_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (driver && driver->IsGalvo())
+        help_action_triggered();
+}
+
+// --- hot keys ---
+
+void MainWindow::UpdateMenuMnemonics()
+{
+    if (ui)
+        HotKeyManager::UpdateMenuMnemonics(ui->menuBar);
+}
+
+void MainWindow::on_actionEdit_Hotkeys_triggered()
+{
+    {
+        HotKeyEditor editor(this);
+        RunDialog(editor);
+    }
+    UpdateMenuMnemonics();
+}
+
+// --- selection order on the canvas (Shift+Tab; Tab is with the selection
+// commands) ---
+
+void MainWindow::action_selectPrev()
+{
+    Project* project = GetCurrentProject();
+    if (!project || !project->FirstShape())
+        return;
+    Shape* target = nullptr;
+    if (selection.IsEmpty())
+        target = project->LastShape();
+    else
+    {
+        // The first selected top-level shape in drawing order.
+        Shape* anchor = nullptr;
+        for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+        {
+            if (shape->IsSelected())
+            {
+                anchor = shape;
+                break;
+            }
+        }
+        if (!anchor)
+            return;
+        target = anchor == project->FirstShape() ? project->LastShape() : static_cast<Shape*>(anchor->prev);
+    }
+    if (target)
+        GetUndoStack()->Push(new UndoChangeSelection(target));
+}
+
+// --- Laser panel switches ---
+
+void MainWindow::on_actionZoom_to_Page_triggered()
+{
+    ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), GetAppGlobals().workspace.workAreaSize);
+}
+
+void MainWindow::on_cbCutSelected_clicked(bool checked)
+{
+    Project* project = GetCurrentProject();
+    if (!project)
+        return;
+    project->uiPrefs.SetCutSelected(checked);
+    if (checked && GetStartFromMode() != 2)
+        ui->cbSelectionOrigin->setEnabled(true);
+    else
+    {
+        ui->cbSelectionOrigin->setEnabled(false);
+        ui->cbSelectionOrigin->setChecked(false);
+        project->uiPrefs.SetUseSelectionOrigin(false);
+    }
+    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveSelectionPrefsToProject)
+        project->modified = true;
+    LaserEvent::Send(LaserEvent_Repaint);
+}
+
+void MainWindow::on_cbSelectionOrigin_clicked(bool checked)
+{
+    Project* project = GetCurrentProject();
+    if (!project)
+        return;
+    project->uiPrefs.SetUseSelectionOrigin(checked);
+    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveSelectionPrefsToProject)
+        project->modified = true;
+    LaserEvent::Send(LaserEvent_Repaint);
+}
+
+void MainWindow::on_pbShowLaserPos_clicked(bool checked)
+{
+    if (!ui->ewEdit)
+        return;
+    ui->ewEdit->SetShowLaserPosition(checked);
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->ShowLaserPosition = checked;
+}
+
+void MainWindow::on_cbRotaryEnabled_stateChanged(int arg1)
+{
+    if (updatingRotaryBox)
+        return;
+    // The run nested in the box change below may not turn the box back
+    // again: a driver refusing both states would flip it for ever.
+    static int depth = 0;
+    struct Depth
+    {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } nesting;
+    bool wanted = arg1 != 0;
+    bool mirrorSetting = false;
+    if (DeviceRecord* device = GetCurrentDevice())
+        device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirrorSetting);
+    if (Protocol* driver = GetCurrentProtocol())
+    {
+        if (driver->SetRotaryEnabled(wanted))
+            OnProtocolMessage(tr("Rotary setting update successful"), 0);
+        else
+        {
+            OnProtocolMessage(tr("Rotary setting update failed"), 0);
+            if (depth == 1)
+                wanted = !wanted;
+        }
+    }
+    // Changing the box runs this slot again, nested, for the new state.
+    ui->cbRotaryEnabled->setChecked(wanted);
+    SetRotaryMirror(wanted && mirrorSetting);
+    UpdateModeIndicators();
+}
+
+void MainWindow::on_actionEnable_Debug_Log_toggled(bool arg1)
+{
+    EnableDebugLog(arg1);
+}
+
+void MainWindow::on_actionSave_cut_file_triggered()
+{
+    OutputJob(JobAction::SaveFile);
+}
+
+// --- docking the selection ---
+
+void MainWindow::on_actionDock_Left_triggered()
+{
+    Dock(*this, DockAction_Left);
+}
+
+void MainWindow::on_actionDock_Right_triggered()
+{
+    Dock(*this, DockAction_Right);
+}
+
+void MainWindow::on_actionDock_Up_triggered()
+{
+    Dock(*this, DockAction_Up);
+}
+
+void MainWindow::on_actionDock_Down_triggered()
+{
+    Dock(*this, DockAction_Down);
+}
+
+// --- thin forwards to dialogs of their own ---
+
+void MainWindow::on_actionProfile_Manager_triggered()
+{
+    RunProfileManagerDialog(false);
+}
+
+void MainWindow::on_actionTaper_Warp_triggered()
+{
+    // Without a selection there is no box to warp.
+    const QList<Shape*> shapes = selection.Shapes();
+    if (shapes.isEmpty())
+    {
+        ShowWarningMessage(tr("Nothing Selected"), tr("Select the shapes to warp first."), false, false, this);
+        return;
+    }
+    TaperWarpDialog dialog(this);
+    dialog.SetShapes(shapes);
+    const int result = RunDialog(dialog);
+    UndoGroup* step = dialog.TakePreviewStep();
+    if (!step)
+        return;
+    if (result == QDialog::Accepted)
+    {
+        GetUndoStack()->Push(step);
+        return;
+    }
+    step->Undo();
+    delete step;
+    LaserEvent::Send(LaserEvent_Repaint);
+}
+
+void MainWindow::on_action9_Point_Correction_triggered()
+{
+    // The wizard resets the current driver's galvo correction: only for a
+    // galvo driver.
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !driver->IsGalvo())
+        return;
+    GalvoCorrectionWizard wizard(this);
+    RunDialog(wizard);
+}
+
+void MainWindow::on_actionConnect_to_WIFI_triggered()
+{
+    Corvane3WifiWizard wizard(this);
+    RunDialog(wizard);
+}
+
+void MainWindow::on_actionILaser_Device_Information_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !driver->SupportsMachineInfo())
+        return;
+    ILaserDeviceInfo dialog;
+    dialog.SetDriver(driver);
+    RunDialog(dialog);
+}
+
+void MainWindow::on_actionLoad_Prefs_Backup_triggered()
+{
+    const Project* project = GetCurrentProject();
+    if (project && !project->IsEmpty())
+    {
+        ShowWarningMessage(
+            tr("Load Preferences Backup"),
+            tr("You may not import preferences with an active project. Please select File > New from "
+               "the menu and try again."));
+        return;
+    }
+    PrefsBackupHandler handler;
+    BackupBrowser browser(&handler, this);
+    if (RunDialog(browser) == QDialog::Accepted && !browser.SelectedPath().isEmpty())
+        ApplyPrefsFile(browser.SelectedPath());
+}
+
+void MainWindow::on_actionImport_Prefs_triggered()
+{
+    const QString path = ImportPreferences(true);
+    ApplyPrefsFile(path);
+}

@@ -1,0 +1,667 @@
+// What the user does with the cut-layer list: selection, reordering, the
+// header and row menus, the bulk switches, delete, copy and paste, flashing
+// a layer, and putting the selected shapes on a palette layer. Every change
+// of a layer is an undo step.
+
+#include "app/layers/CutSettingTreeItem.h"
+#include "app/layers/CutSettingsListEdit.h"
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+#include "widgets/QDragTreeWidget.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "CoreGui/undo/UndoCutSetting.h"
+#include "CoreGui/undo/UndoLayerSteps.h"
+#include "CoreGui/undo/UndoStack.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSet>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+bool IsTool(const CutSetting* s)
+{
+    return s && !s->SubLayersConst().isEmpty() && s->SubLayersConst().first().type == CutType_Tool;
+}
+
+bool IsImage(const CutSetting* s)
+{
+    return s && !s->SubLayersConst().isEmpty() && s->SubLayersConst().first().type == CutType_Image;
+}
+
+bool ShiftHeld()
+{
+    return QueryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+QList<CutSetting*> RowLayers(QTreeWidget* list)
+{
+    QList<CutSetting*> layers;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        layers.append(CutSettingOfRow(list->topLevelItem(i)));
+    return layers;
+}
+
+int TypeRank(qint32 type)
+{
+    switch (type)
+    {
+    case CutType_Fill:
+    case CutType_OffsetFill:
+    case CutType_Image:
+        return 0;
+    case CutType_Tool:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// passes x power / speed; no speed (or a value that is not a number) counts
+// as infinite energy, so the order stays total.
+double Energy(const CutSetting* s)
+{
+    const CutSubLayer& f = s->SubLayersConst().first();
+    const double power = f.enableLaser1 ? double(f.maxPower) : double(f.maxPower2);
+    const double speed = double(f.speed);
+    if (!(speed > 0.0))
+        return std::numeric_limits<double>::infinity();
+    const double energy = double(f.numPasses) * power / speed;
+    return std::isnan(energy) ? std::numeric_limits<double>::infinity() : energy;
+}
+
+// One undo group over the steps `make` pushes; named `name`.
+template <class F> void InGroup(const QString& name, F make)
+{
+    UndoStack* stack = GetUndoStack();
+    stack->BeginGroup();
+    stack->SetGroupName(name);
+    make(stack);
+    stack->EndGroup();
+}
+
+// The layer a group's members share; null when none has one. `mixed` when
+// two members differ.
+CutSetting* CommonLayerOfGroup(GroupShape* group, bool& mixed)
+{
+    CutSetting* found = nullptr;
+    for (Shape* child : group->Children())
+    {
+        CutSetting* layer = nullptr;
+        if (child->GetType() == ShapeType_Group)
+        {
+            layer = CommonLayerOfGroup(static_cast<GroupShape*>(child), mixed);
+            if (mixed)
+                return nullptr;
+        }
+        else
+        {
+            layer = child->layer;
+        }
+        if (!layer)
+            continue;
+        if (found && found != layer)
+        {
+            mixed = true;
+            return nullptr;
+        }
+        found = layer;
+    }
+    return found;
+}
+
+bool HasManualTabs(Shape* shape)
+{
+    if (shape->GetType() == ShapeType_Group)
+    {
+        for (Shape* leaf : static_cast<GroupShape*>(shape)->CollectLeafShapes())
+            if (HasManualTabs(leaf))
+                return true;
+        return false;
+    }
+    return shape->TestFlag(Shape::TabsAFlag) && !shape->CollectTabs(true, false).isEmpty();
+}
+} // namespace
+
+bool CompareLayersForSort(const CutSetting* a, const CutSetting* b)
+{
+    const qint32 ta = a->SubLayersConst().first().type;
+    const qint32 tb = b->SubLayersConst().first().type;
+    const int ra = TypeRank(ta);
+    const int rb = TypeRank(tb);
+    if (ra != rb)
+        return ra < rb;
+    if (ta == CutType_Tool && tb == CutType_Tool)
+        return (a->layer ? a->layer->index : 0) < (b->layer ? b->layer->index : 0);
+    return Energy(a) < Energy(b);
+}
+
+// --- selection ---
+
+void MainWindow::on_tvCutSettings_itemSelectionChanged()
+{
+    if (rebuildingCutList)
+        return;
+    quickSubLayer = 0;
+    RedrawQuickCutSettings();
+    LaserEvent::Send(LaserEvent_MaterialLibraryReload);
+}
+
+void MainWindow::on_tvCutSettings_itemClicked(QTreeWidgetItem*, int)
+{
+    if (ShiftHeld())
+        LaserEvent::Send(LaserEvent_SelectLayerShapes);
+}
+
+void MainWindow::on_tvCutSettings_doubleClicked(const QModelIndex& index)
+{
+    EditCutSettingsFromList(RowLayers(ui->tvCutSettings), index.row(), this);
+}
+
+void MainWindow::SelectLayerOfSelection()
+{
+    CutSetting* found = nullptr;
+    for (Shape* shape : selection.Shapes())
+    {
+        if (shape->GetType() == ShapeType_Group)
+        {
+            bool mixed = false;
+            CutSetting* layer = CommonLayerOfGroup(static_cast<GroupShape*>(shape), mixed);
+            if (mixed || (found && layer && layer != found))
+                return;
+            if (layer)
+                found = layer;
+            continue;
+        }
+        if (!shape->layer)
+        {
+            if (found)
+                return;
+            continue;
+        }
+        if (found && shape->layer != found)
+            return;
+        found = shape->layer;
+    }
+    QTreeWidget* list = ui->tvCutSettings;
+    if (!found || list->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* target = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+    {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (CutSettingOfRow(row) == found)
+            target = row;
+        else
+            row->setSelected(false);
+    }
+    if (target)
+    {
+        target->setSelected(true);
+        list->setCurrentItem(target);
+    }
+}
+
+// --- order ---
+
+void MainWindow::on_pbDecPriority_clicked()
+{
+    QTimer::singleShot(10, this, &MainWindow::DecLayerPriority);
+}
+
+void MainWindow::on_actionMove_Selected_Layer_Up_triggered()
+{
+    QTimer::singleShot(10, this, &MainWindow::DecLayerPriority);
+}
+
+void MainWindow::on_pbIncPriority_clicked()
+{
+    QTimer::singleShot(10, this, &MainWindow::IncLayerPriority);
+}
+
+void MainWindow::on_actionMove_Selected_Layer_Down_triggered()
+{
+    QTimer::singleShot(10, this, &MainWindow::IncLayerPriority);
+}
+
+void MainWindow::DecLayerPriority()
+{
+    CutSetting* layer = GetSelectedCutSetting();
+    if (layer && layer->priority - 1 >= 0)
+        GetUndoStack()->Push(new UndoChangeCutPriority(layer, layer->priority - 1));
+}
+
+void MainWindow::IncLayerPriority()
+{
+    CutSetting* layer = GetSelectedCutSetting();
+    if (layer && layer->priority + 1 < ui->tvCutSettings->topLevelItemCount())
+        GetUndoStack()->Push(new UndoChangeCutPriority(layer, layer->priority + 1));
+}
+
+void MainWindow::on_tvCutSettings_itemMoved(int, int to)
+{
+    QTreeWidgetItem* row = ui->tvCutSettings->topLevelItem(to);
+    CutSetting* layer = CutSettingOfRow(row);
+    if (!layer)
+        return;
+    // The drop took the row out and back in, which lost its selection: the
+    // dragged layer stays the selected one through the rebuild.
+    ui->tvCutSettings->setCurrentItem(row);
+    GetUndoStack()->Push(new UndoChangeCutPriority(layer, to));
+}
+
+void MainWindow::on_actionSort_Cuts_Last_triggered()
+{
+    SortLayersByType();
+}
+
+void MainWindow::SortLayersByType()
+{
+    QList<CutSetting*> used;
+    for (CutSetting* s : CopyCutSettingList(false))
+        if (s->refCount > 0)
+            used.append(s);
+    for (CutSetting* s : CopyCutSettingList(true))
+        if (s->refCount != 0)
+            used.append(s);
+    std::sort(used.begin(), used.end(), CompareLayersForSort);
+    QList<CutSetting*> changed;
+    QList<int> priorities;
+    for (int k = 0; k < used.size(); ++k)
+    {
+        if (used.at(k)->priority != k)
+        {
+            changed.append(used.at(k));
+            priorities.append(k);
+        }
+    }
+    if (!changed.isEmpty())
+        GetUndoStack()->Push(new UndoChangeCutPriority_Bulk(changed, priorities));
+}
+
+// --- menus ---
+
+QAction* MainWindow::RunLayerMenu(QMenu* menu)
+{
+    if (layerMenuRunner)
+    {
+        QAction* chosen = layerMenuRunner(menu);
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    }
+    return menu->exec(QCursor::pos());
+}
+
+QMenu* MainWindow::BuildCutSettingsHeaderMenu()
+{
+    if (ui->tvCutSettings->topLevelItemCount() == 0)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->addAction(ui->actionEnable_all_cut_layers);
+    menu->addAction(ui->actionDisable_all_cut_layers);
+    menu->addAction(ui->actionInvert_enabled_cut_layers);
+    menu->addSeparator();
+    menu->addAction(ui->actionShow_all_cut_layers);
+    menu->addAction(ui->actionHide_all_cut_layers);
+    menu->addAction(ui->actionInvert_visible_cut_layers);
+    menu->addSeparator();
+    if (nonGalvoDriver)
+    {
+        menu->addAction(ui->actionEnable_all_air);
+        menu->addAction(ui->actionDisable_all_air);
+        menu->addAction(ui->actionInvert_all_air);
+        menu->addSeparator();
+    }
+    menu->addAction(ui->actionSort_Cuts_Last);
+    return menu;
+}
+
+void MainWindow::cutSettingsHeader_customContextMenuRequested(const QPoint&)
+{
+    QMenu* menu = BuildCutSettingsHeaderMenu();
+    if (!menu)
+        return;
+    RunLayerMenu(menu);
+    delete menu;
+}
+
+QMenu* MainWindow::BuildCutSettingRowMenu(QTreeWidgetItem* row)
+{
+    CutSetting* layer = CutSettingOfRow(row);
+    if (!layer)
+        return nullptr;
+    const int r = ui->tvCutSettings->indexOfTopLevelItem(row);
+    auto* menu = new QMenu(this);
+    if (!IsTool(layer))
+    {
+        QAction* toggle =
+            menu->addAction(layer->doOutput ? Tr("Disable this layer") : Tr("Enable this layer"));
+        connect(toggle, &QAction::triggered, this,
+                [layer] { GetUndoStack()->Push(new UndoChangeCutSetting(layer, 17, !layer->doOutput, 0)); });
+        QAction* only = menu->addAction(Tr("Disable all layers but this one"));
+        connect(only, &QAction::triggered, this, [this, r] { SetAllLayersOutput(false, r); });
+        menu->addSeparator();
+    }
+    QAction* hide = menu->addAction(layer->hide ? Tr("Show this layer") : Tr("Hide this layer"));
+    connect(hide, &QAction::triggered, this,
+            [layer] { GetUndoStack()->Push(new UndoChangeCutSetting(layer, 18, !layer->hide, 0)); });
+    QAction* hideOthers = menu->addAction(Tr("Hide all layers but this one"));
+    connect(hideOthers, &QAction::triggered, this, [this, r] { SetAllLayersHidden(true, r); });
+    menu->addSeparator();
+    menu->addAction(ui->actionSelect_layer_vectors);
+    menu->addAction(ui->actionFlash_layer_shapes);
+    return menu;
+}
+
+void MainWindow::on_tvCutSettings_customContextMenuRequested(const QPoint& pos)
+{
+    QTreeWidgetItem* row = ui->tvCutSettings->itemAt(pos);
+    if (!row || !CutSettingOfRow(row))
+        return;
+    if (ShiftHeld())
+    {
+        on_actionFlash_layer_shapes_triggered();
+        return;
+    }
+    QMenu* menu = BuildCutSettingRowMenu(row);
+    RunLayerMenu(menu);
+    delete menu;
+}
+
+// --- bulk switches ---
+
+void MainWindow::SetAllLayersOutput(bool output, int exceptRow)
+{
+    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    InGroup(output ? QStringLiteral("Enable all cut layers") : QStringLiteral("Disable all cut layers"),
+            [&](UndoStack* stack)
+            {
+                for (int i = 0; i < rows.size(); ++i)
+                {
+                    CutSetting* layer = rows.at(i);
+                    if (!layer || IsTool(layer))
+                        continue;
+                    const bool wanted = i == exceptRow ? !output : output;
+                    if (layer->doOutput != wanted)
+                        stack->Push(new UndoChangeCutSetting(layer, 17, wanted, 0));
+                }
+            });
+}
+
+void MainWindow::SetAllLayersHidden(bool hidden, int exceptRow)
+{
+    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    InGroup(hidden ? QStringLiteral("Hide all cut layers") : QStringLiteral("Show all cut layers"),
+            [&](UndoStack* stack)
+            {
+                for (int i = 0; i < rows.size(); ++i)
+                {
+                    CutSetting* layer = rows.at(i);
+                    if (!layer)
+                        continue;
+                    const bool wanted = i == exceptRow ? !hidden : hidden;
+                    if (layer->hide != wanted)
+                        stack->Push(new UndoChangeCutSetting(layer, 18, wanted, 0));
+                }
+            });
+}
+
+void MainWindow::on_actionEnable_all_cut_layers_triggered()
+{
+    SetAllLayersOutput(true, -1);
+}
+
+void MainWindow::on_actionDisable_all_cut_layers_triggered()
+{
+    SetAllLayersOutput(false, -1);
+}
+
+void MainWindow::on_actionShow_all_cut_layers_triggered()
+{
+    SetAllLayersHidden(false, -1);
+}
+
+void MainWindow::on_actionHide_all_cut_layers_triggered()
+{
+    SetAllLayersHidden(true, -1);
+}
+
+void MainWindow::on_actionInvert_enabled_cut_layers_triggered()
+{
+    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    InGroup(QStringLiteral("Invert enabled cut layers"),
+            [&](UndoStack* stack)
+            {
+                for (CutSetting* layer : rows)
+                    if (layer && !IsTool(layer))
+                        stack->Push(new UndoChangeCutSetting(layer, 17, !layer->doOutput, 0));
+            });
+}
+
+void MainWindow::on_actionInvert_visible_cut_layers_triggered()
+{
+    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    InGroup(QStringLiteral("Invert visible cut layers"),
+            [&](UndoStack* stack)
+            {
+                for (CutSetting* layer : rows)
+                    if (layer)
+                        stack->Push(new UndoChangeCutSetting(layer, 18, !layer->hide, 0));
+            });
+}
+
+namespace
+{
+// 0 on, 1 off, 2 inverted.
+void SetAllAir(QTreeWidget* list, int mode, const QString& name)
+{
+    const QList<CutSetting*> rows = RowLayers(list);
+    InGroup(name,
+            [&](UndoStack* stack)
+            {
+                for (CutSetting* layer : rows)
+                {
+                    if (!layer || IsTool(layer))
+                        continue;
+                    const bool air = layer->SubLayersConst().first().runBlower;
+                    if (mode == 2 || air != (mode == 0))
+                        stack->Push(new UndoChangeCutSetting(layer, 19, mode == 2 ? !air : mode == 0, 0));
+                }
+            });
+}
+} // namespace
+
+void MainWindow::on_actionEnable_all_air_triggered()
+{
+    SetAllAir(ui->tvCutSettings, 0, QStringLiteral("Enable all air assist"));
+}
+
+void MainWindow::on_actionDisable_all_air_triggered()
+{
+    SetAllAir(ui->tvCutSettings, 1, QStringLiteral("Disable all air assist"));
+}
+
+void MainWindow::on_actionInvert_all_air_triggered()
+{
+    SetAllAir(ui->tvCutSettings, 2, QStringLiteral("Invert all air assist"));
+}
+
+// --- delete, copy, paste, flash ---
+
+void MainWindow::on_pbDeleteLayer_clicked()
+{
+    CutSetting* layer = GetSelectedCutSetting();
+    Project* project = GetCurrentProject();
+    if (!layer || !project)
+        return;
+    if (!ShiftHeld() &&
+        !ShowWarningMessage(
+            Tr("Delete Layer"),
+            Tr("Are you sure you want to delete this layer and all its objects?\n(Hold Shift when "
+               "clicking the delete button to bypass this)"),
+            true, false, this))
+        return;
+    project->DeleteLayerShapes(layer->layer);
+    LaserEvent::Send(LaserEvent_SelectionChanged);
+}
+
+void MainWindow::on_pbCopyCut_clicked()
+{
+    CutSetting* layer = GetSelectedCutSetting();
+    if (!layer || IsTool(layer))
+        return;
+    GetSettingsClipboard(IsImage(layer)) = *layer;
+}
+
+void MainWindow::on_pbPasteCut_clicked()
+{
+    CutSetting* layer = GetSelectedCutSetting();
+    if (!layer || IsTool(layer))
+        return;
+    GetUndoStack()->Push(new UndoReplaceCutSetting(layer, GetSettingsClipboard(IsImage(layer)), true));
+}
+
+void MainWindow::on_actionFlash_layer_shapes_triggered()
+{
+    ui->ewEdit->SetFlashLayer(GetSelectedCutSetting(), 10);
+    ui->ewEdit->update();
+}
+
+// --- the palette ---
+
+void MainWindow::SetCheckedToolAction(int layerIndex)
+{
+    if (layerIndex != GetCurrentLayerIndex())
+        SetCurrentLayerIndex(layerIndex);
+    // Exactly one action checked, whatever Qt's own toggling left: the step
+    // that calls this has already made the index current.
+    for (int k = 0; k < paletteActions.size(); ++k)
+        paletteActions.at(k)->setChecked(k == layerIndex);
+}
+
+void MainWindow::RevertPalette(int requested)
+{
+    paletteReverting = true;
+    if (requested >= 0 && requested < paletteActions.size())
+        paletteActions.at(requested)->setChecked(false);
+    const int current = GetCurrentLayerIndex();
+    if (current >= 0 && current < paletteActions.size())
+        paletteActions.at(current)->setChecked(true);
+    paletteReverting = false;
+}
+
+void MainWindow::AssignSelectionToLayer(int i)
+{
+    if (paletteReverting || !LayerTablesReady())
+        return;
+    const LayerRecord* record = GetLayerColor(i);
+    CutSetting* target = GetCutSetting(i, false);
+    QList<Shape*> shapes;
+    for (Shape* shape : selection.Shapes())
+        if (!shape->IsLocked())
+            shapes.append(shape);
+    UndoStack* stack = GetUndoStack();
+    const int current = GetCurrentLayerIndex();
+
+    if (record && record->kind == LayerRecord::Kind_Tool)
+    {
+        for (Shape* shape : shapes)
+        {
+            if (shape->GetType() == ShapeType_Bitmap)
+            {
+                RevertPalette(i);
+                return;
+            }
+            if (HasManualTabs(shape) &&
+                !ShowWarningMessage(
+                    Tr("Switch to Tool layer"),
+                    Tr("You have manually placed tabs on the selected shapes and switching to a "
+                       "Tool layer will cause those tabs to be lost. Are you sure?"),
+                    true, false, this))
+            {
+                RevertPalette(i);
+                return;
+            }
+        }
+        stack->Push(new UndoChangeCutIndex(current, i, shapes, true));
+    }
+    else if (target && target->manualTabs)
+    {
+        stack->Push(new UndoChangeCutIndex(current, i, shapes, false));
+    }
+    else
+    {
+        QList<UndoNode*> backups;
+        QSet<CutSetting*> sources;
+        for (Shape* shape : shapes)
+        {
+            const QList<Shape*> leaves = shape->GetType() == ShapeType_Group
+                                             ? static_cast<GroupShape*>(shape)->CollectLeafShapes()
+                                             : QList<Shape*>{shape};
+            for (Shape* leaf : leaves)
+            {
+                if (leaf->CollectTabs(true, false).isEmpty())
+                    continue;
+                backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
+                if (HasManualTabs(leaf) && leaf->layer)
+                    sources.insert(leaf->layer);
+            }
+        }
+        if (!sources.isEmpty())
+        {
+            for (CutSetting* s : std::as_const(sources))
+                s->SaveTabs(false);
+            const bool yes = ShowWarningMessage(
+                Tr("Switch to Automatic Tabs"),
+                Tr("You already have manually placed tabs in the selected shapes and the new cut layer uses "
+                   "automatic tabs. You will lose the manually placed tabs. Are you sure?"),
+                true, false, this);
+            for (CutSetting* s : std::as_const(sources))
+                s->ResetSavedTabs();
+            if (!yes)
+            {
+                qDeleteAll(backups);
+                RevertPalette(i);
+                return;
+            }
+        }
+        if (!backups.isEmpty())
+        {
+            stack->BeginGroup();
+            auto* step = new UndoChangeCutIndex(current, i, shapes, false);
+            stack->SetGroupName(step->GetName());
+            for (UndoNode* backup : std::as_const(backups))
+                stack->Push(backup);
+            stack->Push(step);
+            stack->EndGroup();
+        }
+        else
+        {
+            stack->Push(new UndoChangeCutIndex(current, i, shapes, false));
+        }
+    }
+    SelectLayerOfSelection();
+}

@@ -1,0 +1,74 @@
+// The window's side of the material library panel and the console.
+
+#include "app/window/MainWindow.h"
+
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutLibrary.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+
+void MainWindow::SetVerboseComms(bool on)
+{
+    if (Protocol* driver = GetCurrentProtocol())
+        driver->SetLogComms(on);
+}
+
+void MainWindow::LoadStartLibrary()
+{
+    if (!cutLibrary)
+        return;
+    DeviceRecord* device = GetCurrentDevice();
+    AppPrefs* prefs = GetAppPrefs();
+    cutLibrary->UpdateLibraryChoices();
+    if (device && !device->lastDevLibraryPath.isEmpty())
+        cutLibrary->LoadLibrary(device->lastDevLibraryPath);
+    else if (prefs && !prefs->LastLibraryPath.isEmpty())
+        cutLibrary->LoadLibrary(prefs->LastLibraryPath);
+}
+
+void MainWindow::BeginLibraryDeviceSwitch()
+{
+    if (!cutLibrary)
+        return;
+    if (!cutLibrary->deviceSwitchActive)
+        cutLibrary->loadFailureReported = false;
+    cutLibrary->deviceSwitchActive = true;
+}
+
+void MainWindow::FollowDeviceLibrary(DeviceRecord* device)
+{
+    if (!cutLibrary || !device)
+        return;
+    cutLibrary->UpdateLibraryChoices();
+    // The path is read before an unload clears the device's link.
+    const QString path = device->lastDevLibraryPath;
+    if (path.isEmpty())
+        cutLibrary->UnloadLibrary(false);
+    else
+        cutLibrary->LoadLibrary(path);
+}
+
+void MainWindow::EndLibraryDeviceSwitch()
+{
+    if (!cutLibrary)
+        return;
+    cutLibrary->deviceSwitchActive = false;
+    cutLibrary->loadFailureReported = false;
+}
+
+bool MainWindow::ConfirmLibraryClose()
+{
+    if (!cutLibrary || !CutLibrary::Current().modified)
+        return true;
+    const int answer = ShowWarningChoice(
+        tr("Save Library?"),
+        tr("Your cut settings library has been modified\n\nWould you like to save before closing?"),
+        tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
+    if (answer == 1)
+        return true;
+    if (answer != 0)
+        return false;
+    return cutLibrary->SaveLibrary(false);
+}

@@ -1,0 +1,267 @@
+// Where a job starts (the "Start From" box and the job-origin anchor), the
+// unit labels and ranges of the Laser and Cuts panels, the edit anchor of the
+// position boxes, and the window values written back into the preferences.
+
+#include "app/window/MainWindow.h"
+
+#include "app/window/MainWindowForm.h"
+#include "dialogs/cutsettings/CutLibraryWidget.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeList.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/PrefsFiles.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "widgets/QNumEntry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Sets a display-unit box only when it differs noticeably, so re-applying
+// the same units emits nothing.
+void SetIfDifferent(QDoubleSpinBox* box, double value)
+{
+    if (std::abs(box->value() - value) > 0.0001)
+        box->setValue(value);
+}
+
+// Sets `flag` for the lifetime of the guard unless it was set already.
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag(bool& flag) : m_flag(flag), m_wasSet(flag) { m_flag = true; }
+    ~ScopedFlag() { m_flag = m_wasSet; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+    bool WasSet() const { return m_wasSet; }
+
+private:
+    bool& m_flag;
+    bool m_wasSet;
+};
+} // namespace
+
+int MainWindow::GetStartFromMode()
+{
+    bool ok = false;
+    const int mode = ui->cbCutOrigin->currentData().toInt(&ok);
+    return ok ? mode : 2;
+}
+
+void MainWindow::RefreshStartFromBox()
+{
+    Project* project = GetCurrentProject();
+    if (!project)
+        return;
+    UIPrefsRecord& origin = project->uiPrefs;
+    {
+        ScopedFlag updating(updatingControls);
+        QComboBox* box = ui->cbCutOrigin;
+        {
+            const QSignalBlocker block(box);
+            box->setEnabled(true);
+            box->clear();
+            if (Protocol* driver = GetCurrentProtocol())
+            {
+                const bool controllerSetting = driver->SupportsControllerOrigin();
+                if (controllerSetting)
+                {
+                    origin.CutOrigin = 3;
+                    box->addItem(tr("Controller Setting"), 3);
+                    box->setCurrentIndex(0);
+                    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+                }
+                if (!driver->SupportsStartFromChoice())
+                {
+                    if (!controllerSetting)
+                    {
+                        box->addItem(tr("Absolute Coords"), 2);
+                        box->setCurrentIndex(box->count() - 1);
+                        box->setEnabled(false);
+                        origin.CutOrigin = 2;
+                    }
+                }
+                else
+                {
+                    const QString texts[3] = {tr("Current Position"), tr("User Origin"),
+                                              tr("Absolute Coords")};
+                    for (int mode = 0; mode < 3; ++mode)
+                    {
+                        box->addItem(texts[mode], mode);
+                        if (mode == origin.CutOrigin)
+                            box->setCurrentIndex(box->count() - 1);
+                    }
+                }
+            }
+        }
+        ui->owJobOrigin->setEnabled(origin.CutOrigin != 2);
+        ui->owJobOrigin->SetOrigin(ALIGN_H(origin.AlignH), ALIGN_V(origin.AlignV));
+        // Sees updatingControls and only recolours.
+        on_cbCutOrigin_currentIndexChanged(box->currentIndex());
+    }
+    LaserEvent::Send(LaserEvent_Repaint);
+}
+
+void MainWindow::SetStartFromMode(int mode, bool ask)
+{
+    if (GetStartFromMode() == mode)
+        return;
+    Protocol* driver = GetCurrentProtocol();
+    if (driver && !driver->SupportsStartFromChoice())
+    {
+        // The box is never changed: the controller decides. It can only be
+        // asked to use absolute coordinates.
+        if (mode != 2 || !ask || !driver->SupportsOriginModeQuery())
+            return;
+        qint32 controllerMode = -1;
+        if (!driver->ReadOriginMode(controllerMode) || controllerMode != 2)
+            ShowInfoMessage(tr("Set Controller Origin Mode"),
+                            tr("Using the menu on your controller, set the origin mode to 'Soft Origin' "
+                               "before continuing"));
+        return;
+    }
+    const int index = ui->cbCutOrigin->findData(mode);
+    if (index >= 0)
+        ui->cbCutOrigin->setCurrentIndex(index);
+    ui->owJobOrigin->setEnabled(mode != 2);
+}
+
+void MainWindow::on_cbCutOrigin_currentIndexChanged(int index)
+{
+    const int mode = GetStartFromMode();
+    Project* project = GetCurrentProject();
+    if (project && index >= 0 && !updatingControls)
+    {
+        project->uiPrefs.SetCutOrigin(mode);
+        if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveJobOriginPrefsToProject)
+            project->modified = true;
+        LaserEvent::Send(LaserEvent_Repaint);
+        ui->owJobOrigin->setEnabled(project->uiPrefs.CutOrigin != 2);
+    }
+    // Reddish for every mode but Absolute Coords, which reads greenish.
+    QColor colour = palette().color(QPalette::Text);
+    if (mode == 2)
+        colour.setGreen(std::min(255, colour.green() + 64));
+    else
+        colour.setRed(std::min(255, colour.red() + 64));
+    QPalette boxPalette = ui->cbCutOrigin->palette();
+    boxPalette.setColor(QPalette::Text, colour);
+    ui->cbCutOrigin->setPalette(boxPalette);
+    if (mode == 2)
+        ui->cbSelectionOrigin->setEnabled(false);
+    else if (ui->cbCutSelected->isChecked())
+        ui->cbSelectionOrigin->setEnabled(true);
+}
+
+void MainWindow::UpdateUnitLabels()
+{
+    if (shapePropertiesDock)
+        shapePropertiesDock->Rebuild();
+    const AppGlobals& globals = GetAppGlobals();
+    const Units& units = globals.units;
+    const Units& design = globals.designUnits;
+    if (moveDock)
+        moveDock->GetWidget()->ApplyUnits();
+    if (cutLibrary)
+        cutLibrary->UpdateUnits();
+    unitsButton->setText(design.lengthAbbrev);
+    {
+        ScopedFlag updating(updatingControls);
+        // Speed in the display speed unit: 0.02 to 15000 mm/s.
+        {
+            const QSignalBlocker block(ui->sbSpeed);
+            const double factor = double(units.speedFactor);
+            ui->sbSpeed->setDecimals(2);
+            ui->sbSpeed->setRange(0.02 * factor, 15000.0 * factor);
+            ui->sbSpeed->setSingleStep(5.0);
+        }
+        // Systems 4 and 5 keep metric intervals with inch lengths.
+        const bool metricInterval = units.system == 4 || units.system == 5 || !units.IsInches();
+        ui->sbInterval->setUnits(metricInterval ? QNumEntry::Millimetres : QNumEntry::Inches);
+        ui->lblInterval->setText(metricInterval ? tr("Interval (mm)")
+                                                : tr("Interval (%1)").arg(units.lengthAbbrev));
+        // Heights: 0.1 mm steps stay visible as 0.0001 in.
+        const double f = double(units.lengthFactor);
+        const int heightDecimals = units.IsInches() ? 4 : 1;
+        for (QDoubleSpinBox* box : {ui->sbSupportHeight, ui->sbMaterialHeight})
+        {
+            const QSignalBlocker block(box);
+            const double maximum = box == ui->sbSupportHeight ? 50.0 : 300.0;
+            box->setDecimals(heightDecimals);
+            box->setRange(0.0, maximum * f);
+            box->setSingleStep(0.1 * f);
+        }
+        const int designEntryUnits = design.IsInches() ? QNumEntry::Inches : QNumEntry::Millimetres;
+        radiusEntry->setUnits(designEntryUnits);
+        sizeBox->setUnits(designEntryUnits);
+        positionBox->setUnits(designEntryUnits);
+        ui->lblSpeed->setText(tr("Speed (%1)").arg(units.shortSpeedName));
+        ui->lblSupportHeight->setText(tr("Support (%1)").arg(units.lengthAbbrev));
+        ui->lblMaterialHeight->setText(tr("Material (%1)").arg(units.lengthAbbrev));
+
+        if (AppPrefs* prefs = GetAppPrefs())
+            SetIfDifferent(ui->sbSupportHeight, double(prefs->GetSupportHeight()) * f);
+        const Project* project = GetCurrentProject();
+        SetIfDifferent(ui->sbMaterialHeight, project ? double(project->materialHeight) * f : 0.0);
+    }
+    RefreshCutSettingsList();
+    if (moveDock)
+        moveDock->GetWidget()->ApplyUnits();
+}
+
+void MainWindow::JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
+{
+    Project* project = GetCurrentProject();
+    if (updatingControls || !project)
+        return;
+    project->uiPrefs.SetAlignH(horizontal);
+    project->uiPrefs.SetAlignV(vertical);
+    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveJobOriginPrefsToProject)
+        project->modified = true;
+    LaserEvent::Send(LaserEvent_Repaint);
+    UpdateWindowTitle(false);
+}
+
+void MainWindow::EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
+{
+    if (selection.IsEmpty())
+        return;
+    const Rect2 bounds = GetShapeListBounds(selection);
+    qint32 h = horizontal;
+    qint32 v = vertical;
+    if (const AppPrefs* prefs = GetAppPrefs())
+        prefs->MirrorAlignment(h, v);
+    const Point2 anchor = bounds.AnchorPoint(h, v);
+    const float factor = GetAppGlobals().designUnits.lengthFactor;
+    // Only the boxes change: the listener is not told.
+    positionBox->setValue(anchor.x * factor, false);
+    positionBox->setValue(anchor.y * factor, true);
+}
+
+void MainWindow::SaveWindowPrefs()
+{
+    StoreGalvoDefaultLayers(false);
+    SaveViewValues();
+    positionBox->SetUnitsSuffix(GetAppGlobals().designUnits.lengthAbbrev);
+    sizeBox->SetUnitsSuffix(GetAppGlobals().designUnits.lengthAbbrev);
+    if (AppPrefs* prefs = GetAppPrefs())
+        prefs->SaveToFile(PrefsFilePath());
+}

@@ -1,0 +1,626 @@
+// The window's side of the project file: New, Open (and every road that
+// opens a file), Close, Save and Save As, the import of other files and the
+// recent-project menu.
+
+#include "app/window/MainWindow.h"
+
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laserstatus/LaserStatus.h"
+#include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/LayerDefaults.h"
+#include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/undo/UndoShapeListSteps.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "dialogs/kit/NotesDialog.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "widgets/FileCommands.h"
+#include "widgets/FileDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMutexLocker>
+
+namespace
+{
+const QString kProduct = QStringLiteral("Kerfwerks");
+
+bool EndsWithKwrk(const QString& name)
+{
+    return name.endsWith(QLatin1String("kwrk"), Qt::CaseInsensitive);
+}
+
+bool IsProjectSuffix(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("kwrk") || suffix == QLatin1String("kwrk2");
+}
+
+// The file's folder, "/", its complete base name, "." and "kwrk2".
+QString DerivedProjectName(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".kwrk2");
+}
+
+// A file that was not opened from a project but names one that exists is
+// saved under another name only after asking for it.
+bool& DerivedNameTaken()
+{
+    static bool taken = false;
+    return taken;
+}
+// A document whose file was refused or could not be read gives way to an
+// empty one.
+void DropUnloadedProject(Project* project)
+{
+    if (GetCurrentProject() == project)
+        SetCurrentProject(nullptr);
+    delete project;
+}
+
+// The status line of the last save names the document it saved: it goes
+// when that document is closed, shown or still queued.
+QString& LastSaveMessage()
+{
+    static QString text;
+    return text;
+}
+
+void ForgetSaveMessage(QLabel* label, QMutex& mutex, QList<MainWindow::QueuedMessage>& queue)
+{
+    QString& text = LastSaveMessage();
+    if (text.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        queue.removeIf([&text](const MainWindow::QueuedMessage& m) { return m.text == text; });
+    }
+    if (label && label->text() == text)
+        label->clear();
+    text.clear();
+}
+
+// The placement of an import: centred on `position` unless silent, or on
+// the work-area centre when "CenterImportedShapes" asks for it.
+Shape* TranslateImport(const QString& path, const Point2& position, bool silent)
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    Point2 point = position;
+    bool centre = !silent;
+    if (prefs && prefs->CenterImportedShapes)
+    {
+        point = GetAppGlobals().workspace.workAreaSize * 0.5f;
+        centre = true;
+    }
+    return LoadFileAsShape(path, point, centre);
+}
+} // namespace
+
+void MainWindow::ResetPrintAndCutAlignment()
+{
+    if (ui->actionAlign_Output_to_Targets->isChecked() || ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
+    {
+        ui->actionAlign_Output_to_Targets->setChecked(false);
+        ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+        ui->lsLaserStatus->SetPrintAndCut(false, false);
+        UpdatePrintAndCutTransform();
+    }
+    UpdateModeIndicators();
+}
+
+void MainWindow::NewProject()
+{
+    auto* project = new Project();
+    project->SetGeometrySharing(true);
+    SetCurrentProject(project);
+    project->filePath.clear();
+    project->modified = false;
+    const AppPrefs* prefs = GetAppPrefs();
+    project->hasMirrorState = true;
+    project->mirrorX = prefs && prefs->DeviceMirrorX;
+    project->mirrorY = prefs && prefs->DeviceMirrorY;
+    project->linkTable.clear();
+    DerivedNameTaken() = false;
+
+    ResetPrintAndCutAlignment();
+    GetVariableTextSettings().Reset();
+    ResetLayersToDeviceDefaults();
+
+    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    RefreshStartFromBox();
+    LaserEvent::Send(LaserEvent_DocumentReplaced);
+}
+
+bool MainWindow::CloseProject()
+{
+    // A save still writing finishes first: its failure keeps the document
+    // modified, and the prompt below then asks again.
+    WaitForSaves();
+    ui->ewEdit->CancelTool();
+    SetTool(1);
+    if (Project* project = GetCurrentProject())
+    {
+        if (project->modified && project->CountShapes() > 0)
+        {
+            const int answer = ShowWarningChoice(
+                tr("Save Project?"), tr("Your project has been modified\n\nWould you like to save before closing?"),
+                tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
+            if (answer != 0 && answer != 1)
+                return false;
+            if (answer == 0 && !(SaveProject(false) && WaitForSaves()))
+                return false;
+        }
+        selectionHolder.Clear();
+        GetUndoStack()->Clear();
+        ui->ewEdit->ClearBackgroundCapture();
+        SetCurrentProject(nullptr);
+        delete project;
+        RemoveRestoreFile();
+    }
+    GetUndoStack()->Clear();
+    // The shapes that counted on the layers are gone with the document.
+    ClearLayerUsage();
+    ForgetSaveMessage(messageLabel, messageMutex, messageQueue);
+    LaserEvent::Send(LaserEvent_SelectionChanged);
+    LaserEvent::Send(LaserEvent_DocumentReplaced);
+    if (const qint32 left = Shape::LiveShapeCount(); left != 0)
+        qDebug() << "Shape count after close (should be zero):" << left;
+    return true;
+}
+
+void MainWindow::on_action_New_triggered()
+{
+    if (CloseProject())
+        NewProject();
+}
+
+void MainWindow::on_action_Open_triggered()
+{
+    QStringList filters = BuildImportFileFilters();
+    filters.prepend(tr("%1 Files (%2)")
+                        .arg(kProduct, QStringLiteral("*.kwrk2 *.kwrk *.spnx ")));
+    const AppPrefs* prefs = GetAppPrefs();
+    int selected = 0;
+    const QStringList files = RunFileDialog(this, tr("Open Project"), filters, selected,
+                                            prefs ? prefs->LastProjectPath : QString(), FileDialog_Open);
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    if (CloseProject())
+        OpenProject(files.first(), true, true, false);
+}
+
+void MainWindow::OpenRecentProject()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    OpenProject(action->data().toString(), true, true, false);
+}
+
+void MainWindow::OpenProject(const QString& path, bool remember, bool interactive, bool switchDeviceSilently)
+{
+    if (!CloseProject())
+        return;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        NewProject();
+        ShowCriticalMessage(tr("Project not found"), tr("The file '%1' could not be found").arg(path), false,
+                            false, this);
+        return;
+    }
+
+    ResetPrintAndCutAlignment();
+    GetVariableTextSettings().Reset();
+    ResetLayersToDeviceDefaults();
+    auto* project = new Project();
+    project->SetGeometrySharing(true);
+    SetCurrentProject(project);
+    DerivedNameTaken() = false;
+    AppPrefs* prefs = GetAppPrefs();
+
+    if (!IsProjectSuffix(path))
+    {
+        const Point2 bed = GetAppGlobals().workspace.bedSize * 0.5f;
+        if (ImportFile(path, bed, false, false))
+        {
+            if (remember)
+            {
+                project->filePath = DerivedProjectName(path);
+                DerivedNameTaken() = QFileInfo::exists(project->filePath);
+                if (prefs)
+                    prefs->LastImportPath = QFileInfo(path).absolutePath();
+            }
+            else
+            {
+                project->filePath.clear();
+            }
+        }
+    }
+    else
+    {
+        project->filePath = path;
+        QString fileVersion;
+        QString fileDevice;
+        project->PeekHeader(&file, fileVersion, fileDevice);
+        bool goOn = true;
+        const AppVersion version(fileVersion);
+        if (version.valid && version > AppVersion::Current())
+        {
+            goOn = ShowWarningMessage(
+                tr("Project created with newer version"),
+                tr("This file was saved with a newer version of %1 (%2).\nIt may not load correctly and resaving "
+                   "it could cause data loss.\nContinue?")
+                    .arg(kProduct, fileVersion),
+                true, false, this);
+        }
+        file.seek(0);
+
+        const DeviceRecord* current = GetCurrentDevice();
+        if (current && !fileDevice.isEmpty() && fileDevice != current->displayName)
+        {
+            const int index = ui->cbDeviceList->findText(fileDevice, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0)
+            {
+                const bool yes =
+                    switchDeviceSilently ||
+                    ShowQuestionMessage(
+                        tr("Switch devices?"),
+                        tr("This file was created for the device called %1\nWould you like to switch to that device?")
+                            .arg(fileDevice),
+                        true, true, this);
+                if (yes)
+                    ui->cbDeviceList->setCurrentIndex(index);
+            }
+        }
+
+        if (!goOn)
+        {
+            DropUnloadedProject(project);
+            NewProject();
+        }
+        else
+        {
+            QElapsedTimer timer;
+            timer.start();
+            if (!project->Load(&file))
+            {
+                DropUnloadedProject(project);
+                NewProject();
+            }
+            else
+            {
+                const qint64 ms = timer.elapsed();
+                qDebug().noquote() << QStringLiteral("Import: %1 msecs").arg(ms);
+                project->modified = false;
+                if (remember && prefs)
+                    prefs->LastProjectPath = QFileInfo(path).absolutePath();
+                if (!project->loadMessages.isEmpty())
+                {
+                    QString text;
+                    for (const QString& line : std::as_const(project->loadMessages))
+                        text += line + QLatin1Char('\n');
+                    ShowWarningMessage(tr("Project file warnings:"), text.trimmed(), false, false, this);
+                    project->loadMessages.clear();
+                }
+                else
+                {
+                    QueueMessage(tr("Project loaded in %1 milliseconds").arg(ms), 0);
+                }
+                project->PostLoadFixups();
+                Protocol* driver = GetCurrentProtocol();
+                if (project->rotaryMismatch && GetCurrentDevice() && driver &&
+                    driver->RotaryChangeNeedsReset())
+                {
+                    ShowWarningMessage(tr("Controller Reset Required"),
+                                       tr("The loaded project changed the state of your rotary.\nSince you are "
+                                          "using a Ruida controller, you will have to reset the controller for "
+                                          "this configuration to take effect."),
+                                       false, false, this);
+                }
+            }
+        }
+    }
+
+    file.close();
+    if (remember && prefs)
+    {
+        prefs->AddRecentFile(path);
+        UpdateRecentProjectsMenu();
+    }
+    RefreshStartFromBox();
+    LaserEvent::Send(LaserEvent_DocumentReplaced);
+    LaserEvent::Send(LaserEvent_Repaint);
+    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    Project* opened = GetCurrentProject();
+    if (interactive && opened && opened->showNotesOnLoad)
+    {
+        NotesDialog notes(this);
+        RunModalDialog(&notes);
+    }
+}
+
+bool MainWindow::ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent)
+{
+    Project* project = GetCurrentProject();
+    if (!project)
+        return false;
+    if (IsProjectSuffix(path) && project->CountShapes() == 0 && !silent)
+    {
+        const int answer = ShowWarningChoice(
+            tr("Import %1 Project?").arg(kProduct),
+            tr("You are about to import the vectors from another %1 project into your\nempty project. This will "
+               "lose the cut settings and import ONLY the shapes.\nDid you mean to 'Open' the project file "
+               "instead?")
+                .arg(kProduct),
+            tr("&Open"), tr("&Import"), tr("&Cancel"), 0, nullptr);
+        if (answer == 0)
+        {
+            OpenProject(path, true, true, false);
+            return true;
+        }
+        if (answer != 1)
+            return true;
+    }
+
+    // Translating touches nothing of the document; the insertion is the
+    // one step that does.
+    Shape* shape = TranslateImport(path, position, silent);
+    if (!shape)
+        return false;
+    InsertImportedShape(shape, tr("Import ") + QFileInfo(path).baseName(), asUndoStep);
+    return true;
+}
+
+void MainWindow::InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep)
+{
+    Project* project = GetCurrentProject();
+    if (!project || !shape)
+    {
+        delete shape;
+        return;
+    }
+    const AppPrefs* prefs = GetAppPrefs();
+    const bool isGroup = shape->GetType() == ShapeType_Group;
+    if (asUndoStep)
+    {
+        UndoStack* stack = GetUndoStack();
+        stack->BeginGroup();
+        stack->Push(new UndoImportShape(shape, stepName, nullptr));
+        const bool select = prefs && prefs->SelectImportedShapes;
+        if (select)
+            stack->Push(new UndoChangeSelection(shape));
+        if (isGroup && !(prefs && prefs->GroupImportedShapes))
+            stack->Push(new UndoUngroupShapes({shape}, select));
+        // One Undo takes the whole import back, under the import's name.
+        stack->SetGroupName(stepName);
+        stack->EndGroup();
+    }
+    else
+    {
+        project->AppendShape(shape, true);
+        if (isGroup)
+        {
+            // Made and dropped again: a fresh document keeps no undo step.
+            const UndoUngroupShapes ungroup({shape}, true);
+        }
+        selectionHolder.Clear();
+        LaserEvent::Send(LaserEvent_SelectionChanged);
+    }
+    project->ShareAllGeometry();
+    LaserEvent::Send(LaserEvent_ShapesChanged);
+}
+
+void MainWindow::ImportFile(const QString& path)
+{
+    ImportFile(path, ViewCenter(), true, false);
+}
+
+void MainWindow::on_actionImport_triggered()
+{
+    const QStringList filters = BuildImportFileFilters();
+    AppPrefs* prefs = GetAppPrefs();
+    int selected = 0;
+    const QStringList files = RunFileDialog(this, tr("Import a file"), filters, selected,
+                                            prefs ? prefs->LastImportPath : QString(), FileDialog_OpenMany);
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    if (prefs)
+        prefs->LastImportPath = QFileInfo(files.first()).absolutePath();
+    // Each file is its own step, centred where the user looks now.
+    const Point2 centre = ViewCenter();
+    for (const QString& file : files)
+    {
+        if (!file.isEmpty())
+            ImportFile(file, centre, true, false);
+    }
+}
+
+void MainWindow::on_action_Save_triggered()
+{
+    if (GetCurrentProject())
+        SaveProject(false);
+}
+
+void MainWindow::on_actionSave_As_triggered()
+{
+    if (GetCurrentProject())
+        SaveProject(true);
+}
+
+bool MainWindow::SaveProject(bool saveAs)
+{
+    Project* project = GetCurrentProject();
+    if (!project)
+        return false;
+    ui->ewEdit->setFocus(Qt::OtherFocusReason);
+    AppPrefs* prefs = GetAppPrefs();
+
+    // Opened from another file whose project name is taken: ask first.
+    if (!saveAs && DerivedNameTaken())
+        saveAs = true;
+    if (saveAs || project->filePath.isEmpty())
+    {
+        QString folder = DocumentsFolder();
+        QString baseName;
+        const QString& current = project->filePath;
+        if (!current.isEmpty() && current != QLatin1String("<untitled>"))
+        {
+            const QFileInfo info(current);
+            folder = info.absolutePath();
+            baseName = info.completeBaseName();
+        }
+        else if (prefs && !prefs->LastProjectPath.isEmpty())
+        {
+            folder = prefs->LastProjectPath;
+        }
+        const QStringList filters = {tr("%1 Legacy Project (*.%2)").arg(kProduct, QStringLiteral("kwrk")),
+                                     tr("%1 Project (*.%2)").arg(kProduct, QStringLiteral("kwrk2"))};
+        int selected = 1;
+        if (prefs && prefs->ProjectSaveVersion != 0 && EndsWithKwrk(current))
+            selected = 0;
+        const QStringList files =
+            RunFileDialog(this, tr("Save Project"), filters, selected, folder, FileDialog_Save, baseName);
+        if (files.isEmpty() || files.first().isEmpty())
+            return false;
+        project->filePath = files.first();
+    }
+
+    const QString path = project->filePath;
+    StopAutoSaveTimer();
+    if (prefs)
+        prefs->LastProjectPath = QFileInfo(path).path();
+    const qint32 format = QFileInfo(path).suffix().compare(QLatin1String("kwrk2"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+
+    const DeviceRecord* device = GetCurrentDevice();
+    project->RenderThumbnail();
+    auto failed = [this, path]
+    {
+        const QFileInfo folderInfo(QFileInfo(path).absolutePath());
+        if (folderInfo.isDir() && folderInfo.isWritable())
+            ShowCriticalMessage(tr("Save failed"), tr("%1 encountered an error when saving '%2'").arg(kProduct, path),
+                                false, false, this);
+        else
+            ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path),
+                                false, false, this);
+        StartAutoSaveTimer();
+    };
+    // The document becomes bytes here; the file is written on the worker,
+    // through a temporary file, so the old file stays byte for byte unless
+    // the whole document reached the disk.
+    QByteArray bytes;
+    if (!project->SaveToBytes(format, device ? device->displayName : QString(), bytes))
+    {
+        failed();
+        return false;
+    }
+
+    // What the writer had to change is told once per document.
+    if (!project->saveMessages.isEmpty() && !project->saveMessagesTold)
+    {
+        project->saveMessagesTold = true;
+        ShowWarningMessage(tr("Project file warnings:"), project->saveMessages.join(QLatin1Char('\n')), false,
+                           false, this);
+    }
+    project->formatVersion = format;
+    // Edits made while the file is written mark the document again.
+    project->modified = false;
+    if (!saveQueue)
+        saveQueue = new SaveQueue(this);
+    saveQueue->Write({SaveFile{path, std::move(bytes)}},
+                     [this, project, path, failed](const SaveResult& result)
+                     {
+                         const bool current = GetCurrentProject() == project;
+                         if (!result.ok)
+                         {
+                             qDebug().noquote() << "Save: writing" << path << "failed:" << result.error;
+                             ++failedSaves;
+                             if (current)
+                                 project->modified = true;
+                             LaserEvent::Send(LaserEvent_DocumentReplaced);
+                             failed();
+                             return;
+                         }
+                         AppPrefs* prefs = GetAppPrefs();
+                         if (current)
+                             DerivedNameTaken() = false;
+                         if (prefs)
+                             prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
+                         RemoveRestoreFile();
+                         autoSaveStartSeconds = clock->EpochSeconds();
+                         LastSaveMessage() =
+                             tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
+                         QueueMessage(LastSaveMessage(), -1);
+                         if (prefs)
+                         {
+                             prefs->AddRecentFile(path);
+                             UpdateRecentProjectsMenu();
+                         }
+                         LaserEvent::Send(LaserEvent_DocumentReplaced);
+                     });
+    LaserEvent::Send(LaserEvent_DocumentReplaced);
+    return true;
+}
+
+bool MainWindow::WaitForSaves()
+{
+    if (!saveQueue)
+        return true;
+    const int before = failedSaves;
+    saveQueue->Wait();
+    return failedSaves == before;
+}
+
+void MainWindow::UpdateRecentProjectsMenu()
+{
+    const AppPrefs* prefs = GetAppPrefs();
+    if (!recentMenu)
+        return;
+    if (!prefs || prefs->RecentFiles.isEmpty())
+    {
+        recentMenu->setEnabled(false);
+        return;
+    }
+    recentMenu->setEnabled(true);
+    for (int i = 0; i < recentActions.size(); ++i)
+    {
+        QAction* action = recentActions[i];
+        if (i < prefs->RecentFiles.size())
+        {
+            const QString& path = prefs->RecentFiles[i];
+            QString text = QStringLiteral("%1 | %2").arg(i + 1).arg(path);
+            if (i < 9)
+                text.prepend(QLatin1Char('&'));
+            action->setText(text);
+            action->setData(path);
+            action->setVisible(true);
+        }
+        else
+        {
+            action->setVisible(false);
+        }
+    }
+}

@@ -1,0 +1,96 @@
+// Refreshes of the window that other commands ask for: title, undo labels,
+// saved view values and the red light.
+
+#include "app/window/MainWindow.h"
+
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindowForm.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "widgets/QNumEntry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+
+void MainWindow::UpdateWindowTitle(bool force)
+{
+    Project* project = GetCurrentProject();
+    const bool modified = project && project->modified;
+    if (!force && titleShowsModified == modified)
+        return;
+    QString title;
+    QString base;
+    if (project)
+    {
+        base = QFileInfo(project->filePath).completeBaseName();
+        if (base.isEmpty())
+            base = tr("<untitled>");
+    }
+    if (force && project)
+        title = base;
+    bool changed = false;
+    if (project && project->modified != titleShowsModified)
+    {
+        titleShowsModified = project->modified;
+        changed = true;
+        title = titleShowsModified ? base + QStringLiteral(" *") : base;
+    }
+    if (DeviceRecord* device = GetCurrentDevice())
+        title += QStringLiteral(" - ") + device->displayName;
+    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SimpleMode)
+        title += QStringLiteral(" (%1)").arg(tr("Beginner Mode"));
+    if (force || changed)
+        setWindowTitle(title);
+}
+
+void MainWindow::UpdateUndoRedoActions()
+{
+    UndoStack* stack = GetUndoStack();
+    const QString undoName = stack->GetUndoName();
+    const QString redoName = stack->GetRedoName();
+    ui->actionUndo->setText(undoName.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoName));
+    ui->actionRedo->setText(redoName.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoName));
+    ui->actionUndo->setEnabled(stack->CanUndo());
+    ui->actionRedo->setEnabled(stack->CanRedo());
+}
+
+void MainWindow::SaveViewValues()
+{
+    AppPrefs* prefs = GetAppPrefs();
+    if (!prefs || !ui)
+        return;
+    const float factor = GetAppGlobals().units.lengthFactor;
+    if (factor > 0.0f)
+        prefs->SetSupportHeight(float(ui->sbSupportHeight->value()) / factor);
+    prefs->LockAspect = ui->actionLock_Aspect->isChecked();
+    if (anchorWidget)
+    {
+        ALIGN_H h;
+        ALIGN_V v;
+        anchorWidget->GetOrigin(h, v);
+        prefs->AnchorH = h;
+        prefs->AnchorV = v;
+    }
+}
+
+void MainWindow::EnableRedLight_StateChanged(int state)
+{
+    if (Protocol* driver = GetCurrentProtocol())
+        driver->SetRedLight(state == Qt::Checked);
+}

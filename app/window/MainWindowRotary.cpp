@@ -1,0 +1,115 @@
+// The window's rotary operations: the set-up action, the output mirroring
+// for a rotary, continuous framing and the galvo rotary runner's opening.
+
+#include "app/window/MainWindow.h"
+
+#include "app/window/MainWindowForm.h"
+
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/JobOptions.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laserstatus/LaserStatus.h"
+#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/jobrun/framing/FrameContinuous.h"
+#include "dialogs/jobrun/rotary/RotaryRunner_Galvo.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog.h"
+#include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+namespace
+{
+// Sets the window's flag for as long as it lives, then puts back the value
+// it found.
+class TriggerGuard
+{
+public:
+    explicit TriggerGuard(MainWindow& window)
+        : m_window(window), m_previous(window.SetIgnoreExternalTriggers(true))
+    {
+    }
+    ~TriggerGuard() { m_window.SetIgnoreExternalTriggers(m_previous); }
+    TriggerGuard(const TriggerGuard&) = delete;
+    TriggerGuard& operator=(const TriggerGuard&) = delete;
+
+private:
+    MainWindow& m_window;
+    bool m_previous;
+};
+} // namespace
+
+bool MainWindow::SetIgnoreExternalTriggers(bool ignore)
+{
+    const bool previous = ignoreExternalTriggers;
+    ignoreExternalTriggers = ignore;
+    return previous;
+}
+
+void MainWindow::on_actionRotary_Setup_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver)
+    {
+        ShowWarningMessage(tr("No device configured"),
+                           tr("You have not selected a device from the devices list"), false, false, this);
+        return;
+    }
+    if (driver->IsGalvo())
+    {
+        RotarySetupDialog_Galvo dialog(this);
+        dialog.device = GetCurrentDevice();
+        dialog.protocol = driver;
+        dialog.exec();
+    }
+    else
+    {
+        RotarySetupDialog dialog(this);
+        dialog.device = GetCurrentDevice();
+        dialog.protocol = driver;
+        dialog.exec();
+    }
+    RefreshRotaryState(true);
+    UpdateModeIndicators();
+}
+
+void MainWindow::RefreshRotaryState(bool applyMirror)
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !driver->SupportsRotarySetup())
+    {
+        if (applyMirror)
+            SetRotaryMirror(false);
+        return;
+    }
+    bool enabled = false;
+    driver->IsRotaryEnabled(enabled);
+    bool mirror = false;
+    if (const DeviceRecord* device = GetCurrentDevice())
+        device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror);
+    if (ui && ui->cbRotaryEnabled)
+    {
+        const QSignalBlocker quiet(ui->cbRotaryEnabled);
+        ui->cbRotaryEnabled->setChecked(enabled);
+    }
+    if (applyMirror)
+        SetRotaryMirror(enabled && mirror);
+}
+
+void MainWindow::RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes)
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !plan)
+        return;
+    const TriggerGuard quiet(*this);
+    RotaryRunner_Galvo runner(this);
+    runner.protocol = driver;
+    runner.device = GetCurrentDevice();
+    runner.plan = plan;
+    runner.outputShapes = shapes;
+    runner.outputTransform = XForm(outputTransform);
+    runner.exec();
+}

@@ -1,0 +1,327 @@
+// The update dialog in a real window under the test's X server. The test
+// serves the version document and a change log of 1,200 changes from two
+// python3 http.server instances over TLS on the loopback interface and runs
+// itself as the program that shows a manual check ("--show-update"): it
+// trusts the servers' certificate, reports where the dialog's parts are once
+// the offer is up (the link to the whole change log after scrolling to the
+// end), and prints what it would hand to the browser. Found and driven with
+// xdotool, read with xprop and ImageMagick screenshots.
+
+#include "app/shell/CheckForUpdatesDialog.h"
+#include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/services/ServiceAddresses.h"
+
+#include "support/LoopbackHttpServer.h"
+#include "support/WindowTesting.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace
+{
+void Report(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QString Geometry(const char* what, const QWidget* widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(QLatin1String(what))
+        .arg(origin.x())
+        .arg(origin.y())
+        .arg(widget->width())
+        .arg(widget->height());
+}
+
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { Report(QStringLiteral("OPEN ") + url.toString()); }
+};
+
+int ShowUpdate(int argc, char** argv, const QString& certs, const QString& fileHost, const QString& releaseHost)
+{
+    QApplication app(argc, argv);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(certs + QStringLiteral("/cert.pem")));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    ServiceAddresses a = ServiceAddresses::Defaults();
+    a.releaseFileHost = fileHost;
+    a.releaseHost = releaseHost;
+    SetServiceAddresses(a);
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+
+    CheckForUpdatesDialog dialog;
+    dialog.move(40, 40);
+    auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog,
+                     [&]
+                     {
+                         QPushButton* yes = box->button(QDialogButtonBox::Yes);
+                         if (!yes || !log->isVisible())
+                             return;
+                         poll.stop();
+                         // Reported once the resize is through.
+                         QTimer::singleShot(300, &dialog, [&, yes]
+                         {
+                             Report(Geometry("DIALOG", &dialog));
+                             Report(Geometry("LOG", log));
+                             Report(Geometry("YES", yes));
+                             Report(QStringLiteral("STATUS ") +
+                                    dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text());
+                             // The change log's last line, scrolled into view.
+                             log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+                             QTextCursor end(log->document()->lastBlock());
+                             end.movePosition(QTextCursor::NextCharacter);
+                             const QPoint link = log->viewport()->mapToGlobal(log->cursorRect(end).center());
+                             Report(QStringLiteral("LINK %1 %2 %3")
+                                        .arg(link.x())
+                                        .arg(link.y())
+                                        .arg(log->document()->lastBlock().text()));
+                             Report(QStringLiteral("READY"));
+                         });
+                     });
+    poll.start(50);
+    dialog.Run();
+    const int result = app.exec();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    return result;
+}
+
+QRect ParseRect(const QString& line)
+{
+    const QStringList parts = line.split(QLatin1Char(' '));
+    return parts.size() == 5 ? QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt())
+                             : QRect();
+}
+
+// Pixels of `area` far from the colour at its centre row's right end.
+int Ink(const QImage& image, const QRect& area, QRgb background)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 96)
+                ++n;
+    return n;
+}
+
+// xprop's line for the title; empty when the window went away.
+QString WindowName(const QString& id)
+{
+    QByteArray out;
+    if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}, out,
+                 10000))
+        return QString();
+    return QString::fromUtf8(out).trimmed();
+}
+} // namespace
+
+class TestUpdateDialogWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_certs;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        QVERIFY(m_certs.isValid());
+        QString error;
+        QVERIFY2(LoopbackHttpServer::MakeCertificate(m_certs.path(), error), qPrintable(error));
+    }
+
+    void offerWithChangeLog()
+    {
+        LoopbackHttpServer files;
+        LoopbackHttpServer releases;
+        LoopbackHttpServer::Route document;
+        document.body = "{\"win64\": {\"ver\": \"2.1.0\", \"file\": \"https://127.0.0.1:{PORT}/d/k.exe\"}}";
+        LoopbackHttpServer::Route changeLog;
+        QByteArray markdown = "# Kerfwerks 2.1.0\n\n";
+        for (int i = 1; i <= 1200; ++i)
+            markdown += "- Change number " + QByteArray::number(i) + " of this release\n";
+        changeLog.body = markdown;
+        QString error;
+        QVERIFY2(files.Start({{QStringLiteral("/Kerfwerks/cv_private/%1.json").arg(AppVersion::ChannelName()),
+                               document}},
+                             m_certs.path(), error),
+                 qPrintable(error));
+        QVERIFY2(releases.Start({{QStringLiteral("/d/CHANGELOG"), changeLog}}, m_certs.path(), error),
+                 qPrintable(error));
+
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QProcess shower;
+        shower.setProcessEnvironment(home.Environment());
+        shower.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--show-update"), m_certs.path(), files.HostPort(), releases.HostPort()});
+        QVERIFY(shower.waitForStarted(30000));
+        auto guard = qScopeGuard(
+            [&]
+            {
+                if (shower.state() != QProcess::NotRunning)
+                {
+                    shower.kill();
+                    shower.waitForFinished(10000);
+                }
+            });
+        QByteArray out;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shower.waitForReadyRead(20);
+                         out += shower.readAllStandardOutput();
+                         return out.contains("READY\n") || shower.state() != QProcess::Running;
+                     },
+                     60000) &&
+                     out.contains("READY\n"),
+                 out.constData());
+        QRect dialog, log, yes;
+        QString status;
+        QPoint link;
+        QString linkText;
+        for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+        {
+            if (line.startsWith(QLatin1String("DIALOG ")))
+                dialog = ParseRect(line);
+            else if (line.startsWith(QLatin1String("LOG ")))
+                log = ParseRect(line);
+            else if (line.startsWith(QLatin1String("YES ")))
+                yes = ParseRect(line);
+            else if (line.startsWith(QLatin1String("STATUS ")))
+                status = line.mid(7);
+            else if (line.startsWith(QLatin1String("LINK ")))
+            {
+                link = QPoint(line.section(QLatin1Char(' '), 1, 1).toInt(), line.section(QLatin1Char(' '), 2, 2).toInt());
+                linkText = line.section(QLatin1Char(' '), 3);
+            }
+        }
+        QCOMPARE(status, QStringLiteral("A newer version (2.1.0) is available - would you like to download it?"));
+        QVERIFY(releases.WaitForRequests(1, 10000));
+        QCOMPARE(releases.Requests(), QStringList{QStringLiteral("/d/CHANGELOG")});
+
+        // The window as the X server has it: grown to fit the change log.
+        const QList<ShownWindow> windows = VisibleWindows(shower.processId());
+        QCOMPARE(windows.size(), 1);
+        const ShownWindow& shown = windows.first();
+        QVERIFY2(WindowName(shown.id).contains(QStringLiteral("= \"Check for Updates")), qPrintable(WindowName(shown.id)));
+        QCOMPARE(QSize(shown.width, shown.height), dialog.size());
+        QVERIFY2(log.width() >= 640 && log.height() >= 640, qPrintable(QStringLiteral("%1x%2").arg(log.width()).arg(log.height())));
+        const QRect screen(0, 0, 1920, 1080);
+        const QRect window(shown.x, shown.y, shown.width, shown.height);
+        QVERIFY(window.contains(log));
+        QVERIFY(screen.contains(log));
+
+        // The change log is drawn: ink in its top part (the lines scrolled
+        // into view), and a text base unlike the dialog's own background.
+        QTemporaryDir shots;
+        QImage shot;
+        const QRect top(log.left() + 4, log.top() + 4, log.width() - 24, 120);
+        QRgb logBase = 0;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(shots.filePath(QStringLiteral("update.png")));
+                if (shot.isNull())
+                    return false;
+                logBase = shot.pixel(log.right() - 30, log.bottom() - 8);
+                return Ink(shot, top, logBase) > 400;
+            },
+            20000));
+        if (qEnvironmentVariableIsSet("KW_WINDOW_SHOTS"))
+            shot.save(qEnvironmentVariable("KW_WINDOW_SHOTS") + QStringLiteral("/updatedialog.png"));
+        const QRgb dialogBackground = shot.pixel(window.left() + 3, window.bottom() - 3);
+        QVERIFY(logBase != dialogBackground);
+
+        // The changes past what lays out quickly are behind a link to the
+        // whole change log, which goes to the browser.
+        QCOMPARE(linkText, QStringLiteral("Full change log"));
+        QVERIFY2(log.contains(link), qPrintable(QStringLiteral("%1,%2").arg(link.x()).arg(link.y())));
+        QByteArray tool;
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(link.x()), QString::number(link.y()),
+                         QStringLiteral("click"), QStringLiteral("1")},
+                        tool));
+        const QByteArray openedLog = "OPEN https://" + releases.HostPort().toUtf8() + "/d/CHANGELOG\n";
+        PollUntil(
+            [&]
+            {
+                shower.waitForReadyRead(20);
+                out += shower.readAllStandardOutput();
+                return out.contains(openedLog);
+            },
+            10000);
+        QVERIFY2(out.contains(openedLog), out.constData());
+
+        // Yes hands the installer to the browser, then says so in a box.
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(yes.center().x()),
+                         QString::number(yes.center().y()), QStringLiteral("click"), QStringLiteral("1")},
+                        tool));
+        ShownWindow box;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                for (const ShownWindow& w : VisibleWindows(shower.processId()))
+                    if (WindowName(w.id).contains(QStringLiteral("= \"Check version")))
+                    {
+                        box = w;
+                        return true;
+                    }
+                return false;
+            },
+            30000));
+        const QByteArray opened = "OPEN https://" + files.HostPort().toUtf8() + "/d/k.exe\n";
+        PollUntil(
+            [&]
+            {
+                shower.waitForReadyRead(20);
+                out += shower.readAllStandardOutput();
+                return out.contains(opened);
+            },
+            10000);
+        QVERIFY2(out.contains(opened), out.constData());
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box.id},
+                        tool));
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, tool));
+        QVERIFY(shower.waitForFinished(30000));
+        QCOMPARE(shower.exitCode(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i + 3 < argc; ++i)
+        if (qstrcmp(argv[i], "--show-update") == 0)
+            return ShowUpdate(argc, argv, QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]),
+                              QString::fromLocal8Bit(argv[i + 3]));
+    QCoreApplication app(argc, argv);
+    TestUpdateDialogWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_updatedialogwindow.moc"

@@ -1,0 +1,335 @@
+// Auto-save and the restore file with a temporary home: the copy's name for
+// untitled and named documents, its format, the user's own backups left
+// alone, an interrupted write that keeps the previous copy, Save and Save As
+// removing the copy, and the restore offer at start.
+
+#include "app/window/MainWindow.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "widgets/FileDialog.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/MainWindowFixture.h"
+#include "support/ProjectFixtures.h"
+#include "support/ScriptedBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The root's FormatVersion as xmllint reads it.
+QString FormatOf(const QString& path)
+{
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--xpath"), QStringLiteral("string(/*/@FormatVersion)"), path});
+    if (!lint.waitForFinished(60000) || lint.exitCode() != 0)
+        return QStringLiteral("<xmllint failed: %1>")
+            .arg(QString::fromLocal8Bit(lint.readAllStandardError()));
+    return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
+}
+
+RectShape* AddRect(float halfWidth, float halfHeight)
+{
+    auto* rect = new RectShape();
+    rect->HalfWidth = halfWidth;
+    rect->HalfHeight = halfHeight;
+    GetCurrentProject()->AppendShape(rect, false);
+    return rect;
+}
+
+// The process id as lower-case hexadecimal, written without Qt.
+QString PidHex()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx",
+                  static_cast<unsigned long long>(QCoreApplication::applicationPid()));
+    return QString::fromLatin1(text);
+}
+
+QStringList Files(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+} // namespace
+
+class TestAutoSave : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+    QString documents;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(root.isValid());
+        const QString home = root.filePath(QStringLiteral("home"));
+        documents = home + QStringLiteral("/Documents");
+        QVERIFY(QDir().mkpath(documents));
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        QCOMPARE(DocumentsFolder(), documents);
+    }
+
+    void init()
+    {
+        for (const QString& name : Files(documents))
+            QFile::remove(documents + QLatin1Char('/') + name);
+    }
+
+    void untitledKeepsOneCopyUntilSaveAs()
+    {
+        SandboxedWindow w;
+        AddRect(10.0f, 5.0f);
+        Project* project = GetCurrentProject();
+        project->modified = true;
+        const QString expected = documents + QStringLiteral("/AutoSave_%1.kwrk2").arg(PidHex());
+        for (int i = 0; i < 3; ++i)
+        {
+            w.window->DoAutoSave();
+            w.window->WaitForSaves();
+            AddRect(3.0f, 3.0f);
+            project->modified = true;
+        }
+        QCOMPARE(Files(documents), QStringList{QFileInfo(expected).fileName()});
+        QCOMPARE(FormatOf(expected), QStringLiteral("1"));
+        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+                 QByteArray("<untitled>\n") + expected.toUtf8() + "\n");
+        // Still modified, title unchanged.
+        QVERIFY(project->modified);
+
+        QTemporaryDir target;
+        const QString saved = target.filePath(QStringLiteral("named.kwrk2"));
+        SetQtFileDialogRunner(
+            [&](const FileDialogRequest&, QStringList& files, int& filter)
+            {
+                files = {saved};
+                filter = 1;
+                return true;
+            });
+        const bool ok = w.window->SaveProject(true) && w.window->WaitForSaves();
+        SetQtFileDialogRunner({});
+        QVERIFY(ok);
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(!QFile::exists(expected));
+        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        QVERIFY(w.window->autoSavePath.isEmpty());
+        QVERIFY(!project->modified);
+    }
+
+    void namedLegacyDocument()
+    {
+        SandboxedWindow w;
+        QTemporaryDir dir;
+        AddRect(10.0f, 5.0f);
+        Project* project = GetCurrentProject();
+        project->filePath = dir.filePath(QStringLiteral("job.kwrk"));
+        project->formatVersion = 0;
+        project->modified = true;
+        w.window->DoAutoSave();
+        w.window->WaitForSaves();
+        const QString copy = dir.filePath(QStringLiteral("job_backup.kwrk2"));
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(FormatOf(copy), QStringLiteral("1"));
+        QCOMPARE(project->formatVersion, 0);
+        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+                 project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
+        // Save keeps the document's own format and removes the copy.
+        QVERIFY(w.window->SaveProject(false) && w.window->WaitForSaves());
+        QCOMPARE(FormatOf(project->filePath), QStringLiteral("0"));
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        QVERIFY(XmlLintFileErrors({project->filePath}).isEmpty());
+    }
+
+    // Which "_backup" file the auto-save may replace.
+    void backupName_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("namedByRestoreFile");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none there") << QString() << false << "job_backup.kwrk2";
+        QTest::newRow("user's own") << "job_backup.kwrk2" << false << "job_backup_2.kwrk2";
+        QTest::newRow("left by a crash") << "job_backup.kwrk2" << true << "job_backup.kwrk2";
+        QTest::newRow("two of the user's")
+            << "job_backup.kwrk2 job_backup_2.kwrk2" << false << "job_backup_3.kwrk2";
+    }
+
+    void backupName()
+    {
+        QFETCH(QString, existing);
+        QFETCH(bool, namedByRestoreFile);
+        QFETCH(QString, written);
+        SandboxedWindow w;
+        QTemporaryDir dir;
+        const QByteArray userBytes("<my own copy, not a project>");
+        const QStringList names = existing.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& name : names)
+            QVERIFY(Write(dir.filePath(name), userBytes));
+        if (namedByRestoreFile)
+            QVERIFY(Write(MainWindow::RestoreFilePath(), dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() +
+                                                             "\n" + dir.filePath(names.first()).toUtf8() +
+                                                             "\n"));
+        AddRect(4.0f, 4.0f);
+        Project* project = GetCurrentProject();
+        project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
+        project->modified = true;
+        w.window->DoAutoSave();
+        w.window->WaitForSaves();
+        w.window->DoAutoSave();
+        w.window->WaitForSaves();
+        const QString copy = dir.filePath(written);
+        QCOMPARE(w.window->autoSavePath, copy);
+        QCOMPARE(FormatOf(copy), QStringLiteral("1"));
+        for (const QString& name : names)
+        {
+            if (name != written)
+                QCOMPARE(ReadAll(dir.filePath(name)), userBytes);
+        }
+        // A clean close removes the own copy only.
+        ScriptedBoxes boxes;
+        boxes.choices = {1};
+        QVERIFY(w.window->CloseProject());
+        QVERIFY(!QFile::exists(copy));
+        for (const QString& name : names)
+        {
+            if (name != written)
+                QCOMPARE(ReadAll(dir.filePath(name)), userBytes);
+        }
+        w.window->NewProject();
+    }
+
+    void interruptedWriteKeepsThePreviousCopy()
+    {
+        SandboxedWindow w;
+        QTemporaryDir dir;
+        AddRect(10.0f, 5.0f);
+        Project* project = GetCurrentProject();
+        project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
+        project->modified = true;
+        w.window->DoAutoSave();
+        w.window->WaitForSaves();
+        const QString copy = w.window->autoSavePath;
+        const QByteArray before = ReadAll(copy);
+        const QByteArray restoreBefore = ReadAll(MainWindow::RestoreFilePath());
+        QVERIFY(before.size() > 200);
+        for (int i = 0; i < 20; ++i)
+            AddRect(1.0f + i, 2.0f);
+        project->modified = true;
+        {
+            FileSizeLimit limit(100);
+            QVERIFY(limit.Ok());
+            w.window->DoAutoSave();
+            w.window->WaitForSaves();
+        }
+        QCOMPARE(ReadAll(copy), before);
+        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()), restoreBefore);
+        QCOMPARE(Files(dir.path()), QStringList{QStringLiteral("job_backup.kwrk2")});
+        // Shown once in the status bar.
+        QVERIFY2(w.window->messageLabel->text().startsWith(QLatin1String("Auto-save failed")),
+                 qPrintable(w.window->messageLabel->text()));
+        w.window->messageLabel->clear();
+        {
+            FileSizeLimit limit(100);
+            w.window->DoAutoSave();
+            w.window->WaitForSaves();
+        }
+        QCOMPARE(w.window->messageLabel->text(), QString());
+        // The next write goes through and writes the larger document.
+        w.window->DoAutoSave();
+        w.window->WaitForSaves();
+        QVERIFY(ReadAll(copy).size() > before.size());
+        w.window->RemoveRestoreFile();
+    }
+
+    void restoreOffer_data()
+    {
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<bool>("copyExists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("documentName");
+        QTest::newRow("no") << "/work/job.kwrk2" << true << false << true << QString();
+        QTest::newRow("yes") << "/work/job.kwrk2" << true << true << true << "/work/job.kwrk2";
+        QTest::newRow("yes, untitled") << "<untitled>" << true << true << true << QString();
+        QTest::newRow("copy missing") << "/work/job.kwrk2" << false << true << false << QString();
+        QTest::newRow("first line empty") << QString() << true << true << false << QString();
+    }
+
+    void restoreOffer()
+    {
+        QFETCH(QString, firstLine);
+        QFETCH(bool, copyExists);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, documentName);
+        SandboxedWindow w;
+        QTemporaryDir dir;
+        // The copy: a document with one rectangle.
+        const QString copy = dir.filePath(QStringLiteral("AutoSave_1f.kwrk2"));
+        if (copyExists)
+        {
+            Project scratch;
+            scratch.AppendShape(new RectShape(), false);
+            QVERIFY(scratch.SaveToPath(copy, 1, QString()));
+        }
+        QVERIFY(Write(MainWindow::RestoreFilePath(), firstLine.toUtf8() + "\n" + copy.toUtf8() + "\n"));
+        const QByteArray copyBytes = ReadAll(copy);
+
+        ScriptedBoxes boxes;
+        boxes.answers = {answer};
+        w.window->RunRestoreOffer();
+        if (asked)
+        {
+            QCOMPARE(
+                boxes.boxes,
+                QStringList{QStringLiteral("question | Restore File Found | It appears your last project "
+                                           "wasn't closed properly, but we have a backup.\nWould you like to "
+                                           "load it?\nProject: ") +
+                            firstLine});
+        }
+        else
+            QCOMPARE(boxes.boxes, QStringList());
+        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        // The copy stays whatever the answer.
+        QCOMPARE(ReadAll(copy), copyBytes);
+        Project* project = GetCurrentProject();
+        QVERIFY(project);
+        if (asked && answer)
+        {
+            QCOMPARE(project->filePath, documentName);
+            QVERIFY(project->modified);
+            QCOMPARE(project->CountShapes(), 1);
+        }
+        else
+        {
+            QVERIFY(project->filePath.isEmpty());
+            QVERIFY(!project->modified);
+            QCOMPARE(project->CountShapes(), 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestAutoSave)
+#include "tst_autosave.moc"

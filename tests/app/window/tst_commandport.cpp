@@ -1,0 +1,575 @@
+// The local command port as a client sees it: a Python client on the
+// loopback address sends datagrams and reads the answers after each tick of
+// the window, on a reply port of its own that the window is pointed at (the
+// program's is 19841, which other runs on this computer may hold). The
+// Start command passes the Start button's checks; only loopback senders of
+// this user are answered.
+
+#include "app/window/MainWindow.h"
+
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
+
+#include "support/JobRoadFakes.h"
+#include "support/MainWindowFixture.h"
+#include "support/Python.h"
+#include "support/TestSupport.h"
+
+#include <QDialog>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+// Sends its arguments (hex) from 127.0.0.1 and a port of its own, which it
+// prints after "ready", to the window's port, or, after "raw <address>",
+// one datagram "PING" from that source address through a raw socket. Then,
+// for every "collect" line, prints the hex of the replies that arrive until
+// 300 ms pass without one. Its socket stays open until it ends.
+const char kClient[] = R"(
+import json, select, socket, struct, sys
+port = int(sys.argv[1])
+args = sys.argv[2:]
+listen = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM)]
+listen[0].bind(('127.0.0.1', 0))
+reply = listen[0].getsockname()[1]
+def checksum(b):
+    if len(b) % 2:
+        b += b'\0'
+    s = sum(struct.unpack('!%dH' % (len(b) // 2), b))
+    s = (s >> 16) + (s & 0xffff)
+    s += s >> 16
+    return (~s) & 0xffff
+if args and args[0] == 'raw':
+    src = args[1]
+    # A wrong reply would go to this address: listen there too.
+    other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    other.bind((src, reply))
+    listen.append(other)
+    payload = b'PING'
+    length = 8 + len(payload)
+    ip = struct.pack('!BBHHHBBH4s4s', 0x45, 0, 20 + length, 0x4b57, 0, 64, 17, 0,
+                     socket.inet_aton(src), socket.inet_aton('127.0.0.1'))
+    ip = ip[:10] + struct.pack('!H', checksum(ip)) + ip[12:]
+    pseudo = socket.inet_aton(src) + socket.inet_aton('127.0.0.1') + struct.pack('!BBH', 0, 17, length)
+    udp = struct.pack('!HHHH', reply, port, length, 0) + payload
+    udp = udp[:6] + struct.pack('!H', checksum(pseudo + udp) or 0xffff) + udp[8:]
+    raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+    raw.sendto(ip + udp, ('127.0.0.1', 0))
+else:
+    for a in args:
+        listen[0].sendto(bytes.fromhex(a), ('127.0.0.1', port))
+print('ready', reply, flush=True)
+for line in sys.stdin:
+    if line.strip() != 'collect':
+        break
+    got = []
+    while True:
+        r, _, _ = select.select(listen, [], [], 0.3)
+        if not r:
+            break
+        for s in r:
+            got.append(s.recvfrom(65535)[0].hex())
+    print(json.dumps(got), flush=True)
+)";
+
+// Runs a program as the account nobody (65534), no groups kept.
+const QStringList kOtherAccount{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups")};
+
+// The Python client, running; its replies come to the window's
+// commandReplyPort.
+class Client
+{
+public:
+    bool Start(MainWindow& window, const QStringList& arguments, QString& error, bool otherAccount = false)
+    {
+        const QString python = SystemPython();
+        if (python.isEmpty())
+        {
+            error = QStringLiteral("python3 is missing");
+            return false;
+        }
+        QStringList args{QStringLiteral("-c"), QString::fromLatin1(kClient),
+                         QString::number(window.commandSocket->localPort())};
+        args += arguments;
+        if (otherAccount)
+            process.start(QStringLiteral("setpriv"), kOtherAccount + QStringList{python} + args);
+        else
+            process.start(python, args);
+        if (!process.waitForStarted(30000))
+        {
+            error = process.errorString();
+            return false;
+        }
+        const QList<QByteArray> line = ReadLine().split(' ');
+        bool ok = false;
+        const uint reply = line.value(1).toUInt(&ok);
+        if (line.value(0) != "ready" || !ok || reply == 0 || reply > 0xffff)
+        {
+            error = QString::fromUtf8(line.join(' ') + process.readAllStandardError());
+            return false;
+        }
+        window.commandReplyPort = quint16(reply);
+        return true;
+    }
+    // The replies since the last call.
+    QList<QByteArray> Collect()
+    {
+        process.write("collect\n");
+        const QJsonArray hex = QJsonDocument::fromJson(ReadLine()).array();
+        QList<QByteArray> replies;
+        for (const QJsonValue& value : hex)
+            replies.append(QByteArray::fromHex(value.toString().toLatin1()));
+        return replies;
+    }
+    ~Client()
+    {
+        process.write("quit\n");
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+
+private:
+    QByteArray ReadLine()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!process.canReadLine() && timer.elapsed() < 20000)
+            process.waitForReadyRead(100);
+        return process.readLine().trimmed();
+    }
+    QProcess process;
+};
+
+// Waits until the window's socket holds a datagram, then a moment for the
+// rest of a burst. No events run meanwhile: the window reads only when the
+// test ticks it.
+bool Pending(QUdpSocket* socket)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!socket->hasPendingDatagrams() && timer.elapsed() < 5000)
+        socket->waitForReadyRead(20);
+    QThread::msleep(100);
+    return socket->hasPendingDatagrams();
+}
+
+// The test ticks the command port itself.
+void StopMainTick(MainWindow& window)
+{
+    if (window.mainTimerId)
+        window.killTimer(window.mainTimerId);
+    window.mainTimerId = 0;
+}
+
+QStringList Hex(const QList<QByteArray>& commands)
+{
+    QStringList hex;
+    for (const QByteArray& command : commands)
+        hex.append(QString::fromLatin1(command.toHex()));
+    return hex;
+}
+
+// A legacy project file without shapes.
+bool WriteEmptyProject(const QString& path)
+{
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n</KerfwerksProject>\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// argv for a list of arguments, as the process would get them.
+struct Argv
+{
+    explicit Argv(const QStringList& arguments)
+    {
+        for (const QString& a : arguments)
+            storage.push_back(a.toLocal8Bit());
+        for (QByteArray& s : storage)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return int(storage.size()); }
+    char** argv() { return pointers.data(); }
+
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+};
+
+// Sets an environment variable for as long as it lives.
+struct ScopedVariable
+{
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name(name), previous(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (wasSet)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    QByteArray previous;
+    bool wasSet;
+};
+
+// The first IPv4 address of this computer that is not a loopback address.
+QHostAddress OwnOutsideAddress()
+{
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+    {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    }
+    return QHostAddress();
+}
+} // namespace
+
+class TestCommandPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bindsOnceThePortIsFree()
+    {
+        WindowSandbox sandbox;
+        // A port of the test's own, held by "another program".
+        auto holder = std::make_unique<QUdpSocket>();
+        QVERIFY2(holder->bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress),
+                 qPrintable(holder->errorString()));
+        const quint16 kProgramPort = holder->localPort();
+        MainWindow window(nullptr, kProgramPort);
+        QVERIFY(!window.commandSocket);
+        // Still taken: the first tick tries and fails.
+        window.MainTick();
+        QVERIFY(!window.commandSocket);
+        holder.reset();
+        int ticks = 0;
+        while (!window.commandSocket && ticks < 8)
+        {
+            window.MainTick();
+            ++ticks;
+        }
+        QVERIFY2(window.commandSocket, "not bound within 8 ticks");
+        QCOMPARE(ticks, 8);
+        QCOMPARE(window.commandSocket->localAddress(), QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(window.commandSocket->localPort(), kProgramPort);
+        QUdpSocket other;
+        QVERIFY(!other.bind(QHostAddress::LocalHost, kProgramPort));
+    }
+
+    void defaultPortIsTheProgramsOwn()
+    {
+        QCOMPARE(MainWindow::DefaultCommandPort(), quint16(19840));
+        QCOMPARE(MainWindow::kCommandReplyPort, quint16(19841));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("commands");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<QList<QByteArray>>("firstTick");
+        QTest::addColumn<QList<QByteArray>>("secondTick");
+        using L = QList<QByteArray>;
+        QTest::newRow("ping") << L{"PING"} << false << L{"OK"} << L{};
+        QTest::newRow("lower case") << L{"ping"} << false << L{"?"} << L{};
+        QTest::newRow("trailing blank") << L{"START "} << false << L{"?"} << L{};
+        QTest::newRow("status without device") << L{"STATUS"} << false << L{"!"} << L{};
+        QTest::newRow("start without device") << L{"START"} << false << L{"!"} << L{};
+        QTest::newRow("unknown device, next read") << L{"LASER:Nope", "PING"} << false << L{"!", "OK"} << L{};
+        QTest::newRow("rest waits a tick") << L{"FOO", "PING", "PING"} << false << L{"?"} << L{"OK", "OK"};
+        QTest::newRow("modal: ping") << L{"PING"} << true << L{"OK"} << L{};
+        QTest::newRow("modal: others refused") << L{"STATUS", "LOADFILE:/x.kwrk2", "PING"} << true
+                                               << L{"!", "!", "OK"} << L{};
+    }
+
+    void answers()
+    {
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(bool, modal);
+        QFETCH(QList<QByteArray>, firstTick);
+        QFETCH(QList<QByteArray>, secondTick);
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QVERIFY(w.window->commandSocket);
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex(commands), error), qPrintable(error));
+        QVERIFY(Pending(w.window->commandSocket));
+        QDialog dialog;
+        if (modal)
+        {
+            dialog.setModal(true);
+            dialog.show();
+            QVERIFY(QApplication::activeModalWidget());
+        }
+        w.window->readCommandData();
+        QCOMPARE(client.Collect(), firstTick);
+        w.window->readCommandData();
+        QCOMPARE(client.Collect(), secondTick);
+    }
+
+    // The Start command refuses what the Start button would explain or ask;
+    // otherwise the test fire goes off and one job is output.
+    void start_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("fireOff");
+        QTest::newRow("door open") << "door" << QByteArray("!") << 0 << false;
+        QTest::newRow("frame first (galvo)") << "galvo" << QByteArray("!") << 0 << false;
+        QTest::newRow("frame first (setting)") << "frameFirst" << QByteArray("!") << 0 << false;
+        QTest::newRow("checklist set") << "checklist" << QByteArray("!") << 0 << false;
+        QTest::newRow("busy") << "busy" << QByteArray("!") << 0 << false;
+        QTest::newRow("display asleep") << "asleep" << QByteArray("!") << 0 << false;
+        QTest::newRow("not ready, not present") << "absent" << QByteArray("!") << 0 << false;
+        QTest::newRow("test fire on") << "fire" << QByteArray("OK") << 1 << true;
+        QTest::newRow("galvo rotary starts") << "galvoRotary" << QByteArray("OK") << 1 << false;
+        QTest::newRow("empty checklist starts") << "emptyChecklist" << QByteArray("OK") << 1 << false;
+        QTest::newRow("asleep, setting off") << "asleepAllowed" << QByteArray("OK") << 1 << false;
+        QTest::newRow("all clear") << "clear" << QByteArray("OK") << 1 << false;
+    }
+
+    void start()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, jobs);
+        QFETCH(bool, fireOff);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        StopMainTick(w.Window());
+        JobDriver* driver = w.driver;
+        QVERIFY(driver);
+        DeviceRecord* device = w.device;
+        w.AddRect(10, 10, 20, 10);
+        ToolSettings& tools = GetAppGlobals().toolModel.GetSettings();
+        tools.SetFireEnabled(false, nullptr);
+        if (setup == "door")
+            driver->doorOpen = true;
+        else if (setup == "galvo")
+            driver->galvo = true;
+        else if (setup == "frameFirst")
+            device->SetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), true);
+        else if (setup == "checklist" || setup == "emptyChecklist")
+        {
+            device->SetSettingBool(QLatin1StringView("Checklist"), true);
+            device->checklist = setup == "checklist" ? QStringLiteral("Lid closed?") : QString();
+        }
+        else if (setup == "busy")
+            driver->busy = true;
+        else if (setup == "asleep" || setup == "asleepAllowed")
+        {
+            w->monitorAsleep = true;
+            GetAppPrefs()->IgnoreStartIfMonitorOff = setup == "asleep";
+        }
+        else if (setup == "absent")
+            driver->ready = false; // and no connection: not present
+        else if (setup == "fire")
+            tools.SetFireEnabled(true, nullptr);
+        else if (setup == "galvoRotary")
+        {
+            driver->galvo = true;
+            driver->rotary = true;
+            device->SetSettingBool(QLatin1StringView("RequireFrameBeforeStart"), true);
+        }
+
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w.Window(), Hex({"START", "PING"}), error), qPrintable(error));
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        // A refusal ends the reading; the "PING" waits for the next tick.
+        const QList<QByteArray> expected =
+            reply == "OK" ? QList<QByteArray>{"OK", "OK"} : QList<QByteArray>{reply};
+        QCOMPARE(client.Collect(), expected);
+        QCOMPARE(w.builds, jobs);
+        QCOMPARE(driver->calls.contains(QStringLiteral("Send FIRE_OFF wait")), fireOff);
+        QCOMPARE(tools.IsFireEnabled(), false);
+        tools.SetFireEnabled(false, nullptr);
+        // A refused Start shows nothing: the command port has no one to ask.
+        if (reply != "OK")
+            QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+    }
+
+    // Rotary output is synced once per driver: the second Start skips it.
+    void startSyncsRotaryOnce()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        StopMainTick(w.Window());
+        JobDriver* driver = w.driver;
+        QVERIFY(driver);
+        w.AddRect(10, 10, 20, 10);
+        w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
+        driver->rotary = true;
+        QVERIFY(!w->rotaryOutputApplied);
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(w.Window(), Hex({"START"}), error), qPrintable(error));
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
+        QVERIFY(w->rotaryOutputApplied);
+        // Y mirrored across the bed height.
+        const float height = GetAppGlobals().workspace.bedSize.y;
+        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        // The next sync is skipped: a changed setting is not applied.
+        w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);
+        QUdpSocket again;
+        QVERIFY(again.bind(QHostAddress::LocalHost, 0));
+        again.writeDatagram("START", QHostAddress::LocalHost, w->commandSocket->localPort());
+        QVERIFY(Pending(w->commandSocket));
+        w->readCommandData();
+        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        // A new driver syncs again.
+        w.w.UseSteeredDriver();
+        QVERIFY(!w->rotaryOutputApplied);
+    }
+
+    // "LASER:" switches by the box's exact text, never under a running job.
+    void laserSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("switches") << QByteArray("LASER:Second") << false << QByteArray("OK") << "Second";
+        QTest::newRow("busy refuses") << QByteArray("LASER:Second") << true << QByteArray("!") << "Bench";
+        QTest::newRow("letter case counts") << QByteArray("LASER:second") << false << QByteArray("!")
+                                            << "Bench";
+    }
+
+    void laserSwitch()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, busy);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, current);
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        AddTestDevice(QString::fromLatin1(kSteeredTypeName), QStringLiteral("Bench"));
+        AddTestDevice(QString::fromLatin1(kSteeredTypeName), QStringLiteral("Second"));
+        w.window->RebuildDeviceList(QStringLiteral("Bench"));
+        QCOMPARE(GetCurrentDevice()->displayName, QStringLiteral("Bench"));
+        auto* driver = dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
+        QVERIFY(driver);
+        driver->busy = busy;
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex({command}), error), qPrintable(error));
+        QVERIFY(Pending(w.window->commandSocket));
+        w.window->readCommandData();
+        QCOMPARE(client.Collect(), QList<QByteArray>{reply});
+        QCOMPARE(GetCurrentDevice()->displayName, current);
+        if (!busy && reply == "OK")
+            QVERIFY(GetCurrentProtocol() != driver);
+    }
+
+    // Another account's datagrams reach the socket but get nothing done and
+    // no reply: each is dropped with one debug line.
+    void otherAccountIsDropped()
+    {
+        if (::geteuid() == 65534)
+            QSKIP("the test runs as the other account itself");
+        if (QProcess::execute(QStringLiteral("setpriv"),
+                              kOtherAccount + QStringList{QStringLiteral("true")}) != 0)
+            QSKIP("cannot run a program as another account here: it takes root");
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        const QString path = w.sandbox.Path(QStringLiteral("foreign.kwrk"));
+        QVERIFY(WriteEmptyProject(path));
+        const QString before = GetCurrentProject()->filePath;
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex({"LOADFILE:" + path.toUtf8(), "PING"}), error, true),
+                 qPrintable(error));
+        QVERIFY(Pending(w.window->commandSocket));
+        QStringList dropped;
+        {
+            MessageCapture capture;
+            w.window->readCommandData();
+            dropped = capture.DebugTexts().filter(QStringLiteral("not sent by this user"));
+        }
+        QCOMPARE(dropped.size(), 2);
+        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QCOMPARE(client.Collect(), QList<QByteArray>{});
+        QCOMPARE(GetCurrentProject()->filePath, before);
+    }
+
+    // The hand-over of a second start, this user's, opens its file: the
+    // sender keeps its socket until the window has read the datagram.
+    void handOverOpensItsFile()
+    {
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ScopedVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        ScopedVariable port("KW_TEST_COMMAND_PORT", QByteArray::number(w.window->commandSocket->localPort()));
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        QUdpSocket replies;
+        QVERIFY(replies.bind(QHostAddress::LocalHost, 0));
+        w.window->commandReplyPort = replies.localPort();
+        const QString path = w.sandbox.Path(QStringLiteral("handed-over.kwrk"));
+        QVERIFY(WriteEmptyProject(path));
+
+        Argv argv({QStringLiteral("Kerfwerks"), path});
+        bool handedOver = false;
+        std::thread secondStart([&] { handedOver = SendFileToRunningInstance(argv.argc(), argv.argv()); });
+        auto join = qScopeGuard([&] { secondStart.join(); });
+        QVERIFY(Pending(w.window->commandSocket));
+        w.window->readCommandData();
+        join.dismiss();
+        secondStart.join();
+        QVERIFY(handedOver);
+        QCOMPARE(GetCurrentProject()->filePath, path);
+        QVERIFY(replies.waitForReadyRead(5000));
+        QCOMPARE(replies.receiveDatagram().data(), QByteArray("OK"));
+    }
+
+    // A datagram whose source address is not a loopback address reaches
+    // the socket (sent through a raw socket) but gets no reply, neither
+    // there nor at the loopback client.
+    void outsideSenderGetsNoReply()
+    {
+        const QHostAddress outside = OwnOutsideAddress();
+        if (outside.isNull())
+            QSKIP("this computer has no address besides loopback");
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, {QStringLiteral("raw"), outside.toString()}, error),
+                 qPrintable(error));
+        QVERIFY2(Pending(w.window->commandSocket), "the raw datagram did not arrive");
+        w.window->readCommandData();
+        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QCOMPARE(client.Collect(), QList<QByteArray>{});
+    }
+};
+
+QTEST_MAIN(TestCommandPort)
+#include "tst_commandport.moc"

@@ -1,0 +1,699 @@
+// The window's project file commands: the close prompt and its answers,
+// saves that fail (the old file stays byte for byte), the legacy format by
+// name, a drawing opened and saved beside an existing project, opening a
+// missing file and the recent-project menu; Import with its one undo step,
+// several files and the project-file question; the layer usage after New
+// and Open; the save's status line going with its document.
+
+#include "support/FileSizeLimit.h"
+#include "support/JobRoadFakes.h"
+#include "support/ProjectFixtures.h"
+
+#include "app/canvas/EditWindow.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "widgets/FileDialog.h"
+#include "widgets/QDragTreeWidget.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The save dialog: answers with the queued names (none: cancelled) and
+// records the filter it preselected.
+struct SaveDialog
+{
+    QStringList answers;
+    QList<int> preselected;
+    int shown = 0;
+    SaveDialog()
+    {
+        SetQtFileDialogRunner(
+            [this](const FileDialogRequest& request, QStringList& files, int& selected)
+            {
+                ++shown;
+                preselected.append(request.selectedFilter);
+                if (answers.isEmpty())
+                    return false;
+                files = {answers.takeFirst()};
+                selected = request.selectedFilter;
+                return true;
+            });
+    }
+    ~SaveDialog() { SetQtFileDialogRunner({}); }
+};
+
+// Two 39 x 19 mm rectangles, 60 mm apart.
+const QByteArray kTwoRects =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"20mm\" viewBox=\"0 0 100 20\">\n"
+    "<rect x=\"0.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\"/>\n"
+    "<rect x=\"60.5\" y=\"0.5\" width=\"39\" height=\"19\" fill=\"none\" stroke=\"#ff0000\"/>\n"
+    "</svg>\n";
+
+// The open dialog: records each request and answers with the queued lists.
+struct OpenDialog
+{
+    QList<QStringList> answers;
+    QList<FileDialogRequest> requests;
+    OpenDialog()
+    {
+        SetQtFileDialogRunner(
+            [this](const FileDialogRequest& request, QStringList& files, int& selected)
+            {
+                requests.append(request);
+                if (answers.isEmpty())
+                    return false;
+                files = answers.takeFirst();
+                selected = request.selectedFilter;
+                return true;
+            });
+    }
+    ~OpenDialog() { SetQtFileDialogRunner({}); }
+};
+
+QList<Shape*> TopLevel()
+{
+    QList<Shape*> shapes;
+    for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))
+        shapes.append(s);
+    return shapes;
+}
+
+// Layers with shapes, by their shape counts, as the layer list lists them.
+QMap<int, int> Usage()
+{
+    QMap<int, int> usage;
+    for (bool image : {false, true})
+        for (CutSetting* setting : CopyCutSettingList(image))
+            if (setting->refCount != 0)
+                usage.insert(setting->layer ? setting->layer->index : -1, setting->refCount);
+    return usage;
+}
+
+// The debug lines of the window while the test runs.
+struct DebugLines
+{
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+    DebugLines()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text)
+            {
+                lines.append(text);
+                if (previous && type != QtDebugMsg)
+                    previous(type, context, text);
+            });
+    }
+    ~DebugLines() { qInstallMessageHandler(previous); }
+    static bool Any(const QString& part)
+    {
+        for (const QString& line : lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+};
+
+const QString kClosePrompt = QStringLiteral(
+    "warning | Save Project? | Your project has been modified\n\nWould you like to save before closing?");
+} // namespace
+
+class TestProjectFileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterJobDriverType(); }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("&Save") << 0 << true << true;
+        QTest::newRow("&Discard") << 1 << true << false;
+        QTest::newRow("&Cancel") << 2 << false << false;
+    }
+    void closePrompt()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* before = GetCurrentProject();
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        before->filePath = path;
+        w.AddRect(10, 10, 20, 10);
+        before->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), answer);
+        w->on_action_New_triggered();
+        QCOMPARE(boxes.boxes, QStringList{kClosePrompt});
+        QCOMPARE(boxes.buttons.first(),
+                 (QStringList{QStringLiteral("&Save"), QStringLiteral("&Discard"), QStringLiteral("&Cancel")}));
+        QCOMPARE(boxes.defaults.first(), QStringLiteral("&Save"));
+        QCOMPARE(QFile::exists(path), written);
+        if (closed)
+        {
+            QVERIFY(GetCurrentProject() != before);
+            QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+            QVERIFY(!GetCurrentProject()->modified);
+            QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        }
+        else
+        {
+            QCOMPARE(GetCurrentProject(), before);
+            QVERIFY(before->modified);
+            QCOMPARE(before->CountShapes(), 1);
+        }
+        if (written)
+            KW_VERIFY_XMLLINT(ReadAll(path));
+    }
+
+    void modifiedWithoutShapesClosesSilently()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        GetCurrentProject()->modified = true;
+        Project* before = GetCurrentProject();
+        w->on_action_New_triggered();
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(GetCurrentProject() != before);
+    }
+
+    // A save that fails stops the command that asked for it.
+    void failingSaveStops_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << QStringLiteral("new");
+        QTest::newRow("Open") << QStringLiteral("open");
+        QTest::newRow("Close") << QStringLiteral("close");
+    }
+    void failingSaveStops()
+    {
+        QFETCH(QString, command);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
+        QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
+        Project* before = GetCurrentProject();
+        const QString missingFolder = dir.filePath(QStringLiteral("gone/job.kwrk2"));
+        before->filePath = missingFolder;
+        w.AddRect(10, 10, 20, 10);
+        before->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 0);
+        if (command == QLatin1String("new"))
+            w->on_action_New_triggered();
+        else if (command == QLatin1String("open"))
+            w->OpenProject(other, true, true, false);
+        else
+            QVERIFY(!w->CloseProject());
+        QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
+                                                                         "unable to create '%1'")
+                                                             .arg(missingFolder)}));
+        QCOMPARE(GetCurrentProject(), before);
+        QVERIFY(before->modified);
+        QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
+    }
+
+    // The file system refuses the new copy after 100 bytes: the old file
+    // stays byte for byte.
+    void failedWriteKeepsTheOldFile()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject FormatVersion=\"1\"/>\n");
+        QVERIFY(WriteAll(path, old));
+        GetCurrentProject()->filePath = path;
+        for (int i = 0; i < 20; ++i)
+            w.AddRect(10 + i, 10, 20, 10);
+        GetCurrentProject()->modified = true;
+        bool saved = true;
+        {
+            FileSizeLimit limit(100);
+            QVERIFY(limit.Ok());
+            saved = w->SaveProject(false) && w->WaitForSaves();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                                         "when saving '%1'")
+                                              .arg(path)});
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+        QVERIFY(GetCurrentProject()->modified);
+        QVERIFY(w->autoSaveTimerId != 0);
+
+        // The same save without the limit goes through and leaves no copy.
+        QVERIFY(w->SaveProject(false) && w->WaitForSaves());
+        QVERIFY(!GetCurrentProject()->modified);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+        KW_VERIFY_XMLLINT(ReadAll(path));
+    }
+
+    // Save hands the file to the worker; closing waits for it. A write that
+    // fails there keeps the document modified, so closing asks again.
+    void closeWaitsForTheWrite_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused by the disk") << true;
+    }
+    void closeWaitsForTheWrite()
+    {
+        QFETCH(bool, fails);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject FormatVersion=\"1\"/>\n");
+        QVERIFY(WriteAll(path, old));
+        Project* before = GetCurrentProject();
+        before->filePath = path;
+        for (int i = 0; i < 500; ++i)
+            w.AddRect(10 + i, 10, 20, 10);
+        before->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 2);
+        bool closed = false;
+        {
+            FileSizeLimit limit(fails ? 100 : RLIM_INFINITY);
+            QVERIFY(limit.Ok());
+            QVERIFY(w->SaveProject(false));
+            closed = w->CloseProject();
+        }
+        if (!fails)
+        {
+            QVERIFY(closed);
+            QVERIFY(boxes.boxes.isEmpty());
+            const QByteArray written = ReadAll(path);
+            KW_VERIFY_XMLLINT(written);
+            QCOMPARE(written.count("<Shape "), 500);
+            return;
+        }
+        QVERIFY(!closed);
+        QCOMPARE(boxes.boxes,
+                 (QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                             "when saving '%1'")
+                                  .arg(path),
+                              kClosePrompt}));
+        QCOMPARE(GetCurrentProject(), before);
+        QVERIFY(before->modified);
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+    }
+
+    // Groups nested deeper than other XML tools read are saved dissolved at
+    // that depth; the first save of the document says so, later ones stay
+    // quiet.
+    void deepGroupsAreToldOnce()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deep.kwrk2"));
+        Project* doc = GetCurrentProject();
+        GroupShape* group = nullptr;
+        for (int level = 0; level < Project::MaxWrittenGroupDepth + 10; ++level)
+        {
+            auto* inner = new GroupShape;
+            auto* rect = new RectShape;
+            rect->HalfWidth = 1;
+            rect->HalfHeight = 1;
+            rect->layer = GetCutSetting(0);
+            inner->AddChild(rect, false);
+            if (group)
+                group->AddChild(inner, false);
+            else
+                doc->AppendShape(inner, true);
+            group = inner;
+        }
+        doc->filePath = path;
+        QVERIFY(w->SaveProject(false));
+        QVERIFY(w->WaitForSaves());
+        KW_VERIFY_XMLLINT(ReadAll(path));
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Project file warnings: | ") +
+                                          doc->saveMessages.value(0)});
+        QVERIFY(doc->saveMessages.value(0).contains(QString::number(Project::MaxWrittenGroupDepth)));
+        QVERIFY(w->SaveProject(false));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(doc->saveMessages.size(), 1);
+    }
+
+    // Save As to "X.KWRK" writes the legacy format; the next Save As
+    // preselects the current format again.
+    void legacyByName()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        SaveDialog dialog;
+        w.AddRect(10, 10, 20, 10);
+        const QString legacy = dir.filePath(QStringLiteral("X.KWRK"));
+        const QString current = dir.filePath(QStringLiteral("Y.kwrk2"));
+        dialog.answers = {legacy, current};
+        GetAppPrefs()->ProjectSaveVersion = 1;
+        QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+        QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 0);
+        const QByteArray legacyBytes = ReadAll(legacy);
+        QVERIFY(legacyBytes.contains("FormatVersion=\"0\""));
+        KW_VERIFY_XMLLINT(legacyBytes);
+        QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+        QCOMPARE(dialog.preselected, (QList<int>{1, 1}));
+        QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 1);
+        const QByteArray currentBytes = ReadAll(current);
+        QVERIFY(currentBytes.contains("FormatVersion=\"1\""));
+        KW_VERIFY_XMLLINT(currentBytes);
+        // With the preference still saying "current" and a legacy name,
+        // the legacy filter comes first.
+        GetCurrentProject()->filePath = legacy;
+        GetAppPrefs()->ProjectSaveVersion = 1;
+        QVERIFY(!w->SaveProject(true));
+        QCOMPARE(dialog.preselected.last(), 0);
+        QCOMPARE(GetAppPrefs()->RecentFiles.mid(0, 2), (QStringList{current, legacy}));
+    }
+
+    // A drawing opened and saved: beside it as "<name>.kwrk2", asking for a
+    // name only when that project exists already.
+    void drawingSavedBeside_data()
+    {
+        QTest::addColumn<bool>("projectExists");
+        QTest::newRow("free name") << false;
+        QTest::newRow("name taken") << true;
+    }
+    void drawingSavedBeside()
+    {
+        QFETCH(bool, projectExists);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        SaveDialog dialog;
+        const QString svg = dir.filePath(QStringLiteral("drawing.svg"));
+        QVERIFY(WriteAll(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"50mm\" "
+                              "viewBox=\"0 0 100 50\"><rect x=\"10\" y=\"10\" width=\"30\" height=\"20\" "
+                              "fill=\"none\" stroke=\"black\"/></svg>"));
+        const QString project = dir.filePath(QStringLiteral("drawing.kwrk2"));
+        const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n");
+        if (projectExists)
+            QVERIFY(WriteAll(project, old));
+        w->OpenProject(svg, true, true, false);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join('\n')));
+        QVERIFY(GetCurrentProject()->CountShapes() > 0);
+        QCOMPARE(GetCurrentProject()->filePath, project);
+        QCOMPARE(GetAppPrefs()->RecentFiles.value(0), svg);
+        const QString chosen = dir.filePath(QStringLiteral("renamed.kwrk2"));
+        dialog.answers = {chosen};
+        QVERIFY(w->SaveProject(false) && w->WaitForSaves());
+        QCOMPARE(dialog.shown, projectExists ? 1 : 0);
+        if (projectExists)
+        {
+            QCOMPARE(ReadAll(project), old);
+            KW_VERIFY_XMLLINT(ReadAll(chosen));
+            // Named now: the next Save asks nothing.
+            QVERIFY(w->SaveProject(false) && w->WaitForSaves());
+            QCOMPARE(dialog.shown, 1);
+        }
+        else
+        {
+            KW_VERIFY_XMLLINT(ReadAll(project));
+        }
+    }
+
+    void missingFile()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        const QString path = QStringLiteral("/nowhere/at/all.kwrk2");
+        w.AddRect(1, 1, 2, 2);
+        GetCurrentProject()->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 1);
+        w->OpenProject(path, true, true, false);
+        QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Project not found | The file "
+                                                                         "'%1' could not be found")
+                                                             .arg(path)}));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+    }
+
+    // Import: the file dialog, then one undo step named after the file
+    // whatever the grouping and selecting preferences make of it.
+    void importIsOneStep_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("topLevel");
+        QTest::newRow("selected, ungrouped") << true << false << 2;
+        QTest::newRow("selected, grouped") << true << true << 1;
+        QTest::newRow("unselected, ungrouped") << false << false << 2;
+        QTest::newRow("unselected, grouped") << false << true << 1;
+    }
+    void importIsOneStep()
+    {
+        QFETCH(bool, select);
+        QFETCH(bool, group);
+        QFETCH(int, topLevel);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two-rects.svg"));
+        QVERIFY(WriteAll(path, kTwoRects));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->SelectImportedShapes = select;
+        prefs->GroupImportedShapes = group;
+        prefs->CenterImportedShapes = false;
+        prefs->LastImportPath = QStringLiteral("/where/it/was");
+        // A view away from the bed's centre.
+        w->ui->ewEdit->SetView(w->ui->ewEdit->Zoom(), Point2(260.0f, 70.0f));
+        const Point2 centre = w->ViewCenter();
+        dialog.answers.append({path});
+        w->ui->actionImport->trigger();
+
+        QCOMPARE(dialog.requests.size(), 1);
+        QCOMPARE(dialog.requests.first().caption, QStringLiteral("Import a file"));
+        QCOMPARE(dialog.requests.first().mode, int(FileDialog_OpenMany));
+        QCOMPARE(dialog.requests.first().folder, QStringLiteral("/where/it/was"));
+        QCOMPARE(prefs->LastImportPath, dir.path());
+        QCOMPARE(GetUndoStack()->GetUndoNames(), QStringList{QStringLiteral("Import two-rects")});
+        QCOMPARE(TopLevel().size(), topLevel);
+        QCOMPARE(w->selection.IsEmpty(), !select);
+        const Rect2 box = GetShapeListBounds(TopLevel());
+        QVERIFY2(qAbs(box.Center().x - centre.x) < 0.01f && qAbs(box.Center().y - centre.y) < 0.01f,
+                 qPrintable(QStringLiteral("%1, %2").arg(box.Center().x).arg(box.Center().y)));
+        QVERIFY(qAbs(box.width - 99.0f) < 0.01f && qAbs(box.height - 19.0f) < 0.01f);
+        QVERIFY(boxes.boxes.isEmpty());
+        // One Undo takes it all back.
+        w->ui->actionUndo->trigger();
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(!GetUndoStack()->CanUndo());
+    }
+
+    void severalFilesEachTheirStep()
+    {
+        JobWindow w;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("first.svg"));
+        const QString b = dir.filePath(QStringLiteral("second.svg"));
+        QVERIFY(WriteAll(a, kTwoRects));
+        QVERIFY(WriteAll(b, kTwoRects));
+        dialog.answers.append({a, b});
+        w->ui->actionImport->trigger();
+        QCOMPARE(GetUndoStack()->GetUndoNames(),
+                 (QStringList{QStringLiteral("Import second"), QStringLiteral("Import first")}));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 4);
+    }
+
+    // A project file imported into an empty design asks first.
+    void projectFileQuestion_data()
+    {
+        QTest::addColumn<bool>("designHasShapes");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("shapes");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("&Open") << false << 0 << true << 2 << true;
+        QTest::newRow("&Import") << false << 1 << true << 2 << false;
+        QTest::newRow("&Cancel") << false << 2 << true << 0 << false;
+        QTest::newRow("shapes there: no question") << true << 2 << false << 3 << false;
+    }
+    void projectFileQuestion()
+    {
+        QFETCH(bool, designHasShapes);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, shapes);
+        QFETCH(bool, opened);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        // A project of two rectangles, written by the window.
+        const QString project = dir.filePath(QStringLiteral("pair.kwrk2"));
+        {
+            SaveDialog save;
+            save.answers.append(project);
+            w.AddRect(10, 10, 20, 10);
+            w.AddRect(40, 10, 20, 10);
+            QVERIFY(w->SaveProject(true));
+        }
+        QVERIFY(w->CloseProject());
+        w->NewProject();
+        OpenDialog dialog;
+        if (designHasShapes)
+            w.AddRect(100, 100, 5, 5);
+        boxes.answers.insert(QStringLiteral("Import Kerfwerks Project?"), answer);
+        dialog.answers.append({project});
+        w->ui->actionImport->trigger();
+        QCOMPARE(boxes.Titles().contains(QStringLiteral("Import Kerfwerks Project?")), asked);
+        if (asked)
+        {
+            QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Open"), QStringLiteral("&Import"),
+                                                         QStringLiteral("&Cancel")}));
+            QCOMPARE(boxes.defaults.first(), QStringLiteral("&Open"));
+            QVERIFY(boxes.boxes.first().contains(
+                QStringLiteral("Did you mean to 'Open' the project file instead?")));
+        }
+        QCOMPARE(GetCurrentProject()->CountShapes(), shapes);
+        QCOMPARE(GetCurrentProject()->filePath == project, opened);
+    }
+
+    // New and Open list exactly the layers the shapes use.
+    void layerUsageFollowsTheDocument()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        DebugLines log;
+        QTemporaryDir dir;
+        const QString project = dir.filePath(QStringLiteral("layers.kwrk2"));
+        for (int i = 0; i < 3; ++i)
+            w.AddRect(10.0f + 30.0f * i, 10, 20, 10);
+        w->RefreshCutSettingsList();
+        QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
+        {
+            SaveDialog save;
+            save.answers.append(project);
+            QVERIFY(w->SaveProject(true));
+        }
+        GetCurrentProject()->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 1);
+        w->ui->action_New->trigger();
+        QVERIFY(Usage().isEmpty());
+        QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 0);
+        // Opened twice: the counts do not pile up.
+        for (int i = 0; i < 2; ++i)
+        {
+            w->OpenProject(project, true, true, false);
+            QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
+            QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 1);
+        }
+        w->RefreshCutSettingsList();
+        QVERIFY2(!DebugLines::Any(QStringLiteral("RefCount mismatch")),
+                 qPrintable(DebugLines::lines.join('\n')));
+    }
+
+    // "Project file saved as ..." names the document it saved: it goes
+    // with that document.
+    void saveMessageGoesWithItsDocument()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.kwrk2"));
+        const QString second = dir.filePath(QStringLiteral("second.kwrk2"));
+        // A G-code driver: its ordinary lines go to the console, not the
+        // status line, so nothing else replaces the old text there.
+        w.driver->textCommands = true;
+        w.AddRect(10, 10, 20, 10);
+        {
+            SaveDialog save;
+            save.answers.append(second);
+            QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+            save.answers.append(first);
+            QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+        }
+        w->DrainDriverMessages();
+        QCOMPARE(w->messageLabel->text(), QStringLiteral("Project file saved as first."));
+        w->OpenProject(second, true, true, false);
+        w->DrainDriverMessages();
+        QVERIFY2(!w->messageLabel->text().contains(QStringLiteral("saved as")),
+                 qPrintable(w->messageLabel->text()));
+    }
+
+    void recentList()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        GetAppPrefs()->RecentFiles.clear();
+        QStringList paths;
+        for (int i = 0; i < 25; ++i)
+        {
+            paths.append(dir.filePath(QStringLiteral("p%1.kwrk2").arg(i)));
+            QVERIFY(WriteAll(paths.last(), "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
+        }
+        w->OpenProject(paths[0], true, true, false);
+        w->OpenProject(paths[1], true, true, false);
+        w->OpenProject(paths[0], true, true, false);
+        // Another spelling of the same file is not a second entry.
+        QString shouted = paths[0];
+        shouted.replace(QStringLiteral("p0.kwrk2"), QStringLiteral("P0.KWRK2"));
+        QString backslashed = paths[0];
+        backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        w->OpenProject(shouted, true, true, false);
+        w->OpenProject(backslashed, true, true, false);
+        QCOMPARE(GetAppPrefs()->RecentFiles, (QStringList{paths[0], paths[1]}));
+        QCOMPARE(w->recentActions[0]->text(), QStringLiteral("&1 | %1").arg(paths[0]));
+        QCOMPARE(w->recentActions[0]->data().toString(), paths[0]);
+        QVERIFY(!w->recentActions[2]->isVisible());
+
+        for (int i = 1; i < 25; ++i)
+            w->OpenProject(paths[i], true, true, false);
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        QCOMPARE(recent.size(), 24);
+        QCOMPARE(recent.first(), paths[24]);
+        QVERIFY(!recent.contains(paths[0]));
+        for (int i = 0; i < 24; ++i)
+        {
+            QAction* action = w->recentActions[i];
+            const QString expected = i < 9 ? QStringLiteral("&%1 | %2") : QStringLiteral("%1 | %2");
+            QCOMPARE(action->text(), expected.arg(i + 1).arg(recent[i]));
+            QVERIFY(action->isVisible());
+        }
+        QVERIFY(w->recentMenu->isEnabled());
+
+        // A recent entry opens its file.
+        w->recentActions[3]->trigger();
+        QCOMPARE(GetCurrentProject()->filePath, recent[3]);
+        QCOMPARE(GetAppPrefs()->RecentFiles.first(), recent[3]);
+    }
+};
+
+QTEST_MAIN(TestProjectFileCommands)
+#include "tst_projectfilecommands.moc"

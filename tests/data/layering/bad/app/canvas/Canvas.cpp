@@ -1,0 +1,10 @@
+#include "app/window/MainWindow.h"
+
+QList<int> MainWindow::Layers() const
+{
+    return MainWindow::Instance()->layers;
+}
+
+MainWindow::~MainWindow()
+{
+}

@@ -1,0 +1,3 @@
+#include "dialogs/kit/Runner.h"
+#include "dialogs/jobrun/MovePanel.h"
+#include "CoreGui/foundation/JobRoadHooks.h"

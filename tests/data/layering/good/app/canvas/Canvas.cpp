@@ -1,0 +1,7 @@
+#include "app/window/MainWindow.h"
+
+// MainWindow::Zoom asks the canvas for its view.
+void ZoomFromCanvas()
+{
+    MainWindow::Instance()->Zoom();
+}

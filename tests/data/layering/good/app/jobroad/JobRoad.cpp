@@ -1,0 +1,1 @@
+#include "CoreGui/foundation/JobRoadHooks.h"

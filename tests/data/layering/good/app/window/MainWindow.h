@@ -1,0 +1,8 @@
+#pragma once
+
+class MainWindow
+{
+public:
+    static MainWindow* Instance();
+    void Zoom();
+};

@@ -1,0 +1,5 @@
+#include "app/window/MainWindow.h"
+
+void MainWindow::Zoom()
+{
+}

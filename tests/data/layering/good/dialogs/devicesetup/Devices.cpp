@@ -1,0 +1,5 @@
+#include "dialogs/devicesetup/Devices.h"
+#include "dialogs/bundle/Import.h"
+#include "dialogs/devicesetup/discovery/Scan.h"
+#include "dialogs/kit/Runner.h"
+#include "CoreGui/foundation/DeviceHooks.h"

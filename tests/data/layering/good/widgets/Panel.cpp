@@ -1,0 +1,3 @@
+#include "CoreGui/laser/Protocol.h"
+
+// Asks the driver for its capabilities, whatever its Protocol subclass.
