@@ -306,6 +306,34 @@ private slots:
         QCOMPARE(pool->written, QSet<qint32>({4}));
     }
 
+    // Numbering again after a list came: the new list takes its place in
+    // digest order, the others move up behind it.
+    void numberingFollowsNewLists()
+    {
+        auto pool = std::make_shared<GeometryPool>();
+        QList<VertList> records;
+        for (int i = 0; i < 8; ++i)
+        {
+            records.append(VertList(Verts(float(i) * 3)));
+            pool->PutVerts(records.last());
+        }
+        pool->NumberLists();
+        for (int round = 0; round < 2; ++round)
+        {
+            records.append(VertList(Verts(100.0f + float(round))));
+            pool->PutVerts(records.last());
+            pool->NumberLists();
+            QList<QByteArray> sorted;
+            for (const VertList& r : std::as_const(records))
+                sorted.append(GeometryPool::Digest(r.list));
+            std::sort(sorted.begin(), sorted.end());
+            for (int n = 0; n < sorted.size(); ++n)
+                QCOMPARE(pool->IdOf(sorted[n]), n);
+            for (const VertList& r : std::as_const(records))
+                QCOMPARE(pool->NumberOfStorage(r.list.constData()), pool->IdOf(r.list));
+        }
+    }
+
     void pathOutlivesPool()
     {
         auto vertexPool = std::make_shared<GeometryPool>();
