@@ -29,6 +29,7 @@ class QIODevice;
 class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
+class VertexTextCuts;
 
 // Pairs of shapes that carry the same link number in older project files.
 // One table for the whole process: it lives for one read or write at a time.
@@ -216,6 +217,7 @@ public:
     // The compact path texts of kwrk2 files, appended to the path's lists;
     // primitives are checked against the vertices the path holds.
     static void ParseVertList(const QByteArray& text, PathShape& path);
+    static void ParseVertList(const QByteArray& text, QList<PathVertex>& out);
     static void ParsePrimList(const QByteArray& text, PathShape& path);
     // Adds the reader's error with its line to the load warnings.
     void NoteReaderError(const QXmlStreamReader& xml);
@@ -259,6 +261,10 @@ public:
     QMap<qint32, QList<Shape*>> arraySources;
     // Image hashes whose data the current save has written.
     QSet<QString> writtenImageHashes;
+    // Of the read in progress: the vertex texts cut out of a large file.
+    // Files from this size on are read that way.
+    VertexTextCuts* vertexCuts = nullptr;
+    qint64 cutVertexTextsFrom = qint64(1) << 20;
     // Image data the reader could not decode, by "SourceHash"; one read.
     QHash<QString, QByteArray> undecodedImages;
 

@@ -8,6 +8,7 @@
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/projectfile/VertexTextCuts.h"
 
 #include <QBuffer>
 #include <QXmlStreamAttributes>
@@ -167,17 +168,6 @@ void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
     }
 }
 
-// The id a shared list is written under, or -1.
-template <typename T> qint32 SharedId(const GeometryPool& pool, const QList<T>& list)
-{
-    // A path holding the stored copy itself shares it: no digest needed.
-    if (!list.isEmpty())
-        if (const qint32 number = pool.NumberOfStorage(list.constData()); number >= 0)
-            return number;
-    const QByteArray digest = GeometryPool::Digest(list);
-    return pool.IsShared(digest) ? pool.IdOf(digest) : -1;
-}
-
 void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path);
 bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name);
 void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path);
@@ -192,8 +182,8 @@ public:
         if (ctx.form != 1 || !ctx.shareGeometry)
             return;
         const auto& path = static_cast<const PathShape&>(shape);
-        ctx.vertId = SharedId(*ctx.doc.vertexPool, path.verts.list);
-        ctx.primId = SharedId(*ctx.doc.primPool, path.prims.list);
+        ctx.vertId = ctx.doc.vertexPool->SharedIdOf(path.verts.list);
+        ctx.primId = ctx.doc.primPool->SharedIdOf(path.prims.list);
         if (ctx.vertId >= 0)
             ctx.xml.writeAttribute(QStringLiteral("VertID"), QString::number(ctx.vertId));
         if (ctx.primId >= 0)
@@ -317,7 +307,15 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.vertsFromId = false;
             ctx.vertsPooled = false;
         }
-        Project::ParseVertList(ElementUtf8(xml), path);
+        // A text cut out before the read (its element is empty now) was
+        // parsed beforehand.
+        const qint64 line = xml.lineNumber();
+        const QByteArray text = ElementUtf8(xml);
+        const bool wasEmpty = path.verts.IsEmpty();
+        QByteArray digest;
+        if (!(doc.vertexCuts && text.isEmpty() &&
+              doc.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
+            Project::ParseVertList(text, path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
             // Recorded under no id, so that no later path takes it.
@@ -327,7 +325,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         }
         if (doc.shareGeometry)
         {
-            doc.vertexPool->PutVerts(path.verts, ctx.vertId);
+            doc.vertexPool->PutVerts(path.verts, ctx.vertId, digest);
             ctx.vertsPooled = true;
         }
         else if (ctx.vertId >= 0)
@@ -373,7 +371,7 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
         }
         if (fits)
         {
-            path.prims = taken;
+            path.prims = std::move(taken);
             ctx.primsPooled = doc.shareGeometry;
         }
         else
@@ -428,8 +426,12 @@ bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path)
 
 void Project::ParseVertList(const QByteArray& text, PathShape& path)
 {
-    QList<PathVertex>& out = path.verts.list;
-    out.reserve(out.size() + text.count('V'));
+    ParseVertList(text, path.verts.list);
+}
+
+void Project::ParseVertList(const QByteArray& text, QList<PathVertex>& out)
+{
+    out.reserve(out.size() + std::count(text.cbegin(), text.cend(), 'V'));
     PathVertex v;
     bool pending = false;
     const qsizetype n = text.size();
