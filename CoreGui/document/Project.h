@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Shape;
@@ -29,6 +30,7 @@ class QIODevice;
 class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
+class VertexTextBatch;
 class VertexTextCuts;
 
 // Pairs of shapes that carry the same link number in older project files.
@@ -261,6 +263,10 @@ public:
     QMap<qint32, QList<Shape*>> arraySources;
     // Image hashes whose data the current save has written.
     QSet<QString> writtenImageHashes;
+    // Of the write in progress: the vertex texts made for it, and what runs
+    // before each shape element (a write in slices lets events in there).
+    const VertexTextBatch* vertexTexts = nullptr;
+    std::function<void()> writePause;
     // Of the read in progress: the vertex texts cut out of a large file.
     // Files from this size on are read that way.
     VertexTextCuts* vertexCuts = nullptr;

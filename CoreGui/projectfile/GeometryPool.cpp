@@ -100,12 +100,14 @@ QByteArray GeometryPool::Digest(const QList<PathVertex>& verts)
 
 void GeometryPool::PutPrims(PrimList& record, qint32 fileNumber)
 {
+    Q_ASSERT(!frozen);
     if (Put(*this, prims, digestsByNumber, storage, record, fileNumber, QByteArray()))
         numbered = false;
 }
 
 void GeometryPool::PutVerts(VertList& record, qint32 fileNumber, const QByteArray& digest)
 {
+    Q_ASSERT(!frozen);
     if (Put(*this, verts, digestsByNumber, storage, record, fileNumber, digest))
         numbered = false;
 }
@@ -132,13 +134,34 @@ QByteArray GeometryPool::DigestOfStorage(const void* data) const
     return it == storage.cend() ? QByteArray() : it->digest;
 }
 
+std::shared_ptr<GeometryPool> GeometryPool::NumberedCopy() const
+{
+    auto copy = std::make_shared<GeometryPool>();
+    // Implicitly shared: copying costs nothing until one side changes. The
+    // copy holds no list: a list it counted as unshared would otherwise be
+    // shared, and one the pool would drop kept.
+    copy->numbers = numbers;
+    copy->digestsByNumber = digestsByNumber;
+    copy->storage = storage;
+    copy->numbered = numbered;
+    copy->frozen = true;
+    // Lists only the pool holds are few: those are noted, not the shared.
+    for (auto it = prims.cbegin(); it != prims.cend(); ++it)
+        if (it.value().isDetached())
+            copy->unsharedWhenCopied.insert(it.key());
+    for (auto it = verts.cbegin(); it != verts.cend(); ++it)
+        if (it.value().isDetached())
+            copy->unsharedWhenCopied.insert(it.key());
+    return copy;
+}
+
 template <typename T> qint32 GeometryPool::SharedId(const QList<T>& list) const
 {
     // A path holding the stored copy itself shares it: no digest needed.
     if (!list.isEmpty())
         if (const qint32 number = NumberOfStorage(list.constData()); number >= 0)
             return number;
-    if (prims.isEmpty() && verts.isEmpty())
+    if (frozen ? numbers.isEmpty() : prims.isEmpty() && verts.isEmpty())
         return -1;
     const QByteArray digest = Digest(list);
     return IsShared(digest) ? IdOf(digest) : -1;
@@ -161,6 +184,9 @@ qint32 GeometryPool::IdOf(const QByteArray& digest) const
 
 bool GeometryPool::IsShared(const QByteArray& digest) const
 {
+    // A copy answers for the moment it was taken.
+    if (frozen)
+        return numbers.contains(digest) && !unsharedWhenCopied.contains(digest);
     if (const auto it = prims.constFind(digest); it != prims.constEnd())
         return !it.value().isDetached();
     if (const auto it = verts.constFind(digest); it != verts.constEnd())

@@ -191,6 +191,13 @@ public:
     PrimList GetPrims(qint32 fileNumber);
     VertList GetVerts(qint32 fileNumber);
 
+    // A copy of this pool's numbering as it stands, for a save written a
+    // slice at a time: its ids, shared lists and written set stay those of
+    // this moment whatever this pool does meanwhile. It holds no list: the
+    // lists it is asked about are those of copied paths, which hold them.
+    // Number the lists first; nothing is put into the copy.
+    std::shared_ptr<GeometryPool> NumberedCopy() const;
+
     // Number of the list from the last NumberLists, or -1.
     qint32 IdOf(const QByteArray& digest) const;
     qint32 IdOf(const QList<PathPrim>& prims) const { return IdOf(Digest(prims)); }
@@ -239,6 +246,9 @@ private:
     QHash<const void*, Stored> storage;
     // The numbers are those of the stored lists as they are now.
     bool numbered = false;
+    // A numbered copy, and the digests of the lists only the pool held then.
+    bool frozen = false;
+    QSet<QByteArray> unsharedWhenCopied;
 };
 
 template <typename T> void GeometryList<T>::Release()

@@ -119,8 +119,6 @@ QByteArray VertListText(const QList<PathVertex>& verts)
     return text;
 }
 
-const VertexTextBatch* g_vertexTexts = nullptr;
-
 // <name>text</name> as writeTextElement writes it. The compact texts hold
 // nothing that needs escaping, so into memory they go as they are, without
 // the writer's pass over every character.
@@ -259,7 +257,7 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        QByteArray text = VertexTextBatch::Find(path.verts.list);
+        QByteArray text = doc.vertexTexts ? doc.vertexTexts->Find(path.verts.list) : QByteArray();
         if (text.isNull())
             text = VertListText(path.verts.list);
         WriteCompactElement(ctx.xml, QStringLiteral("VertList"), text);
@@ -516,11 +514,10 @@ void Project::ParsePrimList(const QByteArray& text, PathShape& path)
     }
 }
 
-VertexTextBatch::VertexTextBatch(const Project& doc, int format, const QIODevice* device)
+VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device, bool ahead)
 {
-    if (format != 1 || !qobject_cast<const QBuffer*>(device) || g_vertexTexts)
+    if (format != 1 || !qobject_cast<const QBuffer*>(device) || doc.vertexTexts)
         return;
-    QList<QList<PathVertex>> lists;
     for (const Shape* shape : doc.CollectAllShapes(false))
     {
         if (shape->GetType() != ShapeType_Path)
@@ -537,38 +534,51 @@ VertexTextBatch::VertexTextBatch(const Project& doc, int format, const QIODevice
     if (threads < 2)
     {
         index.clear();
+        lists.clear();
         return;
     }
     texts.resize(size_t(lists.size()));
-    // The lists are copies and nothing changes them meanwhile: the window
-    // waits here.
-    std::vector<std::thread> workers;
+    made = std::make_unique<std::atomic<bool>[]>(size_t(lists.size()));
     for (int t = 0; t < threads; ++t)
         workers.emplace_back(
-            [this, &lists, t, threads]
+            [this, t, threads]
             {
-                for (qsizetype i = t; i < lists.size(); i += threads)
+                for (qsizetype i = t; i < lists.size() && !stopping.load(std::memory_order_relaxed); i += threads)
                 {
                     QByteArray& text = texts[size_t(i)];
                     text = VertListText(lists.at(i));
                     text.squeeze(); // held until the write ends
+                    made[size_t(i)].store(true, std::memory_order_release);
                 }
             });
-    for (std::thread& worker : workers)
-        worker.join();
-    g_vertexTexts = this;
+    // Ahead, the window waits here; the lists do not change meanwhile.
+    if (ahead)
+        Join();
+    owner = &doc;
+    doc.vertexTexts = this;
 }
 
 VertexTextBatch::~VertexTextBatch()
 {
-    if (g_vertexTexts == this)
-        g_vertexTexts = nullptr;
+    stopping.store(true, std::memory_order_relaxed);
+    Join();
+    if (owner && owner->vertexTexts == this)
+        owner->vertexTexts = nullptr;
 }
 
-QByteArray VertexTextBatch::Find(const QList<PathVertex>& list)
+void VertexTextBatch::Join()
 {
-    if (!g_vertexTexts || list.isEmpty())
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+}
+
+QByteArray VertexTextBatch::Find(const QList<PathVertex>& list) const
+{
+    if (list.isEmpty())
         return QByteArray();
-    const auto it = g_vertexTexts->index.constFind(list.constData());
-    return it == g_vertexTexts->index.constEnd() ? QByteArray() : g_vertexTexts->texts[size_t(it.value())];
+    const auto it = index.constFind(list.constData());
+    if (it == index.constEnd() || !made[size_t(it.value())].load(std::memory_order_acquire))
+        return QByteArray();
+    return texts[size_t(it.value())];
 }
