@@ -23,6 +23,8 @@ class PathShape;
 class GroupShape;
 class ArrayShape;
 class ModelShape;
+class VertexTextBatch;
+class VertexTextCuts;
 class ShapeList;
 class CutSetting;
 struct LayerRecord;
@@ -30,8 +32,6 @@ class QIODevice;
 class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
-class VertexTextBatch;
-class VertexTextCuts;
 
 // Pairs of shapes that carry the same link number in older project files.
 // One table for the whole process: it lives for one read or write at a time.
