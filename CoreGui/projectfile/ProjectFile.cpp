@@ -216,27 +216,29 @@ bool Project::Load(QIODevice* device)
         if (mapped)
             bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file->size() - file->pos());
     }
-    const std::unique_ptr<VertexTextCuts> cuts =
-        bytes.isEmpty() ? nullptr : VertexTextCuts::Make(bytes, maxReadVertices);
     QBuffer rest;
-    if (cuts)
-    {
-        rest.setData(cuts->Filtered());
-        rest.open(QIODevice::ReadOnly);
-    }
+    // The cuts' threads read the mapped file: they stop before it goes.
     struct EndOfRead
     {
         Project& doc;
         QFileDevice* file;
         uchar* mapped;
+        std::unique_ptr<VertexTextCuts> cuts;
         ~EndOfRead()
         {
             doc.vertexCuts = nullptr;
+            cuts.reset();
             if (mapped)
                 file->unmap(mapped);
         }
-    } endOfRead{*this, file, mapped};
-    vertexCuts = cuts.get();
+    } endOfRead{*this, file, mapped, bytes.isEmpty() ? nullptr : VertexTextCuts::Make(bytes, maxReadVertices)};
+    const VertexTextCuts* cuts = endOfRead.cuts.get();
+    if (cuts)
+    {
+        rest.setData(cuts->Filtered());
+        rest.open(QIODevice::ReadOnly);
+    }
+    vertexCuts = endOfRead.cuts.get();
     QXmlStreamReader xml(cuts ? static_cast<QIODevice*>(&rest) : device);
     if (!ProjectXml::FirstStartElement(xml))
     {

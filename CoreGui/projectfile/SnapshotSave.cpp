@@ -169,8 +169,11 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
         }
     }
 
-    // Pointers between shapes name the copies. A text keeps following, and
-    // an array keeps counting, a shape outside the document as before.
+    // Pointers between shapes name the copies. A shape outside the document
+    // may go while the copy is written: a text or bitmap then names none
+    // (its outline is built already, and a link outside the document has no
+    // id to write), an array keeps counting it, as arrays let a dying source
+    // leave them.
     auto mapped = [&copyOf](const Shape* shape) { return shape ? copyOf.value(shape, nullptr) : nullptr; };
     for (const auto& [shape, made] : std::as_const(pointing))
     {
@@ -180,31 +183,31 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
         {
         case ShapeType_Text:
         {
-            Shape* path = static_cast<const TextShape*>(shape)->pathShape;
-            Shape* pathCopy = mapped(path);
-            static_cast<TextShape*>(made)->pathShape = pathCopy ? pathCopy : path;
+            static_cast<TextShape*>(made)->pathShape = mapped(static_cast<const TextShape*>(shape)->pathShape);
             break;
         }
         case ShapeType_Bitmap:
         {
-            Shape* mask = static_cast<const BitmapShape*>(shape)->Mask;
-            Shape* maskCopy = mapped(mask);
-            static_cast<BitmapShape*>(made)->Mask = maskCopy ? maskCopy : mask;
-            break;
-        }
-        case ShapeType_VirtualArray:
-        {
-            QList<Shape*> sources;
-            for (Shape* source : static_cast<const ArrayShape*>(shape)->sources)
-            {
-                Shape* sourceCopy = mapped(source);
-                sources.append(sourceCopy ? sourceCopy : source);
-            }
-            static_cast<ArrayShape*>(made)->sources = sources;
+            static_cast<BitmapShape*>(made)->Mask = mapped(static_cast<const BitmapShape*>(shape)->Mask);
             break;
         }
         default:
             break;
+        }
+    }
+    // Arrays once every link is in place, through the array's own call,
+    // which keeps what a dying source needs to leave the array.
+    for (const auto& [shape, made] : std::as_const(pointing))
+    {
+        if (shape->GetType() != ShapeType_VirtualArray)
+            continue;
+        auto* array = static_cast<ArrayShape*>(made);
+        for (Shape* source : static_cast<const ArrayShape*>(shape)->sources)
+        {
+            Shape* sourceCopy = mapped(source);
+            Shape* added = sourceCopy ? sourceCopy : source;
+            if (added)
+                array->AddSource(added, false, added->hiddenSource);
         }
     }
 
