@@ -1,15 +1,19 @@
 // An auto-save of a kwrk2 project of n shared-geometry paths as the window
-// runs it: the document made into bytes on this thread, the file written on
-// the save worker. A timer ticking every 5 ms measures the longest stall of
-// the event loop meanwhile; the row's time runs until the file is written.
+// runs it: the document copied, the copy made into bytes on this thread with
+// events let in between, the file written on the save worker. A timer
+// ticking every 5 ms measures the longest stall of the event loop meanwhile;
+// the row's time runs until the file is written. KW_BENCH_SAVE_COPY names a
+// file for the bytes, to compare them with a plain save's.
 
 #include "BenchSupport.h"
 #include "ProjectBenchDoc.h"
 
 #include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/projectfile/SnapshotSave.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,12 +56,19 @@ int main(int argc, char** argv)
                                   sinceTick.restart();
                               });
              bool ok = false;
+             QByteArray written;
              QTimer::singleShot(20,
                                 [&]
                                 {
+                                    // As the window does: the document copied at once,
+                                    // the copy written with events let in between.
                                     QByteArray bytes;
-                                    if (!doc->SaveToBytes(1, QString(), bytes))
+                                    const auto letEventsIn = [] { QCoreApplication::processEvents(); };
+                                    SnapshotSave save(*doc, 1, QString());
+                                    if (!save.Write(bytes, letEventsIn))
                                         std::abort();
+                                    save.Discard(letEventsIn);
+                                    written = bytes;
                                     queue.Write({SaveFile{path, std::move(bytes)}},
                                                 [&](const SaveResult& r)
                                                 {
@@ -72,6 +83,13 @@ int main(int argc, char** argv)
              if (!ok)
                  std::abort();
              std::fprintf(stderr, "  longest event-loop stall %.1f ms (timer every 5 ms)\n", longest / 1e6);
+             const QString copy = qEnvironmentVariable("KW_BENCH_SAVE_COPY");
+             if (!copy.isEmpty())
+             {
+                 QFile out(copy);
+                 if (!out.open(QIODevice::WriteOnly) || out.write(written) != written.size())
+                     std::abort();
+             }
          }});
     // Before static destruction, which takes the image-store registry.
     doc.reset();

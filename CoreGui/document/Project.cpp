@@ -686,6 +686,9 @@ void Project::ResolveLinksById()
 
 void Project::ResolveLegacyLinks(const MinList& list)
 {
+    // Partners come from the link table alone.
+    if (linkTable.isEmpty())
+        return;
     for (Shape* shape : MinListRange<Shape>(list))
     {
         if (shape->GetType() == ShapeType_Group)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Shape;
@@ -22,6 +23,8 @@ class PathShape;
 class GroupShape;
 class ArrayShape;
 class ModelShape;
+class VertexTextBatch;
+class VertexTextCuts;
 class ShapeList;
 class CutSetting;
 struct LayerRecord;
@@ -224,6 +227,7 @@ public:
     // The compact path texts of kwrk2 files, appended to the path's lists;
     // primitives are checked against the vertices the path holds.
     static void ParseVertList(const QByteArray& text, PathShape& path);
+    static void ParseVertList(const QByteArray& text, QList<PathVertex>& out);
     static void ParsePrimList(const QByteArray& text, PathShape& path);
     // Adds the reader's error with its line to the load warnings.
     void NoteReaderError(const QXmlStreamReader& xml);
@@ -271,6 +275,14 @@ public:
     QMap<qint32, QList<Shape*>> arraySources;
     // Image hashes whose data the current save has written.
     QSet<QString> writtenImageHashes;
+    // Of the write in progress: the vertex texts made for it, and what runs
+    // before each shape element (a write in slices lets events in there).
+    const VertexTextBatch* vertexTexts = nullptr;
+    std::function<void()> writePause;
+    // Of the read in progress: the vertex texts cut out of a large file.
+    // Files from this size on are read that way.
+    VertexTextCuts* vertexCuts = nullptr;
+    qint64 cutVertexTextsFrom = qint64(1) << 20;
     // Image data the reader could not decode, by "SourceHash"; one read.
     QHash<QString, QByteArray> undecodedImages;
 

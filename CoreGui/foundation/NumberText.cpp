@@ -85,6 +85,75 @@ int Layout(bool negative, const char* digits, int count, int exponent, int preci
     return Finish(out, p);
 }
 
+// The decimal of ScanDecimal's form at the start of [begin, end) when it has
+// at most 19 significant digits that make at most 2^53 and a decimal
+// exponent within 22 of them: the digits are then an exact double and one
+// multiplication or division by an exact power of ten rounds correctly, so
+// the value is the one from_chars gives. False for anything else (no
+// number, or one this road cannot read exactly), for the full reading.
+bool ShortDecimal(const char* begin, const char* end, double& value, qsizetype& length)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = begin;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    quint64 digits = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool any = false;
+    for (; p < end && IsDigit(*p); ++p)
+    {
+        any = true;
+        if (digits == 0 && *p == '0')
+            continue;
+        if (++significant > 19)
+            return false;
+        digits = digits * 10 + quint64(*p - '0');
+    }
+    if (p < end && *p == '.')
+    {
+        for (++p; p < end && IsDigit(*p); ++p)
+        {
+            any = true;
+            --exponent;
+            if (digits == 0 && *p == '0')
+                continue;
+            if (++significant > 19)
+                return false;
+            digits = digits * 10 + quint64(*p - '0');
+        }
+    }
+    if (!any)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E'))
+    {
+        const char* q = p + 1;
+        const bool negativeExponent = q < end && *q == '-';
+        if (q < end && (*q == '+' || *q == '-'))
+            ++q;
+        if (q < end && IsDigit(*q))
+        {
+            int written = 0;
+            for (; q < end && IsDigit(*q); ++q)
+                written = std::min(written * 10 + (*q - '0'), 100000);
+            exponent += negativeExponent ? -written : written;
+            p = q;
+        }
+    }
+    if (digits == 0)
+        value = 0.0;
+    else if (digits <= (quint64(1) << 53) && exponent >= -22 && exponent <= 22)
+        value = exponent >= 0 ? double(digits) * powers[exponent] : double(digits) / powers[-exponent];
+    else
+        return false;
+    if (negative)
+        value = -value;
+    length = p - begin;
+    return true;
+}
+
 // A plain number of more whole places than significant digits (88923856
 // read back from 8.892386e+07) is written with all its places: the float is
 // a whole number there and fixed notation shows it exactly.
@@ -370,7 +439,16 @@ qsizetype ScanDecimal(const char* begin, const char* end)
 ReadStatus ReadDecimal(const char* begin, const char* end, double& value)
 {
     value = 0.0;
-    if (begin >= end || ScanDecimal(begin, end) != end - begin)
+    if (begin >= end)
+        return ReadStatus::NoNumber;
+    if (qsizetype length = 0; ShortDecimal(begin, end, value, length))
+    {
+        if (length == end - begin)
+            return ReadStatus::Ok;
+        value = 0.0;
+        return ReadStatus::NoNumber;
+    }
+    if (ScanDecimal(begin, end) != end - begin)
         return ReadStatus::NoNumber;
     const bool negative = *begin == '-';
     const char* start = begin + (*begin == '+' || *begin == '-');
@@ -388,6 +466,25 @@ ReadStatus ReadDecimal(const char* begin, const char* end, double& value)
     }
     value = negative ? -0.0 : 0.0;
     return ReadStatus::Underflow;
+}
+
+qsizetype ReadDecimalPrefix(const char* begin, const char* end, double& value, ReadStatus& status)
+{
+    qsizetype length = 0;
+    if (ShortDecimal(begin, end, value, length))
+    {
+        status = ReadStatus::Ok;
+        return length;
+    }
+    length = ScanDecimal(begin, end);
+    if (length == 0)
+    {
+        value = 0.0;
+        status = ReadStatus::NoNumber;
+        return 0;
+    }
+    status = ReadDecimal(begin, begin + length, value);
+    return length;
 }
 
 double QtDouble(QStringView text, bool* ok)

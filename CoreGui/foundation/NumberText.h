@@ -47,6 +47,10 @@ ReadStatus ReadDecimal(const char* begin, const char* end, double& value);
 // digit.
 qsizetype ScanDecimal(const char* begin, const char* end);
 
+// ScanDecimal and ReadDecimal of that prefix in one pass: its length, 0 when
+// none starts there (value 0), and its reading.
+qsizetype ReadDecimalPrefix(const char* begin, const char* end, double& value, ReadStatus& status);
+
 // As QStringView::toDouble and toFloat: white space around, "inf", "+inf",
 // "-inf" and "nan" in any letter case, no group separators; values beyond
 // the range fail (infinity returned), values that round to 0 fail (0).

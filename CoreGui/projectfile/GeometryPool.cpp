@@ -4,28 +4,31 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
 namespace
 {
-template <typename T>
-void Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, QByteArray>& byNumber,
-         QHash<const void*, qint32>& storage, GeometryList<T>& record, qint32 fileNumber)
+// True when the pool took a new list.
+template <typename T, typename StorageMap>
+bool Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, QByteArray>& byNumber,
+         StorageMap& storage, GeometryList<T>& record, qint32 fileNumber, const QByteArray& known)
 {
     record.pool = pool.weak_from_this();
     if (record.list.isEmpty())
     {
         if (fileNumber >= 0)
             byNumber.insert(fileNumber, QByteArray());
-        return;
+        return false;
     }
     // Already the stored copy itself (every save shares every path again).
     if (fileNumber < 0 && storage.contains(record.list.constData()))
-        return;
-    const QByteArray digest = GeometryPool::Digest(record.list);
+        return false;
+    const QByteArray digest = known.isNull() ? GeometryPool::Digest(record.list) : known;
     auto it = store.find(digest);
-    if (it != store.end())
+    const bool added = it == store.end();
+    if (!added)
     {
         if (!record.list.isSharedWith(it.value()))
             record.list = it.value();
@@ -33,10 +36,11 @@ void Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, Q
     else
     {
         store.insert(digest, record.list);
-        storage.insert(record.list.constData(), -1);
+        storage.insert(record.list.constData(), {digest, -1});
     }
     if (fileNumber >= 0)
         byNumber.insert(fileNumber, digest);
+    return added;
 }
 
 template <typename T>
@@ -96,12 +100,16 @@ QByteArray GeometryPool::Digest(const QList<PathVertex>& verts)
 
 void GeometryPool::PutPrims(PrimList& record, qint32 fileNumber)
 {
-    Put(*this, prims, digestsByNumber, storageNumbers, record, fileNumber);
+    Q_ASSERT(!frozen);
+    if (Put(*this, prims, digestsByNumber, storage, record, fileNumber, QByteArray()))
+        numbered = false;
 }
 
-void GeometryPool::PutVerts(VertList& record, qint32 fileNumber)
+void GeometryPool::PutVerts(VertList& record, qint32 fileNumber, const QByteArray& digest)
 {
-    Put(*this, verts, digestsByNumber, storageNumbers, record, fileNumber);
+    Q_ASSERT(!frozen);
+    if (Put(*this, verts, digestsByNumber, storage, record, fileNumber, digest))
+        numbered = false;
 }
 
 PrimList GeometryPool::GetPrims(qint32 fileNumber)
@@ -116,7 +124,57 @@ VertList GeometryPool::GetVerts(qint32 fileNumber)
 
 qint32 GeometryPool::NumberOfStorage(const void* data) const
 {
-    return storageNumbers.value(data, -1);
+    const auto it = storage.constFind(data);
+    return it == storage.cend() ? -1 : it->number;
+}
+
+QByteArray GeometryPool::DigestOfStorage(const void* data) const
+{
+    const auto it = storage.constFind(data);
+    return it == storage.cend() ? QByteArray() : it->digest;
+}
+
+std::shared_ptr<GeometryPool> GeometryPool::NumberedCopy() const
+{
+    auto copy = std::make_shared<GeometryPool>();
+    // Implicitly shared: copying costs nothing until one side changes. The
+    // copy holds no list: a list it counted as unshared would otherwise be
+    // shared, and one the pool would drop kept.
+    copy->numbers = numbers;
+    copy->digestsByNumber = digestsByNumber;
+    copy->storage = storage;
+    copy->numbered = numbered;
+    copy->frozen = true;
+    // Lists only the pool holds are few: those are noted, not the shared.
+    for (auto it = prims.cbegin(); it != prims.cend(); ++it)
+        if (it.value().isDetached())
+            copy->unsharedWhenCopied.insert(it.key());
+    for (auto it = verts.cbegin(); it != verts.cend(); ++it)
+        if (it.value().isDetached())
+            copy->unsharedWhenCopied.insert(it.key());
+    return copy;
+}
+
+template <typename T> qint32 GeometryPool::SharedId(const QList<T>& list) const
+{
+    // A path holding the stored copy itself shares it: no digest needed.
+    if (!list.isEmpty())
+        if (const qint32 number = NumberOfStorage(list.constData()); number >= 0)
+            return number;
+    if (frozen ? numbers.isEmpty() : prims.isEmpty() && verts.isEmpty())
+        return -1;
+    const QByteArray digest = Digest(list);
+    return IsShared(digest) ? IdOf(digest) : -1;
+}
+
+qint32 GeometryPool::SharedIdOf(const QList<PathPrim>& list) const
+{
+    return SharedId(list);
+}
+
+qint32 GeometryPool::SharedIdOf(const QList<PathVertex>& list) const
+{
+    return SharedId(list);
 }
 
 qint32 GeometryPool::IdOf(const QByteArray& digest) const
@@ -126,6 +184,9 @@ qint32 GeometryPool::IdOf(const QByteArray& digest) const
 
 bool GeometryPool::IsShared(const QByteArray& digest) const
 {
+    // A copy answers for the moment it was taken.
+    if (frozen)
+        return numbers.contains(digest) && !unsharedWhenCopied.contains(digest);
     if (const auto it = prims.constFind(digest); it != prims.constEnd())
         return !it.value().isDetached();
     if (const auto it = verts.constFind(digest); it != verts.constEnd())
@@ -135,30 +196,57 @@ bool GeometryPool::IsShared(const QByteArray& digest) const
 
 void GeometryPool::NumberLists()
 {
+    // The numbers follow from the stored digests alone: unchanged since the
+    // last numbering, they stand.
+    if (numbered)
+        return;
     numbers.clear();
     // In byte-wise ascending digest order over both kinds; a pool normally
-    // holds only one.
+    // holds only one. The digests are compared in place: following each
+    // entry to its key costs more than the sort.
     struct Entry
     {
-        const QByteArray* digest;
+        std::array<char, 16> key;
         bool prim;
+        const QByteArray* digest;
         const void* storage;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(prims.size() + verts.size()));
+    bool allKeyed = true;
+    auto add = [&](const QByteArray& digest, bool prim, const void* data)
+    {
+        Entry e{{}, prim, &digest, data};
+        if (digest.size() == qsizetype(e.key.size()))
+            std::memcpy(e.key.data(), digest.constData(), e.key.size());
+        else
+            allKeyed = false;
+        entries.push_back(e);
+    };
     for (auto it = prims.cbegin(); it != prims.cend(); ++it)
-        entries.push_back({&it.key(), true, it.value().constData()});
+        add(it.key(), true, it.value().constData());
     for (auto it = verts.cbegin(); it != verts.cend(); ++it)
-        entries.push_back({&it.key(), false, it.value().constData()});
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b)
-              { return *a.digest < *b.digest || (*a.digest == *b.digest && !a.prim && b.prim); });
+        add(it.key(), false, it.value().constData());
+    if (allKeyed)
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b)
+                  {
+                      const int order = std::memcmp(a.key.data(), b.key.data(), a.key.size());
+                      return order < 0 || (order == 0 && !a.prim && b.prim);
+                  });
+    else
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b)
+                  { return *a.digest < *b.digest || (*a.digest == *b.digest && !a.prim && b.prim); });
+    numbers.reserve(qsizetype(entries.size()));
     qint32 next = 0;
     for (const Entry& e : entries)
     {
-        storageNumbers.insert(e.storage, next);
+        if (const auto it = storage.find(e.storage); it != storage.end())
+            it->number = next;
         numbers.insert(*e.digest, next++);
     }
+    numbered = true;
 }
 
 void GeometryPool::Clear()
@@ -167,7 +255,8 @@ void GeometryPool::Clear()
     verts.clear();
     numbers.clear();
     digestsByNumber.clear();
-    storageNumbers.clear();
+    storage.clear();
+    numbered = false;
 }
 
 bool GeometryPool::Contains(const QByteArray& digest) const
@@ -181,8 +270,9 @@ void GeometryPool::ReleaseIfUnused(const QByteArray& digest)
     {
         if (it.value().isDetached())
         {
-            storageNumbers.remove(it.value().constData());
+            storage.remove(it.value().constData());
             prims.erase(it);
+            numbered = false;
         }
         return;
     }
@@ -190,8 +280,9 @@ void GeometryPool::ReleaseIfUnused(const QByteArray& digest)
     {
         if (it.value().isDetached())
         {
-            storageNumbers.remove(it.value().constData());
+            storage.remove(it.value().constData());
             verts.erase(it);
+            numbered = false;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
 
 // One path vertex. Handles are absolute positions, not offsets; a vertex
 // used only by lines keeps whatever its handles hold.
@@ -96,6 +97,24 @@ public:
     GeometryList() = default;
     explicit GeometryList(const QList<T>& items) : list(items) {}
     GeometryList(const GeometryList& other) : list(other.list), pool(other.pool) {}
+    // A moved-from record is left empty: it has nothing to release.
+    GeometryList(GeometryList&& other) noexcept : list(std::move(other.list)), pool(std::move(other.pool))
+    {
+        other.list = QList<T>();
+    }
+    GeometryList& operator=(GeometryList&& other)
+    {
+        if (this != &other)
+        {
+            QList<T> keep = std::move(other.list);
+            std::weak_ptr<GeometryPool> keepPool = std::move(other.pool);
+            other.list = QList<T>();
+            Release();
+            list = std::move(keep);
+            pool = std::move(keepPool);
+        }
+        return *this;
+    }
     GeometryList& operator=(const GeometryList& other)
     {
         if (this != &other)
@@ -165,11 +184,19 @@ public:
     // pool. fileNumber >= 0 (reading) also names the digest under that
     // number. Empty lists are never stored.
     void PutPrims(PrimList& record, qint32 fileNumber = -1);
-    void PutVerts(VertList& record, qint32 fileNumber = -1);
+    // `digest`, when not null, is the record's digest, made beforehand.
+    void PutVerts(VertList& record, qint32 fileNumber = -1, const QByteArray& digest = QByteArray());
     // The stored list recorded under a file number, linked to this pool, or
     // an empty record.
     PrimList GetPrims(qint32 fileNumber);
     VertList GetVerts(qint32 fileNumber);
+
+    // A copy of this pool's numbering as it stands, for a save written a
+    // slice at a time: its ids, shared lists and written set stay those of
+    // this moment whatever this pool does meanwhile. It holds no list: the
+    // lists it is asked about are those of copied paths, which hold them.
+    // Number the lists first; nothing is put into the copy.
+    std::shared_ptr<GeometryPool> NumberedCopy() const;
 
     // Number of the list from the last NumberLists, or -1.
     qint32 IdOf(const QByteArray& digest) const;
@@ -180,6 +207,13 @@ public:
     qint32 NumberOfStorage(const void* data) const;
     // The pool stores a list under the digest and something else holds it too.
     bool IsShared(const QByteArray& digest) const;
+    // The id a shared list is written under, or -1: the number of the stored
+    // list the path holds, else of one with the same contents that is shared.
+    qint32 SharedIdOf(const QList<PathPrim>& prims) const;
+    qint32 SharedIdOf(const QList<PathVertex>& verts) const;
+    // The digest of the stored list whose storage starts at `data`, or a
+    // null array.
+    QByteArray DigestOfStorage(const void* data) const;
     // Numbers the stored lists 0, 1, ... in byte-wise ascending digest order.
     void NumberLists();
     // Empties the lists, numbers and file numbers; not the written set.
@@ -196,12 +230,25 @@ public:
     QSet<qint32> written;
 
 private:
+    template <typename T> qint32 SharedId(const QList<T>& list) const;
+
+    struct Stored
+    {
+        QByteArray digest;
+        qint32 number = -1;
+    };
     QHash<QByteArray, QList<PathPrim>> prims;
     QHash<QByteArray, QList<PathVertex>> verts;
     QHash<QByteArray, qint32> numbers;
     QHash<qint32, QByteArray> digestsByNumber;
-    // Every stored list by where its storage starts, with its number or -1.
-    QHash<const void*, qint32> storageNumbers;
+    // Every stored list by where its storage starts: its digest, and its
+    // number or -1.
+    QHash<const void*, Stored> storage;
+    // The numbers are those of the stored lists as they are now.
+    bool numbered = false;
+    // A numbered copy, and the digests of the lists only the pool held then.
+    bool frozen = false;
+    QSet<QByteArray> unsharedWhenCopied;
 };
 
 template <typename T> void GeometryList<T>::Release()
@@ -220,7 +267,10 @@ template <typename T> void GeometryList<T>::Release()
         list = QList<T>();
         return;
     }
-    const QByteArray digest = GeometryPool::Digest(list);
+    // The stored copy itself is known by where it starts: no digest to make.
+    QByteArray digest = p->DigestOfStorage(list.constData());
+    if (digest.isNull())
+        digest = GeometryPool::Digest(list);
     list = QList<T>();
     p->ReleaseIfUnused(digest);
 }

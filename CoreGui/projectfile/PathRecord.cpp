@@ -8,6 +8,7 @@
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/projectfile/VertexTextCuts.h"
 
 #include <QBuffer>
 #include <QXmlStreamAttributes>
@@ -118,8 +119,6 @@ QByteArray VertListText(const QList<PathVertex>& verts)
     return text;
 }
 
-const VertexTextBatch* g_vertexTexts = nullptr;
-
 // <name>text</name> as writeTextElement writes it. The compact texts hold
 // nothing that needs escaping, so into memory they go as they are, without
 // the writer's pass over every character.
@@ -167,17 +166,6 @@ void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
     }
 }
 
-// The id a shared list is written under, or -1.
-template <typename T> qint32 SharedId(const GeometryPool& pool, const QList<T>& list)
-{
-    // A path holding the stored copy itself shares it: no digest needed.
-    if (!list.isEmpty())
-        if (const qint32 number = pool.NumberOfStorage(list.constData()); number >= 0)
-            return number;
-    const QByteArray digest = GeometryPool::Digest(list);
-    return pool.IsShared(digest) ? pool.IdOf(digest) : -1;
-}
-
 void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path);
 bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name);
 void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path);
@@ -192,8 +180,8 @@ public:
         if (ctx.form != 1 || !ctx.shareGeometry)
             return;
         const auto& path = static_cast<const PathShape&>(shape);
-        ctx.vertId = SharedId(*ctx.doc.vertexPool, path.verts.list);
-        ctx.primId = SharedId(*ctx.doc.primPool, path.prims.list);
+        ctx.vertId = ctx.doc.vertexPool->SharedIdOf(path.verts.list);
+        ctx.primId = ctx.doc.primPool->SharedIdOf(path.prims.list);
         if (ctx.vertId >= 0)
             ctx.xml.writeAttribute(QStringLiteral("VertID"), QString::number(ctx.vertId));
         if (ctx.primId >= 0)
@@ -269,7 +257,7 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        QByteArray text = VertexTextBatch::Find(path.verts.list);
+        QByteArray text = doc.vertexTexts ? doc.vertexTexts->Find(path.verts.list) : QByteArray();
         if (text.isNull())
             text = VertListText(path.verts.list);
         WriteCompactElement(ctx.xml, QStringLiteral("VertList"), text);
@@ -317,7 +305,15 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.vertsFromId = false;
             ctx.vertsPooled = false;
         }
-        Project::ParseVertList(ElementUtf8(xml), path);
+        // A text cut out before the read (its element is empty now) was
+        // parsed beforehand.
+        const qint64 line = xml.lineNumber();
+        const QByteArray text = ElementUtf8(xml);
+        const bool wasEmpty = path.verts.IsEmpty();
+        QByteArray digest;
+        if (!(doc.vertexCuts && text.isEmpty() &&
+              doc.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
+            Project::ParseVertList(text, path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
             // Recorded under no id, so that no later path takes it.
@@ -327,7 +323,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         }
         if (doc.shareGeometry)
         {
-            doc.vertexPool->PutVerts(path.verts, ctx.vertId);
+            doc.vertexPool->PutVerts(path.verts, ctx.vertId, digest);
             ctx.vertsPooled = true;
         }
         else if (ctx.vertId >= 0)
@@ -373,7 +369,7 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
         }
         if (fits)
         {
-            path.prims = taken;
+            path.prims = std::move(taken);
             ctx.primsPooled = doc.shareGeometry;
         }
         else
@@ -428,8 +424,12 @@ bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path)
 
 void Project::ParseVertList(const QByteArray& text, PathShape& path)
 {
-    QList<PathVertex>& out = path.verts.list;
-    out.reserve(out.size() + text.count('V'));
+    ParseVertList(text, path.verts.list);
+}
+
+void Project::ParseVertList(const QByteArray& text, QList<PathVertex>& out)
+{
+    out.reserve(out.size() + std::count(text.cbegin(), text.cend(), 'V'));
     PathVertex v;
     bool pending = false;
     const qsizetype n = text.size();
@@ -514,11 +514,10 @@ void Project::ParsePrimList(const QByteArray& text, PathShape& path)
     }
 }
 
-VertexTextBatch::VertexTextBatch(const Project& doc, int format, const QIODevice* device)
+VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device, bool ahead)
 {
-    if (format != 1 || !qobject_cast<const QBuffer*>(device) || g_vertexTexts)
+    if (format != 1 || !qobject_cast<const QBuffer*>(device) || doc.vertexTexts)
         return;
-    QList<QList<PathVertex>> lists;
     for (const Shape* shape : doc.CollectAllShapes(false))
     {
         if (shape->GetType() != ShapeType_Path)
@@ -535,38 +534,51 @@ VertexTextBatch::VertexTextBatch(const Project& doc, int format, const QIODevice
     if (threads < 2)
     {
         index.clear();
+        lists.clear();
         return;
     }
     texts.resize(size_t(lists.size()));
-    // The lists are copies and nothing changes them meanwhile: the window
-    // waits here.
-    std::vector<std::thread> workers;
+    made = std::make_unique<std::atomic<bool>[]>(size_t(lists.size()));
     for (int t = 0; t < threads; ++t)
         workers.emplace_back(
-            [this, &lists, t, threads]
+            [this, t, threads]
             {
-                for (qsizetype i = t; i < lists.size(); i += threads)
+                for (qsizetype i = t; i < lists.size() && !stopping.load(std::memory_order_relaxed); i += threads)
                 {
                     QByteArray& text = texts[size_t(i)];
                     text = VertListText(lists.at(i));
                     text.squeeze(); // held until the write ends
+                    made[size_t(i)].store(true, std::memory_order_release);
                 }
             });
-    for (std::thread& worker : workers)
-        worker.join();
-    g_vertexTexts = this;
+    // Ahead, the window waits here; the lists do not change meanwhile.
+    if (ahead)
+        Join();
+    owner = &doc;
+    doc.vertexTexts = this;
 }
 
 VertexTextBatch::~VertexTextBatch()
 {
-    if (g_vertexTexts == this)
-        g_vertexTexts = nullptr;
+    stopping.store(true, std::memory_order_relaxed);
+    Join();
+    if (owner && owner->vertexTexts == this)
+        owner->vertexTexts = nullptr;
 }
 
-QByteArray VertexTextBatch::Find(const QList<PathVertex>& list)
+void VertexTextBatch::Join()
 {
-    if (!g_vertexTexts || list.isEmpty())
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+}
+
+QByteArray VertexTextBatch::Find(const QList<PathVertex>& list) const
+{
+    if (list.isEmpty())
         return QByteArray();
-    const auto it = g_vertexTexts->index.constFind(list.constData());
-    return it == g_vertexTexts->index.constEnd() ? QByteArray() : g_vertexTexts->texts[size_t(it.value())];
+    const auto it = index.constFind(list.constData());
+    if (it == index.constEnd() || !made[size_t(it.value())].load(std::memory_order_acquire))
+        return QByteArray();
+    return texts[size_t(it.value())];
 }

@@ -11,6 +11,7 @@
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/projectfile/VertexTextCuts.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileDevice>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -211,7 +213,47 @@ bool Project::Load(QIODevice* device)
     loadMessages.clear();
     if (!device)
         return false;
-    QXmlStreamReader xml(device);
+    // A large file in memory or on disk: its plain vertex texts are cut out
+    // and parsed on several threads while the rest is read.
+    QByteArray bytes;
+    QFileDevice* file = qobject_cast<QFileDevice*>(device);
+    uchar* mapped = nullptr;
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+    {
+        const qint64 at = buffer->pos();
+        if (buffer->size() - at >= cutVertexTextsFrom)
+            bytes = QByteArray::fromRawData(buffer->data().constData() + at, buffer->size() - at);
+    }
+    else if (file && !file->isSequential() && file->size() - file->pos() >= cutVertexTextsFrom)
+    {
+        mapped = file->map(file->pos(), file->size() - file->pos());
+        if (mapped)
+            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file->size() - file->pos());
+    }
+    QBuffer rest;
+    // The cuts' threads read the mapped file: they stop before it goes.
+    struct EndOfRead
+    {
+        Project& doc;
+        QFileDevice* file;
+        uchar* mapped;
+        std::unique_ptr<VertexTextCuts> cuts;
+        ~EndOfRead()
+        {
+            doc.vertexCuts = nullptr;
+            cuts.reset();
+            if (mapped)
+                file->unmap(mapped);
+        }
+    } endOfRead{*this, file, mapped, bytes.isEmpty() ? nullptr : VertexTextCuts::Make(bytes, maxReadVertices)};
+    const VertexTextCuts* cuts = endOfRead.cuts.get();
+    if (cuts)
+    {
+        rest.setData(cuts->Filtered());
+        rest.open(QIODevice::ReadOnly);
+    }
+    vertexCuts = endOfRead.cuts.get();
+    QXmlStreamReader xml(cuts ? static_cast<QIODevice*>(&rest) : device);
     if (!ProjectXml::FirstStartElement(xml))
     {
         // An empty stream is an empty document; anything else that holds no

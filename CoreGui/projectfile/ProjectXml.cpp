@@ -179,11 +179,11 @@ double ParseDecimal(const char* begin, const char* end)
     const char* p = begin;
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
         ++p;
-    const qsizetype length = NumberText::ScanDecimal(p, end);
     double value = 0.0;
+    NumberText::ReadStatus status = NumberText::ReadStatus::NoNumber;
     // Below the smallest double the value is as good as 0; above the
     // largest it is no number a drawing can use.
-    if (length == 0 || NumberText::ReadDecimal(p, p + length, value) != NumberText::ReadStatus::Ok)
+    if (NumberText::ReadDecimalPrefix(p, end, value, status) == 0 || status != NumberText::ReadStatus::Ok)
         return 0.0;
     return value;
 }

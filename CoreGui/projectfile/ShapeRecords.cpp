@@ -336,6 +336,8 @@ void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
                          bool shareGeometry, const XForm* placement)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
+    if (writePause)
+        writePause();
     if (kind && !kind->IsWritten(*shape))
         return;
     ShapeWriteContext ctx{*this, xml, form, shareGeometry, placement ? *placement : shape->transform};

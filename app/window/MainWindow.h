@@ -1181,6 +1181,13 @@ public:
     void RunRestoreOffer();
     QSet<QString> writtenAutoSaves;
     bool autoSaveFailureShown = false;
+    // An auto-save is making its bytes (events run meanwhile); a save or
+    // close since it began; documents closed meanwhile, deleted after it;
+    // how long it writes between events.
+    bool autoSaveWriting = false;
+    bool autoSaveCancelled = false;
+    QList<Project*> closedDuringAutoSave;
+    int autoSaveSliceMs = 10;
     // Project files and auto-save copies are written on a worker; a second
     // save queues behind the first. Waits for every queued write and runs
     // what follows it; false when one of Save's writes failed meanwhile.

@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/projectfile/SnapshotSave.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+
+#include <utility>
 
 namespace
 {
@@ -54,8 +58,9 @@ void MainWindow::DoAutoSave()
         autoSaveStartSeconds = clock->EpochSeconds();
         return;
     }
-    // A save still writing: this one comes at the next check.
-    if (saveQueue && saveQueue->Busy())
+    // A save still writing, or this one still making its bytes (events
+    // run meanwhile): this one comes at the next check.
+    if (autoSaveWriting || (saveQueue && saveQueue->Busy()))
         return;
     StopAutoSaveTimer();
 
@@ -95,17 +100,32 @@ void MainWindow::DoAutoSave()
     if (DebugLogEnabled)
         qDebug() << "DoAutoSave:" << autoSavePath;
     ShowHighlightMessage(tr("Auto-save in progress..."), false);
-    QCoreApplication::processEvents();
+    const QPointer<MainWindow> alive(this);
+    autoSaveCancelled = false;
+    const auto letEventsIn = [] { QCoreApplication::processEvents(); };
+    letEventsIn();
+    if (!alive)
+        return;
 
-    // The document becomes bytes here, the files are written on the worker.
-    // The copy replaces the previous one only once it is whole; the restore
-    // file names it only after that.
-    const qint32 format = project->formatVersion;
-    const QString deviceName = project->deviceName;
+    // The document is copied at once and the copy becomes bytes here, events
+    // running between its pieces so that the window goes on; the files are
+    // written on the worker. The copy replaces the previous one only once it
+    // is whole; the restore file names it only after that. A save or close
+    // meanwhile makes this copy pointless: it is dropped.
     QByteArray bytes;
-    const bool serialised = project->SaveToBytes(1, QString(), bytes);
-    project->formatVersion = format;
-    project->deviceName = deviceName;
+    bool serialised = false;
+    if (!autoSaveCancelled && GetCurrentProject() == project)
+    {
+        autoSaveWriting = true;
+        SnapshotSave save(*project, 1, QString());
+        serialised = save.Write(bytes, letEventsIn, autoSaveSliceMs);
+        save.Discard(letEventsIn, autoSaveSliceMs);
+    }
+    if (!alive)
+        return;
+    autoSaveWriting = false;
+    qDeleteAll(std::exchange(closedDuringAutoSave, {}));
+    const bool dropped = autoSaveCancelled || GetCurrentProject() != project;
     const QString copyPath = autoSavePath;
     auto finished = [this, copyPath](bool saved, bool restoreWritten)
     {
@@ -123,7 +143,9 @@ void MainWindow::DoAutoSave()
             autoSaveFailureShown = true;
         }
     };
-    if (!serialised)
+    if (dropped)
+        ClearHighlitMessage_Slot();
+    else if (!serialised)
         finished(false, false);
     else
     {

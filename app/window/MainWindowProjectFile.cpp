@@ -156,7 +156,9 @@ void MainWindow::NewProject()
 bool MainWindow::CloseProject()
 {
     // A save still writing finishes first: its failure keeps the document
-    // modified, and the prompt below then asks again.
+    // modified, and the prompt below then asks again. An auto-save of this
+    // document still making its bytes is dropped.
+    autoSaveCancelled = true;
     WaitForSaves();
     ui->ewEdit->CancelTool();
     SetTool(1);
@@ -176,7 +178,12 @@ bool MainWindow::CloseProject()
         GetUndoStack()->Clear();
         ui->ewEdit->ClearBackgroundCapture();
         SetCurrentProject(nullptr);
-        delete project;
+        // An auto-save copying it lets events in while it writes: its copy
+        // still shows the document's images, so the document goes after it.
+        if (autoSaveWriting)
+            closedDuringAutoSave.append(project);
+        else
+            delete project;
         RemoveRestoreFile();
     }
     GetUndoStack()->Clear();
@@ -511,6 +518,8 @@ bool MainWindow::SaveProject(bool saveAs)
 
     const QString path = project->filePath;
     StopAutoSaveTimer();
+    // This save supersedes an auto-save still making its bytes.
+    autoSaveCancelled = true;
     if (prefs)
         prefs->LastProjectPath = QFileInfo(path).path();
     const qint32 format = QFileInfo(path).suffix().compare(QLatin1String("kwrk2"), Qt::CaseInsensitive) == 0 ? 1 : 0;

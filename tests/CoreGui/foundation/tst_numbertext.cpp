@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtTest>
 
+#include <cfloat>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -328,6 +330,7 @@ private slots:
     void readersMatchQt_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<quint32>("seed"); // not 0: that many random decimals from it instead
         for (const char* t :
              {"0",
               "-0",
@@ -495,6 +498,91 @@ private slots:
             double ours = 0.0;
             QVERIFY(NumberText::ReadDecimal(t, t + std::strlen(t), ours) != NumberText::ReadStatus::NoNumber);
             QVERIFY2(Bits(ours) == Bits(c), t);
+        }
+    }
+
+    // Well-formed decimals of up to 20 digits, points anywhere, leading
+    // zeros and exponents near the edges of exact reading: each read as
+    // strtod reads it, and the prefix reader takes as much as the scanner.
+    void wellFormedDecimalsMatchStrtod_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<quint32>("seed"); // not 0: that many random decimals from it instead
+        for (const char* t :
+             {"9007199254740992", "9007199254740993", "-9007199254740993e-3", "1e22", "1e23", "3e-22", "3e-23",
+              "123456789012345678e-22", "1234567890123456789", "12345678901234567890", "0.0000000000000000000000001",
+              "00000000000000000000000012.5", "99999999999999999999", "-0", "-0.0e5", "5.", ".5", "+.5e-3", "1e",
+              "1e+", "1e-", "12e-22x", "4.9e-324", "1.7976931348623157e308", "8.0000005", "0.30000001192092896",
+              "1e0000000000000000000000000000000000000022", "0e999999999"})
+            QTest::newRow(t) << QByteArray(t) << 0u;
+        // Rows of random decimals, a few thousand each.
+        for (quint32 seed = 1; seed <= 40; ++seed)
+            QTest::addRow("random %u", seed) << QByteArray() << seed;
+    }
+    void wellFormedDecimalsMatchStrtod()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(quint32, seed);
+        std::setlocale(LC_NUMERIC, "C");
+        auto check = [](const QByteArray& t) -> QString
+        {
+            const char* begin = t.constData();
+            const char* end = begin + t.size();
+            char* stop = nullptr;
+            const double c = std::strtod(begin, &stop);
+            const qsizetype scanned = NumberText::ScanDecimal(begin, end);
+            double ours = 0.0;
+            const NumberText::ReadStatus whole = NumberText::ReadDecimal(begin, end, ours);
+            if ((whole != NumberText::ReadStatus::NoNumber) != (scanned == t.size()))
+                return QStringLiteral("whole reading of %1").arg(QString::fromLatin1(t));
+            double prefix = 0.0;
+            NumberText::ReadStatus status = NumberText::ReadStatus::NoNumber;
+            if (NumberText::ReadDecimalPrefix(begin, end, prefix, status) != scanned)
+                return QStringLiteral("prefix length of %1").arg(QString::fromLatin1(t));
+            // strtod reads "1e" as 1 as the scanner does; beyond the double
+            // range the readers give their own answers.
+            if (scanned > 0 && stop == begin + scanned && std::isfinite(c) && (c == 0.0 || std::fabs(c) >= DBL_MIN))
+            {
+                if (status != NumberText::ReadStatus::Ok || Bits(prefix) != Bits(c))
+                    return QStringLiteral("value of %1").arg(QString::fromLatin1(t));
+                if (scanned == t.size() && Bits(ours) != Bits(c))
+                    return QStringLiteral("whole value of %1").arg(QString::fromLatin1(t));
+            }
+            if (Bits(ParseDecimal(begin, end)) != Bits(ReferenceParseDecimal(begin, end)))
+                return QStringLiteral("compact reading of %1").arg(QString::fromLatin1(t));
+            return QString();
+        };
+        if (seed == 0)
+        {
+            const QString failure = check(text);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        QRandomGenerator rng(seed);
+        for (int i = 0; i < 5000; ++i)
+        {
+            QByteArray t;
+            if (rng.bounded(3) == 0)
+                t += rng.bounded(2) ? '-' : '+';
+            const int leading = rng.bounded(4) == 0 ? int(rng.bounded(6)) : 0;
+            t += QByteArray(leading, '0');
+            const int digits = 1 + int(rng.bounded(20));
+            const int point = int(rng.bounded(quint32(digits + 2))) - 1; // -1: none
+            for (int k = 0; k < digits; ++k)
+            {
+                if (k == point)
+                    t += '.';
+                t += char('0' + rng.bounded(10));
+            }
+            if (rng.bounded(2))
+            {
+                t += rng.bounded(2) ? 'e' : 'E';
+                if (rng.bounded(2))
+                    t += rng.bounded(2) ? '-' : '+';
+                t += QByteArray::number(rng.bounded(45));
+            }
+            const QString failure = check(t);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }
     }
 };

@@ -306,6 +306,102 @@ private slots:
         QCOMPARE(pool->written, QSet<qint32>({4}));
     }
 
+    // Numbering again after a list came: the new list takes its place in
+    // digest order, the others move up behind it.
+    void numberingFollowsNewLists()
+    {
+        auto pool = std::make_shared<GeometryPool>();
+        QList<VertList> records;
+        for (int i = 0; i < 8; ++i)
+        {
+            records.append(VertList(Verts(float(i) * 3)));
+            pool->PutVerts(records.last());
+        }
+        pool->NumberLists();
+        for (int round = 0; round < 2; ++round)
+        {
+            records.append(VertList(Verts(100.0f + float(round))));
+            pool->PutVerts(records.last());
+            pool->NumberLists();
+            QList<QByteArray> sorted;
+            for (const VertList& r : std::as_const(records))
+                sorted.append(GeometryPool::Digest(r.list));
+            std::sort(sorted.begin(), sorted.end());
+            for (int n = 0; n < sorted.size(); ++n)
+                QCOMPARE(pool->IdOf(sorted[n]), n);
+            for (const VertList& r : std::as_const(records))
+                QCOMPARE(pool->NumberOfStorage(r.list.constData()), pool->IdOf(r.list));
+        }
+    }
+
+    // A numbered copy answers as the pool did when it was taken, whatever
+    // the pool does afterwards.
+    void numberedCopyKeepsItsMoment()
+    {
+        auto pool = std::make_shared<GeometryPool>();
+        auto a = MakePath(0, 2);
+        auto b = MakePath(10, 2);
+        auto orphaned = MakePath(20, 2);
+        for (auto* path : {a.get(), b.get(), orphaned.get()})
+            path->ShareGeometry(pool, pool);
+        orphaned->verts[0].x = orphaned->verts.At(0).x; // only the pool holds the stored copy now
+        pool->NumberLists();
+        const QByteArray digestA = GeometryPool::Digest(a->verts.list);
+        const QByteArray digestB = GeometryPool::Digest(b->verts.list);
+        const QByteArray digestO = GeometryPool::Digest(orphaned->verts.list);
+        const qint32 idA = pool->IdOf(digestA);
+        const qint32 idB = pool->IdOf(digestB);
+        QVERIFY(idA >= 0 && idB >= 0);
+
+        std::shared_ptr<GeometryPool> copy = pool->NumberedCopy();
+        // The pool changes: a new list before all others, one list gone.
+        auto early = MakePath(-50, 2);
+        early->ShareGeometry(pool, pool);
+        b.reset();
+        pool->NumberLists();
+
+        QCOMPARE(copy->IdOf(digestA), idA);
+        QCOMPARE(copy->IdOf(digestB), idB);
+        QCOMPARE(copy->IdOf(GeometryPool::Digest(early->verts.list)), -1);
+        QCOMPARE(copy->SharedIdOf(a->verts.list), idA);
+        QCOMPARE(copy->SharedIdOf(FreshCopy(a->verts.list)), idA);
+        QVERIFY(copy->IsShared(digestB));
+        QVERIFY(!copy->IsShared(digestO));
+        QCOMPARE(copy->SharedIdOf(orphaned->verts.list), -1);
+        QCOMPARE(pool->SharedIdOf(orphaned->verts.list), -1);
+        QVERIFY(copy->written.isEmpty());
+    }
+
+    // A numbered copy holds no list: the pool lets lists go and tells
+    // shared from unshared as it would without the copy.
+    void numberedCopyHoldsNothing()
+    {
+        auto pool = std::make_shared<GeometryPool>();
+        auto leaving = MakePath(0, 2);
+        auto orphaned = MakePath(20, 3);
+        for (auto* path : {leaving.get(), orphaned.get()})
+            path->ShareGeometry(pool, pool);
+        orphaned->verts[0].x = orphaned->verts.At(0).x;
+        const QByteArray digestL = GeometryPool::Digest(leaving->verts.list);
+        const QByteArray digestO = GeometryPool::Digest(orphaned->verts.list);
+        pool->NumberLists();
+        const qint32 idL = pool->IdOf(digestL);
+        QVERIFY(idL >= 0);
+
+        std::shared_ptr<GeometryPool> copy = pool->NumberedCopy();
+        QCOMPARE(copy->Count(), 0);
+        QVERIFY(!pool->IsShared(digestO));
+        QCOMPARE(pool->SharedIdOf(orphaned->verts.list), -1);
+        leaving.reset();
+        QVERIFY(!pool->Contains(digestL));
+        // The pool numbers what it holds now; the copy what it held then.
+        pool->NumberLists();
+        QCOMPARE(pool->IdOf(digestL), -1);
+        QCOMPARE(copy->IdOf(digestL), idL);
+        QVERIFY(copy->IsShared(digestL));
+        QVERIFY(!copy->IsShared(digestO));
+    }
+
     void pathOutlivesPool()
     {
         auto vertexPool = std::make_shared<GeometryPool>();

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -261,6 +262,94 @@ private slots:
         w.window->WaitForSaves();
         QVERIFY(ReadAll(copy).size() > before.size());
         w.window->RemoveRestoreFile();
+    }
+
+    // Events run while the copy is written, the copy piece by piece: what
+    // happens meanwhile in the window (an edit, a save, closing the
+    // document) takes its course; an edit stays out of the copy, which holds
+    // the document as it was when the auto-save began, and a save or close
+    // leaves no copy behind.
+    void eventsWhileTheCopyIsWritten_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("edit") << "edit";
+        QTest::newRow("save") << "save";
+        QTest::newRow("close") << "close";
+    }
+    void eventsWhileTheCopyIsWritten()
+    {
+        QFETCH(QString, meanwhile);
+        SandboxedWindow w;
+        QTemporaryDir dir;
+        for (int i = 0; i < 60; ++i)
+            AddRect(1.0f + float(i), 2.0f);
+        Project* project = GetCurrentProject();
+        project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
+        project->modified = true;
+        // The bytes of the document as it is now, in the auto-save's form.
+        QByteArray expected;
+        QVERIFY(project->SaveToBytes(1, QString(), expected));
+        project->formatVersion = 0;
+
+        w.window->autoSaveSliceMs = 0;
+        int actions = 0;
+        QTimer during;
+        during.setInterval(0);
+        connect(&during, &QTimer::timeout,
+                [&]
+                {
+                    if (!w.window->autoSaveWriting || actions > 0)
+                        return;
+                    ++actions;
+                    if (meanwhile == QLatin1String("edit"))
+                    {
+                        for (Shape* shape : MinListRange<Shape>(project->shapes))
+                            shape->SetTransform(shape->transform * XForm(1, 0, 0, 1, 5, 5));
+                        AddRect(40.0f, 40.0f);
+                        project->SetNotes(QStringLiteral("meanwhile"));
+                    }
+                    else if (meanwhile == QLatin1String("save"))
+                    {
+                        QVERIFY(w.window->SaveProject(false));
+                    }
+                    else
+                    {
+                        ScriptedBoxes boxes;
+                        boxes.choices = {1}; // discard
+                        QVERIFY(w.window->CloseProject());
+                    }
+                });
+        during.start();
+        w.window->DoAutoSave();
+        during.stop();
+        QVERIFY(w.window->WaitForSaves());
+        QCOMPARE(actions, 1);
+        QVERIFY(!w.window->autoSaveWriting);
+        QVERIFY(w.window->closedDuringAutoSave.isEmpty());
+        const QString copy = dir.filePath(QStringLiteral("job_backup.kwrk2"));
+        if (meanwhile == QLatin1String("edit"))
+        {
+            QVERIFY(ReadAll(copy) == expected);
+            QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+                     project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
+            QCOMPARE(project->CountShapes(), 61);
+            QCOMPARE(project->notes, QStringLiteral("meanwhile"));
+            w.window->RemoveRestoreFile();
+            return;
+        }
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        if (meanwhile == QLatin1String("save"))
+        {
+            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("job.kwrk2"))));
+            QVERIFY(!project->modified);
+        }
+        else
+        {
+            QCOMPARE(GetCurrentProject(), nullptr);
+            QCOMPARE(Shape::LiveShapeCount(), 0);
+            w.window->NewProject();
+        }
     }
 
     void restoreOffer_data()

@@ -1,0 +1,48 @@
+#pragma once
+
+// A save of a document as it stands now, written afterwards a slice at a
+// time while the window goes on and the document may change. The shapes are
+// copied at once (the copies share geometry and images with the originals,
+// so copying costs little) and the copy is numbered and written byte for
+// byte as the document itself would have been written at that moment.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class Project;
+
+class SnapshotSave
+{
+public:
+    // Takes the steps of a save that belong to the document itself (its
+    // geometry shared and numbered, its images named, its tabs brought up to
+    // date), then copies it for a file of `format` naming `deviceName`.
+    SnapshotSave(Project& doc, qint32 format, const QString& deviceName);
+    ~SnapshotSave();
+    SnapshotSave(const SnapshotSave&) = delete;
+    SnapshotSave& operator=(const SnapshotSave&) = delete;
+
+    // Writes the copy as a project file into `bytes`. `pause` runs between
+    // shape elements once `sliceMs` of writing have passed since it last
+    // ran, with the document current again; the document may change
+    // meanwhile, the copy does not. The document must not be deleted before
+    // the copy is: the copies of its bitmaps show its images. False when the
+    // writer failed. Once only.
+    bool Write(QByteArray& bytes, const std::function<void()>& pause = {}, int sliceMs = 10);
+
+    // Deletes the copy's shapes, front to back, letting `pause` run once
+    // `sliceMs` have passed since it last ran; the destructor deletes what
+    // is left at once.
+    void Discard(const std::function<void()>& pause, int sliceMs = 10);
+
+    // The copy, for tests.
+    const Project& Copy() const { return *copy; }
+
+private:
+    std::unique_ptr<Project> copy;
+    bool written = false;
+};

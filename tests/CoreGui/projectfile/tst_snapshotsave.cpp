@@ -1,0 +1,358 @@
+// A save from a copy of the document written a slice at a time: the bytes
+// are those the ordinary save writes for every kind of shape, links, arrays
+// and tabs in both forms, and a document edited, saved, copied or stripped
+// of its pools while the copy is written still comes out as it stood when
+// the copy was taken, leaving the document as a plain edit would.
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/SnapshotSave.h"
+#include "support/ProjectFixtures.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+#include <functional>
+
+namespace
+{
+QImage Picture(int w, int h, int seed)
+{
+    QImage picture(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgb((x * 13 + y * 5 + seed) % 256, 0, 0));
+    return picture;
+}
+
+TextShape* Text(const QString& string, CutSetting* layer)
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto* text = new TextShape;
+    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    text->H = 5.0f;
+    text->layer = layer;
+    text->SetText(string);
+    return text;
+}
+
+// The states that decide what a save writes besides the shapes' values:
+// links (a text on a path, also inside a group; a masked bitmap; a uses flag
+// that names nothing), one picture in two bitmaps, tabs placed automatically
+// and stale ones, a path that unshared its pooled list and a list only the
+// pool still holds.
+void AddLinksAndTabs(Project& doc)
+{
+    CutSetting* l2 = GetCutSetting(2);
+    CutSetting* l4 = GetCutSetting(4);
+
+    PathShape* circle = MakeCircle(Point2(0, 0), 20, l2);
+    doc.AppendShape(circle, true);
+    TextShape* onPath = Text(QStringLiteral("along the circle"), l2);
+    doc.AppendShape(onPath, true);
+    JoinShapeLink(onPath, circle);
+
+    auto* bitmap = new BitmapShape;
+    bitmap->SetImage(Picture(16, 8, 1), false, false, false);
+    bitmap->layer = GetCutSetting(2, true);
+    doc.AppendShape(bitmap, true);
+    PathShape* mask = MakeSquare(-4, -4, 8, l4);
+    doc.AppendShape(mask, true);
+    JoinShapeLink(bitmap, mask);
+    auto* twin = new BitmapShape;
+    twin->SetImage(Picture(16, 8, 1), false, false, false);
+    twin->layer = GetCutSetting(2, true);
+    twin->SetTransform(XForm(1, 0, 0, 1, 30, 0));
+    doc.AppendShape(twin, true);
+
+    TextShape* stray = Text(QStringLiteral("names nothing"), l2);
+    stray->SetFlag(Shape::UsesLink);
+    doc.AppendShape(stray, true);
+
+    auto* group = new GroupShape;
+    PathShape* inner = MakeSquare(0, 40, 12, l2);
+    TextShape* innerText = Text(QStringLiteral("inside"), l2);
+    group->AddChild(inner, false);
+    group->AddChild(innerText, false);
+    doc.AppendShape(group, true);
+    JoinShapeLink(innerText, inner);
+
+    // Layer 4 places its tabs itself; the square's are stale.
+    l4->SetTabsEnabled(true);
+    l4->manualTabs = false;
+    PathShape* tabbed = MakeSquare(30, 30, 10, l4);
+    tabbed->SetFlag(Shape::TabsAFlag, false);
+    tabbed->MarkTabsDirty();
+    doc.AppendShape(tabbed, true);
+    PathShape* manual = MakeSquare(60, 30, 10, l2);
+    manual->SetTabs({Point2(60, 35), Point2(65, 30)}, true);
+    doc.AppendShape(manual, true);
+
+    PathShape* kept = MakeSquare(80, 80, 5, l2);
+    PathShape* unshared = MakeSquare(80, 80, 5, l2);
+    PathShape* leaving = MakeSquare(90, 90, 3, l2);
+    doc.AppendShape(kept, true);
+    doc.AppendShape(unshared, true);
+    doc.AppendShape(leaving, true);
+    doc.ShareAllGeometry();
+    // A writable access takes a copy of its own of the same contents.
+    unshared->verts[0] = unshared->verts.At(0);
+    leaving->verts[1] = leaving->verts.At(1);
+    unshared->SetTransform(XForm(1, 0, 0, 1, 3, 3));
+}
+
+// Paths enough that the vertex texts are made on threads beside the write.
+void AddManyPaths(Project& doc)
+{
+    for (int i = 0; i < 1200; ++i)
+    {
+        const float size = i % 3 == 0 ? 4.0f + float(i % 5) : 1.0f + float(i) * 0.013f;
+        PathShape* path = MakeCircle(Point2(0, 0), size, GetCutSetting(i % 6));
+        path->SetTransform(XForm(1, 0, 0, 1, float(i % 40) * 9.0f, float(i / 40) * 9.0f));
+        doc.AppendShape(path, true);
+    }
+}
+
+using Build = std::function<void(Project&)>;
+
+Build Builder(const QString& name)
+{
+    if (name == QLatin1String("every kind"))
+        return AddEveryKind;
+    if (name == QLatin1String("links and tabs"))
+        return AddLinksAndTabs;
+    return [](Project& doc)
+    {
+        AddManyPaths(doc);
+        AddEveryKind(doc);
+    };
+}
+
+// A document as the window holds one: sharing geometry, current.
+struct Document
+{
+    Project doc;
+    explicit Document(const Build& build)
+    {
+        doc.SetGeometrySharing(true);
+        SetCurrentProject(&doc);
+        build(doc);
+        doc.ShareAllGeometry();
+    }
+    ~Document()
+    {
+        if (GetCurrentProject() == &doc)
+            SetCurrentProject(nullptr);
+    }
+    QByteArray Saved(qint32 format)
+    {
+        SetCurrentProject(&doc);
+        return SaveToBytes(doc, format, QStringLiteral("Bench"));
+    }
+};
+
+// The first line where two documents differ, for a readable failure.
+QString FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> left = a.split('\n');
+    const QList<QByteArray> right = b.split('\n');
+    for (qsizetype i = 0; i < qMin(left.size(), right.size()); ++i)
+        if (left.at(i) != right.at(i))
+            return QStringLiteral("line %1:\n%2\n%3")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(left.at(i).left(300)), QString::fromUtf8(right.at(i).left(300)));
+    return QStringLiteral("lengths %1 and %2").arg(a.size()).arg(b.size());
+}
+
+#define KW_COMPARE_BYTES(actual, expected)                                                                   \
+    QVERIFY2((actual) == (expected), qPrintable(FirstDifference(actual, expected)))
+
+// An edit made while the copy is written.
+void Edit(Project& doc, const QString& edit)
+{
+    const QList<Shape*> top = [&doc]
+    {
+        QList<Shape*> list;
+        for (Shape* shape : MinListRange<Shape>(doc.shapes))
+            list.append(shape);
+        return list;
+    }();
+    if (edit == QLatin1String("moved"))
+    {
+        for (Shape* shape : top)
+            shape->SetTransform(shape->transform * XForm(1, 0, 0, 1, 7, -3));
+    }
+    else if (edit == QLatin1String("deleted"))
+    {
+        for (qsizetype i = 0; i < top.size(); i += 2)
+        {
+            doc.RemoveShapeLinks(top.at(i));
+            doc.RemoveShape(top.at(i), true);
+            delete top.at(i);
+        }
+    }
+    else if (edit == QLatin1String("added"))
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            PathShape* path = MakeCircle(Point2(float(i), 0), 0.5f + float(i) * 0.25f, GetCutSetting(3));
+            doc.AppendShape(path, true);
+            doc.AddToGeometryPools(path);
+        }
+    }
+    else if (edit == QLatin1String("saved"))
+    {
+        SaveToBytes(doc, 0, QStringLiteral("Other"));
+    }
+    else if (edit == QLatin1String("copied"))
+    {
+        ShapesToBytes(doc, top.mid(0, 5));
+    }
+    else if (edit == QLatin1String("sharing off"))
+    {
+        doc.SetGeometrySharing(false);
+    }
+    else if (edit == QLatin1String("notes and layers"))
+    {
+        doc.SetNotes(QStringLiteral("changed meanwhile"));
+        for (Shape* shape : top)
+            if (shape->layer && !shape->layer->IsImage())
+                shape->layer = GetCutSetting(7);
+    }
+}
+} // namespace
+
+class TestSnapshotSave : public QObject
+{
+    Q_OBJECT
+
+    ProjectTestScope scope;
+
+private slots:
+    void init()
+    {
+        scope.Start();
+        // Fresh tables: a row turns automatic tabs on for one layer.
+        FreeLayerTables();
+        InitLayerTables();
+    }
+    void cleanup() { QVERIFY(scope.Finish()); }
+
+    void bytesMatchThePlainSave_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<qint32>("format");
+        for (const char* name : {"every kind", "links and tabs", "many paths"})
+            for (const qint32 format : {0, 1})
+                QTest::addRow("%s, %s", name, format == 0 ? "kwrk" : "kwrk2") << QString::fromLatin1(name) << format;
+    }
+    void bytesMatchThePlainSave()
+    {
+        QFETCH(QString, document);
+        QFETCH(qint32, format);
+        const Build build = Builder(document);
+        QByteArray expected;
+        {
+            Document twin(build);
+            expected = twin.Saved(format);
+        }
+        QVERIFY(expected.size() > 1000);
+
+        Document live(build);
+        QByteArray bytes;
+        int pauses = 0;
+        {
+            SnapshotSave save(live.doc, format, QStringLiteral("Bench"));
+            QVERIFY(save.Write(bytes, [&pauses] { ++pauses; }, 0));
+        }
+        QVERIFY(pauses > 10);
+        KW_COMPARE_BYTES(bytes, expected);
+        KW_VERIFY_XMLLINT(bytes);
+        // The document keeps its own form and device; it saves as before.
+        QCOMPARE(live.doc.formatVersion, 0);
+        QCOMPARE(live.doc.deviceName, QString());
+        KW_COMPARE_BYTES(live.Saved(format), expected);
+    }
+
+    void aDocumentChangedMeanwhileIsWrittenAsItWas_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("changesTheFile");
+        QTest::newRow("shapes moved") << "moved" << true;
+        QTest::newRow("shapes deleted") << "deleted" << true;
+        QTest::newRow("shapes added") << "added" << true;
+        QTest::newRow("saved meanwhile") << "saved" << false;
+        QTest::newRow("copied to the clipboard") << "copied" << false;
+        QTest::newRow("geometry sharing turned off") << "sharing off" << true;
+        QTest::newRow("notes and layers changed") << "notes and layers" << true;
+    }
+    void aDocumentChangedMeanwhileIsWrittenAsItWas()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, changesTheFile);
+        const Build build = [](Project& doc)
+        {
+            AddManyPaths(doc);
+            AddEveryKind(doc);
+            AddLinksAndTabs(doc);
+        };
+        QByteArray before;
+        QByteArray after;
+        {
+            Document twin(build);
+            before = twin.Saved(1);
+            // The same edit without a copy being written.
+            Edit(twin.doc, edit);
+            after = twin.Saved(1);
+        }
+        QCOMPARE(before != after, changesTheFile);
+
+        Document live(build);
+        QByteArray bytes;
+        int pauses = 0;
+        {
+            SnapshotSave save(live.doc, 1, QStringLiteral("Bench"));
+            QVERIFY(save.Write(bytes,
+                               [&]
+                               {
+                                   // The document is the current one while
+                                   // events run.
+                                   QCOMPARE(GetCurrentProject(), &live.doc);
+                                   if (pauses++ == 3)
+                                       Edit(live.doc, edit);
+                               },
+                               0));
+            save.Discard({});
+        }
+        QVERIFY(pauses > 3);
+        KW_COMPARE_BYTES(bytes, before);
+        // Once the copy is gone the document is as the edit alone left it.
+        KW_COMPARE_BYTES(live.Saved(1), after);
+    }
+
+    // Deleting the copy a piece at a time lets events in; what it held of
+    // the pools leaves them with it.
+    void discardLetsEventsIn()
+    {
+        Document live(AddManyPaths);
+        const qsizetype lists = live.doc.vertexPool->Count();
+        QByteArray bytes;
+        int pauses = 0;
+        {
+            SnapshotSave save(live.doc, 1, QString());
+            QVERIFY(save.Write(bytes));
+            // Every path of the document goes while the copy still holds them.
+            QList<Shape*> all = live.doc.CollectAllShapes(false);
+            DeleteFromCurrentProject(all);
+            QCOMPARE(live.doc.vertexPool->Count(), lists);
+            save.Discard([&pauses] { ++pauses; }, 0);
+            QVERIFY(pauses > 100);
+            QCOMPARE(save.Copy().CountShapes(), 0);
+        }
+        QCOMPARE(live.doc.vertexPool->Count(), 0);
+        QCOMPARE(live.doc.primPool->Count(), 0);
+    }
+};
+
+QTEST_MAIN(TestSnapshotSave)
+#include "tst_snapshotsave.moc"
