@@ -3,9 +3,9 @@
 // a layer, and putting the selected shapes on a palette layer. Every change
 // of a layer is an undo step.
 
+#include "app/canvas/EditWindow.h"
 #include "app/layers/CutSettingTreeItem.h"
 #include "app/layers/CutSettingsListEdit.h"
-#include "app/canvas/EditWindow.h"
 #include "app/layers/LayerList.h"
 #include "app/layers/LayerListWindow.h"
 #include "app/window/MainWindowForm.h"

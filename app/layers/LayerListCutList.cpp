@@ -334,8 +334,8 @@ CutComboBox* LayerList::CreateModeCombo(QTreeWidgetItem* row)
 }
 
 CutCheckBox* LayerList::CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column,
-                                            const QString& text, const QString& toolTip, bool checked,
-                                            bool hidden)
+                                           const QString& text, const QString& toolTip, bool checked,
+                                           bool hidden)
 {
     auto* container = new QWidget();
     auto* layout = new QHBoxLayout(container);

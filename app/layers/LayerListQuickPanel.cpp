@@ -92,7 +92,8 @@ void LayerList::RedrawQuickCutSettings()
         ui->tabCuts->hide();
         if (CutLibraryEntry* entry = CutLibrary::Current().FindEntry(L->LinkPath))
         {
-            ui->lblLinkPath->setText(QCoreApplication::translate("MainWindow", "Linked to: ") + entry->DisplayTitle());
+            ui->lblLinkPath->setText(QCoreApplication::translate("MainWindow", "Linked to: ") +
+                                     entry->DisplayTitle());
             ui->stackCutInfo->setCurrentIndex(1);
             return;
         }

@@ -6,8 +6,8 @@
 // held or not, a count of the window's events by type, and readers of the
 // list's rows and cells.
 
-#include "app/layers/CutSettingTreeItem.h"
 #include "app/canvas/EditWindow.h"
+#include "app/layers/CutSettingTreeItem.h"
 #include "app/layers/LayerList.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"

@@ -552,8 +552,8 @@ private slots:
         QVERIFY(!ActionTexts(tool.data()).contains(QStringLiteral("Disable all layers but this one")));
 
         // "Disable all layers but this one" on the row that is off.
-        rig.window->layerList().SetLayerMenuRunner([](QMenu* menu)
-                                       { return ActionByText(menu, "Disable all layers but this one"); });
+        rig.window->layerList().SetLayerMenuRunner(
+            [](QMenu* menu) { return ActionByText(menu, "Disable all layers but this one"); });
         rig.window->layerList().on_tvCutSettings_customContextMenuRequested(
             rig.List()->visualItemRect(rig.Row(0)).center());
         QCOMPARE(rig.Entries(), QStringList{"Disable all cut layers"});
@@ -567,8 +567,8 @@ private slots:
         QVERIFY(rig.Layer(3)->doOutput);
 
         // "Hide all layers but this one" hides the tool layer too.
-        rig.window->layerList().SetLayerMenuRunner([](QMenu* menu)
-                                       { return ActionByText(menu, "Hide all layers but this one"); });
+        rig.window->layerList().SetLayerMenuRunner(
+            [](QMenu* menu) { return ActionByText(menu, "Hide all layers but this one"); });
         rig.window->layerList().on_tvCutSettings_customContextMenuRequested(
             rig.List()->visualItemRect(rig.Row(0)).center());
         QVERIFY(!rig.Layer(1)->hide);
@@ -1134,8 +1134,9 @@ private slots:
         BoxRecorder boxes;
         rig.window->on_actionCamera_Calibrate_Lens_triggered();
         rig.window->on_actionCamera_Calibrate_Alignment_triggered();
-        const QString box = QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
-                                           "window before running any wizards");
+        const QString box =
+            QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
+                           "window before running any wizards");
         QCOMPARE(boxes.boxes, (QStringList{box, box}));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
