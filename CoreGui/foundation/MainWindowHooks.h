@@ -181,8 +181,6 @@ public:
     virtual void ShowStatusNumEntry(bool show) { (void)show; }
     // The status bar's number entry in millimetres; 0 when there is none.
     virtual float GetStatusNumEntryValue() { return 0.0f; }
-    // Counts again which layers the document's shapes use.
-    virtual void RecountLayerUsage() {}
     // --- Selection, shape and text tools: the window services they call.
     // The defaults stand for a window without these commands.
 
@@ -340,8 +338,6 @@ public:
     }
 
     // -- material library and console --
-    // The selected layer's settings; null when no layer is selected.
-    virtual CutSetting* GetSelectedCutSetting() { return nullptr; }
     // The console's "Show all": the current driver also reports every
     // command it sends.
     virtual void SetVerboseComms(bool on) { (void)on; }
@@ -403,20 +399,10 @@ public:
     // Rescans the SHX fonts of the SHX font folder.
     virtual void ReloadSHXFonts() {}
     // --- end of controller tools and preferences ---
-    // -- head-camera wizards: the layer list's colour swatches --
-    // The swatch icon of a layer index (as the cut-layer list shows it); a
-    // null icon outside the layer table or without a window.
-    virtual QIcon LayerIcon(int index)
-    {
-        (void)index;
-        return QIcon();
-    }
-    // -- end of head-camera wizards --
     // -- settings bundles: what the bundle import changes in the window. A
     // window without them has no panels and no hot keys to reload. --
-    // The art-library and material-library panels; null for none.
+    // The art-library panel; null for none.
     virtual class ArtBrowser* ArtLibraryPanel() { return nullptr; }
-    virtual class CutLibraryWidget* MaterialLibraryPanel() { return nullptr; }
     // Stores the tool-bar and panel values into the preferences and saves
     // them, before the preferences are replaced.
     virtual void SaveWindowState() {}

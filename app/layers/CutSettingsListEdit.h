@@ -4,7 +4,7 @@
 // settings dialog (the galvo one on galvo drivers) with the clicked one
 // shown, the layers' shapes preview their tabs while it runs, and an
 // accepted dialog becomes undo steps in one group "Change cut settings".
-// MainWindow::on_tvCutSettings_doubleClicked hands over the list's rows.
+// LayerList::on_tvCutSettings_doubleClicked hands over the list's rows.
 // GUI thread.
 
 #include <QList>

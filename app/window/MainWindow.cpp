@@ -2,6 +2,9 @@
 // the published pointers and the hooks the libraries call.
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
+#include "app/window/ControllerSlots.h"
+#include "app/window/LayerListWindowAdapter.h"
 
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
@@ -162,6 +165,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     // 4.
     ui = new Ui_MainWindow();
     ui->setupUi(this);
+    m_layerListWindow = std::make_unique<LayerListWindowAdapter>(*this);
+    m_layerList = std::make_unique<LayerList>(*ui, *m_layerListWindow, this);
+    ConnectControllerSlots(m_layerList.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -275,8 +281,13 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     Log("Window setup complete");
 
     // 16.
-    InitCutSettingsList();
-    SetCheckedLayerHandler([this](int index) { SetCheckedToolAction(index); });
+    m_layerList->InitCutSettingsList();
+    SetCheckedLayerHandler(
+        [this](int index)
+        {
+            if (m_layerList)
+                m_layerList->SetCheckedToolAction(index);
+        });
     Log("Cut list initialized");
 
     // 17.
@@ -375,14 +386,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     };
     targets.refreshIndicators = [this] { UpdateModeIndicators(); };
     targets.Reset();
-    layerTypeIcons[0] = QIcon(QStringLiteral(":/res/icons/type_cut.png"));
-    layerTypeIcons[1] = QIcon(QStringLiteral(":/res/icons/type_fill.png"));
-    layerTypeIcons[2] = QIcon(QStringLiteral(":/res/icons/type_offset_fill.png"));
-    connect(ui->tabCuts, &QTabBar::tabMoved, this, &MainWindow::QuickCutTabMoved);
-    quickTabMoving = false;
-    quickTabReloadBlock = false;
-    intervalCommitting = false;
-    SetCheckedToolAction(0);
+    m_layerList->SetCheckedToolAction(0);
 
     // 29.
     HotKeyManager::RegisterActions(this);
@@ -433,6 +437,8 @@ MainWindow::~MainWindow()
     // The widgets that show the document go before it.
     GetPrintAndCutTargets().setActionsChecked = nullptr;
     GetPrintAndCutTargets().refreshIndicators = nullptr;
+    // The list's rows and panel are in the docks.
+    m_layerList.reset();
     DeleteDocks();
     delete takeCentralWidget();
     selectionHolder.Clear();
@@ -917,7 +923,7 @@ void MainWindow::changeEvent(QEvent* e)
         ui->retranslateUi(this);
         // The form's texts and keys came back: the window's own go on top.
         ApplyWindowTexts();
-        ui->tvCutSettings->setHeaderLabels(CutSettingsHeaderLabels());
+        ui->tvCutSettings->setHeaderLabels(m_layerList->CutSettingsHeaderLabels());
         // The file buttons name the driver's file format again.
         ApplyMachineFileTexts();
         RetranslateDockOptions();

@@ -3,6 +3,7 @@
 // the window (its panels, its default layers).
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -257,8 +258,8 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     ui->actionCylinderProject->setVisible(protocol->IsGalvo());
 
     // 16. The layer list reads the galvo flag when it refreshes.
-    AdaptLayerListToDevice();
-    RefreshCutSettingsList();
+    m_layerList->AdaptLayerListToDevice();
+    m_layerList->RefreshCutSettingsList();
 
     // 17.
     if (cameraPanel && !device->lastCamera.isEmpty())

@@ -4,6 +4,7 @@
 // leave their groups to be selected do so in the same undo entry.
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -237,7 +238,7 @@ void MainWindow::SelectLayerShapes(CutSetting* layer)
 
 void MainWindow::on_actionSelect_layer_vectors_triggered()
 {
-    SelectLayerShapes(GetSelectedCutSetting());
+    SelectLayerShapes(m_layerList->GetSelectedCutSetting());
 }
 
 void MainWindow::on_actionSelect_shapes_smaller_than_selected_triggered()

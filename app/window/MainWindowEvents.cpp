@@ -2,6 +2,7 @@
 // the queue of driver messages.
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -188,7 +189,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->update();
         UpdateWindowTitle(true);
         SetDocumentActionsEnabled(project != nullptr);
-        RefreshCutSettingsList();
+        m_layerList->RefreshCutSettingsList();
         UpdateJobButtons();
         {
             // Showing the new document's height is no edit of it.
@@ -199,8 +200,8 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
                 ui->sbMaterialHeight->setValue(0.0);
             updatingControls = wasUpdating;
         }
-        SelectFirstLayerRow();
-        UpdatePaletteToolTips();
+        m_layerList->SelectFirstLayerRow();
+        m_layerList->UpdatePaletteToolTips();
         UpdateModeIndicators();
         if (variableTextDock)
             variableTextDock->UpdateFromState();
@@ -236,7 +237,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->NotifySelectionChanged();
         UpdateActionStates();
         RefreshSelectionBoxes();
-        SelectLayerOfSelection();
+        m_layerList->SelectLayerOfSelection();
         UpdateTextOptionsSelection();
         if (shapePropertiesDock)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
@@ -253,20 +254,20 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
         break;
     case LaserEvent_LayersChanged:
-        RefreshCutSettingsList();
+        m_layerList->RefreshCutSettingsList();
         break;
     case LaserEvent_CurrentLayerChanged:
     {
         const bool layerSelected = !ui->tvCutSettings->selectedItems().isEmpty();
         ui->actionSelect_layer_vectors->setEnabled(layerSelected);
         ui->actionFlash_layer_shapes->setEnabled(layerSelected);
-        RefreshCutSettingRow(GetSelectedCutSetting());
+        m_layerList->RefreshCutSettingRow(m_layerList->GetSelectedCutSetting());
         break;
     }
     case LaserEvent_SelectCutSetting:
         // An interval commit's own steps would redraw the panel mid-edit.
-        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e); arg && !intervalCommitting)
-            RefreshCutSettingRow(arg->ArgAs<CutSetting>());
+        if (auto* arg = dynamic_cast<LaserEvent_Arg*>(e); arg && !m_layerList->IntervalCommitting())
+            m_layerList->RefreshCutSettingRow(arg->ArgAs<CutSetting>());
         break;
     case LaserEvent_FocusCanvas:
         canvas->setFocus(Qt::OtherFocusReason);

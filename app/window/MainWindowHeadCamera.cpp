@@ -11,12 +11,6 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "widgets/LayerSwatches.h"
-
-QIcon MainWindow::LayerIcon(int index)
-{
-    return LayerSwatchIcon(index, false);
-}
 
 void MainWindow::on_actionCamera_Calibrate_Lens_triggered()
 {

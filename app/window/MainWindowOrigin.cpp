@@ -3,6 +3,7 @@
 // position boxes, and the window values written back into the preferences.
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "app/window/MainWindowForm.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
@@ -222,7 +223,7 @@ void MainWindow::UpdateUnitLabels()
         const Project* project = GetCurrentProject();
         SetIfDifferent(ui->sbMaterialHeight, project ? double(project->materialHeight) * f : 0.0);
     }
-    RefreshCutSettingsList();
+    m_layerList->RefreshCutSettingsList();
     if (moveDock)
         moveDock->GetWidget()->ApplyUnits();
 }

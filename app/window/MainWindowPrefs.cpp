@@ -5,6 +5,7 @@
 // reloaded.
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -125,8 +126,8 @@ void MainWindow::PostPrefsSetup()
     if (prefs)
         ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
     // The palette follows "ShowPaletteLabels" and the layer names read.
-    BuildPaletteIcons();
-    UpdatePaletteToolTips();
+    m_layerList->BuildPaletteIcons();
+    m_layerList->UpdatePaletteToolTips();
     if (textOptions && prefs)
     {
         textOptions->SetFontByName(prefs->DefaultFontName);

@@ -3,6 +3,7 @@
 // recent-project menu.
 
 #include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -188,7 +189,7 @@ bool MainWindow::CloseProject()
     }
     GetUndoStack()->Clear();
     // The shapes that counted on the layers are gone with the document.
-    ClearLayerUsage();
+    m_layerList->ClearLayerUsage();
     ForgetSaveMessage(messageLabel, messageMutex, messageQueue);
     LaserEvent::Send(LaserEvent_SelectionChanged);
     LaserEvent::Send(LaserEvent_DocumentReplaced);

@@ -4,6 +4,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -94,10 +95,10 @@ HeadCameraAlignmentWizard::HeadCameraAlignmentWizard(QWidget* parent)
     bmPreview->Overlays().append(&crossLayer);
     markersLayer->historyFrames = cbSamples->currentText().toInt();
 
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (LayerHooks* layers = GetLayerHooks())
     {
-        pbEditLineMat->setIcon(hooks->LayerIcon(0));
-        pbEditFillMat->setIcon(hooks->LayerIcon(1));
+        pbEditLineMat->setIcon(layers->LayerIcon(0));
+        pbEditFillMat->setIcon(layers->LayerIcon(1));
     }
     pbEditLineMat->setIconSize(QSize(24, 24));
     pbEditFillMat->setIconSize(QSize(24, 24));

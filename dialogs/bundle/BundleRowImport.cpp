@@ -8,6 +8,7 @@
 #include "widgets/ArtLibrary.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
@@ -677,7 +678,8 @@ void ImportBundleRow(BundleImportState& state, ZipAction* row)
         if (prefs && !prefs->MaterialLibraries.contains(path))
         {
             prefs->MaterialLibraries.append(path);
-            if (CutLibraryWidget* panel = hooks ? hooks->MaterialLibraryPanel() : nullptr)
+            LayerHooks* layers = GetLayerHooks();
+            if (CutLibraryWidget* panel = layers ? layers->MaterialLibraryPanel() : nullptr)
                 panel->UpdateLibraryChoices();
         }
     }

@@ -3,6 +3,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
@@ -542,8 +543,8 @@ void CutLibraryWidget::SetEntryIcon(const CutLibraryEntry* entry, QTreeWidgetIte
 
 CutSetting* CutLibraryWidget::SelectedLayer() const
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
-    CutSetting* layer = hooks ? hooks->GetSelectedCutSetting() : nullptr;
+    LayerHooks* layers = GetLayerHooks();
+    CutSetting* layer = layers ? layers->GetSelectedCutSetting() : nullptr;
     if (layer && FirstType(*layer) == CutType_Tool)
         return nullptr;
     return layer;

@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -141,14 +142,20 @@ protected:
 };
 
 // The window as the canvas sees it.
-class FakeCanvasHost : public MainWindowHooks
+class FakeCanvasHost : public MainWindowHooks, public LayerHooks
 {
 public:
-    FakeCanvasHost() { SetMainWindowHooks(this); }
+    FakeCanvasHost()
+    {
+        SetMainWindowHooks(this);
+        SetLayerHooks(this);
+    }
     ~FakeCanvasHost() override
     {
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
+        if (GetLayerHooks() == this)
+            SetLayerHooks(nullptr);
     }
 
     QWidget* WindowWidget() override { return &window; }

@@ -6,8 +6,9 @@
 // held or not, a count of the window's events by type, and readers of the
 // list's rows and cells.
 
-#include "app/layers/CutSettingTreeItem.h"
 #include "app/canvas/EditWindow.h"
+#include "app/layers/CutSettingTreeItem.h"
+#include "app/layers/LayerList.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -148,7 +149,7 @@ struct ListRig : EditRig
     ~ListRig()
     {
         NextListDriver() = nullptr;
-        window->SetLayerMenuRunner(nullptr);
+        window->layerList().SetLayerMenuRunner(nullptr);
     }
 
     QTreeWidget* List() const { return window->ui->tvCutSettings; }
@@ -220,7 +221,7 @@ struct ListRig : EditRig
     QStringList CheckedPalette() const
     {
         QStringList names;
-        for (QAction* action : window->paletteActions)
+        for (QAction* action : window->layerList().paletteActions)
             if (action->isChecked())
                 names.append(action->objectName());
         return names;
@@ -228,9 +229,9 @@ struct ListRig : EditRig
     QStringList CurrentPalette() const
     {
         const int current = GetCurrentLayerIndex();
-        if (current < 0 || current >= window->paletteActions.size())
+        if (current < 0 || current >= window->layerList().paletteActions.size())
             return {};
-        return {window->paletteActions.at(current)->objectName()};
+        return {window->layerList().paletteActions.at(current)->objectName()};
     }
 
     static UndoNode* Newest() { return static_cast<UndoNode*>(GetUndoStack()->UndoList().head); }

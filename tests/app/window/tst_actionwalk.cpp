@@ -8,6 +8,7 @@
 // controls of the Laser panel are walked the same way.
 
 #include "app/canvas/EditWindow.h"
+#include "app/layers/LayerList.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/window/MainWindowFormNames.h"
@@ -752,7 +753,7 @@ class TestActionWalk : public QObject
         // The document changed as an edit would tell the window.
         if (!rig.shapes.isEmpty())
             LaserEvent::Send(LaserEvent_ShapesChanged);
-        window.RefreshCutSettingsList();
+        window.layerList().RefreshCutSettingsList();
         if (!has("unselected"))
             window.SetSelection(select);
         if (has("moved"))
@@ -781,11 +782,11 @@ class TestActionWalk : public QObject
                 rig.Layer(0)->SubLayers().first().type = CutType_Line;
                 rig.Layer(1)->SubLayers().first().type = CutType_Fill;
             }
-            window.RefreshCutSettingsList();
+            window.layerList().RefreshCutSettingsList();
         }
         if (has("layer") || has("layerrow2"))
         {
-            window.RefreshCutSettingsList();
+            window.layerList().RefreshCutSettingsList();
             auto* list = window.ui->tvCutSettings;
             if (list->topLevelItemCount() > 0)
             {

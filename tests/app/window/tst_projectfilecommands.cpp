@@ -10,6 +10,7 @@
 #include "support/ProjectFixtures.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/layers/LayerList.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
@@ -594,7 +595,7 @@ private slots:
         const QString project = dir.filePath(QStringLiteral("layers.kwrk2"));
         for (int i = 0; i < 3; ++i)
             w.AddRect(10.0f + 30.0f * i, 10, 20, 10);
-        w->RefreshCutSettingsList();
+        w->layerList().RefreshCutSettingsList();
         QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
         {
             SaveDialog save;
@@ -613,7 +614,7 @@ private slots:
             QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
             QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 1);
         }
-        w->RefreshCutSettingsList();
+        w->layerList().RefreshCutSettingsList();
         QVERIFY2(!DebugLines::Any(QStringLiteral("RefCount mismatch")),
                  qPrintable(DebugLines::lines.join('\n')));
     }

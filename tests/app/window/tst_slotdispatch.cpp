@@ -99,7 +99,7 @@ private slots:
             QTest::newRow(s) << QString::fromLatin1(s);
         // Connected to member functions, and called as plain members.
         for (const char* s :
-             {"QuickCutTabMoved(int,int)", "Edit_Text_closed_callback(int)", "action_measureToolClosed(int)",
+             {"Edit_Text_closed_callback(int)", "action_measureToolClosed(int)",
               "ShowSettingsDialog()", "help_action_triggered()", "readCommandData()"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }

@@ -2,6 +2,7 @@
 // layer, the units refresh, and the library choice with its device link.
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
@@ -26,9 +27,15 @@
 
 namespace
 {
-class LayerWindow : public RecordingWindow
+class LayerWindow : public RecordingWindow, public LayerHooks
 {
 public:
+    LayerWindow() { SetLayerHooks(this); }
+    ~LayerWindow() override
+    {
+        if (GetLayerHooks() == this)
+            SetLayerHooks(nullptr);
+    }
     CutSetting* GetSelectedCutSetting() override { return layer; }
     void ShowHighlightMessage(const QString& text, bool) override { highlights.append(text); }
     CutSetting* layer = nullptr;

@@ -5,6 +5,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
@@ -103,8 +104,8 @@ ShapeMakerTool::~ShapeMakerTool()
         stack->Push(new UndoDeleteShapes(m_sources, false, true));
         stack->EndGroup();
     }
-    if (MainWindowHooks* window = GetMainWindowHooks())
-        window->RecountLayerUsage();
+    if (LayerHooks* layers = GetLayerHooks())
+        layers->RecountLayerUsage();
 }
 
 void ShapeMakerTool::CollectPieces()

@@ -98,14 +98,14 @@ private slots:
                 onBar.append(action->objectName());
         QCOMPARE(onBar, expected);
         QStringList held;
-        for (QAction* action : rig.window->paletteActions)
+        for (QAction* action : rig.window->layerList().paletteActions)
             held.append(action->objectName());
         QCOMPARE(held, expected);
-        QVERIFY(rig.window->paletteActions.at(30)->iconText().startsWith(QLatin1Char('T')));
-        QVERIFY(rig.window->paletteActions.at(31)->iconText().startsWith(QLatin1Char('T')));
-        QVERIFY(!rig.window->paletteActions.at(29)->iconText().startsWith(QLatin1Char('T')));
+        QVERIFY(rig.window->layerList().paletteActions.at(30)->iconText().startsWith(QLatin1Char('T')));
+        QVERIFY(rig.window->layerList().paletteActions.at(31)->iconText().startsWith(QLatin1Char('T')));
+        QVERIFY(!rig.window->layerList().paletteActions.at(29)->iconText().startsWith(QLatin1Char('T')));
         // The palette icon is the 128 x 128 picture in the layer's colour.
-        const QImage icon = rig.window->paletteActions.at(3)->icon().pixmap(128, 128).toImage();
+        const QImage icon = rig.window->layerList().paletteActions.at(3)->icon().pixmap(128, 128).toImage();
         QCOMPARE(icon.pixelColor(2, 2), QColor(0x00, 0xE0, 0x00));
         // Seven columns with their headers.
         QCOMPARE(rig.List()->columnCount(), 7);
@@ -138,7 +138,7 @@ private slots:
         rig.Rebuild();
         QCOMPARE(rig.Rows(), 0);
         QVERIFY(events.Count(LaserEvent_MaterialLibraryReload) >= 1);
-        QVERIFY(!rig.window->GetSelectedCutSetting());
+        QVERIFY(!rig.window->layerList().GetSelectedCutSetting());
         QVERIFY(!rig.window->ui->gbCutInfoBox->isEnabled());
         QVERIFY(rig.window->ui->tabCuts->isHidden());
     }
@@ -312,15 +312,15 @@ private slots:
         QCOMPARE(label->textFormat(), Qt::PlainText);
 
         // The palette button's tip carries the name as text.
-        rig.window->UpdatePaletteToolTip(2);
+        rig.window->layerList().UpdatePaletteToolTip(2);
         auto* button = qobject_cast<QToolButton*>(
-            rig.window->ui->tbCutPalette->widgetForAction(rig.window->paletteActions.at(2)));
+            rig.window->ui->tbCutPalette->widgetForAction(rig.window->layerList().paletteActions.at(2)));
         QVERIFY(button);
         QVERIFY(Qt::mightBeRichText(button->toolTip()));
         QVERIFY(button->toolTip().contains(QStringLiteral("&lt;i&gt;n&lt;/i&gt;")));
         QVERIFY(!button->toolTip().contains(QStringLiteral("<i>")));
 
-        rig.window->on_pbUnlinkLayer_clicked();
+        rig.window->layerList().on_pbUnlinkLayer_clicked();
         QCOMPARE(rig.Entries().value(0), QStringLiteral("Unlink from cut library"));
         QVERIFY(layer->LinkPath.isEmpty());
         QCOMPARE(rig.window->ui->stackCutInfo->currentIndex(), 0);
@@ -363,7 +363,7 @@ private slots:
         QNumEntry* interval = rig.window->ui->sbInterval;
         QCOMPARE(interval->decimals(), 3);
         QCOMPARE(interval->minimum(), 0.01f);
-        QScopedPointer<QMenu> gantryMenu(rig.window->BuildCutSettingsHeaderMenu());
+        QScopedPointer<QMenu> gantryMenu(rig.window->layerList().BuildCutSettingsHeaderMenu());
         QVERIFY(ActionTexts(gantryMenu.data()).contains(QStringLiteral("Enable All Air Assist")));
 
         rig.UseDriver("JCZFiber", [](ListDriver& d) { d.galvo = true; });
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(interval->decimals(), 4);
         QCOMPARE(interval->minimum(), 0.001f);
         QCOMPARE(interval->maximum(), 100.0f);
-        QScopedPointer<QMenu> galvoMenu(rig.window->BuildCutSettingsHeaderMenu());
+        QScopedPointer<QMenu> galvoMenu(rig.window->layerList().BuildCutSettingsHeaderMenu());
         QCOMPARE(ActionTexts(galvoMenu.data()),
                  (QStringList{"Enable All Layers", "Disable all layers", "Invert enabled layers", "-",
                               "Show all layers", "Hide all layers", "Invert visible layers", "-",
@@ -413,20 +413,20 @@ private slots:
             rig.On(index);
         rig.Rebuild();
         rig.SelectRow(0);
-        rig.window->on_pbDecPriority_clicked();
+        rig.window->layerList().on_pbDecPriority_clicked();
         QTest::qWait(40);
         rig.SelectRow(2);
-        rig.window->on_pbIncPriority_clicked();
+        rig.window->layerList().on_pbIncPriority_clicked();
         QTest::qWait(40);
         QCOMPARE(rig.EntryCount(), 0);
         rig.SelectRow(2);
-        rig.window->on_actionMove_Selected_Layer_Up_triggered();
+        rig.window->layerList().on_actionMove_Selected_Layer_Up_triggered();
         QCOMPARE(rig.EntryCount(), 0); // not before its timer
         QTRY_COMPARE(rig.EntryCount(), 1);
         QCOMPARE(rig.Entries().value(0), QStringLiteral("Change cut priority"));
         QCOMPARE(rig.RowNames(), (QStringList{"C01", "C03", "C02"}));
         // The rebuild keeps the moved layer selected.
-        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(3));
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(3));
     }
 
     void dragRow()
@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(rig.Layer(1)->priority, 1);
         QCOMPARE(rig.Layer(2)->priority, 2);
         QCOMPARE(rig.RowNames(), (QStringList{"C03", "C01", "C02"}));
-        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(3));
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(3));
         GetUndoStack()->Undo();
         QCOMPARE(rig.RowNames(), (QStringList{"C01", "C02", "C03"}));
     }
@@ -471,10 +471,10 @@ private slots:
         rig.On(30);
         rig.Rebuild();
         QCOMPARE(rig.RowNames(), (QStringList{"C01", "C02", "C03", "C05", "T1", "T2"}));
-        rig.window->on_actionSort_Cuts_Last_triggered();
+        rig.window->layerList().on_actionSort_Cuts_Last_triggered();
         QCOMPARE(rig.Entries(), QStringList{"Sort Layer Order"});
         QCOMPARE(rig.RowNames(), (QStringList{"C02", "C01", "C03", "C05", "T1", "T2"}));
-        rig.window->on_actionSort_Cuts_Last_triggered();
+        rig.window->layerList().on_actionSort_Cuts_Last_triggered();
         QCOMPARE(rig.EntryCount(), 1);
         GetUndoStack()->Undo();
         QCOMPARE(rig.RowNames(), (QStringList{"C01", "C02", "C03", "C05", "T1", "T2"}));
@@ -540,21 +540,21 @@ private slots:
         rig.Layer(2)->doOutput = false;
         QVERIFY(rig.Show());
         rig.Rebuild();
-        QScopedPointer<QMenu> off(rig.window->BuildCutSettingRowMenu(rig.Row(0)));
+        QScopedPointer<QMenu> off(rig.window->layerList().BuildCutSettingRowMenu(rig.Row(0)));
         QCOMPARE(ActionTexts(off.data()),
                  (QStringList{"Enable this layer", "Disable all layers but this one", "-", "Hide this layer",
                               "Hide all layers but this one", "-", "Select All Shapes in Current Layer",
                               "Flash Shapes in Current Layer"}));
-        QScopedPointer<QMenu> hidden(rig.window->BuildCutSettingRowMenu(rig.Row(1)));
+        QScopedPointer<QMenu> hidden(rig.window->layerList().BuildCutSettingRowMenu(rig.Row(1)));
         QVERIFY(ActionTexts(hidden.data()).contains(QStringLiteral("Show this layer")));
-        QScopedPointer<QMenu> tool(rig.window->BuildCutSettingRowMenu(rig.Row(3)));
+        QScopedPointer<QMenu> tool(rig.window->layerList().BuildCutSettingRowMenu(rig.Row(3)));
         QCOMPARE(ActionTexts(tool.data()).first(), QStringLiteral("Hide this layer"));
         QVERIFY(!ActionTexts(tool.data()).contains(QStringLiteral("Disable all layers but this one")));
 
         // "Disable all layers but this one" on the row that is off.
-        rig.window->SetLayerMenuRunner([](QMenu* menu)
-                                       { return ActionByText(menu, "Disable all layers but this one"); });
-        rig.window->on_tvCutSettings_customContextMenuRequested(
+        rig.window->layerList().SetLayerMenuRunner(
+            [](QMenu* menu) { return ActionByText(menu, "Disable all layers but this one"); });
+        rig.window->layerList().on_tvCutSettings_customContextMenuRequested(
             rig.List()->visualItemRect(rig.Row(0)).center());
         QCOMPARE(rig.Entries(), QStringList{"Disable all cut layers"});
         QVERIFY(rig.Layer(1)->doOutput);
@@ -567,9 +567,9 @@ private slots:
         QVERIFY(rig.Layer(3)->doOutput);
 
         // "Hide all layers but this one" hides the tool layer too.
-        rig.window->SetLayerMenuRunner([](QMenu* menu)
-                                       { return ActionByText(menu, "Hide all layers but this one"); });
-        rig.window->on_tvCutSettings_customContextMenuRequested(
+        rig.window->layerList().SetLayerMenuRunner(
+            [](QMenu* menu) { return ActionByText(menu, "Hide all layers but this one"); });
+        rig.window->layerList().on_tvCutSettings_customContextMenuRequested(
             rig.List()->visualItemRect(rig.Row(0)).center());
         QVERIFY(!rig.Layer(1)->hide);
         QVERIFY(rig.Layer(3)->hide);
@@ -661,10 +661,10 @@ private slots:
         rig.Rebuild();
         const int vectorRow = rig.RowLayer(0) == rig.Layer(1) ? 0 : 1;
         rig.SelectRow(vectorRow);
-        rig.window->on_pbCopyCut_clicked();
+        rig.window->layerList().on_pbCopyCut_clicked();
         QCOMPARE(First(&GetSettingsClipboard(false)).speed, 77.0f);
         rig.SelectRow(1 - vectorRow);
-        rig.window->on_pbPasteCut_clicked();
+        rig.window->layerList().on_pbPasteCut_clicked();
         QCOMPARE(rig.Entries(), QStringList{"Change cut settings"});
         CutSetting* image = GetCutSetting(1, true);
         QCOMPARE(image->dpi, 300.0f);
@@ -677,7 +677,7 @@ private slots:
         for (int r = 0; r < rig.Rows(); ++r)
             if (rig.RowLayer(r) == rig.Layer(31))
                 rig.SelectRow(r);
-        rig.window->on_pbPasteCut_clicked();
+        rig.window->layerList().on_pbPasteCut_clicked();
         QCOMPARE(rig.EntryCount(), 1);
     }
 
@@ -689,11 +689,11 @@ private slots:
         rig.On(2);
         rig.Rebuild();
         rig.SelectRow(0);
-        rig.window->on_pbDeleteLayer_clicked(); // asked, answered No
+        rig.window->layerList().on_pbDeleteLayer_clicked(); // asked, answered No
         QCOMPARE(rig.answers.titles, QStringList{"Delete Layer"});
         QCOMPARE(rig.EntryCount(), 0);
         rig.keys.held = Qt::ShiftModifier;
-        rig.window->on_pbDeleteLayer_clicked();
+        rig.window->layerList().on_pbDeleteLayer_clicked();
         QCOMPARE(rig.answers.titles.size(), 1);
         QCOMPARE(rig.Entries(), QStringList{"Delete Layer"});
         QCOMPARE(rig.TopLevel().size(), 1);
@@ -711,29 +711,29 @@ private slots:
         rig.Rebuild();
         rig.SelectRow(1);
         EventCounter events(rig.window);
-        rig.window->on_tvCutSettings_itemClicked(rig.Row(0), 0);
+        rig.window->layerList().on_tvCutSettings_itemClicked(rig.Row(0), 0);
         QCOMPARE(events.Count(LaserEvent_SelectLayerShapes), 0);
         rig.SelectRow(0);
         rig.keys.held = Qt::ShiftModifier;
-        rig.window->on_tvCutSettings_itemClicked(rig.Row(0), 0);
+        rig.window->layerList().on_tvCutSettings_itemClicked(rig.Row(0), 0);
         QCOMPARE(events.Count(LaserEvent_SelectLayerShapes), 1);
         QCOMPARE(rig.Selected(), (QList<Shape*>{a, b}));
 
         // Shift with the right button flashes the selected layer, no menu.
         int menus = 0;
-        rig.window->SetLayerMenuRunner(
+        rig.window->layerList().SetLayerMenuRunner(
             [&menus](QMenu*)
             {
                 ++menus;
                 return nullptr;
             });
         rig.SelectRow(0);
-        rig.window->on_tvCutSettings_customContextMenuRequested(
+        rig.window->layerList().on_tvCutSettings_customContextMenuRequested(
             rig.List()->visualItemRect(rig.Row(1)).center());
         QCOMPARE(menus, 0);
         QCOMPARE(rig.window->ui->ewEdit->FlashLayer(), rig.Layer(1));
         rig.keys.held = Qt::NoModifier;
-        rig.window->on_tvCutSettings_customContextMenuRequested(
+        rig.window->layerList().on_tvCutSettings_customContextMenuRequested(
             rig.List()->visualItemRect(rig.Row(1)).center());
         QCOMPARE(menus, 1);
     }
@@ -742,18 +742,18 @@ private slots:
     {
         ListRig rig;
         int menus = 0;
-        rig.window->SetLayerMenuRunner(
+        rig.window->layerList().SetLayerMenuRunner(
             [&menus](QMenu*)
             {
                 ++menus;
                 return nullptr;
             });
-        rig.window->cutSettingsHeader_customContextMenuRequested(QPoint(5, 5));
+        rig.window->layerList().cutSettingsHeader_customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(menus, 0);
-        QVERIFY(!rig.window->BuildCutSettingsHeaderMenu());
+        QVERIFY(!rig.window->layerList().BuildCutSettingsHeaderMenu());
         rig.On(1);
         rig.Rebuild();
-        rig.window->cutSettingsHeader_customContextMenuRequested(QPoint(5, 5));
+        rig.window->layerList().cutSettingsHeader_customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(menus, 1);
     }
 
@@ -766,12 +766,12 @@ private slots:
         rig.Rebuild();
         rig.SelectRow(0);
         rig.Select({b, c});
-        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(2));
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(2));
         rig.Select({a, b}); // mixed: the list stays
-        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(2));
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(2));
         GroupShape* group = rig.Group({a});
         rig.Select({group});
-        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(1));
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(1));
     }
 
     // --- palette assignment ---
@@ -779,7 +779,7 @@ private slots:
     void paletteNothingSelected()
     {
         ListRig rig;
-        rig.window->SetCheckedToolAction(4);
+        rig.window->layerList().SetCheckedToolAction(4);
         const int before = GetCurrentLayerIndex();
         rig.window->ui->actionCut_7->trigger();
         QCOMPARE(rig.Entries(), QStringList{"Select new cut index"});
@@ -805,7 +805,7 @@ private slots:
         rig.window->ui->actionCut_9->trigger();
         QCOMPARE(a->layer, rig.Layer(9));
         QCOMPARE(b->layer, rig.Layer(9));
-        QCOMPARE(rig.window->GetSelectedCutSetting(), rig.Layer(9));
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(9));
         QCOMPARE(rig.CheckedPalette(), QStringList{"actionCut_9"});
         // A locked shape stays; its layer only becomes current.
         rig.Select({locked});
@@ -818,7 +818,7 @@ private slots:
     void bitmapToToolLayer()
     {
         ListRig rig;
-        rig.window->SetCheckedToolAction(2);
+        rig.window->layerList().SetCheckedToolAction(2);
         PathShape* square = rig.On(1);
         BitmapShape* bitmap = rig.BitmapOn(1);
         rig.Select({square, bitmap});
@@ -832,7 +832,7 @@ private slots:
     void manualTabsToToolLayer()
     {
         ListRig rig;
-        rig.window->SetCheckedToolAction(1);
+        rig.window->layerList().SetCheckedToolAction(1);
         First(rig.Layer(1)).tabsEnabled = true;
         rig.Layer(1)->tabsEnabled = true;
         PathShape* a = rig.On(1);
@@ -863,7 +863,7 @@ private slots:
     {
         QFETCH(bool, yes);
         ListRig rig;
-        rig.window->SetCheckedToolAction(1);
+        rig.window->layerList().SetCheckedToolAction(1);
         rig.Layer(4)->manualTabs = false;
         First(rig.Layer(1)).tabsEnabled = true;
         rig.Layer(1)->tabsEnabled = true;
@@ -1016,7 +1016,7 @@ private slots:
         {
             rig.SelectRow(r);
             interval->setValue(0.1f);
-            rig.window->on_sbInterval_editingFinished();
+            rig.window->layerList().on_sbInterval_editingFinished();
         }
         QCOMPARE(rig.Entries().size(), 2);
         QVERIFY(rig.Entries().contains(QStringLiteral("Set scan interval")));
@@ -1082,7 +1082,7 @@ private slots:
         rig.Rebuild();
         rig.SelectRow(0);
         rig.window->ui->rbLaser2->setChecked(true);
-        rig.window->on_rbLaser2_clicked(true);
+        rig.window->layerList().on_rbLaser2_clicked(true);
         QCOMPARE(rig.window->ui->sbMaxPower->value(), 66.0);
         QVERIFY(!rig.window->ui->cbLaserEnabled->isChecked());
         QCOMPARE(rig.EntryCount(), 0);
@@ -1120,10 +1120,10 @@ private slots:
         QVERIFY(std::abs(rig.window->ui->sbMaterialHeight->value() - 1.0) < 1e-6);
         QCOMPARE(rig.EntryCount(), 0);
         QCOMPARE(rig.project->materialHeight, 25.4f);
-        const QImage swatch = rig.window->LayerIcon(3).pixmap(60, 40).toImage();
+        const QImage swatch = rig.window->layerList().LayerIcon(3).pixmap(60, 40).toImage();
         QVERIFY(!swatch.isNull());
         QCOMPARE(swatch, LayerSwatchIcon(3, false).pixmap(60, 40).toImage());
-        QVERIFY(rig.window->LayerIcon(40).isNull());
+        QVERIFY(rig.window->layerList().LayerIcon(40).isNull());
         GetAppGlobals().units.SetUnits(0);
     }
     // Without an active camera both camera commands only ask for one and
@@ -1134,8 +1134,9 @@ private slots:
         BoxRecorder boxes;
         rig.window->on_actionCamera_Calibrate_Lens_triggered();
         rig.window->on_actionCamera_Calibrate_Alignment_triggered();
-        const QString box = QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
-                                           "window before running any wizards");
+        const QString box =
+            QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
+                           "window before running any wizards");
         QCOMPARE(boxes.boxes, (QStringList{box, box}));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
@@ -1165,14 +1166,14 @@ private slots:
         fill.suboutput = true;
         fill.numPasses = 2;
         fill.anglePerPass = 10.0f;
-        QVERIFY(!rig.window->AnyOutputLayerHasStepValue()); // not in use
+        QVERIFY(!rig.window->layerList().AnyOutputLayerHasStepValue()); // not in use
         rig.On(2);
-        QVERIFY(rig.window->AnyOutputLayerHasStepValue());
-        QVERIFY(rig.window->AdvanceLayerStepValues());
+        QVERIFY(rig.window->layerList().AnyOutputLayerHasStepValue());
+        QVERIFY(rig.window->layerList().AdvanceLayerStepValues());
         QCOMPARE(First(rig.Layer(2)).rotationOffset, 20.0f);
         rig.Layer(2)->doOutput = false;
-        QVERIFY(!rig.window->AnyOutputLayerHasStepValue());
-        QVERIFY(!rig.window->AdvanceLayerStepValues());
+        QVERIFY(!rig.window->layerList().AnyOutputLayerHasStepValue());
+        QVERIFY(!rig.window->layerList().AdvanceLayerStepValues());
         QCOMPARE(First(rig.Layer(2)).rotationOffset, 20.0f);
     }
 
@@ -1184,15 +1185,15 @@ private slots:
         Q_UNUSED(group);
         rig.Layer(2)->refCount = 9;
         QTest::ignoreMessage(QtDebugMsg, "RefCount mismatch - Calc'd: 2 vs actual: 9");
-        rig.window->VerifyLayerUsage();
+        rig.window->layerList().VerifyLayerUsage();
         QCOMPARE(rig.Layer(2)->refCount, 9);
-        rig.window->RecountLayerUsage();
+        rig.window->layerList().RecountLayerUsage();
         QCOMPARE(rig.Layer(2)->refCount, 2);
         QCOMPARE(rig.Layer(1)->refCount, 1);
-        rig.window->ClearLayerUsage();
+        rig.window->layerList().ClearLayerUsage();
         QCOMPARE(rig.Rows(), 0);
         QCOMPARE(rig.Layer(1)->refCount, 0);
-        rig.window->RecountLayerUsage(); // the shapes still hold their layers
+        rig.window->layerList().RecountLayerUsage(); // the shapes still hold their layers
     }
 };
 

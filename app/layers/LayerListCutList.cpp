@@ -3,7 +3,8 @@
 // rotation.
 
 #include "app/layers/CutSettingTreeItem.h"
-#include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
+#include "app/layers/LayerListWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
@@ -197,7 +198,7 @@ QHash<CutSetting*, int> CountLayerShapes()
 
 // --- setting up ---
 
-QStringList MainWindow::CutSettingsHeaderLabels() const
+QStringList LayerList::CutSettingsHeaderLabels() const
 {
     return {QStringLiteral(" # "),
             Tr("Layer", "cut layer"),
@@ -208,7 +209,7 @@ QStringList MainWindow::CutSettingsHeaderLabels() const
             Tr("Air", "air assist?")};
 }
 
-void MainWindow::InitCutSettingsList()
+void LayerList::InitCutSettingsList()
 {
     SetCurrentLayerIndex(-1);
     rebuildingCutList = false;
@@ -237,10 +238,10 @@ void MainWindow::InitCutSettingsList()
     }
     list->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list->header(), &QHeaderView::customContextMenuRequested, this,
-            &MainWindow::cutSettingsHeader_customContextMenuRequested);
+            &LayerList::cutSettingsHeader_customContextMenuRequested);
 }
 
-void MainWindow::CreateDefaultLayers()
+void LayerList::CreateDefaultLayers()
 {
     paletteActions.clear();
     for (QAction* action : ui->tbCutPalette->actions())
@@ -255,12 +256,12 @@ void MainWindow::CreateDefaultLayers()
     BuildPaletteIcons();
 }
 
-void MainWindow::BuildPaletteIcons()
+void LayerList::BuildPaletteIcons()
 {
-    QFont font(this->font());
+    QFont font(window.WindowWidget()->font());
     font.setFamily(QStringLiteral("Arial"));
     font.setPixelSize(64);
-    BuildLayerSwatches(this->font());
+    BuildLayerSwatches(window.WindowWidget()->font());
     const AppPrefs* prefs = GetAppPrefs();
     const bool labels = prefs ? prefs->ShowPaletteLabels : true;
     for (int k = 0; k < paletteActions.size(); ++k)
@@ -274,13 +275,13 @@ void MainWindow::BuildPaletteIcons()
     }
 }
 
-void MainWindow::UpdatePaletteToolTips()
+void LayerList::UpdatePaletteToolTips()
 {
     for (int k = 0; k < paletteActions.size(); ++k)
         UpdatePaletteToolTip(k);
 }
 
-void MainWindow::UpdatePaletteToolTip(int layerIndex)
+void LayerList::UpdatePaletteToolTip(int layerIndex)
 {
     if (layerIndex < 0 || layerIndex >= LayerCount || layerIndex >= paletteActions.size())
         return;
@@ -293,10 +294,10 @@ void MainWindow::UpdatePaletteToolTip(int layerIndex)
     button->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(layer->name.toHtmlEscaped()));
 }
 
-void MainWindow::AdaptLayerListToDevice()
+void LayerList::AdaptLayerListToDevice()
 {
-    ui->tvCutSettings->setColumnHidden(6, !nonGalvoDriver);
-    if (!nonGalvoDriver)
+    ui->tvCutSettings->setColumnHidden(6, !window.NonGalvoDriver());
+    if (!window.NonGalvoDriver())
         ui->sbInterval->setRange(0.001f, 100.0f, 0.01f, 4, QNumEntry::Millimetres);
     else
         ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
@@ -304,7 +305,7 @@ void MainWindow::AdaptLayerListToDevice()
 
 // --- the rows ---
 
-CutSetting* MainWindow::GetSelectedCutSetting()
+CutSetting* LayerList::GetSelectedCutSetting()
 {
     if (!ui || !ui->tvCutSettings)
         return nullptr;
@@ -312,14 +313,14 @@ CutSetting* MainWindow::GetSelectedCutSetting()
     return rows.isEmpty() ? nullptr : CutSettingOfRow(rows.first());
 }
 
-void MainWindow::SelectFirstLayerRow()
+void LayerList::SelectFirstLayerRow()
 {
     QTreeWidget* list = ui->tvCutSettings;
     if (list->topLevelItemCount() > 0)
         list->setCurrentItem(list->topLevelItem(0));
 }
 
-CutComboBox* MainWindow::CreateModeCombo(QTreeWidgetItem* row)
+CutComboBox* LayerList::CreateModeCombo(QTreeWidgetItem* row)
 {
     auto* combo = new CutComboBox(row);
     combo->updating = true;
@@ -332,9 +333,9 @@ CutComboBox* MainWindow::CreateModeCombo(QTreeWidgetItem* row)
     return combo;
 }
 
-CutCheckBox* MainWindow::CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column,
-                                            const QString& text, const QString& toolTip, bool checked,
-                                            bool hidden)
+CutCheckBox* LayerList::CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column,
+                                           const QString& text, const QString& toolTip, bool checked,
+                                           bool hidden)
 {
     auto* container = new QWidget();
     auto* layout = new QHBoxLayout(container);
@@ -362,7 +363,7 @@ CutCheckBox* CellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column)
 }
 } // namespace
 
-void MainWindow::SetCellChecked(QTreeWidget* list, QTreeWidgetItem* row, int column, bool checked)
+void LayerList::SetCellChecked(QTreeWidget* list, QTreeWidgetItem* row, int column, bool checked)
 {
     if (CutCheckBox* box = CellCheckBox(list, row, column))
     {
@@ -372,7 +373,7 @@ void MainWindow::SetCellChecked(QTreeWidget* list, QTreeWidgetItem* row, int col
     }
 }
 
-void MainWindow::RemoveModeCombo(QTreeWidget* list, QTreeWidgetItem* row)
+void LayerList::RemoveModeCombo(QTreeWidget* list, QTreeWidgetItem* row)
 {
     if (QWidget* widget = list->itemWidget(row, 2))
     {
@@ -381,7 +382,7 @@ void MainWindow::RemoveModeCombo(QTreeWidget* list, QTreeWidgetItem* row)
     }
 }
 
-void MainWindow::SetSpeedPowerText(QTreeWidget*, CutSetting* setting, QTreeWidgetItem* row)
+void LayerList::SetSpeedPowerText(QTreeWidget*, CutSetting* setting, QTreeWidgetItem* row)
 {
     if (!setting || setting->SubLayersConst().isEmpty())
         return;
@@ -408,7 +409,7 @@ void MainWindow::SetSpeedPowerText(QTreeWidget*, CutSetting* setting, QTreeWidge
     row->setText(3, QStringLiteral("%1 / %2").arg(speed, power));
 }
 
-void MainWindow::RefreshCutSettingsList()
+void LayerList::RefreshCutSettingsList()
 {
     if (!ui || !LayerTablesReady())
         return;
@@ -499,7 +500,7 @@ void MainWindow::RefreshCutSettingsList()
         LaserEvent::Send(LaserEvent_MaterialLibraryReload);
 }
 
-void MainWindow::RefreshCutSettingRow(CutSetting* L)
+void LayerList::RefreshCutSettingRow(CutSetting* L)
 {
     if (quickTabMoving || rebuildingCutList || !L)
         return;
@@ -571,7 +572,7 @@ void MainWindow::RefreshCutSettingRow(CutSetting* L)
 
 // --- usage counts ---
 
-void MainWindow::RecountLayerUsage()
+void LayerList::RecountLayerUsage()
 {
     if (!GetCurrentProject())
         return;
@@ -581,7 +582,7 @@ void MainWindow::RecountLayerUsage()
             s->refCount = counts.value(s, 0);
 }
 
-void MainWindow::VerifyLayerUsage()
+void LayerList::VerifyLayerUsage()
 {
     if (!GetCurrentProject())
         return;
@@ -595,7 +596,7 @@ void MainWindow::VerifyLayerUsage()
         }
 }
 
-void MainWindow::ClearLayerUsage()
+void LayerList::ClearLayerUsage()
 {
     for (bool image : {false, true})
         for (CutSetting* s : CopyCutSettingList(image))
@@ -605,7 +606,7 @@ void MainWindow::ClearLayerUsage()
 
 // --- per-pass fill rotation ---
 
-bool MainWindow::AnyOutputLayerHasStepValue()
+bool LayerList::AnyOutputLayerHasStepValue()
 {
     for (CutSetting* s : CopyCutSettingList(false))
         if (s->refCount > 0 && s->doOutput && s->HasAutoRotateStep())
@@ -613,7 +614,7 @@ bool MainWindow::AnyOutputLayerHasStepValue()
     return false;
 }
 
-bool MainWindow::AdvanceLayerStepValues()
+bool LayerList::AdvanceLayerStepValues()
 {
     bool any = false;
     for (CutSetting* s : CopyCutSettingList(false))

@@ -4,7 +4,8 @@
 // of a layer linked to the material library. Every edit of a layer value is
 // an undo step on the sub-layer the panel shows.
 
-#include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
+#include "app/layers/LayerListWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
@@ -21,6 +22,7 @@
 #include "widgets/QNumEntry.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -51,12 +53,12 @@ QString TabText(int i, const CutSubLayer& sub)
 }
 } // namespace
 
-bool MainWindow::QuickPanelBlocked() const
+bool LayerList::QuickPanelBlocked() const
 {
-    return quickPanelUpdating || updatingControls;
+    return quickPanelUpdating || window.UpdatingControls();
 }
 
-const CutSubLayer* MainWindow::QuickSubLayer(CutSetting* layer) const
+const CutSubLayer* LayerList::QuickSubLayer(CutSetting* layer) const
 {
     if (!layer || layer->SubLayersConst().isEmpty())
         return nullptr;
@@ -64,12 +66,12 @@ const CutSubLayer* MainWindow::QuickSubLayer(CutSetting* layer) const
     return &subs.at(quickSubLayer >= 0 && quickSubLayer < subs.size() ? quickSubLayer : 0);
 }
 
-int MainWindow::QuickSubLayerIndex(CutSetting* layer) const
+int LayerList::QuickSubLayerIndex(CutSetting* layer) const
 {
     return quickSubLayer >= 0 && quickSubLayer < layer->SubLayerCount() ? quickSubLayer : 0;
 }
 
-void MainWindow::RedrawQuickCutSettings()
+void LayerList::RedrawQuickCutSettings()
 {
     if (!ui)
         return;
@@ -90,7 +92,8 @@ void MainWindow::RedrawQuickCutSettings()
         ui->tabCuts->hide();
         if (CutLibraryEntry* entry = CutLibrary::Current().FindEntry(L->LinkPath))
         {
-            ui->lblLinkPath->setText(tr("Linked to: ") + entry->DisplayTitle());
+            ui->lblLinkPath->setText(QCoreApplication::translate("MainWindow", "Linked to: ") +
+                                     entry->DisplayTitle());
             ui->stackCutInfo->setCurrentIndex(1);
             return;
         }
@@ -195,7 +198,7 @@ void MainWindow::RedrawQuickCutSettings()
     quickPanelUpdating = false;
 }
 
-void MainWindow::ReloadQuickCutTabs(CutSetting* S)
+void LayerList::ReloadQuickCutTabs(CutSetting* S)
 {
     if (quickTabMoving || quickTabReloadBlock || !S)
         return;
@@ -229,7 +232,7 @@ void MainWindow::ReloadQuickCutTabs(CutSetting* S)
     bar->show();
 }
 
-void MainWindow::on_tabCuts_currentChanged(int index)
+void LayerList::on_tabCuts_currentChanged(int index)
 {
     if (!quickTabMoving && ui->sbInterval->hasFocus())
         on_sbInterval_editingFinished();
@@ -245,7 +248,7 @@ void MainWindow::on_tabCuts_currentChanged(int index)
     quickTabMoving = false;
 }
 
-void MainWindow::QuickCutTabMoved(int from, int to)
+void LayerList::QuickCutTabMoved(int from, int to)
 {
     quickTabMoving = true;
     CutSetting* L = GetSelectedCutSetting();
@@ -262,7 +265,7 @@ void MainWindow::QuickCutTabMoved(int from, int to)
 
 // --- value edits ---
 
-void MainWindow::on_sbSpeed_valueChanged(double value)
+void LayerList::on_sbSpeed_valueChanged(double value)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -272,12 +275,12 @@ void MainWindow::on_sbSpeed_valueChanged(double value)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 8, speed, QuickSubLayerIndex(L)));
 }
 
-void MainWindow::on_sbSpeed_editingFinished()
+void LayerList::on_sbSpeed_editingFinished()
 {
     on_sbSpeed_valueChanged(ui->sbSpeed->value());
 }
 
-void MainWindow::on_sbMaxPower_valueChanged(double value)
+void LayerList::on_sbMaxPower_valueChanged(double value)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -289,7 +292,7 @@ void MainWindow::on_sbMaxPower_valueChanged(double value)
             new UndoChangeCutSetting(L, second ? 6 : 3, float(value), QuickSubLayerIndex(L)));
 }
 
-void MainWindow::on_sbMinPower_valueChanged(double value)
+void LayerList::on_sbMinPower_valueChanged(double value)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -301,7 +304,7 @@ void MainWindow::on_sbMinPower_valueChanged(double value)
             new UndoChangeCutSetting(L, second ? 5 : 2, float(value), QuickSubLayerIndex(L)));
 }
 
-void MainWindow::on_sbMaxPower_editingFinished()
+void LayerList::on_sbMaxPower_editingFinished()
 {
     const double value = ui->sbMaxPower->value();
     on_sbMaxPower_valueChanged(value);
@@ -314,7 +317,7 @@ void MainWindow::on_sbMaxPower_editingFinished()
         on_sbMinPower_valueChanged(value);
 }
 
-void MainWindow::on_sbMinPower_editingFinished()
+void LayerList::on_sbMinPower_editingFinished()
 {
     const double value = ui->sbMinPower->value();
     on_sbMinPower_valueChanged(value);
@@ -327,7 +330,7 @@ void MainWindow::on_sbMinPower_editingFinished()
         on_sbMaxPower_valueChanged(value);
 }
 
-void MainWindow::on_sbNumberOfPasses_valueChanged(int)
+void LayerList::on_sbNumberOfPasses_valueChanged(int)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -337,12 +340,12 @@ void MainWindow::on_sbNumberOfPasses_valueChanged(int)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 31, passes, QuickSubLayerIndex(L)));
 }
 
-void MainWindow::on_sbNumberOfPasses_editingFinished()
+void LayerList::on_sbNumberOfPasses_editingFinished()
 {
     on_sbNumberOfPasses_valueChanged(ui->sbNumberOfPasses->value());
 }
 
-void MainWindow::on_sbInterval_editingFinished()
+void LayerList::on_sbInterval_editingFinished()
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -367,7 +370,7 @@ void MainWindow::on_sbInterval_editingFinished()
     intervalCommitting = false;
 }
 
-void MainWindow::on_sbFrequency_valueChanged(double)
+void LayerList::on_sbFrequency_valueChanged(double)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -377,12 +380,12 @@ void MainWindow::on_sbFrequency_valueChanged(double)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 52, hz, QuickSubLayerIndex(L)));
 }
 
-void MainWindow::on_sbFrequency_editingFinished()
+void LayerList::on_sbFrequency_editingFinished()
 {
     on_sbFrequency_valueChanged(ui->sbFrequency->value());
 }
 
-void MainWindow::on_sbQPulseWidth_valueChanged(double)
+void LayerList::on_sbQPulseWidth_valueChanged(double)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -392,40 +395,40 @@ void MainWindow::on_sbQPulseWidth_valueChanged(double)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 53, width, QuickSubLayerIndex(L)));
 }
 
-void MainWindow::on_sbQPulseWidth_editingFinished()
+void LayerList::on_sbQPulseWidth_editingFinished()
 {
     on_sbQPulseWidth_valueChanged(ui->sbQPulseWidth->value());
 }
 
-void MainWindow::on_sbMaterialHeight_valueChanged(double)
+void LayerList::on_sbMaterialHeight_valueChanged(double)
 {
     Project* project = GetCurrentProject();
-    if (updatingControls || !project)
+    if (window.UpdatingControls() || !project)
         return;
     const float height = float(ui->sbMaterialHeight->value()) / GetAppGlobals().units.lengthFactor;
     if (height != project->materialHeight)
         GetUndoStack()->Push(new UndoEditMaterialHeight(height, project->materialHeight));
 }
 
-void MainWindow::on_sbMaterialHeight_editingFinished()
+void LayerList::on_sbMaterialHeight_editingFinished()
 {
     on_sbMaterialHeight_valueChanged(ui->sbMaterialHeight->value());
 }
 
-void MainWindow::on_sbSupportHeight_valueChanged(double)
+void LayerList::on_sbSupportHeight_valueChanged(double)
 {
     AppPrefs* prefs = GetAppPrefs();
-    if (updatingControls || !prefs)
+    if (window.UpdatingControls() || !prefs)
         return;
     prefs->SetSupportHeight(float(ui->sbSupportHeight->value()) / GetAppGlobals().units.lengthFactor);
 }
 
-void MainWindow::on_sbSupportHeight_editingFinished()
+void LayerList::on_sbSupportHeight_editingFinished()
 {
     on_sbSupportHeight_valueChanged(ui->sbSupportHeight->value());
 }
 
-void MainWindow::ShowQuickLaser(bool second)
+void LayerList::ShowQuickLaser(bool second)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -442,17 +445,17 @@ void MainWindow::ShowQuickLaser(bool second)
     quickPanelUpdating = false;
 }
 
-void MainWindow::on_rbLaser1_clicked(bool)
+void LayerList::on_rbLaser1_clicked(bool)
 {
     ShowQuickLaser(false);
 }
 
-void MainWindow::on_rbLaser2_clicked(bool)
+void LayerList::on_rbLaser2_clicked(bool)
 {
     ShowQuickLaser(true);
 }
 
-void MainWindow::on_cbLaserEnabled_stateChanged(int state)
+void LayerList::on_cbLaserEnabled_stateChanged(int state)
 {
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
@@ -480,7 +483,7 @@ void MainWindow::on_cbLaserEnabled_stateChanged(int state)
     stack->EndGroup();
 }
 
-void MainWindow::on_pbUnlinkLayer_clicked()
+void LayerList::on_pbUnlinkLayer_clicked()
 {
     CutSetting* L = GetSelectedCutSetting();
     if (!L)

@@ -3,16 +3,18 @@
 // a layer, and putting the selected shapes on a palette layer. Every change
 // of a layer is an undo step.
 
+#include "app/canvas/EditWindow.h"
 #include "app/layers/CutSettingTreeItem.h"
 #include "app/layers/CutSettingsListEdit.h"
-#include "app/canvas/EditWindow.h"
-#include "app/window/MainWindow.h"
+#include "app/layers/LayerList.h"
+#include "app/layers/LayerListWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -160,7 +162,7 @@ bool CompareLayersForSort(const CutSetting* a, const CutSetting* b)
 
 // --- selection ---
 
-void MainWindow::on_tvCutSettings_itemSelectionChanged()
+void LayerList::on_tvCutSettings_itemSelectionChanged()
 {
     if (rebuildingCutList)
         return;
@@ -169,21 +171,21 @@ void MainWindow::on_tvCutSettings_itemSelectionChanged()
     LaserEvent::Send(LaserEvent_MaterialLibraryReload);
 }
 
-void MainWindow::on_tvCutSettings_itemClicked(QTreeWidgetItem*, int)
+void LayerList::on_tvCutSettings_itemClicked(QTreeWidgetItem*, int)
 {
     if (ShiftHeld())
         LaserEvent::Send(LaserEvent_SelectLayerShapes);
 }
 
-void MainWindow::on_tvCutSettings_doubleClicked(const QModelIndex& index)
+void LayerList::on_tvCutSettings_doubleClicked(const QModelIndex& index)
 {
-    EditCutSettingsFromList(RowLayers(ui->tvCutSettings), index.row(), this);
+    EditCutSettingsFromList(RowLayers(ui->tvCutSettings), index.row(), window.WindowWidget());
 }
 
-void MainWindow::SelectLayerOfSelection()
+void LayerList::SelectLayerOfSelection()
 {
     CutSetting* found = nullptr;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : window.Selection().Shapes())
     {
         if (shape->GetType() == ShapeType_Group)
         {
@@ -226,41 +228,41 @@ void MainWindow::SelectLayerOfSelection()
 
 // --- order ---
 
-void MainWindow::on_pbDecPriority_clicked()
+void LayerList::on_pbDecPriority_clicked()
 {
-    QTimer::singleShot(10, this, &MainWindow::DecLayerPriority);
+    QTimer::singleShot(10, this, &LayerList::DecLayerPriority);
 }
 
-void MainWindow::on_actionMove_Selected_Layer_Up_triggered()
+void LayerList::on_actionMove_Selected_Layer_Up_triggered()
 {
-    QTimer::singleShot(10, this, &MainWindow::DecLayerPriority);
+    QTimer::singleShot(10, this, &LayerList::DecLayerPriority);
 }
 
-void MainWindow::on_pbIncPriority_clicked()
+void LayerList::on_pbIncPriority_clicked()
 {
-    QTimer::singleShot(10, this, &MainWindow::IncLayerPriority);
+    QTimer::singleShot(10, this, &LayerList::IncLayerPriority);
 }
 
-void MainWindow::on_actionMove_Selected_Layer_Down_triggered()
+void LayerList::on_actionMove_Selected_Layer_Down_triggered()
 {
-    QTimer::singleShot(10, this, &MainWindow::IncLayerPriority);
+    QTimer::singleShot(10, this, &LayerList::IncLayerPriority);
 }
 
-void MainWindow::DecLayerPriority()
+void LayerList::DecLayerPriority()
 {
     CutSetting* layer = GetSelectedCutSetting();
     if (layer && layer->priority - 1 >= 0)
         GetUndoStack()->Push(new UndoChangeCutPriority(layer, layer->priority - 1));
 }
 
-void MainWindow::IncLayerPriority()
+void LayerList::IncLayerPriority()
 {
     CutSetting* layer = GetSelectedCutSetting();
     if (layer && layer->priority + 1 < ui->tvCutSettings->topLevelItemCount())
         GetUndoStack()->Push(new UndoChangeCutPriority(layer, layer->priority + 1));
 }
 
-void MainWindow::on_tvCutSettings_itemMoved(int, int to)
+void LayerList::on_tvCutSettings_itemMoved(int, int to)
 {
     QTreeWidgetItem* row = ui->tvCutSettings->topLevelItem(to);
     CutSetting* layer = CutSettingOfRow(row);
@@ -272,12 +274,12 @@ void MainWindow::on_tvCutSettings_itemMoved(int, int to)
     GetUndoStack()->Push(new UndoChangeCutPriority(layer, to));
 }
 
-void MainWindow::on_actionSort_Cuts_Last_triggered()
+void LayerList::on_actionSort_Cuts_Last_triggered()
 {
     SortLayersByType();
 }
 
-void MainWindow::SortLayersByType()
+void LayerList::SortLayersByType()
 {
     QList<CutSetting*> used;
     for (CutSetting* s : CopyCutSettingList(false))
@@ -303,7 +305,7 @@ void MainWindow::SortLayersByType()
 
 // --- menus ---
 
-QAction* MainWindow::RunLayerMenu(QMenu* menu)
+QAction* LayerList::RunLayerMenu(QMenu* menu)
 {
     if (layerMenuRunner)
     {
@@ -315,11 +317,11 @@ QAction* MainWindow::RunLayerMenu(QMenu* menu)
     return menu->exec(QCursor::pos());
 }
 
-QMenu* MainWindow::BuildCutSettingsHeaderMenu()
+QMenu* LayerList::BuildCutSettingsHeaderMenu()
 {
     if (ui->tvCutSettings->topLevelItemCount() == 0)
         return nullptr;
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(window.WindowWidget());
     menu->addAction(ui->actionEnable_all_cut_layers);
     menu->addAction(ui->actionDisable_all_cut_layers);
     menu->addAction(ui->actionInvert_enabled_cut_layers);
@@ -328,7 +330,7 @@ QMenu* MainWindow::BuildCutSettingsHeaderMenu()
     menu->addAction(ui->actionHide_all_cut_layers);
     menu->addAction(ui->actionInvert_visible_cut_layers);
     menu->addSeparator();
-    if (nonGalvoDriver)
+    if (window.NonGalvoDriver())
     {
         menu->addAction(ui->actionEnable_all_air);
         menu->addAction(ui->actionDisable_all_air);
@@ -339,7 +341,7 @@ QMenu* MainWindow::BuildCutSettingsHeaderMenu()
     return menu;
 }
 
-void MainWindow::cutSettingsHeader_customContextMenuRequested(const QPoint&)
+void LayerList::cutSettingsHeader_customContextMenuRequested(const QPoint&)
 {
     QMenu* menu = BuildCutSettingsHeaderMenu();
     if (!menu)
@@ -348,13 +350,13 @@ void MainWindow::cutSettingsHeader_customContextMenuRequested(const QPoint&)
     delete menu;
 }
 
-QMenu* MainWindow::BuildCutSettingRowMenu(QTreeWidgetItem* row)
+QMenu* LayerList::BuildCutSettingRowMenu(QTreeWidgetItem* row)
 {
     CutSetting* layer = CutSettingOfRow(row);
     if (!layer)
         return nullptr;
     const int r = ui->tvCutSettings->indexOfTopLevelItem(row);
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(window.WindowWidget());
     if (!IsTool(layer))
     {
         QAction* toggle =
@@ -376,7 +378,7 @@ QMenu* MainWindow::BuildCutSettingRowMenu(QTreeWidgetItem* row)
     return menu;
 }
 
-void MainWindow::on_tvCutSettings_customContextMenuRequested(const QPoint& pos)
+void LayerList::on_tvCutSettings_customContextMenuRequested(const QPoint& pos)
 {
     QTreeWidgetItem* row = ui->tvCutSettings->itemAt(pos);
     if (!row || !CutSettingOfRow(row))
@@ -393,7 +395,7 @@ void MainWindow::on_tvCutSettings_customContextMenuRequested(const QPoint& pos)
 
 // --- bulk switches ---
 
-void MainWindow::SetAllLayersOutput(bool output, int exceptRow)
+void LayerList::SetAllLayersOutput(bool output, int exceptRow)
 {
     const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
     InGroup(output ? QStringLiteral("Enable all cut layers") : QStringLiteral("Disable all cut layers"),
@@ -411,7 +413,7 @@ void MainWindow::SetAllLayersOutput(bool output, int exceptRow)
             });
 }
 
-void MainWindow::SetAllLayersHidden(bool hidden, int exceptRow)
+void LayerList::SetAllLayersHidden(bool hidden, int exceptRow)
 {
     const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
     InGroup(hidden ? QStringLiteral("Hide all cut layers") : QStringLiteral("Show all cut layers"),
@@ -429,27 +431,27 @@ void MainWindow::SetAllLayersHidden(bool hidden, int exceptRow)
             });
 }
 
-void MainWindow::on_actionEnable_all_cut_layers_triggered()
+void LayerList::on_actionEnable_all_cut_layers_triggered()
 {
     SetAllLayersOutput(true, -1);
 }
 
-void MainWindow::on_actionDisable_all_cut_layers_triggered()
+void LayerList::on_actionDisable_all_cut_layers_triggered()
 {
     SetAllLayersOutput(false, -1);
 }
 
-void MainWindow::on_actionShow_all_cut_layers_triggered()
+void LayerList::on_actionShow_all_cut_layers_triggered()
 {
     SetAllLayersHidden(false, -1);
 }
 
-void MainWindow::on_actionHide_all_cut_layers_triggered()
+void LayerList::on_actionHide_all_cut_layers_triggered()
 {
     SetAllLayersHidden(true, -1);
 }
 
-void MainWindow::on_actionInvert_enabled_cut_layers_triggered()
+void LayerList::on_actionInvert_enabled_cut_layers_triggered()
 {
     const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
     InGroup(QStringLiteral("Invert enabled cut layers"),
@@ -461,7 +463,7 @@ void MainWindow::on_actionInvert_enabled_cut_layers_triggered()
             });
 }
 
-void MainWindow::on_actionInvert_visible_cut_layers_triggered()
+void LayerList::on_actionInvert_visible_cut_layers_triggered()
 {
     const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
     InGroup(QStringLiteral("Invert visible cut layers"),
@@ -494,24 +496,24 @@ void SetAllAir(QTreeWidget* list, int mode, const QString& name)
 }
 } // namespace
 
-void MainWindow::on_actionEnable_all_air_triggered()
+void LayerList::on_actionEnable_all_air_triggered()
 {
     SetAllAir(ui->tvCutSettings, 0, QStringLiteral("Enable all air assist"));
 }
 
-void MainWindow::on_actionDisable_all_air_triggered()
+void LayerList::on_actionDisable_all_air_triggered()
 {
     SetAllAir(ui->tvCutSettings, 1, QStringLiteral("Disable all air assist"));
 }
 
-void MainWindow::on_actionInvert_all_air_triggered()
+void LayerList::on_actionInvert_all_air_triggered()
 {
     SetAllAir(ui->tvCutSettings, 2, QStringLiteral("Invert all air assist"));
 }
 
 // --- delete, copy, paste, flash ---
 
-void MainWindow::on_pbDeleteLayer_clicked()
+void LayerList::on_pbDeleteLayer_clicked()
 {
     CutSetting* layer = GetSelectedCutSetting();
     Project* project = GetCurrentProject();
@@ -522,13 +524,13 @@ void MainWindow::on_pbDeleteLayer_clicked()
             Tr("Delete Layer"),
             Tr("Are you sure you want to delete this layer and all its objects?\n(Hold Shift when "
                "clicking the delete button to bypass this)"),
-            true, false, this))
+            true, false, window.WindowWidget()))
         return;
     project->DeleteLayerShapes(layer->layer);
     LaserEvent::Send(LaserEvent_SelectionChanged);
 }
 
-void MainWindow::on_pbCopyCut_clicked()
+void LayerList::on_pbCopyCut_clicked()
 {
     CutSetting* layer = GetSelectedCutSetting();
     if (!layer || IsTool(layer))
@@ -536,7 +538,7 @@ void MainWindow::on_pbCopyCut_clicked()
     GetSettingsClipboard(IsImage(layer)) = *layer;
 }
 
-void MainWindow::on_pbPasteCut_clicked()
+void LayerList::on_pbPasteCut_clicked()
 {
     CutSetting* layer = GetSelectedCutSetting();
     if (!layer || IsTool(layer))
@@ -544,7 +546,7 @@ void MainWindow::on_pbPasteCut_clicked()
     GetUndoStack()->Push(new UndoReplaceCutSetting(layer, GetSettingsClipboard(IsImage(layer)), true));
 }
 
-void MainWindow::on_actionFlash_layer_shapes_triggered()
+void LayerList::on_actionFlash_layer_shapes_triggered()
 {
     ui->ewEdit->SetFlashLayer(GetSelectedCutSetting(), 10);
     ui->ewEdit->update();
@@ -552,7 +554,7 @@ void MainWindow::on_actionFlash_layer_shapes_triggered()
 
 // --- the palette ---
 
-void MainWindow::SetCheckedToolAction(int layerIndex)
+void LayerList::SetCheckedToolAction(int layerIndex)
 {
     if (layerIndex != GetCurrentLayerIndex())
         SetCurrentLayerIndex(layerIndex);
@@ -562,7 +564,7 @@ void MainWindow::SetCheckedToolAction(int layerIndex)
         paletteActions.at(k)->setChecked(k == layerIndex);
 }
 
-void MainWindow::RevertPalette(int requested)
+void LayerList::RevertPalette(int requested)
 {
     paletteReverting = true;
     if (requested >= 0 && requested < paletteActions.size())
@@ -573,14 +575,14 @@ void MainWindow::RevertPalette(int requested)
     paletteReverting = false;
 }
 
-void MainWindow::AssignSelectionToLayer(int i)
+void LayerList::AssignSelectionToLayer(int i)
 {
     if (paletteReverting || !LayerTablesReady())
         return;
     const LayerRecord* record = GetLayerColor(i);
     CutSetting* target = GetCutSetting(i, false);
     QList<Shape*> shapes;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : window.Selection().Shapes())
         if (!shape->IsLocked())
             shapes.append(shape);
     UndoStack* stack = GetUndoStack();
@@ -600,7 +602,7 @@ void MainWindow::AssignSelectionToLayer(int i)
                     Tr("Switch to Tool layer"),
                     Tr("You have manually placed tabs on the selected shapes and switching to a "
                        "Tool layer will cause those tabs to be lost. Are you sure?"),
-                    true, false, this))
+                    true, false, window.WindowWidget()))
             {
                 RevertPalette(i);
                 return;
@@ -638,7 +640,7 @@ void MainWindow::AssignSelectionToLayer(int i)
                 Tr("Switch to Automatic Tabs"),
                 Tr("You already have manually placed tabs in the selected shapes and the new cut layer uses "
                    "automatic tabs. You will lose the manually placed tabs. Are you sure?"),
-                true, false, this);
+                true, false, window.WindowWidget());
             for (CutSetting* s : std::as_const(sources))
                 s->ResetSavedTabs();
             if (!yes)
