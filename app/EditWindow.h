@@ -388,6 +388,8 @@ private:
     BitmapShape* m_capture = nullptr;
     float m_captureOpacity = 0.5f;
     QVector<QPointF> m_points;
+    // Kept outlines mapped for one frame.
+    std::vector<QPointF> m_mapped;
     QMap<int, QList<CutSetting*>> m_layerOrder;
     QMap<CutSetting*, QList<LayerEntry>> m_layerEntries;
     bool m_printing = false;

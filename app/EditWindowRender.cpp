@@ -242,28 +242,42 @@ bool EditWindow::ReachWithinScreen(const QRectF& reach) const
 void EditWindow::DrawWholeOutline(QPainter& painter, const OutlineCache::Entry& entry)
 {
     const QTransform& t = m_paintTransform;
-    const QPointF* p = entry.points.data();
-    const OutlineCache::Kind* kind = entry.kinds.data();
-    const size_t n = entry.points.size();
+    const QPointF* p = m_outlines->WholePoints(entry);
+    const OutlineCache::Kind* kind = m_outlines->WholeKinds(entry);
+    const size_t n = size_t(entry.size);
+    if (m_mapped.size() < n)
+        m_mapped.resize(n);
+    QPointF* out = m_mapped.data();
+    size_t used = 0;
+    size_t run = 0;
+    auto draw = [&]
+    {
+        const size_t length = used - run;
+        if (length >= 2)
+        {
+            painter.drawPolyline(out + run, int(length));
+            FrameCounters.points += qint64(length);
+        }
+    };
+    QPointF last;
     for (size_t i = 0; i < n; ++i)
     {
         const QPointF q = OutlineWalker::MapAffine(t, p[i]);
-        switch (kind[i])
+        const OutlineCache::Kind k = kind[i];
+        if (k == OutlineCache::Start)
         {
-        case OutlineCache::Start:
-            FlushPoints(painter);
-            AppendPoint(q);
-            break;
-        case OutlineCache::Follow:
-            AppendPoint(q);
-            break;
-        case OutlineCache::LineEnd:
-            // The walk's half-pixel rule, on this frame's pixels.
-            if (std::fabs(q.x() - m_lastPoint.x()) + std::fabs(q.y() - m_lastPoint.y()) >= 0.5)
-                AppendPoint(q);
-            break;
+            draw();
+            run = used;
         }
+        // The walk's half-pixel rule for line ends, on this frame's pixels.
+        else if (k == OutlineCache::LineEnd && std::fabs(q.x() - last.x()) + std::fabs(q.y() - last.y()) < 0.5)
+        {
+            continue;
+        }
+        out[used++] = q;
+        last = q;
     }
+    draw();
 }
 
 void EditWindow::ScaleDashPatterns(double ratio)
@@ -358,18 +372,32 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
         const size_t n = positions.size();
         for (size_t k = 0; k < n; ++k)
         {
-            // The shapes lie all over memory: ask for the next ones early.
+            // The shapes lie all over memory: ask for the next ones early,
+            // the shape and its kept entry first, then what the entry
+            // points to.
             if (k + 8 < n)
             {
                 const char* ahead = reinterpret_cast<const char*>(m_index->At(positions[k + 8]));
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-                __builtin_prefetch(ahead + 192);
-                if (OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
+                for (int line = 0; line < 6; ++line)
+                    __builtin_prefetch(ahead + 64 * line);
+                const char* entry = reinterpret_cast<const char*>(m_keptSlots[size_t(positions[k + 8])]);
+                __builtin_prefetch(entry);
+                __builtin_prefetch(entry + 64);
+            }
+            if (k + 4 < n)
+            {
+                if (const OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
                 {
-                    __builtin_prefetch(e);
-                    __builtin_prefetch(e->points.data());
+                    const char* path = reinterpret_cast<const char*>(e->path);
+                    __builtin_prefetch(path);
+                    __builtin_prefetch(path + 256);
+                    if (e->whole)
+                    {
+                        const char* points = reinterpret_cast<const char*>(m_outlines->WholePoints(*e));
+                        __builtin_prefetch(points);
+                        __builtin_prefetch(points + 64);
+                        __builtin_prefetch(m_outlines->WholeKinds(*e));
+                    }
                 }
             }
             Shape* shape = m_index->At(positions[k]);

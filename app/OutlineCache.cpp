@@ -21,10 +21,7 @@ OutlineCache::Entry* OutlineCache::Fetch(const Shape* shape, const PathShape* pa
     e.frame = frame;
     if (e.Holds(path, step, toleranceSq))
         return &e;
-    m_points -= e.points.size();
-    e.points.clear();
-    e.kinds.clear();
-    e.whole = false;
+    Release(e);
     e.path = path;
     e.serial = path->Serial();
     e.changes = path->ChangeCount();
@@ -34,6 +31,20 @@ OutlineCache::Entry* OutlineCache::Fetch(const Shape* shape, const PathShape* pa
     e.first.clear();
     e.count.clear();
     return &e;
+}
+
+void OutlineCache::Release(Entry& e)
+{
+    m_points -= e.points.size();
+    e.points = std::vector<QPointF>();
+    if (e.whole)
+    {
+        m_points -= size_t(e.size);
+        m_storeInUse -= size_t(e.size);
+    }
+    e.whole = false;
+    e.offset = 0;
+    e.size = 0;
 }
 
 void OutlineCache::Flatten(Entry& entry, qsizetype index)
@@ -56,7 +67,7 @@ void OutlineCache::Flatten(Entry& entry, qsizetype index)
 bool OutlineCache::MakeWhole(Entry& entry)
 {
     if (entry.whole)
-        return !entry.points.empty();
+        return entry.size > 0;
     const PathShape& path = *entry.path;
     const size_t prims = size_t(path.PrimCount());
     if (entry.first.empty())
@@ -65,10 +76,7 @@ bool OutlineCache::MakeWhole(Entry& entry)
         entry.count.assign(prims, 0);
     }
     const double pathToleranceSq = OutlineWalker::StepToleranceSq(entry.toleranceSq, entry.step);
-    std::vector<QPointF> out;
-    std::vector<Kind> kinds;
-    out.reserve(entry.points.size() + 2 * prims);
-    kinds.reserve(out.capacity());
+    const size_t offset = m_store.size();
     double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
     auto grow = [&](const QPointF& p)
     {
@@ -85,8 +93,8 @@ bool OutlineCache::MakeWhole(Entry& entry)
     };
     auto add = [&](const QPointF& p, Kind kind)
     {
-        out.push_back(p);
-        kinds.push_back(kind);
+        m_store.push_back(p);
+        m_kinds.push_back(kind);
     };
     // The same order and polyline breaks as OutlineWalker::Walk with every
     // curve in view.
@@ -108,7 +116,7 @@ bool OutlineCache::MakeWhole(Entry& entry)
         {
             grow(a.OutHandle().ToQPointF());
             grow(b.InHandle().ToQPointF());
-            const size_t innerStart = out.size();
+            const size_t innerStart = m_store.size() - offset;
             if (entry.first[i] >= 0)
             {
                 const QPointF* p = entry.points.data() + entry.first[i];
@@ -121,7 +129,7 @@ bool OutlineCache::MakeWhole(Entry& entry)
                 ++m_flattened;
             }
             entry.first[i] = qint32(innerStart);
-            entry.count[i] = qint32(out.size() - innerStart);
+            entry.count[i] = qint32(m_store.size() - offset - innerStart);
             add(end, Follow);
         }
         else
@@ -130,37 +138,72 @@ bool OutlineCache::MakeWhole(Entry& entry)
         }
         previousEnd = prim.end;
     }
-    m_points += out.size();
     m_points -= entry.points.size();
-    entry.points = std::move(out);
-    entry.kinds = std::move(kinds);
+    entry.points = std::vector<QPointF>();
     entry.whole = true;
+    entry.offset = offset;
+    entry.size = qint32(m_store.size() - offset);
+    m_points += size_t(entry.size);
+    m_storeInUse += size_t(entry.size);
     entry.reach = x1 < x0 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));
-    return !entry.points.empty();
+    return entry.size > 0;
+}
+
+void OutlineCache::Pack()
+{
+    std::vector<Entry*> whole;
+    for (auto& [shape, e] : m_entries)
+    {
+        if (e.whole)
+            whole.push_back(&e);
+    }
+    // In store order, so that what was drawn in order stays in order.
+    std::sort(whole.begin(), whole.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+    size_t to = 0;
+    for (Entry* e : whole)
+    {
+        if (e->offset != to)
+        {
+            std::copy(m_store.begin() + qsizetype(e->offset), m_store.begin() + qsizetype(e->offset + size_t(e->size)),
+                      m_store.begin() + qsizetype(to));
+            std::copy(m_kinds.begin() + qsizetype(e->offset), m_kinds.begin() + qsizetype(e->offset + size_t(e->size)),
+                      m_kinds.begin() + qsizetype(to));
+            e->offset = to;
+        }
+        to += size_t(e->size);
+    }
+    m_store.resize(to);
+    m_kinds.resize(to);
 }
 
 void OutlineCache::Trim(quint64 oldest, size_t inUse)
 {
-    if (m_entries.size() <= 2 * inUse + 1024 && m_points < PointBudget)
-        return;
-    ++m_trims;
-    for (auto it = m_entries.begin(); it != m_entries.end();)
+    if (m_entries.size() > 2 * inUse + 1024 || m_points >= PointBudget)
     {
-        if (it->second.frame < oldest)
+        ++m_trims;
+        for (auto it = m_entries.begin(); it != m_entries.end();)
         {
-            m_points -= it->second.points.size();
-            it = m_entries.erase(it);
-        }
-        else
-        {
-            ++it;
+            if (it->second.frame < oldest)
+            {
+                Release(it->second);
+                it = m_entries.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
         }
     }
+    if (2 * m_store.size() > 3 * m_storeInUse + 65536)
+        Pack();
 }
 
 void OutlineCache::Clear()
 {
     ++m_trims;
     m_entries.clear();
+    m_store = std::vector<QPointF>();
+    m_kinds = std::vector<Kind>();
+    m_storeInUse = 0;
     m_points = 0;
 }

@@ -15,8 +15,10 @@ class Shape;
 // flattened for (OutlineWalker::ScaleStep): a frame only maps the points,
 // one transform per shape, until the step, the tolerance or the outline
 // (its change count) changes. Curves are flattened when first drawn, so a
-// shape partly in view holds only the curves it showed; a shape seen whole
-// holds its outline in drawing order. GUI thread.
+// shape partly in view holds only the curves it showed. A shape seen whole
+// holds its outline in drawing order in one store shared by all shapes,
+// laid out in the order they were drawn, so that a frame reads it from
+// front to back. GUI thread.
 class OutlineCache
 {
 public:
@@ -34,23 +36,27 @@ public:
 
     struct Entry
     {
+        // What a frame reads of every shape comes first.
         const PathShape* path = nullptr;
         quint64 serial = 0;
         quint32 changes = 0;
-        double toleranceSq = 0.0;
         int step = 0;
+        double toleranceSq = 0.0;
         quint64 frame = 0;
-        // Per primitive, where its inner points start in `points` (-1: not
-        // yet flattened) and how many there are.
-        std::vector<qint32> first;
-        std::vector<qint32> count;
-        // Path coordinates. Once `whole`, the whole outline in drawing
-        // order, with `kinds` beside it.
-        std::vector<QPointF> points;
-        std::vector<Kind> kinds;
+        // Whole: the outline in drawing order at `offset` in the store,
+        // `size` points.
         bool whole = false;
+        qint32 size = 0;
+        size_t offset = 0;
         // The box of every vertex and handle, path coordinates.
         QRectF reach;
+        // Per primitive, where its inner points start (-1: not yet
+        // flattened) and how many there are: in `points`, or once `whole`
+        // from `offset` in the shared store.
+        std::vector<qint32> first;
+        std::vector<qint32> count;
+        // Path coordinates of the curves flattened while not whole.
+        std::vector<QPointF> points;
 
         // Kept for this outline at this step and tolerance.
         bool Holds(const PathShape* p, int s, double tolerance) const;
@@ -66,14 +72,22 @@ public:
     // Flattens what is still missing and lays the outline out in drawing
     // order; false when the path draws nothing.
     bool MakeWhole(Entry& entry);
+    // A whole entry's points and what each does (valid until the next
+    // MakeWhole or Trim).
+    const QPointF* WholePoints(const Entry& entry) const { return m_store.data() + entry.offset; }
+    const Kind* WholeKinds(const Entry& entry) const { return m_kinds.data() + entry.offset; }
     // Drops the entries not used since frame `oldest` when the cache holds
-    // far more than `inUse` entries.
+    // far more than `inUse` entries, and packs the store when most of it
+    // is outlines dropped or started over.
     void Trim(quint64 oldest, size_t inUse);
     void Clear();
     // Grows whenever entries were dropped: pointers to them are then gone.
     int Trims() const { return m_trims; }
     size_t Entries() const { return m_entries.size(); }
     size_t Points() const { return m_points; }
+    // Points in the shared store, those of outlines dropped or started
+    // over included.
+    size_t StoreSize() const { return m_store.size(); }
     // Curves flattened so far.
     qint64 Flattened() const { return m_flattened; }
 
@@ -83,8 +97,16 @@ public:
 
 private:
     void Flatten(Entry& entry, qsizetype index);
+    // Forgets the entry's points.
+    void Release(Entry& entry);
+    void Pack();
 
     std::unordered_map<const Shape*, Entry> m_entries;
+    // The whole outlines one after another, and the kinds of their points.
+    std::vector<QPointF> m_store;
+    std::vector<Kind> m_kinds;
+    // Points of the store still used by an entry.
+    size_t m_storeInUse = 0;
     size_t m_points = 0;
     qint64 m_flattened = 0;
     int m_trims = 0;
@@ -95,7 +117,8 @@ void OutlineCache::Curve(Entry& entry, qsizetype index, Add&& add)
 {
     if (entry.first.empty() || entry.first[size_t(index)] < 0)
         Flatten(entry, index);
-    const QPointF* p = entry.points.data() + entry.first[size_t(index)];
+    const QPointF* base = entry.whole ? m_store.data() + entry.offset : entry.points.data();
+    const QPointF* p = base + entry.first[size_t(index)];
     const QPointF* end = p + entry.count[size_t(index)];
     for (; p != end; ++p)
         add(*p);

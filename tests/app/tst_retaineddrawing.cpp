@@ -288,6 +288,22 @@ private slots:
                  }
                  c->update();
              }},
+            {"across steps again and again",
+             [](EditWindow* c)
+             {
+                 // Every outline in view is laid out anew at each step, so
+                 // the kept store fills with old ones and is packed.
+                 c->SetView(1.0f, Point2(200, 200));
+                 for (int i = 0; i < 7; ++i)
+                 {
+                     c->ZoomAt(Point2(320, 180), i % 2 ? 2.0f : 0.5f);
+                     c->grab();
+                     c->update();
+                     c->grab();
+                 }
+                 c->ZoomAt(Point2(320, 180), 2.0f);
+             },
+             true},
             {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
         };
         qint64 keptFrames = 0;
