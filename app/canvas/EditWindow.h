@@ -57,8 +57,10 @@ struct CanvasFrameCounters
     // The first frame of a zoom step: the last frame scaled to the new view
     // while the exact one follows.
     bool scaled = false;
-    // Outlines drawn from the polylines kept from an earlier frame.
+    // Outlines drawn whole from the curves kept from an earlier frame.
     qint64 kept = 0;
+    // Curves flattened in this frame (not taken from kept outlines).
+    qint64 flattened = 0;
 };
 extern CanvasFrameCounters FrameCounters;
 
@@ -152,9 +154,9 @@ public:
 
     // --- shape drawing (also used by printing) ---
     // On (the default), culling asks an index of the document's shapes and
-    // each shape keeps its subdivided curves while it and the view stay as
-    // they were; off, every frame walks the whole document and subdivides
-    // anew. Both draw the same picture.
+    // each shape keeps its flattened curves while it and the view's scale
+    // step stay as they were; off, every frame walks the whole document and
+    // flattens anew. Both draw the same picture.
     void SetRetainedDrawing(bool on);
     bool RetainedDrawing() const { return m_retained; }
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
@@ -279,11 +281,17 @@ private:
         m_points.append(p);
         m_lastPoint = p;
     }
-    // Keeps the outline's polylines when all of it lies in view.
-    void RecordWholeOutline(OutlineCache::Entry& entry, PathShape* path, const OutlineWalkOptions& options);
     // The path through the paint transform into the point buffer,
-    // subdividing every curve anew.
+    // flattening every curve anew on screen (printing).
     void WalkOutlineDirect(QPainter& painter, PathShape* path, const OutlineWalkOptions& options);
+    // The same with curves flattened in the path's own coordinates for the
+    // transform's scale step, as the kept outlines are.
+    void WalkOutlineFresh(QPainter& painter, PathShape* path, const OutlineWalkOptions& options);
+    // A kept whole outline through the paint transform, every curve shown.
+    void DrawWholeOutline(QPainter& painter, const OutlineCache::Entry& entry);
+    // The path box `reach` lies in the screen rectangle through the paint
+    // transform.
+    bool ReachWithinScreen(const QRectF& reach) const;
     // The document's own list at the top level, culled by the index.
     bool UsesIndex(Shape* first, int depth, bool insideArray) const;
     void CollectShapeEntries(Shape* shape, const XForm& parent, int depth, bool selected, bool insideArray);
@@ -380,6 +388,8 @@ private:
     BitmapShape* m_capture = nullptr;
     float m_captureOpacity = 0.5f;
     QVector<QPointF> m_points;
+    // Kept outlines mapped for one frame.
+    std::vector<QPointF> m_mapped;
     QMap<int, QList<CutSetting*>> m_layerOrder;
     QMap<CutSetting*, QList<LayerEntry>> m_layerEntries;
     bool m_printing = false;

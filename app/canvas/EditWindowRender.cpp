@@ -205,90 +205,79 @@ void EditWindow::WalkOutlineDirect(QPainter& painter, PathShape* path, const Out
                         { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { AppendPoint(p); }); });
 }
 
-namespace
+void EditWindow::WalkOutlineFresh(QPainter& painter, PathShape* path, const OutlineWalkOptions& options)
 {
-// The polylines of one walk into an entry, as FlushPoints would draw them,
-// and the box of every point and handle.
-struct StrokeRecorder
-{
-    std::vector<QPointF>& strokes;
-    std::vector<qint32>& runs;
-    size_t runStart = 0;
-    QPointF last;
-    double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
-
-    void Grow(const QPointF& p)
+    int step = 0;
+    if (!m_paintTransform.isAffine() || !OutlineWalker::ScaleStep(m_paintTransform, step))
     {
-        if (x1 < x0)
-        {
-            x0 = x1 = p.x();
-            y0 = y1 = p.y();
-            return;
-        }
-        x0 = std::min(x0, p.x());
-        x1 = std::max(x1, p.x());
-        y0 = std::min(y0, p.y());
-        y1 = std::max(y1, p.y());
+        WalkOutlineDirect(painter, path, options);
+        return;
     }
-    void End()
-    {
-        const size_t n = strokes.size() - runStart;
-        if (n >= 2)
-            runs.push_back(qint32(n));
-        else
-            strokes.resize(runStart);
-        runStart = strokes.size();
-    }
-    void Start(const QPointF& p)
-    {
-        End();
-        Add(p);
-    }
-    void Add(const QPointF& p)
-    {
-        strokes.push_back(p);
-        last = p;
-        Grow(p);
-    }
-    const QPointF& Last() const { return last; }
-    void MarkCurve(const QPointF&, const QPointF&) {}
-    void MarkClosing(const QPointF&, const QPointF&) {}
-};
-
-// The polylines of `path` through `t` with every curve subdivided, into the
-// entry; false when the path drew nothing.
-bool RecordOutline(OutlineCache::Entry& entry, const PathShape& path, const QTransform& t, double toleranceSq)
-{
-    entry.strokes.clear();
-    entry.runs.clear();
-    StrokeRecorder recorder{entry.strokes, entry.runs, 0, QPointF(), 0.0, 0.0, -1.0, -1.0};
-    OutlineWalkOptions everywhere;
-    everywhere.screen = Rect2(-1e30f, -1e30f, 2e30f, 2e30f);
-    OutlineWalker::Walk(path, t, everywhere, recorder,
-                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+    PointSink sink{*this, painter};
+    const QTransform& t = m_paintTransform;
+    const double T = OutlineWalker::StepToleranceSq(double(m_toleranceSq), step);
+    OutlineWalker::Walk(*path, t, options, sink,
+                        [&](qsizetype i, const QPointF&, const QPointF&, const QPointF&, const QPointF&)
                         {
-                            recorder.Grow(q1);
-                            recorder.Grow(q2);
-                            OutlineWalker::FlattenCubic(q0, q1, q2, q3, toleranceSq, 0,
-                                                        [&](const QPointF& p) { recorder.Add(p); });
+                            ++FrameCounters.flattened;
+                            OutlineWalker::FlattenInPath(*path, path->Prim(i), T, [&](const QPointF& p)
+                                                         { AppendPoint(OutlineWalker::MapAffine(t, p)); });
                         });
-    recorder.End();
-    if (recorder.x1 < recorder.x0)
-    {
-        entry.strokes.clear();
-        entry.runs.clear();
-        return false;
-    }
-    entry.reach = QRectF(QPointF(recorder.x0, recorder.y0), QPointF(recorder.x1, recorder.y1));
-    return true;
 }
-} // namespace
 
-void EditWindow::RecordWholeOutline(OutlineCache::Entry& entry, PathShape* path, const OutlineWalkOptions&)
+bool EditWindow::ReachWithinScreen(const QRectF& reach) const
 {
-    const size_t before = entry.strokes.size();
-    if (RecordOutline(entry, *path, m_paintTransform, double(m_toleranceSq)))
-        m_outlines->Recorded(entry, before);
+    // The box of the mapped corners, half a pixel inside the screen so that
+    // rounding never lets a curve through that the walk would leave out.
+    const QTransform& t = m_paintTransform;
+    const QPointF c = OutlineWalker::MapAffine(t, reach.center());
+    const double hw = 0.5 * reach.width();
+    const double hh = 0.5 * reach.height();
+    const double rx = std::fabs(t.m11()) * hw + std::fabs(t.m21()) * hh + 0.5;
+    const double ry = std::fabs(t.m12()) * hw + std::fabs(t.m22()) * hh + 0.5;
+    return c.x() - rx >= double(m_screenRect.x) && c.x() + rx <= double(m_screenRect.Right()) &&
+           c.y() - ry >= double(m_screenRect.y) && c.y() + ry <= double(m_screenRect.Top());
+}
+
+void EditWindow::DrawWholeOutline(QPainter& painter, const OutlineCache::Entry& entry)
+{
+    const QTransform& t = m_paintTransform;
+    const QPointF* p = m_outlines->WholePoints(entry);
+    const OutlineCache::Kind* kind = m_outlines->WholeKinds(entry);
+    const size_t n = size_t(entry.size);
+    if (m_mapped.size() < n)
+        m_mapped.resize(n);
+    QPointF* out = m_mapped.data();
+    size_t used = 0;
+    size_t run = 0;
+    auto draw = [&]
+    {
+        const size_t length = used - run;
+        if (length >= 2)
+        {
+            painter.drawPolyline(out + run, int(length));
+            FrameCounters.points += qint64(length);
+        }
+    };
+    QPointF last;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const QPointF q = OutlineWalker::MapAffine(t, p[i]);
+        const OutlineCache::Kind k = kind[i];
+        if (k == OutlineCache::Start)
+        {
+            draw();
+            run = used;
+        }
+        // The walk's half-pixel rule for line ends, on this frame's pixels.
+        else if (k == OutlineCache::LineEnd && std::fabs(q.x() - last.x()) + std::fabs(q.y() - last.y()) < 0.5)
+        {
+            continue;
+        }
+        out[used++] = q;
+        last = q;
+    }
+    draw();
 }
 
 void EditWindow::ScaleDashPatterns(double ratio)
@@ -383,18 +372,32 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
         const size_t n = positions.size();
         for (size_t k = 0; k < n; ++k)
         {
-            // The shapes lie all over memory: ask for the next ones early.
+            // The shapes lie all over memory: ask for the next ones early,
+            // the shape and its kept entry first, then what the entry
+            // points to.
             if (k + 8 < n)
             {
                 const char* ahead = reinterpret_cast<const char*>(m_index->At(positions[k + 8]));
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-                __builtin_prefetch(ahead + 192);
-                if (OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
+                for (int line = 0; line < 6; ++line)
+                    __builtin_prefetch(ahead + 64 * line);
+                const char* entry = reinterpret_cast<const char*>(m_keptSlots[size_t(positions[k + 8])]);
+                __builtin_prefetch(entry);
+                __builtin_prefetch(entry + 64);
+            }
+            if (k + 4 < n)
+            {
+                if (const OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
                 {
-                    __builtin_prefetch(e);
-                    __builtin_prefetch(e->strokes.data());
+                    const char* path = reinterpret_cast<const char*>(e->path);
+                    __builtin_prefetch(path);
+                    __builtin_prefetch(path + 256);
+                    if (e->whole)
+                    {
+                        const char* points = reinterpret_cast<const char*>(m_outlines->WholePoints(*e));
+                        __builtin_prefetch(points);
+                        __builtin_prefetch(points + 64);
+                        __builtin_prefetch(m_outlines->WholeKinds(*e));
+                    }
                 }
             }
             Shape* shape = m_index->At(positions[k]);
@@ -594,47 +597,48 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     OutlineCache::Entry** slot = m_keptSlot;
     m_keptSlot = nullptr;
     OutlineCache::Entry* kept = nullptr;
-    if (m_retained && options.curves && !m_drawingCopy && !debugMarks && m_paintTransform.isAffine())
+    int step = 0;
+    if (m_retained && options.curves && !m_drawingCopy && !debugMarks && m_paintTransform.isAffine() &&
+        OutlineWalker::ScaleStep(m_paintTransform, step))
     {
         kept = slot ? *slot : nullptr;
-        if (!kept || !kept->Holds(path, m_paintTransform, double(m_toleranceSq)))
-            kept = m_outlines->Fetch(shape, path, m_paintTransform, double(m_toleranceSq), m_frameSerial);
+        if (!kept || !kept->Holds(path, step, double(m_toleranceSq)))
+            kept = m_outlines->Fetch(shape, path, step, double(m_toleranceSq), m_frameSerial);
         kept->frame = m_frameSerial;
         if (slot)
             *slot = kept;
     }
+    const qint64 flattenedBefore = m_outlines->Flattened();
     if (kept && !kept->whole)
     {
-        // Recorded once the shape lies in view whole: its curves are all
-        // subdivided then, wherever the screen's edge is.
+        // Laid out whole once the shape lies in view whole: all its curves
+        // are shown then, wherever the screen's edge is.
         const QRectF box = m_view.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
         if (box.left() >= double(m_screenRect.x) && box.right() <= double(m_screenRect.Right()) &&
             box.top() >= double(m_screenRect.y) && box.bottom() <= double(m_screenRect.Top()))
-            RecordWholeOutline(*kept, path, options);
+            m_outlines->MakeWhole(*kept);
     }
-    if (kept && kept->Within(m_screenRect))
+    if (kept && kept->whole && ReachWithinScreen(kept->reach))
     {
         ++FrameCounters.kept;
-        const QPointF* points = kept->strokes.data();
-        for (qint32 run : kept->runs)
-        {
-            painter.drawPolyline(points, run);
-            points += run;
-            FrameCounters.points += run;
-        }
+        DrawWholeOutline(painter, *kept);
     }
     else if (kept)
     {
         PointSink sink{*this, painter};
-        OutlineWalker::Walk(*path, m_paintTransform, options, sink,
-                            [&](qsizetype i, const QPointF& q0, const QPointF& q1, const QPointF& q2,
-                                const QPointF& q3)
-                            { m_outlines->Curve(*kept, i, q0, q1, q2, q3, [&](const QPointF& p) { AppendPoint(p); }); });
+        const QTransform& t = m_paintTransform;
+        OutlineWalker::Walk(*path, t, options, sink,
+                            [&](qsizetype i, const QPointF&, const QPointF&, const QPointF&, const QPointF&)
+                            {
+                                m_outlines->Curve(*kept, i, [&](const QPointF& p)
+                                                  { AppendPoint(OutlineWalker::MapAffine(t, p)); });
+                            });
     }
     else
     {
-        WalkOutlineDirect(painter, path, options);
+        WalkOutlineFresh(painter, path, options);
     }
+    FrameCounters.flattened += m_outlines->Flattened() - flattenedBefore;
     FlushPoints(painter);
 
     if (look.tabs && (wide > 3.0 || high > 3.0) && !m_drawingCopy)
@@ -746,10 +750,26 @@ qint64 EditWindow::AddOutlineToPath(QPainterPath& out, Shape* shape)
     options.breakAtHiddenCurves = false;
     m_points.clear();
     PathSink sink{out, m_points, QPointF(), 0};
-    const double T = double(m_toleranceSq);
-    OutlineWalker::Walk(*path, m_paintTransform, options, sink,
-                        [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
-                        { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { sink.Add(p); }); });
+    const QTransform& t = m_paintTransform;
+    int step = 0;
+    if (t.isAffine() && OutlineWalker::ScaleStep(t, step))
+    {
+        // The curves of the outline drawn over the fill, so that both meet.
+        const double T = OutlineWalker::StepToleranceSq(double(m_toleranceSq), step);
+        OutlineWalker::Walk(*path, t, options, sink,
+                            [&](qsizetype i, const QPointF&, const QPointF&, const QPointF&, const QPointF&)
+                            {
+                                OutlineWalker::FlattenInPath(*path, path->Prim(i), T, [&](const QPointF& p)
+                                                             { sink.Add(OutlineWalker::MapAffine(t, p)); });
+                            });
+    }
+    else
+    {
+        const double T = double(m_toleranceSq);
+        OutlineWalker::Walk(*path, t, options, sink,
+                            [&](qsizetype, const QPointF& q0, const QPointF& q1, const QPointF& q2, const QPointF& q3)
+                            { OutlineWalker::FlattenCubic(q0, q1, q2, q3, T, 0, [&](const QPointF& p) { sink.Add(p); }); });
+    }
     sink.Flush();
     FrameCounters.points += sink.flushed;
     return sink.flushed;

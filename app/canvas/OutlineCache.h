@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CoreGui/foundation/Rect2.h"
-
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
@@ -12,89 +10,115 @@
 class PathShape;
 class Shape;
 
-// The subdivided curves of the outlines a canvas drew, each shape's kept
-// for the transform, tolerance and level of detail it was drawn with: a
-// frame that draws a shape again with all of them unchanged takes the same
-// points instead of subdividing anew. A change of the shape's outline (its
-// change count), of the view or of the shape's place starts the shape's
-// entry over. Curves are subdivided when first drawn, so a shape partly in
-// view holds only its visible curves. GUI thread.
+// The flattened curves of the outlines a canvas drew, in each path's own
+// coordinates, kept per shape for the scale step and tolerance they were
+// flattened for (OutlineWalker::ScaleStep): a frame only maps the points,
+// one transform per shape, until the step, the tolerance or the outline
+// (its change count) changes. Curves are flattened when first drawn, so a
+// shape partly in view holds only the curves it showed. A shape seen whole
+// holds its outline in drawing order in one store shared by all shapes,
+// laid out in the order they were drawn, so that a frame reads it from
+// front to back. GUI thread.
 class OutlineCache
 {
 public:
+    // What a point of a whole outline does.
+    enum Kind : quint8
+    {
+        // Starts a polyline.
+        Start,
+        // Follows the last point: a curve's inner point or end.
+        Follow,
+        // The end of a line: dropped when it lands within half a pixel of
+        // the last point drawn.
+        LineEnd,
+    };
+
     struct Entry
     {
+        // What a frame reads of every shape comes first.
         const PathShape* path = nullptr;
         quint64 serial = 0;
         quint32 changes = 0;
-        double t[6] = {};
+        int step = 0;
         double toleranceSq = 0.0;
         quint64 frame = 0;
-        // Per primitive, where its points start in `points` (-1: not yet
-        // subdivided) and how many there are.
+        // Whole: the outline in drawing order at `offset` in the store,
+        // `size` points.
+        bool whole = false;
+        qint32 size = 0;
+        size_t offset = 0;
+        // The box of every vertex and handle, path coordinates.
+        QRectF reach;
+        // Per primitive, where its inner points start (-1: not yet
+        // flattened) and how many there are: in `points`, or once `whole`
+        // from `offset` in the shared store.
         std::vector<qint32> first;
         std::vector<qint32> count;
+        // Path coordinates of the curves flattened while not whole.
         std::vector<QPointF> points;
-        // The whole outline as drawn when every curve is in view: its
-        // polylines one after another, their lengths, and the box of every
-        // point and handle. Empty until recorded.
-        bool whole = false;
-        std::vector<QPointF> strokes;
-        std::vector<qint32> runs;
-        QRectF reach;
 
-        // Kept for this outline, drawn through `t` at this tolerance.
-        bool Holds(const PathShape* p, const QTransform& t, double tolerance) const;
-
-        // The recorded polylines stand for a walk within `screen`: every
-        // curve is in view there.
-        bool Within(const Rect2& screen) const
-        {
-            return whole && reach.left() >= double(screen.x) && reach.right() <= double(screen.Right()) &&
-                   reach.top() >= double(screen.y) && reach.bottom() <= double(screen.Top());
-        }
+        // Kept for this outline at this step and tolerance.
+        bool Holds(const PathShape* p, int s, double tolerance) const;
     };
 
-    // The entry for `shape` drawn from `path` through `t`, started over
-    // when any of them changed.
-    Entry* Fetch(const Shape* shape, const PathShape* path, const QTransform& t, double toleranceSq, quint64 frame);
-    // The inner points of primitive `index` (device pixels), subdivided on
-    // first use.
+    // The entry for `shape` drawn from `path` at `step`, started over when
+    // any of them changed.
+    Entry* Fetch(const Shape* shape, const PathShape* path, int step, double toleranceSq, quint64 frame);
+    // The inner points of primitive `index`, in path coordinates, flattened
+    // on first use.
     template <typename Add>
-    void Curve(Entry& entry, qsizetype index, const QPointF& q0, const QPointF& q1, const QPointF& q2,
-               const QPointF& q3, Add&& add);
-    // The entry's strokes, runs and reach were written (they held `before`
-    // points): its recorded outline stands.
-    void Recorded(Entry& entry, size_t before);
+    void Curve(Entry& entry, qsizetype index, Add&& add);
+    // Flattens what is still missing and lays the outline out in drawing
+    // order; false when the path draws nothing.
+    bool MakeWhole(Entry& entry);
+    // A whole entry's points and what each does (valid until the next
+    // MakeWhole or Trim).
+    const QPointF* WholePoints(const Entry& entry) const { return m_store.data() + entry.offset; }
+    const Kind* WholeKinds(const Entry& entry) const { return m_kinds.data() + entry.offset; }
     // Drops the entries not used since frame `oldest` when the cache holds
-    // far more than `inUse` entries.
+    // far more than `inUse` entries, and packs the store when most of it
+    // is outlines dropped or started over.
     void Trim(quint64 oldest, size_t inUse);
     void Clear();
     // Grows whenever entries were dropped: pointers to them are then gone.
     int Trims() const { return m_trims; }
     size_t Entries() const { return m_entries.size(); }
     size_t Points() const { return m_points; }
+    // Points in the shared store, those of outlines dropped or started
+    // over included.
+    size_t StoreSize() const { return m_store.size(); }
+    // Curves flattened so far.
+    qint64 Flattened() const { return m_flattened; }
 
     // Past this many kept points Trim drops every entry the last frame did
     // not use.
     static constexpr size_t PointBudget = size_t(16) << 20;
 
 private:
-    void Subdivide(Entry& entry, qsizetype index, const QPointF& q0, const QPointF& q1, const QPointF& q2,
-                   const QPointF& q3);
+    void Flatten(Entry& entry, qsizetype index);
+    // Forgets the entry's points.
+    void Release(Entry& entry);
+    void Pack();
 
     std::unordered_map<const Shape*, Entry> m_entries;
+    // The whole outlines one after another, and the kinds of their points.
+    std::vector<QPointF> m_store;
+    std::vector<Kind> m_kinds;
+    // Points of the store still used by an entry.
+    size_t m_storeInUse = 0;
     size_t m_points = 0;
+    qint64 m_flattened = 0;
     int m_trims = 0;
 };
 
 template <typename Add>
-void OutlineCache::Curve(Entry& entry, qsizetype index, const QPointF& q0, const QPointF& q1, const QPointF& q2,
-                         const QPointF& q3, Add&& add)
+void OutlineCache::Curve(Entry& entry, qsizetype index, Add&& add)
 {
     if (entry.first.empty() || entry.first[size_t(index)] < 0)
-        Subdivide(entry, index, q0, q1, q2, q3);
-    const QPointF* p = entry.points.data() + entry.first[size_t(index)];
+        Flatten(entry, index);
+    const QPointF* base = entry.whole ? m_store.data() + entry.offset : entry.points.data();
+    const QPointF* p = base + entry.first[size_t(index)];
     const QPointF* end = p + entry.count[size_t(index)];
     for (; p != end; ++p)
         add(*p);

@@ -86,6 +86,45 @@ void FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const
     FlattenCubic(m, p123, p23, p3, toleranceSq, depth + 1, add);
 }
 
+// The scale step of an affine transform's stretch: the least k with 2^k at
+// or above its largest singular value. A curve flattened in the path's own
+// coordinates to the screen tolerance divided by 2^k stays within that
+// tolerance on screen through every transform of step k or less, and the
+// flattening splits at least wherever the screen's own would: it is kept
+// across zoom steps until the step changes. False for a transform that
+// stretches nothing or is not finite.
+inline bool ScaleStep(const QTransform& t, int& step)
+{
+    const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+    const double sum = a * a + b * b + c * c + d * d;
+    const double det = a * d - b * c;
+    const double largestSq = 0.5 * (sum + std::sqrt(std::max(0.0, sum * sum - 4.0 * det * det)));
+    const double largest = std::sqrt(largestSq);
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return false;
+    int exponent = 0;
+    const double fraction = std::frexp(largest, &exponent);
+    // largest = fraction * 2^exponent with fraction in [0.5, 1).
+    step = fraction == 0.5 ? exponent - 1 : exponent;
+    return true;
+}
+
+// The squared tolerance in path coordinates for curves of scale step `step`.
+inline double StepToleranceSq(double toleranceSq, int step)
+{
+    return std::ldexp(toleranceSq, -2 * step);
+}
+
+// The inner points of curve `prim` of `path` in the path's own coordinates.
+template <typename Add>
+void FlattenInPath(const PathShape& path, const PathPrim& prim, double pathToleranceSq, Add&& add)
+{
+    const PathVertex& a = path.Vertex(prim.start);
+    const PathVertex& b = path.Vertex(prim.end);
+    FlattenCubic(a.Pos().ToQPointF(), a.OutHandle().ToQPointF(), b.InHandle().ToQPointF(), b.Pos().ToQPointF(),
+                 pathToleranceSq, 0, add);
+}
+
 // Walks `path` through `t` into `sink`, which takes Start(p) (a polyline
 // begins at p), Add(p) and Last() (the last point given), and, when the
 // options ask, MarkCurve(start, end) and MarkClosing(a, b). `curve(index,

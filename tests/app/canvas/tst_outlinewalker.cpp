@@ -2,7 +2,9 @@
 // replaced, kept here as they were written (the canvas's outlines with
 // level of detail, its fill-preview contours, and printing): the same
 // points, bit for bit, over random paths of lines and curves, broken and
-// closing primitives, transforms and screens.
+// closing primitives, transforms and screens. And the scale steps of the
+// canvas's kept curves: flattened in path coordinates, they refine the
+// screen's flattening.
 
 #include "CoreGui/document/PathShape.h"
 #include "app/canvas/OutlineWalker.h"
@@ -336,6 +338,7 @@ PathShape* RandomPath(QRandomGenerator& random, float reach)
 } // namespace
 
 Q_DECLARE_METATYPE(Walk)
+Q_DECLARE_METATYPE(QTransform)
 
 class TestOutlineWalker : public QObject
 {
@@ -390,6 +393,125 @@ private slots:
             }
         }
         QVERIFY(points > 10000);
+    }
+
+    // The step is the least k with 2^k at or above the transform's largest
+    // stretch (its largest singular value, worked out by hand per row).
+    void scaleStepOfATransform_data()
+    {
+        QTest::addColumn<QTransform>("t");
+        QTest::addColumn<bool>("stepped");
+        QTest::addColumn<int>("step");
+        QTest::newRow("identity") << QTransform() << true << 0;
+        QTest::newRow("translation only") << QTransform::fromTranslate(500, -300) << true << 0;
+        QTest::newRow("scale 3") << QTransform::fromScale(3, 3) << true << 2;
+        QTest::newRow("scale 4, on a step") << QTransform::fromScale(4, -4) << true << 2;
+        QTest::newRow("scale 4.001") << QTransform::fromScale(4.001, 4.001) << true << 3;
+        QTest::newRow("scale 2.05, y flipped") << QTransform::fromScale(2.05, -2.05) << true << 2;
+        QTest::newRow("scale 0.75") << QTransform::fromScale(0.75, 0.75) << true << 0;
+        QTest::newRow("scale 0.5, on a step") << QTransform::fromScale(0.5, 0.5) << true << -1;
+        QTest::newRow("scale 0.001") << QTransform::fromScale(0.001, 0.001) << true << -9;
+        QTest::newRow("scale 13000") << QTransform::fromScale(13000, -13000) << true << 14;
+        // Only the larger axis counts.
+        QTest::newRow("0.3 by 5") << QTransform::fromScale(0.3, 5) << true << 3;
+        QTest::newRow("mirrored 9 by 1") << QTransform::fromScale(-9, 1) << true << 4;
+        // A rotation stretches nothing: 2.5 rotated by 30 degrees.
+        QTest::newRow("rotated 2.5") << QTransform(2.5 * std::cos(M_PI / 6), 2.5 * std::sin(M_PI / 6),
+                                                   -2.5 * std::sin(M_PI / 6), 2.5 * std::cos(M_PI / 6), 7, 9)
+                                     << true << 2;
+        // Shear (1 1; 0 1): largest stretch the golden ratio, 1.618.
+        QTest::newRow("shear") << QTransform(1, 0, 1, 1, 0, 0) << true << 1;
+        // Shear (1 3; 0 1): largest stretch (3 + sqrt 13) / 2 = 3.303.
+        QTest::newRow("steep shear") << QTransform(1, 0, 3, 1, 0, 0) << true << 2;
+        QTest::newRow("collapsed to a line") << QTransform(2, 0, 4, 0, 0, 0) << true << 3;
+        QTest::newRow("collapsed to a point") << QTransform(0, 0, 0, 0, 5, 5) << false << 0;
+        QTest::newRow("not finite") << QTransform(qInf(), 0, 0, 1, 0, 0) << false << 0;
+        QTest::newRow("not a number") << QTransform(qQNaN(), 0, 0, 1, 0, 0) << false << 0;
+    }
+    void scaleStepOfATransform()
+    {
+        QFETCH(QTransform, t);
+        QFETCH(bool, stepped);
+        QFETCH(int, step);
+        int got = 12345;
+        QCOMPARE(OutlineWalker::ScaleStep(t, got), stepped);
+        if (stepped)
+            QCOMPARE(got, step);
+    }
+
+    // A curve flattened in its path's coordinates for the transform's step
+    // and then mapped holds every point the screen's own flattening gives
+    // (the one above, checked against the earlier walks), in order: it is
+    // at least as fine everywhere, so it stays within the tolerance on
+    // screen. Transforms from just above one step to just below the next.
+    void curvesInPathCoordinatesRefineTheScreenOnes_data()
+    {
+        QTest::addColumn<double>("stretch");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("just above a step") << 4.01 << 1.0;
+        QTest::newRow("just below the next") << 7.99 << 1.0;
+        QTest::newRow("on a step") << 8.0 << 1.0;
+        QTest::newRow("below one") << 0.3 << 1.0;
+        QTest::newRow("fine tolerance") << 5.5 << 0.1;
+        QTest::newRow("close up") << 900.0 << 0.5;
+    }
+    void curvesInPathCoordinatesRefineTheScreenOnes()
+    {
+        QFETCH(double, stretch);
+        QFETCH(double, tolerance);
+        QRandomGenerator random(quint32(stretch * 1000.0));
+        const double T = tolerance * tolerance;
+        int curves = 0;
+        qint64 screenPoints = 0;
+        qint64 pathPoints = 0;
+        for (int round = 0; round < 300; ++round)
+        {
+            std::unique_ptr<PathShape> path(RandomPath(random, 40.0f));
+            // Rotated, stretched unevenly, sometimes mirrored: the larger
+            // axis is `stretch`.
+            QTransform t;
+            t.translate(300.0, 200.0);
+            t.rotate(random.generateDouble() * 360.0);
+            t.scale(random.bounded(2) ? stretch : -stretch, -stretch * (0.2 + 0.8 * random.generateDouble()));
+            int step = 0;
+            QVERIFY(OutlineWalker::ScaleStep(t, step));
+            const double pathT = OutlineWalker::StepToleranceSq(T, step);
+            for (qsizetype i = 0; i < path->PrimCount(); ++i)
+            {
+                const PathPrim& prim = path->Prim(i);
+                if (!prim.IsBezier() || !OldValid(path.get(), prim))
+                    continue;
+                const PathVertex& a = path->Vertex(prim.start);
+                const PathVertex& b = path->Vertex(prim.end);
+                OldBuffer screen;
+                screen.Flatten(t.map(a.Pos().ToQPointF()), t.map(a.OutHandle().ToQPointF()),
+                               t.map(b.InHandle().ToQPointF()), t.map(b.Pos().ToQPointF()), 0, T);
+                std::vector<QPointF> mapped;
+                OutlineWalker::FlattenInPath(*path, prim, pathT,
+                                             [&](const QPointF& p) { mapped.push_back(t.map(p)); });
+                size_t k = 0;
+                for (const QPointF& want : screen.points)
+                {
+                    const double slack = 1e-9 * (1.0 + std::fabs(want.x()) + std::fabs(want.y()));
+                    while (k < mapped.size() && std::fabs(mapped[k].x() - want.x()) + std::fabs(mapped[k].y() - want.y()) > slack)
+                        ++k;
+                    QVERIFY2(k < mapped.size(), qPrintable(QStringLiteral("round %1, curve %2: (%3, %4) missing")
+                                                                .arg(round)
+                                                                .arg(i)
+                                                                .arg(want.x())
+                                                                .arg(want.y())));
+                    ++k;
+                }
+                ++curves;
+                screenPoints += qint64(screen.points.size());
+                pathPoints += qint64(mapped.size());
+            }
+        }
+        QVERIFY(curves > 1000);
+        QVERIFY(screenPoints > 1000);
+        // Finer, but not by much: the step is at most twice the stretch.
+        QVERIFY2(pathPoints <= 2 * screenPoints + curves,
+                 qPrintable(QStringLiteral("%1 against %2").arg(pathPoints).arg(screenPoints)));
     }
 };
 

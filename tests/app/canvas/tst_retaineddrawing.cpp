@@ -1,8 +1,10 @@
-// The canvas's kept drawing (culling by the shape index, outlines kept
-// between frames, the zoom step's scaled first frame) against a second
-// canvas on the same document that walks every shape and subdivides every
-// curve anew in each frame: the same pixels at several zooms, with shapes
-// entering and leaving the view, after edits and after zooms.
+// The canvas's kept drawing (culling by the shape index, curves kept in
+// path coordinates for the view's scale step, the zoom step's scaled first
+// frame) against a second canvas on the same document that walks every
+// shape and flattens every curve anew in each frame: the same pixels at
+// several zooms, with shapes entering and leaving the view, after edits and
+// after zooms within and across steps. Both canvases flatten alike, so the
+// curves are also held against Qt's own drawing of the same Beziers.
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/EllipseShape.h"
@@ -11,6 +13,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "support/CanvasFixtures.h"
 
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -36,6 +39,80 @@ PathShape* CurvedPath(QRandomGenerator& random, const Point2& centre, float radi
     for (qint32 i = 0; i < nodes; ++i)
         path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % nodes));
     return path;
+}
+
+// Contours that break and join again, a vertex a hair from the last (the
+// half-pixel rule) and lines between curves.
+PathShape* BrokenPath(const Point2& at, CutSetting* layer)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    auto vertex = [&](float x, float y, float hx, float hy)
+    {
+        const Point2 p = at + Point2(x, y);
+        path->verts.Append(PathVertex(p, p + Point2(hx, hy), p - Point2(hx, hy)));
+    };
+    vertex(0, 0, 3, 5);
+    vertex(12, 4, 4, -2);
+    vertex(12.0005f, 4.0004f, 0, 0);
+    vertex(20, -6, -3, -6);
+    vertex(4, -10, 0, 0);
+    vertex(-3, 8, 5, 5);
+    path->prims.Append(PathPrim(PrimType_Bezier, 0, 1));
+    path->prims.Append(PathPrim(PrimType_Line, 1, 2));
+    path->prims.Append(PathPrim(PrimType_Bezier, 2, 3));
+    path->prims.Append(PathPrim(PrimType_Line, 3, 4));
+    path->prims.Append(PathPrim(PrimType_Bezier, 5, 0));
+    path->prims.Append(PathPrim(PrimType_Bezier, 4, 5));
+    return path;
+}
+
+// The zoom at which the canvas shows `pixelsPerMm`.
+float ZoomFor(EditWindow* canvas, double pixelsPerMm)
+{
+    canvas->SetView(1.0f, Point2(200, 200));
+    return float(pixelsPerMm / double(PixelsPerMm));
+}
+
+// Pixels of one colour (aliased drawing puts it exactly).
+QImage Mask(const QImage& frame, QRgb colour)
+{
+    QImage mask(frame.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < frame.height(); ++y)
+    {
+        const QRgb* in = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        uchar* out = mask.scanLine(y);
+        for (int x = 0; x < frame.width(); ++x)
+            out[x] = (in[x] & 0xffffff) == (colour & 0xffffff) ? 255 : 0;
+    }
+    return mask;
+}
+
+// Lit pixels of `a` with no lit pixel of `b` within `reach` pixels.
+int Unmatched(const QImage& a, const QImage& b, int reach, QPoint* first)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+        {
+            if (!a.constScanLine(y)[x])
+                continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                {
+                    const int u = x + dx;
+                    const int v = y + dy;
+                    found = u >= 0 && v >= 0 && u < b.width() && v < b.height() && b.constScanLine(v)[u];
+                }
+            if (!found)
+            {
+                if (n == 0 && first)
+                    *first = QPoint(x, y);
+                ++n;
+            }
+        }
+    return n;
 }
 
 int DifferentPixels(const QImage& a, const QImage& b, QPoint* first = nullptr)
@@ -127,6 +204,8 @@ class TestRetainedDrawing : public QObject
             array->grid.colSpace = 4;
             array->SetSources({source});
             document.Add(array);
+            document.Add(BrokenPath(Point2(230, 260), red.get()));
+            document.Add(BrokenPath(Point2(300, 180), blue.get()))->SetTransform(XForm(0.0f, 1.6f, -1.6f, 0.0f, 480, -120));
             last = document.Add(MakeSquare(330, 330, 30, blue.get()));
         }
     };
@@ -169,6 +248,7 @@ private slots:
             {"drawn again", [](EditWindow* c) { c->update(); }},
             {"zoomed in", [](EditWindow* c) { c->ZoomAt(Point2(400, 150), 1.1764705f); }, true},
             {"zoomed in more", [](EditWindow* c) { c->ZoomAt(Point2(300, 200), 2.5f); }, true},
+            {"zoomed out a little", [](EditWindow* c) { c->ZoomAt(Point2(200, 100), 0.85f); }, true},
             {"shapes leave and enter", [](EditWindow* c) { c->PanByPixels(Point2(-230, 170)); }},
             {"and back", [](EditWindow* c) { c->PanByPixels(Point2(230, -170)); }},
             {"close up", [](EditWindow* c) { c->SetView(40.0f, Point2(200, 225)); }},
@@ -208,6 +288,22 @@ private slots:
                  }
                  c->update();
              }},
+            {"across steps again and again",
+             [](EditWindow* c)
+             {
+                 // Every outline in view is laid out anew at each step, so
+                 // the kept store fills with old ones and is packed.
+                 c->SetView(1.0f, Point2(200, 200));
+                 for (int i = 0; i < 7; ++i)
+                 {
+                     c->ZoomAt(Point2(320, 180), i % 2 ? 2.0f : 0.5f);
+                     c->grab();
+                     c->update();
+                     c->grab();
+                 }
+                 c->ZoomAt(Point2(320, 180), 2.0f);
+             },
+             true},
             {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
         };
         qint64 keptFrames = 0;
@@ -243,6 +339,173 @@ private slots:
         }
         // The kept outlines were drawn, not only walked anew.
         QVERIFY(keptFrames > 1000);
+    }
+
+    // Within a scale step a zoom only maps the kept curves; past one, and
+    // back, every curve is flattened again, once.
+    void zoomKeepsCurvesWithinAStep()
+    {
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = false;
+        auto red = MakeLayer(QColor(255, 0, 0), 0);
+        QRandomGenerator random(5);
+        qint64 curves = 0;
+        for (int i = 0; i < 6; ++i)
+            for (int k = 0; k < 3; ++k)
+            {
+                const Point2 at(float(180 + 8 * i), float(193 + 7 * k));
+                if ((i + k) % 2)
+                {
+                    rig.document.Add(MakeCircle(at, 2.5f, red.get()));
+                    curves += 4;
+                }
+                else
+                {
+                    rig.document.Add(CurvedPath(random, at, 2.5f, red.get()));
+                    curves += 9;
+                }
+            }
+        const QPoint middle(320, 180);
+        const Point2 centre = Point2(200, 200);
+        struct Step
+        {
+            const char* what;
+            float factor;
+            bool flattens;
+        };
+        // From 4.4 pixels a millimetre (step 3, up to 8) to 6.6, then 8.25
+        // (step 4) and back to 6.6.
+        const Step steps[] = {{"within the step", 1.5f, false},
+                              {"past the step", 1.25f, true},
+                              {"back", 0.8f, true},
+                              {"within it again", 0.9f, false}};
+        rig.canvas->SetView(ZoomFor(rig.canvas, 4.4), centre);
+        rig.Frame();
+        QCOMPARE(FrameCounters.flattened, curves);
+        rig.Frame();
+        QCOMPARE(FrameCounters.flattened, qint64(0));
+        QCOMPARE(FrameCounters.kept, qint64(18));
+        for (const Step& step : steps)
+        {
+            rig.canvas->ZoomAt(Point2(float(middle.x()), float(middle.y())), step.factor);
+            rig.Frame();
+            QVERIFY2(FrameCounters.scaled, step.what);
+            rig.Frame();
+            QVERIFY2(!FrameCounters.scaled, step.what);
+            QVERIFY2(FrameCounters.flattened == (step.flattens ? curves : 0),
+                     qPrintable(QStringLiteral("%1: %2 curves flattened").arg(QLatin1String(step.what))
+                                    .arg(FrameCounters.flattened)));
+            QVERIFY2(FrameCounters.kept == 18, step.what);
+        }
+    }
+
+    // The canvas's curves where Qt itself strokes the same Beziers: every
+    // lit pixel of either within two pixels of one of the other, at zooms
+    // on both sides of scale steps, with shapes scaled and turned by their
+    // own transforms, and cut by the view's edge.
+    void curvesFollowQtsOwnDrawing_data()
+    {
+        QTest::addColumn<double>("pixelsPerMm");
+        QTest::addColumn<float>("tolerance");
+        QTest::newRow("just above a step") << 2.05 << 1.0f;
+        QTest::newRow("just below the next") << 3.95 << 1.0f;
+        QTest::newRow("just above that") << 4.1 << 1.0f;
+        QTest::newRow("just below the next again") << 7.9 << 1.0f;
+        QTest::newRow("finer tolerance") << 7.9 << 0.25f;
+        QTest::newRow("close, shapes cut by the edge") << 16.0 << 1.0f;
+    }
+    void curvesFollowQtsOwnDrawing()
+    {
+        QFETCH(double, pixelsPerMm);
+        QFETCH(float, tolerance);
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = false;
+        rig.prefs.GridShade = 255;
+        rig.prefs.ShowCenterCross = false;
+        rig.prefs.DisplayTolerance = tolerance;
+        auto red = MakeLayer(QColor(255, 0, 0), 0);
+        QRandomGenerator random(3);
+        QList<Shape*> shapes;
+        shapes.append(rig.document.Add(MakeCircle(Point2(185, 200), 15, red.get())));
+        auto* ellipse = new EllipseShape;
+        ellipse->Rx = 10;
+        ellipse->Ry = 4;
+        ellipse->layer = red.get();
+        // Turned by 30 degrees and grown by 1.3.
+        const float c = 1.3f * std::cos(float(M_PI) / 6.0f);
+        const float n = 1.3f * std::sin(float(M_PI) / 6.0f);
+        ellipse->SetTransform(XForm(c, n, -n, c, 218, 196));
+        shapes.append(rig.document.Add(ellipse));
+        shapes.append(rig.document.Add(CurvedPath(random, Point2(205, 208), 10, red.get())));
+        auto* rect = new RectShape;
+        rect->HalfWidth = 12;
+        rect->HalfHeight = 6;
+        rect->CornerRadius = 4;
+        rect->layer = red.get();
+        rect->SetTransform(XForm::FromTranslation(Point2(200, 186)));
+        shapes.append(rig.document.Add(rect));
+        shapes.append(rig.document.Add(BrokenPath(Point2(178, 196), red.get())));
+        shapes.back()->SetTransform(XForm(0.5f, 0.0f, 0.0f, 0.5f, 89, 98));
+
+        rig.canvas->SetView(ZoomFor(rig.canvas, pixelsPerMm), Point2(200, 200));
+        rig.Frame();
+        // Drawn again from the kept curves.
+        const QImage frame = rig.Frame();
+        QCOMPARE(FrameCounters.flattened, qint64(0));
+
+        QImage expected(frame.size(), QImage::Format_RGB32);
+        expected.fill(QColor(248, 248, 248));
+        {
+            QPainter painter(&expected);
+            painter.setPen(QPen(QColor(255, 0, 0), 0));
+            painter.setBrush(Qt::NoBrush);
+            for (Shape* shape : shapes)
+            {
+                const PathShape* path = shape->GetPath();
+                QVERIFY(path);
+                const QTransform t = shape->transform.ToQTransform() * rig.canvas->ViewTransform();
+                auto at = [&](const Point2& p) { return t.map(p.ToQPointF()); };
+                QPainterPath curves;
+                qint32 previousEnd = -1;
+                for (qsizetype i = 0; i < path->PrimCount(); ++i)
+                {
+                    const PathPrim& prim = path->Prim(i);
+                    if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() ||
+                        prim.end >= path->VertexCount())
+                        continue;
+                    const PathVertex& a = path->Vertex(prim.start);
+                    const PathVertex& b = path->Vertex(prim.end);
+                    if (prim.start != previousEnd)
+                        curves.moveTo(at(a.Pos()));
+                    if (prim.IsBezier())
+                        curves.cubicTo(at(a.OutHandle()), at(b.InHandle()), at(b.Pos()));
+                    else
+                        curves.lineTo(at(b.Pos()));
+                    previousEnd = prim.end;
+                }
+                painter.drawPath(curves);
+            }
+        }
+        const QImage got = Mask(frame, qRgb(255, 0, 0));
+        const QImage want = Mask(expected, qRgb(255, 0, 0));
+        QImage dark(want.size(), QImage::Format_Grayscale8);
+        dark.fill(0);
+        // Enough curve on screen that a shape missing or out of place shows.
+        QVERIFY2(DifferentPixels(want, dark) > 400, qPrintable(QString::number(DifferentPixels(want, dark))));
+        QPoint at;
+        const int extra = Unmatched(got, want, 2, &at);
+        if (extra)
+            qWarning("canvas pixel far from Qt's curves at (%d, %d)", at.x(), at.y());
+        const int missing = Unmatched(want, got, 2, &at);
+        if (missing)
+            qWarning("Qt's curve pixel far from the canvas at (%d, %d)", at.x(), at.y());
+        if (extra || missing)
+        {
+            frame.save(QDir::temp().filePath(QStringLiteral("curves-canvas.png")));
+            expected.save(QDir::temp().filePath(QStringLiteral("curves-qt.png")));
+        }
+        QCOMPARE(extra, 0);
+        QCOMPARE(missing, 0);
     }
 
     void zoomStepShowsTheLastFrameScaledFirst()

@@ -308,25 +308,34 @@ private slots:
     void curveFlattening_data()
     {
         QTest::addColumn<float>("tolerance");
+        QTest::addColumn<float>("zoom");
         QTest::addColumn<float>("side");
         QTest::addColumn<qint64>("points");
-        // A straight cubic is flat at once; when its chord is longer than
-        // sqrt(2 T) it is still split once: start, three midpoints, end.
-        QTest::newRow("long chord") << 1.0f << 80.0f << qint64(5);
-        QTest::newRow("long chord, coarse") << 5.0f << 80.0f << qint64(5);
+        // At zoom 1, 2 pixels a millimetre: a whole scale step, where curves
+        // are flattened exactly as on screen. A straight cubic is flat at
+        // once; when its chord is longer than sqrt(2 T) it is still split
+        // once: start, three midpoints, end.
+        QTest::newRow("long chord") << 1.0f << 1.0f << 80.0f << qint64(5);
+        QTest::newRow("long chord, coarse") << 5.0f << 1.0f << 80.0f << qint64(5);
         // 4 x 4 pixels: chord^2 = 32 <= 2 T = 50: one midpoint only.
-        QTest::newRow("short chord") << 5.0f << 3.2f << qint64(3);
+        QTest::newRow("short chord") << 5.0f << 1.0f << 2.0f << qint64(3);
+        // 4.5 x 4.5 pixels at 1.5 pixels a millimetre (chord^2 = 40.5), but
+        // flattened for the step's 2 (6 x 6, chord^2 = 72 > 50): split.
+        QTest::newRow("short chord, between steps") << 5.0f << 0.75f << 3.0f << qint64(5);
     }
     void curveFlattening()
     {
         QFETCH(float, tolerance);
+        QFETCH(float, zoom);
         QFETCH(float, side);
         QFETCH(qint64, points);
         auto layer = MakeLayer(QColor(255, 0, 0), 1);
-        CanvasRig rig;
+        CanvasRig rig(QSize(1000, 500), Point2(500, 250));
         rig.prefs.DisplayTolerance = tolerance;
+        rig.canvas->SetView(zoom, Point2(250, 125));
         rig.document.Add(StraightCubic(Point2(100, 100), Point2(100 + side, 100 + side), layer.get()));
         rig.Frame();
+        QCOMPARE(PixelsPerMm, 2.0f * zoom);
         QCOMPARE(FrameCounters.points, points);
     }
 
