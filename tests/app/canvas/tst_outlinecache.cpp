@@ -4,8 +4,8 @@
 // and its curves must still be found where the entry says.
 
 #include "CoreGui/document/PathShape.h"
-#include "app/OutlineCache.h"
-#include "app/OutlineWalker.h"
+#include "app/canvas/OutlineCache.h"
+#include "app/canvas/OutlineWalker.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
