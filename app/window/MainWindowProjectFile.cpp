@@ -4,6 +4,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -148,7 +150,7 @@ void MainWindow::NewProject()
     GetVariableTextSettings().Reset();
     ResetLayersToDeviceDefaults();
 
-    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
     RefreshStartFromBox();
     LaserEvent::Send(LaserEvent_DocumentReplaced);
 }
@@ -354,7 +356,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
     RefreshStartFromBox();
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     LaserEvent::Send(LaserEvent_Repaint);
-    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
     Project* opened = GetCurrentProject();
     if (interactive && opened && opened->showNotesOnLoad)
     {
