@@ -44,6 +44,12 @@ public:
     // Runs the device box for the device it shows, which reconnects it.
     void ReselectDevice();
 
+    // What each device remembers: its panels' visibility (stored from the
+    // window, applied to it) and the galvo marker's default layers.
+    void ApplyDockVisibility();
+    void SaveDockVisibility();
+    void StoreGalvoDefaultLayers(bool sendEvent);
+
     // --- the port box ---
     void RefreshPortList();
     // Reconnects the device on the port box's entry; only the user's own

@@ -135,8 +135,8 @@ void DeviceController::on_cbDeviceList_currentIndexChanged(int)
     const QScopeGuard librarySwitchEnd([this]() { window.EndLibraryDeviceSwitch(); });
     AppPrefs* prefs = GetAppPrefs();
     // The device being left keeps its panels and layers; then it goes.
-    window.StoreGalvoDefaultLayers(false);
-    window.SaveDockVisibility();
+    StoreGalvoDefaultLayers(false);
+    SaveDockVisibility();
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
     window.ReleaseDevice(true);
 

@@ -66,10 +66,6 @@ public:
     virtual void BeginLibraryDeviceSwitch() = 0;
     virtual void FollowDeviceLibrary(DeviceRecord* device) = 0;
     virtual void EndLibraryDeviceSwitch() = 0;
-    // What the device being left keeps: its galvo default layers, its
-    // panels.
-    virtual void StoreGalvoDefaultLayers(bool sendEvent) = 0;
-    virtual void SaveDockVisibility() = 0;
     virtual void UpdateWindowTitle(bool force) = 0;
     // The device hooks the window still serves.
     virtual void ImportPrefsFromFile(bool ask) = 0;

@@ -111,16 +111,6 @@ void DeviceControllerWindowAdapter::EndLibraryDeviceSwitch()
     w.EndLibraryDeviceSwitch();
 }
 
-void DeviceControllerWindowAdapter::StoreGalvoDefaultLayers(bool sendEvent)
-{
-    w.StoreGalvoDefaultLayers(sendEvent);
-}
-
-void DeviceControllerWindowAdapter::SaveDockVisibility()
-{
-    w.SaveDockVisibility();
-}
-
 void DeviceControllerWindowAdapter::UpdateWindowTitle(bool force)
 {
     w.UpdateWindowTitle(force);

@@ -28,8 +28,6 @@ public:
     void BeginLibraryDeviceSwitch() override;
     void FollowDeviceLibrary(DeviceRecord* device) override;
     void EndLibraryDeviceSwitch() override;
-    void StoreGalvoDefaultLayers(bool sendEvent) override;
-    void SaveDockVisibility() override;
     void UpdateWindowTitle(bool force) override;
     void ImportPrefsFromFile(bool ask) override;
     void SendMachineFile(bool toStorage) override;

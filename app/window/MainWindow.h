@@ -4,6 +4,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "app/window/DockRegistry.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
 #include "widgets/QXYControl.h"
@@ -89,26 +90,6 @@ public:
     virtual qint64 MonotonicMs() = 0;
     virtual qint64 EpochSeconds() = 0;
 };
-
-// The dock panels by their state key ("DockState_Move" ...), with the
-// visibility each has until a device stored its own.
-struct DockRegistry
-{
-    QMap<QString, QDockWidget*> docks;
-    QMap<QString, bool> defaults;
-
-    void Clear()
-    {
-        docks.clear();
-        defaults.clear();
-    }
-    void Add(const QString& key, QDockWidget* dock, bool visible)
-    {
-        docks.insert(key, dock);
-        defaults.insert(key, visible);
-    }
-};
-DockRegistry& GetDockRegistry();
 
 // The program's one top-level window: the form, the canvas and the docks,
 // the selection, the current device's driver messages, the polling timers,
@@ -786,9 +767,6 @@ public slots:
     void on_cbCutOrigin_currentIndexChanged(int index);
 
 public:
-    void ApplyDockVisibility();
-    void SaveDockVisibility();
-    void StoreGalvoDefaultLayers(bool sendEvent);
     // Brings the rotary switch and output in line with the driver.
     void SyncRotaryOutput(bool apply);
     void SaveWindowPrefs();

@@ -1,8 +1,9 @@
 // Making a device current with its driver and transport, letting go of them,
-// and what each device remembers of the window (its panels, its default
-// layers).
+// and bringing the rotary switch in line with the driver.
 
 #include "app/window/MainWindow.h"
+
+#include "app/device/DeviceController.h"
 
 #include "app/device/DeviceController.h"
 
@@ -161,7 +162,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         return;
     }
     // 3.
-    ApplyDockVisibility();
+    m_deviceController->ApplyDockVisibility();
 
     // 4 to 6.
     std::unique_ptr<Protocol> driver(ProtocolDescriptor::CreateByName(device->typeName));
@@ -284,66 +285,6 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     UpdateModeIndicators();
     LaserEvent::Send(LaserEvent_Repaint);
     LaserEvent::Send(LaserEvent_LayersChanged);
-}
-
-// --- what each device remembers ---
-
-void MainWindow::ApplyDockVisibility()
-{
-    DeviceRecord* device = GetCurrentDevice();
-    if (!device)
-        return;
-    const DockRegistry& registry = GetDockRegistry();
-    for (auto it = registry.docks.cbegin(); it != registry.docks.cend(); ++it)
-    {
-        bool visible = registry.defaults.value(it.key());
-        const QByteArray key = it.key().toLatin1();
-        device->GetSettingBool(QLatin1StringView(key), visible);
-        // The dock's own state, not whether the screen shows it: before the
-        // window is shown nothing is visible.
-        if (it.value() && it.value()->isHidden() == visible)
-            it.value()->setVisible(visible);
-    }
-}
-
-void MainWindow::SaveDockVisibility()
-{
-    DeviceRecord* device = GetCurrentDevice();
-    if (!device)
-        return;
-    const DockRegistry& registry = GetDockRegistry();
-    for (auto it = registry.docks.cbegin(); it != registry.docks.cend(); ++it)
-    {
-        if (!it.value())
-            continue;
-        const QByteArray key = it.key().toLatin1();
-        device->SetSettingBool(QLatin1StringView(key), !it.value()->isHidden());
-    }
-}
-
-void MainWindow::StoreGalvoDefaultLayers(bool sendEvent)
-{
-    DeviceRecord* device = GetCurrentDevice();
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!device || !prefs || prefs->LoadDefaultCutLayers)
-        return;
-    if (device->typeName == QLatin1String("JCZFiber") && LayerTablesReady())
-    {
-        auto copies = [](bool forImage)
-        {
-            CutSettingRefList list;
-            for (CutSetting* setting : CopyCutSettingList(forImage))
-            {
-                if (setting)
-                    list.append(std::make_shared<CutSetting>(*setting));
-            }
-            return list;
-        };
-        device->defaultCutList = copies(false);
-        device->defaultImageCutList = copies(true);
-    }
-    if (sendEvent)
-        LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
 }
 
 void MainWindow::SyncRotaryOutput(bool apply)

@@ -4,6 +4,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/window/MainWindowForm.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 
@@ -258,7 +260,7 @@ void MainWindow::EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
 
 void MainWindow::SaveWindowPrefs()
 {
-    StoreGalvoDefaultLayers(false);
+    m_deviceController->StoreGalvoDefaultLayers(false);
     SaveViewValues();
     positionBox->SetUnitsSuffix(GetAppGlobals().designUnits.lengthAbbrev);
     sizeBox->SetUnitsSuffix(GetAppGlobals().designUnits.lengthAbbrev);

@@ -235,7 +235,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     windowClosed = true;
     e->accept();
     if (isVisible())
-        SaveDockVisibility();
+        m_deviceController->SaveDockVisibility();
     if (CameraCap* cameras = GetCameraCap())
         cameras->StopPreview();
 }

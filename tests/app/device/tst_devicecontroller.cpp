@@ -6,6 +6,7 @@
 #include "app/device/DeviceController.h"
 
 #include "app/window/ControllerSlots.h"
+#include "app/window/DockRegistry.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DeviceHooks.h"
@@ -22,8 +23,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QtTest>
 
@@ -238,22 +241,55 @@ private slots:
         QVERIFY(rig.window->calls.isEmpty());
     }
 
-    // Choosing in the device box: the device being left keeps its layers
-    // and panels and is released, the chosen one becomes current with its
-    // library, and without a stored port it connects with the driver's own
-    // choice; the library switch ends last.
+    // Choosing in the device box: the device being left keeps its panels
+    // and is released, the chosen one becomes current with its library, and
+    // without a stored port it connects with the driver's own choice; the
+    // library switch ends last.
     void deviceChoiceSwitches()
     {
         Rig rig;
         ListedDevice listed(rig);
         listed.device->connectionKind = DeviceRecord::Connection_None;
+        SetCurrentDevice(&rig.device);
+        QDockWidget shown(&rig.mainWindow);
+        QDockWidget hidden(&rig.mainWindow);
+        hidden.hide();
+        GetDockRegistry().Add(QStringLiteral("DockState_Shown"), &shown, false);
+        GetDockRegistry().Add(QStringLiteral("DockState_Hidden"), &hidden, true);
+        const auto clearDocks = qScopeGuard([] { GetDockRegistry().Clear(); });
 
         rig.controller->ReselectDevice();
 
         QCOMPARE(rig.window->calls,
-                 (QStringList{"BeginLibraryDeviceSwitch", "StoreGalvoDefaultLayers 0", "SaveDockVisibility",
-                              "ReleaseDevice 1", "SetDevice Listed '' 0", "FollowDeviceLibrary Listed",
-                              "UpdateWindowTitle 1", "SetDevice Listed '' 1", "EndLibraryDeviceSwitch"}));
+                 (QStringList{"BeginLibraryDeviceSwitch", "ReleaseDevice 1", "SetDevice Listed '' 0",
+                              "FollowDeviceLibrary Listed", "UpdateWindowTitle 1", "SetDevice Listed '' 1",
+                              "EndLibraryDeviceSwitch"}));
+        bool shownKept = false;
+        bool hiddenKept = true;
+        QVERIFY(rig.device.GetSettingBool(QLatin1StringView("DockState_Shown"), shownKept));
+        QVERIFY(rig.device.GetSettingBool(QLatin1StringView("DockState_Hidden"), hiddenKept));
+        QVERIFY(shownKept);
+        QVERIFY(!hiddenKept);
+    }
+
+    // A device's stored panels are shown or hidden; a panel it stored
+    // nothing for takes its default.
+    void devicePanelsApplied()
+    {
+        Rig rig;
+        SetCurrentDevice(&rig.device);
+        rig.device.SetSettingBool(QLatin1StringView("DockState_Stored"), false);
+        QDockWidget stored(&rig.mainWindow);
+        QDockWidget fresh(&rig.mainWindow);
+        fresh.hide();
+        GetDockRegistry().Add(QStringLiteral("DockState_Stored"), &stored, true);
+        GetDockRegistry().Add(QStringLiteral("DockState_Fresh"), &fresh, true);
+        const auto clearDocks = qScopeGuard([] { GetDockRegistry().Clear(); });
+
+        rig.controller->ApplyDockVisibility();
+
+        QVERIFY(stored.isHidden());
+        QVERIFY(!fresh.isHidden());
     }
 
     void sizeMismatchFollowsTheChoice_data()

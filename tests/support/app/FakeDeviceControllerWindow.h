@@ -58,11 +58,6 @@ public:
                      .arg(device ? device->displayName : QStringLiteral("none"));
     }
     void EndLibraryDeviceSwitch() override { calls << QStringLiteral("EndLibraryDeviceSwitch"); }
-    void StoreGalvoDefaultLayers(bool sendEvent) override
-    {
-        calls << QStringLiteral("StoreGalvoDefaultLayers %1").arg(int(sendEvent));
-    }
-    void SaveDockVisibility() override { calls << QStringLiteral("SaveDockVisibility"); }
     void UpdateWindowTitle(bool force) override
     {
         calls << QStringLiteral("UpdateWindowTitle %1").arg(int(force));
