@@ -119,7 +119,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
-    // -- camera wizards: the document and job-road hooks, the Calibrate command --
+    // -- camera wizards: the document and job-road hooks --
     bool CloseDocument(bool prompt) override;
     bool MakeProjectCurrent(Project* project) override;
     void FrameAction() override;
@@ -129,7 +129,7 @@ public:
     void SetSupportHeight(float mm) override;
     // -- end of camera wizards --
 
-    // -- head-camera wizards: the layer swatches and the lens and alignment commands --
+    // -- head-camera wizards: the layer swatches --
     QIcon LayerIcon(int index) override;
 
     // -- end of head-camera wizards --
@@ -215,7 +215,8 @@ public:
     // threads are joined before this returns. `forgetDevice` also leaves the
     // window without a current device.
     void ReleaseDevice(bool forgetDevice = false);
-    // The device commands, the camera wizards and the device hooks.
+    // The device side: the device and port boxes, the adapting to the
+    // driver, the device commands, the camera wizards, the device hooks.
     DeviceController& deviceController();
     friend class DeviceControllerWindowAdapter;
     std::unique_ptr<DeviceControllerWindowAdapter> m_deviceControllerWindow;
