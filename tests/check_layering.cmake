@@ -54,8 +54,9 @@ set(controller_folders "app/jobroad/;app/device/;app/document/;app/edit/")
 if(DEFINED HOOKS_ROLES)
     string(REPLACE "|" ";" hooks_roles "${HOOKS_ROLES}")
 else()
-    set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/")
-    list(APPEND hooks_roles "CoreGui/foundation/LayerHooks.h=dialogs/cutsettings/,dialogs/bundle/,camera/wizards/")
+    set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/"
+        "CoreGui/foundation/DeviceHooks.h=dialogs/devicesetup/,dialogs/jobrun/,dialogs/bundle/"
+        "CoreGui/foundation/LayerHooks.h=dialogs/cutsettings/,dialogs/bundle/,camera/wizards/")
 endif()
 
 # The CoreGui files that still include Qt Widgets. This list only shrinks: a

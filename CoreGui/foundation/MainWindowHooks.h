@@ -338,22 +338,8 @@ public:
     }
 
     // -- material library and console --
-    // The console's "Show all": the current driver also reports every
-    // command it sends.
-    virtual void SetVerboseComms(bool on) { (void)on; }
     // -- end of material library and console --
 
-    // --- device list ---
-    // Asks for a preferences transfer file or a bundle and imports it (the
-    // window refuses while a project is open).
-    virtual void ImportPrefsFromFile(bool flag) { (void)flag; }
-    // The device the window has just imported from a device profile; the
-    // device box makes it current. Null for none.
-    virtual DeviceRecord* JustImportedDevice() { return nullptr; }
-    // Lets go of the current device (driver and connection) before the
-    // device records are replaced, so nothing keeps pointing at them.
-    virtual void ReleaseCurrentDevice() {}
-    // --- end of device list ---
     // -- galvo repeat marking and cylinder correction: the galvo framing
     // dialog (run off for the repeat marking), the shapes a job would
     // output, the correction check and its valid-area marker. A window
@@ -391,9 +377,6 @@ public:
     // --- controller tools and preferences: the file list's upload and the
     // preferences dialog's live previews. A window without them does
     // nothing. (SetToolbarIconSize above serves the preferences too.)
-    // Lets the user pick a job file of the driver's machine-file type and
-    // sends it; with `toStorage` it is stored in the controller's memory.
-    virtual void SendMachineFile(bool toStorage) { (void)toStorage; }
     // Restyles the window for a UI font size (an offset in high-DPI runs).
     virtual void ApplyUIFontSize(float value) { (void)value; }
     // Rescans the SHX fonts of the SHX font folder.

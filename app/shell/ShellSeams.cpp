@@ -4,6 +4,8 @@
 #include "app/shell/EULAViewer.h"
 #include "app/shell/HelpDialog.h"
 
+#include "app/device/DeviceController.h"
+
 #include "camera/capture/CameraCap.h"
 
 #include "CoreGui/settings/AppPrefs.h"
@@ -15,8 +17,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-// The device list's bridge search (app/window/MainWindowControllerTools.cpp).
-void RegisterDiscoveryRunners();
 
 namespace
 {

@@ -2,10 +2,12 @@
 // the published pointers and the hooks the libraries call.
 
 #include "app/window/MainWindow.h"
+
+#include "app/device/DeviceController.h"
 #include "app/layers/LayerList.h"
 #include "app/window/ControllerSlots.h"
+#include "app/window/DeviceControllerWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
-
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
 #include "app/canvas/EditWindow.h"
@@ -168,6 +170,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_layerListWindow = std::make_unique<LayerListWindowAdapter>(*this);
     m_layerList = std::make_unique<LayerList>(*ui, *m_layerListWindow, this);
     ConnectControllerSlots(m_layerList.get(), this);
+    m_deviceControllerWindow = std::make_unique<DeviceControllerWindowAdapter>(*this);
+    m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);
+    ConnectControllerSlots(m_deviceController.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -443,6 +448,8 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
     selectionHolder.Clear();
     SetSelectionHolder(nullptr);
+    m_deviceController.reset();
+    m_deviceControllerWindow.reset();
     delete ui;
     ui = nullptr;
 
@@ -482,6 +489,11 @@ MainWindow::~MainWindow()
     }
     if (g_window == this)
         g_window = nullptr;
+}
+
+DeviceController& MainWindow::deviceController()
+{
+    return *m_deviceController;
 }
 
 void MainWindow::ApplyWindowTexts()
@@ -925,7 +937,7 @@ void MainWindow::changeEvent(QEvent* e)
         ApplyWindowTexts();
         ui->tvCutSettings->setHeaderLabels(m_layerList->CutSettingsHeaderLabels());
         // The file buttons name the driver's file format again.
-        ApplyMachineFileTexts();
+        m_deviceController->ApplyMachineFileTexts();
         RetranslateDockOptions();
         // The form's keys came back too: the mnemonics are checked against
         // them, then the user's keys are collected and applied again.

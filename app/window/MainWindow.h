@@ -4,6 +4,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "app/window/DockRegistry.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
 #include "widgets/QXYControl.h"
@@ -36,6 +37,8 @@ class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
 class CutLibraryWidget;
+class DeviceController;
+class DeviceControllerWindowAdapter;
 class DisplayPowerMonitor;
 class LaserFilesWidget;
 class MacroDock;
@@ -88,26 +91,6 @@ public:
     virtual qint64 EpochSeconds() = 0;
 };
 
-// The dock panels by their state key ("DockState_Move" ...), with the
-// visibility each has until a device stored its own.
-struct DockRegistry
-{
-    QMap<QString, QDockWidget*> docks;
-    QMap<QString, bool> defaults;
-
-    void Clear()
-    {
-        docks.clear();
-        defaults.clear();
-    }
-    void Add(const QString& key, QDockWidget* dock, bool visible)
-    {
-        docks.insert(key, dock);
-        defaults.insert(key, visible);
-    }
-};
-DockRegistry& GetDockRegistry();
-
 // The program's one top-level window: the form, the canvas and the docks,
 // the selection, the current device's driver messages, the polling timers,
 // the canvas tools and the modeless tool dialogs. It is the receiver of the
@@ -136,7 +119,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
-    // -- camera wizards: the document and job-road hooks, the Calibrate command --
+    // -- camera wizards: the document and job-road hooks --
     bool CloseDocument(bool prompt) override;
     bool MakeProjectCurrent(Project* project) override;
     void FrameAction() override;
@@ -144,26 +127,7 @@ public:
     void StopAction() override;
     float SupportHeight() override;
     void SetSupportHeight(float mm) override;
-    // The overhead camera's alignment wizard for the panel's camera.
-    void RunCameraAlignmentWizard();
-    // True with a camera running; otherwise says to choose one first and
-    // shows the camera panel.
-    bool CameraChosenOrAsk();
-
-public slots:
-    void on_actionCamera_Calibrate_triggered();
-
-public:
     // -- end of camera wizards --
-
-    // -- head-camera wizards: the layer swatches and the lens and alignment commands --
-
-public slots:
-    void on_actionCamera_Calibrate_Lens_triggered();
-    void on_actionCamera_Calibrate_Alignment_triggered();
-
-public:
-    // -- end of head-camera wizards --
 
     // --- MainWindowHooks ---
     QWidget* WindowWidget() override { return this; }
@@ -246,6 +210,12 @@ public:
     // threads are joined before this returns. `forgetDevice` also leaves the
     // window without a current device.
     void ReleaseDevice(bool forgetDevice = false);
+    // The device side: the device and port boxes, the adapting to the
+    // driver, the device commands, the camera wizards, the device hooks.
+    DeviceController& deviceController();
+    friend class DeviceControllerWindowAdapter;
+    std::unique_ptr<DeviceControllerWindowAdapter> m_deviceControllerWindow;
+    std::unique_ptr<DeviceController> m_deviceController;
 
     // --- refreshes owned by other parts of the window ---
     void UpdateActionStates();
@@ -359,7 +329,6 @@ public slots:
     void modeless_closed(int result);
     void ShowAlarm2Help();
     void ShowConnectionLostHelp();
-    void ShowMachineSizeMismatch();
 
     // Tools.
     void on_actionSelect_triggered();
@@ -478,7 +447,6 @@ public:
     bool updatingRotaryBox = false;
 
 public slots:
-    void ShowSettingsDialog();
     void help_action_triggered();
     void doWindowSizeCheck();
     void slotLanguageChanged(QAction* action);
@@ -486,30 +454,6 @@ public slots:
     void DockLockInner_Clicked(bool checked);
     void DockPadding_Clicked(const QString& text);
     void on_actionEdit_Hotkeys_triggered();
-    void on_actionSettingsMenu_triggered();
-    void on_actionSettingsTool_triggered();
-    void on_pbDevices_clicked();
-    void on_actionDevice_Management_triggered();
-    void on_actionDevice_Settings_triggered();
-    void on_actionMachine_Settings_triggered();
-    void on_actionFeeder_Setup_triggered();
-    void on_actionCylinderProject_triggered();
-    // -- finding the machine: the bridge search in select mode behind the
-    // re-scan button --
-    void on_pbRescan_clicked();
-    // -- end of finding the machine --
-    // -- galvo repeat marking --
-    void on_actionRepeat_Marking_triggered();
-    void on_actionCalibrate_Your_Corvane2_triggered();
-    void on_actionEdit_Calibration_Value_triggered();
-    void on_actionClean_Your_Corvane2_Lens_triggered();
-    void on_actionClean_Your_Corvane2_Lens_2_triggered();
-    void on_actionTest_Fire_Corvane_triggered();
-    void on_actionUpload_new_Firmware_triggered();
-    void on_actionScan_for_WIFI_Corvane_2_devices_triggered();
-    void on_actionFind_Wifi_Device_triggered();
-    void on_actionShow_Installed_Firmware_triggered();
-    void on_actionGet_Controller_Info_triggered();
     void on_actionDock_Left_triggered();
     void on_actionDock_Right_triggered();
     void on_actionDock_Up_triggered();
@@ -811,53 +755,18 @@ public:
     void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
 
 public slots:
-    // --- The device road: switching devices, adapting the window to the
-    // driver, the port box, the start-from box and the edit action states
-    // (MainWindowDevice, MainWindowAdapt, MainWindowPorts, MainWindowOrigin,
-    // MainWindowActionStates) ---
-    void on_cbDeviceList_currentIndexChanged(int index);
-    void on_cbDeviceList_customContextMenuRequested(const QPoint& pos);
-    void on_pbDevices_customContextMenuRequested(const QPoint& pos);
-    void on_cbSerialPort_currentIndexChanged(int index);
-    void on_cbSerialPort_customContextMenuRequested(const QPoint& pos);
-    void on_cbSerialPort_popupShown();
+    // --- The device road: switching devices, the start-from box and the
+    // edit action states (MainWindowDevice, MainWindowOrigin,
+    // MainWindowActionStates; the device and port boxes and the adapting to
+    // the driver are the device controller's) ---
     void on_cbCutOrigin_currentIndexChanged(int index);
-    // The port box's exclusion menu; connected by the menu itself.
-    void SerialExcludePort();
-    void SerialIncludePort();
-    void SerialShowExcluded();
-    void SerialHideExcluded();
 
 public:
-    void ApplyDockVisibility();
-    void SaveDockVisibility();
-    void StoreGalvoDefaultLayers(bool sendEvent);
-    // What a new driver shows, hides and relabels, and what no device
-    // leaves.
-    void ApplyDriverControls(Protocol* driver);
-    void ClearDriverControls();
-    void UpdateUIForProtocol(bool beginner);
-    bool RotaryBoxVisible();
-    bool CylinderBoxVisible();
-    // The file buttons name the driver's machine file format.
-    void ApplyMachineFileTexts();
-    void RefreshPortList();
-    // Reconnects the device on the port box's entry; only the user's own
-    // choice (`remember`) is stored as the device's port.
-    void ConnectPortItem(int index, bool remember);
-    // The entries of the port box's exclusion menu; none when it has none.
-    void FillPortMenu(QMenu* menu);
-    // Runs the device box for the device it shows, which reconnects it.
-    void ReselectDevice();
     // Brings the rotary switch and output in line with the driver.
     void SyncRotaryOutput(bool apply);
     void SaveWindowPrefs();
-    // A libusb device string as the port box shows it.
-    static QString UsbPortLabel(const QString& deviceString);
     // The rotary switch and output follow the current driver.
     bool rotaryOutputApplied = false;
-    // Set while the window fills or selects the device or port box.
-    bool rebuildingDeviceList = false;
     // Framing fires the laser (the device's "LaserFrame_Enable").
     bool frameWithLaser = false;
     // --- end of the device road ---
@@ -992,8 +901,6 @@ public:
 
     // -- material library and console (MainWindowLibrary) --
 public:
-    // The console's "Show all" reaches the current driver.
-    void SetVerboseComms(bool on) override;
     // Once the window is first shown: the current device's library, else
     // the last one used.
     void LoadStartLibrary();
@@ -1007,17 +914,6 @@ public:
     bool ConfirmLibraryClose();
     // -- end of material library and console --
 
-    // --- device list (MainWindowDeviceList.cpp) ---
-public:
-    // The preferences' devices whose type is registered.
-    int CountUsableDevices() const;
-    // The device profile a drop or the command line just imported; the
-    // device box makes it current at its next refill.
-    DeviceRecord* JustImportedDevice() override { return pendingDeviceImport; }
-    void ReleaseCurrentDevice() override;
-
-protected:
-    // --- end of device list ---
     // -- settings bundles: the panels, the preference save and the hot-key
     // registry the bundle import reaches (MainWindowBundles.cpp) --
 public:
@@ -1144,10 +1040,6 @@ public:
     StartBlock FindPreStartBlock();
     StartBlock FindLaunchBlock(bool withChecklist);
 
-    // Profiles menu and device box (its handler is the device road's).
-    void BuildProfilesMenu();
-    void RebuildDeviceList(const QString& name);
-    DeviceRecord* pendingDeviceImport = nullptr;
 
 public slots:
     void runStartupChecks();
@@ -1161,7 +1053,6 @@ public slots:
     void on_actionPaste_in_place_triggered();
     void on_actionDuplicate_triggered();
     void on_actionRemove_Backup_Path_triggered();
-    void ProfileSelect_Triggered();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -1171,10 +1062,3 @@ protected:
 // The window, while one exists.
 MainWindow* GetMainWindow();
 
-// -- controller tools: the device settings dialogs reach the orientation
-// chooser, the custom G-code page and the scale calibration through these
-// runners, set before each opening. --
-void RegisterDeviceSettingsRunners(const DeviceRecord* device);
-// -- finding the machine: the device list's bridge search, set before each
-// opening of the list. --
-void RegisterDiscoveryRunners();

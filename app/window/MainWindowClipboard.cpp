@@ -6,6 +6,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/ShellSeams.h"
@@ -395,7 +397,7 @@ void MainWindow::ImportUrls(const QMimeData* data, const Point2& point)
             {
                 if (DeviceRecord* device = seams.importDeviceFile(*prefs, local))
                 {
-                    pendingDeviceImport = device;
+                    m_deviceController->pendingDeviceImport = device;
                     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
                     LaserEvent::Send(LaserEvent_DeviceListChanged);
                 }

@@ -4,6 +4,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/shell/BackupBrowser.h"
 #include "app/canvas/EditWindow.h"
 #include "app/shell/HotKeyEditor.h"
@@ -67,7 +69,7 @@ void MainWindow::f2_action_triggered()
 
 void MainWindow::f3_action_triggered()
 {
-    on_actionDevice_Settings_triggered();
+    m_deviceController->on_actionDevice_Settings_triggered();
 }
 
 void MainWindow::f4_action_triggered()

@@ -1,9 +1,12 @@
 // Making a device current with its driver and transport, letting go of them,
-// the device box and the Devices button, and what each device remembers of
-// the window (its panels, its default layers).
+// and bringing the rotary switch in line with the driver.
 
 #include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
+
+#include "app/device/DeviceController.h"
+
+#include "app/device/DeviceController.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -25,17 +28,14 @@
 #include "CoreGui/laser/transport/Connection_TCP.h"
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
-#include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
-#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "widgets/QDynamicComboBox.h"
 
-#include <QScopeGuard>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -51,7 +51,6 @@
 
 namespace
 {
-constexpr auto kCommPort = QLatin1StringView("CommPort");
 // The network bridge listens and answers on one fixed port.
 constexpr quint16 kBridgePort = 5005;
 
@@ -160,11 +159,11 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     if (!device)
     {
         RefreshStartFromBox();
-        ClearDriverControls();
+        m_deviceController->ClearDriverControls();
         return;
     }
     // 3.
-    ApplyDockVisibility();
+    m_deviceController->ApplyDockVisibility();
 
     // 4 to 6.
     std::unique_ptr<Protocol> driver(ProtocolDescriptor::CreateByName(device->typeName));
@@ -217,7 +216,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     UpdateUnitLabels();
 
     // 9, 10.
-    ApplyDriverControls(protocol);
+    m_deviceController->ApplyDriverControls(protocol);
     GetAppGlobals().toolModel.GetSettings().LoadFromDevice(*device);
     if (moveDock)
         moveDock->setEnabled(!protocol->IsGalvo());
@@ -267,7 +266,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), workspace.workAreaSize);
 
     // 19.
-    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
 
     // 20. An empty project takes the job origin of the preferences (the
     // device's); one with shapes keeps its own and hands it on.
@@ -287,150 +286,6 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     UpdateModeIndicators();
     LaserEvent::Send(LaserEvent_Repaint);
     LaserEvent::Send(LaserEvent_LayersChanged);
-}
-
-// --- the device box and the Devices button ---
-
-void MainWindow::on_cbDeviceList_currentIndexChanged(int)
-{
-    if (rebuildingDeviceList)
-        return;
-    BeginLibraryDeviceSwitch();
-    const QScopeGuard librarySwitchEnd([this]() { EndLibraryDeviceSwitch(); });
-    AppPrefs* prefs = GetAppPrefs();
-    // The device being left keeps its panels and layers; then it goes.
-    StoreGalvoDefaultLayers(false);
-    SaveDockVisibility();
-    LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
-    ReleaseDevice(true);
-
-    bool ok = false;
-    const int index = ui->cbDeviceList->currentData().toInt(&ok);
-    if (!prefs || !ok || index < 0 || index >= prefs->DeviceList.size())
-        return;
-    DeviceRecord* device = prefs->DeviceList[index];
-    SetDevice(device, QString(), false);
-    FollowDeviceLibrary(device);
-    UpdateWindowTitle(true);
-    RefreshPortList();
-
-    QString stored;
-    device->GetSettingString(kCommPort, stored);
-    QComboBox* ports = ui->cbSerialPort;
-    if (device->connectionKind == DeviceRecord::Connection_Serial)
-    {
-        int item = qMax(0, ports->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        Protocol* driver = GetCurrentProtocol();
-        if (driver && !driver->UsesPortAutoSelect() && item == 0 && ports->count() > 1)
-            item = 1;
-        rebuildingDeviceList = true;
-        ports->setCurrentIndex(item);
-        rebuildingDeviceList = false;
-        // A fallback choice connects but is not the user's: the stored port
-        // stays for the day the machine is plugged in again.
-        ConnectPortItem(item, false);
-        ports->show();
-    }
-    else if (device->connectionKind == DeviceRecord::Connection_CDM)
-    {
-        const int item = qMax(0, ports->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        rebuildingDeviceList = true;
-        ports->setCurrentIndex(item);
-        rebuildingDeviceList = false;
-        if (item != 0)
-            ConnectPortItem(item, false);
-        ports->show();
-    }
-
-    if (cameraPanel && !device->lastCamera.isEmpty())
-        cameraPanel->SelectCameraById(device->lastCamera);
-    // Without a stored port the driver chooses (a serial device without one
-    // thus connects a second time, now choosing by itself).
-    if (stored.isEmpty())
-        SetDevice(device, QString(), true);
-}
-
-void MainWindow::ReselectDevice()
-{
-    on_cbDeviceList_currentIndexChanged(ui->cbDeviceList->currentIndex());
-}
-
-void MainWindow::on_pbDevices_customContextMenuRequested(const QPoint&)
-{
-    SerialPortList::ResetImported();
-    ReselectDevice();
-}
-
-void MainWindow::on_cbDeviceList_customContextMenuRequested(const QPoint&)
-{
-    AppPrefs* prefs = GetAppPrefs();
-    if (!prefs)
-        return;
-    const int index = ui->cbDeviceList->currentIndex();
-    if (index == prefs->DefaultDevice)
-        return;
-    prefs->DefaultDevice = index;
-    messageLabel->setText(tr("Default device changed"));
-}
-
-// --- what each device remembers ---
-
-void MainWindow::ApplyDockVisibility()
-{
-    DeviceRecord* device = GetCurrentDevice();
-    if (!device)
-        return;
-    const DockRegistry& registry = GetDockRegistry();
-    for (auto it = registry.docks.cbegin(); it != registry.docks.cend(); ++it)
-    {
-        bool visible = registry.defaults.value(it.key());
-        const QByteArray key = it.key().toLatin1();
-        device->GetSettingBool(QLatin1StringView(key), visible);
-        // The dock's own state, not whether the screen shows it: before the
-        // window is shown nothing is visible.
-        if (it.value() && it.value()->isHidden() == visible)
-            it.value()->setVisible(visible);
-    }
-}
-
-void MainWindow::SaveDockVisibility()
-{
-    DeviceRecord* device = GetCurrentDevice();
-    if (!device)
-        return;
-    const DockRegistry& registry = GetDockRegistry();
-    for (auto it = registry.docks.cbegin(); it != registry.docks.cend(); ++it)
-    {
-        if (!it.value())
-            continue;
-        const QByteArray key = it.key().toLatin1();
-        device->SetSettingBool(QLatin1StringView(key), !it.value()->isHidden());
-    }
-}
-
-void MainWindow::StoreGalvoDefaultLayers(bool sendEvent)
-{
-    DeviceRecord* device = GetCurrentDevice();
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!device || !prefs || prefs->LoadDefaultCutLayers)
-        return;
-    if (device->typeName == QLatin1String("JCZFiber") && LayerTablesReady())
-    {
-        auto copies = [](bool forImage)
-        {
-            CutSettingRefList list;
-            for (CutSetting* setting : CopyCutSettingList(forImage))
-            {
-                if (setting)
-                    list.append(std::make_shared<CutSetting>(*setting));
-            }
-            return list;
-        };
-        device->defaultCutList = copies(false);
-        device->defaultImageCutList = copies(true);
-    }
-    if (sendEvent)
-        LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
 }
 
 void MainWindow::SyncRotaryOutput(bool apply)

@@ -4,6 +4,8 @@
 #include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/SoundPlayer.h"
@@ -273,7 +275,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->setFocus(Qt::OtherFocusReason);
         break;
     case LaserEvent_DeviceListChanged:
-        RebuildDeviceList(QString());
+        m_deviceController->RebuildDeviceList(QString());
         break;
     case LaserEvent_TabsChanged:
         if (project)
@@ -415,7 +417,7 @@ void MainWindow::DrainDriverMessages()
         else if (entry.code == ProtocolMsgCallback::Code_StatusLabel)
             messageLabel->setText(entry.text);
         else if (entry.code == ProtocolMsgCallback::Code_SizeMismatchHelp)
-            QTimer::singleShot(50, this, &MainWindow::ShowMachineSizeMismatch);
+            QTimer::singleShot(50, m_deviceController.get(), &DeviceController::ShowMachineSizeMismatch);
         if (consoleDock)
             consoleDock->AppendLine(entry.text, entry.code > 0);
         if (const AppPrefs* prefs = GetAppPrefs())

@@ -9,12 +9,6 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 
-void MainWindow::SetVerboseComms(bool on)
-{
-    if (Protocol* driver = GetCurrentProtocol())
-        driver->SetLogComms(on);
-}
-
 void MainWindow::LoadStartLibrary()
 {
     if (!cutLibrary)

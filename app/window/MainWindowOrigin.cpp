@@ -5,6 +5,8 @@
 #include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/window/MainWindowForm.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 
@@ -259,7 +261,7 @@ void MainWindow::EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)
 
 void MainWindow::SaveWindowPrefs()
 {
-    StoreGalvoDefaultLayers(false);
+    m_deviceController->StoreGalvoDefaultLayers(false);
     SaveViewValues();
     positionBox->SetUnitsSuffix(GetAppGlobals().designUnits.lengthAbbrev);
     sizeBox->SetUnitsSuffix(GetAppGlobals().designUnits.lengthAbbrev);

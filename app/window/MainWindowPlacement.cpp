@@ -5,6 +5,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/window/MainWindowForm.h"
 #include "app/shell/WindowPlacement.h"
 
@@ -148,7 +150,7 @@ void MainWindow::RestoreWindowPosition()
             setGeometry(FitRectIntoArea(area, wanted, false));
         }
     }
-    ApplyDockVisibility();
+    m_deviceController->ApplyDockVisibility();
     firstShowPending = false;
     LoadStartLibrary();
     if (DebugLogEnabled)

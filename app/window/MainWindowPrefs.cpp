@@ -7,6 +7,8 @@
 #include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/ShellSeams.h"
@@ -118,11 +120,11 @@ void MainWindow::PostPrefsSetup()
     UpdateUnitLabels();
 
     // The device named on the command line is preselected.
-    RebuildDeviceList(DeviceNameArgument(GetShellSeams().arguments()));
+    m_deviceController->RebuildDeviceList(DeviceNameArgument(GetShellSeams().arguments()));
 
     RefreshStartFromBox();
     const AppPrefs* prefs = GetAppPrefs();
-    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
     if (prefs)
         ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
     // The palette follows "ShowPaletteLabels" and the layer names read.

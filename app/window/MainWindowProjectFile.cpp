@@ -5,6 +5,8 @@
 #include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -149,7 +151,7 @@ void MainWindow::NewProject()
     GetVariableTextSettings().Reset();
     ResetLayersToDeviceDefaults();
 
-    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
     RefreshStartFromBox();
     LaserEvent::Send(LaserEvent_DocumentReplaced);
 }
@@ -362,7 +364,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
     RefreshStartFromBox();
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     LaserEvent::Send(LaserEvent_Repaint);
-    UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
     Project* opened = GetCurrentProject();
     if (interactive && opened && opened->showNotesOnLoad)
     {

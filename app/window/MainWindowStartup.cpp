@@ -5,6 +5,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/device/DeviceController.h"
+
 #include "app/shell/CheckForUpdatesDialog.h"
 #include "app/shell/CommandLine.h"
 #include "app/window/MainWindowForm.h"
@@ -67,7 +69,7 @@ void MainWindow::main_first_shown()
                                                      (prefs ? prefs->SHXPath : QString()));
     }
     QTimer::singleShot(0, this, &MainWindow::runStartupChecks);
-    BuildProfilesMenu();
+    m_deviceController->BuildProfilesMenu();
     Log("Show window complete");
 }
 
@@ -233,7 +235,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     windowClosed = true;
     e->accept();
     if (isVisible())
-        SaveDockVisibility();
+        m_deviceController->SaveDockVisibility();
     if (CameraCap* cameras = GetCameraCap())
         cameras->StopPreview();
 }

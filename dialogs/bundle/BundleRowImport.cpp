@@ -9,6 +9,7 @@
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/LayerHooks.h"
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
@@ -596,8 +597,8 @@ void ImportSettingsRow(BundleImportState& state, ZipAction* row)
     auto fresh = std::make_unique<AppPrefs>();
     fresh->FromJson(row->Value(S("import-json")).toJsonObject());
     // The driver lets go of the device records before they are replaced.
-    if (hooks)
-        hooks->ReleaseCurrentDevice();
+    if (DeviceHooks* device = GetDeviceHooks())
+        device->ReleaseCurrentDevice();
     SetCurrentDevice(nullptr);
     *prefs = *fresh;
     fresh.reset();

@@ -1,7 +1,7 @@
 #include "dialogs/devicesetup/DevicesDialog.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
@@ -411,7 +411,7 @@ void DevicesDialog::Commit()
     if (!prefs)
         return;
     // Nothing may keep pointing at the records that are about to go.
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (DeviceHooks* hooks = GetDeviceHooks())
         hooks->ReleaseCurrentDevice();
     SetCurrentDevice(nullptr);
     prefs->RemoveUnknownDevices();
@@ -562,7 +562,7 @@ void DevicesDialog::on_pbExport_clicked()
 
 void DevicesDialog::on_pbImportPrefs_clicked()
 {
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (DeviceHooks* hooks = GetDeviceHooks())
         hooks->ImportPrefsFromFile(true);
     LoadDevices();
 }

@@ -1,6 +1,6 @@
 #include "dialogs/devicesetup/QDeviceComboBox.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -38,7 +38,7 @@ void QDeviceComboBox::Rebuild(const QList<DeviceRecord*>& devices, const DeviceR
 void QDeviceComboBox::UpdateDeviceList()
 {
     const AppPrefs* prefs = GetAppPrefs();
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    DeviceHooks* hooks = GetDeviceHooks();
     Rebuild(prefs ? prefs->DeviceList : QList<DeviceRecord*>(), hooks ? hooks->JustImportedDevice() : nullptr,
             GetCurrentDevice(), prefs ? prefs->CurrentDeviceIndex : -1);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/jobrun/ConsoleWidget.h"
 
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "ui_ConsoleWidget.h"
@@ -45,7 +46,7 @@ void ConsoleWidget::SendLine()
 
 void ConsoleWidget::on_cbVerbose_stateChanged(int state)
 {
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (DeviceHooks* hooks = GetDeviceHooks())
         hooks->SetVerboseComms(state != Qt::Unchecked);
 }
 

@@ -1,6 +1,6 @@
 #include "dialogs/jobrun/LaserFilesWidget.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -186,8 +186,8 @@ void LaserFilesWidget::on_pbRefresh_clicked()
 
 void LaserFilesWidget::on_pbUpload_clicked()
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
-        window->SendMachineFile(true);
+    if (DeviceHooks* device = GetDeviceHooks())
+        device->SendMachineFile(true);
     on_pbRefresh_clicked();
 }
 

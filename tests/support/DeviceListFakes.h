@@ -5,6 +5,7 @@
 // built-in types only while it is empty), an event spy and a window stand-in.
 
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
@@ -92,11 +93,19 @@ public:
 
 // The window as the device list sees it: a driver that points at the
 // current device until it is released.
-class DeviceWindow : public MainWindowHooks
+class DeviceWindow : public MainWindowHooks, public DeviceHooks
 {
 public:
-    DeviceWindow() { SetMainWindowHooks(this); }
-    ~DeviceWindow() override { SetMainWindowHooks(nullptr); }
+    DeviceWindow()
+    {
+        SetMainWindowHooks(this);
+        SetDeviceHooks(this);
+    }
+    ~DeviceWindow() override
+    {
+        SetDeviceHooks(nullptr);
+        SetMainWindowHooks(nullptr);
+    }
     QWidget* WindowWidget() override { return nullptr; }
     void OpenProject(const QString&, bool, bool, bool) override {}
     void ImportPrefsFromFile(bool) override { ++importPrefsCalls; }

@@ -5,6 +5,7 @@
 // it, a serial transport that, like the system, will not open a port that is
 // still open, and FTDI and USB buses the port box lists.
 
+#include "app/device/DeviceController.h"
 #include "support/MainWindowFixture.h"
 
 #include "app/window/MainWindow.h"
@@ -441,13 +442,13 @@ struct RoadWindow : SandboxedWindow
     void FillDeviceBox()
     {
         QComboBox* box = window->ui->cbDeviceList;
-        window->rebuildingDeviceList = true;
+        window->deviceController().rebuildingDeviceList = true;
         box->clear();
         const AppPrefs* prefs = GetAppPrefs();
         for (int i = 0; i < prefs->DeviceList.size(); ++i)
             box->addItem(prefs->DeviceList[i]->displayName, i);
         box->setCurrentIndex(-1);
-        window->rebuildingDeviceList = false;
+        window->deviceController().rebuildingDeviceList = false;
     }
     // The user picks device `index` in the box; picking the shown one again
     // runs the box's handler as the Devices button's right click does.
@@ -455,7 +456,7 @@ struct RoadWindow : SandboxedWindow
     {
         QComboBox* box = window->ui->cbDeviceList;
         if (box->currentIndex() == index)
-            window->ReselectDevice();
+            window->deviceController().ReselectDevice();
         else
             box->setCurrentIndex(index);
     }

@@ -3,6 +3,7 @@
 // undo step of its own name), putting shapes on a palette layer, and the
 // quick settings panel under the list.
 
+#include "app/device/DeviceController.h"
 #include "support/BoxRecorder.h"
 #include "support/CutListFixtures.h"
 
@@ -1132,11 +1133,10 @@ private slots:
     {
         ListRig rig;
         BoxRecorder boxes;
-        rig.window->on_actionCamera_Calibrate_Lens_triggered();
-        rig.window->on_actionCamera_Calibrate_Alignment_triggered();
-        const QString box =
-            QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
-                           "window before running any wizards");
+        rig.window->deviceController().on_actionCamera_Calibrate_Lens_triggered();
+        rig.window->deviceController().on_actionCamera_Calibrate_Alignment_triggered();
+        const QString box = QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
+                                           "window before running any wizards");
         QCOMPARE(boxes.boxes, (QStringList{box, box}));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }

@@ -5,6 +5,7 @@
 // Start command passes the Start button's checks; only loopback senders of
 // this user are answered.
 
+#include "app/device/DeviceController.h"
 #include "app/window/MainWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
@@ -470,7 +471,7 @@ private slots:
         StopMainTick(*w.window);
         AddTestDevice(QString::fromLatin1(kSteeredTypeName), QStringLiteral("Bench"));
         AddTestDevice(QString::fromLatin1(kSteeredTypeName), QStringLiteral("Second"));
-        w.window->RebuildDeviceList(QStringLiteral("Bench"));
+        w.window->deviceController().RebuildDeviceList(QStringLiteral("Bench"));
         QCOMPARE(GetCurrentDevice()->displayName, QStringLiteral("Bench"));
         auto* driver = dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
         QVERIFY(driver);

@@ -2,6 +2,7 @@
 // driver lets go of the old records before they are freed, and the window
 // makes a device of the new list current.
 
+#include "app/device/DeviceController.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -68,7 +69,7 @@ private slots:
         QVERIFY(prefs);
         AddTestDevice(QString::fromLatin1(kReadingType), QStringLiteral("A"));
         AddTestDevice(QString::fromLatin1(kReadingType), QStringLiteral("B"));
-        sw.window->RebuildDeviceList(QString());
+        sw.window->deviceController().RebuildDeviceList(QString());
         sw.window->SetDevice(prefs->DeviceList.at(current), QString(), false);
         QVERIFY(GetCurrentProtocol());
         QCOMPARE(GetCurrentProtocol()->device, prefs->DeviceList.at(current));

@@ -92,7 +92,7 @@ private slots:
                               "modeless_closed(int)"})
             QTest::newRow(s) << QString::fromLatin1(s);
         // Deferred by name.
-        for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()", "ShowMachineSizeMismatch()",
+        for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()",
                               "ShowAlarm2Help()", "ShowConnectionLostHelp()", "SwitchUnits()",
                               "on_pbStart_clicked()", "on_pbFrame_clicked()", "ShowEditTextDialog()",
                               "on_actionEditText_triggered()", "doWindowSizeCheck()"})
@@ -100,7 +100,7 @@ private slots:
         // Connected to member functions, and called as plain members.
         for (const char* s :
              {"Edit_Text_closed_callback(int)", "action_measureToolClosed(int)",
-              "ShowSettingsDialog()", "help_action_triggered()", "readCommandData()"})
+              "help_action_triggered()", "readCommandData()"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void slotsResolveByName()

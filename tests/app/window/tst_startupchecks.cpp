@@ -4,6 +4,7 @@
 // daily update check, the close prompts, and the profile switch that closes
 // the window before starting the other profile.
 
+#include "app/device/DeviceController.h"
 #include "app/shell/EULAViewer.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -525,7 +526,7 @@ private slots:
                            "home": {"name": "Home", "icon": "house"}})");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
-        window->BuildProfilesMenu();
+        window->deviceController().BuildProfilesMenu();
         QList<QAction*> actions = window->ui->menuProfiles->actions();
         QStringList texts;
         for (QAction* action : actions)
@@ -559,7 +560,7 @@ private slots:
         // "**default**" starts on the application's own folder.
         window.reset();
         window = MakeWindow({});
-        window->BuildProfilesMenu();
+        window->deviceController().BuildProfilesMenu();
         window->show();
         window->ui->menuProfiles->actions()[2]->trigger();
         QCOMPARE(launcher.launches.size(), 2);
@@ -577,7 +578,7 @@ private slots:
             json.write(R"({"**ShowAtStart**": true})");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
-        window->BuildProfilesMenu();
+        window->deviceController().BuildProfilesMenu();
         const QList<QAction*> actions = window->ui->menuProfiles->actions();
         // The chooser setting is no profile; the default profile stays.
         QCOMPARE(actions.size(), 3);
@@ -585,7 +586,7 @@ private slots:
         QCOMPARE(actions[2]->data().toString(), QStringLiteral("**default**"));
         // Without the file only the manager stays.
         QFile::remove(ProfilesJsonPath());
-        window->BuildProfilesMenu();
+        window->deviceController().BuildProfilesMenu();
         QCOMPARE(window->ui->menuProfiles->actions(), QList<QAction*>{window->ui->actionProfile_Manager});
     }
 };

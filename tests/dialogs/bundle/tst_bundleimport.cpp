@@ -34,17 +34,19 @@ namespace
 {
 // The window as the import reaches it, and the program's events, in one
 // log.
-class Window : public QObject, public MainWindowHooks
+class Window : public QObject, public MainWindowHooks, public DeviceHooks
 {
 public:
     Window()
     {
         SetMainWindowHooks(this);
+        SetDeviceHooks(this);
         SetEventReceiver(this);
     }
     ~Window() override
     {
         SetEventReceiver(nullptr);
+        SetDeviceHooks(nullptr);
         SetMainWindowHooks(nullptr);
     }
     QWidget* WindowWidget() override { return nullptr; }

@@ -2,6 +2,7 @@
 // information dialog on the real iLaser driver, and the portrait orientation
 // chooser's pictures (probed pixel by pixel).
 
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "dialogs/devicesetup/ILaserDeviceInfo.h"
@@ -35,8 +36,10 @@ void Select(QTreeWidget* tree, const QList<int>& rows)
         tree->topLevelItem(r)->setSelected(true);
 }
 
-struct UploadSpy : RecordingWindow
+struct UploadSpy : RecordingWindow, DeviceHooks
 {
+    UploadSpy() { SetDeviceHooks(this); }
+    ~UploadSpy() override { SetDeviceHooks(nullptr); }
     void SendMachineFile(bool toStorage) override { uploads.append(toStorage); }
     QList<bool> uploads;
 };

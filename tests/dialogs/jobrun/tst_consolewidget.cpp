@@ -1,6 +1,7 @@
 // The console dock: the command history of its entry line, sending typed
 // commands, the shown lines and the context menu.
 
+#include "CoreGui/foundation/DeviceHooks.h"
 #include "dialogs/jobrun/ConsoleLineEdit.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 
@@ -17,9 +18,11 @@
 
 namespace
 {
-class VerboseWindow : public RecordingWindow
+class VerboseWindow : public RecordingWindow, public DeviceHooks
 {
 public:
+    VerboseWindow() { SetDeviceHooks(this); }
+    ~VerboseWindow() override { SetDeviceHooks(nullptr); }
     void SetVerboseComms(bool on) override { verbose.append(on); }
     QList<bool> verbose;
 };

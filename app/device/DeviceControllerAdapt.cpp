@@ -4,8 +4,9 @@
 // what no device leaves, UpdateUIForProtocol what follows both and Beginner
 // Mode.
 
-#include "app/window/MainWindow.h"
+#include "app/device/DeviceController.h"
 
+#include "app/device/DeviceControllerWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
@@ -18,6 +19,7 @@
 #include "dialogs/jobrun/LaserFilesWidget.h"
 #include "dialogs/jobrun/MacroDock.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/OriginWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,14 +95,14 @@ bool StartAllowed(Protocol* driver)
 }
 } // namespace
 
-bool MainWindow::RotaryBoxVisible()
+bool DeviceController::RotaryBoxVisible()
 {
     const AppPrefs* prefs = GetAppPrefs();
     Protocol* driver = GetCurrentProtocol();
     return prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode && driver && driver->SupportsRotarySetup();
 }
 
-bool MainWindow::CylinderBoxVisible()
+bool DeviceController::CylinderBoxVisible()
 {
     const AppPrefs* prefs = GetAppPrefs();
     Protocol* driver = GetCurrentProtocol();
@@ -108,7 +110,7 @@ bool MainWindow::CylinderBoxVisible()
            driver->SupportsCylinderCorrection();
 }
 
-void MainWindow::ApplyMachineFileTexts()
+void DeviceController::ApplyMachineFileTexts()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->SupportsMachineFile())
@@ -124,7 +126,7 @@ void MainWindow::ApplyMachineFileTexts()
     }
 }
 
-void MainWindow::ApplyDriverControls(Protocol* p)
+void DeviceController::ApplyDriverControls(Protocol* p)
 {
     if (!p)
     {
@@ -149,6 +151,8 @@ void MainWindow::ApplyDriverControls(Protocol* p)
     ui->cbCylCorEnabled->setVisible(CylinderBoxVisible());
     ui->actionFeeder_Setup->setVisible(p->SupportsFeeder());
     ui->lsLaserStatus->SetAutoFeed(p->SupportsFeeder() && DeviceBool(device, "Feeder_Enable", false));
+    const DevicePanels panels = window.Panels();
+    MoveLaserDock* moveDock = panels.move;
     // 9 to 11, 23 to 25, 35 and 36: the move panel's own rules.
     if (moveDock)
         moveDock->ApplyDeviceRules(p, device);
@@ -196,11 +200,11 @@ void MainWindow::ApplyDriverControls(Protocol* p)
             ui->sbMaxPower->setEnabled(false);
             ui->lblMaxPower->setEnabled(false);
         }
-        redLightBox->setVisible(DeviceInt(p->device, "RedLightPortBit", -1) >= 0);
+        panels.redLight->setVisible(DeviceInt(p->device, "RedLightPortBit", -1) >= 0);
         {
             // The driver already knows; it is not told again.
-            const QSignalBlocker block(redLightBox);
-            redLightBox->setChecked(DeviceBool(p->device, "RedLightAlways", false));
+            const QSignalBlocker block(panels.redLight);
+            panels.redLight->setChecked(DeviceBool(p->device, "RedLightAlways", false));
         }
         if (p->SupportsFocusLight())
         {
@@ -210,7 +214,7 @@ void MainWindow::ApplyDriverControls(Protocol* p)
         }
     }
     else
-        SetShown({ui->lblFrequency, ui->sbFrequency, ui->sbQPulseWidth, ui->lblQPulseWidth, redLightBox},
+        SetShown({ui->lblFrequency, ui->sbFrequency, ui->sbQPulseWidth, ui->lblQPulseWidth, panels.redLight},
                  false);
 
     // 20.
@@ -221,12 +225,12 @@ void MainWindow::ApplyDriverControls(Protocol* p)
     ui->actionGet_Controller_Info->setVisible(p->SupportsControllerInfo());
     // 26.
     const bool console = p->HasConsole();
-    consoleDock->toggleViewAction()->setEnabled(console);
-    consoleDock->setVisible(console);
-    macroDock->setEnabled(console);
-    macroDock->setVisible(console);
+    panels.console->toggleViewAction()->setEnabled(console);
+    panels.console->setVisible(console);
+    panels.macros->setEnabled(console);
+    panels.macros->setVisible(console);
     if (console)
-        macroDock->Refresh();
+        panels.macros->Refresh();
     // 27 to 33.
     ui->actionFocus_Test->setVisible(p->SupportsZ());
     ui->pbOFrame->setVisible(p->SupportsFrame() && !p->UsesGalvoFraming());
@@ -236,39 +240,39 @@ void MainWindow::ApplyDriverControls(Protocol* p)
     ui->pbSendFile->setVisible(p->SupportsFileStorage());
     ui->pbSendFile->setEnabled(p->SupportsFileStorage() && machineFile);
     ui->pbStart->setVisible(StartAllowed(p));
-    laserFilesDock->setEnabled(p->SupportsFileStorage());
-    laserFilesDock->EnableControls(p->SupportsFileStorage());
-    laserFilesDock->UpdateForDevice();
+    panels.laserFiles->setEnabled(p->SupportsFileStorage());
+    panels.laserFiles->EnableControls(p->SupportsFileStorage());
+    panels.laserFiles->UpdateForDevice();
     // 29, 34.
     ApplyMachineFileTexts();
     // 35.
-    frameWithLaser = false;
-    if (p->SupportsFire())
-        frameWithLaser = DeviceBool(device, "LaserFrame_Enable", false);
+    window.SetFrameWithLaser(p->SupportsFire() && DeviceBool(device, "LaserFrame_Enable", false));
 }
 
-void MainWindow::ClearDriverControls()
+void DeviceController::ClearDriverControls()
 {
-    if (moveDock)
-        moveDock->ApplyDeviceRules(nullptr, nullptr);
+    const DevicePanels panels = window.Panels();
+    if (panels.move)
+        panels.move->ApplyDeviceRules(nullptr, nullptr);
     SetShown({ui->pbFocus, ui->lblMaterialHeight, ui->sbMaterialHeight, ui->lblSupportHeight,
               ui->sbSupportHeight, ui->pbGotoUserOrigin, ui->lblQPulseWidth, ui->sbQPulseWidth,
-              ui->lblFrequency, ui->sbFrequency, ui->rbLaser1, ui->rbLaser2, ui->cbLaserEnabled, redLightBox},
+              ui->lblFrequency, ui->sbFrequency, ui->rbLaser1, ui->rbLaser2, ui->cbLaserEnabled,
+              panels.redLight},
              false);
     for (QAction* action : {ui->actionMachine_Settings, ui->actionRotary_Setup,
                             ui->menuCorvane2->menuAction(), ui->menuiLaser->menuAction(),
                             ui->actionVisit_the_Vellor_Labs_Help_Center, ui->actionGet_Controller_Info})
         action->setVisible(false);
-    consoleDock->toggleViewAction()->setEnabled(false);
-    consoleDock->hide();
-    macroDock->setEnabled(false);
-    macroDock->hide();
-    laserFilesDock->setEnabled(false);
-    laserFilesDock->EnableControls(false);
-    laserFilesDock->hide();
+    panels.console->toggleViewAction()->setEnabled(false);
+    panels.console->hide();
+    panels.macros->setEnabled(false);
+    panels.macros->hide();
+    panels.laserFiles->setEnabled(false);
+    panels.laserFiles->EnableControls(false);
+    panels.laserFiles->hide();
 }
 
-void MainWindow::UpdateUIForProtocol(bool beginner)
+void DeviceController::UpdateUIForProtocol(bool beginner)
 {
     Protocol* p = GetCurrentProtocol();
     const bool comms = p && p->CanCommunicate();
@@ -279,14 +283,15 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
     const bool storage = p && p->SupportsFileStorage();
     const bool machineFile = p && p->SupportsMachineFile();
     AppPrefs* prefs = GetAppPrefs();
+    const DevicePanels panels = window.Panels();
 
     // 1 to 4.
     if (galvo)
-        SetStartFromMode(2, false);
-    SetShown({showMoveBox, showScaleBox, showRotateBox, showShearBox}, !beginner);
+        window.SetStartFromMode(2, false);
+    SetShown({panels.showMove, panels.showScale, panels.showRotate, panels.showShear}, !beginner);
     if (beginner)
     {
-        for (QCheckBox* box : {showMoveBox, showScaleBox, showRotateBox, showShearBox})
+        for (QCheckBox* box : {panels.showMove, panels.showScale, panels.showRotate, panels.showShear})
         {
             if (!box->isChecked())
                 box->click();
@@ -296,7 +301,7 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
         ui->cbCutSelected->setChecked(false);
         ui->pbShowLaserPos->setChecked(false);
         if (!originShown)
-            SetStartFromMode(2, false);
+            window.SetStartFromMode(2, false);
         // Collapsed tool bars: one button for the boolean and the alignment
         // tools.
         if (!ui->tbBoolTools->widgetForAction(ui->actionBoolean_Tools))
@@ -361,14 +366,14 @@ void MainWindow::UpdateUIForProtocol(bool beginner)
     ui->pbRunFile->setEnabled(machineFile && comms);
     SetShownEnabled({ui->pbSaveToUFile}, machineFile);
     SetShownEnabled({ui->pbSendFile}, storage);
-    if (moveDock && !jog)
+    if (panels.move && !jog)
     {
-        moveDock->hide();
-        moveDock->setEnabled(false);
+        panels.move->hide();
+        panels.move->setEnabled(false);
     }
     SetShownEnabled({ui->pbOFrame, ui->pbShowLaserPos, ui->pbFrame, ui->pbPause, ui->pbStop}, comms);
     // 16 to 21.
-    if (cameraPanel)
+    if (CameraControlWidget* cameraPanel = window.CameraPanel())
         cameraPanel->setEnabled(comms);
     ui->actionCamera_Calibrate->setEnabled(comms);
     ui->actionCamera_Calibrate_Alignment->setEnabled(comms);

@@ -2,7 +2,7 @@
 // dialog through the runner the application registers, which fills the
 // dialog as its opener and hands the result back.
 
-#include "app/window/MainWindow.h"
+#include "app/device/DeviceController.h"
 #include "camera/tools/CalibrateGalvoFieldDialog.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"

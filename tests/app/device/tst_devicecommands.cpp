@@ -5,6 +5,7 @@
 // what follows them, the controller's reports and the rotary output mirror.
 
 #include "app/device/DeviceTypeCatalog.h"
+#include "app/device/DeviceController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -149,7 +150,7 @@ private slots:
         boxes.choices = {choice};
         boxes.yesNo = answers;
 
-        bench.Window().ShowMachineSizeMismatch();
+        bench.Window().deviceController().ShowMachineSizeMismatch();
 
         QVERIFY(!boxes.boxes.isEmpty());
         const RecordingBoxes::Box& first = boxes.boxes.first();
@@ -180,11 +181,11 @@ private slots:
     {
         Bench bench;
         RecordingBoxes boxes;
-        bench.Window().ShowMachineSizeMismatch();
+        bench.Window().deviceController().ShowMachineSizeMismatch();
         QVERIFY(boxes.boxes.isEmpty());
         bench.Window().SetDevice(nullptr, QString(), false);
         DriverScript::Get().travel = true;
-        bench.Window().ShowMachineSizeMismatch();
+        bench.Window().deviceController().ShowMachineSizeMismatch();
         QVERIFY(boxes.boxes.isEmpty());
     }
 
@@ -279,7 +280,7 @@ private slots:
                 files = {path};
                 return true;
             });
-        bench.Window().on_actionUpload_new_Firmware_triggered();
+        bench.Window().deviceController().on_actionUpload_new_Firmware_triggered();
         SetQtFileDialogRunner(nullptr);
 
         // A driver asked to upload says so on its message line.
@@ -342,17 +343,17 @@ private slots:
         bench.Window().installEventFilter(&tap);
         MainWindow& w = bench.Window();
         if (command == QLatin1String("calibrate"))
-            w.on_actionCalibrate_Your_Corvane2_triggered();
+            w.deviceController().on_actionCalibrate_Your_Corvane2_triggered();
         else if (command == QLatin1String("value"))
-            w.on_actionEdit_Calibration_Value_triggered();
+            w.deviceController().on_actionEdit_Calibration_Value_triggered();
         else if (command == QLatin1String("fire"))
-            w.on_actionTest_Fire_Corvane_triggered();
+            w.deviceController().on_actionTest_Fire_Corvane_triggered();
         else if (command == QLatin1String("lens"))
-            w.on_actionClean_Your_Corvane2_Lens_triggered();
+            w.deviceController().on_actionClean_Your_Corvane2_Lens_triggered();
         else if (command == QLatin1String("ilaser"))
             w.on_actionILaser_Device_Information_triggered();
         else
-            w.on_actionScan_for_WIFI_Corvane_2_devices_triggered();
+            w.deviceController().on_actionScan_for_WIFI_Corvane_2_devices_triggered();
         bench.Window().removeEventFilter(&tap);
         QCOMPARE(log.opened, dialogs);
         QCOMPARE(tap.types.contains(LaserEvent_DisplayPrefsApplied), event1026);
@@ -393,7 +394,7 @@ private slots:
         };
         EventTap tap;
         bench.Window().installEventFilter(&tap);
-        bench.Window().on_actionDevice_Settings_triggered();
+        bench.Window().deviceController().on_actionDevice_Settings_triggered();
         bench.Window().removeEventFilter(&tap);
         QCOMPARE(log.opened, QStringList{dialog});
         QList<int> seen;
@@ -434,7 +435,7 @@ private slots:
             bench.device->SetSettingBool(QLatin1StringView("RelativeZOnly"), true);
         DialogLog log;
         log.answer = [](QDialog&) { return int(QDialog::Accepted); };
-        bench.Window().on_actionDevice_Settings_triggered();
+        bench.Window().deviceController().on_actionDevice_Settings_triggered();
         QCOMPARE(!bench.Window().ui->sbMaterialHeight->isHidden(), shown);
         QCOMPARE(!bench.Window().ui->lblMaterialHeight->isHidden(), shown);
     }
@@ -467,13 +468,13 @@ private slots:
         DialogLog log;
         MainWindow& w = *sandbox.window;
         if (command == QLatin1String("device"))
-            w.on_actionDevice_Settings_triggered();
+            w.deviceController().on_actionDevice_Settings_triggered();
         else if (command == QLatin1String("cylinder"))
-            w.on_actionCylinderProject_triggered();
+            w.deviceController().on_actionCylinderProject_triggered();
         else if (command == QLatin1String("feeder"))
-            w.on_actionFeeder_Setup_triggered();
+            w.deviceController().on_actionFeeder_Setup_triggered();
         else
-            w.on_actionGet_Controller_Info_triggered();
+            w.deviceController().on_actionGet_Controller_Info_triggered();
         QVERIFY(log.opened.isEmpty());
         if (title.isEmpty())
         {
@@ -507,13 +508,13 @@ private slots:
         DialogLog log;
         MainWindow& w = bench.Window();
         if (command == QLatin1String("feeder"))
-            w.on_actionFeeder_Setup_triggered();
+            w.deviceController().on_actionFeeder_Setup_triggered();
         else if (command == QLatin1String("cylinder"))
-            w.on_actionCylinderProject_triggered();
+            w.deviceController().on_actionCylinderProject_triggered();
         else if (command == QLatin1String("settings"))
-            w.on_actionSettingsMenu_triggered();
+            w.deviceController().on_actionSettingsMenu_triggered();
         else
-            w.on_pbDevices_clicked();
+            w.deviceController().on_pbDevices_clicked();
         QCOMPARE(log.opened, dialogs);
     }
 
@@ -534,7 +535,7 @@ private slots:
             setup.SetValues(values);
             return int(QDialog::Accepted);
         };
-        w.on_actionCylinderProject_triggered();
+        w.deviceController().on_actionCylinderProject_triggered();
         QCOMPARE(DriverScript::Get().rotaryRequests, QList<bool>{false});
         QVERIFY(!w.ui->actionAlign_Output_to_Targets->isChecked());
         QVERIFY(!w.ui->actionAlign_Output_to_Targets_no_scaling->isChecked());
@@ -557,7 +558,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         w.ui->tbArrangeLong->show();
-        w.on_actionSettingsTool_triggered();
+        w.deviceController().on_actionSettingsTool_triggered();
         QCOMPARE(log.opened, QStringList{"SettingsDialog"});
         QVERIFY(w.ui->tbArrangeLong->isHidden());
         QVERIFY(!w.ui->tbArrangement->isHidden());
@@ -588,14 +589,14 @@ private slots:
         script.controllerReport = QStringLiteral("Firmware 1.2\nUptime 5 h");
         Bench bench;
         BoxRecorder boxes;
-        bench.Window().on_actionGet_Controller_Info_triggered();
+        bench.Window().deviceController().on_actionGet_Controller_Info_triggered();
         QCOMPARE(boxes.boxes, QStringList{picture + " | Controller Status Info | " + text});
     }
 
     void firmwareVersionGoesToTheConsole()
     {
         Bench bench;
-        bench.Window().on_actionShow_Installed_Firmware_triggered();
+        bench.Window().deviceController().on_actionShow_Installed_Firmware_triggered();
         QCOMPARE(DriverScript::Get().sent, QStringList{"version"});
         QVERIFY(!bench.Window().consoleDock->isHidden());
     }

@@ -3,6 +3,7 @@
 // index, so the box makes the right record current; the message after a
 // device profile was imported is shown once.
 
+#include "app/device/DeviceController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -135,10 +136,10 @@ private slots:
         auto window = std::make_unique<MainWindow>(nullptr, 0);
         // Rebuilt from nothing current.
         window->SetDevice(nullptr, QString(), false);
-        window->RebuildDeviceList(name);
+        window->deviceController().RebuildDeviceList(name);
         QCOMPARE(CurrentName(), current);
         // The current device is kept by a rebuild without a name.
-        window->RebuildDeviceList(QString());
+        window->deviceController().RebuildDeviceList(QString());
         QCOMPARE(CurrentName(), current);
     }
 
@@ -148,10 +149,10 @@ private slots:
     {
         SandboxedWindow w;
         AddTestDevice(kSteered, QStringLiteral("Bench"));
-        w.window->RebuildDeviceList(QStringLiteral("Bench"));
+        w.window->deviceController().RebuildDeviceList(QStringLiteral("Bench"));
         QVERIFY(dynamic_cast<SteeredDriver*>(GetCurrentProtocol()));
         const int made = SteeredDriver::made;
-        w.window->RebuildDeviceList(QStringLiteral("Bench"));
+        w.window->deviceController().RebuildDeviceList(QStringLiteral("Bench"));
         QVERIFY(SteeredDriver::made > made);
         QCOMPARE(GetCurrentProtocol(), static_cast<Protocol*>(SteeredDriver::last));
         QCOMPARE(CurrentName(), QStringLiteral("Bench"));
@@ -160,13 +161,13 @@ private slots:
     void emptyListExplains()
     {
         SandboxedWindow w;
-        w.window->RebuildDeviceList(QString());
+        w.window->deviceController().RebuildDeviceList(QString());
         QCOMPARE(w.window->ui->cbDeviceList->count(), 0);
         QCOMPARE(w.window->ui->cbDeviceList->toolTip(),
                  QStringLiteral("No active devices - click the Devices button to configure"));
         QVERIFY(!GetCurrentDevice());
         AddTestDevice(kSteered, QStringLiteral("Bench"));
-        w.window->RebuildDeviceList(QString());
+        w.window->deviceController().RebuildDeviceList(QString());
         QCOMPARE(w.window->ui->cbDeviceList->toolTip(), QString());
     }
 
@@ -196,13 +197,13 @@ private slots:
         AddTestDevice(kSteered, QStringLiteral("Bench"));
         DeviceRecord* imported = AddTestDevice(kSteered, QStringLiteral("Bench (2)"));
         imported->previousName = askedFor;
-        w.window->pendingDeviceImport = imported;
+        w.window->deviceController().pendingDeviceImport = imported;
         ScriptedBoxes boxes;
-        w.window->RebuildDeviceList(QString());
+        w.window->deviceController().RebuildDeviceList(QString());
         QCOMPARE(boxes.boxes, QStringList{box});
         QCOMPARE(GetCurrentDevice(), imported);
         QVERIFY(imported->previousName.isEmpty());
-        QVERIFY(!w.window->pendingDeviceImport);
+        QVERIFY(!w.window->deviceController().pendingDeviceImport);
         // The next rebuild (the import's own event) shows nothing.
         boxes.boxes.clear();
         LaserEvent::Send(LaserEvent_DeviceListChanged);

@@ -3,8 +3,9 @@
 // and remembers it, and the menu that hides serial ports the user does not
 // want offered.
 
-#include "app/window/MainWindow.h"
+#include "app/device/DeviceController.h"
 
+#include "app/device/DeviceControllerWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
@@ -80,7 +81,7 @@ struct PortDriver
 };
 } // namespace
 
-QString MainWindow::UsbPortLabel(const QString& deviceString)
+QString DeviceController::UsbPortLabel(const QString& deviceString)
 {
     // "<index|address>": the index shows. Anything else, or a string whose
     // parts are missing, shows as it is.
@@ -93,7 +94,7 @@ QString MainWindow::UsbPortLabel(const QString& deviceString)
     return QStringLiteral("PORT #:%1").arg(parts.first());
 }
 
-void MainWindow::RefreshPortList()
+void DeviceController::RefreshPortList()
 {
     QComboBox* box = ui->cbSerialPort;
     const QString remembered = box->currentText();
@@ -215,19 +216,19 @@ void MainWindow::RefreshPortList()
     box->show();
 }
 
-void MainWindow::on_cbSerialPort_popupShown()
+void DeviceController::on_cbSerialPort_popupShown()
 {
     RefreshPortList();
 }
 
-void MainWindow::on_cbSerialPort_currentIndexChanged(int index)
+void DeviceController::on_cbSerialPort_currentIndexChanged(int index)
 {
     if (rebuildingDeviceList)
         return;
     ConnectPortItem(index, true);
 }
 
-void MainWindow::ConnectPortItem(int index, bool remember)
+void DeviceController::ConnectPortItem(int index, bool remember)
 {
     if (Connection* link = GetCurrentConnection())
     {
@@ -242,11 +243,11 @@ void MainWindow::ConnectPortItem(int index, bool remember)
     if (!prefs || !ok || deviceIndex < 0 || deviceIndex >= prefs->DeviceList.size())
         return;
     DeviceRecord* device = prefs->DeviceList[deviceIndex];
-    ReleaseDevice();
+    window.ReleaseDevice(false);
     // "(Choose)" goes through as it is: no port has that name, and the next
     // device switch finds it on the placeholder.
     const QString port = data == kAuto ? QString() : data;
-    SetDevice(device, port, true);
+    window.SetDevice(device, port, true);
     if (remember && GetCurrentProtocol())
     {
         if (port.isEmpty())
@@ -258,7 +259,7 @@ void MainWindow::ConnectPortItem(int index, bool remember)
 
 // --- the exclusion menu ---
 
-void MainWindow::FillPortMenu(QMenu* menu)
+void DeviceController::FillPortMenu(QMenu* menu)
 {
     const DeviceRecord* device = GetCurrentDevice();
     if (!device || device->connectionKind != DeviceRecord::Connection_Serial)
@@ -270,31 +271,31 @@ void MainWindow::FillPortMenu(QMenu* menu)
         const QString port = ui->cbSerialPort->currentData().toString();
         if (shown && excludes.contains(port))
             connect(menu->addAction(tr("Include %1").arg(port)), &QAction::triggered, this,
-                    &MainWindow::SerialIncludePort);
+                    &DeviceController::SerialIncludePort);
         else if (!excludes.contains(port))
             connect(menu->addAction(tr("Exclude %1").arg(port)), &QAction::triggered, this,
-                    &MainWindow::SerialExcludePort);
+                    &DeviceController::SerialExcludePort);
     }
     if (!excludes.isEmpty())
     {
         if (shown)
             connect(menu->addAction(tr("Hide Excluded")), &QAction::triggered, this,
-                    &MainWindow::SerialHideExcluded);
+                    &DeviceController::SerialHideExcluded);
         else
             connect(menu->addAction(tr("Show Excluded")), &QAction::triggered, this,
-                    &MainWindow::SerialShowExcluded);
+                    &DeviceController::SerialShowExcluded);
     }
 }
 
-void MainWindow::on_cbSerialPort_customContextMenuRequested(const QPoint& pos)
+void DeviceController::on_cbSerialPort_customContextMenuRequested(const QPoint& pos)
 {
-    QMenu menu(this);
+    QMenu menu(window.Widget());
     FillPortMenu(&menu);
     if (!menu.isEmpty())
         menu.exec(ui->cbSerialPort->mapToGlobal(pos));
 }
 
-void MainWindow::SerialExcludePort()
+void DeviceController::SerialExcludePort()
 {
     const QString port = ui->cbSerialPort->currentData().toString();
     if (SerialPortList::Excludes().contains(port))
@@ -304,7 +305,7 @@ void MainWindow::SerialExcludePort()
     ReselectDevice();
 }
 
-void MainWindow::SerialIncludePort()
+void DeviceController::SerialIncludePort()
 {
     const QString port = ui->cbSerialPort->currentData().toString();
     if (!SerialPortList::Excludes().contains(port))
@@ -314,13 +315,13 @@ void MainWindow::SerialIncludePort()
     ReselectDevice();
 }
 
-void MainWindow::SerialShowExcluded()
+void DeviceController::SerialShowExcluded()
 {
     SerialPortList::SetShowExcluded(true);
     ReselectDevice();
 }
 
-void MainWindow::SerialHideExcluded()
+void DeviceController::SerialHideExcluded()
 {
     SerialPortList::SetShowExcluded(false);
     ReselectDevice();

@@ -1,12 +1,10 @@
-// The window's commands on the current device and its driver: the settings
-// dialogs, the set-ups, the work-area size check, the partner machines'
-// commands, the controller's reports and the rotary output mirror; and the
-// catalogue of default device records.
+// The commands on the current device and its driver: the settings dialogs,
+// the set-ups, the work-area size check, the partner machines' commands and
+// the controller's reports.
 
-#include "app/window/MainWindow.h"
+#include "app/device/DeviceController.h"
 
-#include "app/device/DeviceTypeCatalog.h"
-#include "app/canvas/EditWindow.h"
+#include "app/device/DeviceControllerWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
@@ -81,11 +79,9 @@ bool PlainFirmwareName(const QString& name)
 }
 } // namespace
 
-void RegisterMachineBackupChooser();
-
 // --- settings and devices ---
 
-void MainWindow::ShowSettingsDialog()
+void DeviceController::ShowSettingsDialog()
 {
     AppPrefs* prefs = GetAppPrefs();
     if (!prefs)
@@ -98,18 +94,17 @@ void MainWindow::ShowSettingsDialog()
     const float font = prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight;
 
     {
-        SettingsDialog dialog(this);
-        dialog.setStyleSheet(styleSheet());
+        SettingsDialog dialog(window.Widget());
+        dialog.setStyleSheet(window.Widget()->styleSheet());
         RunDialog(dialog);
     }
 
     const float newFont = prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight;
     if (newFont != font)
-        ApplyUIFontSize(newFont);
+        window.ApplyUIFontSize(newFont);
     LaserEvent::Send(LaserEvent_ViewChanged);
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
-    StopAutoSaveTimer();
-    StartAutoSaveTimer();
+    window.RestartAutoSaveTimer();
     if (prefs->SimpleMode != simple)
     {
         ui->tbArrangeLong->setVisible(!prefs->SimpleMode);
@@ -120,43 +115,42 @@ void MainWindow::ShowSettingsDialog()
                         tr("The camera system change will not take effect until you restart %1")
                             .arg(QStringLiteral("Kerfwerks")));
     Q_UNUSED(paletteLabels);
-    SetToolbarIconSize(prefs->HighDpiScaling ? prefs->ToolButtonSizeHDPI : prefs->ToolButtonSize);
+    window.SetToolbarIconSize(prefs->HighDpiScaling ? prefs->ToolButtonSizeHDPI : prefs->ToolButtonSize);
     {
-        const bool wasUpdating = updatingControls;
-        updatingControls = true;
+        const bool wasUpdating = window.SetUpdatingControls(true);
         ui->sbSupportHeight->setValue(double(supportMm * factor));
         if (const Project* project = GetCurrentProject())
             ui->sbMaterialHeight->setValue(double(project->materialHeight * factor));
-        updatingControls = wasUpdating;
+        window.SetUpdatingControls(wasUpdating);
     }
     ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-void MainWindow::on_actionSettingsMenu_triggered()
+void DeviceController::on_actionSettingsMenu_triggered()
 {
     ShowSettingsDialog();
 }
 
-void MainWindow::on_actionSettingsTool_triggered()
+void DeviceController::on_actionSettingsTool_triggered()
 {
     ShowSettingsDialog();
 }
 
-void MainWindow::on_pbDevices_clicked()
+void DeviceController::on_pbDevices_clicked()
 {
     RegisterDiscoveryRunners();
-    DevicesDialog dialog(this);
+    DevicesDialog dialog(window.Widget());
     RunDialog(dialog);
 }
 
 // The bridge search in select mode: the chosen bridge becomes the current
 // device's address and the device is connected again.
-void MainWindow::on_pbRescan_clicked()
+void DeviceController::on_pbRescan_clicked()
 {
     DeviceRecord* device = GetCurrentDevice();
     if (!device)
         return;
-    BridgeDiscoveryWizard wizard(this);
+    BridgeDiscoveryWizard wizard(window.Widget());
     wizard.SetSelectMode(true);
     if (RunDialog(wizard) != QDialog::Accepted || wizard.result.address.isEmpty())
         return;
@@ -164,12 +158,12 @@ void MainWindow::on_pbRescan_clicked()
     LaserEvent::Send(LaserEvent_DeviceIndexChanged);
 }
 
-void MainWindow::on_actionDevice_Management_triggered()
+void DeviceController::on_actionDevice_Management_triggered()
 {
     on_pbDevices_clicked();
 }
 
-void MainWindow::on_actionDevice_Settings_triggered()
+void DeviceController::on_actionDevice_Settings_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     DeviceRecord* device = GetCurrentDevice();
@@ -184,7 +178,7 @@ void MainWindow::on_actionDevice_Settings_triggered()
     Workspace& workspace = GetAppGlobals().workspace;
     if (driver->IsGalvo())
     {
-        DeviceSettingsDialog_Galvo dialog(device, driver, this);
+        DeviceSettingsDialog_Galvo dialog(device, driver, window.Widget());
         if (RunDialog(dialog) != QDialog::Accepted)
             return;
         workspace.SetBedSize(Point2(device->width, device->height));
@@ -205,7 +199,7 @@ void MainWindow::on_actionDevice_Settings_triggered()
         return;
     }
 
-    DeviceSettingsDialog dialog(device, driver, this);
+    DeviceSettingsDialog dialog(device, driver, window.Widget());
     if (RunDialog(dialog) == QDialog::Accepted)
     {
         workspace.SetBedSize(Point2(device->width, device->height));
@@ -232,35 +226,35 @@ void MainWindow::on_actionDevice_Settings_triggered()
     LaserEvent::Send(LaserEvent_ToolSettingsChanged);
 }
 
-void MainWindow::on_actionMachine_Settings_triggered()
+void DeviceController::on_actionMachine_Settings_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
     RegisterMachineBackupChooser();
-    MachineSettings dialog(this, driver);
+    MachineSettings dialog(window.Widget(), driver);
     RunDialog(dialog);
 }
 
 // --- set-ups ---
 
-void MainWindow::on_actionFeeder_Setup_triggered()
+void DeviceController::on_actionFeeder_Setup_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    FeederOptions dialog(driver, GetCurrentDevice(), this);
+    FeederOptions dialog(driver, GetCurrentDevice(), window.Widget());
     RunDialog(dialog);
 }
 
 // -- galvo repeat marking --
-void MainWindow::on_actionRepeat_Marking_triggered()
+void DeviceController::on_actionRepeat_Marking_triggered()
 {
-    RepeatMarking_Galvo::Open(this, GetCurrentProtocol(), GetCurrentDevice());
+    RepeatMarking_Galvo::Open(window.Widget(), GetCurrentProtocol(), GetCurrentDevice());
 }
 // -- end of galvo repeat marking --
 
-void MainWindow::on_actionCylinderProject_triggered()
+void DeviceController::on_actionCylinderProject_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -271,7 +265,7 @@ void MainWindow::on_actionCylinderProject_triggered()
     }
     if (driver->SupportsCylinderCorrection())
     {
-        ProjectionSetupDialog dialog(driver, this);
+        ProjectionSetupDialog dialog(driver, window.Widget());
         dialog.SetGalvo(driver->IsGalvo());
         ProjectionSetupDialog::Values values;
         driver->LoadCylinderCorrection(values.on, values.axis, values.diameter, values.focus, values.convex);
@@ -287,17 +281,17 @@ void MainWindow::on_actionCylinderProject_triggered()
                 ui->actionAlign_Output_to_Targets->setChecked(false);
                 ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
                 ui->lsLaserStatus->SetPrintAndCut(false, false);
-                UpdatePrintAndCutTransform();
+                window.UpdatePrintAndCutTransform();
                 LaserEvent::Send(LaserEvent_Repaint);
             }
         }
     }
-    UpdateModeIndicators();
+    window.UpdateModeIndicators();
 }
 
 // --- the size the controller reports ---
 
-void MainWindow::ShowMachineSizeMismatch()
+void DeviceController::ShowMachineSizeMismatch()
 {
     Protocol* driver = GetCurrentProtocol();
     DeviceRecord* device = GetCurrentDevice();
@@ -324,15 +318,15 @@ void MainWindow::ShowMachineSizeMismatch()
     // only the explanation is offered then.
     if (!UsableTravel(rx) || !UsableTravel(ry))
     {
-        if (!ShowWarningAction(title, text, readMore, true, this))
-            OpenDocsPage(QStringLiteral("MachineSizeMismatch"));
+        if (!ShowWarningAction(title, text, readMore, true, window.Widget()))
+            window.OpenDocsPage(QStringLiteral("MachineSizeMismatch"));
         return;
     }
 
     const int choice = ShowWarningChoice(
         title, text,
         tr("Update Device Settings", "Update the in-software definition of the connected device"), readMore,
-        tr("Ignore", "Disable this dialog for this device in the future"), 0, this);
+        tr("Ignore", "Disable this dialog for this device in the future"), 0, window.Widget());
     if (choice == 0)
     {
         device->width = rx;
@@ -340,13 +334,13 @@ void MainWindow::ShowMachineSizeMismatch()
         QString port = ui->cbSerialPort->currentText();
         if (port == tr("(Auto)"))
             port.clear();
-        ReleaseDevice();
-        SetDevice(device, port, true);
+        window.ReleaseDevice(false);
+        window.SetDevice(device, port, true);
         return;
     }
     if (choice == 1)
     {
-        OpenDocsPage(QStringLiteral("MachineSizeMismatch"));
+        window.OpenDocsPage(QStringLiteral("MachineSizeMismatch"));
         return;
     }
     if (ShowWarningMessage(
@@ -354,15 +348,15 @@ void MainWindow::ShowMachineSizeMismatch()
             tr("If you ignore, you will disable Fetch configuration on connect.\n\nThis will disable "
                "the warning, but also disable the dimension checks on this device "
                "profile.\n\nAre you sure?"),
-            true, false, this))
+            true, false, window.Widget()))
         device->SetSettingBool(QLatin1StringView("AllowSettingsFetch"), false);
     else
-        OpenDocsPage(QStringLiteral("MachineSizeMismatch"));
+        window.OpenDocsPage(QStringLiteral("MachineSizeMismatch"));
 }
 
 // --- partner machines ---
 
-void MainWindow::on_actionCalibrate_Your_Corvane2_triggered()
+void DeviceController::on_actionCalibrate_Your_Corvane2_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     DeviceRecord* device = GetCurrentDevice();
@@ -376,13 +370,13 @@ void MainWindow::on_actionCalibrate_Your_Corvane2_triggered()
         int result = QDialog::Rejected;
         if (model == PartnerMachine::Corvane2)
         {
-            Corvane2CalibrateWizard wizard(this);
+            Corvane2CalibrateWizard wizard(window.Widget());
             wizard.device = device;
             result = RunDialog(wizard);
         }
         else
         {
-            Corvane3CalibrateWizard wizard(this);
+            Corvane3CalibrateWizard wizard(window.Widget());
             wizard.device = device;
             result = RunDialog(wizard);
         }
@@ -395,7 +389,7 @@ void MainWindow::on_actionCalibrate_Your_Corvane2_triggered()
     LaserEvent::Send(LaserEvent_DisplayPrefsApplied);
 }
 
-void MainWindow::on_actionEdit_Calibration_Value_triggered()
+void DeviceController::on_actionEdit_Calibration_Value_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -404,7 +398,7 @@ void MainWindow::on_actionEdit_Calibration_Value_triggered()
         return;
     float value = 0.0f;
     driver->GetCalibrationZOffset(value);
-    EditGenericNumberDialog dialog(this);
+    EditGenericNumberDialog dialog(window.Widget());
     dialog.setWindowTitle(
         tr("Corvane2 Calibration value", "dialog title for 'Corvane2 calibration offset' window"));
     dialog.setLabel(tr("Calibration Z Offset", "height offset value for focus calibration"));
@@ -414,36 +408,36 @@ void MainWindow::on_actionEdit_Calibration_Value_triggered()
         driver->SetCalibrationZOffset(dialog.value());
 }
 
-void MainWindow::on_actionClean_Your_Corvane2_Lens_triggered()
+void DeviceController::on_actionClean_Your_Corvane2_Lens_triggered()
 {
     if (!GetCurrentProtocol())
         return;
-    CorvaneLensCleanWizard wizard(this);
+    CorvaneLensCleanWizard wizard(window.Widget());
     RunDialog(wizard);
 }
 
-void MainWindow::on_actionClean_Your_Corvane2_Lens_2_triggered()
+void DeviceController::on_actionClean_Your_Corvane2_Lens_2_triggered()
 {
     if (!GetCurrentProtocol())
         return;
-    CorvaneLensCleanWizard2 wizard(this);
+    CorvaneLensCleanWizard2 wizard(window.Widget());
     RunDialog(wizard);
 }
 
-void MainWindow::on_actionTest_Fire_Corvane_triggered()
+void DeviceController::on_actionTest_Fire_Corvane_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
     if (!IsCorvaneNet(driver->GetPartnerMachine()))
         return;
-    Corvane2TestFire dialog(this);
+    Corvane2TestFire dialog(window.Widget());
     dialog.SetDriver(driver);
     dialog.SetDevice(GetCurrentDevice());
     RunDialog(dialog);
 }
 
-void MainWindow::on_actionUpload_new_Firmware_triggered()
+void DeviceController::on_actionUpload_new_Firmware_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -457,8 +451,8 @@ void MainWindow::on_actionUpload_new_Firmware_triggered()
                  "Filename filter for Corvane3 firmware files - (*.bin) portion cannot change")
             : tr("Firmware files (*.bin)",
                  "Filename filter for Corvane2 firmware files - (*.bin) portion cannot change");
-    const QStringList chosen = FileDialog::GetFileNameSingleFilter(this, tr("Select a firmware file"), filter,
-                                                                   QString(), FileDialog_Open);
+    const QStringList chosen = FileDialog::GetFileNameSingleFilter(
+        window.Widget(), tr("Select a firmware file"), filter, QString(), FileDialog_Open);
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const QString path = chosen.first();
@@ -503,31 +497,27 @@ void MainWindow::on_actionUpload_new_Firmware_triggered()
     driver->UpdateFirmware(image, readBeside("on_boot.gcode"), readBeside("config"));
 }
 
-void MainWindow::on_actionScan_for_WIFI_Corvane_2_devices_triggered()
+void DeviceController::on_actionScan_for_WIFI_Corvane_2_devices_triggered()
 {
-    CorvaneWirelessWizard wizard(this);
+    CorvaneWirelessWizard wizard(window.Widget());
     RunDialog(wizard);
 }
 
-void MainWindow::on_actionFind_Wifi_Device_triggered()
+void DeviceController::on_actionFind_Wifi_Device_triggered()
 {
     on_actionScan_for_WIFI_Corvane_2_devices_triggered();
 }
 
 // --- what the controller reports ---
 
-void MainWindow::on_actionShow_Installed_Firmware_triggered()
+void DeviceController::on_actionShow_Installed_Firmware_triggered()
 {
-    if (consoleDock)
-    {
-        consoleDock->show();
-        consoleDock->raise();
-    }
+    window.ShowConsole();
     if (Protocol* driver = GetCurrentProtocol())
         driver->SendGCode(QByteArrayLiteral("version"), false);
 }
 
-void MainWindow::on_actionGet_Controller_Info_triggered()
+void DeviceController::on_actionGet_Controller_Info_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->SupportsControllerInfo())

@@ -1,4 +1,4 @@
-#include "app/window/MainWindow.h"
+#include "app/device/DeviceController.h"
 
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"

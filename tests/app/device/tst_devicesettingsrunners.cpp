@@ -2,7 +2,7 @@
 // tools: a custom G-code device gets the real G-code page, and OK stores
 // what that page holds.
 
-#include "app/window/MainWindow.h"
+#include "app/device/DeviceController.h"
 
 #include "CoreGui/laser/gcode/Protocol_GCode_Custom.h"
 #include "CoreGui/settings/DeviceRecord.h"

@@ -4,6 +4,7 @@
 // compared with what the adaptation rules give; Beginner Mode's tool-bar
 // collapse; the galvo pulse-width box.
 
+#include "app/device/DeviceController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -375,7 +376,7 @@ private slots:
                 w.AddDevice(QStringLiteral("GRBL"), DeviceRecord::Connection_None, Gantry());
             w.window->SetDevice(device, QString(), false);
             w.window->SetDevice(nullptr, QString(), false);
-            w.window->UpdateUIForProtocol(false);
+            w.window->deviceController().UpdateUIForProtocol(false);
             QVERIFY(!GetCurrentDevice());
         }
         const QMap<QString, QString> dump = Dump(*w.window);
@@ -412,7 +413,7 @@ private slots:
         QCOMPARE(dump.value("start from"), QStringLiteral("2"));
         QCOMPARE(w.window->ui->dwLaser->minimumHeight(), 120);
         GetAppPrefs()->SimpleMode = false;
-        w.window->UpdateUIForProtocol(false);
+        w.window->deviceController().UpdateUIForProtocol(false);
         QCOMPARE(w.window->ui->dwLaser->minimumHeight(), 270);
         QCOMPARE(Dump(*w.window).value("pbHome"), QStringLiteral("shown on"));
     }
@@ -425,7 +426,7 @@ private slots:
         { return int(std::count(actions.cbegin(), actions.cend(), action)); };
         QCOMPARE(count(f.tbBoolTools->actions(), f.actionBoolean_Tools), 0);
         for (int i = 0; i < 2; ++i)
-            w.window->UpdateUIForProtocol(true);
+            w.window->deviceController().UpdateUIForProtocol(true);
         QCOMPARE(count(f.tbBoolTools->actions(), f.actionBoolean_Tools), 1);
         QCOMPARE(count(f.tbArrangement->actions(), f.actionAlignment_Tools), 1);
         QCOMPARE(count(f.tbArrangeLong->actions(), f.actionAlignment_Tools), 1);
@@ -446,7 +447,7 @@ private slots:
         }
 
         for (int i = 0; i < 2; ++i)
-            w.window->UpdateUIForProtocol(false);
+            w.window->deviceController().UpdateUIForProtocol(false);
         QCOMPARE(count(f.tbBoolTools->actions(), f.actionBoolean_Tools), 0);
         QCOMPARE(count(f.tbArrangement->actions(), f.actionAlignment_Tools), 0);
         QCOMPARE(count(f.tbArrangeLong->actions(), f.actionAlignment_Tools), 0);

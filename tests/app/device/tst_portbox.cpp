@@ -2,6 +2,7 @@
 // the remembered choice, what choosing an entry stores, the libusb and FTDI
 // entries, and the exclusion menu with its four actions.
 
+#include "app/device/DeviceController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -72,7 +73,7 @@ QStringList Data(QComboBox* box)
 QStringList MenuTexts(MainWindow& window)
 {
     QMenu menu;
-    window.FillPortMenu(&menu);
+    window.deviceController().FillPortMenu(&menu);
     QStringList texts;
     for (QAction* action : menu.actions())
         texts.append(action->text());
@@ -116,7 +117,7 @@ private slots:
         spec.autoSelect = autoSelect;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial, spec);
         w.window->SetDevice(device, QString(), false);
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(Texts(box), entries);
         // The placeholder's data is its untranslated word, a port's its name.
@@ -130,17 +131,17 @@ private slots:
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial);
         w.window->SetDevice(device, QString(), false);
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QSignalSpy changes(box, &QComboBox::currentIndexChanged);
-        w.window->rebuildingDeviceList = true;
+        w.window->deviceController().rebuildingDeviceList = true;
         box->setCurrentIndex(box->findText(QStringLiteral("ttyACM1")));
-        w.window->rebuildingDeviceList = false;
-        w.window->RefreshPortList();
+        w.window->deviceController().rebuildingDeviceList = false;
+        w.window->deviceController().RefreshPortList();
         QCOMPARE(box->currentText(), QStringLiteral("ttyACM1"));
         // Gone from the system: the placeholder stays.
         system.Set({Port(QStringLiteral("ttyUSB0"), 0x1A86, 0x7523)});
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QCOMPARE(box->currentIndex(), 0);
         // Refilling never reconnected anything.
         QCOMPARE(RoadLog::Get().Count(QStringLiteral("Init")), 0);
@@ -154,7 +155,7 @@ private slots:
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial);
         w.window->SetDevice(device, QString(), false);
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(box->count(), 2);
         system.Set({Port(QStringLiteral("ttyUSB0"), 0x1A86, 0x7523),
@@ -178,7 +179,7 @@ private slots:
         w.window->SetDevice(device, QString(), false);
         QVERIFY(!GetCurrentProtocol());
         RoadLog::Get().Clear();
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QCOMPARE(Texts(w.window->ui->cbSerialPort), (QStringList{"(Auto)", "ttyACM1"}));
         QCOMPARE(RoadLog::Get().Count(QStringLiteral("destroy Asked")), 1);
         QVERIFY(!GetCurrentProtocol());
@@ -260,7 +261,7 @@ private slots:
     {
         QFETCH(QString, given);
         QFETCH(QString, shown);
-        QCOMPARE(MainWindow::UsbPortLabel(given), shown);
+        QCOMPARE(DeviceController::UsbPortLabel(given), shown);
     }
 
     void usbDevicesListed()
@@ -273,7 +274,7 @@ private slots:
         spec.usbIds = {{0x9588, 0x9899}};
         DeviceRecord* device = w.AddDevice(QStringLiteral("Marker"), DeviceRecord::Connection_LibUSB, spec);
         w.window->SetDevice(device, QString(), false);
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(Texts(box), (QStringList{"(Auto)", "PORT #:0", "PORT #:2"}));
         // Stored and matched by the whole string.
@@ -288,7 +289,7 @@ private slots:
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Packet"), DeviceRecord::Connection_CDM);
         w.window->SetDevice(device, QString(), false);
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(Texts(box), (QStringList{"(Auto)", "FT12AB", "FT34CD"}));
         QCOMPARE(Data(box), Texts(box));
@@ -346,11 +347,11 @@ private slots:
         w.window->SetDevice(device, QString(), false);
         SerialPortList::SetExcludes(excludes);
         SerialPortList::SetShowExcluded(showExcluded);
-        w.window->RefreshPortList();
+        w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
-        w.window->rebuildingDeviceList = true;
+        w.window->deviceController().rebuildingDeviceList = true;
         box->setCurrentIndex(box->findText(selected));
-        w.window->rebuildingDeviceList = false;
+        w.window->deviceController().rebuildingDeviceList = false;
         QCOMPARE(box->currentText(), selected);
         QCOMPARE(MenuTexts(*w.window), entries);
     }
@@ -384,7 +385,7 @@ private slots:
         // Excluding the chosen port takes it off at once; the reconnect finds
         // no entry for it and, the driver not choosing, takes the first port.
         RoadLog::Get().Clear();
-        w.window->SerialExcludePort();
+        w.window->deviceController().SerialExcludePort();
         QCOMPARE(GetAppPrefs()->SerialPortExcludes, QStringList{"ttyUSB0"});
         QCOMPARE(Texts(box), (QStringList{"(Choose)", "ttyACM1", "ttyS0"}));
         QCOMPARE(box->currentText(), QStringLiteral("ttyACM1"));
@@ -392,33 +393,33 @@ private slots:
         QVERIFY(!SerialPortList::ShowExcluded());
 
         // Showing them brings it back; including it empties the list.
-        w.window->SerialShowExcluded();
+        w.window->deviceController().SerialShowExcluded();
         QVERIFY(SerialPortList::ShowExcluded());
         QCOMPARE(Texts(box), (QStringList{"(Choose)", "ttyUSB0", "ttyACM1", "ttyS0"}));
-        w.window->rebuildingDeviceList = true;
+        w.window->deviceController().rebuildingDeviceList = true;
         box->setCurrentIndex(1);
-        w.window->rebuildingDeviceList = false;
+        w.window->deviceController().rebuildingDeviceList = false;
         QCOMPARE(MenuTexts(*w.window), (QStringList{"Include ttyUSB0", "Hide Excluded"}));
-        w.window->SerialIncludePort();
+        w.window->deviceController().SerialIncludePort();
         QCOMPARE(GetAppPrefs()->SerialPortExcludes, QStringList{});
         QVERIFY(!SerialPortList::ShowExcluded());
 
         // Excluding a port twice does nothing the second time.
-        w.window->rebuildingDeviceList = true;
+        w.window->deviceController().rebuildingDeviceList = true;
         box->setCurrentIndex(box->findText(QStringLiteral("ttyS0")));
-        w.window->rebuildingDeviceList = false;
-        w.window->SerialExcludePort();
+        w.window->deviceController().rebuildingDeviceList = false;
+        w.window->deviceController().SerialExcludePort();
         QCOMPARE(SerialPortList::Excludes(), QStringList{"ttyS0"});
-        w.window->SerialShowExcluded();
-        w.window->rebuildingDeviceList = true;
+        w.window->deviceController().SerialShowExcluded();
+        w.window->deviceController().rebuildingDeviceList = true;
         box->setCurrentIndex(box->findText(QStringLiteral("ttyS0")));
-        w.window->rebuildingDeviceList = false;
+        w.window->deviceController().rebuildingDeviceList = false;
         RoadLog::Get().Clear();
-        w.window->SerialExcludePort();
+        w.window->deviceController().SerialExcludePort();
         QCOMPARE(SerialPortList::Excludes(), QStringList{"ttyS0"});
         QCOMPARE(RoadLog::Get().Count(QStringLiteral("Init")), 0);
         // Hiding them again.
-        w.window->SerialHideExcluded();
+        w.window->deviceController().SerialHideExcluded();
         QVERIFY(!Texts(box).contains(QStringLiteral("ttyS0")));
         QCOMPARE(ExclusiveSerial::refused, 0);
     }

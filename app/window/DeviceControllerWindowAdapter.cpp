@@ -1,0 +1,127 @@
+#include "app/window/DeviceControllerWindowAdapter.h"
+
+#include "app/window/MainWindow.h"
+
+#include "dialogs/jobrun/ConsoleWidget.h"
+
+#include <utility>
+
+QWidget* DeviceControllerWindowAdapter::Widget()
+{
+    return &w;
+}
+
+void DeviceControllerWindowAdapter::SetDevice(DeviceRecord* device, const QString& port, bool connectNow)
+{
+    w.SetDevice(device, port, connectNow);
+}
+
+void DeviceControllerWindowAdapter::ReleaseDevice(bool forgetDevice)
+{
+    w.ReleaseDevice(forgetDevice);
+}
+
+void DeviceControllerWindowAdapter::ApplyUIFontSize(float value)
+{
+    w.ApplyUIFontSize(value);
+}
+
+void DeviceControllerWindowAdapter::RestartAutoSaveTimer()
+{
+    w.StopAutoSaveTimer();
+    w.StartAutoSaveTimer();
+}
+
+void DeviceControllerWindowAdapter::SetToolbarIconSize(int size)
+{
+    w.SetToolbarIconSize(size);
+}
+
+bool DeviceControllerWindowAdapter::SetUpdatingControls(bool updating)
+{
+    return std::exchange(w.updatingControls, updating);
+}
+
+void DeviceControllerWindowAdapter::UpdatePrintAndCutTransform()
+{
+    w.UpdatePrintAndCutTransform();
+}
+
+void DeviceControllerWindowAdapter::UpdateModeIndicators()
+{
+    w.UpdateModeIndicators();
+}
+
+bool DeviceControllerWindowAdapter::OpenDocsPage(const QString& key)
+{
+    return w.OpenDocsPage(key);
+}
+
+void DeviceControllerWindowAdapter::ShowConsole()
+{
+    if (w.consoleDock)
+    {
+        w.consoleDock->show();
+        w.consoleDock->raise();
+    }
+}
+
+CameraControlWidget* DeviceControllerWindowAdapter::CameraPanel()
+{
+    return w.cameraPanel;
+}
+
+DevicePanels DeviceControllerWindowAdapter::Panels()
+{
+    DevicePanels panels;
+    panels.move = w.moveDock;
+    panels.console = w.consoleDock;
+    panels.macros = w.macroDock;
+    panels.laserFiles = w.laserFilesDock;
+    panels.redLight = w.redLightBox;
+    panels.showMove = w.showMoveBox;
+    panels.showScale = w.showScaleBox;
+    panels.showRotate = w.showRotateBox;
+    panels.showShear = w.showShearBox;
+    return panels;
+}
+
+void DeviceControllerWindowAdapter::SetStartFromMode(int mode, bool ask)
+{
+    w.SetStartFromMode(mode, ask);
+}
+
+void DeviceControllerWindowAdapter::SetFrameWithLaser(bool on)
+{
+    w.frameWithLaser = on;
+}
+
+void DeviceControllerWindowAdapter::BeginLibraryDeviceSwitch()
+{
+    w.BeginLibraryDeviceSwitch();
+}
+
+void DeviceControllerWindowAdapter::FollowDeviceLibrary(DeviceRecord* device)
+{
+    w.FollowDeviceLibrary(device);
+}
+
+void DeviceControllerWindowAdapter::EndLibraryDeviceSwitch()
+{
+    w.EndLibraryDeviceSwitch();
+}
+
+void DeviceControllerWindowAdapter::UpdateWindowTitle(bool force)
+{
+    w.UpdateWindowTitle(force);
+}
+
+void DeviceControllerWindowAdapter::ImportPrefsFromFile(bool ask)
+{
+    w.ImportPrefsFromFile(ask);
+}
+
+void DeviceControllerWindowAdapter::SendMachineFile(bool toStorage)
+{
+    w.SendMachineFile(toStorage);
+}
