@@ -54,7 +54,8 @@ set(controller_folders "app/jobroad/;app/device/;app/document/;app/edit/")
 if(DEFINED HOOKS_ROLES)
     string(REPLACE "|" ";" hooks_roles "${HOOKS_ROLES}")
 else()
-    set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/")
+    set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/"
+        "CoreGui/foundation/DocumentHooks.h=dialogs/bundle/,dialogs/jobrun/,camera/wizards/")
 endif()
 
 # The CoreGui files that still include Qt Widgets. This list only shrinks: a

@@ -2,6 +2,9 @@
 // the published pointers and the hooks the libraries call.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/window/ControllerSlots.h"
+#include "app/window/DocumentWindowAdapter.h"
 
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
@@ -43,7 +46,6 @@
 #include "dialogs/jobrun/MacroDock.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/MoveLaserWidget.h"
-#include "dialogs/kit/NumericEntryDialog.h"
 #include "dialogs/shapeops/OffsetDialog.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "dialogs/shapeops/text/QTextOptions.h"
@@ -162,6 +164,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     // 4.
     ui = new Ui_MainWindow();
     ui->setupUi(this);
+    m_documentWindow = std::make_unique<DocumentWindowAdapter>(*this);
+    m_document = std::make_unique<DocumentController>(*ui, *m_documentWindow, this);
+    ConnectControllerSlots(m_document.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -286,7 +291,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     transferErrorSound->SetSource(QUrl(QStringLiteral("qrc:/res/audio/TransferError.wav")));
 
     // 18.
-    BuildRecentMenu();
+    m_document->BuildRecentMenu();
     Log("Recent projects initialized");
 
     // 19. Loopback only: the port takes commands that open files and run jobs.
@@ -300,7 +305,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     textOptions->setEnabled(currentTool == 11);
 
     // 21.
-    FollowClipboard();
+    m_document->FollowClipboard();
     UpdateActionStates();
     UpdateJobButtons();
     RefreshSelectionBoxes();
@@ -446,7 +451,8 @@ MainWindow::~MainWindow()
     SetCurrentProject(nullptr);
     delete project;
     // Copied shapes hold layer references too.
-    clipboardShapes.Clear();
+    m_document.reset();
+    m_documentWindow.reset();
     jobCompletedSound.reset();
     transferErrorSound.reset();
 
@@ -708,22 +714,6 @@ void MainWindow::BuildStatusBar()
     bar->addWidget(modeLabel, 2);
 }
 
-void MainWindow::BuildRecentMenu()
-{
-    recentMenu = new QMenu(tr("&Recent Projects", "recent project files menu item name"), this);
-    recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    recentMenu->setIcon(QIcon(QStringLiteral(":/res/icons/blank.png")));
-    ui->menu_File->insertMenu(ui->action_Open, recentMenu);
-    for (int i = 0; i < AppPrefs::MaxRecentFiles; ++i)
-    {
-        auto* action = new QAction(this);
-        action->setVisible(false);
-        connect(action, &QAction::triggered, this, &MainWindow::OpenRecentProject);
-        recentMenu->addAction(action);
-        recentActions.append(action);
-    }
-}
-
 bool MainWindow::BindCommandSocket()
 {
     delete commandSocket;
@@ -811,19 +801,20 @@ void MainWindow::SetRecentTextSettings(const KWFont& font)
 
 // --- hooks ---
 
-bool MainWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
+void MainWindow::SetVerboseComms(bool on)
 {
-    NumericEntryDialog dialog(this);
-    dialog.setWindowTitle(title);
-    dialog.setLabel(label);
-    dialog.setRange(minimum, maximum);
-    dialog.setValue(value);
-    dialog.selectText();
-    dialog.exec();
-    if (!dialog.Accepted())
-        return false;
-    value = dialog.Value();
-    return true;
+    if (Protocol* driver = GetCurrentProtocol())
+        driver->SetLogComms(on);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    m_document->DragEnter(e);
+}
+
+void MainWindow::dropEvent(QDropEvent* e)
+{
+    m_document->Drop(e);
 }
 
 Point2 MainWindow::ViewCenter()
@@ -925,7 +916,8 @@ void MainWindow::changeEvent(QEvent* e)
         // them, then the user's keys are collected and applied again.
         UpdateMenuMnemonics();
         HotKeyManager::RegisterActions(this);
-        recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
+        m_document->recentMenu->setTitle(
+            DocumentController::tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();
         macroDock->Retranslate();

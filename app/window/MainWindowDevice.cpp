@@ -3,6 +3,7 @@
 // the window (its panels, its default layers).
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -294,8 +295,8 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
 {
     if (rebuildingDeviceList)
         return;
-    BeginLibraryDeviceSwitch();
-    const QScopeGuard librarySwitchEnd([this]() { EndLibraryDeviceSwitch(); });
+    m_document->BeginLibraryDeviceSwitch();
+    const QScopeGuard librarySwitchEnd([this]() { m_document->EndLibraryDeviceSwitch(); });
     AppPrefs* prefs = GetAppPrefs();
     // The device being left keeps its panels and layers; then it goes.
     StoreGalvoDefaultLayers(false);
@@ -309,7 +310,7 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         return;
     DeviceRecord* device = prefs->DeviceList[index];
     SetDevice(device, QString(), false);
-    FollowDeviceLibrary(device);
+    m_document->FollowDeviceLibrary(device);
     UpdateWindowTitle(true);
     RefreshPortList();
 

@@ -4,6 +4,7 @@
 // options of the dock tool bar.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/window/MainWindowForm.h"
 #include "app/shell/WindowPlacement.h"
@@ -150,7 +151,7 @@ void MainWindow::RestoreWindowPosition()
     }
     ApplyDockVisibility();
     firstShowPending = false;
-    LoadStartLibrary();
+    m_document->LoadStartLibrary();
     if (DebugLogEnabled)
         qDebug() << "main showEvent completed";
 }

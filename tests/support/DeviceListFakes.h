@@ -98,7 +98,6 @@ public:
     DeviceWindow() { SetMainWindowHooks(this); }
     ~DeviceWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void ImportPrefsFromFile(bool) override { ++importPrefsCalls; }
     DeviceRecord* JustImportedDevice() override { return imported; }
     void ReleaseCurrentDevice() override

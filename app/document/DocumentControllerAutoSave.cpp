@@ -3,7 +3,8 @@
 // both removed by a clean save or close, and the offer at start to reload a
 // copy a crash left behind.
 
-#include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -18,14 +19,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 
 namespace
 {
 // The two lines of "restore.kw"; false when it cannot be read.
 bool ReadRestoreFile(QString& documentName, QString& copyPath)
 {
-    QFile file(MainWindow::RestoreFilePath());
+    QFile file(DocumentController::RestoreFilePath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     documentName = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n'));
@@ -39,25 +39,25 @@ QString SameFile(const QString& path)
 }
 } // namespace
 
-QString MainWindow::RestoreFilePath()
+QString DocumentController::RestoreFilePath()
 {
     return SettingsFolder() + QStringLiteral("/restore.kw");
 }
 
-void MainWindow::DoAutoSave()
+void DocumentController::DoAutoSave()
 {
     Project* project = GetCurrentProject();
     if (!project)
         return;
     if (!project->modified)
     {
-        autoSaveStartSeconds = clock->EpochSeconds();
+        window.RestartAutoSaveInterval();
         return;
     }
     // A save still writing: this one comes at the next check.
     if (saveQueue && saveQueue->Busy())
         return;
-    StopAutoSaveTimer();
+    window.StopAutoSaveTimer();
 
     // The copy's name. A file of that name that this process did not write
     // and that the restore file does not name belongs to the user: the next
@@ -94,7 +94,7 @@ void MainWindow::DoAutoSave()
 
     if (DebugLogEnabled)
         qDebug() << "DoAutoSave:" << autoSavePath;
-    ShowHighlightMessage(tr("Auto-save in progress..."), false);
+    window.ShowHighlightMessage(tr("Auto-save in progress..."), false);
     QCoreApplication::processEvents();
 
     // The document becomes bytes here, the files are written on the worker.
@@ -111,15 +111,15 @@ void MainWindow::DoAutoSave()
     {
         if (saved)
             writtenAutoSaves.insert(copyPath);
-        ClearHighlitMessage_Slot();
+        window.ClearHighlightMessage();
         if (saved && restoreWritten)
             autoSaveFailureShown = false;
         else
         {
             const QString failedPath = saved ? RestoreFilePath() : copyPath;
             qDebug().noquote() << QStringLiteral("Auto-save: cannot write %1").arg(failedPath);
-            if (!autoSaveFailureShown && messageLabel)
-                messageLabel->setText(tr("Auto-save failed: %1").arg(failedPath));
+            if (!autoSaveFailureShown)
+                window.ShowStatusText(tr("Auto-save failed: %1").arg(failedPath));
             autoSaveFailureShown = true;
         }
     };
@@ -135,17 +135,11 @@ void MainWindow::DoAutoSave()
         saveQueue->Write({SaveFile{copyPath, std::move(bytes)}, SaveFile{RestoreFilePath(), restore}},
                          [finished](const SaveResult& result) { finished(result.written > 0, result.ok); });
     }
-    autoSaveStartSeconds = clock->EpochSeconds();
-
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!autoSaveTimerId && prefs && prefs->AutoSaveSeconds > 0)
-    {
-        autoSaveTimerId = startTimer(10000, Qt::CoarseTimer);
-        autoSaveStartSeconds = clock->EpochSeconds();
-    }
+    window.RestartAutoSaveInterval();
+    window.StartAutoSaveTimer();
 }
 
-void MainWindow::DiscardRestoreFile()
+void DocumentController::DiscardRestoreFile()
 {
     QFile restore(RestoreFilePath());
     if (restore.exists() && !restore.remove() && DebugLogEnabled)
@@ -155,7 +149,7 @@ void MainWindow::DiscardRestoreFile()
     }
 }
 
-void MainWindow::RemoveRestoreFile()
+void DocumentController::RemoveRestoreFile()
 {
     DiscardRestoreFile();
     if (!autoSavePath.isEmpty())
@@ -167,7 +161,7 @@ void MainWindow::RemoveRestoreFile()
     }
 }
 
-void MainWindow::RunRestoreOffer()
+void DocumentController::RunRestoreOffer()
 {
     if (!QFileInfo::exists(RestoreFilePath()))
         return;
@@ -180,7 +174,7 @@ void MainWindow::RunRestoreOffer()
                             tr("It appears your last project wasn't closed properly, but we have a backup.\n"
                                "Would you like to load it?\nProject: %1")
                                 .arg(documentName),
-                            true, false, this))
+                            true, false, window.Widget()))
     {
         OpenProject(copyPath, false, false, false);
         if (Project* project = GetCurrentProject())
