@@ -3,14 +3,14 @@
 // wizards' closing and taking over of documents.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "dialogs/kit/NumericEntryDialog.h"
 
-DocumentController::DocumentController(Ui_MainWindow& form, DocumentWindow& window, QObject* parent)
+DocumentController::DocumentController(Ui_MainWindow& form, DocumentControllerWindow& window, QObject* parent)
     : QObject(parent), ui(&form), window(window)
 {
     SetDocumentHooks(this);

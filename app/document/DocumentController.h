@@ -16,7 +16,7 @@
 #include <QSet>
 #include <QString>
 
-class DocumentWindow;
+class DocumentControllerWindow;
 class QAction;
 class QDragEnterEvent;
 class QDropEvent;
@@ -32,7 +32,7 @@ class DocumentController : public QObject, public DocumentHooks
     Q_OBJECT
 
 public:
-    DocumentController(Ui_MainWindow& form, DocumentWindow& window, QObject* parent);
+    DocumentController(Ui_MainWindow& form, DocumentControllerWindow& window, QObject* parent);
     ~DocumentController() override;
 
     // --- DocumentHooks ---
@@ -139,5 +139,5 @@ public slots:
 
 private:
     Ui_MainWindow* ui = nullptr;
-    DocumentWindow& window;
+    DocumentControllerWindow& window;
 };

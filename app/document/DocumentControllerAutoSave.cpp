@@ -4,7 +4,7 @@
 // copy a crash left behind.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"

@@ -3,7 +3,7 @@
 // registry reloaded from an imported hot-keys file.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/shell/HotKeyManager.h"
 

@@ -5,7 +5,7 @@
 // the window.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"

@@ -3,7 +3,7 @@
 // program on the same settings folder.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -27,7 +27,7 @@ void DocumentController::on_actionExport_triggered()
 namespace
 {
 // An empty design prints nothing; the status line says so.
-void PrintDesignOrSay(DocumentWindow& window, EditWindow* canvas, bool colour)
+void PrintDesignOrSay(DocumentControllerWindow& window, EditWindow* canvas, bool colour)
 {
     const Project* project = GetCurrentProject();
     if (!project || project->CountShapes() == 0)

@@ -2,7 +2,7 @@
 // window closes.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"

@@ -3,7 +3,7 @@
 // recent-project menu.
 
 #include "app/document/DocumentController.h"
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -88,7 +88,7 @@ QString& LastSaveMessage()
     return text;
 }
 
-void ForgetSaveMessage(DocumentWindow& window)
+void ForgetSaveMessage(DocumentControllerWindow& window)
 {
     QString& text = LastSaveMessage();
     if (text.isEmpty())

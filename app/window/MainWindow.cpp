@@ -4,7 +4,7 @@
 #include "app/window/MainWindow.h"
 #include "app/document/DocumentController.h"
 #include "app/window/ControllerSlots.h"
-#include "app/window/DocumentWindowAdapter.h"
+#include "app/window/DocumentControllerWindowAdapter.h"
 
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
@@ -164,9 +164,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     // 4.
     ui = new Ui_MainWindow();
     ui->setupUi(this);
-    m_documentWindow = std::make_unique<DocumentWindowAdapter>(*this);
-    m_document = std::make_unique<DocumentController>(*ui, *m_documentWindow, this);
-    ConnectControllerSlots(m_document.get(), this);
+    m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
+    m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
+    ConnectControllerSlots(m_documentController.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -291,7 +291,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     transferErrorSound->SetSource(QUrl(QStringLiteral("qrc:/res/audio/TransferError.wav")));
 
     // 18.
-    m_document->BuildRecentMenu();
+    m_documentController->BuildRecentMenu();
     Log("Recent projects initialized");
 
     // 19. Loopback only: the port takes commands that open files and run jobs.
@@ -305,7 +305,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     textOptions->setEnabled(currentTool == 11);
 
     // 21.
-    m_document->FollowClipboard();
+    m_documentController->FollowClipboard();
     UpdateActionStates();
     UpdateJobButtons();
     RefreshSelectionBoxes();
@@ -451,8 +451,8 @@ MainWindow::~MainWindow()
     SetCurrentProject(nullptr);
     delete project;
     // Copied shapes hold layer references too.
-    m_document.reset();
-    m_documentWindow.reset();
+    m_documentController.reset();
+    m_documentControllerWindow.reset();
     jobCompletedSound.reset();
     transferErrorSound.reset();
 
@@ -809,12 +809,12 @@ void MainWindow::SetVerboseComms(bool on)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e)
 {
-    m_document->DragEnter(e);
+    m_documentController->DragEnter(e);
 }
 
 void MainWindow::dropEvent(QDropEvent* e)
 {
-    m_document->Drop(e);
+    m_documentController->Drop(e);
 }
 
 Point2 MainWindow::ViewCenter()
@@ -916,7 +916,7 @@ void MainWindow::changeEvent(QEvent* e)
         // them, then the user's keys are collected and applied again.
         UpdateMenuMnemonics();
         HotKeyManager::RegisterActions(this);
-        m_document->recentMenu->setTitle(
+        m_documentController->recentMenu->setTitle(
             DocumentController::tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();

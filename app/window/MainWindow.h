@@ -37,7 +37,7 @@ class ConsoleWidget;
 class Core_MachineControl;
 class CutLibraryWidget;
 class DocumentController;
-class DocumentWindowAdapter;
+class DocumentControllerWindowAdapter;
 class DisplayPowerMonitor;
 class LaserFilesWidget;
 class MacroDock;
@@ -1125,10 +1125,10 @@ public:
     // The document commands: project files, auto-save and the restore
     // offer, the clipboard and drops, the material library's following of
     // the device, and the File menu's export and print.
-    DocumentController& document() { return *m_document; }
-    std::unique_ptr<DocumentController> m_document;
-    std::unique_ptr<DocumentWindowAdapter> m_documentWindow;
-    friend class DocumentWindowAdapter;
+    DocumentController& documentController() { return *m_documentController; }
+    std::unique_ptr<DocumentController> m_documentController;
+    std::unique_ptr<DocumentControllerWindowAdapter> m_documentControllerWindow;
+    friend class DocumentControllerWindowAdapter;
 
     // Start-up and close.
     void CheckForUpdates(bool automatic);

@@ -118,7 +118,7 @@ void MainWindow::readCommandData()
             const QString path = QString::fromUtf8(data.mid(9));
             activateWindow();
             const QString lower = path.toLower();
-            m_document->OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
+            m_documentController->OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
                         true, false);
             reply("OK");
         }
@@ -127,7 +127,7 @@ void MainWindow::readCommandData()
             if (Project* project = GetCurrentProject())
                 project->modified = false;
             activateWindow();
-            m_document->OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
+            m_documentController->OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
             reply("OK");
         }
         else if (data == "CLOSE")
@@ -146,7 +146,7 @@ void MainWindow::readCommandData()
         {
             activateWindow();
             const Point2 bed = GetAppGlobals().workspace.bedSize;
-            m_document->ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
+            m_documentController->ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
             reply("OK");
         }
         else if (data.startsWith("LASER:"))

@@ -295,8 +295,8 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
 {
     if (rebuildingDeviceList)
         return;
-    m_document->BeginLibraryDeviceSwitch();
-    const QScopeGuard librarySwitchEnd([this]() { m_document->EndLibraryDeviceSwitch(); });
+    m_documentController->BeginLibraryDeviceSwitch();
+    const QScopeGuard librarySwitchEnd([this]() { m_documentController->EndLibraryDeviceSwitch(); });
     AppPrefs* prefs = GetAppPrefs();
     // The device being left keeps its panels and layers; then it goes.
     StoreGalvoDefaultLayers(false);
@@ -310,7 +310,7 @@ void MainWindow::on_cbDeviceList_currentIndexChanged(int)
         return;
     DeviceRecord* device = prefs->DeviceList[index];
     SetDevice(device, QString(), false);
-    m_document->FollowDeviceLibrary(device);
+    m_documentController->FollowDeviceLibrary(device);
     UpdateWindowTitle(true);
     RefreshPortList();
 

@@ -151,7 +151,7 @@ void MainWindow::RestoreWindowPosition()
     }
     ApplyDockVisibility();
     firstShowPending = false;
-    m_document->LoadStartLibrary();
+    m_documentController->LoadStartLibrary();
     if (DebugLogEnabled)
         qDebug() << "main showEvent completed";
 }

@@ -52,7 +52,7 @@ void MainWindow::main_first_shown()
     // The last file word of the command line.
     const QString file = FileArgument(GetShellSeams().arguments());
     if (!file.isEmpty())
-        m_document->OpenProject(file, true, true, true);
+        m_documentController->OpenProject(file, true, true, true);
 
     if (showHelpAtFirstShow)
     {
@@ -133,7 +133,7 @@ void MainWindow::runStartupChecks()
 
     // 5. Only the only instance offers what a crash left behind.
     if (!setUpDevice && onlyInstance)
-        m_document->RunRestoreOffer();
+        m_documentController->RunRestoreOffer();
 
     // 6.
     runUpdateCheck();
@@ -211,7 +211,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     StoreWindowPosition();
 
     // 5. The document, with its save prompt.
-    if (!m_document->CloseProject())
+    if (!m_documentController->CloseProject())
     {
         e->ignore();
         windowClosing = false;
@@ -219,13 +219,13 @@ void MainWindow::closeEvent(QCloseEvent* e)
     }
 
     // 6. A modified material library is asked about.
-    if (!m_document->ConfirmLibraryClose())
+    if (!m_documentController->ConfirmLibraryClose())
     {
         e->ignore();
         windowClosing = false;
         // The document was saved or given up at its own prompt: the window
         // stays with an empty one.
-        m_document->NewProject();
+        m_documentController->NewProject();
         return;
     }
 

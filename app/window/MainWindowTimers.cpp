@@ -169,7 +169,7 @@ void MainWindow::AutoSaveCheck()
     }
     const qint32 elapsed = qint32(clock->EpochSeconds() - autoSaveStartSeconds);
     if (prefs->AutoSaveSeconds != 0 && elapsed >= prefs->AutoSaveSeconds)
-        m_document->DoAutoSave();
+        m_documentController->DoAutoSave();
 }
 
 void MainWindow::StopAutoSaveTimer()

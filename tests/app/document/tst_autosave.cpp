@@ -108,8 +108,8 @@ private slots:
         const QString expected = documents + QStringLiteral("/AutoSave_%1.kwrk2").arg(PidHex());
         for (int i = 0; i < 3; ++i)
         {
-            w.window->document().DoAutoSave();
-            w.window->document().WaitForSaves();
+            w.window->documentController().DoAutoSave();
+            w.window->documentController().WaitForSaves();
             AddRect(3.0f, 3.0f);
             project->modified = true;
         }
@@ -129,13 +129,13 @@ private slots:
                 filter = 1;
                 return true;
             });
-        const bool ok = w.window->document().SaveProject(true) && w.window->document().WaitForSaves();
+        const bool ok = w.window->documentController().SaveProject(true) && w.window->documentController().WaitForSaves();
         SetQtFileDialogRunner({});
         QVERIFY(ok);
         QVERIFY(QFile::exists(saved));
         QVERIFY(!QFile::exists(expected));
         QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
-        QVERIFY(w.window->document().autoSavePath.isEmpty());
+        QVERIFY(w.window->documentController().autoSavePath.isEmpty());
         QVERIFY(!project->modified);
     }
 
@@ -148,8 +148,8 @@ private slots:
         project->filePath = dir.filePath(QStringLiteral("job.kwrk"));
         project->formatVersion = 0;
         project->modified = true;
-        w.window->document().DoAutoSave();
-        w.window->document().WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
         const QString copy = dir.filePath(QStringLiteral("job_backup.kwrk2"));
         QVERIFY(QFile::exists(copy));
         QCOMPARE(FormatOf(copy), QStringLiteral("1"));
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(ReadAll(DocumentController::RestoreFilePath()),
                  project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
         // Save keeps the document's own format and removes the copy.
-        QVERIFY(w.window->document().SaveProject(false) && w.window->document().WaitForSaves());
+        QVERIFY(w.window->documentController().SaveProject(false) && w.window->documentController().WaitForSaves());
         QCOMPARE(FormatOf(project->filePath), QStringLiteral("0"));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
@@ -196,12 +196,12 @@ private slots:
         Project* project = GetCurrentProject();
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
         project->modified = true;
-        w.window->document().DoAutoSave();
-        w.window->document().WaitForSaves();
-        w.window->document().DoAutoSave();
-        w.window->document().WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
         const QString copy = dir.filePath(written);
-        QCOMPARE(w.window->document().autoSavePath, copy);
+        QCOMPARE(w.window->documentController().autoSavePath, copy);
         QCOMPARE(FormatOf(copy), QStringLiteral("1"));
         for (const QString& name : names)
         {
@@ -211,14 +211,14 @@ private slots:
         // A clean close removes the own copy only.
         ScriptedBoxes boxes;
         boxes.choices = {1};
-        QVERIFY(w.window->document().CloseProject());
+        QVERIFY(w.window->documentController().CloseProject());
         QVERIFY(!QFile::exists(copy));
         for (const QString& name : names)
         {
             if (name != written)
                 QCOMPARE(ReadAll(dir.filePath(name)), userBytes);
         }
-        w.window->document().NewProject();
+        w.window->documentController().NewProject();
     }
 
     void interruptedWriteKeepsThePreviousCopy()
@@ -229,9 +229,9 @@ private slots:
         Project* project = GetCurrentProject();
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
         project->modified = true;
-        w.window->document().DoAutoSave();
-        w.window->document().WaitForSaves();
-        const QString copy = w.window->document().autoSavePath;
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
+        const QString copy = w.window->documentController().autoSavePath;
         const QByteArray before = ReadAll(copy);
         const QByteArray restoreBefore = ReadAll(DocumentController::RestoreFilePath());
         QVERIFY(before.size() > 200);
@@ -241,8 +241,8 @@ private slots:
         {
             FileSizeLimit limit(100);
             QVERIFY(limit.Ok());
-            w.window->document().DoAutoSave();
-            w.window->document().WaitForSaves();
+            w.window->documentController().DoAutoSave();
+            w.window->documentController().WaitForSaves();
         }
         QCOMPARE(ReadAll(copy), before);
         QCOMPARE(ReadAll(DocumentController::RestoreFilePath()), restoreBefore);
@@ -253,15 +253,15 @@ private slots:
         w.window->messageLabel->clear();
         {
             FileSizeLimit limit(100);
-            w.window->document().DoAutoSave();
-            w.window->document().WaitForSaves();
+            w.window->documentController().DoAutoSave();
+            w.window->documentController().WaitForSaves();
         }
         QCOMPARE(w.window->messageLabel->text(), QString());
         // The next write goes through and writes the larger document.
-        w.window->document().DoAutoSave();
-        w.window->document().WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
         QVERIFY(ReadAll(copy).size() > before.size());
-        w.window->document().RemoveRestoreFile();
+        w.window->documentController().RemoveRestoreFile();
     }
 
     void restoreOffer_data()
@@ -300,7 +300,7 @@ private slots:
 
         ScriptedBoxes boxes;
         boxes.answers = {answer};
-        w.window->document().RunRestoreOffer();
+        w.window->documentController().RunRestoreOffer();
         if (asked)
         {
             QCOMPARE(

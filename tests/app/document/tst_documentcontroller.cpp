@@ -22,7 +22,7 @@
 #include "support/PathFixtures.h"
 #include "support/ProjectFixtures.h"
 #include "support/WidgetFakes.h"
-#include "support/app/FakeDocumentWindow.h"
+#include "support/app/FakeDocumentControllerWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -50,7 +50,7 @@ struct Rig
     AppPrefs prefs;
     QMainWindow mainWindow;
     Ui_MainWindow form;
-    std::unique_ptr<FakeDocumentWindow> window;
+    std::unique_ptr<FakeDocumentControllerWindow> window;
     std::unique_ptr<DocumentController> controller;
     Project* project = nullptr;
     int connections = 0;
@@ -60,7 +60,7 @@ struct Rig
         SetSettingsFolder(dir.path());
         SetAppPrefs(&prefs);
         form.setupUi(&mainWindow);
-        window = std::make_unique<FakeDocumentWindow>(&mainWindow);
+        window = std::make_unique<FakeDocumentControllerWindow>(&mainWindow);
         SetSelectionHolder(&window->selection);
         controller = std::make_unique<DocumentController>(form, *window, nullptr);
         connections = ConnectControllerSlots(controller.get(), &mainWindow);

@@ -331,11 +331,11 @@ private slots:
         prefs->UseSystemClipboard = false;
         window.UpdateActionStates();
         QVERIFY(!IsEnabled(QStringLiteral("actionPaste")));
-        window.document().clipboardShapes.Add(Rect(0, 0));
+        window.documentController().clipboardShapes.Add(Rect(0, 0));
         window.UpdateActionStates();
         QVERIFY(IsEnabled(QStringLiteral("actionPaste")));
         QVERIFY(IsEnabled(QStringLiteral("actionPaste_in_place")));
-        window.document().clipboardShapes.Clear();
+        window.documentController().clipboardShapes.Clear();
         // The system's, by format.
         prefs->UseSystemClipboard = true;
         QApplication::clipboard()->clear();

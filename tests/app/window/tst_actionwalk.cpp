@@ -476,7 +476,7 @@ class TestActionWalk : public QObject
             s.debugDrawing = CanvasDebug.drawing;
             s.debugLog = DebugLogEnabled;
             s.flash = window.ui->ewEdit->FlashLayer();
-            s.clipboardShapes = int(window.document().clipboardShapes.Count());
+            s.clipboardShapes = int(window.documentController().clipboardShapes.Count());
             if (window.cameraPanel)
                 if (auto* status = window.cameraPanel->findChild<QLabel*>(QStringLiteral("lblStatus")))
                     s.cameraStatus = status->text();

@@ -334,7 +334,7 @@ private slots:
         {
             w.clock->seconds += 10;
             w.window->AutoSaveCheck();
-            w.window->document().WaitForSaves();
+            w.window->documentController().WaitForSaves();
         }
         modal.hide();
         QVERIFY(!QApplication::activeModalWidget());
@@ -346,7 +346,7 @@ private slots:
         {
             w.clock->seconds += 10;
             w.window->AutoSaveCheck();
-            w.window->document().WaitForSaves(); // the copy is written on the worker
+            w.window->documentController().WaitForSaves(); // the copy is written on the worker
             ++ticksToSave;
         }
         QCOMPARE(ticksToSave, 12);

@@ -464,7 +464,7 @@ private slots:
                                    dialog->reject();
                            });
         int value = 1;
-        const bool answered = w.window->document().AskInteger(QStringLiteral("Enter page number"),
+        const bool answered = w.window->documentController().AskInteger(QStringLiteral("Enter page number"),
                                                    QStringLiteral("Page Number (1 to 4)"), 1, 4, value);
         QCOMPARE(title, QStringLiteral("Enter page number"));
         QCOMPARE(label, QStringLiteral("Page Number (1 to 4)"));

@@ -123,7 +123,7 @@ void Run(const QString& line)
     const QString argument = line.section(QLatin1Char(' '), 1);
     if (command == QLatin1String("open"))
     {
-        window->document().OpenProject(argument, true, true, false);
+        window->documentController().OpenProject(argument, true, true, false);
         const Project* project = GetCurrentProject();
         Reply(QStringLiteral("opened %1").arg(project ? project->CountShapes() : -1));
     }

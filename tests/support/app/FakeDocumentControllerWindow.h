@@ -5,7 +5,7 @@
 // own, a tool number, a view centre, the status line's lines and a log of
 // the refreshes and timer calls the controller asked for.
 
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "CoreGui/document/SelectionHolder.h"
 
@@ -17,10 +17,10 @@
 
 #include <functional>
 
-class FakeDocumentWindow : public DocumentWindow
+class FakeDocumentControllerWindow : public DocumentControllerWindow
 {
 public:
-    explicit FakeDocumentWindow(QWidget* widget) : widget(widget) {}
+    explicit FakeDocumentControllerWindow(QWidget* widget) : widget(widget) {}
 
     QWidget* Widget() override { return widget; }
     SelectionHolder& Selection() override { return selection; }

@@ -17,10 +17,10 @@ class QWidget;
 class SelectionHolder;
 struct DeviceRecord;
 
-class DocumentWindow
+class DocumentControllerWindow
 {
 public:
-    virtual ~DocumentWindow() = default;
+    virtual ~DocumentControllerWindow() = default;
 
     // The parent of the controller's message boxes, file dialogs and menus.
     virtual QWidget* Widget() = 0;

@@ -2,14 +2,14 @@
 
 // The window as the document controller sees it.
 
-#include "app/document/DocumentWindow.h"
+#include "app/document/DocumentControllerWindow.h"
 
 class MainWindow;
 
-class DocumentWindowAdapter : public DocumentWindow
+class DocumentControllerWindowAdapter : public DocumentControllerWindow
 {
 public:
-    explicit DocumentWindowAdapter(MainWindow& window) : w(window) {}
+    explicit DocumentControllerWindowAdapter(MainWindow& window) : w(window) {}
 
     QWidget* Widget() override;
     SelectionHolder& Selection() override;
