@@ -5,7 +5,8 @@ namespace
 DocumentHooks* g_documentHooks = nullptr;
 } // namespace
 
-bool DocumentHooks::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
+bool DocumentHooks::AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                               int& value)
 {
     Q_UNUSED(title);
     Q_UNUSED(label);

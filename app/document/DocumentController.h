@@ -37,7 +37,8 @@ public:
 
     // --- DocumentHooks ---
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
-    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value) override;
+    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                    int& value) override;
     void QueueMessage(const QString& text, qint32 code) override;
     Point2 ViewCenter() override;
     void PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
@@ -84,8 +85,10 @@ public:
     // the flag that Paste uses it. ---
     void CopySelection();
     void Paste(bool atCursor, bool atMenuPosition);
-    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place, Point2& offset);
-    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset, const Point2& point);
+    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place,
+                       Point2& offset);
+    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset,
+                        const Point2& point);
     void ImportUrls(const QMimeData* data, const Point2& point);
     // Paste follows the system clipboard, also when another program
     // fills it.

@@ -203,7 +203,8 @@ void DocumentController::CopySelection()
 
 void DocumentController::FollowClipboard()
 {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { window.UpdateActionStates(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { window.UpdateActionStates(); });
 }
 
 void DocumentController::Paste(bool atCursor, bool atMenuPosition)
@@ -241,8 +242,8 @@ void DocumentController::Paste(bool atCursor, bool atMenuPosition)
         project->ShareAllGeometry();
 }
 
-void DocumentController::PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place,
-                               Point2& offset)
+void DocumentController::PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid,
+                                       bool place, Point2& offset)
 {
     if (!data)
         return;
@@ -332,7 +333,7 @@ void DocumentController::PasteMimeData(const QMimeData* data, const Point2& poin
 }
 
 void DocumentController::PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset,
-                                const Point2& point)
+                                        const Point2& point)
 {
     Project* project = GetCurrentProject();
     if (!project)
@@ -370,7 +371,7 @@ void DocumentController::PasteShapeList(const QByteArray& bytes, bool place, boo
 }
 
 void DocumentController::PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
-                                    const Point2& point)
+                                            const Point2& point)
 {
     PasteShapeList(document, centre, useGivenPoint, Point2(), point);
 }

@@ -214,7 +214,8 @@ void DocumentController::OpenRecentProject()
     OpenProject(action->data().toString(), true, true, false);
 }
 
-void DocumentController::OpenProject(const QString& path, bool remember, bool interactive, bool switchDeviceSilently)
+void DocumentController::OpenProject(const QString& path, bool remember, bool interactive,
+                                     bool switchDeviceSilently)
 {
     if (!CloseProject())
         return;

@@ -1,10 +1,11 @@
 // The document controller on a plain window and its form, without the main
 // window: it serves the document hooks while it lives; New through the
 // form's action asks "Save Project?" for a modified design and keeps it on
-// Cancel; Save As writes a file xmllint accepts that loads back, then names
-// it on the status line and in the recent menu; Copy, Paste in place and Cut
-// through the copy buffer; auto-save writes the copy and "restore.kw" or
-// reports the copy it could not write; Print of an empty design says so.
+// Cancel; Save As writes a file xmllint accepts that loads back, names it on
+// the status line and in the recent menu, and opens again; Copy, Paste in
+// place and Cut through the copy buffer; auto-save writes the copy and
+// "restore.kw" or reports the copy it could not write; Print of an empty
+// design says so.
 
 #include "app/document/DocumentController.h"
 #include "app/window/ControllerSlots.h"
@@ -208,6 +209,16 @@ private slots:
         QVERIFY(rig.controller->recentMenu->isEnabled());
         QCOMPARE(rig.controller->recentActions.first()->data().toString(), path);
         QVERIFY(rig.controller->recentActions.first()->isVisible());
+
+        // Opened again through the hooks: the saved shapes under the saved
+        // name, unmodified.
+        Project* saved = GetCurrentProject();
+        GetDocumentHooks()->OpenProject(path, true, true, false);
+        Project* opened = GetCurrentProject();
+        QVERIFY(opened != nullptr && opened != saved);
+        QCOMPARE(TopLevelCount(*opened), 2);
+        QCOMPARE(opened->filePath, path);
+        QVERIFY(!opened->modified);
     }
 
     // The copy buffer (the system clipboard switched off): Copy keeps a
@@ -256,7 +267,8 @@ private slots:
     {
         QFETCH(bool, folderExists);
         Rig rig;
-        const QString folder = rig.dir.filePath(folderExists ? QStringLiteral("jobs") : QStringLiteral("gone"));
+        const QString folder =
+            rig.dir.filePath(folderExists ? QStringLiteral("jobs") : QStringLiteral("gone"));
         if (folderExists)
             QVERIFY(QDir().mkpath(folder));
         rig.project->filePath = folder + QStringLiteral("/job.kwrk2");
@@ -273,7 +285,8 @@ private slots:
         QCOMPARE(QFile::exists(restore), folderExists);
         if (folderExists)
         {
-            QCOMPARE(ReadAll(restore), (rig.project->filePath + QLatin1Char('\n') + copy + QLatin1Char('\n')).toUtf8());
+            QCOMPARE(ReadAll(restore),
+                     (rig.project->filePath + QLatin1Char('\n') + copy + QLatin1Char('\n')).toUtf8());
             Project loaded;
             QVERIFY(LoadFromBytes(loaded, ReadAll(copy)));
             QCOMPARE(TopLevelCount(loaded), 1);
@@ -297,7 +310,8 @@ private slots:
         Rig rig;
         rig.form.actionPrint->trigger();
         QCOMPARE(rig.window->queued.size(), 1);
-        QCOMPARE(rig.window->queued.first().first, QStringLiteral("Nothing to print: the design holds no shapes."));
+        QCOMPARE(rig.window->queued.first().first,
+                 QStringLiteral("Nothing to print: the design holds no shapes."));
         QCOMPARE(rig.window->queued.first().second, qint32(ProtocolMsgCallback::Code_StatusLabel));
     }
 };
