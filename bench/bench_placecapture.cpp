@@ -25,7 +25,6 @@ class Canvas : public MainWindowHooks
 {
 public:
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     BitmapShape* BackgroundCapture() override { return capture.get(); }
     bool SetBackgroundCapture(BitmapShape* shape) override
     {

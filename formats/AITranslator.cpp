@@ -3,7 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
 
@@ -115,7 +115,7 @@ int AITranslator::ChoosePage(int pages)
         lastImportedPage = page;
         return page;
     }
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    DocumentHooks* hooks = GetDocumentHooks();
     if (!hooks)
         return 1;
     int value = 1;

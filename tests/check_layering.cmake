@@ -56,7 +56,8 @@ if(DEFINED HOOKS_ROLES)
 else()
     set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/"
         "CoreGui/foundation/DeviceHooks.h=dialogs/devicesetup/,dialogs/jobrun/,dialogs/bundle/"
-        "CoreGui/foundation/LayerHooks.h=dialogs/cutsettings/,dialogs/bundle/,camera/wizards/")
+        "CoreGui/foundation/LayerHooks.h=dialogs/cutsettings/,dialogs/bundle/,camera/wizards/"
+        "CoreGui/foundation/DocumentHooks.h=dialogs/bundle/,dialogs/jobrun/,camera/wizards/")
 endif()
 
 # The CoreGui files that still include Qt Widgets. This list only shrinks: a

@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -350,7 +351,7 @@ void ArtBrowser::on_pbAddToProject_clicked()
     QByteArray document;
     if (!m_current->ReadShapeData(ui->lwContent->currentRow(), document, true))
         return;
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (DocumentHooks* window = GetDocumentHooks())
         window->PasteShapeDocument(document, true, true, window->ViewCenter());
 }
 

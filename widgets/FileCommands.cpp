@@ -8,6 +8,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -43,7 +44,7 @@ QString T(const char* text)
 
 void QueueMessage(const QString& text)
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (DocumentHooks* window = GetDocumentHooks())
         window->QueueMessage(text, 0);
 }
 

@@ -32,11 +32,6 @@ public:
     // The window itself: the parent of message boxes and dialogs that are
     // given none.
     virtual QWidget* WindowWidget() = 0;
-    // Opens a project or another file. `remember` adds it to the recent
-    // files and the last folder; `showNotes` runs the project's notes when
-    // it asks for them; `noDevicePrompt` suppresses the offer to switch to
-    // the device the file names.
-    virtual void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) = 0;
 
     // --- Camera panel: the canvas's background capture and the window calls
     // the camera panel makes. The defaults stand for a window without a
@@ -70,35 +65,6 @@ public:
     // Opens the trace-image dialog on a bitmap of the canvas.
     virtual void TraceBitmap(BitmapShape* shape) { (void)shape; }
 
-    // --- asked by the file readers (the PDF page prompt) ---
-    // A modal whole-number prompt over the window with this title, label,
-    // range and starting value (shown selected). True with `value` set to
-    // the entry when accepted, false when cancelled. A window without such
-    // a prompt answers with the starting value.
-    virtual bool AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value);
-    // --- What the shared widgets (file commands, art library) ask of the
-    // window. Each has a harmless default, so stand-ins override only what
-    // they use. ---
-    // Queues a line for the status bar and the console; codes as the
-    // drivers' message callback uses them (0 information).
-    virtual void QueueMessage(const QString& text, qint32 code)
-    {
-        Q_UNUSED(text);
-        Q_UNUSED(code);
-    }
-    // The world point (mm) at the centre of the canvas's visible area.
-    virtual Point2 ViewCenter() { return Point2(); }
-    // Reads a shape-list document into the project as one paste step. With
-    // `centre` the shapes' joint box is centred on `point` when
-    // `useGivenPoint`, else on the view centre.
-    virtual void PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
-                                    const Point2& point)
-    {
-        Q_UNUSED(document);
-        Q_UNUSED(centre);
-        Q_UNUSED(useGivenPoint);
-        Q_UNUSED(point);
-    }
     // --- Design canvas: what the canvas and its tools ask of the window.
     // The defaults stand for a window that keeps no such state.
 
@@ -241,22 +207,6 @@ public:
     // --- end of print-and-cut wizard ---
 
     // -- camera wizards: the document and the job road --
-    // Closes the current document; with `prompt` a modified one is offered
-    // for saving first. False when the user cancelled (nothing closed).
-    virtual bool CloseDocument(bool prompt)
-    {
-        (void)prompt;
-        return false;
-    }
-    // Makes a loaded project the current document; true when the window
-    // took it over, false when the caller still owns it.
-    virtual bool MakeProjectCurrent(Project* project)
-    {
-        (void)project;
-        return false;
-    }
-    // A new, empty current document.
-    virtual void NewProject() {}
     // Sets the "Cut Selected Graphics" box; answers its previous state.
     virtual bool SetCutSelectedGraphics(bool on)
     {

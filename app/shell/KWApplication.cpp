@@ -1,6 +1,6 @@
 #include "app/shell/KWApplication.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 
 #include <QFileOpenEvent>
 
@@ -10,7 +10,7 @@ bool KWApplication::event(QEvent* e)
 {
     if (e->type() != QEvent::FileOpen)
         return QApplication::event(e);
-    if (MainWindowHooks* window = GetMainWindowHooks())
-        window->OpenProject(static_cast<QFileOpenEvent*>(e)->file(), true, true, false);
+    if (DocumentHooks* document = GetDocumentHooks())
+        document->OpenProject(static_cast<QFileOpenEvent*>(e)->file(), true, true, false);
     return true;
 }

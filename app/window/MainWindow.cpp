@@ -4,9 +4,11 @@
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
+#include "app/document/DocumentController.h"
 #include "app/layers/LayerList.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/DeviceControllerWindowAdapter.h"
+#include "app/window/DocumentControllerWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
@@ -48,7 +50,6 @@
 #include "dialogs/jobrun/MacroDock.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/MoveLaserWidget.h"
-#include "dialogs/kit/NumericEntryDialog.h"
 #include "dialogs/shapeops/OffsetDialog.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "dialogs/shapeops/text/QTextOptions.h"
@@ -173,6 +174,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_deviceControllerWindow = std::make_unique<DeviceControllerWindowAdapter>(*this);
     m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);
     ConnectControllerSlots(m_deviceController.get(), this);
+    m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
+    m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
+    ConnectControllerSlots(m_documentController.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -302,7 +306,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     transferErrorSound->SetSource(QUrl(QStringLiteral("qrc:/res/audio/TransferError.wav")));
 
     // 18.
-    BuildRecentMenu();
+    m_documentController->BuildRecentMenu();
     Log("Recent projects initialized");
 
     // 19. Loopback only: the port takes commands that open files and run jobs.
@@ -316,7 +320,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     textOptions->setEnabled(currentTool == 11);
 
     // 21.
-    FollowClipboard();
+    m_documentController->FollowClipboard();
     UpdateActionStates();
     UpdateJobButtons();
     RefreshSelectionBoxes();
@@ -459,7 +463,8 @@ MainWindow::~MainWindow()
     SetCurrentProject(nullptr);
     delete project;
     // Copied shapes hold layer references too.
-    clipboardShapes.Clear();
+    m_documentController.reset();
+    m_documentControllerWindow.reset();
     jobCompletedSound.reset();
     transferErrorSound.reset();
 
@@ -726,22 +731,6 @@ void MainWindow::BuildStatusBar()
     bar->addWidget(modeLabel, 2);
 }
 
-void MainWindow::BuildRecentMenu()
-{
-    recentMenu = new QMenu(tr("&Recent Projects", "recent project files menu item name"), this);
-    recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    recentMenu->setIcon(QIcon(QStringLiteral(":/res/icons/blank.png")));
-    ui->menu_File->insertMenu(ui->action_Open, recentMenu);
-    for (int i = 0; i < AppPrefs::MaxRecentFiles; ++i)
-    {
-        auto* action = new QAction(this);
-        action->setVisible(false);
-        connect(action, &QAction::triggered, this, &MainWindow::OpenRecentProject);
-        recentMenu->addAction(action);
-        recentActions.append(action);
-    }
-}
-
 bool MainWindow::BindCommandSocket()
 {
     delete commandSocket;
@@ -829,19 +818,14 @@ void MainWindow::SetRecentTextSettings(const KWFont& font)
 
 // --- hooks ---
 
-bool MainWindow::AskInteger(const QString& title, const QString& label, int minimum, int maximum, int& value)
+void MainWindow::dragEnterEvent(QDragEnterEvent* e)
 {
-    NumericEntryDialog dialog(this);
-    dialog.setWindowTitle(title);
-    dialog.setLabel(label);
-    dialog.setRange(minimum, maximum);
-    dialog.setValue(value);
-    dialog.selectText();
-    dialog.exec();
-    if (!dialog.Accepted())
-        return false;
-    value = dialog.Value();
-    return true;
+    m_documentController->DragEnter(e);
+}
+
+void MainWindow::dropEvent(QDropEvent* e)
+{
+    m_documentController->Drop(e);
 }
 
 Point2 MainWindow::ViewCenter()
@@ -943,7 +927,8 @@ void MainWindow::changeEvent(QEvent* e)
         // them, then the user's keys are collected and applied again.
         UpdateMenuMnemonics();
         HotKeyManager::RegisterActions(this);
-        recentMenu->setTitle(tr("&Recent Projects", "recent project files menu item name"));
+        m_documentController->recentMenu->setTitle(
+            DocumentController::tr("&Recent Projects", "recent project files menu item name"));
         moveDock->Retranslate();
         laserFilesDock->Retranslate();
         macroDock->Retranslate();

@@ -39,6 +39,8 @@ class Core_MachineControl;
 class CutLibraryWidget;
 class DeviceController;
 class DeviceControllerWindowAdapter;
+class DocumentController;
+class DocumentControllerWindowAdapter;
 class DisplayPowerMonitor;
 class LaserFilesWidget;
 class MacroDock;
@@ -119,9 +121,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
-    // -- camera wizards: the document and job-road hooks --
-    bool CloseDocument(bool prompt) override;
-    bool MakeProjectCurrent(Project* project) override;
+    // -- camera wizards: the job-road hooks --
     void FrameAction() override;
     void StartAction() override;
     void StopAction() override;
@@ -131,13 +131,8 @@ public:
 
     // --- MainWindowHooks ---
     QWidget* WindowWidget() override { return this; }
-    void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
-    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum,
-                    int& value) override;
-    void QueueMessage(const QString& text, qint32 code) override { OnProtocolMessage(text, code); }
-    Point2 ViewCenter() override;
-    void PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
-                            const Point2& point) override;
+    void QueueMessage(const QString& text, qint32 code) { OnProtocolMessage(text, code); }
+    Point2 ViewCenter();
     void ShowCoordinateText(const QString& text) override;
     bool IsBusy() override { return jobBusy; }
     void SetTool(int number) override;
@@ -189,8 +184,6 @@ public:
     void GalvoPoll();
     void StopAutoSaveTimer();
     void StartAutoSaveTimer();
-    void DoAutoSave();
-    void RemoveRestoreFile();
     void SetClock(std::unique_ptr<WindowClock> clock);
     qint64 ToolClockElapsedMs() const;
 
@@ -231,8 +224,6 @@ public:
     void ValidatePrintAndCutTargets();
     // The job road, from the collected output to the action's end.
     void OutputJob(JobAction action, CutBuilder* builder = nullptr) override;
-    // A file added at the view centre as one undo step.
-    void ImportFile(const QString& path);
 
     // Binds `commandSocket` to the loopback address; false (and no socket)
     // when the port is taken.
@@ -247,7 +238,6 @@ public:
     int mainTimerId = 0;
     int autoSaveTimerId = 0;
     qint64 autoSaveStartSeconds = 0;
-    QString autoSavePath;
     int galvoTimerId = 0;
     bool ignoreExternalTriggers = false;
     QTranslator* appTranslator = nullptr;
@@ -255,7 +245,6 @@ public:
     bool pauseShowsPause = true;
     SelectionHolder selectionHolder;
     ShapeList& selection = selectionHolder.List();
-    ShapeList clipboardShapes{ShapeList::Owning};
     bool titleShowsModified = false;
     QLabel* coordinatesLabel = nullptr;
     QLabel* messageLabel = nullptr;
@@ -271,8 +260,6 @@ public:
     OriginWidget* anchorWidget = nullptr;
     QPushButton* unitsButton = nullptr;
     QTextOptions* textOptions = nullptr;
-    QMenu* recentMenu = nullptr;
-    QList<QAction*> recentActions;
     QMutex messageMutex;
     QList<QueuedMessage> messageQueue;
     ArtBrowser* artBrowser = nullptr;
@@ -397,7 +384,6 @@ public slots:
     void f4_action_triggered();
     void action_selectNext();
     void action_selectPrev();
-    void OpenRecentProject();
     void EnableRedLight_StateChanged(int state);
     // The job buttons.
     void on_pbStart_clicked();
@@ -776,10 +762,6 @@ public:
     // (MainWindowProjectFile, MainWindowJobStart, MainWindowJobOutput,
     // MainWindowJobDispatch, MainWindowJobFrame) ---
 public slots:
-    void on_action_New_triggered();
-    void on_action_Open_triggered();
-    void on_action_Save_triggered();
-    void on_actionSave_As_triggered();
     void on_actionStartLaser_triggered();
     void on_pbSendFile_clicked();
     void on_actionSend_to_Laser_triggered();
@@ -807,27 +789,9 @@ public slots:
     void on_actionJog_Laser_Up_triggered();
     // -- end of machine buttons --
     // -- the File menu's import, export, print and new-window commands --
-    void on_actionImport_triggered();
-    void on_actionExport_triggered();
-    void on_actionPrint_triggered();
-    void on_actionPrint_Color_triggered();
-    void on_actionNew_Window_triggered();
     // -- end of the File menu's commands --
 
 public:
-    void NewProject();
-    // False when the user cancels or the save fails.
-    bool CloseProject();
-    // True when the file was written.
-    bool SaveProject(bool saveAs);
-    // False only when nothing could be made of the file.
-    bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
-    // Adds a translated file's shape (taken over) to the document: one undo
-    // group named `stepName`, or, without `asUndoStep`, directly.
-    void InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep);
-    void UpdateRecentProjectsMenu();
-    void ResetPrintAndCutAlignment();
-
     void StartJob();
     bool CollectOutputShapes(QList<Shape*>& out) override;
     // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
@@ -901,26 +865,11 @@ public:
 
     // -- material library and console (MainWindowLibrary) --
 public:
-    // Once the window is first shown: the current device's library, else
-    // the last one used.
-    void LoadStartLibrary();
-    // Around the user's choice of another device: one load failure report
-    // per switch, and the new device's library follows.
-    void BeginLibraryDeviceSwitch();
-    void FollowDeviceLibrary(DeviceRecord* device);
-    void EndLibraryDeviceSwitch();
-    // Asks "Save Library?" for a modified library; false keeps the window
-    // open (the save failed or was cancelled).
-    bool ConfirmLibraryClose();
     // -- end of material library and console --
 
     // -- settings bundles: the panels, the preference save and the hot-key
     // registry the bundle import reaches (MainWindowBundles.cpp) --
 public:
-    ArtBrowser* ArtLibraryPanel() override { return artBrowser; }
-    void SaveWindowState() override;
-    void RestoreDefaultShortcuts() override;
-    bool LoadHotkeysFile(const QString& path) override;
 
 protected:
     // -- end of settings bundles --
@@ -935,7 +884,6 @@ private:
     void BuildDocks();
     void BuildNumericEdits();
     void BuildStatusBar();
-    void BuildRecentMenu();
     void HandleLaserEvent(int type, QEvent* e);
     void PassToCutLibrary(QEvent* e);
     void WindowActivated();
@@ -969,39 +917,13 @@ public:
     static quint16 DefaultCommandPort();
     static void SetDefaultCommandPort(quint16 port);
 
-    // Auto-save: "restore.kw" in the settings folder; the auto-save copies
-    // this process wrote (only those it may replace or delete).
-    static QString RestoreFilePath();
-    void DiscardRestoreFile();
-    void RunRestoreOffer();
-    QSet<QString> writtenAutoSaves;
-    bool autoSaveFailureShown = false;
-    // An auto-save is making its bytes (events run meanwhile); a save or
-    // close since it began; documents closed meanwhile, deleted after it;
-    // how long it writes between events.
-    bool autoSaveWriting = false;
-    bool autoSaveCancelled = false;
-    QList<Project*> closedDuringAutoSave;
-    int autoSaveSliceMs = 10;
-    // Project files and auto-save copies are written on a worker; a second
-    // save queues behind the first. Waits for every queued write and runs
-    // what follows it; false when one of Save's writes failed meanwhile.
-    bool WaitForSaves();
-    SaveQueue* saveQueue = nullptr;
-    int failedSaves = 0;
-
-    // Clipboard and drops. The context menu sets the menu position and the
-    // flag that Paste uses it.
-    void CopySelection();
-    void Paste(bool atCursor, bool atMenuPosition);
-    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place, Point2& offset);
-    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset, const Point2& point);
-    void ImportUrls(const QMimeData* data, const Point2& point);
-    // Paste follows the system clipboard, also when another program
-    // fills it.
-    void FollowClipboard();
-    QPoint menuPosition;
-    bool pasteAtMenuPosition = false;
+    // The document commands: project files, auto-save and the restore
+    // offer, the clipboard and drops, the material library's following of
+    // the device, and the File menu's export and print.
+    DocumentController& documentController() { return *m_documentController; }
+    std::unique_ptr<DocumentController> m_documentController;
+    std::unique_ptr<DocumentControllerWindowAdapter> m_documentControllerWindow;
+    friend class DocumentControllerWindowAdapter;
 
     // Start-up and close.
     void CheckForUpdates(bool automatic);
@@ -1047,12 +969,6 @@ public slots:
     void start_auto_update_check();
     void update_dialog_closed(int result);
     void on_actionCheck_for_Updates_triggered();
-    void on_actionCut_triggered();
-    void on_actionCopy_triggered();
-    void on_actionPaste_triggered();
-    void on_actionPaste_in_place_triggered();
-    void on_actionDuplicate_triggered();
-    void on_actionRemove_Backup_Path_triggered();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;

@@ -4,6 +4,7 @@
 // layer row. Enabled states only; nothing is shown, hidden or triggered.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/canvas/ArrangeOperations.h"
 #include "app/canvas/EditWindow.h"
@@ -79,7 +80,7 @@ void MainWindow::UpdateActionStates()
     f.actionLock_Selected_Shapes->setEnabled(s.anyUnlocked);
     f.actionUnlock_Selected_Shapes->setEnabled(s.anyLocked);
     Enable({f.actionCut, f.actionDelete, f.actionDuplicate}, s.any && e);
-    Enable({f.actionPaste, f.actionPaste_in_place}, e && ClipboardHasShapes(clipboardShapes));
+    Enable({f.actionPaste, f.actionPaste_in_place}, e && ClipboardHasShapes(m_documentController->clipboardShapes));
     Enable({f.actionPush_backward_in_draw_order, f.actionPush_forward_in_draw_order, f.actionPush_to_front,
             f.actionPush_to_back, f.actionRefresh_Image, f.actionReplace_Image, f.actionReplace_Image_To_Fit,
             f.actionGrid_Array, f.actionCircularArray, f.actionWarp_Selection, f.actionDeform_Selection,

@@ -10,29 +10,6 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 
-bool MainWindow::CloseDocument(bool prompt)
-{
-    if (!prompt)
-    {
-        if (Project* project = GetCurrentProject())
-            project->modified = false;
-    }
-    return CloseProject();
-}
-
-bool MainWindow::MakeProjectCurrent(Project* project)
-{
-    if (project == nullptr)
-        return false;
-    if (GetCurrentProject() != nullptr && !CloseDocument(false))
-        return false;
-    project->SetGeometrySharing(true);
-    SetCurrentProject(project);
-    project->modified = false;
-    RefreshStartFromBox();
-    return true;
-}
-
 void MainWindow::FrameAction()
 {
     on_pbFrame_clicked();

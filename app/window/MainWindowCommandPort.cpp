@@ -5,6 +5,7 @@
 // answered, and a Start through the port passes the Start button's checks.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/window/MainWindowForm.h"
 #include "app/shell/UdpSocketTable.h"
@@ -117,7 +118,7 @@ void MainWindow::readCommandData()
             const QString path = QString::fromUtf8(data.mid(9));
             activateWindow();
             const QString lower = path.toLower();
-            OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
+            m_documentController->OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
                         true, false);
             reply("OK");
         }
@@ -126,7 +127,7 @@ void MainWindow::readCommandData()
             if (Project* project = GetCurrentProject())
                 project->modified = false;
             activateWindow();
-            OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
+            m_documentController->OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
             reply("OK");
         }
         else if (data == "CLOSE")
@@ -145,7 +146,7 @@ void MainWindow::readCommandData()
         {
             activateWindow();
             const Point2 bed = GetAppGlobals().workspace.bedSize;
-            ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
+            m_documentController->ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
             reply("OK");
         }
         else if (data.startsWith("LASER:"))

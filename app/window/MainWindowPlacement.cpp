@@ -4,6 +4,7 @@
 // options of the dock tool bar.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/device/DeviceController.h"
 
@@ -152,7 +153,7 @@ void MainWindow::RestoreWindowPosition()
     }
     m_deviceController->ApplyDockVisibility();
     firstShowPending = false;
-    LoadStartLibrary();
+    m_documentController->LoadStartLibrary();
     if (DebugLogEnabled)
         qDebug() << "main showEvent completed";
 }

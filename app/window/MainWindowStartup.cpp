@@ -4,6 +4,7 @@
 // update check). Also the close request.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/device/DeviceController.h"
 
@@ -53,7 +54,7 @@ void MainWindow::main_first_shown()
     // The last file word of the command line.
     const QString file = FileArgument(GetShellSeams().arguments());
     if (!file.isEmpty())
-        OpenProject(file, true, true, true);
+        m_documentController->OpenProject(file, true, true, true);
 
     if (showHelpAtFirstShow)
     {
@@ -134,7 +135,7 @@ void MainWindow::runStartupChecks()
 
     // 5. Only the only instance offers what a crash left behind.
     if (!setUpDevice && onlyInstance)
-        RunRestoreOffer();
+        m_documentController->RunRestoreOffer();
 
     // 6.
     runUpdateCheck();
@@ -212,7 +213,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     StoreWindowPosition();
 
     // 5. The document, with its save prompt.
-    if (!CloseProject())
+    if (!m_documentController->CloseProject())
     {
         e->ignore();
         windowClosing = false;
@@ -220,13 +221,13 @@ void MainWindow::closeEvent(QCloseEvent* e)
     }
 
     // 6. A modified material library is asked about.
-    if (!ConfirmLibraryClose())
+    if (!m_documentController->ConfirmLibraryClose())
     {
         e->ignore();
         windowClosing = false;
         // The document was saved or given up at its own prompt: the window
         // stays with an empty one.
-        NewProject();
+        m_documentController->NewProject();
         return;
     }
 

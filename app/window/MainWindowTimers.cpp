@@ -3,6 +3,7 @@
 // and the 50 ms poll of a galvo head's external inputs.
 
 #include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
 
 #include "app/window/MainWindowForm.h"
 
@@ -168,7 +169,7 @@ void MainWindow::AutoSaveCheck()
     }
     const qint32 elapsed = qint32(clock->EpochSeconds() - autoSaveStartSeconds);
     if (prefs->AutoSaveSeconds != 0 && elapsed >= prefs->AutoSaveSeconds)
-        DoAutoSave();
+        m_documentController->DoAutoSave();
 }
 
 void MainWindow::StopAutoSaveTimer()

@@ -9,6 +9,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -109,10 +110,10 @@ CameraAlignmentWizard::~CameraAlignmentWizard()
     {
         if (Project* project = GetCurrentProject())
             project->modified = false;
-        if (MainWindowHooks* hooks = GetMainWindowHooks())
+        if (DocumentHooks* document = GetDocumentHooks())
         {
-            hooks->CloseDocument(false);
-            hooks->NewProject();
+            document->CloseDocument(false);
+            document->NewProject();
         }
     }
     if (previewStream)
@@ -669,9 +670,10 @@ void CameraAlignmentWizard::on_pbScaleFill_clicked()
 bool CameraAlignmentWizard::LoadAlignmentTarget()
 {
     MainWindowHooks* hooks = GetMainWindowHooks();
+    DocumentHooks* document = GetDocumentHooks();
     if (!targetLoaded)
     {
-        if (hooks == nullptr || !hooks->CloseDocument(true))
+        if (hooks == nullptr || document == nullptr || !document->CloseDocument(true))
             return false;
         QFile file(targetResource);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -683,7 +685,7 @@ bool CameraAlignmentWizard::LoadAlignmentTarget()
             return false;
         }
         project->modified = false;
-        if (!hooks->MakeProjectCurrent(project))
+        if (!document->MakeProjectCurrent(project))
         {
             delete project;
             return false;

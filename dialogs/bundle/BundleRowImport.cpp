@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/DeviceHooks.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
@@ -591,8 +592,8 @@ void ImportSettingsRow(BundleImportState& state, ZipAction* row)
         return;
     }
     MainWindowHooks* hooks = GetMainWindowHooks();
-    if (hooks)
-        hooks->SaveWindowState();
+    if (DocumentHooks* document = GetDocumentHooks())
+        document->SaveWindowState();
     SavePreferencesWithBackup();
     auto fresh = std::make_unique<AppPrefs>();
     fresh->FromJson(row->Value(S("import-json")).toJsonObject());
@@ -636,6 +637,7 @@ void ImportBundleRow(BundleImportState& state, ZipAction* row)
     const QString filename = row->Text(S("filename"));
     const QString path = row->Text(S("path"));
     MainWindowHooks* hooks = GetMainWindowHooks();
+    DocumentHooks* document = GetDocumentHooks();
     if (action == QLatin1String("import-hotkeys"))
     {
         if (!ZipReaderExtractToFile(state.reader, filename, path, Bundle::HundredMiB))
@@ -643,10 +645,10 @@ void ImportBundleRow(BundleImportState& state, ZipAction* row)
             MarkError(row);
             return;
         }
-        if (hooks)
+        if (document)
         {
-            hooks->RestoreDefaultShortcuts();
-            hooks->LoadHotkeysFile(path);
+            document->RestoreDefaultShortcuts();
+            document->LoadHotkeysFile(path);
         }
     }
     else if (action == QLatin1String("import-imagepresets") || action == QLatin1String("import-materialtestpresets"))
@@ -663,7 +665,7 @@ void ImportBundleRow(BundleImportState& state, ZipAction* row)
         }
         if (ArtLibraries::Open(path))
         {
-            ArtBrowser* panel = hooks ? hooks->ArtLibraryPanel() : nullptr;
+            ArtBrowser* panel = document ? document->ArtLibraryPanel() : nullptr;
             if (ArtLibrary* library = ArtLibraries::Find(path); panel && library)
                 panel->AddLibraryItem(library, false);
         }

@@ -1,6 +1,7 @@
 #include "dialogs/jobrun/ConsoleWidget.h"
 
 #include "CoreGui/foundation/DeviceHooks.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "ui_ConsoleWidget.h"
@@ -35,8 +36,8 @@ void ConsoleWidget::Retranslate()
 void ConsoleWidget::SendLine()
 {
     const QString text = ui->leConsoleEntry->text();
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
-        hooks->QueueMessage(text, 0);
+    if (DocumentHooks* document = GetDocumentHooks())
+        document->QueueMessage(text, 0);
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;

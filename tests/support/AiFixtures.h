@@ -8,7 +8,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "formats/AITranslator.h"
@@ -62,16 +62,14 @@ public:
 
 // A main window whose page prompt answers as scripted and remembers what it
 // was asked.
-class PromptWindow : public MainWindowHooks
+class PromptWindow : public DocumentHooks
 {
 public:
-    PromptWindow() { SetMainWindowHooks(this); }
-    ~PromptWindow() override { SetMainWindowHooks(nullptr); }
+    PromptWindow() { SetDocumentHooks(this); }
+    ~PromptWindow() override { SetDocumentHooks(nullptr); }
     PromptWindow(const PromptWindow&) = delete;
     PromptWindow& operator=(const PromptWindow&) = delete;
 
-    QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     bool AskInteger(const QString& t, const QString& l, int minimum, int maximum, int& value) override
     {
         ++asked;

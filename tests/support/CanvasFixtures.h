@@ -159,7 +159,6 @@ public:
     }
 
     QWidget* WindowWidget() override { return &window; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void ShowCoordinateText(const QString& text) override { coordinates = text; }
     bool IsBusy() override { return busy; }
     void SetTool(int number) override

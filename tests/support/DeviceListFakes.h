@@ -107,7 +107,6 @@ public:
         SetMainWindowHooks(nullptr);
     }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void ImportPrefsFromFile(bool) override { ++importPrefsCalls; }
     DeviceRecord* JustImportedDevice() override { return imported; }
     void ReleaseCurrentDevice() override

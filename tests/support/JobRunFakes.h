@@ -102,7 +102,6 @@ public:
     FakeRunWindow& operator=(const FakeRunWindow&) = delete;
 
     QWidget* WindowWidget() override { return widget; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void SetLaserPosition(float x, float y) override { markers.append({x, y}); }
     void OutputJob(JobAction action, CutBuilder* plan) override
     {

@@ -4,6 +4,7 @@
 // message boxes, the main window and Qt's file dialog. Each records what it
 // was asked and answers from a script.
 
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "widgets/FileDialog.h"
@@ -66,7 +67,7 @@ public:
 };
 
 // The main window as the widgets see it.
-class RecordingWindow : public MainWindowHooks
+class RecordingWindow : public MainWindowHooks, public DocumentHooks
 {
 public:
     struct Paste
@@ -77,9 +78,15 @@ public:
         Point2 point;
     };
 
-    RecordingWindow() { SetMainWindowHooks(this); }
+    RecordingWindow()
+    {
+        SetMainWindowHooks(this);
+        SetDocumentHooks(this);
+    }
     ~RecordingWindow() override
     {
+        if (GetDocumentHooks() == this)
+            SetDocumentHooks(nullptr);
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
     }

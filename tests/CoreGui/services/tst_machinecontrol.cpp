@@ -25,7 +25,6 @@ class Window : public MainWindowHooks
 public:
     QWidget widget;
     QWidget* WindowWidget() override { return &widget; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
 };
 
 ToolSettings& Settings()

@@ -62,7 +62,6 @@ class FakeWindow : public MainWindowHooks
 public:
     QWidget widget;
     QWidget* WindowWidget() override { return &widget; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
 };
 
 // Records what the picture variants hand on, and answers as scripted.

@@ -38,7 +38,6 @@ public:
     CommandWindow() { SetMainWindowHooks(this); }
     ~CommandWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void RunCommand(Command command) override
     {
         const QList<Shape*> s = CurrentSelection();

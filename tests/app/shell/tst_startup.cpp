@@ -3,7 +3,7 @@
 #include "app/shell/RunApplication.h"
 #include "app/shell/Splash.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/SystemIntegration.h"
 #include "CoreGui/settings/PrefsFiles.h"
@@ -20,12 +20,10 @@
 
 namespace
 {
-class RecordingWindow : public MainWindowHooks
+class RecordingWindow : public DocumentHooks
 {
 public:
-    QWidget widget;
     QStringList calls;
-    QWidget* WindowWidget() override { return &widget; }
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override
     {
         calls.append(
@@ -94,10 +92,10 @@ private slots:
         // Taken, though nothing can open it yet.
         QVERIFY(QCoreApplication::sendEvent(qApp, &early));
         RecordingWindow window;
-        SetMainWindowHooks(&window);
+        SetDocumentHooks(&window);
         QFileOpenEvent open(QStringLiteral("/tmp/é.kwrk"));
         QVERIFY(QCoreApplication::sendEvent(qApp, &open));
-        SetMainWindowHooks(nullptr);
+        SetDocumentHooks(nullptr);
         QCOMPARE(window.calls, QStringList{QStringLiteral("/tmp/é.kwrk 1 1 0")});
         QCOMPARE(qApp->metaObject()->className(), "KWApplication");
     }

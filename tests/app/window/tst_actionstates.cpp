@@ -5,6 +5,7 @@
 // clipboard in use.
 
 #include "app/canvas/EditWindow.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/canvas/tools/ToolFactory.h"
@@ -330,11 +331,11 @@ private slots:
         prefs->UseSystemClipboard = false;
         window.UpdateActionStates();
         QVERIFY(!IsEnabled(QStringLiteral("actionPaste")));
-        window.clipboardShapes.Add(Rect(0, 0));
+        window.documentController().clipboardShapes.Add(Rect(0, 0));
         window.UpdateActionStates();
         QVERIFY(IsEnabled(QStringLiteral("actionPaste")));
         QVERIFY(IsEnabled(QStringLiteral("actionPaste_in_place")));
-        window.clipboardShapes.Clear();
+        window.documentController().clipboardShapes.Clear();
         // The system's, by format.
         prefs->UseSystemClipboard = true;
         QApplication::clipboard()->clear();

@@ -9,6 +9,7 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/layers/LayerList.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/window/MainWindowFormNames.h"
@@ -476,7 +477,7 @@ class TestActionWalk : public QObject
             s.debugDrawing = CanvasDebug.drawing;
             s.debugLog = DebugLogEnabled;
             s.flash = window.ui->ewEdit->FlashLayer();
-            s.clipboardShapes = int(window.clipboardShapes.Count());
+            s.clipboardShapes = int(window.documentController().clipboardShapes.Count());
             if (window.cameraPanel)
                 if (auto* status = window.cameraPanel->findChild<QLabel*>(QStringLiteral("lblStatus")))
                     s.cameraStatus = status->text();

@@ -3,6 +3,7 @@
 // and the auto-save interval around modal dialogs.
 
 #include "app/canvas/EditWindow.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -333,7 +334,7 @@ private slots:
         {
             w.clock->seconds += 10;
             w.window->AutoSaveCheck();
-            w.window->WaitForSaves();
+            w.window->documentController().WaitForSaves();
         }
         modal.hide();
         QVERIFY(!QApplication::activeModalWidget());
@@ -345,7 +346,7 @@ private slots:
         {
             w.clock->seconds += 10;
             w.window->AutoSaveCheck();
-            w.window->WaitForSaves(); // the copy is written on the worker
+            w.window->documentController().WaitForSaves(); // the copy is written on the worker
             ++ticksToSave;
         }
         QCOMPARE(ticksToSave, 12);

@@ -3,6 +3,7 @@
 // the shape tools' hint in the status bar goes with its tool and shape.
 
 #include "app/canvas/EditWindow.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -463,7 +464,7 @@ private slots:
                                    dialog->reject();
                            });
         int value = 1;
-        const bool answered = w.window->AskInteger(QStringLiteral("Enter page number"),
+        const bool answered = w.window->documentController().AskInteger(QStringLiteral("Enter page number"),
                                                    QStringLiteral("Page Number (1 to 4)"), 1, 4, value);
         QCOMPARE(title, QStringLiteral("Enter page number"));
         QCOMPARE(label, QStringLiteral("Page Number (1 to 4)"));

@@ -83,7 +83,6 @@ private slots:
                               "ShowRotate_Clicked(bool)",
                               "ShowShear_Clicked(bool)",
                               "EnableRedLight_StateChanged(int)",
-                              "OpenRecentProject()",
                               "recent_font_timer()",
                               "slotLanguageChanged(QAction*)",
                               "DockMoveAsGroup_Clicked(bool)",

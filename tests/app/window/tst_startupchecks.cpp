@@ -6,6 +6,7 @@
 
 #include "app/device/DeviceController.h"
 #include "app/shell/EULAViewer.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/ShellSeams.h"
@@ -135,7 +136,7 @@ private slots:
         const QString copy = dir.filePath(QStringLiteral("copy.kwrk2"));
         QVERIFY(WriteProject(copy, 1));
         {
-            QFile restore(MainWindow::RestoreFilePath());
+            QFile restore(DocumentController::RestoreFilePath());
             QVERIFY(restore.open(QIODevice::WriteOnly));
             restore.write("<untitled>\n" + copy.toUtf8() + "\n");
         }
@@ -172,7 +173,7 @@ private slots:
             QCOMPARE(boxes.boxes, QStringList{kEulaWarning});
             QCOMPARE(WindowSandbox::EndRequest(), 0);
             // Nothing after it ran and nothing was stored.
-            QVERIFY(QFile::exists(MainWindow::RestoreFilePath()));
+            QVERIFY(QFile::exists(DocumentController::RestoreFilePath()));
             QCOMPARE(ReadFile(PrefsFilePath()), prefsBefore);
             QVERIFY(GetAppPrefs()->LastAcceptedEULA.isEmpty());
         }
@@ -183,7 +184,7 @@ private slots:
             // The restore offer came next.
             QCOMPARE(boxes.boxes.size(), 1);
             QVERIFY(boxes.boxes.first().contains(QLatin1String("Restore File Found")));
-            QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+            QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
         }
     }
 
@@ -195,7 +196,7 @@ private slots:
         const QString copy = dir.filePath(QStringLiteral("copy.kwrk2"));
         QVERIFY(WriteProject(copy, 1));
         {
-            QFile restore(MainWindow::RestoreFilePath());
+            QFile restore(DocumentController::RestoreFilePath());
             QVERIFY(restore.open(QIODevice::WriteOnly));
             restore.write("<untitled>\n" + copy.toUtf8() + "\n");
         }
@@ -204,7 +205,7 @@ private slots:
         ScriptedBoxes boxes;
         window->runStartupChecks();
         QCOMPARE(boxes.boxes, QStringList());
-        QVERIFY(QFile::exists(MainWindow::RestoreFilePath()));
+        QVERIFY(QFile::exists(DocumentController::RestoreFilePath()));
     }
 
     // Without a usable device: the device list, then the first-device

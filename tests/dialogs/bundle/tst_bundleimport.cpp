@@ -14,6 +14,7 @@
 #include "support/BundleFixtures.h"
 #include "support/DeviceListFakes.h"
 
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -34,23 +35,24 @@ namespace
 {
 // The window as the import reaches it, and the program's events, in one
 // log.
-class Window : public QObject, public MainWindowHooks, public DeviceHooks
+class Window : public QObject, public MainWindowHooks, public DeviceHooks, public DocumentHooks
 {
 public:
     Window()
     {
         SetMainWindowHooks(this);
         SetDeviceHooks(this);
+        SetDocumentHooks(this);
         SetEventReceiver(this);
     }
     ~Window() override
     {
         SetEventReceiver(nullptr);
+        SetDocumentHooks(nullptr);
         SetDeviceHooks(nullptr);
         SetMainWindowHooks(nullptr);
     }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     bool IsBusy() override { return busy; }
     void ReleaseCurrentDevice() override { log.append("release"); }
     void SaveWindowState() override { log.append("save window"); }

@@ -31,7 +31,6 @@ public:
     PnCWindow() { SetMainWindowHooks(this); }
     ~PnCWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void SetFirstPrintAndCutTarget() override
     {
         calls.append(QStringLiteral("first"));

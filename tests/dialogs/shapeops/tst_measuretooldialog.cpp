@@ -40,7 +40,6 @@ public:
     RecordingWindow() { SetMainWindowHooks(this); }
     ~RecordingWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void SetTool(int number) override
     {
         tools.append(number);

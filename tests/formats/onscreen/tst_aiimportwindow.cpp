@@ -38,7 +38,6 @@ public:
     }
     ~ChildWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return this; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
 };
 
 // The program under test: shows its window, imports the file through the

@@ -61,7 +61,6 @@ public:
     }
 
     QWidget* WindowWidget() override { return this; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void SetTool(int number) override { canvas->SetTool(number); }
     void SetCanvasTextEditMode(bool on) override { canvas->SetTextEditMode(on); }
     QWidget* CentralWidget() override { return canvas; }

@@ -34,6 +34,7 @@
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
 #include "app/shell/CrashHandler.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/shell/RunApplication.h"
 
@@ -122,7 +123,7 @@ void Run(const QString& line)
     const QString argument = line.section(QLatin1Char(' '), 1);
     if (command == QLatin1String("open"))
     {
-        window->OpenProject(argument, true, true, false);
+        window->documentController().OpenProject(argument, true, true, false);
         const Project* project = GetCurrentProject();
         Reply(QStringLiteral("opened %1").arg(project ? project->CountShapes() : -1));
     }

@@ -109,7 +109,6 @@ public:
     }
 
     QWidget* WindowWidget() override { return this; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     BitmapShape* BackgroundCapture() override { return canvas->capture; }
     bool SetBackgroundCapture(BitmapShape* shape) override
     {

@@ -35,7 +35,6 @@ public:
     }
 
     QWidget* WindowWidget() override { return &widget; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
 
     void SetCameraCaptureEnabled(bool enabled) override { captureEnabled.append(enabled); }
     BitmapShape* BackgroundCapture() override { return capture.get(); }

@@ -7,6 +7,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -38,23 +39,25 @@ struct JobRoadCall
     QWidget* previewParent = nullptr;
 };
 
-class JobRoadSpy : public MainWindowHooks
+class JobRoadSpy : public MainWindowHooks, public DocumentHooks
 {
 public:
     JobRoadSpy()
     {
         NewProject();
         SetMainWindowHooks(this);
+        SetDocumentHooks(this);
     }
     ~JobRoadSpy() override
     {
+        if (GetDocumentHooks() == this)
+            SetDocumentHooks(nullptr);
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
         SetCurrentProject(nullptr);
     }
 
     QWidget* WindowWidget() override { return &widget; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
 
     bool CloseDocument(bool prompt) override
     {

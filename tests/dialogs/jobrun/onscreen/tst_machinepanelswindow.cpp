@@ -119,7 +119,6 @@ public:
     PnCWindow() { SetMainWindowHooks(this); }
     ~PnCWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void SetFirstPrintAndCutTarget() override { GetPrintAndCutTargets().first.valid = true; }
     void SetSecondPrintAndCutTarget() override { GetPrintAndCutTargets().second.valid = true; }
     void ResetPrintAndCut() override { GetPrintAndCutTargets().Clear(); }

@@ -50,7 +50,6 @@ public:
     CorrectionWindow() { SetMainWindowHooks(this); }
     ~CorrectionWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     bool CollectOutputShapes(QList<Shape*>& out) override
     {
         for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))

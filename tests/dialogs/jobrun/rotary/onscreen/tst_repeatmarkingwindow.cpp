@@ -65,7 +65,6 @@ public:
     }
     ~PollingWindow() override { SetMainWindowHooks(nullptr); }
     QWidget* WindowWidget() override { return nullptr; }
-    void OpenProject(const QString&, bool, bool, bool) override {}
     void OutputJob(JobAction action, CutBuilder*) override
     {
         if (action != JobAction::Start)

@@ -4,7 +4,8 @@
 // window's own copy buffer, and files and art-library graphics dropped on
 // the window.
 
-#include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/device/DeviceController.h"
 
@@ -16,6 +17,7 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
@@ -105,7 +107,7 @@ bool LooksLikeSvgText(const QString& text)
 
 // --- commands ---
 
-void MainWindow::on_actionCut_triggered()
+void DocumentController::on_actionCut_triggered()
 {
     if (QLineEdit* text = FocusedNumberBoxText())
     {
@@ -114,10 +116,10 @@ void MainWindow::on_actionCut_triggered()
     }
     CopySelection();
     // The step is named after the Cut that made it.
-    DeleteSelected(true);
+    window.DeleteSelected(true);
 }
 
-void MainWindow::on_actionCopy_triggered()
+void DocumentController::on_actionCopy_triggered()
 {
     if (QLineEdit* text = FocusedNumberBoxText())
     {
@@ -127,7 +129,7 @@ void MainWindow::on_actionCopy_triggered()
     CopySelection();
 }
 
-void MainWindow::on_actionPaste_triggered()
+void DocumentController::on_actionPaste_triggered()
 {
     if (QLineEdit* text = FocusedNumberBoxText())
     {
@@ -137,7 +139,7 @@ void MainWindow::on_actionPaste_triggered()
     Paste(true, pasteAtMenuPosition);
 }
 
-void MainWindow::on_actionPaste_in_place_triggered()
+void DocumentController::on_actionPaste_in_place_triggered()
 {
     if (QLineEdit* text = FocusedNumberBoxText())
     {
@@ -147,19 +149,19 @@ void MainWindow::on_actionPaste_in_place_triggered()
     Paste(false, false);
 }
 
-void MainWindow::on_actionDuplicate_triggered()
+void DocumentController::on_actionDuplicate_triggered()
 {
-    if (selection.IsEmpty())
+    if (window.Selection().List().IsEmpty())
         return;
-    GetUndoStack()->Push(new UndoDuplicateShapes(selection.Shapes()));
+    GetUndoStack()->Push(new UndoDuplicateShapes(window.Selection().List().Shapes()));
 }
 
-void MainWindow::on_actionRemove_Backup_Path_triggered()
+void DocumentController::on_actionRemove_Backup_Path_triggered()
 {
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(QStringLiteral("Convert to Text"));
-    const QList<Shape*> shapes = selection.Shapes();
+    const QList<Shape*> shapes = window.Selection().List().Shapes();
     for (Shape* shape : shapes)
     {
         if (shape && shape->GetType() == ShapeType_Text && static_cast<TextShape*>(shape)->HasBackupPath)
@@ -170,7 +172,7 @@ void MainWindow::on_actionRemove_Backup_Path_triggered()
 
 // --- copy and paste ---
 
-void MainWindow::CopySelection()
+void DocumentController::CopySelection()
 {
     if (UsesSystemClipboard())
     {
@@ -180,7 +182,7 @@ void MainWindow::CopySelection()
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
-            project->WriteShapes(&buffer, selection.Shapes());
+            project->WriteShapes(&buffer, window.Selection().List().Shapes());
             buffer.close();
             auto* data = new QMimeData();
             data->setData(kShapeListFormat, bytes);
@@ -192,25 +194,26 @@ void MainWindow::CopySelection()
     else
     {
         clipboardShapes.Clear();
-        for (Shape* shape : selection.Shapes())
+        for (Shape* shape : window.Selection().List().Shapes())
         {
             if (shape)
                 clipboardShapes.Add(shape->Clone());
         }
     }
-    UpdateActionStates();
+    window.UpdateActionStates();
 }
 
-void MainWindow::FollowClipboard()
+void DocumentController::FollowClipboard()
 {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActionStates(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { window.UpdateActionStates(); });
 }
 
-void MainWindow::Paste(bool atCursor, bool atMenuPosition)
+void DocumentController::Paste(bool atCursor, bool atMenuPosition)
 {
     EditWindow* canvas = ui->ewEdit;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (currentTool == 11)
+    if (window.CurrentTool() == 11)
     {
         const QString text = clipboard->text();
         if (!text.isEmpty() && canvas->ForwardToTextTool(text))
@@ -241,13 +244,14 @@ void MainWindow::Paste(bool atCursor, bool atMenuPosition)
         project->ShareAllGeometry();
 }
 
-void MainWindow::PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place,
-                               Point2& offset)
+void DocumentController::PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid,
+                                       bool place, Point2& offset)
 {
     if (!data)
         return;
     // 1, 2: shape lists, from the art library's list or another instance.
     QByteArray graphic;
+    ArtBrowser* artBrowser = window.ArtLibraryPanel();
     if (data->hasFormat(kItemListFormat) && artBrowser && artBrowser->DraggedGraphicData(data, graphic))
     {
         PasteShapeList(graphic, place, pointValid, offset, point);
@@ -330,8 +334,8 @@ void MainWindow::PasteMimeData(const QMimeData* data, const Point2& point, bool 
     }
 }
 
-void MainWindow::PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset,
-                                const Point2& point)
+void DocumentController::PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset,
+                                        const Point2& point)
 {
     Project* project = GetCurrentProject();
     if (!project)
@@ -368,15 +372,15 @@ void MainWindow::PasteShapeList(const QByteArray& bytes, bool place, bool pointV
     project->ShareAllGeometry();
 }
 
-void MainWindow::PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
-                                    const Point2& point)
+void DocumentController::PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
+                                            const Point2& point)
 {
     PasteShapeList(document, centre, useGivenPoint, Point2(), point);
 }
 
 // --- files and drops ---
 
-void MainWindow::ImportUrls(const QMimeData* data, const Point2& point)
+void DocumentController::ImportUrls(const QMimeData* data, const Point2& point)
 {
     AppPrefs* prefs = GetAppPrefs();
     ShellSeams& seams = GetShellSeams();
@@ -397,7 +401,7 @@ void MainWindow::ImportUrls(const QMimeData* data, const Point2& point)
             {
                 if (DeviceRecord* device = seams.importDeviceFile(*prefs, local))
                 {
-                    m_deviceController->pendingDeviceImport = device;
+                    window.SetPendingDeviceImport(device);
                     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
                     LaserEvent::Send(LaserEvent_DeviceListChanged);
                 }
@@ -407,7 +411,7 @@ void MainWindow::ImportUrls(const QMimeData* data, const Point2& point)
         if (ext == QLatin1String("kwzip") || ext == QLatin1String("kwvendor"))
         {
             if (prefs)
-                BundleImportDialog::ExecImport(local, this, false);
+                BundleImportDialog::ExecImport(local, window.Widget(), false);
             return;
         }
         if (TranslatorRegistry::CanImport(ext))
@@ -415,9 +419,10 @@ void MainWindow::ImportUrls(const QMimeData* data, const Point2& point)
     }
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* e)
+void DocumentController::DragEnter(QDragEnterEvent* e)
 {
     const QMimeData* data = e->mimeData();
+    ArtBrowser* artBrowser = window.ArtLibraryPanel();
     if (DebugLogEnabled)
     {
         for (const QString& format : data->formats())
@@ -436,11 +441,12 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* e)
     e->ignore();
 }
 
-void MainWindow::dropEvent(QDropEvent* e)
+void DocumentController::Drop(QDropEvent* e)
 {
     const QMimeData* data = e->mimeData();
+    ArtBrowser* artBrowser = window.ArtLibraryPanel();
     EditWindow* canvas = ui->ewEdit;
-    const Point2 point = canvas->MapToWorld(canvas->mapFrom(this, e->position().toPoint()));
+    const Point2 point = canvas->MapToWorld(canvas->mapFrom(window.Widget(), e->position().toPoint()));
     if (data->hasFormat(kItemListFormat) && artBrowser && artBrowser->IsGraphicsListSource(e->source()))
     {
         Point2 offset;

@@ -1,16 +1,18 @@
-// The window's side of the material library panel and the console.
+// The material library panel follows the device and is saved before the
+// window closes.
 
-#include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentControllerWindow.h"
 
-#include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 
-void MainWindow::LoadStartLibrary()
+void DocumentController::LoadStartLibrary()
 {
+    CutLibraryWidget* cutLibrary = window.MaterialLibraryPanel();
     if (!cutLibrary)
         return;
     DeviceRecord* device = GetCurrentDevice();
@@ -22,8 +24,9 @@ void MainWindow::LoadStartLibrary()
         cutLibrary->LoadLibrary(prefs->LastLibraryPath);
 }
 
-void MainWindow::BeginLibraryDeviceSwitch()
+void DocumentController::BeginLibraryDeviceSwitch()
 {
+    CutLibraryWidget* cutLibrary = window.MaterialLibraryPanel();
     if (!cutLibrary)
         return;
     if (!cutLibrary->deviceSwitchActive)
@@ -31,8 +34,9 @@ void MainWindow::BeginLibraryDeviceSwitch()
     cutLibrary->deviceSwitchActive = true;
 }
 
-void MainWindow::FollowDeviceLibrary(DeviceRecord* device)
+void DocumentController::FollowDeviceLibrary(DeviceRecord* device)
 {
+    CutLibraryWidget* cutLibrary = window.MaterialLibraryPanel();
     if (!cutLibrary || !device)
         return;
     cutLibrary->UpdateLibraryChoices();
@@ -44,22 +48,24 @@ void MainWindow::FollowDeviceLibrary(DeviceRecord* device)
         cutLibrary->LoadLibrary(path);
 }
 
-void MainWindow::EndLibraryDeviceSwitch()
+void DocumentController::EndLibraryDeviceSwitch()
 {
+    CutLibraryWidget* cutLibrary = window.MaterialLibraryPanel();
     if (!cutLibrary)
         return;
     cutLibrary->deviceSwitchActive = false;
     cutLibrary->loadFailureReported = false;
 }
 
-bool MainWindow::ConfirmLibraryClose()
+bool DocumentController::ConfirmLibraryClose()
 {
+    CutLibraryWidget* cutLibrary = window.MaterialLibraryPanel();
     if (!cutLibrary || !CutLibrary::Current().modified)
         return true;
     const int answer = ShowWarningChoice(
         tr("Save Library?"),
         tr("Your cut settings library has been modified\n\nWould you like to save before closing?"),
-        tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
+        tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, window.Widget());
     if (answer == 1)
         return true;
     if (answer != 0)

@@ -3,6 +3,7 @@
 // alone, an interrupted write that keeps the previous copy, Save and Save As
 // removing the copy, and the restore offer at start.
 
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 
 #include "CoreGui/document/Project.h"
@@ -108,14 +109,14 @@ private slots:
         const QString expected = documents + QStringLiteral("/AutoSave_%1.kwrk2").arg(PidHex());
         for (int i = 0; i < 3; ++i)
         {
-            w.window->DoAutoSave();
-            w.window->WaitForSaves();
+            w.window->documentController().DoAutoSave();
+            w.window->documentController().WaitForSaves();
             AddRect(3.0f, 3.0f);
             project->modified = true;
         }
         QCOMPARE(Files(documents), QStringList{QFileInfo(expected).fileName()});
         QCOMPARE(FormatOf(expected), QStringLiteral("1"));
-        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+        QCOMPARE(ReadAll(DocumentController::RestoreFilePath()),
                  QByteArray("<untitled>\n") + expected.toUtf8() + "\n");
         // Still modified, title unchanged.
         QVERIFY(project->modified);
@@ -129,13 +130,13 @@ private slots:
                 filter = 1;
                 return true;
             });
-        const bool ok = w.window->SaveProject(true) && w.window->WaitForSaves();
+        const bool ok = w.window->documentController().SaveProject(true) && w.window->documentController().WaitForSaves();
         SetQtFileDialogRunner({});
         QVERIFY(ok);
         QVERIFY(QFile::exists(saved));
         QVERIFY(!QFile::exists(expected));
-        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
-        QVERIFY(w.window->autoSavePath.isEmpty());
+        QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
+        QVERIFY(w.window->documentController().autoSavePath.isEmpty());
         QVERIFY(!project->modified);
     }
 
@@ -148,19 +149,19 @@ private slots:
         project->filePath = dir.filePath(QStringLiteral("job.kwrk"));
         project->formatVersion = 0;
         project->modified = true;
-        w.window->DoAutoSave();
-        w.window->WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
         const QString copy = dir.filePath(QStringLiteral("job_backup.kwrk2"));
         QVERIFY(QFile::exists(copy));
         QCOMPARE(FormatOf(copy), QStringLiteral("1"));
         QCOMPARE(project->formatVersion, 0);
-        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+        QCOMPARE(ReadAll(DocumentController::RestoreFilePath()),
                  project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
         // Save keeps the document's own format and removes the copy.
-        QVERIFY(w.window->SaveProject(false) && w.window->WaitForSaves());
+        QVERIFY(w.window->documentController().SaveProject(false) && w.window->documentController().WaitForSaves());
         QCOMPARE(FormatOf(project->filePath), QStringLiteral("0"));
         QVERIFY(!QFile::exists(copy));
-        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
         QVERIFY(XmlLintFileErrors({project->filePath}).isEmpty());
     }
 
@@ -189,19 +190,19 @@ private slots:
         for (const QString& name : names)
             QVERIFY(Write(dir.filePath(name), userBytes));
         if (namedByRestoreFile)
-            QVERIFY(Write(MainWindow::RestoreFilePath(), dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() +
+            QVERIFY(Write(DocumentController::RestoreFilePath(), dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() +
                                                              "\n" + dir.filePath(names.first()).toUtf8() +
                                                              "\n"));
         AddRect(4.0f, 4.0f);
         Project* project = GetCurrentProject();
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
         project->modified = true;
-        w.window->DoAutoSave();
-        w.window->WaitForSaves();
-        w.window->DoAutoSave();
-        w.window->WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
         const QString copy = dir.filePath(written);
-        QCOMPARE(w.window->autoSavePath, copy);
+        QCOMPARE(w.window->documentController().autoSavePath, copy);
         QCOMPARE(FormatOf(copy), QStringLiteral("1"));
         for (const QString& name : names)
         {
@@ -211,14 +212,14 @@ private slots:
         // A clean close removes the own copy only.
         ScriptedBoxes boxes;
         boxes.choices = {1};
-        QVERIFY(w.window->CloseProject());
+        QVERIFY(w.window->documentController().CloseProject());
         QVERIFY(!QFile::exists(copy));
         for (const QString& name : names)
         {
             if (name != written)
                 QCOMPARE(ReadAll(dir.filePath(name)), userBytes);
         }
-        w.window->NewProject();
+        w.window->documentController().NewProject();
     }
 
     void interruptedWriteKeepsThePreviousCopy()
@@ -229,11 +230,11 @@ private slots:
         Project* project = GetCurrentProject();
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
         project->modified = true;
-        w.window->DoAutoSave();
-        w.window->WaitForSaves();
-        const QString copy = w.window->autoSavePath;
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
+        const QString copy = w.window->documentController().autoSavePath;
         const QByteArray before = ReadAll(copy);
-        const QByteArray restoreBefore = ReadAll(MainWindow::RestoreFilePath());
+        const QByteArray restoreBefore = ReadAll(DocumentController::RestoreFilePath());
         QVERIFY(before.size() > 200);
         for (int i = 0; i < 20; ++i)
             AddRect(1.0f + i, 2.0f);
@@ -241,11 +242,11 @@ private slots:
         {
             FileSizeLimit limit(100);
             QVERIFY(limit.Ok());
-            w.window->DoAutoSave();
-            w.window->WaitForSaves();
+            w.window->documentController().DoAutoSave();
+            w.window->documentController().WaitForSaves();
         }
         QCOMPARE(ReadAll(copy), before);
-        QCOMPARE(ReadAll(MainWindow::RestoreFilePath()), restoreBefore);
+        QCOMPARE(ReadAll(DocumentController::RestoreFilePath()), restoreBefore);
         QCOMPARE(Files(dir.path()), QStringList{QStringLiteral("job_backup.kwrk2")});
         // Shown once in the status bar.
         QVERIFY2(w.window->messageLabel->text().startsWith(QLatin1String("Auto-save failed")),
@@ -253,15 +254,15 @@ private slots:
         w.window->messageLabel->clear();
         {
             FileSizeLimit limit(100);
-            w.window->DoAutoSave();
-            w.window->WaitForSaves();
+            w.window->documentController().DoAutoSave();
+            w.window->documentController().WaitForSaves();
         }
         QCOMPARE(w.window->messageLabel->text(), QString());
         // The next write goes through and writes the larger document.
-        w.window->DoAutoSave();
-        w.window->WaitForSaves();
+        w.window->documentController().DoAutoSave();
+        w.window->documentController().WaitForSaves();
         QVERIFY(ReadAll(copy).size() > before.size());
-        w.window->RemoveRestoreFile();
+        w.window->documentController().RemoveRestoreFile();
     }
 
     // Events run while the copy is written, the copy piece by piece: what
@@ -383,12 +384,12 @@ private slots:
             scratch.AppendShape(new RectShape(), false);
             QVERIFY(scratch.SaveToPath(copy, 1, QString()));
         }
-        QVERIFY(Write(MainWindow::RestoreFilePath(), firstLine.toUtf8() + "\n" + copy.toUtf8() + "\n"));
+        QVERIFY(Write(DocumentController::RestoreFilePath(), firstLine.toUtf8() + "\n" + copy.toUtf8() + "\n"));
         const QByteArray copyBytes = ReadAll(copy);
 
         ScriptedBoxes boxes;
         boxes.answers = {answer};
-        w.window->RunRestoreOffer();
+        w.window->documentController().RunRestoreOffer();
         if (asked)
         {
             QCOMPARE(
@@ -400,7 +401,7 @@ private slots:
         }
         else
             QCOMPARE(boxes.boxes, QStringList());
-        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
         // The copy stays whatever the answer.
         QCOMPARE(ReadAll(copy), copyBytes);
         Project* project = GetCurrentProject();

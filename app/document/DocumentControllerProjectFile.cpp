@@ -1,17 +1,16 @@
-// The window's side of the project file: New, Open (and every road that
+// The project file: New, Open (and every road that
 // opens a file), Close, Save and Save As, the import of other files and the
 // recent-project menu.
 
-#include "app/window/MainWindow.h"
-#include "app/layers/LayerList.h"
-
-#include "app/device/DeviceController.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/AppVersion.h"
@@ -41,9 +40,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
-#include <QMutexLocker>
 
 namespace
 {
@@ -91,17 +88,12 @@ QString& LastSaveMessage()
     return text;
 }
 
-void ForgetSaveMessage(QLabel* label, QMutex& mutex, QList<MainWindow::QueuedMessage>& queue)
+void ForgetSaveMessage(DocumentControllerWindow& window)
 {
     QString& text = LastSaveMessage();
     if (text.isEmpty())
         return;
-    {
-        QMutexLocker lock(&mutex);
-        queue.removeIf([&text](const MainWindow::QueuedMessage& m) { return m.text == text; });
-    }
-    if (label && label->text() == text)
-        label->clear();
+    window.WithdrawMessage(text);
     text.clear();
 }
 
@@ -121,19 +113,19 @@ Shape* TranslateImport(const QString& path, const Point2& position, bool silent)
 }
 } // namespace
 
-void MainWindow::ResetPrintAndCutAlignment()
+void DocumentController::ResetPrintAndCutAlignment()
 {
     if (ui->actionAlign_Output_to_Targets->isChecked() || ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
     {
         ui->actionAlign_Output_to_Targets->setChecked(false);
         ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
         ui->lsLaserStatus->SetPrintAndCut(false, false);
-        UpdatePrintAndCutTransform();
+        window.UpdatePrintAndCutTransform();
     }
-    UpdateModeIndicators();
+    window.UpdateModeIndicators();
 }
 
-void MainWindow::NewProject()
+void DocumentController::NewProject()
 {
     auto* project = new Project();
     project->SetGeometrySharing(true);
@@ -151,12 +143,12 @@ void MainWindow::NewProject()
     GetVariableTextSettings().Reset();
     ResetLayersToDeviceDefaults();
 
-    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
-    RefreshStartFromBox();
+    window.UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    window.RefreshStartFromBox();
     LaserEvent::Send(LaserEvent_DocumentReplaced);
 }
 
-bool MainWindow::CloseProject()
+bool DocumentController::CloseProject()
 {
     // A save still writing finishes first: its failure keeps the document
     // modified, and the prompt below then asks again. An auto-save of this
@@ -164,20 +156,20 @@ bool MainWindow::CloseProject()
     autoSaveCancelled = true;
     WaitForSaves();
     ui->ewEdit->CancelTool();
-    SetTool(1);
+    window.SetTool(1);
     if (Project* project = GetCurrentProject())
     {
         if (project->modified && project->CountShapes() > 0)
         {
             const int answer = ShowWarningChoice(
                 tr("Save Project?"), tr("Your project has been modified\n\nWould you like to save before closing?"),
-                tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, this);
+                tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, window.Widget());
             if (answer != 0 && answer != 1)
                 return false;
             if (answer == 0 && !(SaveProject(false) && WaitForSaves()))
                 return false;
         }
-        selectionHolder.Clear();
+        window.Selection().Clear();
         GetUndoStack()->Clear();
         ui->ewEdit->ClearBackgroundCapture();
         SetCurrentProject(nullptr);
@@ -191,8 +183,8 @@ bool MainWindow::CloseProject()
     }
     GetUndoStack()->Clear();
     // The shapes that counted on the layers are gone with the document.
-    m_layerList->ClearLayerUsage();
-    ForgetSaveMessage(messageLabel, messageMutex, messageQueue);
+    window.ClearLayerUsage();
+    ForgetSaveMessage(window);
     LaserEvent::Send(LaserEvent_SelectionChanged);
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     if (const qint32 left = Shape::LiveShapeCount(); left != 0)
@@ -200,20 +192,20 @@ bool MainWindow::CloseProject()
     return true;
 }
 
-void MainWindow::on_action_New_triggered()
+void DocumentController::on_action_New_triggered()
 {
     if (CloseProject())
         NewProject();
 }
 
-void MainWindow::on_action_Open_triggered()
+void DocumentController::on_action_Open_triggered()
 {
     QStringList filters = BuildImportFileFilters();
     filters.prepend(tr("%1 Files (%2)")
                         .arg(kProduct, QStringLiteral("*.kwrk2 *.kwrk *.spnx ")));
     const AppPrefs* prefs = GetAppPrefs();
     int selected = 0;
-    const QStringList files = RunFileDialog(this, tr("Open Project"), filters, selected,
+    const QStringList files = RunFileDialog(window.Widget(), tr("Open Project"), filters, selected,
                                             prefs ? prefs->LastProjectPath : QString(), FileDialog_Open);
     if (files.isEmpty() || files.first().isEmpty())
         return;
@@ -221,7 +213,7 @@ void MainWindow::on_action_Open_triggered()
         OpenProject(files.first(), true, true, false);
 }
 
-void MainWindow::OpenRecentProject()
+void DocumentController::OpenRecentProject()
 {
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
@@ -229,7 +221,8 @@ void MainWindow::OpenRecentProject()
     OpenProject(action->data().toString(), true, true, false);
 }
 
-void MainWindow::OpenProject(const QString& path, bool remember, bool interactive, bool switchDeviceSilently)
+void DocumentController::OpenProject(const QString& path, bool remember, bool interactive,
+                                     bool switchDeviceSilently)
 {
     if (!CloseProject())
         return;
@@ -239,7 +232,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
     {
         NewProject();
         ShowCriticalMessage(tr("Project not found"), tr("The file '%1' could not be found").arg(path), false,
-                            false, this);
+                            false, window.Widget());
         return;
     }
 
@@ -285,7 +278,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
                 tr("This file was saved with a newer version of %1 (%2).\nIt may not load correctly and resaving "
                    "it could cause data loss.\nContinue?")
                     .arg(kProduct, fileVersion),
-                true, false, this);
+                true, false, window.Widget());
         }
         file.seek(0);
 
@@ -301,7 +294,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
                         tr("Switch devices?"),
                         tr("This file was created for the device called %1\nWould you like to switch to that device?")
                             .arg(fileDevice),
-                        true, true, this);
+                        true, true, window.Widget());
                 if (yes)
                     ui->cbDeviceList->setCurrentIndex(index);
             }
@@ -333,7 +326,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
                     QString text;
                     for (const QString& line : std::as_const(project->loadMessages))
                         text += line + QLatin1Char('\n');
-                    ShowWarningMessage(tr("Project file warnings:"), text.trimmed(), false, false, this);
+                    ShowWarningMessage(tr("Project file warnings:"), text.trimmed(), false, false, window.Widget());
                     project->loadMessages.clear();
                 }
                 else
@@ -349,7 +342,7 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
                                        tr("The loaded project changed the state of your rotary.\nSince you are "
                                           "using a Ruida controller, you will have to reset the controller for "
                                           "this configuration to take effect."),
-                                       false, false, this);
+                                       false, false, window.Widget());
                 }
             }
         }
@@ -361,19 +354,19 @@ void MainWindow::OpenProject(const QString& path, bool remember, bool interactiv
         prefs->AddRecentFile(path);
         UpdateRecentProjectsMenu();
     }
-    RefreshStartFromBox();
+    window.RefreshStartFromBox();
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     LaserEvent::Send(LaserEvent_Repaint);
-    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    window.UpdateUIForProtocol(prefs && prefs->SimpleMode);
     Project* opened = GetCurrentProject();
     if (interactive && opened && opened->showNotesOnLoad)
     {
-        NotesDialog notes(this);
-        RunModalDialog(&notes);
+        NotesDialog notes(window.Widget());
+        window.RunModalDialog(&notes);
     }
 }
 
-bool MainWindow::ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent)
+bool DocumentController::ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent)
 {
     Project* project = GetCurrentProject();
     if (!project)
@@ -405,7 +398,7 @@ bool MainWindow::ImportFile(const QString& path, const Point2& position, bool as
     return true;
 }
 
-void MainWindow::InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep)
+void DocumentController::InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep)
 {
     Project* project = GetCurrentProject();
     if (!project || !shape)
@@ -437,24 +430,24 @@ void MainWindow::InsertImportedShape(Shape* shape, const QString& stepName, bool
             // Made and dropped again: a fresh document keeps no undo step.
             const UndoUngroupShapes ungroup({shape}, true);
         }
-        selectionHolder.Clear();
+        window.Selection().Clear();
         LaserEvent::Send(LaserEvent_SelectionChanged);
     }
     project->ShareAllGeometry();
     LaserEvent::Send(LaserEvent_ShapesChanged);
 }
 
-void MainWindow::ImportFile(const QString& path)
+void DocumentController::ImportFile(const QString& path)
 {
     ImportFile(path, ViewCenter(), true, false);
 }
 
-void MainWindow::on_actionImport_triggered()
+void DocumentController::on_actionImport_triggered()
 {
     const QStringList filters = BuildImportFileFilters();
     AppPrefs* prefs = GetAppPrefs();
     int selected = 0;
-    const QStringList files = RunFileDialog(this, tr("Import a file"), filters, selected,
+    const QStringList files = RunFileDialog(window.Widget(), tr("Import a file"), filters, selected,
                                             prefs ? prefs->LastImportPath : QString(), FileDialog_OpenMany);
     if (files.isEmpty() || files.first().isEmpty())
         return;
@@ -469,19 +462,19 @@ void MainWindow::on_actionImport_triggered()
     }
 }
 
-void MainWindow::on_action_Save_triggered()
+void DocumentController::on_action_Save_triggered()
 {
     if (GetCurrentProject())
         SaveProject(false);
 }
 
-void MainWindow::on_actionSave_As_triggered()
+void DocumentController::on_actionSave_As_triggered()
 {
     if (GetCurrentProject())
         SaveProject(true);
 }
 
-bool MainWindow::SaveProject(bool saveAs)
+bool DocumentController::SaveProject(bool saveAs)
 {
     Project* project = GetCurrentProject();
     if (!project)
@@ -513,14 +506,14 @@ bool MainWindow::SaveProject(bool saveAs)
         if (prefs && prefs->ProjectSaveVersion != 0 && EndsWithKwrk(current))
             selected = 0;
         const QStringList files =
-            RunFileDialog(this, tr("Save Project"), filters, selected, folder, FileDialog_Save, baseName);
+            RunFileDialog(window.Widget(), tr("Save Project"), filters, selected, folder, FileDialog_Save, baseName);
         if (files.isEmpty() || files.first().isEmpty())
             return false;
         project->filePath = files.first();
     }
 
     const QString path = project->filePath;
-    StopAutoSaveTimer();
+    window.StopAutoSaveTimer();
     // This save supersedes an auto-save still making its bytes.
     autoSaveCancelled = true;
     if (prefs)
@@ -534,11 +527,11 @@ bool MainWindow::SaveProject(bool saveAs)
         const QFileInfo folderInfo(QFileInfo(path).absolutePath());
         if (folderInfo.isDir() && folderInfo.isWritable())
             ShowCriticalMessage(tr("Save failed"), tr("%1 encountered an error when saving '%2'").arg(kProduct, path),
-                                false, false, this);
+                                false, false, window.Widget());
         else
             ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path),
-                                false, false, this);
-        StartAutoSaveTimer();
+                                false, false, window.Widget());
+        window.StartAutoSaveTimer();
     };
     // The document becomes bytes here; the file is written on the worker,
     // through a temporary file, so the old file stays byte for byte unless
@@ -555,7 +548,7 @@ bool MainWindow::SaveProject(bool saveAs)
     {
         project->saveMessagesTold = true;
         ShowWarningMessage(tr("Project file warnings:"), project->saveMessages.join(QLatin1Char('\n')), false,
-                           false, this);
+                           false, window.Widget());
     }
     project->formatVersion = format;
     // Edits made while the file is written mark the document again.
@@ -582,7 +575,7 @@ bool MainWindow::SaveProject(bool saveAs)
                          if (prefs)
                              prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
                          RemoveRestoreFile();
-                         autoSaveStartSeconds = clock->EpochSeconds();
+                         window.RestartAutoSaveInterval();
                          LastSaveMessage() =
                              tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
                          QueueMessage(LastSaveMessage(), -1);
@@ -597,7 +590,7 @@ bool MainWindow::SaveProject(bool saveAs)
     return true;
 }
 
-bool MainWindow::WaitForSaves()
+bool DocumentController::WaitForSaves()
 {
     if (!saveQueue)
         return true;
@@ -606,7 +599,7 @@ bool MainWindow::WaitForSaves()
     return failedSaves == before;
 }
 
-void MainWindow::UpdateRecentProjectsMenu()
+void DocumentController::UpdateRecentProjectsMenu()
 {
     const AppPrefs* prefs = GetAppPrefs();
     if (!recentMenu)
@@ -634,5 +627,22 @@ void MainWindow::UpdateRecentProjectsMenu()
         {
             action->setVisible(false);
         }
+    }
+}
+
+void DocumentController::BuildRecentMenu()
+{
+    QWidget* parent = window.Widget();
+    recentMenu = new QMenu(tr("&Recent Projects", "recent project files menu item name"), parent);
+    recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    recentMenu->setIcon(QIcon(QStringLiteral(":/res/icons/blank.png")));
+    ui->menu_File->insertMenu(ui->action_Open, recentMenu);
+    for (int i = 0; i < AppPrefs::MaxRecentFiles; ++i)
+    {
+        auto* action = new QAction(parent);
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, &DocumentController::OpenRecentProject);
+        recentMenu->addAction(action);
+        recentActions.append(action);
     }
 }

@@ -2,21 +2,22 @@
 // panel values saved before the preferences are replaced, and the hot-key
 // registry reloaded from an imported hot-keys file.
 
-#include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/shell/HotKeyManager.h"
 
-void MainWindow::SaveWindowState()
+void DocumentController::SaveWindowState()
 {
-    SaveWindowPrefs();
+    window.SaveWindowPrefs();
 }
 
-void MainWindow::RestoreDefaultShortcuts()
+void DocumentController::RestoreDefaultShortcuts()
 {
     HotKeyManager::RestoreDefaultShortcuts();
 }
 
-bool MainWindow::LoadHotkeysFile(const QString& path)
+bool DocumentController::LoadHotkeysFile(const QString& path)
 {
     return HotKeyManager::LoadHotkeysFile(path);
 }

@@ -4,6 +4,7 @@
 // focus rule, the internal copy buffer, and dropped files.
 
 #include "app/canvas/EditWindow.h"
+#include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -112,7 +113,7 @@ private slots:
         RectShape* a = AddRect(50.0f, 40.0f, 10.0f, 5.0f);
         RectShape* b = AddRect(90.0f, 40.0f, 3.0f, 3.0f);
         w.window->SetSelection({a, b});
-        w.window->on_actionCopy_triggered();
+        w.window->documentController().on_actionCopy_triggered();
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data && data->hasFormat(QStringLiteral("Kerfwerks/shapeList")));
         const QByteArray document = data->data(QStringLiteral("Kerfwerks/shapeList"));
@@ -158,11 +159,11 @@ private slots:
         prefs->DeviceMirrorX = copyMirrorX;
         RectShape* rect = AddRect(50.0f, 40.0f, 10.0f, 5.0f);
         w.window->SetSelection({rect});
-        w.window->CopySelection();
+        w.window->documentController().CopySelection();
         prefs->DeviceMirrorX = pasteMirrorX;
         const QList<Shape*> before = TopLevel();
         const int steps = GetUndoStack()->GetUndoNames().size();
-        w.window->on_actionPaste_in_place_triggered();
+        w.window->documentController().on_actionPaste_in_place_triggered();
         const QList<Shape*> added = Added(before);
         QCOMPARE(added.size(), 1);
         const XForm& m = added.first()->transform;
@@ -206,7 +207,7 @@ private slots:
         GetAppPrefs()->UseSystemClipboard = true;
         SetClipboardText(text);
         const QList<Shape*> before = TopLevel();
-        w.window->Paste(false, false);
+        w.window->documentController().Paste(false, false);
         const QList<Shape*> added = Added(before);
         QCOMPARE(added.size(), 1);
         const QStringList names = GetUndoStack()->GetUndoNames();
@@ -277,7 +278,7 @@ private slots:
         text->del();
         SetClipboardText(QStringLiteral("42"));
         const int before = GetCurrentProject()->CountShapes();
-        w.window->on_actionPaste_triggered();
+        w.window->documentController().on_actionPaste_triggered();
         if (intoBox)
         {
             QVERIFY2(text->text().startsWith(QLatin1String("42")), qPrintable(text->text()));
@@ -310,14 +311,14 @@ private slots:
         SetClipboardText(QStringLiteral("left alone"));
         RectShape* rect = AddRect(50.0f, 40.0f, 10.0f, 5.0f);
         w.window->SetSelection({rect});
-        w.window->CopySelection();
-        QCOMPARE(w.window->clipboardShapes.Count(), 1);
+        w.window->documentController().CopySelection();
+        QCOMPARE(w.window->documentController().clipboardShapes.Count(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("left alone"));
         // The buffer holds a copy: changing the original changes nothing.
         rect->SetTransform(XForm::FromTranslation(Point2(0.0f, 0.0f)));
         QCursor::setPos(w.window->ui->ewEdit->mapToGlobal(QPoint(-5000, -5000)));
         const QList<Shape*> before = TopLevel();
-        w.window->Paste(!inPlace, false);
+        w.window->documentController().Paste(!inPlace, false);
         const QList<Shape*> added = Added(before);
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first()->GetBounds().Center().x, expectedX);
@@ -330,11 +331,11 @@ private slots:
         SandboxedWindow w;
         RectShape* rect = AddRect(50.0f, 40.0f, 10.0f, 5.0f);
         w.window->SetSelection({rect});
-        w.window->on_actionDuplicate_triggered();
+        w.window->documentController().on_actionDuplicate_triggered();
         QCOMPARE(GetCurrentProject()->CountShapes(), 2);
         QCOMPARE(GetUndoStack()->GetUndoNames().first(), QStringLiteral("Duplicate selection"));
         w.window->SetSelection({});
-        w.window->on_actionDuplicate_triggered();
+        w.window->documentController().on_actionDuplicate_triggered();
         QCOMPARE(GetCurrentProject()->CountShapes(), 2);
     }
 

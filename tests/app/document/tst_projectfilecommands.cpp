@@ -11,6 +11,7 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/layers/LayerList.h"
+#include "app/document/DocumentController.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
@@ -172,7 +173,7 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         before->modified = true;
         boxes.answers.insert(QStringLiteral("Save Project?"), answer);
-        w->on_action_New_triggered();
+        w->documentController().on_action_New_triggered();
         QCOMPARE(boxes.boxes, QStringList{kClosePrompt});
         QCOMPARE(boxes.buttons.first(),
                  (QStringList{QStringLiteral("&Save"), QStringLiteral("&Discard"), QStringLiteral("&Cancel")}));
@@ -201,7 +202,7 @@ private slots:
         ScriptedBoxes boxes;
         GetCurrentProject()->modified = true;
         Project* before = GetCurrentProject();
-        w->on_action_New_triggered();
+        w->documentController().on_action_New_triggered();
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(GetCurrentProject() != before);
     }
@@ -229,11 +230,11 @@ private slots:
         before->modified = true;
         boxes.answers.insert(QStringLiteral("Save Project?"), 0);
         if (command == QLatin1String("new"))
-            w->on_action_New_triggered();
+            w->documentController().on_action_New_triggered();
         else if (command == QLatin1String("open"))
-            w->OpenProject(other, true, true, false);
+            w->documentController().OpenProject(other, true, true, false);
         else
-            QVERIFY(!w->CloseProject());
+            QVERIFY(!w->documentController().CloseProject());
         QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
                                                                          "unable to create '%1'")
                                                              .arg(missingFolder)}));
@@ -260,7 +261,7 @@ private slots:
         {
             FileSizeLimit limit(100);
             QVERIFY(limit.Ok());
-            saved = w->SaveProject(false) && w->WaitForSaves();
+            saved = w->documentController().SaveProject(false) && w->documentController().WaitForSaves();
         }
         QVERIFY(!saved);
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(w->autoSaveTimerId != 0);
 
         // The same save without the limit goes through and leaves no copy.
-        QVERIFY(w->SaveProject(false) && w->WaitForSaves());
+        QVERIFY(w->documentController().SaveProject(false) && w->documentController().WaitForSaves());
         QVERIFY(!GetCurrentProject()->modified);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
         KW_VERIFY_XMLLINT(ReadAll(path));
@@ -305,8 +306,8 @@ private slots:
         {
             FileSizeLimit limit(fails ? 100 : RLIM_INFINITY);
             QVERIFY(limit.Ok());
-            QVERIFY(w->SaveProject(false));
-            closed = w->CloseProject();
+            QVERIFY(w->documentController().SaveProject(false));
+            closed = w->documentController().CloseProject();
         }
         if (!fails)
         {
@@ -355,13 +356,13 @@ private slots:
             group = inner;
         }
         doc->filePath = path;
-        QVERIFY(w->SaveProject(false));
-        QVERIFY(w->WaitForSaves());
+        QVERIFY(w->documentController().SaveProject(false));
+        QVERIFY(w->documentController().WaitForSaves());
         KW_VERIFY_XMLLINT(ReadAll(path));
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Project file warnings: | ") +
                                           doc->saveMessages.value(0)});
         QVERIFY(doc->saveMessages.value(0).contains(QString::number(Project::MaxWrittenGroupDepth)));
-        QVERIFY(w->SaveProject(false));
+        QVERIFY(w->documentController().SaveProject(false));
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(doc->saveMessages.size(), 1);
     }
@@ -379,12 +380,12 @@ private slots:
         const QString current = dir.filePath(QStringLiteral("Y.kwrk2"));
         dialog.answers = {legacy, current};
         GetAppPrefs()->ProjectSaveVersion = 1;
-        QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+        QVERIFY(w->documentController().SaveProject(true) && w->documentController().WaitForSaves());
         QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 0);
         const QByteArray legacyBytes = ReadAll(legacy);
         QVERIFY(legacyBytes.contains("FormatVersion=\"0\""));
         KW_VERIFY_XMLLINT(legacyBytes);
-        QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+        QVERIFY(w->documentController().SaveProject(true) && w->documentController().WaitForSaves());
         QCOMPARE(dialog.preselected, (QList<int>{1, 1}));
         QCOMPARE(GetAppPrefs()->ProjectSaveVersion, 1);
         const QByteArray currentBytes = ReadAll(current);
@@ -394,7 +395,7 @@ private slots:
         // the legacy filter comes first.
         GetCurrentProject()->filePath = legacy;
         GetAppPrefs()->ProjectSaveVersion = 1;
-        QVERIFY(!w->SaveProject(true));
+        QVERIFY(!w->documentController().SaveProject(true));
         QCOMPARE(dialog.preselected.last(), 0);
         QCOMPARE(GetAppPrefs()->RecentFiles.mid(0, 2), (QStringList{current, legacy}));
     }
@@ -422,21 +423,21 @@ private slots:
         const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n");
         if (projectExists)
             QVERIFY(WriteAll(project, old));
-        w->OpenProject(svg, true, true, false);
+        w->documentController().OpenProject(svg, true, true, false);
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join('\n')));
         QVERIFY(GetCurrentProject()->CountShapes() > 0);
         QCOMPARE(GetCurrentProject()->filePath, project);
         QCOMPARE(GetAppPrefs()->RecentFiles.value(0), svg);
         const QString chosen = dir.filePath(QStringLiteral("renamed.kwrk2"));
         dialog.answers = {chosen};
-        QVERIFY(w->SaveProject(false) && w->WaitForSaves());
+        QVERIFY(w->documentController().SaveProject(false) && w->documentController().WaitForSaves());
         QCOMPARE(dialog.shown, projectExists ? 1 : 0);
         if (projectExists)
         {
             QCOMPARE(ReadAll(project), old);
             KW_VERIFY_XMLLINT(ReadAll(chosen));
             // Named now: the next Save asks nothing.
-            QVERIFY(w->SaveProject(false) && w->WaitForSaves());
+            QVERIFY(w->documentController().SaveProject(false) && w->documentController().WaitForSaves());
             QCOMPARE(dialog.shown, 1);
         }
         else
@@ -454,7 +455,7 @@ private slots:
         w.AddRect(1, 1, 2, 2);
         GetCurrentProject()->modified = true;
         boxes.answers.insert(QStringLiteral("Save Project?"), 1);
-        w->OpenProject(path, true, true, false);
+        w->documentController().OpenProject(path, true, true, false);
         QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Project not found | The file "
                                                                          "'%1' could not be found")
                                                              .arg(path)}));
@@ -562,10 +563,10 @@ private slots:
             save.answers.append(project);
             w.AddRect(10, 10, 20, 10);
             w.AddRect(40, 10, 20, 10);
-            QVERIFY(w->SaveProject(true));
+            QVERIFY(w->documentController().SaveProject(true));
         }
-        QVERIFY(w->CloseProject());
-        w->NewProject();
+        QVERIFY(w->documentController().CloseProject());
+        w->documentController().NewProject();
         OpenDialog dialog;
         if (designHasShapes)
             w.AddRect(100, 100, 5, 5);
@@ -600,7 +601,7 @@ private slots:
         {
             SaveDialog save;
             save.answers.append(project);
-            QVERIFY(w->SaveProject(true));
+            QVERIFY(w->documentController().SaveProject(true));
         }
         GetCurrentProject()->modified = true;
         boxes.answers.insert(QStringLiteral("Save Project?"), 1);
@@ -610,7 +611,7 @@ private slots:
         // Opened twice: the counts do not pile up.
         for (int i = 0; i < 2; ++i)
         {
-            w->OpenProject(project, true, true, false);
+            w->documentController().OpenProject(project, true, true, false);
             QCOMPARE(Usage(), (QMap<int, int>{{0, 3}}));
             QCOMPARE(w->ui->tvCutSettings->topLevelItemCount(), 1);
         }
@@ -635,13 +636,13 @@ private slots:
         {
             SaveDialog save;
             save.answers.append(second);
-            QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+            QVERIFY(w->documentController().SaveProject(true) && w->documentController().WaitForSaves());
             save.answers.append(first);
-            QVERIFY(w->SaveProject(true) && w->WaitForSaves());
+            QVERIFY(w->documentController().SaveProject(true) && w->documentController().WaitForSaves());
         }
         w->DrainDriverMessages();
         QCOMPARE(w->messageLabel->text(), QStringLiteral("Project file saved as first."));
-        w->OpenProject(second, true, true, false);
+        w->documentController().OpenProject(second, true, true, false);
         w->DrainDriverMessages();
         QVERIFY2(!w->messageLabel->text().contains(QStringLiteral("saved as")),
                  qPrintable(w->messageLabel->text()));
@@ -659,38 +660,38 @@ private slots:
             paths.append(dir.filePath(QStringLiteral("p%1.kwrk2").arg(i)));
             QVERIFY(WriteAll(paths.last(), "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
         }
-        w->OpenProject(paths[0], true, true, false);
-        w->OpenProject(paths[1], true, true, false);
-        w->OpenProject(paths[0], true, true, false);
+        w->documentController().OpenProject(paths[0], true, true, false);
+        w->documentController().OpenProject(paths[1], true, true, false);
+        w->documentController().OpenProject(paths[0], true, true, false);
         // Another spelling of the same file is not a second entry.
         QString shouted = paths[0];
         shouted.replace(QStringLiteral("p0.kwrk2"), QStringLiteral("P0.KWRK2"));
         QString backslashed = paths[0];
         backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        w->OpenProject(shouted, true, true, false);
-        w->OpenProject(backslashed, true, true, false);
+        w->documentController().OpenProject(shouted, true, true, false);
+        w->documentController().OpenProject(backslashed, true, true, false);
         QCOMPARE(GetAppPrefs()->RecentFiles, (QStringList{paths[0], paths[1]}));
-        QCOMPARE(w->recentActions[0]->text(), QStringLiteral("&1 | %1").arg(paths[0]));
-        QCOMPARE(w->recentActions[0]->data().toString(), paths[0]);
-        QVERIFY(!w->recentActions[2]->isVisible());
+        QCOMPARE(w->documentController().recentActions[0]->text(), QStringLiteral("&1 | %1").arg(paths[0]));
+        QCOMPARE(w->documentController().recentActions[0]->data().toString(), paths[0]);
+        QVERIFY(!w->documentController().recentActions[2]->isVisible());
 
         for (int i = 1; i < 25; ++i)
-            w->OpenProject(paths[i], true, true, false);
+            w->documentController().OpenProject(paths[i], true, true, false);
         const QStringList recent = GetAppPrefs()->RecentFiles;
         QCOMPARE(recent.size(), 24);
         QCOMPARE(recent.first(), paths[24]);
         QVERIFY(!recent.contains(paths[0]));
         for (int i = 0; i < 24; ++i)
         {
-            QAction* action = w->recentActions[i];
+            QAction* action = w->documentController().recentActions[i];
             const QString expected = i < 9 ? QStringLiteral("&%1 | %2") : QStringLiteral("%1 | %2");
             QCOMPARE(action->text(), expected.arg(i + 1).arg(recent[i]));
             QVERIFY(action->isVisible());
         }
-        QVERIFY(w->recentMenu->isEnabled());
+        QVERIFY(w->documentController().recentMenu->isEnabled());
 
         // A recent entry opens its file.
-        w->recentActions[3]->trigger();
+        w->documentController().recentActions[3]->trigger();
         QCOMPARE(GetCurrentProject()->filePath, recent[3]);
         QCOMPARE(GetAppPrefs()->RecentFiles.first(), recent[3]);
     }

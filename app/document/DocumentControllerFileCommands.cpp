@@ -2,7 +2,8 @@
 // the export command, the canvas's printing and a second process of the
 // program on the same settings folder.
 
-#include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -16,7 +17,7 @@
 
 #include <QDebug>
 
-void MainWindow::on_actionExport_triggered()
+void DocumentController::on_actionExport_triggered()
 {
     // An open number entry commits its value before the shapes are written.
     ui->ewEdit->setFocus(Qt::OtherFocusReason);
@@ -26,30 +27,30 @@ void MainWindow::on_actionExport_triggered()
 namespace
 {
 // An empty design prints nothing; the status line says so.
-void PrintDesignOrSay(MainWindow& window, bool colour)
+void PrintDesignOrSay(DocumentControllerWindow& window, EditWindow* canvas, bool colour)
 {
     const Project* project = GetCurrentProject();
     if (!project || project->CountShapes() == 0)
     {
-        window.QueueMessage(MainWindow::tr("Nothing to print: the design holds no shapes."),
+        window.QueueMessage(DocumentController::tr("Nothing to print: the design holds no shapes."),
                             ProtocolMsgCallback::Code_StatusLabel);
         return;
     }
-    window.ui->ewEdit->PrintDesign(colour);
+    canvas->PrintDesign(colour);
 }
 } // namespace
 
-void MainWindow::on_actionPrint_triggered()
+void DocumentController::on_actionPrint_triggered()
 {
-    PrintDesignOrSay(*this, false);
+    PrintDesignOrSay(window, ui->ewEdit, false);
 }
 
-void MainWindow::on_actionPrint_Color_triggered()
+void DocumentController::on_actionPrint_Color_triggered()
 {
-    PrintDesignOrSay(*this, true);
+    PrintDesignOrSay(window, ui->ewEdit, true);
 }
 
-void MainWindow::on_actionNew_Window_triggered()
+void DocumentController::on_actionNew_Window_triggered()
 {
     // The second process never hands over to this one.
     if (!LaunchNewInstance(SettingsFolder(), false, QString()))
@@ -57,6 +58,6 @@ void MainWindow::on_actionNew_Window_triggered()
         qDebug() << "New Window: the program could not be started";
         ShowCriticalMessage(tr("New Window"),
                             tr("%1 could not start a new window.").arg(QStringLiteral("Kerfwerks")), false,
-                            false, this);
+                            false, window.Widget());
     }
 }

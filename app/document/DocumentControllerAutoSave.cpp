@@ -3,7 +3,8 @@
 // both removed by a clean save or close, and the offer at start to reload a
 // copy a crash left behind.
 
-#include "app/window/MainWindow.h"
+#include "app/document/DocumentController.h"
+#include "app/document/DocumentControllerWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -19,7 +20,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
 
 #include <utility>
@@ -29,7 +29,7 @@ namespace
 // The two lines of "restore.kw"; false when it cannot be read.
 bool ReadRestoreFile(QString& documentName, QString& copyPath)
 {
-    QFile file(MainWindow::RestoreFilePath());
+    QFile file(DocumentController::RestoreFilePath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     documentName = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n'));
@@ -43,26 +43,26 @@ QString SameFile(const QString& path)
 }
 } // namespace
 
-QString MainWindow::RestoreFilePath()
+QString DocumentController::RestoreFilePath()
 {
     return SettingsFolder() + QStringLiteral("/restore.kw");
 }
 
-void MainWindow::DoAutoSave()
+void DocumentController::DoAutoSave()
 {
     Project* project = GetCurrentProject();
     if (!project)
         return;
     if (!project->modified)
     {
-        autoSaveStartSeconds = clock->EpochSeconds();
+        window.RestartAutoSaveInterval();
         return;
     }
     // A save still writing, or this one still making its bytes (events
     // run meanwhile): this one comes at the next check.
     if (autoSaveWriting || (saveQueue && saveQueue->Busy()))
         return;
-    StopAutoSaveTimer();
+    window.StopAutoSaveTimer();
 
     // The copy's name. A file of that name that this process did not write
     // and that the restore file does not name belongs to the user: the next
@@ -99,8 +99,8 @@ void MainWindow::DoAutoSave()
 
     if (DebugLogEnabled)
         qDebug() << "DoAutoSave:" << autoSavePath;
-    ShowHighlightMessage(tr("Auto-save in progress..."), false);
-    const QPointer<MainWindow> alive(this);
+    window.ShowHighlightMessage(tr("Auto-save in progress..."), false);
+    const QPointer<DocumentController> alive(this);
     autoSaveCancelled = false;
     const auto letEventsIn = [] { QCoreApplication::processEvents(); };
     letEventsIn();
@@ -131,20 +131,20 @@ void MainWindow::DoAutoSave()
     {
         if (saved)
             writtenAutoSaves.insert(copyPath);
-        ClearHighlitMessage_Slot();
+        window.ClearHighlightMessage();
         if (saved && restoreWritten)
             autoSaveFailureShown = false;
         else
         {
             const QString failedPath = saved ? RestoreFilePath() : copyPath;
             qDebug().noquote() << QStringLiteral("Auto-save: cannot write %1").arg(failedPath);
-            if (!autoSaveFailureShown && messageLabel)
-                messageLabel->setText(tr("Auto-save failed: %1").arg(failedPath));
+            if (!autoSaveFailureShown)
+                window.ShowStatusText(tr("Auto-save failed: %1").arg(failedPath));
             autoSaveFailureShown = true;
         }
     };
     if (dropped)
-        ClearHighlitMessage_Slot();
+        window.ClearHighlightMessage();
     else if (!serialised)
         finished(false, false);
     else
@@ -157,17 +157,11 @@ void MainWindow::DoAutoSave()
         saveQueue->Write({SaveFile{copyPath, std::move(bytes)}, SaveFile{RestoreFilePath(), restore}},
                          [finished](const SaveResult& result) { finished(result.written > 0, result.ok); });
     }
-    autoSaveStartSeconds = clock->EpochSeconds();
-
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!autoSaveTimerId && prefs && prefs->AutoSaveSeconds > 0)
-    {
-        autoSaveTimerId = startTimer(10000, Qt::CoarseTimer);
-        autoSaveStartSeconds = clock->EpochSeconds();
-    }
+    window.RestartAutoSaveInterval();
+    window.StartAutoSaveTimer();
 }
 
-void MainWindow::DiscardRestoreFile()
+void DocumentController::DiscardRestoreFile()
 {
     QFile restore(RestoreFilePath());
     if (restore.exists() && !restore.remove() && DebugLogEnabled)
@@ -177,7 +171,7 @@ void MainWindow::DiscardRestoreFile()
     }
 }
 
-void MainWindow::RemoveRestoreFile()
+void DocumentController::RemoveRestoreFile()
 {
     DiscardRestoreFile();
     if (!autoSavePath.isEmpty())
@@ -189,7 +183,7 @@ void MainWindow::RemoveRestoreFile()
     }
 }
 
-void MainWindow::RunRestoreOffer()
+void DocumentController::RunRestoreOffer()
 {
     if (!QFileInfo::exists(RestoreFilePath()))
         return;
@@ -202,7 +196,7 @@ void MainWindow::RunRestoreOffer()
                             tr("It appears your last project wasn't closed properly, but we have a backup.\n"
                                "Would you like to load it?\nProject: %1")
                                 .arg(documentName),
-                            true, false, this))
+                            true, false, window.Widget()))
     {
         OpenProject(copyPath, false, false, false);
         if (Project* project = GetCurrentProject())

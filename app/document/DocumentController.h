@@ -1,0 +1,153 @@
+#pragma once
+
+// The window's document commands: New, Open, Save and Save As, the import
+// of other files and the recent-project menu, auto-save and the restore
+// offer, the clipboard and drops, the material library's following of the
+// device, and the File menu's export, print and new-window commands. The
+// window owns it and connects its on_<object>_<signal> slots to the form by
+// name. It is the DocumentHooks of the libraries while it lives. GUI thread.
+
+#include "CoreGui/document/ShapeList.h"
+#include "CoreGui/foundation/DocumentHooks.h"
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+
+class DocumentControllerWindow;
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QMenu;
+class QMimeData;
+class SaveQueue;
+class Shape;
+struct DeviceRecord;
+struct Ui_MainWindow;
+
+class DocumentController : public QObject, public DocumentHooks
+{
+    Q_OBJECT
+
+public:
+    DocumentController(Ui_MainWindow& form, DocumentControllerWindow& window, QObject* parent);
+    ~DocumentController() override;
+
+    // --- DocumentHooks ---
+    void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
+    bool AskInteger(const QString& title, const QString& label, int minimum, int maximum,
+                    int& value) override;
+    void QueueMessage(const QString& text, qint32 code) override;
+    Point2 ViewCenter() override;
+    void PasteShapeDocument(const QByteArray& document, bool centre, bool useGivenPoint,
+                            const Point2& point) override;
+    bool CloseDocument(bool prompt) override;
+    bool MakeProjectCurrent(Project* project) override;
+    void NewProject() override;
+    ArtBrowser* ArtLibraryPanel() override;
+    void SaveWindowState() override;
+    void RestoreDefaultShortcuts() override;
+    bool LoadHotkeysFile(const QString& path) override;
+
+    // --- project files ---
+    // False when the user cancels or the save fails.
+    bool CloseProject();
+    // True when the file was written.
+    bool SaveProject(bool saveAs);
+    // False only when nothing could be made of the file.
+    bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
+    // A file added at the view centre as one undo step.
+    void ImportFile(const QString& path);
+    // Adds a translated file's shape (taken over) to the document: one undo
+    // group named `stepName`, or, without `asUndoStep`, directly.
+    void InsertImportedShape(Shape* shape, const QString& stepName, bool asUndoStep);
+    // The File menu's "Recent Projects" with one hidden entry per recent
+    // file the preferences keep, and its refill from them.
+    void BuildRecentMenu();
+    void UpdateRecentProjectsMenu();
+    void ResetPrintAndCutAlignment();
+    // Project files and auto-save copies are written on a worker; a second
+    // save queues behind the first. Waits for every queued write and runs
+    // what follows it; false when one of Save's writes failed meanwhile.
+    bool WaitForSaves();
+
+    // --- auto-save: "restore.kw" in the settings folder; the auto-save
+    // copies this process wrote (only those it may replace or delete) ---
+    static QString RestoreFilePath();
+    void DoAutoSave();
+    void DiscardRestoreFile();
+    void RemoveRestoreFile();
+    void RunRestoreOffer();
+
+    // --- clipboard and drops. The context menu sets the menu position and
+    // the flag that Paste uses it. ---
+    void CopySelection();
+    void Paste(bool atCursor, bool atMenuPosition);
+    void PasteMimeData(const QMimeData* data, const Point2& point, bool pointValid, bool place,
+                       Point2& offset);
+    void PasteShapeList(const QByteArray& bytes, bool place, bool pointValid, Point2 offset,
+                        const Point2& point);
+    void ImportUrls(const QMimeData* data, const Point2& point);
+    // Paste follows the system clipboard, also when another program
+    // fills it.
+    void FollowClipboard();
+    // The window's drag and drop events.
+    void DragEnter(QDragEnterEvent* e);
+    void Drop(QDropEvent* e);
+
+    // --- material library ---
+    // Once the window is first shown: the current device's library, else
+    // the last one used.
+    void LoadStartLibrary();
+    // Around the user's choice of another device: one load failure report
+    // per switch, and the new device's library follows.
+    void BeginLibraryDeviceSwitch();
+    void FollowDeviceLibrary(DeviceRecord* device);
+    void EndLibraryDeviceSwitch();
+    // Asks "Save Library?" for a modified library; false keeps the window
+    // open (the save failed or was cancelled).
+    bool ConfirmLibraryClose();
+
+    // --- members ---
+    QString autoSavePath;
+    QSet<QString> writtenAutoSaves;
+    bool autoSaveFailureShown = false;
+    // An auto-save is making its bytes (events run meanwhile); a save or
+    // close since it began; documents closed meanwhile, deleted after it;
+    // how long it writes between events.
+    bool autoSaveWriting = false;
+    bool autoSaveCancelled = false;
+    QList<Project*> closedDuringAutoSave;
+    int autoSaveSliceMs = 10;
+    SaveQueue* saveQueue = nullptr;
+    int failedSaves = 0;
+    ShapeList clipboardShapes{ShapeList::Owning};
+    QPoint menuPosition;
+    bool pasteAtMenuPosition = false;
+    QMenu* recentMenu = nullptr;
+    QList<QAction*> recentActions;
+
+public slots:
+    void on_action_New_triggered();
+    void on_action_Open_triggered();
+    void on_action_Save_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionImport_triggered();
+    void on_actionExport_triggered();
+    void on_actionPrint_triggered();
+    void on_actionPrint_Color_triggered();
+    void on_actionNew_Window_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionPaste_in_place_triggered();
+    void on_actionDuplicate_triggered();
+    void on_actionRemove_Backup_Path_triggered();
+    void OpenRecentProject();
+
+private:
+    Ui_MainWindow* ui = nullptr;
+    DocumentControllerWindow& window;
+};

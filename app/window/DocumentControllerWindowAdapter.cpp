@@ -1,0 +1,140 @@
+// What the document controller asks of the window, answered from the
+// window's members.
+
+#include "app/window/DocumentControllerWindowAdapter.h"
+
+#include "app/window/MainWindow.h"
+
+#include <QLabel>
+#include <QMutexLocker>
+
+QWidget* DocumentControllerWindowAdapter::Widget()
+{
+    return &w;
+}
+
+SelectionHolder& DocumentControllerWindowAdapter::Selection()
+{
+    return w.selectionHolder;
+}
+
+int DocumentControllerWindowAdapter::CurrentTool()
+{
+    return w.currentTool;
+}
+
+void DocumentControllerWindowAdapter::SetTool(int number)
+{
+    w.SetTool(number);
+}
+
+Point2 DocumentControllerWindowAdapter::ViewCenter()
+{
+    return w.ViewCenter();
+}
+
+void DocumentControllerWindowAdapter::QueueMessage(const QString& text, qint32 code)
+{
+    w.QueueMessage(text, code);
+}
+
+void DocumentControllerWindowAdapter::WithdrawMessage(const QString& text)
+{
+    {
+        QMutexLocker lock(&w.messageMutex);
+        w.messageQueue.removeIf([&text](const MainWindow::QueuedMessage& m) { return m.text == text; });
+    }
+    if (w.messageLabel && w.messageLabel->text() == text)
+        w.messageLabel->clear();
+}
+
+void DocumentControllerWindowAdapter::ShowStatusText(const QString& text)
+{
+    if (w.messageLabel)
+        w.messageLabel->setText(text);
+}
+
+void DocumentControllerWindowAdapter::ShowHighlightMessage(const QString& text, bool information)
+{
+    w.ShowHighlightMessage(text, information);
+}
+
+void DocumentControllerWindowAdapter::ClearHighlightMessage()
+{
+    w.ClearHighlitMessage_Slot();
+}
+
+void DocumentControllerWindowAdapter::UpdateActionStates()
+{
+    w.UpdateActionStates();
+}
+
+void DocumentControllerWindowAdapter::UpdateUIForProtocol(bool beginner)
+{
+    w.UpdateUIForProtocol(beginner);
+}
+
+void DocumentControllerWindowAdapter::RefreshStartFromBox()
+{
+    w.RefreshStartFromBox();
+}
+
+void DocumentControllerWindowAdapter::UpdateModeIndicators()
+{
+    w.UpdateModeIndicators();
+}
+
+void DocumentControllerWindowAdapter::UpdatePrintAndCutTransform()
+{
+    w.UpdatePrintAndCutTransform();
+}
+
+void DocumentControllerWindowAdapter::ClearLayerUsage()
+{
+    w.ClearLayerUsage();
+}
+
+void DocumentControllerWindowAdapter::DeleteSelected(bool cut)
+{
+    w.DeleteSelected(cut);
+}
+
+int DocumentControllerWindowAdapter::RunModalDialog(QDialog* dialog)
+{
+    return w.RunModalDialog(dialog);
+}
+
+ArtBrowser* DocumentControllerWindowAdapter::ArtLibraryPanel()
+{
+    return w.artBrowser;
+}
+
+CutLibraryWidget* DocumentControllerWindowAdapter::MaterialLibraryPanel()
+{
+    return w.cutLibrary;
+}
+
+void DocumentControllerWindowAdapter::SetPendingDeviceImport(DeviceRecord* device)
+{
+    w.pendingDeviceImport = device;
+}
+
+void DocumentControllerWindowAdapter::StopAutoSaveTimer()
+{
+    w.StopAutoSaveTimer();
+}
+
+void DocumentControllerWindowAdapter::StartAutoSaveTimer()
+{
+    w.StartAutoSaveTimer();
+}
+
+void DocumentControllerWindowAdapter::RestartAutoSaveInterval()
+{
+    w.autoSaveStartSeconds = w.clock->EpochSeconds();
+}
+
+void DocumentControllerWindowAdapter::SaveWindowPrefs()
+{
+    w.SaveWindowPrefs();
+}
