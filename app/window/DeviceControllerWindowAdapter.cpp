@@ -1,5 +1,7 @@
 #include "app/window/DeviceControllerWindowAdapter.h"
 
+#include "app/document/DocumentController.h"
+
 #include "app/window/MainWindow.h"
 
 #include "dialogs/jobrun/ConsoleWidget.h"
@@ -98,17 +100,17 @@ void DeviceControllerWindowAdapter::SetFrameWithLaser(bool on)
 
 void DeviceControllerWindowAdapter::BeginLibraryDeviceSwitch()
 {
-    w.BeginLibraryDeviceSwitch();
+    w.m_documentController->BeginLibraryDeviceSwitch();
 }
 
 void DeviceControllerWindowAdapter::FollowDeviceLibrary(DeviceRecord* device)
 {
-    w.FollowDeviceLibrary(device);
+    w.m_documentController->FollowDeviceLibrary(device);
 }
 
 void DeviceControllerWindowAdapter::EndLibraryDeviceSwitch()
 {
-    w.EndLibraryDeviceSwitch();
+    w.m_documentController->EndLibraryDeviceSwitch();
 }
 
 void DeviceControllerWindowAdapter::UpdateWindowTitle(bool force)

@@ -3,6 +3,9 @@
 
 #include "app/window/DocumentControllerWindowAdapter.h"
 
+#include "app/device/DeviceController.h"
+#include "app/layers/LayerList.h"
+
 #include "app/window/MainWindow.h"
 
 #include <QLabel>
@@ -71,7 +74,7 @@ void DocumentControllerWindowAdapter::UpdateActionStates()
 
 void DocumentControllerWindowAdapter::UpdateUIForProtocol(bool beginner)
 {
-    w.UpdateUIForProtocol(beginner);
+    w.m_deviceController->UpdateUIForProtocol(beginner);
 }
 
 void DocumentControllerWindowAdapter::RefreshStartFromBox()
@@ -91,7 +94,7 @@ void DocumentControllerWindowAdapter::UpdatePrintAndCutTransform()
 
 void DocumentControllerWindowAdapter::ClearLayerUsage()
 {
-    w.ClearLayerUsage();
+    w.m_layerList->ClearLayerUsage();
 }
 
 void DocumentControllerWindowAdapter::DeleteSelected(bool cut)
@@ -116,7 +119,7 @@ CutLibraryWidget* DocumentControllerWindowAdapter::MaterialLibraryPanel()
 
 void DocumentControllerWindowAdapter::SetPendingDeviceImport(DeviceRecord* device)
 {
-    w.pendingDeviceImport = device;
+    w.m_deviceController->pendingDeviceImport = device;
 }
 
 void DocumentControllerWindowAdapter::StopAutoSaveTimer()

@@ -591,7 +591,6 @@ void ImportSettingsRow(BundleImportState& state, ZipAction* row)
         MarkError(row);
         return;
     }
-    MainWindowHooks* hooks = GetMainWindowHooks();
     if (DocumentHooks* document = GetDocumentHooks())
         document->SaveWindowState();
     SavePreferencesWithBackup();
@@ -636,7 +635,6 @@ void ImportBundleRow(BundleImportState& state, ZipAction* row)
         return;
     const QString filename = row->Text(S("filename"));
     const QString path = row->Text(S("path"));
-    MainWindowHooks* hooks = GetMainWindowHooks();
     DocumentHooks* document = GetDocumentHooks();
     if (action == QLatin1String("import-hotkeys"))
     {
