@@ -292,14 +292,14 @@ private slots:
         QVERIFY(project->SaveToBytes(1, QString(), expected));
         project->formatVersion = 0;
 
-        w.window->autoSaveSliceMs = 0;
+        w.window->documentController().autoSaveSliceMs = 0;
         int actions = 0;
         QTimer during;
         during.setInterval(0);
         connect(&during, &QTimer::timeout,
                 [&]
                 {
-                    if (!w.window->autoSaveWriting || actions > 0)
+                    if (!w.window->documentController().autoSaveWriting || actions > 0)
                         return;
                     ++actions;
                     if (meanwhile == QLatin1String("edit"))
@@ -311,35 +311,35 @@ private slots:
                     }
                     else if (meanwhile == QLatin1String("save"))
                     {
-                        QVERIFY(w.window->SaveProject(false));
+                        QVERIFY(w.window->documentController().SaveProject(false));
                     }
                     else
                     {
                         ScriptedBoxes boxes;
                         boxes.choices = {1}; // discard
-                        QVERIFY(w.window->CloseProject());
+                        QVERIFY(w.window->documentController().CloseProject());
                     }
                 });
         during.start();
-        w.window->DoAutoSave();
+        w.window->documentController().DoAutoSave();
         during.stop();
-        QVERIFY(w.window->WaitForSaves());
+        QVERIFY(w.window->documentController().WaitForSaves());
         QCOMPARE(actions, 1);
-        QVERIFY(!w.window->autoSaveWriting);
-        QVERIFY(w.window->closedDuringAutoSave.isEmpty());
+        QVERIFY(!w.window->documentController().autoSaveWriting);
+        QVERIFY(w.window->documentController().closedDuringAutoSave.isEmpty());
         const QString copy = dir.filePath(QStringLiteral("job_backup.kwrk2"));
         if (meanwhile == QLatin1String("edit"))
         {
             QVERIFY(ReadAll(copy) == expected);
-            QCOMPARE(ReadAll(MainWindow::RestoreFilePath()),
+            QCOMPARE(ReadAll(DocumentController::RestoreFilePath()),
                      project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
             QCOMPARE(project->CountShapes(), 61);
             QCOMPARE(project->notes, QStringLiteral("meanwhile"));
-            w.window->RemoveRestoreFile();
+            w.window->documentController().RemoveRestoreFile();
             return;
         }
         QVERIFY(!QFile::exists(copy));
-        QVERIFY(!QFile::exists(MainWindow::RestoreFilePath()));
+        QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
         if (meanwhile == QLatin1String("save"))
         {
             QVERIFY(QFile::exists(dir.filePath(QStringLiteral("job.kwrk2"))));
@@ -349,7 +349,7 @@ private slots:
         {
             QCOMPARE(GetCurrentProject(), nullptr);
             QCOMPARE(Shape::LiveShapeCount(), 0);
-            w.window->NewProject();
+            w.window->documentController().NewProject();
         }
     }
 
