@@ -1,7 +1,8 @@
 #include "camera/JobRunScope.h"
 
 #include "CoreGui/document/Project.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 
 UIPrefsRecord* JobRunScope::CurrentOptions()
@@ -29,36 +30,36 @@ void JobRunScope::SetMaterialHeight(float mm)
 
 void JobRunScope::SetCutSelected(bool on)
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     const bool old = hooks->SetCutSelectedGraphics(on);
     m_restore.push_back([old]() {
-        if (MainWindowHooks* h = GetMainWindowHooks())
+        if (JobRoadHooks* h = GetJobRoadHooks())
             h->SetCutSelectedGraphics(old);
     });
 }
 
 void JobRunScope::SetCutOptimization(bool on)
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     const bool old = hooks->SetCutOptimizationEnabled(on);
     m_restore.push_back([old]() {
-        if (MainWindowHooks* h = GetMainWindowHooks())
+        if (JobRoadHooks* h = GetJobRoadHooks())
             h->SetCutOptimizationEnabled(old);
     });
 }
 
 void JobRunScope::SetStartFromMode(int mode)
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     const int old = hooks->GetStartFromMode();
     m_restore.push_back([old]() {
-        if (MainWindowHooks* h = GetMainWindowHooks())
+        if (JobRoadHooks* h = GetJobRoadHooks())
             h->SetStartFromMode(old, false);
     });
     hooks->SetStartFromMode(mode, false);
@@ -66,12 +67,12 @@ void JobRunScope::SetStartFromMode(int mode)
 
 void JobRunScope::SetSupportHeight(float mm)
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    RotaryHooks* hooks = GetRotaryHooks();
     if (hooks == nullptr)
         return;
     const float old = hooks->SupportHeight();
     m_restore.push_back([old]() {
-        if (MainWindowHooks* h = GetMainWindowHooks())
+        if (RotaryHooks* h = GetRotaryHooks())
             h->SetSupportHeight(old);
     });
     hooks->SetSupportHeight(mm);
@@ -89,7 +90,7 @@ void JobRunScope::Restore()
 
 void RunTestPattern(const QList<Shape*>& shapes, const Rect2& bounds, JobAction action, bool patternOnly)
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     JobRunScope scope;
@@ -106,6 +107,6 @@ void RunTestPattern(const QList<Shape*>& shapes, const Rect2& bounds, JobAction 
 
 void FrameTestPattern(const Rect2& bounds)
 {
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->FrameWithOptions(bounds, bounds, 0.0f, false);
 }

@@ -57,7 +57,9 @@ else()
     set(hooks_roles "CoreGui/foundation/MainWindowHooks.h=dialogs/,camera/"
         "CoreGui/foundation/DeviceHooks.h=dialogs/devicesetup/,dialogs/jobrun/,dialogs/bundle/"
         "CoreGui/foundation/LayerHooks.h=dialogs/cutsettings/,dialogs/bundle/,camera/wizards/"
-        "CoreGui/foundation/DocumentHooks.h=dialogs/bundle/,dialogs/jobrun/,camera/wizards/")
+        "CoreGui/foundation/DocumentHooks.h=dialogs/bundle/,dialogs/jobrun/,camera/wizards/"
+        "CoreGui/foundation/JobRoadHooks.h=dialogs/jobrun/,camera/"
+        "CoreGui/foundation/RotaryHooks.h=dialogs/jobrun/,camera/")
 endif()
 
 # The CoreGui files that still include Qt Widgets. This list only shrinks: a

@@ -18,9 +18,6 @@ class Project;
 class QWidget;
 struct DeviceRecord;
 struct Rect2;
-// -- galvo repeat marking and cylinder correction --
-class Shape;
-class UndoGroup;
 
 // What the libraries may ask of the main window, which registers itself
 // here. Null before the window registers and after it is gone. GUI thread.
@@ -55,13 +52,6 @@ public:
     virtual float BackgroundCaptureOpacity() { return 0.5f; }
     virtual void SetBackgroundCaptureOpacity(float opacity) { (void)opacity; }
     virtual void RepaintCanvas() {}
-    // The job's start-from mode (2: absolute coordinates); with ask false
-    // the controller is not asked anything.
-    virtual void SetStartFromMode(int mode, bool ask)
-    {
-        (void)mode;
-        (void)ask;
-    }
     // Opens the trace-image dialog on a bitmap of the canvas.
     virtual void TraceBitmap(BitmapShape* shape) { (void)shape; }
 
@@ -78,17 +68,6 @@ public:
     virtual void SetTool(int number) { (void)number; }
     // Enables or disables the controls that depend on the current tool.
     virtual void UpdateToolControls() {}
-    // The job's start-from choice: 2 (current position) also when unset.
-    virtual int GetStartFromMode() { return 2; }
-    // Unites the bounds of what the next job outputs into `bounds`; false
-    // when nothing would be output.
-    virtual bool GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside)
-    {
-        (void)bounds;
-        (void)wholeDesign;
-        (void)skipOutside;
-        return false;
-    }
     // Applies a tool-button size to the window's tool bars.
     virtual void SetToolbarIconSize(int size) { (void)size; }
     // The delete action: deletes the selected shapes as one undo step.
@@ -97,48 +76,6 @@ public:
     virtual void SetSaveBackgroundCaptureEnabled(bool enabled) { (void)enabled; }
     // Runs the "Frame Selection" action.
     virtual void FrameSelection() {}
-
-    // --- The move panel, the preview and the framing dialog: the canvas's
-    // head marker and the job road. Without a window nothing is planned and
-    // nothing runs. ---
-    // Puts the canvas's laser-head marker at (x, y) mm.
-    virtual void SetLaserPosition(float x, float y)
-    {
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-    }
-    // The job road: Build only plans the output into `plan` (commits the
-    // open edit, collects the shapes, checks the bounds) and sets the plan's
-    // cancelled and show-problem flags; the other actions run the job.
-    virtual void OutputJob(JobAction action, CutBuilder* plan)
-    {
-        Q_UNUSED(action);
-        Q_UNUSED(plan);
-    }
-    // Fills the job options and hands the plan to the current driver, which
-    // on galvo markers runs the job.
-    virtual void GenerateCutsTimed(CutBuilder* plan) { Q_UNUSED(plan); }
-    // Steps the per-pass accumulators of the output layers; true when any
-    // changed.
-    virtual bool AdvanceLayerStepValues() { return false; }
-    // Some output layer has a sub-layer with a per-pass step value.
-    virtual bool AnyOutputLayerHasStepValue() { return false; }
-
-    // --- Rotary set-up and galvo rotary marking. A window without them
-    // mirrors nothing, keeps no variable text and polls no board inputs. ---
-    // On: all output is flipped vertically about the work-area height for
-    // the rotary; off: the output transform is the identity again.
-    virtual void SetRotaryMirror(bool on) { (void)on; }
-    // After a run: true when the design has variable text on an output
-    // layer (with auto-advance on, the counter steps on as well).
-    virtual bool AdvanceVariableText() { return false; }
-    // While set, the window's board poll leaves the start and frame inputs
-    // to the run dialog that polls them. Answers the previous value.
-    virtual bool SetIgnoreExternalTriggers(bool ignore)
-    {
-        (void)ignore;
-        return false;
-    }
 
     // --- The editing tools (fillet, scissor, rotate, shape maker). The
     // defaults stand for a window without these controls.
@@ -206,77 +143,7 @@ public:
     virtual void AlignOutputToTargetsNoScale() {}
     // --- end of print-and-cut wizard ---
 
-    // -- camera wizards: the document and the job road --
-    // Sets the "Cut Selected Graphics" box; answers its previous state.
-    virtual bool SetCutSelectedGraphics(bool on)
-    {
-        (void)on;
-        return false;
-    }
-    // The window's Frame, Start and Stop commands, as their buttons run them.
-    virtual void FrameAction() {}
-    virtual void StartAction() {}
-    virtual void StopAction() {}
-    // The support height box, millimetres.
-    virtual float SupportHeight() { return 0.0f; }
-    virtual void SetSupportHeight(float mm) { (void)mm; }
     // -- end of camera wizards --
-
-    // -- test tools and wizards: the job road over shapes of their own --
-    // The window's job road for the given shapes and bounds with the current
-    // start-from mode; no collection, cylinder check or job bounds of its own.
-    virtual void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
-                                       QWidget* previewParent)
-    {
-        (void)shapes;
-        (void)bounds;
-        (void)action;
-        (void)builder;
-        (void)previewParent;
-    }
-    // Sets the cut optimisation preference; answers its previous value.
-    virtual bool SetCutOptimizationEnabled(bool on)
-    {
-        (void)on;
-        return false;
-    }
-    // Frames `frameRect` with the job placed as for `originRect`.
-    virtual void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire)
-    {
-        (void)originRect;
-        (void)frameRect;
-        (void)power;
-        (void)restoreFire;
-    }
-    // Shows the stored support height and the document's material height.
-    virtual void UpdateHeightBoxes() {}
-    // -- end of test tools and wizards --
-
-    // -- icon plug-in and test tools: the Corvane wizards' raw G-code --
-    // Hands `data` to the current driver as one job (`upload` stores it in
-    // the controller instead); an empty text or no driver sends nothing.
-    virtual void SendRawCommand(const QByteArray& data, bool a, bool upload, bool b)
-    {
-        (void)data;
-        (void)a;
-        (void)upload;
-        (void)b;
-    }
-    // -- end of icon plug-in and test tools --
-    // -- material test and galvo correction: the framing dialog over shapes
-    // of their own --
-    // Opens the advanced framing dialog modally for the current driver and
-    // `shapes` (nothing for an empty list); afterwards `startRequested` tells
-    // whether the user asked to start from it and `offset` how far (mm) the
-    // frame was moved. A window without it reports neither.
-    virtual void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset)
-    {
-        (void)owner;
-        (void)shapes;
-        startRequested = false;
-        offset = Point2();
-    }
-    // -- end of material test and galvo correction --
 
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1
@@ -290,40 +157,6 @@ public:
     // -- material library and console --
     // -- end of material library and console --
 
-    // -- galvo repeat marking and cylinder correction: the galvo framing
-    // dialog (run off for the repeat marking), the shapes a job would
-    // output, the correction check and its valid-area marker. A window
-    // without them frames nothing and has nothing to output. --
-    virtual void ShowGalvoFrameDialog(bool move, bool scale, bool edit, bool run, bool& startRequested)
-    {
-        (void)move;
-        (void)scale;
-        (void)edit;
-        (void)run;
-        startRequested = false;
-    }
-    virtual bool CollectOutputShapes(QList<Shape*>& out)
-    {
-        (void)out;
-        return false;
-    }
-    // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
-    // 4 show the valid area.
-    virtual int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force)
-    {
-        (void)shapes;
-        (void)validArea;
-        (void)ask;
-        (void)force;
-        return 0;
-    }
-    // The pushed "Show Valid Correction Area" step, or null.
-    virtual UndoGroup* ShowValidCorrectionArea(const Rect2& area)
-    {
-        (void)area;
-        return nullptr;
-    }
-    // -- end of galvo repeat marking and cylinder correction --
     // --- controller tools and preferences: the file list's upload and the
     // preferences dialog's live previews. A window without them does
     // nothing. (SetToolbarIconSize above serves the preferences too.)

@@ -7,7 +7,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -689,7 +689,7 @@ void EditWindow::PaintJobOrigin(QPainter& painter)
 {
     if (GalvoDriver())
         return;
-    MainWindowHooks* window = GetMainWindowHooks();
+    JobRoadHooks* window = GetJobRoadHooks();
     Point2 at;
     const int mode = window ? window->GetStartFromMode() : 2;
     if (mode != 2)

@@ -5,6 +5,8 @@
 #include "app/document/DocumentController.h"
 #include "app/document/DocumentControllerWindow.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 

@@ -59,9 +59,6 @@ public:
     void UpdatePaletteToolTip(int layerIndex);
     void ClearLayerUsage();
     void VerifyLayerUsage();
-    // The per-pass fill rotation of the output layers in use.
-    bool AnyOutputLayerHasStepValue();
-    bool AdvanceLayerStepValues();
     CutComboBox* CreateModeCombo(QTreeWidgetItem* row);
     CutCheckBox* CreateCellCheckBox(QTreeWidget* list, QTreeWidgetItem* row, int column, const QString& text,
                                     const QString& toolTip, bool checked, bool hidden);

@@ -603,22 +603,3 @@ void LayerList::ClearLayerUsage()
             s->refCount = 0;
     RefreshCutSettingsList();
 }
-
-// --- per-pass fill rotation ---
-
-bool LayerList::AnyOutputLayerHasStepValue()
-{
-    for (CutSetting* s : CopyCutSettingList(false))
-        if (s->refCount > 0 && s->doOutput && s->HasAutoRotateStep())
-            return true;
-    return false;
-}
-
-bool LayerList::AdvanceLayerStepValues()
-{
-    bool any = false;
-    for (CutSetting* s : CopyCutSettingList(false))
-        if (s->refCount > 0 && s->doOutput && s->AdvanceAutoRotate())
-            any = true;
-    return any;
-}

@@ -1,6 +1,7 @@
 #include "app/window/DeviceControllerWindowAdapter.h"
 
 #include "app/document/DocumentController.h"
+#include "app/jobroad/JobRoad.h"
 
 #include "app/window/MainWindow.h"
 
@@ -90,7 +91,7 @@ DevicePanels DeviceControllerWindowAdapter::Panels()
 
 void DeviceControllerWindowAdapter::SetStartFromMode(int mode, bool ask)
 {
-    w.SetStartFromMode(mode, ask);
+    w.m_jobRoad->SetStartFromMode(mode, ask);
 }
 
 void DeviceControllerWindowAdapter::SetFrameWithLaser(bool on)
@@ -125,5 +126,5 @@ void DeviceControllerWindowAdapter::ImportPrefsFromFile(bool ask)
 
 void DeviceControllerWindowAdapter::SendMachineFile(bool toStorage)
 {
-    w.SendMachineFile(toStorage);
+    w.m_jobRoad->SendMachineFile(toStorage);
 }

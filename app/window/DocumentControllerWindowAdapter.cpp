@@ -4,6 +4,7 @@
 #include "app/window/DocumentControllerWindowAdapter.h"
 
 #include "app/device/DeviceController.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/layers/LayerList.h"
 
 #include "app/window/MainWindow.h"
@@ -79,7 +80,7 @@ void DocumentControllerWindowAdapter::UpdateUIForProtocol(bool beginner)
 
 void DocumentControllerWindowAdapter::RefreshStartFromBox()
 {
-    w.RefreshStartFromBox();
+    w.m_jobRoad->RefreshStartFromBox();
 }
 
 void DocumentControllerWindowAdapter::UpdateModeIndicators()

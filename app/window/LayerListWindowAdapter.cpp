@@ -27,14 +27,3 @@ CutLibraryWidget* LayerListWindowAdapter::MaterialLibraryPanel()
 {
     return w.cutLibrary;
 }
-
-// The job road asks the window; the list keeps the layers' steps.
-bool MainWindow::AnyOutputLayerHasStepValue()
-{
-    return m_layerList->AnyOutputLayerHasStepValue();
-}
-
-bool MainWindow::AdvanceLayerStepValues()
-{
-    return m_layerList->AdvanceLayerStepValues();
-}

@@ -2,23 +2,24 @@
 // the published pointers and the hooks the libraries call.
 
 #include "app/window/MainWindow.h"
-
+#include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/UITool.h"
 #include "app/device/DeviceController.h"
 #include "app/document/DocumentController.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/layers/LayerList.h"
-#include "app/window/ControllerSlots.h"
-#include "app/window/DeviceControllerWindowAdapter.h"
-#include "app/window/DocumentControllerWindowAdapter.h"
-#include "app/window/LayerListWindowAdapter.h"
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
-#include "app/canvas/EditWindow.h"
 #include "app/shell/HotKeyManager.h"
-#include "app/window/MainWindowForm.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SoundPlayer.h"
 #include "app/shell/Splash.h"
-#include "app/canvas/tools/UITool.h"
+#include "app/window/ControllerSlots.h"
+#include "app/window/DeviceControllerWindowAdapter.h"
+#include "app/window/DocumentControllerWindowAdapter.h"
+#include "app/window/JobRoadWindowAdapter.h"
+#include "app/window/LayerListWindowAdapter.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -177,6 +178,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
     m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
     ConnectControllerSlots(m_documentController.get(), this);
+    m_jobRoadWindow = std::make_unique<JobRoadWindowAdapter>(*this);
+    m_jobRoad = std::make_unique<JobRoad>(*ui, *m_jobRoadWindow, this);
+    ConnectControllerSlots(m_jobRoad.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -452,6 +456,7 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
     selectionHolder.Clear();
     SetSelectionHolder(nullptr);
+    m_jobRoad.reset();
     m_deviceController.reset();
     m_deviceControllerWindow.reset();
     delete ui;
@@ -601,7 +606,6 @@ void MainWindow::BuildDocks()
     addDockWidget(Qt::LeftDockWidgetArea, artBrowser);
     artBrowser->hide();
     ui->owJobOrigin->SetCompact();
-    connect(ui->owJobOrigin, &OriginWidget::originChanged, this, &MainWindow::JobOriginChanged);
 
     cutLibrary = new CutLibraryWidget(this);
     registry.Add(QStringLiteral("DockState_CutLibrary"), cutLibrary, true);
@@ -941,7 +945,7 @@ void MainWindow::changeEvent(QEvent* e)
         cutLibrary->Retranslate();
         consoleDock->Retranslate();
         ui->lsLaserStatus->UpdateDisplay();
-        RefreshStartFromBox();
+        m_jobRoad->RefreshStartFromBox();
         // The number boxes and the machine-file buttons carry texts of the
         // window's own.
         positionBox->SetLabels(tr("XPos"), tr("YPos"));

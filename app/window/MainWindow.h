@@ -28,6 +28,8 @@
 class ArtBrowser;
 class LayerList;
 class LayerListWindowAdapter;
+class JobRoad;
+class JobRoadWindowAdapter;
 class SaveQueue;
 struct CutSubLayer;
 class QModelIndex;
@@ -121,13 +123,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
     ~MainWindow() override;
 
-    // -- camera wizards: the job-road hooks --
-    void FrameAction() override;
-    void StartAction() override;
-    void StopAction() override;
-    float SupportHeight() override;
-    void SetSupportHeight(float mm) override;
-    // -- end of camera wizards --
+    // The job road: start checks, output, build and dispatch, framing,
+    // machine files, pause and stop.
+    JobRoad& jobRoad();
 
     // --- MainWindowHooks ---
     QWidget* WindowWidget() override { return this; }
@@ -137,16 +135,13 @@ public:
     bool IsBusy() override { return jobBusy; }
     void SetTool(int number) override;
     void UpdateToolControls() override { UpdateActionStates(); }
-    int GetStartFromMode() override;
-    bool GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside) override;
     void SetToolbarIconSize(int size) override;
     void DeleteSelection() override;
     void SetSaveBackgroundCaptureEnabled(bool enabled) override;
     void FrameSelection() override;
     void SetCameraCaptureEnabled(bool enabled) override;
     // -- controller tools and preferences: the SHX rescan the preferences
-    // dialog asks for (SendMachineFile and ApplyUIFontSize below serve it
-    // and the file list as they are) --
+    // dialog asks for (ApplyUIFontSize below serves it as it is) --
     void ReloadSHXFonts() override;
     BitmapShape* BackgroundCapture() override;
     bool SetBackgroundCapture(BitmapShape* shape) override;
@@ -154,7 +149,6 @@ public:
     float BackgroundCaptureOpacity() override;
     void SetBackgroundCaptureOpacity(float opacity) override;
     void RepaintCanvas() override;
-    void SetStartFromMode(int mode, bool ask) override;
     void TraceBitmap(BitmapShape* shape) override;
 
     // --- number boxes of the numeric-edit tool bar ---
@@ -219,11 +213,8 @@ public:
     void PostPrefsSetup();
     void UpdateUnitLabels();
     void SaveViewValues();
-    void RefreshStartFromBox();
     void UpdateModeIndicators();
     void ValidatePrintAndCutTargets();
-    // The job road, from the collected output to the action's end.
-    void OutputJob(JobAction action, CutBuilder* builder = nullptr) override;
 
     // Binds `commandSocket` to the loopback address; false (and no socket)
     // when the port is taken.
@@ -306,6 +297,9 @@ public:
     std::unique_ptr<WindowClock> clock;
     // The translated "Connection lost" of the G-code drivers.
     QString connectionLostText;
+    friend class JobRoadWindowAdapter;
+    std::unique_ptr<JobRoadWindowAdapter> m_jobRoadWindow;
+    std::unique_ptr<JobRoad> m_jobRoad;
 
 public slots:
     bool event(QEvent* e) override;
@@ -385,9 +379,6 @@ public slots:
     void action_selectNext();
     void action_selectPrev();
     void EnableRedLight_StateChanged(int state);
-    // The job buttons.
-    void on_pbStart_clicked();
-    void on_pbFrame_clicked();
 
     // --- Device and machine commands, hot keys, the commands the slot
     // dispatch owns, docking and layout, placement, context help and help
@@ -429,8 +420,6 @@ public:
     QCheckBox* dockLockInnerBox = nullptr;
     QLabel* dockPaddingLabel = nullptr;
     QNumEntry* dockPaddingEntry = nullptr;
-    // Set while the window puts the driver's rotary state into the box.
-    bool updatingRotaryBox = false;
 
 public slots:
     void help_action_triggered();
@@ -446,16 +435,12 @@ public slots:
     void on_actionDock_Down_triggered();
     void on_actionReset_to_Default_Layout_triggered();
     void on_actionZoom_to_Page_triggered();
-    void on_cbCutSelected_clicked(bool checked);
-    void on_cbSelectionOrigin_clicked(bool checked);
     void on_pbShowLaserPos_clicked(bool checked);
-    void on_cbRotaryEnabled_stateChanged(int arg1);
     void on_actionEnable_Debug_Log_toggled(bool arg1);
     void on_actionImport_Prefs_triggered();
     void on_actionLoad_Prefs_Backup_triggered();
     void on_actionExport_Prefs_triggered();
     void on_actionOpen_prefs_folder_triggered();
-    void on_actionSave_cut_file_triggered();
     void on_actionProfile_Manager_triggered();
     void on_actionTaper_Warp_triggered();
     void on_action9_Point_Correction_triggered();
@@ -495,9 +480,6 @@ public:
     bool BooleanSelected(int op);
     // Unlock steps for the shapes; `outer` wraps them in one undo group.
     void UnlockShapes(const QList<Shape*>& shapes, bool outer);
-    // After a marking pass: advances the variable text when the project
-    // uses it on an output layer; true when it does.
-    bool AdvanceVariableText() override;
     // The selection (Delete key, Delete and Cut): one step, named by `cut`.
     void DeleteSelected(bool cut);
     // Quarter turns and the canvas's rotation keys: the unlocked shapes
@@ -725,29 +707,14 @@ public slots:
     // --- end of the editing commands ---
 
 public slots:
-    // --- Rotary set-up, continuous framing and the galvo rotary runner
-    // (MainWindowRotary.cpp) ---
-    // The gantry or the galvo set-up, by the current driver.
-    void on_actionRotary_Setup_triggered();
+public:
+    void SetRotaryMirror(bool on);
 
 public:
-    void SetRotaryMirror(bool on) override;
-    bool SetIgnoreExternalTriggers(bool ignore) override;
-    // The driver's rotary switch into the window's switch; with
-    // `applyMirror` the output mirroring follows the device setting.
-    void RefreshRotaryState(bool applyMirror);
-    // The job road's rotary branch on galvo drivers: the runner marks the
-    // built plan while the window leaves the board's inputs to it.
-    void RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes);
-
-public slots:
-    // --- The device road: switching devices, the start-from box and the
-    // edit action states (MainWindowDevice, MainWindowOrigin,
-    // MainWindowActionStates; the device and port boxes and the adapting to
-    // the driver are the device controller's) ---
-    void on_cbCutOrigin_currentIndexChanged(int index);
-
-public:
+    // --- The device road: switching devices and the edit action states
+    // (MainWindowDevice, MainWindowOrigin, MainWindowActionStates; the
+    // device and port boxes and the adapting to the driver are the device
+    // controller's, the start-from box the job road's) ---
     // Brings the rotary switch and output in line with the driver.
     void SyncRotaryOutput(bool apply);
     void SaveWindowPrefs();
@@ -757,103 +724,10 @@ public:
     bool frameWithLaser = false;
     // --- end of the device road ---
 
-    // --- The job road: project files, start checks, output preparation,
-    // build and dispatch, framing, pause and stop, machine files
-    // (MainWindowProjectFile, MainWindowJobStart, MainWindowJobOutput,
-    // MainWindowJobDispatch, MainWindowJobFrame) ---
-public slots:
-    void on_actionStartLaser_triggered();
-    void on_pbSendFile_clicked();
-    void on_actionSend_to_Laser_triggered();
-    void on_pbSaveToUFile_clicked();
-    void on_actionPreview_triggered();
-    void on_actionFrame_Laser_triggered();
-    void on_pbOFrame_clicked();
-    void on_actionRubber_Band_Frame_Laser_triggered();
-    void on_pbPause_clicked();
-    void on_actionPause_Laser_triggered();
-    void on_pbStop_clicked();
-    void on_actionStop_Laser_triggered();
-    void on_pbRunFile_clicked();
-    // -- machine buttons (MainWindowMachineButtons.cpp) --
-    void on_pbHome_clicked();
-    void on_pbHomeAlternate_clicked();
-    void on_actionHome_Laser_triggered();
-    void on_pbGotoUserOrigin_clicked();
-    void on_actionGo_to_User_Origin_triggered();
-    void on_pbFocus_clicked(bool on);
-    void on_cbCylCorEnabled_stateChanged(int state);
-    void on_actionJog_Laser_Left_triggered();
-    void on_actionJog_Laser_Right_triggered();
-    void on_actionJog_Laser_Down_triggered();
-    void on_actionJog_Laser_Up_triggered();
-    // -- end of machine buttons --
-    // -- the File menu's import, export, print and new-window commands --
-    // -- end of the File menu's commands --
-
-public:
-    void StartJob();
-    bool CollectOutputShapes(QList<Shape*>& out) override;
-    // 0 fits or no correction, 1 outside and not asked, 2 continue, 3 stop,
-    // 4 show the valid area.
-    int CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force) override;
-    UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
-    bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
-                               QWidget* previewParent) override;
-    bool SetCutSelectedGraphics(bool on) override;
-    bool SetCutOptimizationEnabled(bool on) override;
-    void UpdateHeightBoxes() override;
-    // -- material test and galvo correction --
-    void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset) override;
-    // -- end of material test and galvo correction --
-    void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
-                      CutBuilder* builder, QWidget* previewParent);
-    void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
-    void GenerateCutsTimed(CutBuilder* builder) override;
-    void WriteJobLog(const QString& sentFile);
-    // The machine-file save of the SaveFile action; true once the whole
-    // file was written.
-    bool SaveMachineFile(const QByteArray& data);
-    // The jobs log: "<Documents>/KerfwerksJobs.csv".
-    static QString JobLogPath();
-
-    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire) override;
-    // The frame road's end: once, or over and over in FrameContinuous when
-    // the driver can and the device's "ContinuousFrame" asks for it.
-    void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
-    void OpenGalvoFrame();
-    // What both frame buttons do first: false when the frame ends there (the
-    // driver is busy or not found, or a galvo marker frames in its own
-    // dialog). The missing device is a critical box or only a warning.
-    bool BeginFrame(Protocol* driver, bool criticalWhenMissing);
-    void ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result) override;
-    void CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
-                                 QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside);
-    void ApplyFireSettings(DeviceRecord* device);
-
-    void SendMachineFile(bool toStorage);
-    void SendRawCommand(const QByteArray& data, bool a, bool upload, bool b);
-    void CommitFocusedEditor();
-
-    // The plan is made through this (CutBuilder::Build by default); tests
-    // count the calls and hand in small plans.
-    using JobBuildRunner = std::function<void(CutBuilder& builder, const QList<Shape*>& shapes,
-                                              const Point2& origin, Protocol* driver, const XForm& transform)>;
-    JobBuildRunner jobBuildRunner;
-    // Sees every job the road hands to SendJob, just before it goes.
-    std::function<void(const QByteArray& job)> jobSendTap;
-    bool runFromHerePending = false;
-    qint32 runFromHereValues[3] = {0, 0, 0};
-    // --- end of the job road ---
-
     // --- The cut-layer list, the palette and the quick settings panel
     // (app/layers/LayerList, owned here) ---
 public:
     LayerList& layerList() { return *m_layerList; }
-    // The job road's per-pass layer steps, answered by the list.
-    bool AnyOutputLayerHasStepValue();
-    bool AdvanceLayerStepValues();
 
 private:
     friend class LayerListWindowAdapter;
@@ -896,7 +770,6 @@ private:
 private slots:
     // Connected by the window itself: names starting "on_" would be taken
     // for slots of form objects.
-    void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
     void EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
     void InvertSelection();
     void PushForwardInDrawOrder();
@@ -940,27 +813,6 @@ public:
     void UpdateSelectionControls();
     void OnXYControlChanged(QXYControl* control, bool isX, float value);
     void OnNumEditChanged(QNumEdit* edit, float value);
-
-    // What stands before a Start, in the Start button's order: the first
-    // check that fails, None when the job may go. The button explains or
-    // asks; the command port refuses.
-    enum class StartBlock
-    {
-        None,
-        MonitorAsleep,
-        NoDriver,
-        Busy,
-        FrameFirst,
-        DoorOpen,
-        Checklist,
-        DeviceMissing,
-        NoPortChosen,
-    };
-    StartBlock FindStartBlock();
-    // The checks before framing may stand in (the button's first half) and
-    // those after it; the checklist is a question at the button.
-    StartBlock FindPreStartBlock();
-    StartBlock FindLaunchBlock(bool withChecklist);
 
 
 public slots:

@@ -7,6 +7,8 @@
 #include "app/window/MainWindow.h"
 #include "app/document/DocumentController.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/window/MainWindowForm.h"
 #include "app/shell/UdpSocketTable.h"
 
@@ -166,7 +168,7 @@ void MainWindow::readCommandData()
         {
             // The Start button's checks; what it would ask or explain is a
             // refusal here.
-            if (FindStartBlock() != StartBlock::None)
+            if (m_jobRoad->FindStartBlock() != JobRoad::StartBlock::None)
             {
                 reply("!");
                 return;
@@ -177,7 +179,7 @@ void MainWindow::readCommandData()
                 SyncRotaryOutput(true);
                 rotaryOutputApplied = true;
             }
-            OutputJob(JobAction::Start);
+            m_jobRoad->OutputJob(JobAction::Start);
             reply("OK");
         }
         else if (data == "STATUS")

@@ -5,6 +5,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
+#include "app/jobroad/JobRoad.h"
 
 #include "app/shell/BackupBrowser.h"
 #include "app/canvas/EditWindow.h"
@@ -55,7 +56,7 @@ void MainWindow::f1_action_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (driver && driver->IsGalvo())
-        OpenGalvoFrame();
+        m_jobRoad->OpenGalvoFrame();
     else
         help_action_triggered();
 }
@@ -64,7 +65,7 @@ void MainWindow::f2_action_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (driver && driver->IsGalvo())
-        on_pbStart_clicked();
+        m_jobRoad->on_pbStart_clicked();
 }
 
 void MainWindow::f3_action_triggered()
@@ -134,36 +135,6 @@ void MainWindow::on_actionZoom_to_Page_triggered()
     ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), GetAppGlobals().workspace.workAreaSize);
 }
 
-void MainWindow::on_cbCutSelected_clicked(bool checked)
-{
-    Project* project = GetCurrentProject();
-    if (!project)
-        return;
-    project->uiPrefs.SetCutSelected(checked);
-    if (checked && GetStartFromMode() != 2)
-        ui->cbSelectionOrigin->setEnabled(true);
-    else
-    {
-        ui->cbSelectionOrigin->setEnabled(false);
-        ui->cbSelectionOrigin->setChecked(false);
-        project->uiPrefs.SetUseSelectionOrigin(false);
-    }
-    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveSelectionPrefsToProject)
-        project->modified = true;
-    LaserEvent::Send(LaserEvent_Repaint);
-}
-
-void MainWindow::on_cbSelectionOrigin_clicked(bool checked)
-{
-    Project* project = GetCurrentProject();
-    if (!project)
-        return;
-    project->uiPrefs.SetUseSelectionOrigin(checked);
-    if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveSelectionPrefsToProject)
-        project->modified = true;
-    LaserEvent::Send(LaserEvent_Repaint);
-}
-
 void MainWindow::on_pbShowLaserPos_clicked(bool checked)
 {
     if (!ui->ewEdit)
@@ -173,47 +144,9 @@ void MainWindow::on_pbShowLaserPos_clicked(bool checked)
         prefs->ShowLaserPosition = checked;
 }
 
-void MainWindow::on_cbRotaryEnabled_stateChanged(int arg1)
-{
-    if (updatingRotaryBox)
-        return;
-    // The run nested in the box change below may not turn the box back
-    // again: a driver refusing both states would flip it for ever.
-    static int depth = 0;
-    struct Depth
-    {
-        Depth() { ++depth; }
-        ~Depth() { --depth; }
-    } nesting;
-    bool wanted = arg1 != 0;
-    bool mirrorSetting = false;
-    if (DeviceRecord* device = GetCurrentDevice())
-        device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirrorSetting);
-    if (Protocol* driver = GetCurrentProtocol())
-    {
-        if (driver->SetRotaryEnabled(wanted))
-            OnProtocolMessage(tr("Rotary setting update successful"), 0);
-        else
-        {
-            OnProtocolMessage(tr("Rotary setting update failed"), 0);
-            if (depth == 1)
-                wanted = !wanted;
-        }
-    }
-    // Changing the box runs this slot again, nested, for the new state.
-    ui->cbRotaryEnabled->setChecked(wanted);
-    SetRotaryMirror(wanted && mirrorSetting);
-    UpdateModeIndicators();
-}
-
 void MainWindow::on_actionEnable_Debug_Log_toggled(bool arg1)
 {
     EnableDebugLog(arg1);
-}
-
-void MainWindow::on_actionSave_cut_file_triggered()
-{
-    OutputJob(JobAction::SaveFile);
 }
 
 // --- docking the selection ---

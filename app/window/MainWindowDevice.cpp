@@ -8,6 +8,8 @@
 
 #include "app/device/DeviceController.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -158,7 +160,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         prefs->CurrentDeviceIndex = qint32(prefs->DeviceList.indexOf(device));
     if (!device)
     {
-        RefreshStartFromBox();
+        m_jobRoad->RefreshStartFromBox();
         m_deviceController->ClearDriverControls();
         return;
     }
@@ -246,7 +248,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         widget->setVisible(twoLasers);
 
     // 14, 15.
-    RefreshStartFromBox();
+    m_jobRoad->RefreshStartFromBox();
     if (protocol->IsGalvo())
     {
         galvoTimerId = startTimer(50, Qt::CoarseTimer);
@@ -280,7 +282,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
             prefs->SetAlignV(project->uiPrefs.AlignV);
         }
     }
-    RefreshStartFromBox();
+    m_jobRoad->RefreshStartFromBox();
 
     // 21.
     UpdateModeIndicators();

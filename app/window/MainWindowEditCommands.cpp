@@ -6,6 +6,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/canvas/tools/UITool.h"
@@ -367,7 +369,7 @@ void MainWindow::on_actionConvert_to_cut_triggered()
         return;
     const QList<Shape*> shapes = selection.Shapes();
     Rect2 bounds;
-    GetJobBounds(bounds, true, false);
+    m_jobRoad->GetJobBounds(bounds, true, false);
     const Point2 origin = prefs->GetJobOriginPoint(bounds);
 
     auto builder = std::make_unique<CutBuilder>();
@@ -621,20 +623,4 @@ void MainWindow::on_actionApply_Path_to_Text_triggered()
     if (type == ShapeType_Bitmap || type == ShapeType_Group || type == ShapeType_Text)
         return;
     GetUndoStack()->Push(new UndoApplyPathToText(static_cast<TextShape*>(text), path));
-}
-
-// --- variable text ---
-
-bool MainWindow::AdvanceVariableText()
-{
-    const Project* project = GetCurrentProject();
-    const bool uses = project && project->UsesVariableText();
-    VariableTextSettings& settings = GetVariableTextSettings();
-    if (uses && settings.AutoAdvance)
-    {
-        settings.Advance();
-        if (variableTextDock)
-            variableTextDock->UpdateFromState();
-    }
-    return uses;
 }

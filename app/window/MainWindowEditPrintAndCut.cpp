@@ -4,6 +4,8 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -293,7 +295,7 @@ void MainWindow::UpdatePrintAndCutTransform()
     targets.alignScaled = scaled;
     targets.alignUnscaled = !scaled;
     status->SetPrintAndCut(true, scaled);
-    SetStartFromMode(2, true);
+    m_jobRoad->SetStartFromMode(2, true);
     qDebug().noquote() << QStringLiteral("Print & Cut activated");
     DeriveOutputTransform();
 }

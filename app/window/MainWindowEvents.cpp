@@ -6,6 +6,8 @@
 
 #include "app/device/DeviceController.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/SoundPlayer.h"
@@ -99,23 +101,6 @@ void SetHeightBox(QDoubleSpinBox* box, float millimetres)
         box->setValue(shown);
 }
 } // namespace
-
-void MainWindow::UpdateHeightBoxes()
-{
-    // Showing stored values is no edit of them.
-    const bool wasUpdating = std::exchange(updatingControls, true);
-    const float factor = GetAppGlobals().units.lengthFactor;
-    auto show = [factor](QDoubleSpinBox* box, float millimetres) {
-        const double shown = double(millimetres) * double(factor);
-        if (std::abs(box->value() - shown) > 0.0001)
-            box->setValue(shown);
-    };
-    AppPrefs* prefs = GetAppPrefs();
-    show(ui->sbSupportHeight, prefs ? prefs->GetSupportHeight() : 0.0f);
-    const Project* project = GetCurrentProject();
-    show(ui->sbMaterialHeight, project ? project->materialHeight : 0.0f);
-    updatingControls = wasUpdating;
-}
 
 bool MainWindow::event(QEvent* e)
 {
@@ -432,7 +417,7 @@ void MainWindow::DrainDriverMessages()
 
 void MainWindow::ShowAlarm2Help()
 {
-    if (GetStartFromMode() == 2)
+    if (m_jobRoad->GetStartFromMode() == 2)
         return;
     const int choice = ShowCriticalChoice(
         tr("ALARM:2 - Common user error"),

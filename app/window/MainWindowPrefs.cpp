@@ -9,6 +9,8 @@
 
 #include "app/device/DeviceController.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/ShellSeams.h"
@@ -73,7 +75,7 @@ void MainWindow::ApplyPreferences(bool force)
     ui->sbSupportHeight->setValue(double(prefs->GetSupportHeight() * GetAppGlobals().units.lengthFactor));
     ui->pbShowLaserPos->setChecked(prefs->ShowLaserPosition);
     // 4.
-    SetStartFromMode(prefs->GetCutOrigin(), false);
+    m_jobRoad->SetStartFromMode(prefs->GetCutOrigin(), false);
     // The port box's exclusions follow the preferences.
     SerialPortList::SetExcludes(prefs->SerialPortExcludes);
     // 5.
@@ -122,7 +124,7 @@ void MainWindow::PostPrefsSetup()
     // The device named on the command line is preselected.
     m_deviceController->RebuildDeviceList(DeviceNameArgument(GetShellSeams().arguments()));
 
-    RefreshStartFromBox();
+    m_jobRoad->RefreshStartFromBox();
     const AppPrefs* prefs = GetAppPrefs();
     m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
     if (prefs)

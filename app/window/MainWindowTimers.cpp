@@ -5,6 +5,8 @@
 #include "app/window/MainWindow.h"
 #include "app/document/DocumentController.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
@@ -223,9 +225,9 @@ void MainWindow::GalvoPoll()
                 return;
             }
             if (frame)
-                on_pbFrame_clicked();
+                m_jobRoad->on_pbFrame_clicked();
             else
-                on_pbStart_clicked();
+                m_jobRoad->on_pbStart_clicked();
             return;
         }
     }

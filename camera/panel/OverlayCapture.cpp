@@ -4,6 +4,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -83,7 +84,7 @@ void CameraControlWidget::on_pbUpdateOverlay_clicked()
     CameraCap* cap = GetCameraCap();
     if (cap && cap->TakePhoto(0))
         capturePending = true;
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (JobRoadHooks* window = GetJobRoadHooks())
         window->SetStartFromMode(kAbsoluteCoordinates, false);
 }
 

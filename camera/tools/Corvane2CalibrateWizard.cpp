@@ -1,7 +1,7 @@
 #include "camera/tools/Corvane2CalibrateWizard.h"
 #include "camera/tools/CorvaneWizardParts.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -207,7 +207,7 @@ void Corvane2CalibrateWizard::on_Corvane2CalibrateWizard_currentIdChanged(int id
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray program = SupportProgram(file.readAll(), cbSupportHeight->currentIndex() == 1);
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->SendRawCommand(program, true, false, false);
 }
 

@@ -1,6 +1,6 @@
 #include "camera/tools/CorvaneLensCleanWizard.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/transport/Connection.h"
 
@@ -19,7 +19,7 @@ void Send(const QByteArray& text)
 {
     if (text.isEmpty())
         return;
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->SendRawCommand(text, true, false, false);
 }
 

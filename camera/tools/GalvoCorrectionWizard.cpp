@@ -5,7 +5,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -536,7 +536,7 @@ void GalvoCorrectionWizard::on_pbStart_clicked()
 {
     if (!PrepareJob())
         return;
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (!hooks)
         return;
     JobRunScope scope;

@@ -3,7 +3,8 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -305,7 +306,7 @@ void MaterialTest::showEvent(QShowEvent* event)
             sbXCenter->setValue(double(device->width / 2.0f));
             sbYCenter->setValue(double((m_galvo ? device->width : device->height) / 2.0f));
         }
-        MainWindowHooks* hooks = GetMainWindowHooks();
+        JobRoadHooks* hooks = GetJobRoadHooks();
         const int startFrom = hooks ? hooks->GetStartFromMode() : 2;
         if (!m_galvo && startFrom != 2)
         {
@@ -521,7 +522,7 @@ void MaterialTest::on_sbSupportHeight_valueChanged(double arg1)
         return;
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->SetSupportHeight(float(arg1) / GetAppGlobals().units.lengthFactor);
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (RotaryHooks* hooks = GetRotaryHooks())
         hooks->UpdateHeightBoxes();
 }
 
@@ -535,7 +536,7 @@ void MaterialTest::on_sbMaterialHeight_valueChanged(double arg1)
     const float h = float(arg1) / GetAppGlobals().units.lengthFactor;
     if (h != project->materialHeight)
         GetUndoStack()->Push(new UndoEditMaterialHeight(h, project->materialHeight));
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (RotaryHooks* hooks = GetRotaryHooks())
         hooks->UpdateHeightBoxes();
 }
 
@@ -543,7 +544,7 @@ void MaterialTest::on_sbMaterialHeight_valueChanged(double arg1)
 
 void MaterialTest::RunTestJob(const Rect2& bounds, JobAction action)
 {
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (!hooks || !m_grid.group)
         return;
     // Restored newest first: the preferences, then Cut Selected, then the
@@ -572,7 +573,7 @@ void MaterialTest::on_pbSave_clicked() { RegenerateAndRun(JobAction::SaveFile); 
 void MaterialTest::on_pbFrame_clicked()
 {
     GenerateGrid();
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (!hooks || !m_grid.group)
         return;
     if (m_driver && m_driver->IsGalvo())

@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/DocumentHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -697,7 +698,8 @@ bool CameraAlignmentWizard::LoadAlignmentTarget()
     Shape* first = project ? project->FirstShape() : nullptr;
     if (first != nullptr && first->GetType() == ShapeType_Group && first == project->LastShape())
     {
-        hooks->SetStartFromMode(2, false);
+        if (JobRoadHooks* road = GetJobRoadHooks())
+            road->SetStartFromMode(2, false);
         const float bedW = device ? device->width : 0.0f;
         const float bedH = device ? device->height : 0.0f;
         const AppPrefs* prefs = GetAppPrefs();
@@ -746,7 +748,7 @@ void CameraAlignmentWizard::on_pbFrame_clicked()
 {
     if (!ApplyTargetSettings())
         return;
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     JobRunScope scope;
@@ -759,7 +761,7 @@ void CameraAlignmentWizard::on_pbStart_clicked()
 {
     if (!ApplyTargetSettings())
         return;
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     bool rotary = false;
@@ -799,7 +801,7 @@ void CameraAlignmentWizard::on_pbStart_clicked()
 
 void CameraAlignmentWizard::on_pbStop_clicked()
 {
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->StopAction();
 }
 

@@ -4,8 +4,10 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -596,7 +598,7 @@ void HeadCameraAlignmentWizard::on_sbSupportHeight_valueChanged(double d)
         return;
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->SetSupportHeight(float(d) / GetAppGlobals().units.lengthFactor);
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (RotaryHooks* hooks = GetRotaryHooks())
         hooks->UpdateHeightBoxes();
 }
 
@@ -607,7 +609,7 @@ void HeadCameraAlignmentWizard::on_sbMaterialHeight_valueChanged(double d)
     if (driver == nullptr || !driver->SupportsMaterialHeight() || project == nullptr)
         return;
     project->materialHeight = float(d) / GetAppGlobals().units.lengthFactor;
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (RotaryHooks* hooks = GetRotaryHooks())
         hooks->UpdateHeightBoxes();
 }
 
@@ -716,7 +718,7 @@ void HeadCameraAlignmentWizard::on_pbPreview_clicked()
 void HeadCameraAlignmentWizard::on_pbFrame_clicked()
 {
     BuildAlignmentJob();
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->FrameWithOptions(jobBounds, jobBounds, 0.0f, false);
 }
 

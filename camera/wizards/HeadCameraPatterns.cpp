@@ -12,7 +12,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -187,7 +187,7 @@ void HeadCameraAlignmentWizard::BuildTagBoard(float tagSize, float textSize)
 void HeadCameraAlignmentWizard::RunAlignmentJob(JobAction action)
 {
     BuildAlignmentJob();
-    MainWindowHooks* hooks = GetMainWindowHooks();
+    JobRoadHooks* hooks = GetJobRoadHooks();
     if (hooks == nullptr)
         return;
     // Every forced value comes back when the scope ends, "ReduceTravel"

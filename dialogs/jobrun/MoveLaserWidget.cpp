@@ -1,6 +1,7 @@
 #include "dialogs/jobrun/MoveLaserWidget.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/CoreServices.h"
@@ -533,7 +534,7 @@ void MoveLaserWidget::timerEvent(QTimerEvent* event)
     }
     const AxisPosition head = HeadPosition();
     ShowPosition(head);
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->SetLaserPosition(Or0(head.X()), Or0(head.Y()));
 }
 
@@ -579,7 +580,7 @@ void MoveLaserWidget::on_pbQueryPos_clicked()
         f.sbXCoord->setValue(double(head.X().value * lf));
     if (head.Y().valid)
         f.sbYCoord->setValue(double(head.Y().value * lf));
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->SetLaserPosition(Or0(head.X()), Or0(head.Y()));
 }
 
@@ -774,7 +775,7 @@ void MoveLaserWidget::on_cbSavedPositions_activated(int index)
     target.X() = {x, true};
     target.Y() = {y, true};
     Model().GetSettings().SetTarget(Model().GetState().ConvertPosition(target, space, ToolSpace_Machine), this);
-    if (MainWindowHooks* hooks = GetMainWindowHooks())
+    if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->SetLaserPosition(x, y);
 }
 

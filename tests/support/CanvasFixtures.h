@@ -9,7 +9,9 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LayerHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -142,13 +144,15 @@ protected:
 };
 
 // The window as the canvas sees it.
-class FakeCanvasHost : public MainWindowHooks, public LayerHooks
+class FakeCanvasHost : public MainWindowHooks, public LayerHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
     FakeCanvasHost()
     {
         SetMainWindowHooks(this);
         SetLayerHooks(this);
+        SetJobRoadHooks(this);
+        SetRotaryHooks(this);
     }
     ~FakeCanvasHost() override
     {
@@ -156,6 +160,10 @@ public:
             SetMainWindowHooks(nullptr);
         if (GetLayerHooks() == this)
             SetLayerHooks(nullptr);
+        if (GetJobRoadHooks() == this)
+            SetJobRoadHooks(nullptr);
+        if (GetRotaryHooks() == this)
+            SetRotaryHooks(nullptr);
     }
 
     QWidget* WindowWidget() override { return &window; }

@@ -7,6 +7,7 @@
 
 #include "support/MainWindowFixture.h"
 
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -268,7 +269,7 @@ struct JobWindow
         w.window->SetDevice(device, QString(), false);
         driver = dynamic_cast<JobDriver*>(GetCurrentProtocol());
         MainWindow* window = w.window.get();
-        window->jobBuildRunner = [this](CutBuilder& builder, const QList<Shape*>& shapes, const Point2& origin,
+        window->jobRoad().jobBuildRunner = [this](CutBuilder& builder, const QList<Shape*>& shapes, const Point2& origin,
                                         Protocol*, const XForm&)
         {
             ++builds;

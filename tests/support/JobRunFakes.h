@@ -7,7 +7,9 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -89,14 +91,23 @@ public:
 // The job road of the main window: OutputJob plans by handing the plan the
 // test's shapes (or a scripted refusal), GenerateCutsTimed gives the plan to
 // the current driver as the window does.
-class FakeRunWindow : public MainWindowHooks
+class FakeRunWindow : public MainWindowHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
-    FakeRunWindow() { SetMainWindowHooks(this); }
+    FakeRunWindow()
+    {
+        SetMainWindowHooks(this);
+        SetJobRoadHooks(this);
+        SetRotaryHooks(this);
+    }
     ~FakeRunWindow() override
     {
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
+        if (GetJobRoadHooks() == this)
+            SetJobRoadHooks(nullptr);
+        if (GetRotaryHooks() == this)
+            SetRotaryHooks(nullptr);
     }
     FakeRunWindow(const FakeRunWindow&) = delete;
     FakeRunWindow& operator=(const FakeRunWindow&) = delete;

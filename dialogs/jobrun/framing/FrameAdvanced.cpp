@@ -5,7 +5,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/geometry/CylinderMapping.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -607,7 +607,7 @@ void FrameAdvanced::on_pbStart_clicked()
                 return;
         }
     }
-    MainWindowHooks* window = GetMainWindowHooks();
+    JobRoadHooks* window = GetJobRoadHooks();
     if (!jobPlan)
     {
         jobPlan = std::make_unique<CutBuilder>();
@@ -716,7 +716,7 @@ void FrameAdvanced::JobTick()
                            (form->cbRepeat->isChecked() && JobCycleCount < form->sbRepeatCount->value());
         if (again)
         {
-            MainWindowHooks* window = GetMainWindowHooks();
+            JobRoadHooks* window = GetJobRoadHooks();
             if (window && window->AdvanceLayerStepValues())
             {
                 DiscardJobPlan();
@@ -745,7 +745,7 @@ void FrameAdvanced::JobTick()
 
 void FrameAdvanced::FinishJob()
 {
-    MainWindowHooks* window = GetMainWindowHooks();
+    JobRoadHooks* window = GetJobRoadHooks();
     const Project* project = GetCurrentProject();
     const bool variableText = GetVariableTextSettings().AutoAdvance && project && project->UsesVariableText();
     if (jobPlan && (variableText || (window && window->AnyOutputLayerHasStepValue())))

@@ -3,7 +3,8 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
@@ -304,11 +305,12 @@ void ProjectionSetupDialog::reject()
 
 void ProjectionSetupDialog::on_pbShowValid_clicked()
 {
-    MainWindowHooks* window = GetMainWindowHooks();
-    if (!window)
+    JobRoadHooks* road = GetJobRoadHooks();
+    RotaryHooks* window = GetRotaryHooks();
+    if (!road || !window)
         return;
     QList<Shape*> shapes;
-    if (!window->CollectOutputShapes(shapes))
+    if (!road->CollectOutputShapes(shapes))
         return;
     collect_values();
     push_values();

@@ -1,6 +1,7 @@
 #include "dialogs/jobrun/rotary/RepeatMarking_Galvo.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -81,12 +82,12 @@ class QuietWindowTriggers
 public:
     QuietWindowTriggers()
     {
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (RotaryHooks* window = GetRotaryHooks())
             previous = window->SetIgnoreExternalTriggers(true);
     }
     ~QuietWindowTriggers()
     {
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (RotaryHooks* window = GetRotaryHooks())
             window->SetIgnoreExternalTriggers(previous);
     }
     QuietWindowTriggers(const QuietWindowTriggers&) = delete;
@@ -583,7 +584,7 @@ void RepeatMarking_Galvo::RunStep()
         if (runIndex == count - 1)
             SuppressGalvoJobFinished = false;
         state = JobRunning;
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (JobRoadHooks* window = GetJobRoadHooks())
             window->OutputJob(JobAction::Start, nullptr);
         break;
     case JobRunning:
@@ -713,7 +714,7 @@ void RepeatMarking_Galvo::on_pbFrame_clicked()
 {
     if (!protocol || !protocol->IsGalvo())
         return;
-    MainWindowHooks* window = GetMainWindowHooks();
+    JobRoadHooks* window = GetJobRoadHooks();
     if (!window)
         return;
     // The framing dialog polls the board itself, and its end clears the

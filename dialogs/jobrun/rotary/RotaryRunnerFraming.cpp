@@ -7,7 +7,7 @@
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/geometry/HullCollector.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -34,12 +34,12 @@ class IgnoreWindowTriggers
 public:
     IgnoreWindowTriggers()
     {
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (RotaryHooks* window = GetRotaryHooks())
             previous = window->SetIgnoreExternalTriggers(true);
     }
     ~IgnoreWindowTriggers()
     {
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (RotaryHooks* window = GetRotaryHooks())
             window->SetIgnoreExternalTriggers(previous);
     }
     IgnoreWindowTriggers(const IgnoreWindowTriggers&) = delete;

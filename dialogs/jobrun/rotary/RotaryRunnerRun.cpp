@@ -9,7 +9,8 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -438,9 +439,10 @@ void RotaryRunner_Galvo::IdleStep()
     ReleaseSlices();
     if (!stopPressed)
     {
-        MainWindowHooks* window = GetMainWindowHooks();
-        const bool variable = window && window->AdvanceVariableText();
-        const bool steps = window && window->AnyOutputLayerHasStepValue();
+        RotaryHooks* rotary = GetRotaryHooks();
+        JobRoadHooks* road = GetJobRoadHooks();
+        const bool variable = rotary && rotary->AdvanceVariableText();
+        const bool steps = road && road->AnyOutputLayerHasStepValue();
         planValid = !(variable || steps);
     }
     form->Close()->setEnabled(true);

@@ -1,6 +1,6 @@
 #include "dialogs/jobrun/rotary/RotarySetupDialog.h"
 
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/StaticTables.h"
 #include "CoreGui/foundation/Units.h"
@@ -460,7 +460,7 @@ void RotarySetupDialog::done(int result)
     }
     if (protocol && protocol->SaveRotarySettings(enabled, chosen, stepsPerRotation, diameter))
     {
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (RotaryHooks* window = GetRotaryHooks())
             window->SetRotaryMirror(enabled && mirror);
         QDialog::done(QDialog::Accepted);
         return;

@@ -5,6 +5,7 @@
 // collapse; the galvo pulse-width box.
 
 #include "app/device/DeviceController.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -103,7 +104,7 @@ QMap<QString, QString> Dump(MainWindow& window)
         d.insert(m->objectName(), State(m->menuAction()->isVisible(), m->menuAction()->isEnabled()));
     d.insert(QStringLiteral("console toggle"),
              QString::fromLatin1(window.consoleDock->toggleViewAction()->isEnabled() ? "on" : "off"));
-    d.insert(QStringLiteral("start from"), QString::number(window.GetStartFromMode()));
+    d.insert(QStringLiteral("start from"), QString::number(window.jobRoad().GetStartFromMode()));
     d.insert(QStringLiteral("text pbSaveToUFile"), f.pbSaveToUFile->text());
     d.insert(QStringLiteral("text pbRunFile"), f.pbRunFile->text());
     d.insert(QStringLiteral("text pbSendFile"), f.pbSendFile->text());

@@ -7,6 +7,8 @@
 #include "support/BoxRecorder.h"
 #include "support/CutListFixtures.h"
 
+#include "app/jobroad/JobRoad.h"
+
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -1116,7 +1118,7 @@ private slots:
         GetAppGlobals().units.SetUnits(2);
         GetAppPrefs()->SetSupportHeight(12.7f);
         rig.project->materialHeight = 25.4f;
-        rig.window->UpdateHeightBoxes();
+        rig.window->jobRoad().UpdateHeightBoxes();
         QVERIFY(std::abs(rig.window->ui->sbSupportHeight->value() - 0.5) < 1e-6);
         QVERIFY(std::abs(rig.window->ui->sbMaterialHeight->value() - 1.0) < 1e-6);
         QCOMPARE(rig.EntryCount(), 0);
@@ -1166,14 +1168,14 @@ private slots:
         fill.suboutput = true;
         fill.numPasses = 2;
         fill.anglePerPass = 10.0f;
-        QVERIFY(!rig.window->layerList().AnyOutputLayerHasStepValue()); // not in use
+        QVERIFY(!rig.window->jobRoad().AnyOutputLayerHasStepValue()); // not in use
         rig.On(2);
-        QVERIFY(rig.window->layerList().AnyOutputLayerHasStepValue());
-        QVERIFY(rig.window->layerList().AdvanceLayerStepValues());
+        QVERIFY(rig.window->jobRoad().AnyOutputLayerHasStepValue());
+        QVERIFY(rig.window->jobRoad().AdvanceLayerStepValues());
         QCOMPARE(First(rig.Layer(2)).rotationOffset, 20.0f);
         rig.Layer(2)->doOutput = false;
-        QVERIFY(!rig.window->layerList().AnyOutputLayerHasStepValue());
-        QVERIFY(!rig.window->layerList().AdvanceLayerStepValues());
+        QVERIFY(!rig.window->jobRoad().AnyOutputLayerHasStepValue());
+        QVERIFY(!rig.window->jobRoad().AdvanceLayerStepValues());
         QCOMPARE(First(rig.Layer(2)).rotationOffset, 20.0f);
     }
 

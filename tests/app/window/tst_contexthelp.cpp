@@ -3,6 +3,7 @@
 // addresses captured from the desktop), the machine-error help boxes and
 // their "Don't ask again" across a restart, and the Help menu's links.
 
+#include "app/jobroad/JobRoad.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -236,7 +237,7 @@ private slots:
         WriteIndex();
         window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
         window.ui->cbCutOrigin->setCurrentIndex(window.ui->cbCutOrigin->findData(mode));
-        QCOMPARE(window.GetStartFromMode(), mode);
+        QCOMPARE(window.jobRoad().GetStartFromMode(), mode);
         RecordingBoxes boxes;
         boxes.choices = {choice};
         UrlLog urls;

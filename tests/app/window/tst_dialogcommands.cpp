@@ -10,6 +10,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/canvas/tools/UITool.h"
 #include "camera/tools/MaterialTest.h"
 #include "dialogs/image/AdjustImageDialog.h"
@@ -912,15 +913,15 @@ private slots:
         settings.End = 999;
         settings.Increment = 1;
         settings.AutoAdvance = true;
-        QVERIFY(!rig.window->AdvanceVariableText());
+        QVERIFY(!rig.window->jobRoad().AdvanceVariableText());
         QCOMPARE(settings.Current, 5);
         auto* code = new BarCodeShape();
         code->VariableTextEval = 3;
         rig.Add(code);
-        QVERIFY(rig.window->AdvanceVariableText());
+        QVERIFY(rig.window->jobRoad().AdvanceVariableText());
         QCOMPARE(settings.Current, 6);
         settings.AutoAdvance = false;
-        QVERIFY(rig.window->AdvanceVariableText());
+        QVERIFY(rig.window->jobRoad().AdvanceVariableText());
         QCOMPARE(settings.Current, 6);
     }
 };

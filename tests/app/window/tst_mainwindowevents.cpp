@@ -2,6 +2,7 @@
 // the queue of driver messages: order across threads, trailing blanks, the
 // help boxes and where each kind of line ends up.
 
+#include "app/jobroad/JobRoad.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -280,8 +281,8 @@ private slots:
         QVERIFY(driver);
         driver->console = true;
         GetCurrentProject()->uiPrefs.CutOrigin = 0;
-        w.window->RefreshStartFromBox();
-        QCOMPARE(w.window->GetStartFromMode(), 0);
+        w.window->jobRoad().RefreshStartFromBox();
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 0);
         GetAppPrefs()->ShowAlarm2Helper = alarmHelper;
         GetAppPrefs()->ShowConnectionLostHelper = lostHelper;
         BoxRecorder boxes;
@@ -307,7 +308,7 @@ private slots:
         QVERIFY(driver);
         driver->console = true;
         GetCurrentProject()->uiPrefs.CutOrigin = 1;
-        w.window->RefreshStartFromBox();
+        w.window->jobRoad().RefreshStartFromBox();
         BoxRecorder boxes;
         w.window->OnProtocolMessage(QStringLiteral("ALARM:2"), 0);
         QElapsedTimer timer;
@@ -317,8 +318,8 @@ private slots:
         QVERIFY2(timer.elapsed() >= 45, qPrintable(QString::number(timer.elapsed())));
         // With absolute coordinates the alarm explains itself.
         GetCurrentProject()->uiPrefs.CutOrigin = 2;
-        w.window->RefreshStartFromBox();
-        QCOMPARE(w.window->GetStartFromMode(), 2);
+        w.window->jobRoad().RefreshStartFromBox();
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
         w.window->OnProtocolMessage(QStringLiteral("ALARM:2"), 0);
         w.window->DrainDriverMessages();
         QTest::qWait(200);

@@ -4,6 +4,7 @@
 // box follows the driver's answer, Shift+Tab steps the selection back, and
 // the Laser panel switches store their state.
 
+#include "app/jobroad/JobRoad.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -75,7 +76,6 @@ private slots:
                               "InvertSelection()",
                               "PushForwardInDrawOrder()",
                               "PushBackwardInDrawOrder()",
-                              "JobOriginChanged(ALIGN_H,ALIGN_V)",
                               "EditOriginChanged(ALIGN_H,ALIGN_V)",
                               "pbUnits_clicked(bool)",
                               "ShowMove_Clicked(bool)",
@@ -93,7 +93,7 @@ private slots:
         // Deferred by name.
         for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()",
                               "ShowAlarm2Help()", "ShowConnectionLostHelp()", "SwitchUnits()",
-                              "on_pbStart_clicked()", "on_pbFrame_clicked()", "ShowEditTextDialog()",
+                              "ShowEditTextDialog()",
                               "on_actionEditText_triggered()", "doWindowSizeCheck()"})
             QTest::newRow(s) << QString::fromLatin1(s);
         // Connected to member functions, and called as plain members.
@@ -299,11 +299,11 @@ private slots:
         MainWindow& window = *sandbox.window;
         window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
         window.ui->cbCutOrigin->setCurrentIndex(window.ui->cbCutOrigin->findData(mode));
-        QCOMPARE(window.GetStartFromMode(), mode);
+        QCOMPARE(window.jobRoad().GetStartFromMode(), mode);
         window.ui->cbSelectionOrigin->setChecked(true);
         GetAppPrefs()->SaveSelectionPrefsToProject = true;
         GetCurrentProject()->modified = false;
-        window.on_cbCutSelected_clicked(checked);
+        window.jobRoad().on_cbCutSelected_clicked(checked);
         QCOMPARE(window.ui->cbSelectionOrigin->isEnabled(), originEnabled);
         if (!originEnabled)
             QVERIFY(!window.ui->cbSelectionOrigin->isChecked());

@@ -3,6 +3,7 @@
 // and ranges of the Laser and Cuts panels, and the edit anchor shown in the
 // position boxes.
 
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -110,15 +111,15 @@ private slots:
         w.window->SetDevice(driver ? device : nullptr, QString(), false);
         Project* project = GetCurrentProject();
         project->uiPrefs.CutOrigin = 1;
-        w.window->RefreshStartFromBox();
+        w.window->jobRoad().RefreshStartFromBox();
         QComboBox* box = w.window->ui->cbCutOrigin;
         QCOMPARE(Entries(box), entries);
         QCOMPARE(project->uiPrefs.CutOrigin, mode);
         QCOMPARE(box->isEnabled(), enabled);
         if (!entries.isEmpty())
-            QCOMPARE(w.window->GetStartFromMode(), mode);
+            QCOMPARE(w.window->jobRoad().GetStartFromMode(), mode);
         else
-            QCOMPARE(w.window->GetStartFromMode(), 2);
+            QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
         QCOMPARE(w.window->ui->owJobOrigin->isEnabled(), mode != 2);
     }
 
@@ -185,15 +186,15 @@ private slots:
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
         w.window->SetDevice(device, QString(), false);
-        w.window->SetStartFromMode(2, false);
-        QCOMPARE(w.window->GetStartFromMode(), 2);
+        w.window->jobRoad().SetStartFromMode(2, false);
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
         QVERIFY(!w.window->ui->owJobOrigin->isEnabled());
-        w.window->SetStartFromMode(0, false);
-        QCOMPARE(w.window->GetStartFromMode(), 0);
+        w.window->jobRoad().SetStartFromMode(0, false);
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 0);
         QVERIFY(w.window->ui->owJobOrigin->isEnabled());
         // A mode the box does not offer selects nothing new.
-        w.window->SetStartFromMode(3, false);
-        QCOMPARE(w.window->GetStartFromMode(), 0);
+        w.window->jobRoad().SetStartFromMode(3, false);
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 0);
     }
 
     // A Trocen controller that decides the origin itself is never changed
@@ -210,14 +211,14 @@ private slots:
         QVERIFY(GetCurrentProtocol());
         QCOMPARE(GetCurrentProtocol()->GetName(), QStringLiteral("Trocen-AWC"));
         QCOMPARE(Entries(w.window->ui->cbCutOrigin), QStringList{"Controller Setting=3"});
-        w.window->SetStartFromMode(2, false);
+        w.window->jobRoad().SetStartFromMode(2, false);
         QVERIFY(boxes.titles.isEmpty());
-        w.window->SetStartFromMode(0, true);
+        w.window->jobRoad().SetStartFromMode(0, true);
         QVERIFY(boxes.titles.isEmpty());
         // Without a link the controller's mode cannot be read.
-        w.window->SetStartFromMode(2, true);
+        w.window->jobRoad().SetStartFromMode(2, true);
         QCOMPARE(boxes.titles, QStringList{"Set Controller Origin Mode"});
-        QCOMPARE(w.window->GetStartFromMode(), 3);
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 3);
     }
 
     // Neither the box nor the device switch needs a project to exist yet.
@@ -232,7 +233,7 @@ private slots:
         w.window->SetDevice(device, QString(), false);
         QVERIFY(w.Driver());
         QCOMPARE(w.window->ui->cbCutOrigin->count(), 0);
-        QCOMPARE(w.window->GetStartFromMode(), 2);
+        QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
     }
 
     void unitLabels_data()

@@ -33,6 +33,7 @@
 //
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
+#include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
 #include "app/document/DocumentController.h"
 #include "app/window/MainWindow.h"
@@ -141,7 +142,7 @@ void Run(const QString& line)
     }
     else if (command == QLatin1String("tap"))
     {
-        window->jobSendTap = [argument](const QByteArray& job)
+        window->jobRoad().jobSendTap = [argument](const QByteArray& job)
         {
             QFile file(argument);
             if (file.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -157,7 +158,7 @@ void Run(const QString& line)
             if (index >= 0)
                 box->setCurrentIndex(index);
         }
-        Reply(QStringLiteral("startfrom %1").arg(window->GetStartFromMode()));
+        Reply(QStringLiteral("startfrom %1").arg(window->jobRoad().GetStartFromMode()));
     }
     else if (command == QLatin1String("state"))
     {

@@ -4,7 +4,9 @@
 // background capture with its opacity, and a record of every call.
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 
 #include <QAction>
 #include <QList>
@@ -14,7 +16,7 @@
 
 #include <memory>
 
-class FakeCanvasWindow : public MainWindowHooks
+class FakeCanvasWindow : public MainWindowHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
     FakeCanvasWindow()
@@ -27,11 +29,17 @@ public:
             widget.addAction(action);
         }
         SetMainWindowHooks(this);
+        SetJobRoadHooks(this);
+        SetRotaryHooks(this);
     }
     ~FakeCanvasWindow() override
     {
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
+        if (GetJobRoadHooks() == this)
+            SetJobRoadHooks(nullptr);
+        if (GetRotaryHooks() == this)
+            SetRotaryHooks(nullptr);
     }
 
     QWidget* WindowWidget() override { return &widget; }

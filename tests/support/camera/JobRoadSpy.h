@@ -8,7 +8,9 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/DocumentHooks.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QList>
@@ -39,7 +41,7 @@ struct JobRoadCall
     QWidget* previewParent = nullptr;
 };
 
-class JobRoadSpy : public MainWindowHooks, public DocumentHooks
+class JobRoadSpy : public MainWindowHooks, public DocumentHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
     JobRoadSpy()
@@ -47,6 +49,8 @@ public:
         NewProject();
         SetMainWindowHooks(this);
         SetDocumentHooks(this);
+        SetJobRoadHooks(this);
+        SetRotaryHooks(this);
     }
     ~JobRoadSpy() override
     {
@@ -54,6 +58,10 @@ public:
             SetDocumentHooks(nullptr);
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
+        if (GetJobRoadHooks() == this)
+            SetJobRoadHooks(nullptr);
+        if (GetRotaryHooks() == this)
+            SetRotaryHooks(nullptr);
         SetCurrentProject(nullptr);
     }
 

@@ -6,7 +6,9 @@
 #include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
@@ -44,11 +46,21 @@ template <typename T> T* Child(QWidget* w, const char* name)
 // output; the valid area is a band along the axis while the driver's
 // correction is on; the marker is a rectangle on the first tool layer,
 // pushed as one step.
-class CorrectionWindow : public MainWindowHooks
+class CorrectionWindow : public MainWindowHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
-    CorrectionWindow() { SetMainWindowHooks(this); }
-    ~CorrectionWindow() override { SetMainWindowHooks(nullptr); }
+    CorrectionWindow()
+    {
+        SetMainWindowHooks(this);
+        SetJobRoadHooks(this);
+        SetRotaryHooks(this);
+    }
+    ~CorrectionWindow() override
+    {
+        SetMainWindowHooks(nullptr);
+        SetJobRoadHooks(nullptr);
+        SetRotaryHooks(nullptr);
+    }
     QWidget* WindowWidget() override { return nullptr; }
     bool CollectOutputShapes(QList<Shape*>& out) override
     {

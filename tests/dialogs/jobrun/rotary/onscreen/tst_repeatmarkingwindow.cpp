@@ -14,7 +14,9 @@
 #include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -49,12 +51,14 @@ void Report(const QString& line)
 // The main window as far as the dialog sees it: the job road sends each
 // run's job to the galvo driver; its own 50 ms poll takes the board's start
 // input unless a dialog asked it to leave the input alone.
-class PollingWindow : public MainWindowHooks
+class PollingWindow : public MainWindowHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
     explicit PollingWindow(FakeGalvoProtocol& board) : driver(board)
     {
         SetMainWindowHooks(this);
+        SetJobRoadHooks(this);
+        SetRotaryHooks(this);
         QObject::connect(&poll, &QTimer::timeout,
                          [this]
                          {
@@ -63,7 +67,12 @@ public:
                          });
         poll.start(50);
     }
-    ~PollingWindow() override { SetMainWindowHooks(nullptr); }
+    ~PollingWindow() override
+    {
+        SetMainWindowHooks(nullptr);
+        SetJobRoadHooks(nullptr);
+        SetRotaryHooks(nullptr);
+    }
     QWidget* WindowWidget() override { return nullptr; }
     void OutputJob(JobAction action, CutBuilder*) override
     {

@@ -4,6 +4,7 @@
 // output mirroring for a rotary and the rotary switch, and the frame road
 // once or continuously.
 
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -117,7 +118,7 @@ private slots:
                 });
         closer.start(100);
         CutBuilder plan;
-        w.window->RunRotaryRunner(&plan, {});
+        w.window->jobRoad().RunRotaryRunner(&plan, {});
         QVERIFY(ignoredDuringRun);
         QVERIFY(!w.window->ignoreExternalTriggers);
         QCOMPARE(driver->CallCount(QStringLiteral("Take start")), 5);
@@ -175,11 +176,11 @@ private slots:
         // The switch and the mirror follow the driver and the device.
         device->SetSettingBool(QLatin1StringView("rotaryMode"), true);
         device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
-        w.window->RefreshRotaryState(true);
+        w.window->jobRoad().RefreshRotaryState(true);
         QVERIFY(w.window->ui->cbRotaryEnabled->isChecked());
         QCOMPARE(w.window->outputTransform.map(QPointF(0, 0)), QPointF(0, 300));
         device->SetSettingBool(QLatin1StringView("rotaryMode"), false);
-        w.window->RefreshRotaryState(true);
+        w.window->jobRoad().RefreshRotaryState(true);
         QVERIFY(!w.window->ui->cbRotaryEnabled->isChecked());
         QVERIFY(w.window->outputTransform.isIdentity());
     }
@@ -221,7 +222,7 @@ private slots:
         };
         JobOptions options;
         options.rotaryEnabled = true;
-        w.window->FramePath({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, options, 7.0f, false);
+        w.window->jobRoad().FramePath({Point2(0, 0), Point2(10, 0), Point2(10, 10)}, options, 7.0f, false);
         if (dialog)
         {
             QCOMPARE(watcher.seen, QStringLiteral("FrameContinuous"));

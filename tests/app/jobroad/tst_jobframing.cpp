@@ -52,11 +52,11 @@ private slots:
         QFETCH(float, speed);
         JobWindow w;
         ScriptedBoxes boxes;
-        w->SetStartFromMode(2, false);
+        w->jobRoad().SetStartFromMode(2, false);
         GetAppPrefs()->DiscardOutOfBoundsShapes = false;
         GetAppGlobals().toolModel.GetSettings().SetJogSpeed(jogSpeed, nullptr);
         w.AddRect(10, 20, 30, 40);
-        w->on_pbFrame_clicked();
+        w->jobRoad().on_pbFrame_clicked();
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(w.driver->frames.size(), 1);
         const FrameCall& frame = w.driver->frames.first();
@@ -94,12 +94,12 @@ private slots:
         w.device->SetSettingBool(QLatin1StringView("LaserFire_Enable"), fireEnable);
         w.device->SetSettingBool(QLatin1StringView("LaserFrame_Enable"), frameEnable);
         w.device->SetSettingFloat(QLatin1StringView("LaserFire_Power"), 12.5f);
-        w->ApplyFireSettings(w.device);
+        w->jobRoad().ApplyFireSettings(w.device);
         QCOMPARE(w->frameWithLaser, frameEnable);
         if (shift)
             SetHeldKeyModifierSource([] { return Qt::ShiftModifier; });
         w.AddRect(10, 20, 30, 40);
-        w->on_pbFrame_clicked();
+        w->jobRoad().on_pbFrame_clicked();
         QCOMPARE(w.driver->frames.size(), 1);
         QCOMPARE(w.driver->frames.first().power, power);
     }
@@ -118,7 +118,7 @@ private slots:
             EllipseShape* circle = AddCircle(100, 100, 20);
             w->SetSelection({circle});
             w->ui->cbCutSelected->setChecked(true);
-            w->on_pbOFrame_clicked();
+            w->jobRoad().on_pbOFrame_clicked();
             QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join('\n')));
             QCOMPARE(w.driver->frames.size(), 1);
             corners[textDriver] = int(w.driver->frames.first().points.size());
@@ -157,13 +157,13 @@ private slots:
         QFETCH(QString, box);
         JobWindow w;
         ScriptedBoxes boxes;
-        w->SetStartFromMode(2, false);
+        w->jobRoad().SetStartFromMode(2, false);
         GetAppPrefs()->DiscardOutOfBoundsShapes = true;
         if (setup == QLatin1String("off"))
         {
             RectShape* rect = w.AddRect(10, 10, 20, 10);
             rect->layer->doOutput = false;
-            w->on_pbFrame_clicked();
+            w->jobRoad().on_pbFrame_clicked();
             rect->layer->doOutput = true;
         }
         else if (setup.startsWith(QLatin1String("outside")))
@@ -174,17 +174,17 @@ private slots:
                 w->SetSelection({rect});
                 w->ui->cbCutSelected->setChecked(true);
             }
-            w->on_pbFrame_clicked();
+            w->jobRoad().on_pbFrame_clicked();
         }
         else if (setup == QLatin1String("absent"))
         {
             w.AddRect(10, 10, 20, 10);
             w.driver->ready = false;
-            w->on_pbFrame_clicked();
+            w->jobRoad().on_pbFrame_clicked();
         }
         else
         {
-            w->on_pbFrame_clicked();
+            w->jobRoad().on_pbFrame_clicked();
         }
         QCOMPARE(boxes.boxes, box.isEmpty() ? QStringList() : QStringList{box});
         QVERIFY(w.driver->frames.isEmpty());
@@ -217,7 +217,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         w.driver->doorOpen = door;
-        w->on_pbFrame_clicked();
+        w->jobRoad().on_pbFrame_clicked();
         QCOMPARE(w.dialogsSeen, QStringList{QStringLiteral("FrameAdvanced")});
         QVERIFY(ignoring);
         QVERIFY(!w->ignoreExternalTriggers);
@@ -247,7 +247,7 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         w->ui->cbCutSelected->setChecked(true);
         boxes.answers.insert(QStringLiteral("Nothing Selected"), answer);
-        w->on_pbOFrame_clicked();
+        w->jobRoad().on_pbOFrame_clicked();
         QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("Nothing Selected")});
         QCOMPARE(boxes.defaults.first(), QStringLiteral("OK"));
         QCOMPARE(w->ui->cbCutSelected->isChecked(), checkedAfter);

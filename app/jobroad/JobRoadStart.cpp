@@ -2,7 +2,8 @@
 // Preview), and the machine controls beside them: Pause and Resume, Stop,
 // running a machine file from disk and the raw-buffer sender.
 
-#include "app/window/MainWindow.h"
+#include "app/jobroad/JobRoad.h"
+#include "app/jobroad/JobRoadWindow.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -76,16 +77,16 @@ bool ChecklistConfirmed(QWidget* parent)
 }
 } // namespace
 
-MainWindow::StartBlock MainWindow::FindStartBlock()
+JobRoad::StartBlock JobRoad::FindStartBlock()
 {
     const StartBlock before = FindPreStartBlock();
     return before != StartBlock::None ? before : FindLaunchBlock(true);
 }
 
-MainWindow::StartBlock MainWindow::FindPreStartBlock()
+JobRoad::StartBlock JobRoad::FindPreStartBlock()
 {
     const AppPrefs* prefs = GetAppPrefs();
-    if (monitorAsleep && prefs && prefs->IgnoreStartIfMonitorOff)
+    if (m_window.MonitorAsleep() && prefs && prefs->IgnoreStartIfMonitorOff)
         return StartBlock::MonitorAsleep;
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -112,7 +113,7 @@ MainWindow::StartBlock MainWindow::FindPreStartBlock()
     return StartBlock::None;
 }
 
-MainWindow::StartBlock MainWindow::FindLaunchBlock(bool withChecklist)
+JobRoad::StartBlock JobRoad::FindLaunchBlock(bool withChecklist)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -134,7 +135,7 @@ MainWindow::StartBlock MainWindow::FindLaunchBlock(bool withChecklist)
     return StartBlock::None;
 }
 
-void MainWindow::on_pbStart_clicked()
+void JobRoad::on_pbStart_clicked()
 {
     switch (FindPreStartBlock())
     {
@@ -143,7 +144,7 @@ void MainWindow::on_pbStart_clicked()
         return;
     case StartBlock::NoDriver:
         if (SerialDevice(GetCurrentDevice()) && PortBoxSaysChoose(ui->cbSerialPort))
-            ShowWarningMessage(tr("No communication port chosen"), PortText(), false, false, this);
+            ShowWarningMessage(tr("No communication port chosen"), PortText(), false, false, Parent());
         return;
     case StartBlock::Busy:
         return;
@@ -152,16 +153,16 @@ void MainWindow::on_pbStart_clicked()
         return;
     case StartBlock::DoorOpen:
         ShowCriticalMessage(tr("Cannot start with door open"),
-                            tr("Please close door / check the door switch and try again"), false, false, this);
+                            tr("Please close door / check the door switch and try again"), false, false, Parent());
         return;
     default:
         StartJob();
     }
 }
 
-void MainWindow::StartJob()
+void JobRoad::StartJob()
 {
-    if (!ChecklistConfirmed(this))
+    if (!ChecklistConfirmed(Parent()))
         return;
     switch (FindLaunchBlock(false))
     {
@@ -171,33 +172,33 @@ void MainWindow::StartJob()
         ShowCriticalMessage(tr("No device found"),
                             tr("The laser does not appear to be connected to your computer.\nMake sure it is "
                                "plugged in, and any required drivers are installed."),
-                            false, false, this);
+                            false, false, Parent());
         return;
     case StartBlock::NoPortChosen:
-        ShowCriticalMessage(tr("No communication port chosen"), PortText(), false, false, this);
+        ShowCriticalMessage(tr("No communication port chosen"), PortText(), false, false, Parent());
         return;
     default:
         break;
     }
-    if (machineControl)
-        machineControl->StopTestFire();
-    if (!rotaryOutputApplied)
+    if (m_window.MachineControl())
+        m_window.MachineControl()->StopTestFire();
+    if (!m_window.RotaryOutputApplied())
     {
-        SyncRotaryOutput(true);
-        rotaryOutputApplied = true;
+        m_window.SyncRotaryOutput(true);
+        m_window.RotaryOutputApplied() = true;
     }
     OutputJob(JobAction::Start, nullptr);
 }
 
-void MainWindow::on_actionStartLaser_triggered()
+void JobRoad::on_actionStartLaser_triggered()
 {
     if (ui->pbStart->isVisible())
         on_pbStart_clicked();
 }
 
-void MainWindow::on_pbSendFile_clicked()
+void JobRoad::on_pbSendFile_clicked()
 {
-    if (!ChecklistConfirmed(this))
+    if (!ChecklistConfirmed(Parent()))
         return;
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -205,40 +206,40 @@ void MainWindow::on_pbSendFile_clicked()
     if (!driver->IsReady() && !driver->IsDevicePresent())
     {
         ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, this);
+                            false, false, Parent());
         return;
     }
-    if (!rotaryOutputApplied)
+    if (!m_window.RotaryOutputApplied())
     {
-        SyncRotaryOutput(true);
-        rotaryOutputApplied = true;
+        m_window.SyncRotaryOutput(true);
+        m_window.RotaryOutputApplied() = true;
     }
     OutputJob(JobAction::SendToMemory, nullptr);
 }
 
-void MainWindow::on_actionSend_to_Laser_triggered()
+void JobRoad::on_actionSend_to_Laser_triggered()
 {
     if (ui->pbSendFile->isVisible() && ui->pbSendFile->isEnabled())
         on_pbSendFile_clicked();
 }
 
-void MainWindow::on_pbSaveToUFile_clicked()
+void JobRoad::on_pbSaveToUFile_clicked()
 {
     OutputJob(JobAction::SaveFile, nullptr);
 }
 
-void MainWindow::on_actionPreview_triggered()
+void JobRoad::on_actionPreview_triggered()
 {
     OutputJob(JobAction::Preview, nullptr);
 }
 
 // --- Pause, stop and machine files ---
 
-void MainWindow::on_pbPause_clicked()
+void JobRoad::on_pbPause_clicked()
 {
     if (DebugLogEnabled)
         qDebug() << "Pause clicked";
-    if (IgnoreWhileAsleep(monitorAsleep))
+    if (IgnoreWhileAsleep(m_window.MonitorAsleep()))
         return;
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->IsReady())
@@ -248,17 +249,17 @@ void MainWindow::on_pbPause_clicked()
         if (driver->IsGalvo() && driver->IsDoorOpen())
         {
             ShowCriticalMessage(tr("Cannot resume with door open"),
-                                tr("Please close door / check the door switch and try again"), false, false, this);
+                                tr("Please close door / check the door switch and try again"), false, false, Parent());
             return;
         }
-        if (messageLabel)
-            messageLabel->clear();
+        if (m_window.MessageLabel())
+            m_window.MessageLabel()->clear();
         driver->Resume();
         QThread::msleep(100);
         if (!driver->IsPaused())
         {
             ui->pbPause->setText(tr("Pause"));
-            pauseShowsPause = true;
+            m_window.PauseShowsPause() = true;
         }
         return;
     }
@@ -267,39 +268,39 @@ void MainWindow::on_pbPause_clicked()
     if (driver->IsPaused())
     {
         ui->pbPause->setText(tr("Resume"));
-        pauseShowsPause = false;
+        m_window.PauseShowsPause() = false;
     }
 }
 
-void MainWindow::on_actionPause_Laser_triggered()
+void JobRoad::on_actionPause_Laser_triggered()
 {
     on_pbPause_clicked();
 }
 
-void MainWindow::on_pbStop_clicked()
+void JobRoad::on_pbStop_clicked()
 {
     if (DebugLogEnabled)
         qDebug() << "Stop clicked";
-    if (IgnoreWhileAsleep(monitorAsleep))
+    if (IgnoreWhileAsleep(m_window.MonitorAsleep()))
         return;
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->IsReady())
         return;
-    if (!pauseShowsPause)
+    if (!m_window.PauseShowsPause())
     {
         ui->pbPause->setText(tr("Pause"));
-        pauseShowsPause = true;
+        m_window.PauseShowsPause() = true;
     }
-    GetAppGlobals().toolModel.GetSettings().SetFireEnabled(false, this);
+    GetAppGlobals().toolModel.GetSettings().SetFireEnabled(false, Parent());
     driver->Stop();
 }
 
-void MainWindow::on_actionStop_Laser_triggered()
+void JobRoad::on_actionStop_Laser_triggered()
 {
     on_pbStop_clicked();
 }
 
-void MainWindow::on_pbRunFile_clicked()
+void JobRoad::on_pbRunFile_clicked()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || driver->IsBusy())
@@ -307,15 +308,15 @@ void MainWindow::on_pbRunFile_clicked()
     if (!driver->IsReady() && !driver->IsDevicePresent())
     {
         ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, this);
+                            false, false, Parent());
         return;
     }
-    if (machineControl)
-        machineControl->StopTestFire();
+    if (m_window.MachineControl())
+        m_window.MachineControl()->StopTestFire();
     SendMachineFile(driver->QueuesJobsInStorage());
 }
 
-void MainWindow::SendMachineFile(bool toStorage)
+void JobRoad::SendMachineFile(bool toStorage)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -323,7 +324,7 @@ void MainWindow::SendMachineFile(bool toStorage)
     if (!driver->IsReady() && !driver->IsDevicePresent())
     {
         ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, this);
+                            false, false, Parent());
         return;
     }
     const QString type = driver->GetMachineFileType();
@@ -336,7 +337,7 @@ void MainWindow::SendMachineFile(bool toStorage)
     if (device)
         device->GetSettingString(QLatin1StringView("LastMachineFilePath"), folder);
     const QStringList files =
-        FileDialog::GetFileNameSingleFilter(this, tr("Open %1").arg(type), filter, folder, FileDialog_Open);
+        FileDialog::GetFileNameSingleFilter(Parent(), tr("Open %1").arg(type), filter, folder, FileDialog_Open);
     if (files.isEmpty() || files.first().isEmpty())
         return;
     const QString path = files.first();
@@ -347,7 +348,7 @@ void MainWindow::SendMachineFile(bool toStorage)
     if (!file.open(QIODevice::ReadOnly))
     {
         ShowCriticalMessage(tr("Open failed"), tr("%1 was unable to open '%2'").arg(kProduct, path), false, false,
-                            this);
+                            Parent());
         return;
     }
     QByteArray data;
@@ -366,13 +367,13 @@ void MainWindow::SendMachineFile(bool toStorage)
         if (result == 2)
             ShowCriticalMessage(tr("Transfer failed"),
                                 tr("There was a problem sending data to the laser.\nThe machine may be busy or paused."),
-                                false, false, this);
+                                false, false, Parent());
     }
     if (project)
         project->jobFileName = kept;
 }
 
-void MainWindow::SendRawCommand(const QByteArray& data, bool a, bool upload, bool b)
+void JobRoad::SendRawCommand(const QByteArray& data, bool a, bool upload, bool b)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || data.isEmpty())
@@ -383,7 +384,7 @@ void MainWindow::SendRawCommand(const QByteArray& data, bool a, bool upload, boo
         driver->SendJob(data, a, false);
 }
 
-void MainWindow::CommitFocusedEditor()
+void JobRoad::CommitFocusedEditor()
 {
     if (!ui || !ui->ewEdit)
         return;

@@ -10,7 +10,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "app/window/MainWindowJobRoad.h"
+#include "app/jobroad/JobRoadShapes.h"
 #include "dialogs/kit/KeyModifiers.h"
 #include "dialogs/jobrun/PreviewDialog.h"
 #include "widgets/FileDialog.h"
@@ -82,7 +82,7 @@ private slots:
     void cleanup()
     {
         SetHeldKeyModifierSource({});
-        QFile::remove(MainWindow::JobLogPath());
+        QFile::remove(JobRoad::JobLogPath());
     }
 
     void nothingSelected_data()
@@ -101,7 +101,7 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         w->ui->cbCutSelected->setChecked(true);
         boxes.answers.insert(QStringLiteral("Nothing Selected"), answer);
-        w->OutputJob(JobAction::Start);
+        w->jobRoad().OutputJob(JobAction::Start);
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Nothing Selected | You have 'Cut Selected "
                                                          "Graphics' enabled, but have not selected anything.")});
         QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Ok"), QStringLiteral("Turn off Cut Selected")}));
@@ -116,7 +116,7 @@ private slots:
         ScriptedBoxes boxes;
         RectShape* rect = w.AddRect(10, 10, 20, 10);
         rect->layer->doOutput = false;
-        w->OutputJob(JobAction::Start);
+        w->jobRoad().OutputJob(JobAction::Start);
         rect->layer->doOutput = true;
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | No Layers set to Output | You have no layers in "
                                                          "your project set to output.")});
@@ -135,7 +135,7 @@ private slots:
         UndoStack* stack = GetUndoStack();
         stack->Clear();
         const qint32 before = GetCurrentProject()->CountShapes();
-        w->OutputJob(JobAction::Start);
+        w->jobRoad().OutputJob(JobAction::Start);
         QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("Impossible Cylinder Correction")});
         QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"),
                                                      QStringLiteral("&Show Valid Boundary")}));
@@ -174,7 +174,7 @@ private slots:
         w.driver->cylinderOn = true;
         w.AddRect(50, 10, 250, 50);
         boxes.answers.insert(QStringLiteral("Impossible Cylinder Correction"), answer);
-        w->OutputJob(JobAction::Build);
+        w->jobRoad().OutputJob(JobAction::Build);
         QCOMPARE(w.builds, builds);
     }
 
@@ -195,7 +195,7 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         GetAppPrefs()->DiscardOutOfBoundsShapes = true;
-        w->SetStartFromMode(2, false);
+        w->jobRoad().SetStartFromMode(2, false);
         RectShape* inside = w.AddRect(10, 10, 20, 10);
         RectShape* a = w.AddRect(40, 40, 10, 10);
         RectShape* b = w.AddRect(390, 40, 20, 10); // crosses the right edge
@@ -211,7 +211,7 @@ private slots:
         RectShape* far = w.AddRect(800, 800, 5, 5);
         Q_UNUSED(far);
         boxes.answers.insert(QStringLiteral("Shapes crossing machine bounds"), answer);
-        w->OutputJob(JobAction::Build);
+        w->jobRoad().OutputJob(JobAction::Build);
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Shapes crossing machine bounds | One or more "
                                                          "shapes are crossing the edge of the machine workspace\nand "
                                                          "will not be sent. Continue?")});
@@ -226,10 +226,10 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         GetAppPrefs()->DiscardOutOfBoundsShapes = true;
-        w->SetStartFromMode(2, false);
+        w->jobRoad().SetStartFromMode(2, false);
         RectShape* inside = w.AddRect(10, 10, 20, 10);
         w.AddRect(800, 800, 5, 5);
-        w->OutputJob(JobAction::Build);
+        w->jobRoad().OutputJob(JobAction::Build);
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(w.builtShapes.value(0), QList<Shape*>{inside});
     }
@@ -253,12 +253,12 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         GetAppPrefs()->DiscardOutOfBoundsShapes = true;
-        w->SetStartFromMode(2, false);
+        w->jobRoad().SetStartFromMode(2, false);
         w.driver->galvo = galvo;
         w.driver->galvoRotaryAxis = axis;
         w.driver->rotary = true;
         RectShape* beyond = w.AddRect(float(corner.x()), float(corner.y()), 20, 10);
-        w->OutputJob(JobAction::Build);
+        w->jobRoad().OutputJob(JobAction::Build);
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join('\n')));
         QCOMPARE(w.builtShapes.value(0), QList<Shape*>{beyond});
     }
@@ -293,7 +293,7 @@ private slots:
         project.Optimize_ReduceDirChanges = false;
         project.Optimize_OptimalEntryPoint = false;
         project.Optimize_RemoveOverlaps = false;
-        w->OutputJob(static_cast<JobAction>(action));
+        w->jobRoad().OutputJob(static_cast<JobAction>(action));
         QCOMPARE(w.builds, 1);
         QCOMPARE(w.builtOptions, bits);
         if (action == 4)
@@ -330,7 +330,7 @@ private slots:
         AddVariableText();
         w.driver->sendAnswer = answer;
         w.driver->uploadAnswer = answer;
-        w->OutputJob(static_cast<JobAction>(action));
+        w->jobRoad().OutputJob(static_cast<JobAction>(action));
         QCOMPARE(GetVariableTextSettings().Current, advances ? 1 : 0);
         const QString failed = QStringLiteral("critical | Transfer failed | There was a problem sending data to the "
                                               "laser.\nThe machine may be busy or paused.");
@@ -367,7 +367,7 @@ private slots:
         DialogAnswer file{QString()};
         GetAppPrefs()->AutoSaveSeconds = 120;
         GetAppPrefs()->DiscardOutOfBoundsShapes = true;
-        w->SetStartFromMode(2, false);
+        w->jobRoad().SetStartFromMode(2, false);
         w.AddRect(10, 10, 20, 10);
         int action = 1;
         if (exit == QLatin1String("crossing"))
@@ -402,7 +402,7 @@ private slots:
             if (cancel)
                 builder.cancelled = true;
         };
-        w->OutputJob(static_cast<JobAction>(action));
+        w->jobRoad().OutputJob(static_cast<JobAction>(action));
         if (exit != QLatin1String("crossing") && exit != QLatin1String("nothing"))
         {
             QVERIFY(seenDuring);
@@ -433,14 +433,14 @@ private slots:
             preview->resumePrimitive = 17;
             return int(QDialog::Accepted);
         };
-        w->OutputJob(JobAction::Preview);
+        w->jobRoad().OutputJob(JobAction::Preview);
         QCOMPARE(w.driver->sent.size(), 1);
         QVERIFY(w.driver->lastOptions.runFromHere);
         QCOMPARE(w.driver->lastOptions.runFromItem, 4);
         QCOMPARE(w.driver->lastOptions.runFromPass, 1);
         QCOMPARE(w.driver->lastOptions.runFromPrimitive, 17);
-        QVERIFY(!w->runFromHerePending);
-        w->OutputJob(JobAction::Start);
+        QVERIFY(!w->jobRoad().runFromHerePending);
+        w->jobRoad().OutputJob(JobAction::Start);
         QCOMPARE(w.driver->sent.size(), 2);
         QVERIFY(!w.driver->lastOptions.runFromHere);
     }
@@ -466,7 +466,7 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         w.driver->name = driverName;
         SetHeldKeyModifierSource([modifiers] { return Qt::KeyboardModifiers(modifiers); });
-        w->OutputJob(JobAction::SendToMemory);
+        w->jobRoad().OutputJob(JobAction::SendToMemory);
         QCOMPARE(w.driver->uploadNameFlags, QList<bool>{ask});
     }
 
@@ -477,7 +477,7 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         w.device->SetSettingBool(QLatin1StringView("AutoIncrementFilename"), true);
         GetCurrentProject()->jobFileName = "JOB0009";
-        w->OutputJob(JobAction::SendToMemory);
+        w->jobRoad().OutputJob(JobAction::SendToMemory);
         QCOMPARE(w.driver->jobNames, QList<QByteArray>{"JOB0010"});
     }
 
@@ -505,21 +505,21 @@ private slots:
         ScriptedBoxes boxes;
         GetAppPrefs()->SaveJobLog = true;
         w.AddRect(10, 10, 20, 10);
-        const QString path = MainWindow::JobLogPath();
+        const QString path = JobRoad::JobLogPath();
         QCOMPARE(path, home.filePath(QStringLiteral("Documents/KerfwerksJobs.csv")));
         GetCurrentProject()->filePath = QStringLiteral("/tmp/cuts, \"final\".kwrk2");
         QByteArray atSend;
         w.driver->onSend = [&] { atSend = ReadAll(path); };
         // The send fails: the line was written before it.
         w.driver->sendAnswer = 2;
-        w->OutputJob(JobAction::Start);
+        w->jobRoad().OutputJob(JobAction::Start);
         QVERIFY(atSend.startsWith("Timestamp,Device,Project,Sent File\n"));
         QCOMPARE(atSend.count('\n'), 2);
         // A plain row as it always was.
         w.driver->sendAnswer = 0;
         GetCurrentProject()->filePath = QStringLiteral("/tmp/plain.kwrk2");
         w.device->displayName = QStringLiteral("Bench");
-        w->OutputJob(JobAction::Start);
+        w->jobRoad().OutputJob(JobAction::Start);
         const QByteArray log = ReadAll(path);
         QCOMPARE(log.count("Timestamp,Device,Project,Sent File\n"), 1);
         const QList<QByteArray> lines = log.split('\n');
@@ -544,11 +544,11 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         GetCurrentProject()->jobFileName = "PART7";
         w.driver->uploadAnswer = 2;
-        w->OutputJob(JobAction::SendToMemory);
-        QVERIFY(!QFile::exists(MainWindow::JobLogPath()));
+        w->jobRoad().OutputJob(JobAction::SendToMemory);
+        QVERIFY(!QFile::exists(JobRoad::JobLogPath()));
         w.driver->uploadAnswer = 0;
-        w->OutputJob(JobAction::SendToMemory);
-        QVERIFY(ReadAll(MainWindow::JobLogPath()).endsWith(",PART7\n"));
+        w->jobRoad().OutputJob(JobAction::SendToMemory);
+        QVERIFY(ReadAll(JobRoad::JobLogPath()).endsWith(",PART7\n"));
     }
 
     void machineFileFilter_data()
@@ -568,7 +568,7 @@ private slots:
         DialogAnswer answer(dir.filePath(QStringLiteral("cut.tjx")));
         w.device->SetSettingString(QLatin1StringView("LastExportExt"), lastExport);
         w.AddRect(10, 10, 20, 10);
-        w->OutputJob(JobAction::SaveFile);
+        w->jobRoad().OutputJob(JobAction::SaveFile);
         QCOMPARE(answer.filters, QStringList{filter});
         QCOMPARE(answer.caption, QStringLiteral("Save Test Job"));
         QString stored;
@@ -591,7 +591,7 @@ private slots:
         for (char& c : job)
             c = char(random.bounded(256));
         w.driver->generated = job;
-        w->OutputJob(JobAction::SaveFile);
+        w->jobRoad().OutputJob(JobAction::SaveFile);
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(ReadAll(path), job);
     }
@@ -625,7 +625,7 @@ private slots:
         {
             FileSizeLimit limit(100000);
             QVERIFY(limit.Ok());
-            w->OutputJob(JobAction::SaveFile);
+            w->jobRoad().OutputJob(JobAction::SaveFile);
         }
         QCOMPARE(boxes.boxes,
                  QStringList{QStringLiteral("critical | Save failed | Kerfwerks was unable to write to '%1'").arg(path)});
@@ -649,7 +649,7 @@ private slots:
         GetCurrentProject()->jobFileName = "MINE";
         {
             DialogAnswer answer(path);
-            w->on_pbRunFile_clicked();
+            w->jobRoad().on_pbRunFile_clicked();
             QCOMPARE(answer.filters, QStringList{QStringLiteral("Test Job (*.tj *.tjx)")});
             QCOMPARE(answer.caption, QStringLiteral("Open Test Job"));
         }
@@ -665,7 +665,7 @@ private slots:
         w.driver->sendAnswer = 2;
         {
             DialogAnswer answer(path);
-            w->on_pbRunFile_clicked();
+            w->jobRoad().on_pbRunFile_clicked();
         }
         QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("Transfer failed")});
 
@@ -674,7 +674,7 @@ private slots:
         QFile(empty).open(QIODevice::WriteOnly);
         {
             DialogAnswer answer(empty);
-            w->on_pbRunFile_clicked();
+            w->jobRoad().on_pbRunFile_clicked();
         }
         QCOMPARE(w.driver->sent.size(), 2);
 
@@ -682,7 +682,7 @@ private slots:
         w.driver->name = QStringLiteral("Corvane Pro");
         {
             DialogAnswer answer(path);
-            w->on_pbRunFile_clicked();
+            w->jobRoad().on_pbRunFile_clicked();
         }
         QCOMPARE(w.driver->calls.filter(QStringLiteral("UploadFile")), QStringList{QStringLiteral("UploadFile 1 1")});
     }

@@ -1,7 +1,8 @@
 // The window's rotary operations: the set-up action, the output mirroring
 // for a rotary, continuous framing and the galvo rotary runner's opening.
 
-#include "app/window/MainWindow.h"
+#include "app/jobroad/JobRoad.h"
+#include "app/jobroad/JobRoadWindow.h"
 
 #include "app/window/MainWindowForm.h"
 
@@ -28,7 +29,7 @@ namespace
 class TriggerGuard
 {
 public:
-    explicit TriggerGuard(MainWindow& window)
+    explicit TriggerGuard(JobRoad& window)
         : m_window(window), m_previous(window.SetIgnoreExternalTriggers(true))
     {
     }
@@ -37,52 +38,52 @@ public:
     TriggerGuard& operator=(const TriggerGuard&) = delete;
 
 private:
-    MainWindow& m_window;
+    JobRoad& m_window;
     bool m_previous;
 };
 } // namespace
 
-bool MainWindow::SetIgnoreExternalTriggers(bool ignore)
+bool JobRoad::SetIgnoreExternalTriggers(bool ignore)
 {
-    const bool previous = ignoreExternalTriggers;
-    ignoreExternalTriggers = ignore;
+    const bool previous = m_window.IgnoreExternalTriggers();
+    m_window.IgnoreExternalTriggers() = ignore;
     return previous;
 }
 
-void MainWindow::on_actionRotary_Setup_triggered()
+void JobRoad::on_actionRotary_Setup_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
     {
         ShowWarningMessage(tr("No device configured"),
-                           tr("You have not selected a device from the devices list"), false, false, this);
+                           tr("You have not selected a device from the devices list"), false, false, Parent());
         return;
     }
     if (driver->IsGalvo())
     {
-        RotarySetupDialog_Galvo dialog(this);
+        RotarySetupDialog_Galvo dialog(Parent());
         dialog.device = GetCurrentDevice();
         dialog.protocol = driver;
         dialog.exec();
     }
     else
     {
-        RotarySetupDialog dialog(this);
+        RotarySetupDialog dialog(Parent());
         dialog.device = GetCurrentDevice();
         dialog.protocol = driver;
         dialog.exec();
     }
     RefreshRotaryState(true);
-    UpdateModeIndicators();
+    m_window.UpdateModeIndicators();
 }
 
-void MainWindow::RefreshRotaryState(bool applyMirror)
+void JobRoad::RefreshRotaryState(bool applyMirror)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->SupportsRotarySetup())
     {
         if (applyMirror)
-            SetRotaryMirror(false);
+            m_window.SetRotaryMirror(false);
         return;
     }
     bool enabled = false;
@@ -96,20 +97,20 @@ void MainWindow::RefreshRotaryState(bool applyMirror)
         ui->cbRotaryEnabled->setChecked(enabled);
     }
     if (applyMirror)
-        SetRotaryMirror(enabled && mirror);
+        m_window.SetRotaryMirror(enabled && mirror);
 }
 
-void MainWindow::RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes)
+void JobRoad::RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !plan)
         return;
     const TriggerGuard quiet(*this);
-    RotaryRunner_Galvo runner(this);
+    RotaryRunner_Galvo runner(Parent());
     runner.protocol = driver;
     runner.device = GetCurrentDevice();
     runner.plan = plan;
     runner.outputShapes = shapes;
-    runner.outputTransform = XForm(outputTransform);
+    runner.outputTransform = XForm(m_window.OutputTransform());
     runner.exec();
 }

@@ -2,15 +2,17 @@
 // shapes go out, the cylinder-correction limits, the job bounds and the
 // state the road holds while it runs.
 
-#include "app/window/MainWindow.h"
+#include "app/jobroad/JobRoad.h"
+#include "app/jobroad/JobRoadWindow.h"
 
 #include "app/window/MainWindowForm.h"
-#include "app/window/MainWindowJobRoad.h"
+#include "app/jobroad/JobRoadShapes.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/Units.h"
@@ -38,7 +40,7 @@ namespace
 class OutputRoadGuard
 {
 public:
-    explicit OutputRoadGuard(MainWindow& window) : m_window(window)
+    explicit OutputRoadGuard(JobRoadWindow& window) : m_window(window)
     {
         m_window.StopAutoSaveTimer();
         GetVariableTextSettings().LoadCsv(false);
@@ -57,18 +59,18 @@ public:
     OutputRoadGuard& operator=(const OutputRoadGuard&) = delete;
 
 private:
-    MainWindow& m_window;
+    JobRoadWindow& m_window;
 };
 } // namespace
 
-void MainWindow::OutputJob(JobAction action, CutBuilder* builder)
+void JobRoad::OutputJob(JobAction action, CutBuilder* builder)
 {
     CommitFocusedEditor();
     if (!GetCurrentProtocol())
     {
         ShowWarningMessage(tr("No device selected"),
                            tr("In order to perform this operation, you need to set up and select a device."), false,
-                           false, this);
+                           false, Parent());
         return;
     }
     QList<Shape*> shapes;
@@ -84,7 +86,7 @@ void MainWindow::OutputJob(JobAction action, CutBuilder* builder)
         return;
     }
 
-    const OutputRoadGuard road(*this);
+    const OutputRoadGuard road(m_window);
     const AppPrefs* prefs = GetAppPrefs();
     bool skipOutside = false;
     if (GetStartFromMode() == 2 && prefs && prefs->DiscardOutOfBoundsShapes)
@@ -100,7 +102,7 @@ void MainWindow::OutputJob(JobAction action, CutBuilder* builder)
     RunJobAction(shapes, jobBounds, action, GetStartFromMode(), builder, nullptr);
 }
 
-bool MainWindow::CollectOutputShapes(QList<Shape*>& out)
+bool JobRoad::CollectOutputShapes(QList<Shape*>& out)
 {
     Project* project = GetCurrentProject();
     const bool selectedOnly = ui->cbCutSelected->isChecked();
@@ -117,7 +119,7 @@ bool MainWindow::CollectOutputShapes(QList<Shape*>& out)
     else if (project)
     {
         QList<ArrayShape*> arrays;
-        for (Shape* shape : selection.Shapes())
+        for (Shape* shape : m_window.Selection().Shapes())
         {
             if (!shape->IsOutput())
                 continue;
@@ -133,21 +135,21 @@ bool MainWindow::CollectOutputShapes(QList<Shape*>& out)
     }
     if (!out.isEmpty())
         return true;
-    if (selectedOnly && selection.Shapes().isEmpty())
+    if (selectedOnly && m_window.Selection().Shapes().isEmpty())
     {
         const bool ok = ShowWarningAction(
             tr("Nothing Selected"), tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
-            tr("Turn off Cut Selected"), true, this);
+            tr("Turn off Cut Selected"), true, Parent());
         if (!ok)
             ui->cbCutSelected->setChecked(false);
         return false;
     }
     ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."), false,
-                       false, this);
+                       false, Parent());
     return false;
 }
 
-int MainWindow::CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force)
+int JobRoad::CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, bool ask, bool force)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !driver->SupportsCylinderCorrection())
@@ -192,7 +194,7 @@ int MainWindow::CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, 
            "may also click Show Valid Boundary to be shown the valid boundaries")
             .arg(QString(QChar(0x2300)), length(diameter), length(focus), axis == 0 ? tr("X axis") : tr("Y axis"));
     const int answer = ShowCriticalChoice(tr("Impossible Cylinder Correction"), text, tr("&Yes"), tr("&No"),
-                                          tr("&Show Valid Boundary"), 2, this);
+                                          tr("&Show Valid Boundary"), 2, Parent());
     if (answer == 0)
         return 2;
     if (answer == 1)
@@ -200,7 +202,7 @@ int MainWindow::CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, 
     return 4;
 }
 
-UndoGroup* MainWindow::ShowValidCorrectionArea(const Rect2& area)
+UndoGroup* JobRoad::ShowValidCorrectionArea(const Rect2& area)
 {
     UndoStack* stack = GetUndoStack();
     auto* group = new UndoGroup(tr("Show Valid Correction Area"));
@@ -213,14 +215,14 @@ UndoGroup* MainWindow::ShowValidCorrectionArea(const Rect2& area)
     return group;
 }
 
-bool MainWindow::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside)
+bool JobRoad::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside)
 {
     if (anyOutside)
         *anyOutside = false;
     bool found = false;
     bool started = false;
     Rect2 box;
-    const XForm through(outputTransform);
+    const XForm through(m_window.OutputTransform());
     auto add = [&](Shape* shape)
     {
         Rect2 own;
@@ -238,7 +240,7 @@ bool MainWindow::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOuts
     auto selectionBounds = [&]
     {
         QList<ArrayShape*> arrays;
-        for (Shape* shape : selection.Shapes())
+        for (Shape* shape : m_window.Selection().Shapes())
         {
             add(shape);
             if (shape->ownerArray && !arrays.contains(shape->ownerArray))
@@ -291,25 +293,25 @@ bool MainWindow::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOuts
     return found;
 }
 
-bool MainWindow::GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside)
+bool JobRoad::GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside)
 {
     return ComputeJobBounds(bounds, wholeDesign, skipOutside, nullptr);
 }
 
-void MainWindow::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
+void JobRoad::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
                                        QWidget* previewParent)
 {
     RunJobAction(shapes, bounds, action, GetStartFromMode(), builder, previewParent);
 }
 
-bool MainWindow::SetCutSelectedGraphics(bool on)
+bool JobRoad::SetCutSelectedGraphics(bool on)
 {
     const bool previous = ui->cbCutSelected->isChecked();
     ui->cbCutSelected->setChecked(on);
     return previous;
 }
 
-bool MainWindow::SetCutOptimizationEnabled(bool on)
+bool JobRoad::SetCutOptimizationEnabled(bool on)
 {
     AppPrefs* prefs = GetAppPrefs();
     if (!prefs)

@@ -158,7 +158,7 @@ private slots:
         if (setup.asleep && setup.ignoreAsleep)
             QTest::ignoreMessage(QtDebugMsg, "Ignoring start button - monitor is off");
 
-        w->on_pbStart_clicked();
+        w->jobRoad().on_pbStart_clicked();
 
         const bool framed = w.dialogsSeen.contains(QStringLiteral("FrameAdvanced")) ||
                             (w.driver && !setup.noDriver && !w.driver->frames.isEmpty());
@@ -179,7 +179,7 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         w.AddRect(10, 10, 20, 10);
-        w->SetStartFromMode(1, false);
+        w->jobRoad().SetStartFromMode(1, false);
         w.driver->fire = true;
         ToolSettings& settings = GetAppGlobals().toolModel.GetSettings();
 
@@ -187,7 +187,7 @@ private slots:
         {
             settings.SetFireEnabled(true, nullptr);
             w.driver->calls.clear();
-            w->on_pbStart_clicked();
+            w->jobRoad().on_pbStart_clicked();
             QCOMPARE(w.driver->calls.count(QStringLiteral("Send FIRE_OFF wait")), 1);
             QVERIFY(!settings.IsFireEnabled());
             // The fire goes off before the job goes out.
@@ -203,16 +203,16 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         w.AddRect(10, 10, 20, 10);
-        w->SetStartFromMode(1, false);
+        w->jobRoad().SetStartFromMode(1, false);
         QVERIFY(!w->rotaryOutputApplied);
         // The sync reads the driver's rotary switch; nothing else on this
         // road does for a gantry started from the user origin.
         w.driver->rotary = true;
         w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
-        w->on_pbStart_clicked();
+        w->jobRoad().on_pbStart_clicked();
         QVERIFY(w->rotaryOutputApplied);
         QVERIFY(w->rotaryMirrorOn);
-        w->on_pbStart_clicked();
+        w->jobRoad().on_pbStart_clicked();
         QCOMPARE(w.driver->sent.size(), 2);
 
         // After a switch the first Start syncs again, the second does not.
@@ -221,14 +221,14 @@ private slots:
         auto* second = dynamic_cast<JobDriver*>(GetCurrentProtocol());
         QVERIFY(second);
         QVERIFY(!w->rotaryOutputApplied);
-        w->SetStartFromMode(1, false);
+        w->jobRoad().SetStartFromMode(1, false);
         second->rotary = false;
-        w->on_pbStart_clicked();
+        w->jobRoad().on_pbStart_clicked();
         QVERIFY(w->rotaryOutputApplied);
         QVERIFY(!w->rotaryMirrorOn);
         // Skipped now: a changed switch is not looked at again.
         second->rotary = true;
-        w->on_pbStart_clicked();
+        w->jobRoad().on_pbStart_clicked();
         QVERIFY(!w->rotaryMirrorOn);
         QCOMPARE(second->sent.size(), 2);
     }
@@ -243,13 +243,13 @@ private slots:
         boxes.answers.insert(QStringLiteral("Confirm Start"), 1);
         // Send skips the door and the busy state.
         w.driver->doorOpen = true;
-        w->on_pbSendFile_clicked();
+        w->jobRoad().on_pbSendFile_clicked();
         QCOMPARE(w.driver->uploaded.size(), 1);
         QCOMPARE(w.driver->generateCount, 1);
 
         w.driver->ready = false;
         boxes.boxes.clear();
-        w->on_pbSendFile_clicked();
+        w->jobRoad().on_pbSendFile_clicked();
         QCOMPARE(boxes.boxes, (QStringList{QStringLiteral("information | Confirm Start | Ready?"),
                                            QStringLiteral("critical | No device found | The laser does not appear to "
                                                           "be connected to your computer")}));
@@ -261,7 +261,7 @@ private slots:
         bare->checklist = QStringLiteral("Ready?");
         w->SetDevice(bare, QString(), false);
         boxes.boxes.clear();
-        w->on_pbSendFile_clicked();
+        w->jobRoad().on_pbSendFile_clicked();
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("information | Confirm Start | Ready?")});
     }
 
@@ -269,7 +269,7 @@ private slots:
     {
         JobWindow w;
         ScriptedBoxes boxes;
-        w->on_pbPause_clicked();
+        w->jobRoad().on_pbPause_clicked();
         QCOMPARE(w.driver->calls.count(QStringLiteral("Pause")), 1);
         QCOMPARE(w->ui->pbPause->text(), QStringLiteral("Resume"));
         QVERIFY(!w->pauseShowsPause);
@@ -277,7 +277,7 @@ private slots:
         // A galvo resume with the door open stays paused.
         w.driver->galvo = true;
         w.driver->doorOpen = true;
-        w->on_pbPause_clicked();
+        w->jobRoad().on_pbPause_clicked();
         QCOMPARE(boxes.boxes,
                  QStringList{QStringLiteral("critical | Cannot resume with door open | Please close door / check the "
                                             "door switch and try again")});
@@ -287,16 +287,16 @@ private slots:
 
         // A gantry resumes whatever the door says.
         w.driver->galvo = false;
-        w->on_pbPause_clicked();
+        w->jobRoad().on_pbPause_clicked();
         QCOMPARE(w.driver->calls.count(QStringLiteral("Resume")), 1);
         QCOMPARE(w->ui->pbPause->text(), QStringLiteral("Pause"));
         QVERIFY(w->pauseShowsPause);
 
         // Stop while paused: the button reads "Pause" before the stop goes.
-        w->on_pbPause_clicked();
+        w->jobRoad().on_pbPause_clicked();
         QVERIFY(!w->pauseShowsPause);
         GetAppGlobals().toolModel.GetSettings().SetFireEnabled(true, nullptr);
-        w->on_pbStop_clicked();
+        w->jobRoad().on_pbStop_clicked();
         QCOMPARE(w.driver->calls.last(), QStringLiteral("Stop"));
         QCOMPARE(w->ui->pbPause->text(), QStringLiteral("Pause"));
         QVERIFY(w->pauseShowsPause);
@@ -305,7 +305,7 @@ private slots:
         // A pause the driver did not carry out leaves the button.
         w.driver->pauseTakes = false;
         w.driver->paused = false;
-        w->on_pbPause_clicked();
+        w->jobRoad().on_pbPause_clicked();
         QCOMPARE(w->ui->pbPause->text(), QStringLiteral("Pause"));
 
         // Asleep with the preference on: Pause and Stop do nothing.
@@ -314,8 +314,8 @@ private slots:
         w.driver->calls.clear();
         QTest::ignoreMessage(QtDebugMsg, "Ignoring start button - monitor is off");
         QTest::ignoreMessage(QtDebugMsg, "Ignoring start button - monitor is off");
-        w->on_pbPause_clicked();
-        w->on_pbStop_clicked();
+        w->jobRoad().on_pbPause_clicked();
+        w->jobRoad().on_pbStop_clicked();
         QVERIFY(w.driver->calls.isEmpty());
     }
 };

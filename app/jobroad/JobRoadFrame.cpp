@@ -2,15 +2,17 @@
 // the output's hull, and on galvo markers the live framing dialog; the
 // device's test-fire settings the frames use.
 
-#include "app/window/MainWindow.h"
+#include "app/jobroad/JobRoad.h"
+#include "app/jobroad/JobRoadWindow.h"
 
 #include "app/window/MainWindowForm.h"
-#include "app/window/MainWindowJobRoad.h"
+#include "app/jobroad/JobRoadShapes.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/XForm.h"
@@ -46,14 +48,14 @@ void SetOutputEvaluation(bool on)
         project->RefreshVariableText();
 }
 
-bool DiscardOutside(MainWindow& window)
+bool DiscardOutside(JobRoad& road)
 {
     const AppPrefs* prefs = GetAppPrefs();
-    return window.GetStartFromMode() == 2 && prefs && prefs->DiscardOutOfBoundsShapes;
+    return road.GetStartFromMode() == 2 && prefs && prefs->DiscardOutOfBoundsShapes;
 }
 } // namespace
 
-void MainWindow::on_pbFrame_clicked()
+void JobRoad::on_pbFrame_clicked()
 {
     CommitFocusedEditor();
     Protocol* driver = GetCurrentProtocol();
@@ -82,21 +84,21 @@ void MainWindow::on_pbFrame_clicked()
         ShowWarningMessage(tr("Nothing Selected within bounds"),
                            tr("You have 'Cut Selected Graphics' enabled, but nothing in your\nselection is within the "
                               "working area of the machine."),
-                           false, false, this);
+                           false, false, Parent());
     else if (selectedOnly)
         ShowWarningMessage(tr("Nothing Selected"),
                            tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."), false,
-                           false, this);
+                           false, Parent());
     else if (outside)
         ShowWarningMessage(tr("No Layers set to Output within bounds"),
                            tr("None of the shapes in the enabled layers\nare within the working area of the machine."),
-                           false, false, this);
+                           false, false, Parent());
     else
         ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
-                           false, false, this);
+                           false, false, Parent());
 }
 
-bool MainWindow::BeginFrame(Protocol* driver, bool criticalWhenMissing)
+bool JobRoad::BeginFrame(Protocol* driver, bool criticalWhenMissing)
 {
     if (driver->IsBusy())
         return false;
@@ -105,9 +107,9 @@ bool MainWindow::BeginFrame(Protocol* driver, bool criticalWhenMissing)
         const QString title = tr("No device found");
         const QString text = tr("The laser does not appear to be connected to your computer");
         if (criticalWhenMissing)
-            ShowCriticalMessage(title, text, false, false, this);
+            ShowCriticalMessage(title, text, false, false, Parent());
         else
-            ShowWarningMessage(title, text, false, false, this);
+            ShowWarningMessage(title, text, false, false, Parent());
         return false;
     }
     GetVariableTextSettings().LoadCsv(false);
@@ -117,21 +119,21 @@ bool MainWindow::BeginFrame(Protocol* driver, bool criticalWhenMissing)
         return false;
     }
     SetOutputEvaluation(true);
-    if (!rotaryOutputApplied)
+    if (!m_window.RotaryOutputApplied())
     {
-        SyncRotaryOutput(true);
-        rotaryOutputApplied = true;
+        m_window.SyncRotaryOutput(true);
+        m_window.RotaryOutputApplied() = true;
     }
     return true;
 }
 
-void MainWindow::on_actionFrame_Laser_triggered()
+void JobRoad::on_actionFrame_Laser_triggered()
 {
     if (ui->pbFrame->isVisible() && ui->pbFrame->isEnabled())
         on_pbFrame_clicked();
 }
 
-void MainWindow::FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire)
+void JobRoad::FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire)
 {
     AppPrefs* prefs = GetAppPrefs();
     Point2 origin(0.0f, 0.0f);
@@ -146,7 +148,7 @@ void MainWindow::FrameWithOptions(const Rect2& originRect, const Rect2& frameRec
     FramePath({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, options, power, restoreFire);
 }
 
-void MainWindow::FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire)
+void JobRoad::FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -166,7 +168,7 @@ void MainWindow::FramePath(QList<Point2> points, const JobOptions& options, floa
     bool firing = false;
     if (fireEnabled && power == 0.0f)
     {
-        if (frameWithLaser || (HeldKeyModifiers() & Qt::ShiftModifier))
+        if (m_window.FrameWithLaser() || (HeldKeyModifiers() & Qt::ShiftModifier))
             power = firePower;
         firing = GetAppGlobals().toolModel.GetState().IsFiring();
     }
@@ -175,14 +177,14 @@ void MainWindow::FramePath(QList<Point2> points, const JobOptions& options, floa
         device->GetSettingBool(QLatin1StringView("ContinuousFrame"), continuous);
     if (driver->SupportsContinuousFrame() && continuous)
     {
-        FrameContinuous dialog(this);
+        FrameContinuous dialog(Parent());
         dialog.driver = driver;
         dialog.outline = points;
         dialog.options = &options;
         dialog.speed = speed;
         dialog.power = power;
         dialog.fire = firing;
-        RunModalDialog(&dialog);
+        m_window.RunModalDialog(&dialog);
     }
     else
     {
@@ -192,12 +194,12 @@ void MainWindow::FramePath(QList<Point2> points, const JobOptions& options, floa
     {
         driver->SendGCode(driver->FireOn(firePower), false);
         ToolState& state = GetAppGlobals().toolModel.GetState();
-        state.SetFiring(true, this);
-        state.SetFirePower(firePower, this);
+        state.SetFiring(true, Parent());
+        state.SetFirePower(firePower, Parent());
     }
 }
 
-void MainWindow::on_pbOFrame_clicked()
+void JobRoad::on_pbOFrame_clicked()
 {
     CommitFocusedEditor();
     Project* project = GetCurrentProject();
@@ -209,7 +211,7 @@ void MainWindow::on_pbOFrame_clicked()
     AppPrefs* prefs = GetAppPrefs();
 
     HullCollector collector;
-    collector.transform = XForm(outputTransform);
+    collector.transform = XForm(m_window.OutputTransform());
     JobOptions options;
     bool hull = false;
     Rect2 bounds;
@@ -221,17 +223,17 @@ void MainWindow::on_pbOFrame_clicked()
         FillJobOptions(options, origin, 0.0f, bounds);
         if (ui->cbCutSelected->isChecked())
         {
-            if (selection.Shapes().isEmpty())
+            if (m_window.Selection().Shapes().isEmpty())
             {
                 ShowWarningMessage(tr("Nothing Selected"),
                                    tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
-                                   false, false, this);
+                                   false, false, Parent());
             }
             else
             {
                 const float tolerance = factor * OutputTolerance();
                 QList<ArrayShape*> arrays;
-                for (Shape* shape : selection.Shapes())
+                for (Shape* shape : m_window.Selection().Shapes())
                 {
                     collector.AddShape(shape, tolerance);
                     if (shape->ownerArray && !arrays.contains(shape->ownerArray))
@@ -249,7 +251,7 @@ void MainWindow::on_pbOFrame_clicked()
         {
             const Point2 work = GetAppGlobals().workspace.workAreaSize;
             const Rect2 area(0.0f, 0.0f, work.x, work.y);
-            const XForm through(outputTransform);
+            const XForm through(m_window.OutputTransform());
             bool taken = false;
             auto consider = [&](Shape* shape)
             {
@@ -286,7 +288,7 @@ void MainWindow::on_pbOFrame_clicked()
                                    skipOutside ? tr("You have no layers in your project set to output\nor all shapes "
                                                     "are crossing or outside the workspace boundary.")
                                                : tr("You have no layers in your project set to output."),
-                                   false, false, this);
+                                   false, false, Parent());
         }
         if (hull)
             ComputeConvexHull(collector);
@@ -300,20 +302,20 @@ void MainWindow::on_pbOFrame_clicked()
     FramePath(points, options, 0.0f, false);
 }
 
-void MainWindow::on_actionRubber_Band_Frame_Laser_triggered()
+void JobRoad::on_actionRubber_Band_Frame_Laser_triggered()
 {
     if (ui->pbOFrame->isVisible() && ui->pbOFrame->isEnabled())
         on_pbOFrame_clicked();
 }
 
-void MainWindow::OpenGalvoFrame()
+void JobRoad::OpenGalvoFrame()
 {
     CommitFocusedEditor();
     bool result = false;
     ShowGalvoFrameDialog(true, true, true, true, result);
 }
 
-void MainWindow::CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
+void JobRoad::CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
                                          QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside)
 {
     QList<Shape*> standIns;
@@ -328,7 +330,7 @@ void MainWindow::CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<
     {
         standIns.append(shape);
     }
-    const XForm through(outputTransform);
+    const XForm through(m_window.OutputTransform());
     for (Shape* standIn : std::as_const(standIns))
     {
         QList<Shape*> leaves;
@@ -350,7 +352,7 @@ void MainWindow::CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<
     }
 }
 
-void MainWindow::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result)
+void JobRoad::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result)
 {
     Protocol* driver = GetCurrentProtocol();
     Project* project = GetCurrentProject();
@@ -385,19 +387,19 @@ void MainWindow::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& resu
     }
     else
     {
-        for (Shape* shape : selection.Shapes())
+        for (Shape* shape : m_window.Selection().Shapes())
             CollectGalvoFrameShapes(shape, area, shapes, copyMap, copies, outside);
     }
     if (shapes.isEmpty())
     {
         qDeleteAll(copies);
         SetOutputEvaluation(false);
-        if (ui->cbCutSelected->isChecked() && selection.Shapes().isEmpty())
+        if (ui->cbCutSelected->isChecked() && m_window.Selection().Shapes().isEmpty())
         {
             const bool ok = ShowWarningAction(
                 tr("Nothing Selected"),
                 tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
-                tr("Turn off Cut Selected"), true, this);
+                tr("Turn off Cut Selected"), true, Parent());
             if (!ok)
                 ui->cbCutSelected->setChecked(false);
         }
@@ -405,25 +407,25 @@ void MainWindow::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& resu
         {
             ShowWarningMessage(tr("No shapes in bounds"),
                                tr("You have no shapes within the work area of your machine set to output."), false,
-                               false, this);
+                               false, Parent());
         }
         else
         {
             ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
-                               false, false, this);
+                               false, false, Parent());
         }
         return;
     }
 
     bool startRequested = false;
     {
-        FrameAdvanced dialog(this);
+        FrameAdvanced dialog(Parent());
         dialog.driver = driver;
         dialog.SetJob(shapes);
         dialog.SetOptions(a, b, b, c, d);
         dialog.StartFraming();
         const bool was = SetIgnoreExternalTriggers(true);
-        const int code = RunModalDialog(&dialog);
+        const int code = m_window.RunModalDialog(&dialog);
         SetIgnoreExternalTriggers(was);
         (void)code;
         // The caller learns whether the user chose to start, not how the
@@ -434,12 +436,12 @@ void MainWindow::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& resu
     qDeleteAll(copies);
     SetOutputEvaluation(false);
     if (startRequested)
-        QTimer::singleShot(1, this, &MainWindow::on_pbStart_clicked);
+        QTimer::singleShot(1, this, &JobRoad::on_pbStart_clicked);
 }
 
-void MainWindow::ApplyFireSettings(DeviceRecord* device)
+void JobRoad::ApplyFireSettings(DeviceRecord* device)
 {
-    frameWithLaser = false;
+    m_window.FrameWithLaser() = false;
     bool fireOn = false;
     float firePower = 0.0f;
     Protocol* driver = GetCurrentProtocol();
@@ -447,11 +449,11 @@ void MainWindow::ApplyFireSettings(DeviceRecord* device)
     {
         device->GetSettingBool(QLatin1StringView("LaserFire_Enable"), fireOn);
         device->GetSettingFloat(QLatin1StringView("LaserFire_Power"), firePower);
-        device->GetSettingBool(QLatin1StringView("LaserFrame_Enable"), frameWithLaser);
+        device->GetSettingBool(QLatin1StringView("LaserFrame_Enable"), m_window.FrameWithLaser());
     }
-    if (!moveDock)
+    if (!m_window.MoveDock())
         return;
-    MoveLaserWidget* panel = moveDock->GetWidget();
+    MoveLaserWidget* panel = m_window.MoveDock()->GetWidget();
     if (!panel)
         return;
     for (const char* name : {"pbFire", "lblPower", "sbFirePower"})
@@ -477,7 +479,7 @@ void MainWindow::ApplyFireSettings(DeviceRecord* device)
 }
 
 // -- material test and galvo correction --
-void MainWindow::RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset)
+void JobRoad::RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset)
 {
     startRequested = false;
     offset = Point2();
@@ -486,13 +488,13 @@ void MainWindow::RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& s
         return;
     // The shapes are the tool's own, not the document's: the frame may be
     // moved (the tool takes the offset), never scaled, turned or written back.
-    FrameAdvanced dialog(owner ? owner : this);
+    FrameAdvanced dialog(owner ? owner : Parent());
     dialog.driver = driver;
     dialog.SetJob(shapes);
     dialog.SetOptions(true, false, false, false, true);
     dialog.StartFraming();
     const bool was = SetIgnoreExternalTriggers(true);
-    RunModalDialog(&dialog);
+    m_window.RunModalDialog(&dialog);
     SetIgnoreExternalTriggers(was);
     startRequested = dialog.startRequested;
     offset = dialog.GetOffset();

@@ -3,10 +3,11 @@
 // action asks (run, store, save to a file, preview), then the after-job
 // steps. Also the jobs log and the upload name counter.
 
-#include "app/window/MainWindow.h"
+#include "app/jobroad/JobRoad.h"
+#include "app/jobroad/JobRoadWindow.h"
 
 #include "app/window/MainWindowForm.h"
-#include "app/window/MainWindowJobRoad.h"
+#include "app/jobroad/JobRoadShapes.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -195,12 +196,12 @@ QString CsvField(const QString& field)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString MainWindow::JobLogPath()
+QString JobRoad::JobLogPath()
 {
     return DocumentsFolder() + QStringLiteral("/%1Jobs.csv").arg(kProduct);
 }
 
-void MainWindow::WriteJobLog(const QString& sentFile)
+void JobRoad::WriteJobLog(const QString& sentFile)
 {
     const QString path = JobLogPath();
     const bool exists = QFileInfo::exists(path);
@@ -219,7 +220,7 @@ void MainWindow::WriteJobLog(const QString& sentFile)
     file.close();
 }
 
-void MainWindow::FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds)
+void JobRoad::FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds)
 {
     Protocol* driver = GetCurrentProtocol();
     const DeviceRecord* device = GetCurrentDevice();
@@ -302,12 +303,12 @@ void MainWindow::FillJobOptions(JobOptions& options, const Point2& origin, float
     options.zStart = zStart;
 }
 
-void MainWindow::GenerateCutsTimed(CutBuilder* builder)
+void JobRoad::GenerateCutsTimed(CutBuilder* builder)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver || !builder)
         return;
-    jobBusy = true;
+    m_window.JobBusy() = true;
     JobOptions options;
     FillJobOptions(options, builder->jobStart, builder->jobZ, builder->jobBounds);
     QByteArray scratch;
@@ -315,10 +316,10 @@ void MainWindow::GenerateCutsTimed(CutBuilder* builder)
     timer.start();
     driver->GenerateCuts(*builder, options, scratch, false);
     qDebug().noquote() << QStringLiteral("Protocol::GenerateCuts time: %1").arg(timer.elapsed());
-    jobBusy = false;
+    m_window.JobBusy() = false;
 }
 
-void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
+void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
                               CutBuilder* builder, QWidget* previewParent)
 {
     Protocol* driver = GetCurrentProtocol();
@@ -337,7 +338,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
     if (DebugLogEnabled)
         qDebug() << "EnableZ:" << enableZ << "Relative:" << relativeZOnly;
 
-    const XForm through(outputTransform);
+    const XForm through(m_window.OutputTransform());
     const bool discard = startFrom == 2 && prefs->DiscardOutOfBoundsShapes;
     if (discard)
     {
@@ -369,13 +370,13 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
             !ShowWarningMessage(tr("Shapes crossing machine bounds"),
                                 tr("One or more shapes are crossing the edge of the machine workspace\nand will not "
                                    "be sent. Continue?"),
-                                true, true, this))
+                                true, true, Parent()))
             return;
         if (shapes.isEmpty())
         {
             ShowWarningMessage(tr("No shapes in bounds"),
                                tr("You have no shapes within the work area of your machine set to output."), false,
-                               false, this);
+                               false, Parent());
             return;
         }
     }
@@ -413,7 +414,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
                                          tr("I was unable to ask your laser its current Z height value, so\nthe "
                                             "starting Z height will be the Material Height setting in the main cut "
                                             "list.\nDo you wish to continue?"),
-                                         true, true, this))
+                                         true, true, Parent()))
             {
                 return;
             }
@@ -441,7 +442,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
                                 tr("You are using a GWeike Cloud controller, and have your material thickness set "
                                    "very close to zero.\nIf this is incorrect, it could cause your laser head to "
                                    "impact the material. Do you want to continue?"),
-                                true, true, this))
+                                true, true, Parent()))
             return;
     }
 
@@ -469,12 +470,12 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
     if (!driver->PausesInstantly() && DeviceBool(device, "FastPausing", true))
         builder->fastPauseSeconds = 0.1f;
 
-    jobBusy = true;
+    m_window.JobBusy() = true;
     if (jobBuildRunner)
         jobBuildRunner(*builder, shapes, origin, driver, through);
     else
-        BuildPlan(*builder, shapes, origin, driver, through, this);
-    jobBusy = false;
+        BuildPlan(*builder, shapes, origin, driver, through, Parent());
+    m_window.JobBusy() = false;
     if (builder->cancelled)
         return;
 
@@ -531,7 +532,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
                 text = tr("Cut might be out of bounds - Continue anyway?");
             else if (any && OutOf(outputRect, area))
                 text = tr("Cut might be out of bounds due to overscan settings - Continue anyway?");
-            if (!text.isEmpty() && !ShowWarningMessage(tr("Cut out of bounds"), text, true, false, this))
+            if (!text.isEmpty() && !ShowWarningMessage(tr("Cut out of bounds"), text, true, false, Parent()))
             {
                 builder->cancelled = true;
                 return;
@@ -552,7 +553,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
     builder->jobBounds = jobBounds;
     builder->jobZ = zStart;
 
-    jobBusy = true;
+    m_window.JobBusy() = true;
     QByteArray data;
     bool sent = true;
     if (action == JobAction::Start || action == JobAction::SendToMemory || action == JobAction::SaveFile)
@@ -570,7 +571,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
             qDebug().noquote() << QStringLiteral("Protocol::GenerateCuts time: %1").arg(timer.elapsed());
         }
     }
-    jobBusy = false;
+    m_window.JobBusy() = false;
 
     if (action == JobAction::SaveFile)
     {
@@ -596,11 +597,11 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
         }
         if (jobSendTap)
             jobSendTap(data);
-        jobBusy = true;
+        m_window.JobBusy() = true;
         const qint32 result = driver->SendJob(data, false, false);
-        jobBusy = false;
+        m_window.JobBusy() = false;
         if (result == 2)
-            ShowCriticalMessage(tr("Transfer failed"), TransferFailedText(), false, false, this);
+            ShowCriticalMessage(tr("Transfer failed"), TransferFailedText(), false, false, Parent());
         sent = result == 0;
     }
     else if (action == JobAction::SendToMemory)
@@ -609,23 +610,23 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
             project->jobFileName = IncrementFileName(project->jobFileName);
         const bool askName =
             HeldKeyModifiers() == Qt::ShiftModifier || driver->QueuesJobsInStorage();
-        jobBusy = true;
+        m_window.JobBusy() = true;
         const qint32 result = driver->UploadFile(data, false, askName);
-        jobBusy = false;
+        m_window.JobBusy() = false;
         if (result == 2)
-            ShowCriticalMessage(tr("Transfer failed"), TransferFailedText(), false, false, this);
+            ShowCriticalMessage(tr("Transfer failed"), TransferFailedText(), false, false, Parent());
         sent = result == 0;
         if (sent && prefs->SaveJobLog)
             WriteJobLog(project ? QString::fromLocal8Bit(project->jobFileName) : QString());
     }
     else if (action == JobAction::Preview)
     {
-        jobBusy = true;
-        PreviewDialog preview(previewParent ? previewParent : this);
+        m_window.JobBusy() = true;
+        PreviewDialog preview(previewParent ? previewParent : Parent());
         preview.setWindowFlag(Qt::Window, true);
         preview.SetJob(builder, origin, options);
-        const int result = RunModalDialog(&preview);
-        jobBusy = false;
+        const int result = m_window.RunModalDialog(&preview);
+        m_window.JobBusy() = false;
         const JobAction requested = preview.requestedAction;
         if (result == QDialog::Accepted && preview.startFromHereRequested &&
             (requested == JobAction::Start || requested == JobAction::SendToMemory ||
@@ -649,7 +650,7 @@ void MainWindow::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, Job
     runFromHerePending = false;
 }
 
-bool MainWindow::SaveMachineFile(const QByteArray& data)
+bool JobRoad::SaveMachineFile(const QByteArray& data)
 {
     Protocol* driver = GetCurrentProtocol();
     DeviceRecord* device = GetCurrentDevice();
@@ -686,7 +687,7 @@ bool MainWindow::SaveMachineFile(const QByteArray& data)
         defaultName = dot >= 0 ? file.left(dot) : file;
     }
     const QStringList files =
-        FileDialog::GetFileNameSingleFilter(this, tr("Save %1").arg(type), filter, folder, FileDialog_Save,
+        FileDialog::GetFileNameSingleFilter(Parent(), tr("Save %1").arg(type), filter, folder, FileDialog_Save,
                                             defaultName, extensions.isEmpty() ? QString() : extensions.first());
     if (files.isEmpty() || files.first().isEmpty())
         return false;
@@ -707,11 +708,11 @@ bool MainWindow::SaveMachineFile(const QByteArray& data)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
         ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path), false,
-                            false, this);
+                            false, Parent());
         return false;
     }
     const qint64 length = data.size();
-    QProgressDialog progress(this);
+    QProgressDialog progress(Parent());
     progress.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     progress.setWindowModality(Qt::WindowModal);
     progress.setRange(0, int(length / kBlock));
@@ -719,7 +720,7 @@ bool MainWindow::SaveMachineFile(const QByteArray& data)
     progress.setMinimumDuration(200);
     progress.setCancelButton(nullptr);
     progress.setLabelText(tr("Writing ..."));
-    jobBusy = true;
+    m_window.JobBusy() = true;
     qint64 written = 0;
     bool ok = true;
     while (written < length)
@@ -740,11 +741,11 @@ bool MainWindow::SaveMachineFile(const QByteArray& data)
         ok = file.error() == QFileDevice::NoError && file.commit();
     else
         file.cancelWriting();
-    jobBusy = false;
+    m_window.JobBusy() = false;
     if (!ok)
     {
         ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path), false,
-                            false, this);
+                            false, Parent());
         return false;
     }
     return true;

@@ -3,7 +3,8 @@
 // cylinder-correction switch and the jog keys. The machine-control service
 // does the moving; these slots only choose what to ask it.
 
-#include "app/window/MainWindow.h"
+#include "app/jobroad/JobRoad.h"
+#include "app/jobroad/JobRoadWindow.h"
 
 #include "app/window/MainWindowForm.h"
 
@@ -13,18 +14,18 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-void MainWindow::on_pbHome_clicked()
+void JobRoad::on_pbHome_clicked()
 {
-    if (machineControl)
-        machineControl->HomeXY_clicked();
+    if (m_window.MachineControl())
+        m_window.MachineControl()->HomeXY_clicked();
 }
 
-void MainWindow::on_pbHomeAlternate_clicked()
+void JobRoad::on_pbHomeAlternate_clicked()
 {
     on_pbHome_clicked();
 }
 
-void MainWindow::on_actionHome_Laser_triggered()
+void JobRoad::on_actionHome_Laser_triggered()
 {
     // Galvo heads have nothing to home; their buttons stay hidden.
     Protocol* driver = GetCurrentProtocol();
@@ -32,20 +33,20 @@ void MainWindow::on_actionHome_Laser_triggered()
         on_pbHome_clicked();
 }
 
-void MainWindow::on_pbGotoUserOrigin_clicked()
+void JobRoad::on_pbGotoUserOrigin_clicked()
 {
-    if (machineControl)
-        machineControl->GoToUserOrigin();
+    if (m_window.MachineControl())
+        m_window.MachineControl()->GoToUserOrigin();
 }
 
-void MainWindow::on_actionGo_to_User_Origin_triggered()
+void JobRoad::on_actionGo_to_User_Origin_triggered()
 {
     // The button's own state: a panel tabbed away still offers the move.
     if (!ui->pbGotoUserOrigin->isHidden() && ui->pbGotoUserOrigin->isEnabled())
         on_pbGotoUserOrigin_clicked();
 }
 
-void MainWindow::on_pbFocus_clicked(bool on)
+void JobRoad::on_pbFocus_clicked(bool on)
 {
     // The auto-focus of gantry drivers is connected to the same button by
     // the machine control; this is the galvo focus light.
@@ -56,10 +57,10 @@ void MainWindow::on_pbFocus_clicked(bool on)
         driver->SetFocusLight(on);
 }
 
-void MainWindow::on_cbCylCorEnabled_stateChanged(int)
+void JobRoad::on_cbCylCorEnabled_stateChanged(int)
 {
     // The mode refresh puts the driver's state into the box.
-    if (updatingControls)
+    if (m_window.UpdatingControls())
         return;
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -68,34 +69,34 @@ void MainWindow::on_cbCylCorEnabled_stateChanged(int)
     driver->SetCylinderCorrectionOn(on);
     if (on)
     {
-        SetRotaryMode(2);
+        m_window.SetRotaryMode(2);
         // Rotary output went off with it: the rotary switch follows.
         RefreshRotaryState(true);
     }
-    UpdateModeIndicators();
+    m_window.UpdateModeIndicators();
 }
 
 // One jog distance each, whatever modifier the hot key holds.
-void MainWindow::on_actionJog_Laser_Left_triggered()
+void JobRoad::on_actionJog_Laser_Left_triggered()
 {
-    if (machineControl)
-        machineControl->JogXY(-1.0f, 0.0f, false);
+    if (m_window.MachineControl())
+        m_window.MachineControl()->JogXY(-1.0f, 0.0f, false);
 }
 
-void MainWindow::on_actionJog_Laser_Right_triggered()
+void JobRoad::on_actionJog_Laser_Right_triggered()
 {
-    if (machineControl)
-        machineControl->JogXY(1.0f, 0.0f, false);
+    if (m_window.MachineControl())
+        m_window.MachineControl()->JogXY(1.0f, 0.0f, false);
 }
 
-void MainWindow::on_actionJog_Laser_Down_triggered()
+void JobRoad::on_actionJog_Laser_Down_triggered()
 {
-    if (machineControl)
-        machineControl->JogXY(0.0f, -1.0f, false);
+    if (m_window.MachineControl())
+        m_window.MachineControl()->JogXY(0.0f, -1.0f, false);
 }
 
-void MainWindow::on_actionJog_Laser_Up_triggered()
+void JobRoad::on_actionJog_Laser_Up_triggered()
 {
-    if (machineControl)
-        machineControl->JogXY(0.0f, 1.0f, false);
+    if (m_window.MachineControl())
+        m_window.MachineControl()->JogXY(0.0f, 1.0f, false);
 }
