@@ -6,7 +6,7 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/calibration/ImageCorrection.h"
@@ -21,10 +21,9 @@
 namespace
 {
 // A window whose canvas keeps the capture.
-class Canvas : public MainWindowHooks
+class Canvas : public CaptureHooks
 {
 public:
-    QWidget* WindowWidget() override { return nullptr; }
     BitmapShape* BackgroundCapture() override { return capture.get(); }
     bool SetBackgroundCapture(BitmapShape* shape) override
     {
@@ -51,7 +50,7 @@ int main(int argc, char** argv)
                        prefs = std::make_unique<AppPrefs>();
                        SetAppPrefs(prefs.get());
                        SetCurrentDevice(&device);
-                       SetMainWindowHooks(&canvas);
+                       SetCaptureHooks(&canvas);
                        GetAppGlobals().workspace.workAreaSize = Point2(600, 400);
                        panel = std::make_unique<CameraControlWidget>();
                        panel->calibration = BenchRecord();
@@ -68,7 +67,7 @@ int main(int argc, char** argv)
     const int code = BenchMain(argc, argv, spec);
     panel.reset();
     canvas.capture.reset();
-    SetMainWindowHooks(nullptr);
+    SetCaptureHooks(nullptr);
     SetCurrentDevice(nullptr);
     SetAppPrefs(nullptr);
     return code;

@@ -59,7 +59,10 @@ else()
         "CoreGui/foundation/LayerHooks.h=dialogs/cutsettings/,dialogs/bundle/,camera/wizards/"
         "CoreGui/foundation/DocumentHooks.h=dialogs/bundle/,dialogs/jobrun/,camera/wizards/"
         "CoreGui/foundation/JobRoadHooks.h=dialogs/jobrun/,camera/"
-        "CoreGui/foundation/RotaryHooks.h=dialogs/jobrun/,camera/")
+        "CoreGui/foundation/RotaryHooks.h=dialogs/jobrun/,camera/"
+        "CoreGui/foundation/CaptureHooks.h=camera/panel/"
+        "CoreGui/foundation/PrintAndCutHooks.h=dialogs/jobrun/"
+        "CoreGui/foundation/SettingsHooks.h=dialogs/devicesetup/")
 endif()
 
 # The CoreGui files that still include Qt Widgets. This list only shrinks: a

@@ -11,7 +11,6 @@
 
 #include <functional>
 
-class BitmapShape;
 class CutBuilder;
 class CutSetting;
 class Project;
@@ -30,31 +29,6 @@ public:
     // given none.
     virtual QWidget* WindowWidget() = 0;
 
-    // --- Camera panel: the canvas's background capture and the window calls
-    // the camera panel makes. The defaults stand for a window without a
-    // canvas: nothing is shown and nothing is kept.
-
-    // Enables or disables the window's "Capture Camera Image" action.
-    virtual void SetCameraCaptureEnabled(bool enabled) { (void)enabled; }
-    // The camera picture the canvas paints behind the design; null for none.
-    virtual BitmapShape* BackgroundCapture() { return nullptr; }
-    // Makes `shape` the background capture (called only while there is
-    // none) and enables the window's "Save Background Capture" action. True:
-    // the canvas owns the shape now; false: the caller keeps it.
-    virtual bool SetBackgroundCapture(BitmapShape* shape)
-    {
-        (void)shape;
-        return false;
-    }
-    // Deletes the background capture and disables "Save Background Capture".
-    virtual void ClearBackgroundCapture() {}
-    // 1.0 full, 0.5 faded, 0 hidden.
-    virtual float BackgroundCaptureOpacity() { return 0.5f; }
-    virtual void SetBackgroundCaptureOpacity(float opacity) { (void)opacity; }
-    virtual void RepaintCanvas() {}
-    // Opens the trace-image dialog on a bitmap of the canvas.
-    virtual void TraceBitmap(BitmapShape* shape) { (void)shape; }
-
     // --- Design canvas: what the canvas and its tools ask of the window.
     // The defaults stand for a window that keeps no such state.
 
@@ -68,12 +42,11 @@ public:
     virtual void SetTool(int number) { (void)number; }
     // Enables or disables the controls that depend on the current tool.
     virtual void UpdateToolControls() {}
-    // Applies a tool-button size to the window's tool bars.
+    // Applies a tool-button size to the window's tool bars; the preferences
+    // dialog previews its choice through it as well.
     virtual void SetToolbarIconSize(int size) { (void)size; }
     // The delete action: deletes the selected shapes as one undo step.
     virtual void DeleteSelection() {}
-    // Enables or disables the "Save Background Capture" action.
-    virtual void SetSaveBackgroundCaptureEnabled(bool enabled) { (void)enabled; }
     // Runs the "Frame Selection" action.
     virtual void FrameSelection() {}
 
@@ -134,17 +107,6 @@ public:
     // The window's central widget (it holds the canvas); null for none.
     virtual QWidget* CentralWidget() { return nullptr; }
 
-    // --- print-and-cut wizard: the window's target and alignment
-    // operations. A window without print and cut does nothing.
-    virtual void SetFirstPrintAndCutTarget() {}
-    virtual void SetSecondPrintAndCutTarget() {}
-    virtual void ResetPrintAndCut() {}
-    virtual void AlignOutputToTargets() {}
-    virtual void AlignOutputToTargetsNoScale() {}
-    // --- end of print-and-cut wizard ---
-
-    // -- end of camera wizards --
-
     // --- The boolean assistant: the window's boolean command on the first
     // two selected shapes (0 subtract the second from the first, 1
     // intersection, 2 union). True when a result was recorded as one step.
@@ -153,34 +115,6 @@ public:
         (void)operation;
         return false;
     }
-
-    // -- material library and console --
-    // -- end of material library and console --
-
-    // --- controller tools and preferences: the file list's upload and the
-    // preferences dialog's live previews. A window without them does
-    // nothing. (SetToolbarIconSize above serves the preferences too.)
-    // Restyles the window for a UI font size (an offset in high-DPI runs).
-    virtual void ApplyUIFontSize(float value) { (void)value; }
-    // Rescans the SHX fonts of the SHX font folder.
-    virtual void ReloadSHXFonts() {}
-    // --- end of controller tools and preferences ---
-    // -- settings bundles: what the bundle import changes in the window. A
-    // window without them has no panels and no hot keys to reload. --
-    // The art-library panel; null for none.
-    virtual class ArtBrowser* ArtLibraryPanel() { return nullptr; }
-    // Stores the tool-bar and panel values into the preferences and saves
-    // them, before the preferences are replaced.
-    virtual void SaveWindowState() {}
-    // The hot-key registry: every shortcut back at its default, then a
-    // hot-keys file applied over them (false when it cannot be read).
-    virtual void RestoreDefaultShortcuts() {}
-    virtual bool LoadHotkeysFile(const QString& path)
-    {
-        (void)path;
-        return false;
-    }
-    // -- end of settings bundles --
 };
 
 void SetMainWindowHooks(MainWindowHooks* hooks);

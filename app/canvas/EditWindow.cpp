@@ -4,6 +4,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -67,7 +68,7 @@ EditWindow::~EditWindow()
     m_tool = nullptr;
     delete m_capture;
     m_capture = nullptr;
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (CaptureHooks* window = GetCaptureHooks())
         window->SetSaveBackgroundCaptureEnabled(false);
 }
 
@@ -282,7 +283,7 @@ bool EditWindow::SetBackgroundCapture(BitmapShape* shape)
     if (!shape || m_capture)
         return false;
     m_capture = shape;
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (CaptureHooks* window = GetCaptureHooks())
         window->SetSaveBackgroundCaptureEnabled(true);
     update();
     return true;
@@ -292,7 +293,7 @@ void EditWindow::ClearBackgroundCapture()
 {
     delete m_capture;
     m_capture = nullptr;
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (CaptureHooks* window = GetCaptureHooks())
         window->SetSaveBackgroundCaptureEnabled(false);
     update();
 }

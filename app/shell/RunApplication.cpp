@@ -12,9 +12,13 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/HighResTimer.h"
+#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/foundation/SystemIntegration.h"
 #include "CoreGui/foundation/VendorBranding.h"
 #include "CoreGui/services/CoreServices.h"
@@ -221,6 +225,9 @@ int RunApplication(int argc, char* argv[], const std::function<void()>& register
     }
 
     SetMainWindowHooks(nullptr);
+    SetCaptureHooks(nullptr);
+    SetPrintAndCutHooks(nullptr);
+    SetSettingsHooks(nullptr);
     marker.Release();
     UnlinkTimerFunctions();
     window.reset();

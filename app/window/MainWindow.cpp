@@ -139,6 +139,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     SetEventReceiver(this);
     g_window = this;
     SetMainWindowHooks(this);
+    SetCaptureHooks(this);
+    SetPrintAndCutHooks(this);
+    SetSettingsHooks(this);
     InstallNamePrompts();
     SetSelectionHolder(&selectionHolder);
     SetStatusMessageHandler(
@@ -497,6 +500,12 @@ MainWindow::~MainWindow()
         RemoveNamePrompts();
         SetMainWindowHooks(nullptr);
     }
+    if (GetCaptureHooks() == this)
+        SetCaptureHooks(nullptr);
+    if (GetPrintAndCutHooks() == this)
+        SetPrintAndCutHooks(nullptr);
+    if (GetSettingsHooks() == this)
+        SetSettingsHooks(nullptr);
     if (g_window == this)
         g_window = nullptr;
 }

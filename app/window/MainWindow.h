@@ -2,7 +2,10 @@
 
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
+#include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "app/window/DockRegistry.h"
 #include "dialogs/jobrun/OriginWidget.h"
@@ -98,13 +101,16 @@ public:
 // The program's one top-level window: the form, the canvas and the docks,
 // the selection, the current device's driver messages, the polling timers,
 // the canvas tools and the modeless tool dialogs. It is the receiver of the
-// program's events and the MainWindowHooks of the libraries. GUI thread,
-// except OnProtocolMessage.
+// program's events and the MainWindowHooks, CaptureHooks, PrintAndCutHooks
+// and SettingsHooks of the libraries. GUI thread, except OnProtocolMessage.
 class MainWindow : public QMainWindow,
                    public QNumEditChange,
                    public QXYControlChange,
                    public ProtocolMsgCallback,
-                   public MainWindowHooks
+                   public MainWindowHooks,
+                   public CaptureHooks,
+                   public PrintAndCutHooks,
+                   public SettingsHooks
 {
     Q_OBJECT
 
@@ -137,12 +143,11 @@ public:
     void UpdateToolControls() override { UpdateActionStates(); }
     void SetToolbarIconSize(int size) override;
     void DeleteSelection() override;
-    void SetSaveBackgroundCaptureEnabled(bool enabled) override;
     void FrameSelection() override;
+
+    // --- CaptureHooks ---
+    void SetSaveBackgroundCaptureEnabled(bool enabled) override;
     void SetCameraCaptureEnabled(bool enabled) override;
-    // -- controller tools and preferences: the SHX rescan the preferences
-    // dialog asks for (ApplyUIFontSize below serves it as it is) --
-    void ReloadSHXFonts() override;
     BitmapShape* BackgroundCapture() override;
     bool SetBackgroundCapture(BitmapShape* shape) override;
     void ClearBackgroundCapture() override;
@@ -150,6 +155,9 @@ public:
     void SetBackgroundCaptureOpacity(float opacity) override;
     void RepaintCanvas() override;
     void TraceBitmap(BitmapShape* shape) override;
+
+    // --- SettingsHooks (ApplyUIFontSize below serves them as it is) ---
+    void ReloadSHXFonts() override;
 
     // --- number boxes of the numeric-edit tool bar ---
     void Changed(QNumEdit* edit, float value) override;
@@ -396,7 +404,7 @@ public:
     void StoreWindowPosition();
     void BuildLanguageMenu();
     void LoadTranslations(const QString& code);
-    void ApplyUIFontSize(float value);
+    void ApplyUIFontSize(float value) override;
     void ApplyPrefsFile(const QString& path);
     void ImportPrefsFromFile(bool ask);
     void MarkLabsAction(QAction* action);
@@ -504,7 +512,7 @@ public:
     void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
     void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
-    // Print and cut.
+    // Print and cut; the first five are its PrintAndCutHooks.
     void SetFirstPrintAndCutTarget() override;
     void SetSecondPrintAndCutTarget() override;
     void AlignOutputToTargets() override;

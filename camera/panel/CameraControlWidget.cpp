@@ -1,5 +1,6 @@
 #include "camera/panel/CameraControlWidget.h"
 
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
@@ -94,7 +95,7 @@ CameraControlWidget::CameraControlWidget(QWidget* parent)
         connect(cap, &CameraCap::settingsUpdate, this, &CameraControlWidget::settingsUpdated);
         connect(&settingsPollTimer, &QTimer::timeout, cap, &CameraCap::RequestSettings);
     }
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (CaptureHooks* window = GetCaptureHooks())
         window->SetCameraCaptureEnabled(false);
 
     ShowStatusMessage(QString());
@@ -247,7 +248,7 @@ void CameraControlWidget::DisconnectCamera()
     traceRequested = false;
     UpdateStatusTip();
     SetButtonsEnabled(false);
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (CaptureHooks* window = GetCaptureHooks())
         window->SetCameraCaptureEnabled(false);
     disconnect(m_readyConnection);
     disconnect(m_photoConnection);
@@ -311,7 +312,7 @@ void CameraControlWidget::devicesChanged()
 void CameraControlWidget::readyForCapture(bool ready)
 {
     SetButtonsEnabled(ready);
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (CaptureHooks* window = GetCaptureHooks())
         window->SetCameraCaptureEnabled(ready);
     UpdateStatusTip();
     if (CameraCap* cap = GetCameraCap())

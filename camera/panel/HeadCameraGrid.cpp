@@ -8,6 +8,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -96,7 +97,7 @@ void CameraControlWidget::MoveHeadToTile(const Point2& target)
 
 void CameraControlWidget::ShowGridImage(const QImage& image, const Point2& centre, bool intermediate)
 {
-    MainWindowHooks* window = GetMainWindowHooks();
+    CaptureHooks* window = GetCaptureHooks();
     if (!window)
         return;
     const AppPrefs* prefs = GetAppPrefs();
@@ -168,7 +169,7 @@ void CameraControlWidget::CaptureOverlayGrid()
         return;
     }
     ShowStatusMessage(QString());
-    MainWindowHooks* window = GetMainWindowHooks();
+    CaptureHooks* window = GetCaptureHooks();
     if (window)
         window->ClearBackgroundCapture();
     overlay = plan;
@@ -218,8 +219,8 @@ void CameraControlWidget::CaptureOverlayGrid()
         return !alive.IsCancelled();
     };
     progressMaximum = 4 * int(tiles.size());
-    progress = new QProgressDialog(Tr("Capturing overlay..."), Tr("Cancel"), 0, progressMaximum,
-                                   window ? window->WindowWidget() : nullptr);
+    progress =
+        new QProgressDialog(Tr("Capturing overlay..."), Tr("Cancel"), 0, progressMaximum, MainWindowWidget());
     progress->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumWidth(300);
@@ -340,7 +341,7 @@ void CameraControlWidget::CaptureOverlayGrid()
     progress = nullptr;
     SetPreviewCondition(GridCaptureRunning, false);
     ShowGridImage(overlay.composite, centre, false);
-    MainWindowHooks* now = GetMainWindowHooks();
+    CaptureHooks* now = GetCaptureHooks();
     if (traceRequested && !cancelled && now)
     {
         if (BitmapShape* shape = now->BackgroundCapture())

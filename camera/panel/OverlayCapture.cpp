@@ -3,9 +3,9 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -49,7 +49,7 @@ QString AlignFirstText()
 void CameraControlWidget::on_cbFade_stateChanged(int arg1)
 {
     ui->cbShowBackground->setChecked(true);
-    MainWindowHooks* window = GetMainWindowHooks();
+    CaptureHooks* window = GetCaptureHooks();
     if (!window)
         return;
     window->SetBackgroundCaptureOpacity(arg1 == Qt::Checked ? 0.5f : 1.0f);
@@ -58,7 +58,7 @@ void CameraControlWidget::on_cbFade_stateChanged(int arg1)
 
 void CameraControlWidget::on_cbShowBackground_stateChanged(int checked)
 {
-    MainWindowHooks* window = GetMainWindowHooks();
+    CaptureHooks* window = GetCaptureHooks();
     if (!window)
         return;
     float opacity = 0.0f;
@@ -208,7 +208,7 @@ void CameraControlWidget::PlaceCapturedImage()
 
     captureBase = XForm::FromTranslation(Point2(float(bedW / 2.0 + dx), float(bedH / 2.0 + dy)));
 
-    MainWindowHooks* window = GetMainWindowHooks();
+    CaptureHooks* window = GetCaptureHooks();
     if (!window)
     {
         qDebug() << "CAMERA_CONTROL: no canvas for the capture";
@@ -250,7 +250,7 @@ void CameraControlWidget::PlaceCapturedImage()
 
 void CameraControlWidget::ApplyAdjustments()
 {
-    MainWindowHooks* window = GetMainWindowHooks();
+    CaptureHooks* window = GetCaptureHooks();
     BitmapShape* shape = window ? window->BackgroundCapture() : nullptr;
     if (!shape)
         return;

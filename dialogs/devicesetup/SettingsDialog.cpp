@@ -4,6 +4,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
@@ -854,7 +855,7 @@ void SettingsDialog::on_hsFontSize_sliderReleased()
 {
     const int value = Control<QSlider>("hsFontSize")->value();
     on_hsFontSize_valueChanged(value);
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (SettingsHooks* window = GetSettingsHooks())
         window->ApplyUIFontSize(float(value));
 }
 
@@ -927,7 +928,7 @@ void SettingsDialog::on_pbSetSHXPath_clicked()
             prefs->SHXPath = selected.first();
             Control<QLabel>("lblSHXPath")->setText(prefs->SHXPath);
         }
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (SettingsHooks* window = GetSettingsHooks())
             window->ReloadSHXFonts();
     }
     clear->setEnabled(!prefs->SHXPath.isEmpty());
@@ -943,7 +944,7 @@ void SettingsDialog::on_pbClearSHXFonts_clicked()
     {
         prefs->SHXPath.clear();
         Control<QLabel>("lblSHXPath")->setText(tr("No SHX Font Path Configured"));
-        if (MainWindowHooks* window = GetMainWindowHooks())
+        if (SettingsHooks* window = GetSettingsHooks())
             window->ReloadSHXFonts();
     }
     Control<QToolButton>("pbClearSHXFonts")->setEnabled(!prefs->SHXPath.isEmpty());

@@ -5,7 +5,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/services/Core_MachineControl.h"
 
@@ -44,35 +44,35 @@ void PnCDialog::ShowTargetPage()
 
 void PnCDialog::on_pbSetFirst_clicked()
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (PrintAndCutHooks* window = GetPrintAndCutHooks())
         window->SetFirstPrintAndCutTarget();
     ShowTargetPage();
 }
 
 void PnCDialog::on_pbSetSecond_clicked()
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (PrintAndCutHooks* window = GetPrintAndCutHooks())
         window->SetSecondPrintAndCutTarget();
     ShowTargetPage();
 }
 
 void PnCDialog::on_pbAlignOutput_clicked(bool)
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (PrintAndCutHooks* window = GetPrintAndCutHooks())
         window->AlignOutputToTargets();
     close();
 }
 
 void PnCDialog::on_pbAlignOutputNoSC_clicked(bool)
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (PrintAndCutHooks* window = GetPrintAndCutHooks())
         window->AlignOutputToTargetsNoScale();
     close();
 }
 
 void PnCDialog::on_pbReset_clicked()
 {
-    if (MainWindowHooks* window = GetMainWindowHooks())
+    if (PrintAndCutHooks* window = GetPrintAndCutHooks())
         window->ResetPrintAndCut();
     LaserEvent::Send(LaserEvent_Repaint);
     ShowTargetPage();

@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
@@ -144,12 +145,17 @@ protected:
 };
 
 // The window as the canvas sees it.
-class FakeCanvasHost : public MainWindowHooks, public LayerHooks, public JobRoadHooks, public RotaryHooks
+class FakeCanvasHost : public MainWindowHooks,
+                       public CaptureHooks,
+                       public LayerHooks,
+                       public JobRoadHooks,
+                       public RotaryHooks
 {
 public:
     FakeCanvasHost()
     {
         SetMainWindowHooks(this);
+        SetCaptureHooks(this);
         SetLayerHooks(this);
         SetJobRoadHooks(this);
         SetRotaryHooks(this);
@@ -158,6 +164,8 @@ public:
     {
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
+        if (GetCaptureHooks() == this)
+            SetCaptureHooks(nullptr);
         if (GetLayerHooks() == this)
             SetLayerHooks(nullptr);
         if (GetJobRoadHooks() == this)

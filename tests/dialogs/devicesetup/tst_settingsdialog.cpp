@@ -5,6 +5,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/devicesetup/SettingsDialog.h"
@@ -30,8 +31,14 @@
 
 namespace
 {
-struct PreviewSpy : RecordingWindow
+struct PreviewSpy : RecordingWindow, SettingsHooks
 {
+    PreviewSpy() { SetSettingsHooks(this); }
+    ~PreviewSpy() override
+    {
+        if (GetSettingsHooks() == this)
+            SetSettingsHooks(nullptr);
+    }
     void SetToolbarIconSize(int size) override { icons.append(size); }
     void ApplyUIFontSize(float value) override { fonts.append(value); }
     void ReloadSHXFonts() override { ++reloads; }

@@ -5,7 +5,7 @@
 #include "dialogs/jobrun/PnCDialog.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -25,12 +25,11 @@ namespace
 {
 // The window's print-and-cut operations, recorded; the setters set the
 // flags as a successful target set would.
-class PnCWindow : public MainWindowHooks
+class PnCWindow : public PrintAndCutHooks
 {
 public:
-    PnCWindow() { SetMainWindowHooks(this); }
-    ~PnCWindow() override { SetMainWindowHooks(nullptr); }
-    QWidget* WindowWidget() override { return nullptr; }
+    PnCWindow() { SetPrintAndCutHooks(this); }
+    ~PnCWindow() override { SetPrintAndCutHooks(nullptr); }
     void SetFirstPrintAndCutTarget() override
     {
         calls.append(QStringLiteral("first"));

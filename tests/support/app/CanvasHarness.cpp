@@ -64,7 +64,6 @@ public:
     void SetTool(int number) override { canvas->SetTool(number); }
     void SetCanvasTextEditMode(bool on) override { canvas->SetTextEditMode(on); }
     QWidget* CentralWidget() override { return canvas; }
-    void RepaintCanvas() override { canvas->update(); }
 
     bool event(QEvent* e) override
     {

@@ -11,6 +11,7 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -82,7 +83,7 @@ protected:
     }
 };
 
-class HarnessWindow : public QMainWindow, public MainWindowHooks
+class HarnessWindow : public QMainWindow, public MainWindowHooks, public CaptureHooks
 {
 public:
     HarnessWindow()
@@ -91,6 +92,7 @@ public:
         canvas = new Canvas;
         setCentralWidget(canvas);
         SetMainWindowHooks(this);
+        SetCaptureHooks(this);
         SetEventReceiver(this);
         panel = new CameraControlWidget(this);
         addDockWidget(Qt::RightDockWidgetArea, panel);
@@ -105,6 +107,7 @@ public:
         panel = nullptr;
         delete canvas->capture;
         canvas->capture = nullptr;
+        SetCaptureHooks(nullptr);
         SetMainWindowHooks(nullptr);
     }
 

@@ -4,6 +4,7 @@
 // background capture with its opacity, and a record of every call.
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/RotaryHooks.h"
@@ -16,7 +17,7 @@
 
 #include <memory>
 
-class FakeCanvasWindow : public MainWindowHooks, public JobRoadHooks, public RotaryHooks
+class FakeCanvasWindow : public MainWindowHooks, public CaptureHooks, public JobRoadHooks, public RotaryHooks
 {
 public:
     FakeCanvasWindow()
@@ -29,6 +30,7 @@ public:
             widget.addAction(action);
         }
         SetMainWindowHooks(this);
+        SetCaptureHooks(this);
         SetJobRoadHooks(this);
         SetRotaryHooks(this);
     }
@@ -36,6 +38,8 @@ public:
     {
         if (GetMainWindowHooks() == this)
             SetMainWindowHooks(nullptr);
+        if (GetCaptureHooks() == this)
+            SetCaptureHooks(nullptr);
         if (GetJobRoadHooks() == this)
             SetJobRoadHooks(nullptr);
         if (GetRotaryHooks() == this)
@@ -61,8 +65,8 @@ public:
     float BackgroundCaptureOpacity() override { return opacity; }
     void SetBackgroundCaptureOpacity(float value) override { opacity = value; }
     void RepaintCanvas() override { ++repaints; }
-    void SetStartFromMode(int mode, bool ask) override { startFrom.append({mode, ask}); }
     void TraceBitmap(BitmapShape* shape) override { traced.append(shape); }
+    void SetStartFromMode(int mode, bool ask) override { startFrom.append({mode, ask}); }
 
     QWidget widget;
     std::unique_ptr<BitmapShape> capture;

@@ -12,7 +12,7 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -113,12 +113,11 @@ void Watch(QObject* owner, std::function<QString()> state, QWidget* main = nullp
     timer->start(50);
 }
 
-class PnCWindow : public MainWindowHooks
+class PnCWindow : public PrintAndCutHooks
 {
 public:
-    PnCWindow() { SetMainWindowHooks(this); }
-    ~PnCWindow() override { SetMainWindowHooks(nullptr); }
-    QWidget* WindowWidget() override { return nullptr; }
+    PnCWindow() { SetPrintAndCutHooks(this); }
+    ~PnCWindow() override { SetPrintAndCutHooks(nullptr); }
     void SetFirstPrintAndCutTarget() override { GetPrintAndCutTargets().first.valid = true; }
     void SetSecondPrintAndCutTarget() override { GetPrintAndCutTargets().second.valid = true; }
     void ResetPrintAndCut() override { GetPrintAndCutTargets().Clear(); }
