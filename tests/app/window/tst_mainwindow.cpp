@@ -9,8 +9,11 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
+#include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -99,6 +102,9 @@ private slots:
             MainWindow window;
             QCOMPARE(GetMainWindow(), &window);
             QCOMPARE(GetMainWindowHooks(), static_cast<MainWindowHooks*>(&window));
+            QCOMPARE(GetCaptureHooks(), static_cast<CaptureHooks*>(&window));
+            QCOMPARE(GetPrintAndCutHooks(), static_cast<PrintAndCutHooks*>(&window));
+            QCOMPARE(GetSettingsHooks(), static_cast<SettingsHooks*>(&window));
             QCOMPARE(MainWindowWidget(), &window);
             QCOMPARE(GetEventReceiver(), &window);
             QCOMPARE(GetSelectionHolder(), &window.selectionHolder);
@@ -116,6 +122,9 @@ private slots:
         }
         QVERIFY(!GetMainWindow());
         QVERIFY(!GetMainWindowHooks());
+        QVERIFY(!GetCaptureHooks());
+        QVERIFY(!GetPrintAndCutHooks());
+        QVERIFY(!GetSettingsHooks());
         QVERIFY(!GetEventReceiver());
         QVERIFY(!GetSelectionHolder());
         QVERIFY(!GetAppPrefs());
