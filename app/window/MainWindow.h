@@ -43,6 +43,8 @@ class DeviceController;
 class DeviceControllerWindowAdapter;
 class DocumentController;
 class DocumentControllerWindowAdapter;
+class EditCommands;
+class EditCommandsWindowAdapter;
 class DisplayPowerMonitor;
 class LaserFilesWidget;
 class MacroDock;
@@ -471,10 +473,15 @@ protected:
     void showEvent(QShowEvent* e) override;
     // --- end of the device commands' block ---
 
-    // --- Editing commands: shape edits, arrange, selection, images and
-    // tracing, virtual arrays, the canvas context menu, print and cut and the
-    // tool dialogs (MainWindowEdit*.cpp) ---
+    // --- Editing commands: shape edits, images and tracing, virtual
+    // arrays, the canvas context menu, print and cut and the tool dialogs
+    // (MainWindowEdit*.cpp); arrange and selection are the edit
+    // commands' (app/edit/EditCommands) ---
 public:
+    EditCommands& editCommands();
+    friend class EditCommandsWindowAdapter;
+    std::unique_ptr<EditCommandsWindowAdapter> m_editCommandsWindow;
+    std::unique_ptr<EditCommands> m_editCommands;
     // Boolean of the first two selected shapes (0 difference, 1
     // intersection, 2 union, 3 exclusive or); true when a result was added.
     bool BooleanSelected(int op);
@@ -482,20 +489,13 @@ public:
     void UnlockShapes(const QList<Shape*>& shapes, bool outer);
     // The selection (Delete key, Delete and Cut): one step, named by `cut`.
     void DeleteSelected(bool cut);
-    // Quarter turns and the canvas's rotation keys: the unlocked shapes
-    // about the centre of the whole selection, negated under one mirrored axis.
-    void RotateSelectionBy(float radians);
-    void RotateSelection(float radians) override { RotateSelectionBy(radians); }
+    void RotateSelection(float radians) override;
     void RunCommand(Command command) override;
     bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
                           std::function<void(int result)> closed) override;
     bool ModelessToolOpen() override { return !modelessDialog.isNull(); }
     void SetCanvasTextEditMode(bool on) override;
     QWidget* CentralWidget() override;
-    void SelectOpenShapes(bool onlyScan);
-    // The shapes of `layer`, groups wholly on it taken whole; null does
-    // nothing.
-    void SelectLayerShapes(CutSetting* layer);
     void EditGridArray(ArrayShape* array);
     // Traces each image file into "<folder>/<base name>.svg" beside it;
     // false when cancelled or a file could not be written.
@@ -537,13 +537,6 @@ public:
     // construction, withdrawn at destruction.
     void InstallEditingCommands();
     void RemoveEditingCommands();
-    // -- text and bar codes --
-    // The text tool bar as the text tool's editor, registered with the
-    // editing commands; the tool bar follows a selection of texts.
-    void InstallTextEditing();
-    void RemoveTextEditing();
-    void UpdateTextOptionsSelection();
-    // -- end text and bar codes --
     // The canvas context menu without running it (tests dump it); null when
     // the current tool gives none. The caller deletes it.
     QMenu* BuildCanvasContextMenu(const QPoint& canvasPos);
@@ -580,65 +573,7 @@ public slots:
     void on_actionRubber_band_outline_from_selection_triggered();
     void on_actionApply_Path_to_Text_triggered();
 
-    void on_actionAlign_Left_triggered();
-    void on_actionAlign_Right_triggered();
-    void on_actionAlign_Top_triggered();
-    void on_actionAlign_Bottom_triggered();
-    void on_actionAlign_Horizontal_Centers_triggered();
-    void on_actionAlign_Vertical_Centers_triggered();
-    void on_actionAlign_Centers_triggered();
-    void on_actionAlign_Horizontally_triggered();
-    void on_actionAlign_Vertically_triggered();
-    void on_actionDistribute_Horizontal_Centered_triggered();
-    void on_actionDistribute_Horizontal_Spaced_triggered();
-    void on_actionDistribute_Vertical_Centered_triggered();
-    void on_actionDistribute_Vertical_Spaced_triggered();
-    void on_actionDistribute_Horizontally_triggered();
-    void on_actionDistribute_Vertically_triggered();
-    void on_actionMake_same_width_triggered();
-    void on_actionMake_same_height_triggered();
-    void on_actionMove_H_Together_triggered();
-    void on_actionMove_V_Together_triggered();
-    void on_actionMove_to_Upper_Left_triggered();
-    void on_actionMove_to_Upper_Right_triggered();
-    void on_actionMove_to_Lower_Left_triggered();
-    void on_actionMove_to_Lower_Right_triggered();
-    void on_actionMove_to_Page_Center_triggered();
-    void on_actionMove_to_Left_triggered();
-    void on_actionMove_to_Right_triggered();
-    void on_actionMove_to_Top_triggered();
-    void on_actionMove_to_Bottom_triggered();
-    void on_actionMove_to_Laser_Position_triggered();
-    void on_actionMove_Laser_to_Selection_Center_triggered();
-    void on_actionMove_Laser_to_Upper_Left_of_Selection_triggered();
-    void on_actionMove_Laser_to_Upper_Right_of_Selection_triggered();
-    void on_actionMove_Laser_to_Lower_Left_of_Selection_triggered();
-    void on_actionMove_Laser_to_Lower_Right_of_Selection_triggered();
-    void on_actionMove_Laser_to_Top_of_Selection_triggered();
-    void on_actionMove_Laser_to_Bottom_of_Selection_triggered();
-    void on_actionMove_Laser_to_Left_of_Selection_triggered();
-    void on_actionMove_Laser_to_Right_of_Selection_triggered();
-    void on_actionMove_Selection_triggered();
-    void on_actionFlip_Horizontal_triggered();
-    void on_actionFlip_Vertical_triggered();
-    void on_actionMirror_Across_Line_triggered();
-    void on_actionRotate_90_Clockwise_triggered();
-    void on_actionRotate_90_Counter_Clockwise_triggered();
-    void on_actionPush_forward_in_draw_order_triggered();
-    void on_actionPush_backward_in_draw_order_triggered();
-    void on_actionPush_to_front_triggered();
-    void on_actionPush_to_back_triggered();
-    void on_actionGroup_triggered();
-    void on_actionUngroup_triggered();
-    void on_actionBreak_apart_triggered();
 
-    void on_actionSelect_All_triggered();
-    void on_actionInvert_Selection_triggered();
-    void on_actionSelect_open_vectors_triggered();
-    void on_actionSelect_open_shapes_set_to_scan_triggered();
-    void on_actionSelect_Contained_Shapes_triggered();
-    void on_actionSelect_layer_vectors_triggered();
-    void on_actionSelect_shapes_smaller_than_selected_triggered();
 
     void on_actionApply_Crop_Path_to_Image_triggered();
     void on_actionRemove_Crop_from_Image_triggered();
@@ -651,12 +586,6 @@ public slots:
     void on_actionMulti_Trace_triggered();
     void on_actionNest_Selected_triggered();
 
-    void on_actionEdit_Array_triggered();
-    void on_actionAdd_To_Array_triggered();
-    void on_actionRemove_From_Array_triggered();
-    void on_actionDuplicate_Array_triggered();
-    void on_actionFlatten_Array_triggered();
-    void on_actionExit_Array_triggered();
 
     void on_ewEdit_customContextMenuRequested(const QPoint& pos);
 
