@@ -1,21 +1,30 @@
 #pragma once
 
-// The window's editing commands: arrange (align, distribute, same size,
-// page and laser positions, flips, turns, draw order, groups), the
-// selection commands, the virtual array commands and the text tool bar's
-// following of the selection. The window owns it and wires the form's
-// actions to its slots by name. GUI thread.
+// The window's editing commands: the shape edits (undo, delete, booleans,
+// grouping and joining, paths, cuts, duplicates, locks, text on a path),
+// arrange (align, distribute, same size, page and laser positions, flips,
+// turns, draw order, groups), the selection commands, the image commands,
+// the virtual array commands and the text tool bar's following of the
+// selection. The window owns it and wires the form's actions to its slots
+// by name. GUI thread.
 
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
+class BitmapShape;
 class CutSetting;
 class EditCommandsWindow;
+class NestingUi;
+class ProgressSink;
 class QAction;
+class QImage;
 class QWidget;
+class RasterScanner;
+class Shape;
 struct Ui_MainWindow;
 
 // The commands' texts keep the window's translation context, so the
@@ -45,6 +54,20 @@ public:
     // The shapes of `layer`, groups wholly on it taken whole; null does
     // nothing.
     void SelectLayerShapes(CutSetting* layer);
+    // Boolean of the first two selected shapes (0 difference, 1
+    // intersection, 2 union, 3 exclusive or); true when a result was added.
+    bool BooleanSelected(int op);
+    // Unlock steps for the shapes; `outer` wraps them in one undo group.
+    void UnlockShapes(const QList<Shape*>& shapes, bool outer);
+    // The selection (Delete key, Delete and Cut): one step, named by `cut`.
+    void DeleteSelected(bool cut);
+    // Traces each image file into "<folder>/<base name>.svg" beside it;
+    // false when cancelled or a file could not be written.
+    bool MultiTraceFiles(const QStringList& files, ProgressSink& progress);
+    // The bitmap as the laser would burn it, mirrored for the device.
+    void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
+    // The desktop the nesting hand-off talks to; null restores the real one.
+    static void SetNestingUi(NestingUi* nestingUi);
 
     // The text tool bar as the text tool's editor, registered while the
     // commands live (the window installs it once the bar exists); the bar
@@ -54,6 +77,26 @@ public:
     void UpdateTextOptionsSelection();
 
 public slots:
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionDelete_triggered();
+    void on_actionSubtract_triggered();
+    void on_actionIntersection_triggered();
+    void on_actionUnion_triggered();
+    void on_actionWeld_Shapes_triggered();
+    void on_actionAuto_Group_triggered();
+    void on_actionAuto_Join_selected_shapes_triggered();
+    void on_actionClose_Path_triggered();
+    void on_actionConvert_to_Path_triggered();
+    void on_actionConvert_to_cut_triggered();
+    void on_actionCut_Shapes_triggered();
+    void on_actionDelete_Duplicate_Shapes_triggered();
+    void on_actionDelete_Overlapping_Lines_triggered();
+    void on_actionLock_Selected_Shapes_triggered();
+    void on_actionUnlock_Selected_Shapes_triggered();
+    void on_actionRubber_band_outline_from_selection_triggered();
+    void on_actionApply_Path_to_Text_triggered();
+
     void on_actionAlign_Left_triggered();
     void on_actionAlign_Right_triggered();
     void on_actionAlign_Top_triggered();
@@ -113,6 +156,17 @@ public slots:
     void on_actionSelect_Contained_Shapes_triggered();
     void on_actionSelect_layer_vectors_triggered();
     void on_actionSelect_shapes_smaller_than_selected_triggered();
+
+    void on_actionApply_Crop_Path_to_Image_triggered();
+    void on_actionRemove_Crop_from_Image_triggered();
+    void on_actionFlatten_Image_Crop_triggered();
+    void on_actionCrop_Image_triggered();
+    void on_actionRefresh_Image_triggered();
+    void on_actionReplace_Image_triggered();
+    void on_actionReplace_Image_To_Fit_triggered();
+    void on_actionConvert_to_Bitmap_triggered();
+    void on_actionMulti_Trace_triggered();
+    void on_actionNest_Selected_triggered();
 
     void on_actionEdit_Array_triggered();
     void on_actionAdd_To_Array_triggered();

@@ -20,6 +20,15 @@ public:
     CutSetting* SelectedLayer() override;
     void EditGridArray(ArrayShape* array) override;
     QTextOptions* TextOptions() override;
+    bool& JobBusy() override;
+    QLabel* MessageLabel() override;
+    bool JobBounds(Rect2& bounds) override;
+    QTransform OutputTransform() override;
+    Point2 ViewCenter() override;
+    void QueueMessage(const QString& text, qint32 code) override;
+    void StopAutoSaveTimer() override;
+    void StartAutoSaveTimer() override;
+    int RunModalDialog(QDialog* dialog) override;
 
 private:
     MainWindow& m_window;

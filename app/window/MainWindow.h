@@ -410,8 +410,6 @@ public:
     static void SetCursorPositionQuery(std::function<QPoint()> query);
     // Where Inspect Project Shapes writes the device types.
     static QString InspectionFilePath();
-    // The desktop the nesting hand-off talks to; null restores the real one.
-    static void SetNestingUi(NestingUi* ui);
 
     QString languagesFolder;
     QString currentLanguage;
@@ -473,22 +471,15 @@ protected:
     void showEvent(QShowEvent* e) override;
     // --- end of the device commands' block ---
 
-    // --- Editing commands: shape edits, images and tracing, virtual
-    // arrays, the canvas context menu, print and cut and the tool dialogs
-    // (MainWindowEdit*.cpp); arrange and selection are the edit
-    // commands' (app/edit/EditCommands) ---
+    // --- Editing: the canvas context menu, print and cut and the tool
+    // dialogs (MainWindowEdit*.cpp); the shape edits, arrange, selection,
+    // images and arrays are the edit commands' (app/edit/EditCommands) ---
 public:
     EditCommands& editCommands();
     friend class EditCommandsWindowAdapter;
     std::unique_ptr<EditCommandsWindowAdapter> m_editCommandsWindow;
     std::unique_ptr<EditCommands> m_editCommands;
-    // Boolean of the first two selected shapes (0 difference, 1
-    // intersection, 2 union, 3 exclusive or); true when a result was added.
-    bool BooleanSelected(int op);
-    // Unlock steps for the shapes; `outer` wraps them in one undo group.
-    void UnlockShapes(const QList<Shape*>& shapes, bool outer);
-    // The selection (Delete key, Delete and Cut): one step, named by `cut`.
-    void DeleteSelected(bool cut);
+    bool BooleanSelected(int op) override;
     void RotateSelection(float radians) override;
     void RunCommand(Command command) override;
     bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
@@ -497,11 +488,6 @@ public:
     void SetCanvasTextEditMode(bool on) override;
     QWidget* CentralWidget() override;
     void EditGridArray(ArrayShape* array);
-    // Traces each image file into "<folder>/<base name>.svg" beside it;
-    // false when cancelled or a file could not be written.
-    bool MultiTraceFiles(const QStringList& files, ProgressSink& progress);
-    // The bitmap as the laser would burn it, mirrored for the device.
-    void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
     void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
     // Print and cut.
@@ -553,38 +539,9 @@ public:
     DialogRunner dialogRunner;
 
 public slots:
-    void on_actionUndo_triggered();
-    void on_actionRedo_triggered();
-    void on_actionDelete_triggered();
-    void on_actionSubtract_triggered();
-    void on_actionIntersection_triggered();
-    void on_actionUnion_triggered();
-    void on_actionWeld_Shapes_triggered();
-    void on_actionAuto_Group_triggered();
-    void on_actionAuto_Join_selected_shapes_triggered();
-    void on_actionClose_Path_triggered();
-    void on_actionConvert_to_Path_triggered();
-    void on_actionConvert_to_cut_triggered();
-    void on_actionCut_Shapes_triggered();
-    void on_actionDelete_Duplicate_Shapes_triggered();
-    void on_actionDelete_Overlapping_Lines_triggered();
-    void on_actionLock_Selected_Shapes_triggered();
-    void on_actionUnlock_Selected_Shapes_triggered();
-    void on_actionRubber_band_outline_from_selection_triggered();
-    void on_actionApply_Path_to_Text_triggered();
 
 
 
-    void on_actionApply_Crop_Path_to_Image_triggered();
-    void on_actionRemove_Crop_from_Image_triggered();
-    void on_actionFlatten_Image_Crop_triggered();
-    void on_actionCrop_Image_triggered();
-    void on_actionRefresh_Image_triggered();
-    void on_actionReplace_Image_triggered();
-    void on_actionReplace_Image_To_Fit_triggered();
-    void on_actionConvert_to_Bitmap_triggered();
-    void on_actionMulti_Trace_triggered();
-    void on_actionNest_Selected_triggered();
 
 
     void on_ewEdit_customContextMenuRequested(const QPoint& pos);

@@ -98,7 +98,7 @@ void MainWindow::on_actionEdit_Hotkeys_triggered()
     UpdateMenuMnemonics();
 }
 
-// --- the canvas keys of the edit commands and the rotation hook ---
+// --- the canvas keys of the edit commands and the hooks they answer ---
 
 void MainWindow::action_selectNext()
 {
@@ -123,6 +123,16 @@ void MainWindow::PushBackwardInDrawOrder()
 void MainWindow::RotateSelection(float radians)
 {
     m_editCommands->RotateSelectionBy(radians);
+}
+
+void MainWindow::DeleteSelection()
+{
+    m_editCommands->DeleteSelected(false);
+}
+
+bool MainWindow::BooleanSelected(int op)
+{
+    return m_editCommands->BooleanSelected(op);
 }
 
 // --- selection order on the canvas (Shift+Tab) ---

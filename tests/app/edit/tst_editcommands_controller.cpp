@@ -3,7 +3,9 @@
 // shapes where the geometry says and leave one undo entry that puts them
 // back; the selection commands select through the undo history and ask the
 // window only for the tool and the chosen layer; the array commands hand an
-// array to the window's dialog, flatten it and give it back on undo.
+// array to the window's dialog, flatten it and give it back on undo; delete
+// and union change the document in one undo step; the image commands run
+// their dialogs and status lines through the window.
 
 #include "app/edit/EditCommands.h"
 #include "app/window/ControllerSlots.h"
@@ -15,6 +17,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include "support/BoxRecorder.h"
 #include "support/DocumentFixture.h"
 #include "support/app/FakeEditCommandsWindow.h"
 
@@ -285,6 +288,67 @@ private slots:
         GetUndoStack()->Undo();
         QCOMPARE(rig.doc.TopLevel(), (QList<Shape*>{source, array}));
         QCOMPARE(source->ownerArray, array);
+    }
+
+    // Delete takes the selection out in one undo step; a locked shape among
+    // them stays, with the one-time hint about unlocking it first.
+    void deleteSelectionAndUndo()
+    {
+        Rig rig;
+        BoxRecorder boxes;
+        Shape* a = rig.Square(0, 0, 10);
+        Shape* b = rig.Square(20, 0, 10);
+        Shape* keep = rig.Square(40, 0, 10);
+        b->SetFlag(Shape::Locked, true);
+        rig.doc.selection.SetSelection({a, b});
+        rig.form.actionDelete->trigger();
+        QCOMPARE(rig.doc.TopLevel(), (QList<Shape*>{b, keep}));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes.first().startsWith(QStringLiteral("information | Locked shapes")));
+        QVERIFY(!rig.prefs.ShowLockedShapesWarning);
+        GetUndoStack()->Undo();
+        QCOMPARE(rig.doc.TopLevel(), (QList<Shape*>{a, b, keep}));
+    }
+
+    // Union of squares (0, 0)-(10, 10) and (5, 0)-(15, 10): one shape over
+    // (0, 0)-(15, 10); the busy flag is down again afterwards.
+    void unionOfTwoSquares()
+    {
+        Rig rig;
+        Shape* a = rig.Square(0, 0, 10);
+        Shape* b = rig.Square(5, 0, 10);
+        rig.doc.selection.SetSelection({a, b});
+        rig.form.actionUnion->trigger();
+        const QList<Shape*> top = rig.doc.TopLevel();
+        QCOMPARE(top.size(), 1);
+        QVERIFY2(SameBox(top.first()->GetBounds(), Rect2(0, 0, 15, 10)), qPrintable(BoxText(top.first()->GetBounds())));
+        QVERIFY(!rig.window->jobBusy);
+        GetUndoStack()->Undo();
+        QCOMPARE(rig.doc.TopLevel(), (QList<Shape*>{a, b}));
+    }
+
+    // Convert to Bitmap asks through the window's dialog runner with the
+    // auto-save paused; a cancelled dialog changes nothing.
+    void convertToBitmapCancelled()
+    {
+        Rig rig;
+        Shape* a = rig.Square(0, 0, 10);
+        rig.doc.selection.SetSelection({a});
+        rig.form.actionConvert_to_Bitmap->trigger();
+        QCOMPARE(rig.window->dialogsSeen, QStringList{QStringLiteral("ConvertToBitmapDialog")});
+        QCOMPARE(rig.window->calls, (QStringList{QStringLiteral("StopAutoSave"), QStringLiteral("StartAutoSave")}));
+        QCOMPARE(rig.doc.TopLevel(), QList<Shape*>{a});
+        QVERIFY(!GetUndoStack()->CanUndo());
+    }
+
+    // Nesting an empty design says so on the status line and leaves the
+    // auto-save alone.
+    void nestNothing()
+    {
+        Rig rig;
+        rig.form.actionNest_Selected->trigger();
+        QCOMPARE(rig.window->messages, QStringList{QStringLiteral("Nothing to nest: the design holds no shapes.")});
+        QVERIFY(rig.window->calls.isEmpty());
     }
 };
 
