@@ -2,6 +2,7 @@
 // window's members.
 
 #include "app/window/DocumentControllerWindowAdapter.h"
+#include "app/edit/EditCommands.h"
 
 #include "app/device/DeviceController.h"
 #include "app/jobroad/JobRoad.h"
@@ -100,7 +101,7 @@ void DocumentControllerWindowAdapter::ClearLayerUsage()
 
 void DocumentControllerWindowAdapter::DeleteSelected(bool cut)
 {
-    w.DeleteSelected(cut);
+    w.m_editCommands->DeleteSelected(cut);
 }
 
 int DocumentControllerWindowAdapter::RunModalDialog(QDialog* dialog)

@@ -6,6 +6,7 @@
 #include "app/canvas/tools/UITool.h"
 #include "app/device/DeviceController.h"
 #include "app/document/DocumentController.h"
+#include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/layers/LayerList.h"
 #include "app/shell/BackupMigration.h"
@@ -17,6 +18,7 @@
 #include "app/window/ControllerSlots.h"
 #include "app/window/DeviceControllerWindowAdapter.h"
 #include "app/window/DocumentControllerWindowAdapter.h"
+#include "app/window/EditCommandsWindowAdapter.h"
 #include "app/window/JobRoadWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
 #include "app/window/MainWindowForm.h"
@@ -184,6 +186,9 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_jobRoadWindow = std::make_unique<JobRoadWindowAdapter>(*this);
     m_jobRoad = std::make_unique<JobRoad>(*ui, *m_jobRoadWindow, this);
     ConnectControllerSlots(m_jobRoad.get(), this);
+    m_editCommandsWindow = std::make_unique<EditCommandsWindowAdapter>(*this);
+    m_editCommands = std::make_unique<EditCommands>(*ui, *m_editCommandsWindow, this);
+    ConnectControllerSlots(m_editCommands.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -459,6 +464,8 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
     selectionHolder.Clear();
     SetSelectionHolder(nullptr);
+    m_editCommands.reset();
+    m_editCommandsWindow.reset();
     m_jobRoad.reset();
     m_deviceController.reset();
     m_deviceControllerWindow.reset();

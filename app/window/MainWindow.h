@@ -46,6 +46,8 @@ class DeviceController;
 class DeviceControllerWindowAdapter;
 class DocumentController;
 class DocumentControllerWindowAdapter;
+class EditCommands;
+class EditCommandsWindowAdapter;
 class DisplayPowerMonitor;
 class LaserFilesWidget;
 class MacroDock;
@@ -416,8 +418,6 @@ public:
     static void SetCursorPositionQuery(std::function<QPoint()> query);
     // Where Inspect Project Shapes writes the device types.
     static QString InspectionFilePath();
-    // The desktop the nesting hand-off talks to; null restores the real one.
-    static void SetNestingUi(NestingUi* ui);
 
     QString languagesFolder;
     QString currentLanguage;
@@ -479,37 +479,23 @@ protected:
     void showEvent(QShowEvent* e) override;
     // --- end of the device commands' block ---
 
-    // --- Editing commands: shape edits, arrange, selection, images and
-    // tracing, virtual arrays, the canvas context menu, print and cut and the
-    // tool dialogs (MainWindowEdit*.cpp) ---
+    // --- Editing: the canvas context menu, print and cut and the tool
+    // dialogs (MainWindowEdit*.cpp); the shape edits, arrange, selection,
+    // images and arrays are the edit commands' (app/edit/EditCommands) ---
 public:
-    // Boolean of the first two selected shapes (0 difference, 1
-    // intersection, 2 union, 3 exclusive or); true when a result was added.
-    bool BooleanSelected(int op);
-    // Unlock steps for the shapes; `outer` wraps them in one undo group.
-    void UnlockShapes(const QList<Shape*>& shapes, bool outer);
-    // The selection (Delete key, Delete and Cut): one step, named by `cut`.
-    void DeleteSelected(bool cut);
-    // Quarter turns and the canvas's rotation keys: the unlocked shapes
-    // about the centre of the whole selection, negated under one mirrored axis.
-    void RotateSelectionBy(float radians);
-    void RotateSelection(float radians) override { RotateSelectionBy(radians); }
+    EditCommands& editCommands();
+    friend class EditCommandsWindowAdapter;
+    std::unique_ptr<EditCommandsWindowAdapter> m_editCommandsWindow;
+    std::unique_ptr<EditCommands> m_editCommands;
+    bool BooleanSelected(int op) override;
+    void RotateSelection(float radians) override;
     void RunCommand(Command command) override;
     bool ShowModelessTool(QWidget* dialog, QWidget* keepEnabled,
                           std::function<void(int result)> closed) override;
     bool ModelessToolOpen() override { return !modelessDialog.isNull(); }
     void SetCanvasTextEditMode(bool on) override;
     QWidget* CentralWidget() override;
-    void SelectOpenShapes(bool onlyScan);
-    // The shapes of `layer`, groups wholly on it taken whole; null does
-    // nothing.
-    void SelectLayerShapes(CutSetting* layer);
     void EditGridArray(ArrayShape* array);
-    // Traces each image file into "<folder>/<base name>.svg" beside it;
-    // false when cancelled or a file could not be written.
-    bool MultiTraceFiles(const QStringList& files, ProgressSink& progress);
-    // The bitmap as the laser would burn it, mirrored for the device.
-    void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
     void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
     // Print and cut; the first five are its PrintAndCutHooks.
@@ -545,13 +531,6 @@ public:
     // construction, withdrawn at destruction.
     void InstallEditingCommands();
     void RemoveEditingCommands();
-    // -- text and bar codes --
-    // The text tool bar as the text tool's editor, registered with the
-    // editing commands; the tool bar follows a selection of texts.
-    void InstallTextEditing();
-    void RemoveTextEditing();
-    void UpdateTextOptionsSelection();
-    // -- end text and bar codes --
     // The canvas context menu without running it (tests dump it); null when
     // the current tool gives none. The caller deletes it.
     QMenu* BuildCanvasContextMenu(const QPoint& canvasPos);
@@ -568,103 +547,10 @@ public:
     DialogRunner dialogRunner;
 
 public slots:
-    void on_actionUndo_triggered();
-    void on_actionRedo_triggered();
-    void on_actionDelete_triggered();
-    void on_actionSubtract_triggered();
-    void on_actionIntersection_triggered();
-    void on_actionUnion_triggered();
-    void on_actionWeld_Shapes_triggered();
-    void on_actionAuto_Group_triggered();
-    void on_actionAuto_Join_selected_shapes_triggered();
-    void on_actionClose_Path_triggered();
-    void on_actionConvert_to_Path_triggered();
-    void on_actionConvert_to_cut_triggered();
-    void on_actionCut_Shapes_triggered();
-    void on_actionDelete_Duplicate_Shapes_triggered();
-    void on_actionDelete_Overlapping_Lines_triggered();
-    void on_actionLock_Selected_Shapes_triggered();
-    void on_actionUnlock_Selected_Shapes_triggered();
-    void on_actionRubber_band_outline_from_selection_triggered();
-    void on_actionApply_Path_to_Text_triggered();
 
-    void on_actionAlign_Left_triggered();
-    void on_actionAlign_Right_triggered();
-    void on_actionAlign_Top_triggered();
-    void on_actionAlign_Bottom_triggered();
-    void on_actionAlign_Horizontal_Centers_triggered();
-    void on_actionAlign_Vertical_Centers_triggered();
-    void on_actionAlign_Centers_triggered();
-    void on_actionAlign_Horizontally_triggered();
-    void on_actionAlign_Vertically_triggered();
-    void on_actionDistribute_Horizontal_Centered_triggered();
-    void on_actionDistribute_Horizontal_Spaced_triggered();
-    void on_actionDistribute_Vertical_Centered_triggered();
-    void on_actionDistribute_Vertical_Spaced_triggered();
-    void on_actionDistribute_Horizontally_triggered();
-    void on_actionDistribute_Vertically_triggered();
-    void on_actionMake_same_width_triggered();
-    void on_actionMake_same_height_triggered();
-    void on_actionMove_H_Together_triggered();
-    void on_actionMove_V_Together_triggered();
-    void on_actionMove_to_Upper_Left_triggered();
-    void on_actionMove_to_Upper_Right_triggered();
-    void on_actionMove_to_Lower_Left_triggered();
-    void on_actionMove_to_Lower_Right_triggered();
-    void on_actionMove_to_Page_Center_triggered();
-    void on_actionMove_to_Left_triggered();
-    void on_actionMove_to_Right_triggered();
-    void on_actionMove_to_Top_triggered();
-    void on_actionMove_to_Bottom_triggered();
-    void on_actionMove_to_Laser_Position_triggered();
-    void on_actionMove_Laser_to_Selection_Center_triggered();
-    void on_actionMove_Laser_to_Upper_Left_of_Selection_triggered();
-    void on_actionMove_Laser_to_Upper_Right_of_Selection_triggered();
-    void on_actionMove_Laser_to_Lower_Left_of_Selection_triggered();
-    void on_actionMove_Laser_to_Lower_Right_of_Selection_triggered();
-    void on_actionMove_Laser_to_Top_of_Selection_triggered();
-    void on_actionMove_Laser_to_Bottom_of_Selection_triggered();
-    void on_actionMove_Laser_to_Left_of_Selection_triggered();
-    void on_actionMove_Laser_to_Right_of_Selection_triggered();
-    void on_actionMove_Selection_triggered();
-    void on_actionFlip_Horizontal_triggered();
-    void on_actionFlip_Vertical_triggered();
-    void on_actionMirror_Across_Line_triggered();
-    void on_actionRotate_90_Clockwise_triggered();
-    void on_actionRotate_90_Counter_Clockwise_triggered();
-    void on_actionPush_forward_in_draw_order_triggered();
-    void on_actionPush_backward_in_draw_order_triggered();
-    void on_actionPush_to_front_triggered();
-    void on_actionPush_to_back_triggered();
-    void on_actionGroup_triggered();
-    void on_actionUngroup_triggered();
-    void on_actionBreak_apart_triggered();
 
-    void on_actionSelect_All_triggered();
-    void on_actionInvert_Selection_triggered();
-    void on_actionSelect_open_vectors_triggered();
-    void on_actionSelect_open_shapes_set_to_scan_triggered();
-    void on_actionSelect_Contained_Shapes_triggered();
-    void on_actionSelect_layer_vectors_triggered();
-    void on_actionSelect_shapes_smaller_than_selected_triggered();
 
-    void on_actionApply_Crop_Path_to_Image_triggered();
-    void on_actionRemove_Crop_from_Image_triggered();
-    void on_actionFlatten_Image_Crop_triggered();
-    void on_actionCrop_Image_triggered();
-    void on_actionRefresh_Image_triggered();
-    void on_actionReplace_Image_triggered();
-    void on_actionReplace_Image_To_Fit_triggered();
-    void on_actionConvert_to_Bitmap_triggered();
-    void on_actionMulti_Trace_triggered();
-    void on_actionNest_Selected_triggered();
 
-    void on_actionEdit_Array_triggered();
-    void on_actionAdd_To_Array_triggered();
-    void on_actionRemove_From_Array_triggered();
-    void on_actionDuplicate_Array_triggered();
-    void on_actionFlatten_Array_triggered();
-    void on_actionExit_Array_triggered();
 
     void on_ewEdit_customContextMenuRequested(const QPoint& pos);
 

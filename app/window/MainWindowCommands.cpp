@@ -5,6 +5,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
+#include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 
 #include "app/shell/BackupBrowser.h"
@@ -97,8 +98,44 @@ void MainWindow::on_actionEdit_Hotkeys_triggered()
     UpdateMenuMnemonics();
 }
 
-// --- selection order on the canvas (Shift+Tab; Tab is with the selection
-// commands) ---
+// --- the canvas keys of the edit commands and the hooks they answer ---
+
+void MainWindow::action_selectNext()
+{
+    m_editCommands->SelectNext();
+}
+
+void MainWindow::InvertSelection()
+{
+    m_editCommands->on_actionInvert_Selection_triggered();
+}
+
+void MainWindow::PushForwardInDrawOrder()
+{
+    m_editCommands->on_actionPush_forward_in_draw_order_triggered();
+}
+
+void MainWindow::PushBackwardInDrawOrder()
+{
+    m_editCommands->on_actionPush_backward_in_draw_order_triggered();
+}
+
+void MainWindow::RotateSelection(float radians)
+{
+    m_editCommands->RotateSelectionBy(radians);
+}
+
+void MainWindow::DeleteSelection()
+{
+    m_editCommands->DeleteSelected(false);
+}
+
+bool MainWindow::BooleanSelected(int op)
+{
+    return m_editCommands->BooleanSelected(op);
+}
+
+// --- selection order on the canvas (Shift+Tab) ---
 
 void MainWindow::action_selectPrev()
 {

@@ -6,6 +6,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/edit/EditCommands.h"
 #include "app/window/MainWindowForm.h"
 #include "app/canvas/tools/edit/SlotResizerTool.h"
 #include "app/canvas/tools/ToolEditors.h"
@@ -168,34 +169,34 @@ void MainWindow::RunCommand(Command command)
     switch (command)
     {
     case Command::AlignBottom:
-        on_actionAlign_Bottom_triggered();
+        m_editCommands->on_actionAlign_Bottom_triggered();
         break;
     case Command::AlignVerticalCenters:
-        on_actionAlign_Vertical_Centers_triggered();
+        m_editCommands->on_actionAlign_Vertical_Centers_triggered();
         break;
     case Command::AlignHorizontalCenters:
-        on_actionAlign_Horizontal_Centers_triggered();
+        m_editCommands->on_actionAlign_Horizontal_Centers_triggered();
         break;
     case Command::AlignLeft:
-        on_actionAlign_Left_triggered();
+        m_editCommands->on_actionAlign_Left_triggered();
         break;
     case Command::AlignRight:
-        on_actionAlign_Right_triggered();
+        m_editCommands->on_actionAlign_Right_triggered();
         break;
     case Command::AlignTop:
-        on_actionAlign_Top_triggered();
+        m_editCommands->on_actionAlign_Top_triggered();
         break;
     case Command::FlipHorizontal:
-        on_actionFlip_Horizontal_triggered();
+        m_editCommands->on_actionFlip_Horizontal_triggered();
         break;
     case Command::FlipVertical:
-        on_actionFlip_Vertical_triggered();
+        m_editCommands->on_actionFlip_Vertical_triggered();
         break;
     case Command::MoveToPageCenter:
-        on_actionMove_to_Page_Center_triggered();
+        m_editCommands->on_actionMove_to_Page_Center_triggered();
         break;
     case Command::AlignCenters:
-        on_actionAlign_Centers_triggered();
+        m_editCommands->on_actionAlign_Centers_triggered();
         break;
     case Command::ShowEditTextDialog:
         ShowEditTextDialog();
@@ -212,14 +213,14 @@ void MainWindow::RunCommand(Command command)
 void MainWindow::InstallEditingCommands()
 {
     SetBarCodeEditor(&g_barCodeEditor);
-    InstallTextEditing();
+    m_editCommands->InstallTextEditing();
 }
 
 void MainWindow::RemoveEditingCommands()
 {
     if (GetBarCodeEditor() == &g_barCodeEditor)
         SetBarCodeEditor(nullptr);
-    RemoveTextEditing();
+    m_editCommands->RemoveTextEditing();
     // The material test's layer settings go with the window.
     GetMaterialTestSettings() = MaterialTestSettings();
 }

@@ -2,6 +2,7 @@
 // the queue of driver messages.
 
 #include "app/window/MainWindow.h"
+#include "app/edit/EditCommands.h"
 #include "app/layers/LayerList.h"
 
 #include "app/device/DeviceController.h"
@@ -225,7 +226,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         UpdateActionStates();
         RefreshSelectionBoxes();
         m_layerList->SelectLayerOfSelection();
-        UpdateTextOptionsSelection();
+        m_editCommands->UpdateTextOptionsSelection();
         if (shapePropertiesDock)
             QCoreApplication::sendEvent(shapePropertiesDock, e);
         break;
@@ -272,7 +273,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         SetTool(1);
         break;
     case LaserEvent_SelectLayerShapes:
-        on_actionSelect_layer_vectors_triggered();
+        m_editCommands->on_actionSelect_layer_vectors_triggered();
         break;
     case LaserEvent_JobFinished:
     {

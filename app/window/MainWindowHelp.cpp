@@ -3,6 +3,7 @@
 // and the saving of the background capture.
 
 #include "app/window/MainWindow.h"
+#include "app/edit/EditCommands.h"
 
 #include "app/device/DeviceTypeCatalog.h"
 #include "app/shell/EULAViewer.h"
@@ -289,7 +290,7 @@ void MainWindow::on_actionSave_Processed_Bitmap_triggered()
         return;
     RasterScanner scanner;
     QImage image;
-    RenderProcessedBitmap(scanner, static_cast<BitmapShape*>(shapes.first()), image);
+    m_editCommands->RenderProcessedBitmap(scanner, static_cast<BitmapShape*>(shapes.first()), image);
     if (image.isNull())
     {
         qDebug() << "Save Processed Bitmap: the image gave no processed bitmap";

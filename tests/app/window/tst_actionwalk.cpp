@@ -7,6 +7,7 @@
 // have no effect on this system, where the debug log says so. The machine
 // controls of the Laser panel are walked the same way.
 
+#include "app/edit/EditCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/layers/LayerList.h"
 #include "app/document/DocumentController.h"
@@ -344,7 +345,7 @@ class TestActionWalk : public QObject
                     trace.Add(QStringLiteral("print"));
                     return false;
                 });
-            MainWindow::SetNestingUi(&nesting);
+            EditCommands::SetNestingUi(&nesting);
             GetShellSeams().updateCheck = [this](QWidget*, bool automatic) -> QDialog*
             {
                 trace.Add(automatic ? QStringLiteral("update:automatic") : QStringLiteral("update:manual"));
@@ -397,7 +398,7 @@ class TestActionWalk : public QObject
         {
             modalWatch.stop();
             log.reset();
-            MainWindow::SetNestingUi(nullptr);
+            EditCommands::SetNestingUi(nullptr);
             EditWindow::SetPrintDialogRunner({});
             window.SetDialogRunner({});
             if (DebugLogEnabled)

@@ -5,6 +5,8 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 
+#include "app/edit/EditCommands.h"
+
 #include "support/EditCommandFixtures.h"
 
 #include <QtTest>
@@ -131,7 +133,7 @@ private slots:
             shapes.append(rig.Square(s.x, s.y, s.size, s.locked));
         rig.Select(shapes);
         GetUndoStack()->Clear();
-        QVERIFY(QMetaObject::invokeMethod(rig.window, slot.toLatin1().constData()));
+        QVERIFY(QMetaObject::invokeMethod(&rig.window->editCommands(), slot.toLatin1().constData()));
         QCOMPARE(EditRig::Entries(), entries);
         for (int i = 0; i < shapes.size(); ++i)
         {
@@ -171,9 +173,9 @@ private slots:
         PathShape* locked = rig.Square(20, -5, 10, true);
         rig.Select({line, locked});
         if (clockwise)
-            rig.window->on_actionRotate_90_Clockwise_triggered();
+            rig.window->editCommands().on_actionRotate_90_Clockwise_triggered();
         else
-            rig.window->on_actionRotate_90_Counter_Clockwise_triggered();
+            rig.window->editCommands().on_actionRotate_90_Counter_Clockwise_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Rotate Selection"});
         // About the centre of both shapes' bounds: (15, 0).
         const Point2 c(15, 0);
@@ -222,7 +224,7 @@ private slots:
             QVERIFY(std::fabs(mid - bulge) < 1e-4);
         }
         rig.Select({square, path});
-        rig.window->on_actionMirror_Across_Line_triggered();
+        rig.window->editCommands().on_actionMirror_Across_Line_triggered();
         // The mirror step adds mirrored copies beside the shapes.
         const QList<Shape*> top = rig.TopLevel();
         QVERIFY(Near(Point2(square->GetBounds().x, square->GetBounds().y), Point2(10, 5)));
@@ -250,7 +252,7 @@ private slots:
         PathShape* square = rig.Square(0, 10, 2);
         PathShape* line = rig.Line(Point2(0, 0), Point2(10, 10));
         rig.Select({square, line});
-        rig.window->on_actionMirror_Across_Line_triggered();
+        rig.window->editCommands().on_actionMirror_Across_Line_triggered();
         // Across y = x the corner (0, 10) goes to (10, 0).
         QCOMPARE(rig.TopLevel().size(), 3);
         const Rect2 box = rig.TopLevel().last()->GetBounds();
@@ -266,7 +268,7 @@ private slots:
         locked->SetFlag(Shape::Locked, true);
         rig.Select({free, locked});
         GetUndoStack()->Clear();
-        rig.window->on_actionUngroup_triggered();
+        rig.window->editCommands().on_actionUngroup_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Ungroup shapes"});
         QCOMPARE(rig.TopLevel().size(), 3);
         QVERIFY(rig.TopLevel().contains(locked));
@@ -280,7 +282,7 @@ private slots:
         PathShape* square = rig.Square(10, 10, 20);
         rig.Select({square});
         rig.window->anchorWidget->SetOrigin(ALIGN_H_Left, ALIGN_V_Top);
-        rig.window->on_actionMove_to_Laser_Position_triggered();
+        rig.window->editCommands().on_actionMove_to_Laser_Position_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Move selection"});
         // The upper-left corner (10, 30) lands on the centre (200, 150).
         const Rect2 box = square->GetBounds();

@@ -8,6 +8,8 @@
 #include "dialogs/shapeops/GridArrayDialog.h"
 #include "dialogs/shapeops/text/VariableTextWidget.h"
 
+#include "app/edit/EditCommands.h"
+
 #include "support/EditCommandFixtures.h"
 
 #include <QApplication>
@@ -196,10 +198,10 @@ private slots:
 
         // Remove From needs members only: nothing.
         GetUndoStack()->Clear();
-        rig.window->on_actionRemove_From_Array_triggered();
+        rig.window->editCommands().on_actionRemove_From_Array_triggered();
         QCOMPARE(EditRig::EntryCount(), 0);
         // Add To takes the two free shapes.
-        rig.window->on_actionAdd_To_Array_triggered();
+        rig.window->editCommands().on_actionAdd_To_Array_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Add Array Shapes"});
         QCOMPARE(free1->ownerArray, array);
         QCOMPARE(free2->ownerArray, array);
@@ -226,7 +228,7 @@ private slots:
                                  "on_actionRemove_From_Array_triggered", "on_actionDuplicate_Array_triggered",
                                  "on_actionFlatten_Array_triggered", "on_actionExit_Array_triggered"})
         {
-            QVERIFY(QMetaObject::invokeMethod(rig.window, slot));
+            QVERIFY(QMetaObject::invokeMethod(&rig.window->editCommands(), slot));
             QCOMPARE(EditRig::EntryCount(), 0);
         }
         QVERIFY(!rig.window->modelessDialog);
@@ -247,14 +249,14 @@ private slots:
                  (QStringList{"actionEdit_Array", "actionDuplicate_Array", "actionFlatten_Array",
                               "actionRemove_From_Array", "actionExit_Array"}));
         GetUndoStack()->Clear();
-        rig.window->on_actionRemove_From_Array_triggered();
+        rig.window->editCommands().on_actionRemove_From_Array_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Remove Array Shapes"});
         QVERIFY(!a->ownerArray);
         QCOMPARE(array->GetSources(), QList<Shape*>{b});
         GetUndoStack()->Undo();
         QCOMPARE(a->ownerArray, array);
 
-        rig.window->on_actionDuplicate_Array_triggered();
+        rig.window->editCommands().on_actionDuplicate_Array_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Duplicate Array"});
         rig.Select({});
     }
@@ -267,7 +269,7 @@ private slots:
         MakeArray(rig, {a, b}, 3);
         PathShape* free = rig.Square(100, 0, 10);
         rig.Select({a, free});
-        rig.window->on_actionExit_Array_triggered();
+        rig.window->editCommands().on_actionExit_Array_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Remove Array Shapes"});
         QVERIFY(!a->ownerArray);
         QVERIFY(!b->ownerArray);
@@ -281,7 +283,7 @@ private slots:
         ArrayShape* array = MakeArray(rig, {a}, 3);
         rig.Select({a});
         GetUndoStack()->Clear();
-        rig.window->on_actionFlatten_Array_triggered();
+        rig.window->editCommands().on_actionFlatten_Array_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Flatten Virtual Grid Array"});
         QList<Shape*> top = rig.TopLevel();
         QVERIFY(!top.contains(array));
@@ -305,7 +307,7 @@ private slots:
         PathShape* a = rig.Square(0, 0, 10);
         ArrayShape* array = MakeArray(rig, {a}, 3);
         rig.Select({a});
-        rig.window->on_actionEdit_Array_triggered();
+        rig.window->editCommands().on_actionEdit_Array_triggered();
         auto* dialog = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QVERIFY(dialog->editing);

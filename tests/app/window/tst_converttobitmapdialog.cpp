@@ -6,6 +6,8 @@
 #include "CoreGui/raster/BitmapRender.h"
 #include "dialogs/image/ConvertToBitmapDialog.h"
 
+#include "app/edit/EditCommands.h"
+
 #include "support/EditCommandFixtures.h"
 
 #include <QDialogButtonBox>
@@ -112,7 +114,7 @@ private slots:
                               QVERIFY(convert);
                               dpiShown = convert->sbDPI->value();
                           });
-        rig.window->on_actionConvert_to_Bitmap_triggered();
+        rig.window->editCommands().on_actionConvert_to_Bitmap_triggered();
         QCOMPARE(dpiShown, 254);
         QCOMPARE(EditRig::Entries(), QStringList{"Convert shapes to bitmap"});
         const QList<Shape*> top = rig.TopLevel();

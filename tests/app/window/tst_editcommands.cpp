@@ -8,6 +8,8 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 
+#include "app/edit/EditCommands.h"
+
 #include "support/EditCommandFixtures.h"
 
 #include <QLabel>
@@ -279,7 +281,7 @@ private slots:
         EditRig rig;
         rig.Select(setup(rig));
         GetUndoStack()->Clear();
-        QVERIFY(QMetaObject::invokeMethod(rig.window, slot.toLatin1().constData()));
+        QVERIFY(QMetaObject::invokeMethod(&rig.window->editCommands(), slot.toLatin1().constData()));
         QCOMPARE(EditRig::Entries(), entries);
         const QString problem = check(rig);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -299,7 +301,7 @@ private slots:
         PathShape* b = rig.Square(5, 0, 10);
         PathShape* c = rig.Square(50, 50, 10);
         rig.Select({a, b, c});
-        rig.window->on_actionSubtract_triggered();
+        rig.window->editCommands().on_actionSubtract_triggered();
         QCOMPARE(rig.TopLevel().size(), 1);
         GetUndoStack()->Undo();
         QCOMPARE(rig.TopLevel(), (QList<Shape*>{a, b, c}));
@@ -322,7 +324,7 @@ private slots:
         QFETCH(Rect2, box);
         EditRig rig;
         rig.Select({rig.Square(0, 0, 10), rig.Square(5, 0, 10)});
-        QVERIFY(rig.window->BooleanSelected(op));
+        QVERIFY(rig.window->editCommands().BooleanSelected(op));
         QVERIFY(!rig.window->jobBusy);
         QCOMPARE(EditRig::Entries(), QStringList{"Weld shapes"});
         QCOMPARE(rig.TopLevel().size(), 1);
@@ -340,7 +342,7 @@ private slots:
         image->SetImage(pixels, false, false, false);
         rig.Add(image);
         rig.Select({square, image});
-        rig.window->on_actionWeld_Shapes_triggered();
+        rig.window->editCommands().on_actionWeld_Shapes_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Weld shapes"});
         const QList<Shape*> top = rig.TopLevel();
         QCOMPARE(top.size(), 1);
@@ -357,7 +359,7 @@ private slots:
         PathShape* locked = rig.Square(0, 0, 10, true);
         PathShape* free = rig.Square(20, 0, 10);
         rig.Select({locked, free});
-        rig.window->on_actionDelete_triggered();
+        rig.window->editCommands().on_actionDelete_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Delete selection"});
         const QString box =
             QStringLiteral("information | Locked shapes | Some shapes in your selection are "
@@ -369,7 +371,7 @@ private slots:
         QVERIFY(!rig.TopLevel().contains(free));
 
         rig.Select({locked});
-        rig.window->on_actionDelete_triggered();
+        rig.window->editCommands().on_actionDelete_triggered();
         QCOMPARE(boxes.boxes, QStringList{box});
         QVERIFY(!GetAppPrefs()->ShowLockedShapesWarning);
         rig.Select({});
@@ -379,7 +381,7 @@ private slots:
     {
         EditRig rig;
         rig.Square(0, 0, 10);
-        rig.window->on_actionDelete_triggered();
+        rig.window->editCommands().on_actionDelete_triggered();
         QCOMPARE(EditRig::EntryCount(), 0);
         QCOMPARE(rig.TopLevel().size(), 1);
     }
@@ -400,7 +402,7 @@ private slots:
         PathShape* lone = rig.Square(100, 0, 10);
         if (selectOuter)
             rig.Select({outer});
-        rig.window->on_actionAuto_Group_triggered();
+        rig.window->editCommands().on_actionAuto_Group_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Group shapes"});
         const QList<Shape*> top = rig.TopLevel();
         QVERIFY(top.contains(lone));
@@ -426,7 +428,7 @@ private slots:
         rig.Square(0, 0, 10);
         rig.Square(0, 0, 10);
         rig.Square(40, 0, 10);
-        rig.window->on_actionDelete_Duplicate_Shapes_triggered();
+        rig.window->editCommands().on_actionDelete_Duplicate_Shapes_triggered();
         QCOMPARE(
             boxes.boxes,
             QStringList{"question | Duplicates found | 1 duplicate shapes were found - would you like to "
@@ -435,7 +437,7 @@ private slots:
         QCOMPARE(rig.TopLevel().size(), 2);
 
         boxes.boxes.clear();
-        rig.window->on_actionDelete_Duplicate_Shapes_triggered();
+        rig.window->editCommands().on_actionDelete_Duplicate_Shapes_triggered();
         QCOMPARE(boxes.boxes, QStringList{"information | No duplicates found | No duplicate shapes found"});
         QCOMPARE(EditRig::EntryCount(), 1);
     }
@@ -446,14 +448,14 @@ private slots:
         ScriptedBoxes boxes;
         rig.Square(0, 0, 10);
         rig.Square(40, 0, 10);
-        rig.window->on_actionDelete_Overlapping_Lines_triggered();
+        rig.window->editCommands().on_actionDelete_Overlapping_Lines_triggered();
         QCOMPARE(boxes.boxes, QStringList{"information | No overlaps found | No overlapping lines found"});
         QCOMPARE(EditRig::EntryCount(), 0);
 
         // A square sharing its left side with the first one's right side.
         boxes.boxes.clear();
         rig.Square(10, 0, 10);
-        rig.window->on_actionDelete_Overlapping_Lines_triggered();
+        rig.window->editCommands().on_actionDelete_Overlapping_Lines_triggered();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(
             boxes.boxes.first(),
@@ -478,7 +480,7 @@ private slots:
         PathShape* b = rig.Square(20, 0, 10, true);
         GroupShape* group = rig.Group({a, b});
         PathShape* free = rig.Square(50, 0, 10);
-        rig.window->UnlockShapes({group, free}, true);
+        rig.window->editCommands().UnlockShapes({group, free}, true);
         QVERIFY(!a->IsLocked());
         QVERIFY(!b->IsLocked());
         QCOMPARE(EditRig::EntryCount(), 1);

@@ -14,6 +14,8 @@
 #include "formats/TranslatorRegistry.h"
 #include "widgets/FileDialog.h"
 
+#include "app/edit/EditCommands.h"
+
 #include "support/EditCommandFixtures.h"
 #include "support/ProjectFixtures.h"
 
@@ -101,7 +103,7 @@ private slots:
         BitmapShape* bitmap = AddBitmap(rig);
         PathShape* mask = MaskOver(rig, bitmap);
         rig.Select({bitmap, mask});
-        rig.window->on_actionCrop_Image_triggered();
+        rig.window->editCommands().on_actionCrop_Image_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Crop Image"});
         GetUndoStack()->Undo();
         QCOMPARE(EditRig::EntryCount(), 0);
@@ -119,24 +121,24 @@ private slots:
 
         // A bar code cannot crop.
         rig.Select({code, bitmap});
-        rig.window->on_actionApply_Crop_Path_to_Image_triggered();
+        rig.window->editCommands().on_actionApply_Crop_Path_to_Image_triggered();
         QCOMPARE(EditRig::EntryCount(), 0);
 
         // The mask first, the image last.
         rig.Select({mask, bitmap});
-        rig.window->on_actionApply_Crop_Path_to_Image_triggered();
+        rig.window->editCommands().on_actionApply_Crop_Path_to_Image_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Apply Crop to Image"});
         QCOMPARE(bitmap->Mask, static_cast<Shape*>(mask));
 
         // Two bitmaps name none.
         BitmapShape* other = AddBitmap(rig);
         rig.Select({bitmap, other});
-        rig.window->on_actionRemove_Crop_from_Image_triggered();
+        rig.window->editCommands().on_actionRemove_Crop_from_Image_triggered();
         QCOMPARE(EditRig::EntryCount(), 1);
 
         // The crop path alone names the image it crops.
         rig.Select({mask});
-        rig.window->on_actionFlatten_Image_Crop_triggered();
+        rig.window->editCommands().on_actionFlatten_Image_Crop_triggered();
         QCOMPARE(EditRig::Entries(), (QStringList{"Flatten Image Mask", "Apply Crop to Image"}));
         rig.Select({});
     }
@@ -154,14 +156,14 @@ private slots:
         rect->HalfWidth = rect->HalfHeight = 5;
         rig.Add(rect);
         rig.Select({rect, bitmap});
-        rig.window->on_actionRefresh_Image_triggered();
+        rig.window->editCommands().on_actionRefresh_Image_triggered();
         QCOMPARE(EditRig::EntryCount(), 0);
         rig.Select({bitmap, rect});
-        rig.window->on_actionRefresh_Image_triggered();
+        rig.window->editCommands().on_actionRefresh_Image_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Refresh Image"});
         // A file that went away refreshes nothing, quietly.
         QFile::remove(path);
-        rig.window->on_actionRefresh_Image_triggered();
+        rig.window->editCommands().on_actionRefresh_Image_triggered();
         QCOMPARE(EditRig::EntryCount(), 1);
         rig.Select({});
     }
@@ -201,7 +203,7 @@ private slots:
         }
 
         RecordingProgress progress;
-        const bool done = rig.window->MultiTraceFiles(files, progress);
+        const bool done = rig.window->editCommands().MultiTraceFiles(files, progress);
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY(boxes.boxes.first().startsWith(QStringLiteral("warning | ")));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("broken.svg"))));
@@ -261,7 +263,7 @@ private slots:
                 chosen = {image};
                 return true;
             });
-        rig.window->on_actionMulti_Trace_triggered();
+        rig.window->editCommands().on_actionMulti_Trace_triggered();
         SetQtFileDialogRunner(nullptr);
         QCOMPARE(caption, QStringLiteral("Import a file"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("one.svg"))));
@@ -296,13 +298,13 @@ private slots:
         rig.Add(bitmap);
         RasterScanner scanner;
         QImage plain;
-        rig.window->RenderProcessedBitmap(scanner, bitmap, plain);
+        rig.window->editCommands().RenderProcessedBitmap(scanner, bitmap, plain);
         QVERIFY(!plain.isNull());
         // The same image as the scan leaves it, mirrored here.
         const QImage raw = plain.mirrored(false, true);
         rig.UseDevice(mirrorX, mirrorY);
         QImage out;
-        rig.window->RenderProcessedBitmap(scanner, bitmap, out);
+        rig.window->editCommands().RenderProcessedBitmap(scanner, bitmap, out);
         QCOMPARE(out.size(), raw.size());
         QCOMPARE(out, raw.mirrored(flipLeftRight, flipTopBottom));
         QVERIFY(ProcessedImageCapture().isNull());
@@ -333,7 +335,7 @@ private slots:
                               QCOMPARE(convert->renderSettings->dotsPerInch, 254);
                               shown = true;
                           });
-        rig.window->on_actionConvert_to_Bitmap_triggered();
+        rig.window->editCommands().on_actionConvert_to_Bitmap_triggered();
         QVERIFY(shown);
         if (!accept)
         {

@@ -5,6 +5,8 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include "app/edit/EditCommands.h"
+
 #include "support/EditCommandFixtures.h"
 
 #include <QApplication>
@@ -50,7 +52,7 @@ private slots:
         rig.Select({reference});
         GetUndoStack()->Clear();
 
-        rig.window->on_actionSelect_shapes_smaller_than_selected_triggered();
+        rig.window->editCommands().on_actionSelect_shapes_smaller_than_selected_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Select smaller shapes"});
         QCOMPARE(Sorted(rig.Selected()), Sorted({reference, equal, small}));
         QVERIFY(!equal->parent);
@@ -68,7 +70,7 @@ private slots:
         EditRig rig;
         rig.Select({rig.Square(0, 0, 10), rig.Square(20, 0, 5)});
         GetUndoStack()->Clear();
-        rig.window->on_actionSelect_shapes_smaller_than_selected_triggered();
+        rig.window->editCommands().on_actionSelect_shapes_smaller_than_selected_triggered();
         QCOMPARE(EditRig::EntryCount(), 0);
         rig.Select({});
     }
@@ -83,7 +85,7 @@ private slots:
         rig.Square(80, 0, 10);
         GetUndoStack()->Clear();
 
-        rig.window->on_actionSelect_open_vectors_triggered();
+        rig.window->editCommands().on_actionSelect_open_vectors_triggered();
         QCOMPARE(EditRig::Entries(), QStringList{"Select open shapes"});
         QCOMPARE(Sorted(rig.Selected()), Sorted({inGroup, free}));
         QVERIFY(!inGroup->parent);
@@ -102,7 +104,7 @@ private slots:
         PathShape* onFill = rig.Add(MakePolyline({Point2(0, 0), Point2(10, 0)}, false, fill));
         rig.Add(MakePolyline({Point2(0, 10), Point2(10, 10)}, false, image));
         rig.Line(Point2(0, 20), Point2(10, 20));
-        rig.window->on_actionSelect_open_shapes_set_to_scan_triggered();
+        rig.window->editCommands().on_actionSelect_open_shapes_set_to_scan_triggered();
         QCOMPARE(rig.Selected(), QList<Shape*>{onFill});
         // Nothing left a group: the entry is the selection step alone.
         QCOMPARE(EditRig::Entries(), QStringList{"Select object"});
@@ -119,10 +121,10 @@ private slots:
         hidden->hide = true;
         PathShape* h = rig.Add(MakeSquare(20, 0, 10, hidden));
         PathShape* c = rig.Square(40, 0, 10);
-        rig.window->on_actionSelect_All_triggered();
+        rig.window->editCommands().on_actionSelect_All_triggered();
         QCOMPARE(rig.Selected(), (QList<Shape*>{a, c}));
         QCOMPARE(EditRig::Entries(), QStringList{"Select objects"});
-        rig.window->on_actionInvert_Selection_triggered();
+        rig.window->editCommands().on_actionInvert_Selection_triggered();
         QCOMPARE(rig.Selected(), QList<Shape*>{h});
         hidden->hide = false;
         rig.Select({});
@@ -139,7 +141,7 @@ private slots:
         box->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
         box->findChild<QLineEdit*>()->deselect();
-        rig.window->on_actionSelect_All_triggered();
+        rig.window->editCommands().on_actionSelect_All_triggered();
         QCOMPARE(box->findChild<QLineEdit*>()->selectedText(), box->text());
         QVERIFY(rig.Selected().isEmpty());
         QCOMPARE(EditRig::EntryCount(), 0);
@@ -185,19 +187,19 @@ private slots:
         // Inside the circle's box but outside the circle.
         rig.Square(0.5f, 0.5f, 2);
         rig.Select({frame, text});
-        rig.window->on_actionSelect_Contained_Shapes_triggered();
+        rig.window->editCommands().on_actionSelect_Contained_Shapes_triggered();
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(rig.Selected(), (QList<Shape*>{frame, inside, crossing}));
 
         GroupShape* group = rig.Group({rig.Square(200, 0, 5), rig.Square(210, 0, 5)});
         rig.Select({group});
-        rig.window->on_actionSelect_Contained_Shapes_triggered();
+        rig.window->editCommands().on_actionSelect_Contained_Shapes_triggered();
         QCOMPARE(boxes.boxes,
                  QStringList{"warning | Not a compatible shape | The selected object is either a "
                              "group or bitmap\nYou must select a basic closed path."});
         boxes.boxes.clear();
         rig.Select({rig.Line(Point2(0, 0), Point2(5, 5))});
-        rig.window->on_actionSelect_Contained_Shapes_triggered();
+        rig.window->editCommands().on_actionSelect_Contained_Shapes_triggered();
         QCOMPARE(boxes.boxes,
                  QStringList{"warning | Not a compatible shape | The selected object is either a "
                              "compound shape or an open shape\nYou must select a basic closed path."});
@@ -213,7 +215,7 @@ private slots:
         PathShape* mixed = rig.Square(40, 0, 10);
         GroupShape* group = rig.Group({b, mixed});
         GetUndoStack()->Clear();
-        rig.window->SelectLayerShapes(other);
+        rig.window->editCommands().SelectLayerShapes(other);
         QCOMPARE(EditRig::Entries(), QStringList{"Select layer shapes"});
         QCOMPARE(Sorted(rig.Selected()), Sorted({a, b}));
         QVERIFY(!b->parent);

@@ -1,16 +1,16 @@
-// The window's image commands: crop paths, reloading and replacing an
+// The image commands: crop paths, reloading and replacing an
 // image, turning shapes into one bitmap, tracing a batch of image files
 // into SVG files, and the processed image of one bitmap.
 
-#include "app/window/MainWindow.h"
+#include "app/edit/EditCommands.h"
 
-#include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
+#include "app/edit/EditCommandsWindow.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -76,12 +76,12 @@ QString ImageFilter()
 
 // --- crop paths ---
 
-void MainWindow::on_actionApply_Crop_Path_to_Image_triggered()
+void EditCommands::on_actionApply_Crop_Path_to_Image_triggered()
 {
-    if (selection.IsEmpty())
+    if (m_window.Selection().IsEmpty())
         return;
-    Shape* first = selection.Shapes().first();
-    Shape* last = selection.Shapes().last();
+    Shape* first = m_window.Selection().Shapes().first();
+    Shape* last = m_window.Selection().Shapes().last();
     BitmapShape* image = nullptr;
     Shape* mask = nullptr;
     if (IsBitmap(last))
@@ -101,21 +101,21 @@ void MainWindow::on_actionApply_Crop_Path_to_Image_triggered()
     GetUndoStack()->Push(new UndoApplyCropToImage(image, mask));
 }
 
-void MainWindow::on_actionRemove_Crop_from_Image_triggered()
+void EditCommands::on_actionRemove_Crop_from_Image_triggered()
 {
-    BitmapShape* image = CropImageOf(selection.Shapes());
+    BitmapShape* image = CropImageOf(m_window.Selection().Shapes());
     if (image && image->Mask)
         GetUndoStack()->Push(new UndoRemoveCropFromImage(image, image->Mask));
 }
 
-void MainWindow::on_actionFlatten_Image_Crop_triggered()
+void EditCommands::on_actionFlatten_Image_Crop_triggered()
 {
-    BitmapShape* image = CropImageOf(selection.Shapes());
+    BitmapShape* image = CropImageOf(m_window.Selection().Shapes());
     if (image && image->Mask)
         GetUndoStack()->Push(new UndoFlattenImageCrop(image));
 }
 
-void MainWindow::on_actionCrop_Image_triggered()
+void EditCommands::on_actionCrop_Image_triggered()
 {
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
@@ -145,37 +145,37 @@ QString AskImageFile(QWidget* parent)
 }
 } // namespace
 
-void MainWindow::on_actionRefresh_Image_triggered()
+void EditCommands::on_actionRefresh_Image_triggered()
 {
-    if (BitmapShape* bitmap = FirstBitmap(selection))
+    if (BitmapShape* bitmap = FirstBitmap(m_window.Selection()))
         bitmap->ReplaceImageFromFile(bitmap->FileName, false, false);
 }
 
-void MainWindow::on_actionReplace_Image_triggered()
+void EditCommands::on_actionReplace_Image_triggered()
 {
-    BitmapShape* bitmap = FirstBitmap(selection);
+    BitmapShape* bitmap = FirstBitmap(m_window.Selection());
     if (!bitmap)
         return;
-    const QString path = AskImageFile(this);
+    const QString path = AskImageFile(Parent());
     if (!path.isEmpty())
         bitmap->ReplaceImageFromFile(path, true, false);
 }
 
-void MainWindow::on_actionReplace_Image_To_Fit_triggered()
+void EditCommands::on_actionReplace_Image_To_Fit_triggered()
 {
-    BitmapShape* bitmap = FirstBitmap(selection);
+    BitmapShape* bitmap = FirstBitmap(m_window.Selection());
     if (!bitmap)
         return;
-    const QString path = AskImageFile(this);
+    const QString path = AskImageFile(Parent());
     if (!path.isEmpty())
         bitmap->ReplaceImageFromFile(path, true, true);
 }
 
 // --- convert to bitmap ---
 
-void MainWindow::on_actionConvert_to_Bitmap_triggered()
+void EditCommands::on_actionConvert_to_Bitmap_triggered()
 {
-    const QList<Shape*> shapes = selection.Shapes();
+    const QList<Shape*> shapes = m_window.Selection().Shapes();
     const LayerRecord* layer = GetCurrentLayerColor();
     const int layerIndex = layer ? layer->index : 0;
     const AppPrefs* prefs = GetAppPrefs();
@@ -186,10 +186,10 @@ void MainWindow::on_actionConvert_to_Bitmap_triggered()
                                                  : BitmapRenderSettings::Style_Outlines;
     settings->colour = QColor(127, 127, 127, 255);
 
-    StopAutoSaveTimer();
-    auto* dialog = new ConvertToBitmapDialog(this);
+    m_window.StopAutoSaveTimer();
+    auto* dialog = new ConvertToBitmapDialog(Parent());
     dialog->Setup(settings.get(), shapes);
-    const int result = RunModalDialog(dialog);
+    const int result = m_window.RunModalDialog(dialog);
     delete dialog;
     if (result == QDialog::Accepted)
     {
@@ -213,12 +213,12 @@ void MainWindow::on_actionConvert_to_Bitmap_triggered()
         }
     }
     if (prefs && prefs->AutoSaveSeconds >= 1)
-        StartAutoSaveTimer();
+        m_window.StartAutoSaveTimer();
 }
 
 // --- tracing image files ---
 
-bool MainWindow::MultiTraceFiles(const QStringList& files, ProgressSink& progress)
+bool EditCommands::MultiTraceFiles(const QStringList& files, ProgressSink& progress)
 {
     // Outputs that exist already: one question for the whole batch.
     auto outputOf = [](const QString& file)
@@ -240,7 +240,7 @@ bool MainWindow::MultiTraceFiles(const QStringList& files, ProgressSink& progres
             tr("%n of the SVG files to write already exist, the first is '%1'.\nOverwrite them?", nullptr,
                int(existing.size()))
                 .arg(QDir::toNativeSeparators(existing.first())),
-            tr("Overwrite"), tr("Skip"), tr("Cancel"), 2, this);
+            tr("Overwrite"), tr("Skip"), tr("Cancel"), 2, Parent());
         if (choice == 2)
             return false;
         skipExisting = choice == 1;
@@ -249,7 +249,7 @@ bool MainWindow::MultiTraceFiles(const QStringList& files, ProgressSink& progres
     std::unique_ptr<Translator> svg(TranslatorRegistry::Create(QStringLiteral("svg"), false));
     if (!svg)
         return false;
-    const Point2 centre = ViewCenter();
+    const Point2 centre = m_window.ViewCenter();
     const int total = int(files.size()) * 2;
     progress.SetRange(0, total);
     progress.SetLabel(tr("Tracing and exporting..."));
@@ -317,7 +317,7 @@ bool MainWindow::MultiTraceFiles(const QStringList& files, ProgressSink& progres
     return ok;
 }
 
-void MainWindow::on_actionMulti_Trace_triggered()
+void EditCommands::on_actionMulti_Trace_triggered()
 {
     {
         std::unique_ptr<Translator> svg(TranslatorRegistry::Create(QStringLiteral("svg"), false));
@@ -326,13 +326,13 @@ void MainWindow::on_actionMulti_Trace_triggered()
     }
     AppPrefs* prefs = GetAppPrefs();
     int filter = 0;
-    const QStringList files = RunFileDialog(this, tr("Import a file"), {ImageFilter()}, filter,
+    const QStringList files = RunFileDialog(Parent(), tr("Import a file"), {ImageFilter()}, filter,
                                             prefs ? prefs->LastImportPath : QString(), FileDialog_OpenMany);
     if (files.isEmpty())
         return;
     if (prefs)
         prefs->LastImportPath = QFileInfo(files.first()).path();
-    auto* dialog = new QProgressDialog(this);
+    auto* dialog = new QProgressDialog(Parent());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumWidth(300);
     dialog->setMinimumDuration(30);
@@ -344,7 +344,7 @@ void MainWindow::on_actionMulti_Trace_triggered()
 
 // --- the processed image of one bitmap ---
 
-void MainWindow::RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out)
+void EditCommands::RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out)
 {
     out = QImage();
     if (!bitmap)
@@ -373,14 +373,14 @@ NestingUi*& NestingUiOverride()
 }
 } // namespace
 
-void MainWindow::SetNestingUi(NestingUi* ui)
+void EditCommands::SetNestingUi(NestingUi* nestingUi)
 {
-    NestingUiOverride() = ui;
+    NestingUiOverride() = nestingUi;
 }
 
-void MainWindow::on_actionNest_Selected_triggered()
+void EditCommands::on_actionNest_Selected_triggered()
 {
-    QList<Shape*> shapes = selection.Shapes();
+    QList<Shape*> shapes = m_window.Selection().Shapes();
     if (shapes.isEmpty())
     {
         if (Project* project = GetCurrentProject())
@@ -391,15 +391,15 @@ void MainWindow::on_actionNest_Selected_triggered()
     }
     if (shapes.isEmpty())
     {
-        QueueMessage(tr("Nothing to nest: the design holds no shapes."),
+        m_window.QueueMessage(tr("Nothing to nest: the design holds no shapes."),
                      ProtocolMsgCallback::Code_StatusLabel);
         return;
     }
-    StopAutoSaveTimer();
+    m_window.StopAutoSaveTimer();
     Nesting nesting(NestingUiOverride());
     // The hand-off file lies in the Documents folder, where the user finds
     // it from the nesting page.
     nesting.exportFolder = DocumentsFolder();
     nesting.Run(shapes);
-    StartAutoSaveTimer();
+    m_window.StartAutoSaveTimer();
 }

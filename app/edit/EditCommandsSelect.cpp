@@ -1,12 +1,12 @@
-// The window's selection commands: select all, invert, next, open shapes,
+// The selection commands: select all, invert, next, open shapes,
 // contained shapes, a layer's shapes and the shapes not larger than the
 // selected one. Every change of the selection is an undo step; shapes that
 // leave their groups to be selected do so in the same undo entry.
 
-#include "app/window/MainWindow.h"
-#include "app/layers/LayerList.h"
+#include "app/edit/EditCommands.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/edit/EditCommandsWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
@@ -69,7 +69,7 @@ void SelectTakingOutOfGroups(const QList<Shape*>& chosen, const QList<Shape*>& g
 }
 } // namespace
 
-void MainWindow::on_actionSelect_All_triggered()
+void EditCommands::on_actionSelect_All_triggered()
 {
     // In a number box the key selects its text.
     QWidget* focus = QApplication::focusWidget();
@@ -91,7 +91,7 @@ void MainWindow::on_actionSelect_All_triggered()
     if (top.isEmpty())
         return;
     ui->ewEdit->CancelTool();
-    SetTool(1);
+    m_window.SetTool(1);
     QList<Shape*> visible;
     for (Shape* shape : top)
     {
@@ -101,13 +101,13 @@ void MainWindow::on_actionSelect_All_triggered()
     GetUndoStack()->Push(new UndoChangeSelection(visible));
 }
 
-void MainWindow::on_actionInvert_Selection_triggered()
+void EditCommands::on_actionInvert_Selection_triggered()
 {
     const QList<Shape*> top = TopLevelShapes();
     if (top.isEmpty())
         return;
     ui->ewEdit->CancelTool();
-    SetTool(1);
+    m_window.SetTool(1);
     QList<Shape*> others;
     for (Shape* shape : top)
     {
@@ -117,25 +117,20 @@ void MainWindow::on_actionInvert_Selection_triggered()
     GetUndoStack()->Push(new UndoChangeSelection(others));
 }
 
-void MainWindow::InvertSelection()
-{
-    on_actionInvert_Selection_triggered();
-}
-
-void MainWindow::action_selectNext()
+void EditCommands::SelectNext()
 {
     const QList<Shape*> top = TopLevelShapes();
     if (top.isEmpty())
         return;
     Shape* candidate = nullptr;
-    if (selection.IsEmpty())
+    if (m_window.Selection().IsEmpty())
         candidate = top.first();
     else
     {
         qsizetype anchor = -1;
         for (qsizetype i = top.size() - 1; i >= 0; --i)
         {
-            if (selection.Contains(top.at(i)))
+            if (m_window.Selection().Contains(top.at(i)))
             {
                 anchor = i;
                 break;
@@ -148,7 +143,7 @@ void MainWindow::action_selectNext()
     GetUndoStack()->Push(new UndoChangeSelection(candidate));
 }
 
-void MainWindow::SelectOpenShapes(bool onlyScan)
+void EditCommands::SelectOpenShapes(bool onlyScan)
 {
     QList<Shape*> chosen;
     QList<Shape*> grouped;
@@ -174,21 +169,21 @@ void MainWindow::SelectOpenShapes(bool onlyScan)
     SelectTakingOutOfGroups(chosen, grouped, QStringLiteral("Select open shapes"));
 }
 
-void MainWindow::on_actionSelect_open_vectors_triggered()
+void EditCommands::on_actionSelect_open_vectors_triggered()
 {
     SelectOpenShapes(false);
 }
 
-void MainWindow::on_actionSelect_open_shapes_set_to_scan_triggered()
+void EditCommands::on_actionSelect_open_shapes_set_to_scan_triggered()
 {
     SelectOpenShapes(true);
 }
 
-void MainWindow::on_actionSelect_Contained_Shapes_triggered()
+void EditCommands::on_actionSelect_Contained_Shapes_triggered()
 {
-    if (selection.IsEmpty())
+    if (m_window.Selection().IsEmpty())
         return;
-    Shape* reference = selection.At(0);
+    Shape* reference = m_window.Selection().At(0);
     const ShapeType type = reference->GetType();
     if (type == ShapeType_Group || type == ShapeType_Bitmap)
     {
@@ -224,7 +219,7 @@ void MainWindow::on_actionSelect_Contained_Shapes_triggered()
     GetUndoStack()->Push(new UndoChangeSelection(chosen));
 }
 
-void MainWindow::SelectLayerShapes(CutSetting* layer)
+void EditCommands::SelectLayerShapes(CutSetting* layer)
 {
     Project* project = GetCurrentProject();
     if (!layer || !project || !project->FirstShape())
@@ -236,16 +231,16 @@ void MainWindow::SelectLayerShapes(CutSetting* layer)
     SelectTakingOutOfGroups(found, nested, QStringLiteral("Select layer shapes"));
 }
 
-void MainWindow::on_actionSelect_layer_vectors_triggered()
+void EditCommands::on_actionSelect_layer_vectors_triggered()
 {
-    SelectLayerShapes(m_layerList->GetSelectedCutSetting());
+    SelectLayerShapes(m_window.SelectedLayer());
 }
 
-void MainWindow::on_actionSelect_shapes_smaller_than_selected_triggered()
+void EditCommands::on_actionSelect_shapes_smaller_than_selected_triggered()
 {
-    if (selection.Count() != 1)
+    if (m_window.Selection().Count() != 1)
         return;
-    const Rect2 box = selection.At(0)->GetBounds();
+    const Rect2 box = m_window.Selection().At(0)->GetBounds();
     const double limit = double(box.width) * double(box.height);
     QList<Shape*> chosen;
     QList<Shape*> grouped;

@@ -1,20 +1,18 @@
-// The window's virtual array commands and the canvas context menu. Both
-// start from one split of the selection by the array its shapes belong to.
+// The window's canvas context menu and the grid array dialog over an
+// existing array; the menu's array entries follow the split of the
+// selection by the array its shapes belong to.
 
 #include "app/window/MainWindow.h"
 
 #include "app/canvas/ArrangeOperations.h"
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "app/canvas/tools/UITool.h"
+#include "app/edit/ArrayPartition.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
-#include "CoreGui/services/SelectionPlacement.h"
-#include "CoreGui/undo/UndoArraySteps.h"
-#include "CoreGui/undo/UndoShapeListSteps.h"
-#include "CoreGui/undo/UndoStack.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
@@ -32,29 +30,7 @@
 #include <QMenu>
 #include <QToolBar>
 
-namespace
-{
-// The split of a selection by owning array.
-struct ArrayPartition
-{
-    bool ownerFound = false;
-    bool mixed = false;
-    bool allMembers = false;
-    ArrayShape* array = nullptr;
-    QList<Shape*> list;
-};
-
-ArrayPartition Partition(const QList<Shape*>& shapes)
-{
-    ArrayPartition p;
-    p.list = PartitionShapesByOwner(shapes, p.ownerFound, p.mixed, p.allMembers, p.array);
-    if (!p.ownerFound)
-        p.array = nullptr;
-    return p;
-}
-} // namespace
-
-// --- virtual arrays ---
+// --- the grid array dialog over an array ---
 
 void MainWindow::EditGridArray(ArrayShape* array)
 {
@@ -67,60 +43,6 @@ void MainWindow::EditGridArray(ArrayShape* array)
         GiveBackToolDialog(opening);
         delete dialog;
     }
-}
-
-void MainWindow::on_actionEdit_Array_triggered()
-{
-    const ArrayPartition p = Partition(selection.Shapes());
-    if (p.ownerFound)
-        EditGridArray(p.array);
-}
-
-void MainWindow::on_actionAdd_To_Array_triggered()
-{
-    const ArrayPartition p = Partition(selection.Shapes());
-    if (!p.mixed || p.list.isEmpty())
-        return;
-    GetUndoStack()->Push(new UndoEditArray(p.array, p.list, false));
-}
-
-void MainWindow::on_actionRemove_From_Array_triggered()
-{
-    const ArrayPartition p = Partition(selection.Shapes());
-    if (!p.allMembers || p.list.isEmpty())
-        return;
-    GetUndoStack()->Push(new UndoEditArray(p.array, p.list, true));
-}
-
-void MainWindow::on_actionDuplicate_Array_triggered()
-{
-    const ArrayPartition p = Partition(selection.Shapes());
-    if (!p.allMembers || p.list.isEmpty())
-        return;
-    GetUndoStack()->Push(new UndoDuplicateArray(p.array));
-}
-
-void MainWindow::on_actionFlatten_Array_triggered()
-{
-    const ArrayPartition p = Partition(selection.Shapes());
-    if (!p.ownerFound)
-        return;
-    const QList<Shape*> copies = p.array->BuildCopies();
-    UndoStack* stack = GetUndoStack();
-    stack->BeginGroup();
-    stack->SetGroupName(tr("Flatten Virtual Grid Array"));
-    if (!copies.isEmpty())
-        stack->Push(new UndoImportShape(copies, tr("Flatten Grid Array"), nullptr));
-    stack->Push(new UndoDeleteShapes(p.array, true));
-    stack->EndGroup();
-}
-
-void MainWindow::on_actionExit_Array_triggered()
-{
-    const ArrayPartition p = Partition(selection.Shapes());
-    if (!p.ownerFound)
-        return;
-    GetUndoStack()->Push(new UndoEditArray(p.array, p.array->GetSources(), true));
 }
 
 // --- canvas context menu ---
@@ -226,7 +148,7 @@ QMenu* MainWindow::BuildCanvasContextMenu(const QPoint& canvasPos)
     ui->actionRemove_Crop_from_Image->setEnabled(hasCrop);
     ui->actionFlatten_Image_Crop->setEnabled(hasCrop);
 
-    const ArrayPartition p = Partition(shapes);
+    const ArrayPartition p = PartitionByArray(shapes);
     if (p.ownerFound)
     {
         menu->addAction(ui->actionEdit_Array);

@@ -1,14 +1,12 @@
-// The window's shape edit commands: undo and redo, delete, the booleans and
-// weld, automatic grouping and joining, closing and converting paths, the
-// planned cut path, cutting with a cutter shape, duplicates and overlapping
-// lines, locks, the outline hull, text on a path and the variable text after
-// a marking pass. Each change is one undo entry.
+// The shape edit commands: undo and redo, delete, the booleans and weld,
+// automatic grouping and joining, closing and converting paths, the planned
+// cut path, cutting with a cutter shape, duplicates and overlapping lines,
+// locks, the outline hull and text on a path. Each change is one undo entry.
 
-#include "app/window/MainWindow.h"
-
-#include "app/jobroad/JobRoad.h"
+#include "app/edit/EditCommands.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/edit/EditCommandsWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/canvas/tools/UITool.h"
 
@@ -18,7 +16,6 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
-#include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -32,7 +29,6 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/planning/OverlapRemover.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -45,7 +41,6 @@
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
-#include "dialogs/shapeops/text/VariableTextWidget.h"
 
 #include <QDebug>
 #include <QHash>
@@ -88,7 +83,7 @@ struct BusyScope
 
 // --- undo and redo ---
 
-void MainWindow::on_actionUndo_triggered()
+void EditCommands::on_actionUndo_triggered()
 {
     UITool* tool = ui->ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsUndo()))
@@ -98,7 +93,7 @@ void MainWindow::on_actionUndo_triggered()
         stack->Undo();
 }
 
-void MainWindow::on_actionRedo_triggered()
+void EditCommands::on_actionRedo_triggered()
 {
     UITool* tool = ui->ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsRedo()))
@@ -110,26 +105,21 @@ void MainWindow::on_actionRedo_triggered()
 
 // --- delete ---
 
-void MainWindow::on_actionDelete_triggered()
+void EditCommands::on_actionDelete_triggered()
 {
     DeleteSelected(false);
 }
 
-void MainWindow::DeleteSelection()
+void EditCommands::DeleteSelected(bool cut)
 {
-    DeleteSelected(false);
-}
-
-void MainWindow::DeleteSelected(bool cut)
-{
-    if (selection.IsEmpty())
+    if (m_window.Selection().IsEmpty())
         return;
     UITool* tool = ui->ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsCommands()))
         return;
     QList<Shape*> shapes;
     bool anyLocked = false;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
     {
         shapes.append(shape);
         anyLocked = anyLocked || shape->IsLocked();
@@ -148,37 +138,37 @@ void MainWindow::DeleteSelected(bool cut)
 
 // --- booleans and weld ---
 
-bool MainWindow::BooleanSelected(int op)
+bool EditCommands::BooleanSelected(int op)
 {
-    if (selection.Count() < 2)
+    if (m_window.Selection().Count() < 2)
         return false;
     // The engine runs inside the command; the canvas timer rests meanwhile.
-    BusyScope busy(jobBusy);
-    return RunBooleanCommand(selection.Shapes(), op < 4 ? op : ShapeBoolean::OpDifference);
+    BusyScope busy(m_window.JobBusy());
+    return RunBooleanCommand(m_window.Selection().Shapes(), op < 4 ? op : ShapeBoolean::OpDifference);
 }
 
-void MainWindow::on_actionSubtract_triggered()
+void EditCommands::on_actionSubtract_triggered()
 {
     BooleanSelected(ShapeBoolean::OpDifference);
 }
 
-void MainWindow::on_actionIntersection_triggered()
+void EditCommands::on_actionIntersection_triggered()
 {
     BooleanSelected(ShapeBoolean::OpIntersection);
 }
 
-void MainWindow::on_actionUnion_triggered()
+void EditCommands::on_actionUnion_triggered()
 {
     BooleanSelected(ShapeBoolean::OpUnion);
 }
 
-void MainWindow::on_actionWeld_Shapes_triggered()
+void EditCommands::on_actionWeld_Shapes_triggered()
 {
     ShapeOffsetter offsetter;
     offsetter.distance = 0.0f;
     offsetter.cornerStyle = ShapeOffsetter::CornerMiter;
     QSet<ArrayShape*> owners;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
     {
         if (shape->GetType() == ShapeType_Bitmap)
             continue;
@@ -204,14 +194,14 @@ void MainWindow::on_actionWeld_Shapes_triggered()
     stack->SetGroupName(QStringLiteral("Weld shapes"));
     stack->Push(new UndoImportShape(result, QStringLiteral("Weld"), parentArray));
     // The skipped shapes go too.
-    stack->Push(new UndoDeleteShapes(selection.Shapes(), false, true));
+    stack->Push(new UndoDeleteShapes(m_window.Selection().Shapes(), false, true));
     stack->Push(new UndoChangeSelection(result));
     stack->EndGroup();
 }
 
 // --- automatic grouping and joining ---
 
-void MainWindow::on_actionAuto_Group_triggered()
+void EditCommands::on_actionAuto_Group_triggered()
 {
     Project* project = GetCurrentProject();
     if (!project)
@@ -235,7 +225,7 @@ void MainWindow::on_actionAuto_Group_triggered()
         outlines.append(outline);
         shapeOfOutline.insert(outline, shape);
     }
-    const QList<Shape*> selected = selection.Shapes();
+    const QList<Shape*> selected = m_window.Selection().Shapes();
     const QSet<Shape*> inSelection(selected.begin(), selected.end());
 
     PathTree tree;
@@ -294,26 +284,26 @@ void MainWindow::on_actionAuto_Group_triggered()
     for (PathTreeNode* root : std::as_const(roots))
     {
         stack->Push(new UndoGroupShapes(lists.value(root)));
-        if (!selection.IsEmpty())
-            groups.append(selection.At(0));
+        if (!m_window.Selection().IsEmpty())
+            groups.append(m_window.Selection().At(0));
     }
     stack->Push(new UndoChangeSelection(groups));
     stack->EndGroup();
 }
 
-void MainWindow::on_actionAuto_Join_selected_shapes_triggered()
+void EditCommands::on_actionAuto_Join_selected_shapes_triggered()
 {
     QList<Shape*> open;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
     {
         if (shape->GetType() == ShapeType_Path && !shape->IsClosed())
             open.append(shape);
     }
     if (open.isEmpty())
         return;
-    StopAutoSaveTimer();
+    m_window.StopAutoSaveTimer();
     {
-        BusyScope busy(jobBusy);
+        BusyScope busy(m_window.JobBusy());
         JoinShapes join;
         join.showProgress = true;
         join.applyToDocument = true;
@@ -321,17 +311,17 @@ void MainWindow::on_actionAuto_Join_selected_shapes_triggered()
         join.input = open;
         join.Run();
     }
-    StartAutoSaveTimer();
+    m_window.StartAutoSaveTimer();
 }
 
 // --- paths ---
 
-void MainWindow::on_actionClose_Path_triggered()
+void EditCommands::on_actionClose_Path_triggered()
 {
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(QStringLiteral("Close paths"));
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
     {
         if (shape->GetType() != ShapeType_Path || shape->IsLocked())
             continue;
@@ -344,12 +334,12 @@ void MainWindow::on_actionClose_Path_triggered()
     stack->EndGroup();
 }
 
-void MainWindow::on_actionConvert_to_Path_triggered()
+void EditCommands::on_actionConvert_to_Path_triggered()
 {
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(tr("Convert shapes to paths"));
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
     {
         const ShapeType type = shape->GetType();
         if (type == ShapeType_Group || type == ShapeType_Path || type == ShapeType_Bitmap ||
@@ -360,16 +350,16 @@ void MainWindow::on_actionConvert_to_Path_triggered()
     stack->EndGroup();
 }
 
-void MainWindow::on_actionConvert_to_cut_triggered()
+void EditCommands::on_actionConvert_to_cut_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     AppPrefs* prefs = GetAppPrefs();
     // The planner needs a driver to plan for.
     if (!driver || !prefs)
         return;
-    const QList<Shape*> shapes = selection.Shapes();
+    const QList<Shape*> shapes = m_window.Selection().Shapes();
     Rect2 bounds;
-    m_jobRoad->GetJobBounds(bounds, true, false);
+    m_window.JobBounds(bounds);
     const Point2 origin = prefs->GetJobOriginPoint(bounds);
 
     auto builder = std::make_unique<CutBuilder>();
@@ -390,11 +380,11 @@ void MainWindow::on_actionConvert_to_cut_triggered()
                 builder->fastPauseSeconds = 0.1f;
         }
     }
-    DialogProgress progress(this);
-    MessageBoxPrompter prompter(this);
+    DialogProgress progress(Parent());
+    MessageBoxPrompter prompter(Parent());
     builder->progress = &progress;
     builder->prompter = &prompter;
-    builder->Build(shapes, origin, driver, XForm(outputTransform));
+    builder->Build(shapes, origin, driver, XForm(m_window.OutputTransform()));
     builder->progress = nullptr;
     builder->prompter = nullptr;
     if (builder->cancelled)
@@ -418,9 +408,9 @@ void MainWindow::on_actionConvert_to_cut_triggered()
     GetUndoStack()->Push(new UndoImportShape(group, QStringLiteral("Cut Path"), nullptr));
 }
 
-void MainWindow::on_actionCut_Shapes_triggered()
+void EditCommands::on_actionCut_Shapes_triggered()
 {
-    const QList<Shape*> shapes = selection.Shapes();
+    const QList<Shape*> shapes = m_window.Selection().Shapes();
     if (shapes.size() >= 2)
     {
         Shape* cutter = shapes.last();
@@ -429,24 +419,27 @@ void MainWindow::on_actionCut_Shapes_triggered()
             return;
     }
     QString message;
-    BusyScope busy(jobBusy);
+    BusyScope busy(m_window.JobBusy());
     if (!RunCutShapesCommand(shapes, &message) && !message.isEmpty())
-        messageLabel->setText(message);
+    {
+        if (QLabel* label = m_window.MessageLabel())
+            label->setText(message);
+    }
 }
 
 // --- duplicates and overlaps ---
 
-void MainWindow::on_actionDelete_Duplicate_Shapes_triggered()
+void EditCommands::on_actionDelete_Duplicate_Shapes_triggered()
 {
     if (!DocumentHasShapes())
         return;
-    const QList<Shape*> shapes = SelectionOrDocument(selection);
-    StopAutoSaveTimer();
+    const QList<Shape*> shapes = SelectionOrDocument(m_window.Selection());
+    m_window.StopAutoSaveTimer();
     QList<Shape*> leaves;
     AppendShapesUngrouped(leaves, shapes);
     QList<Shape*> duplicates;
     FindDuplicateShapes(leaves, duplicates, 0.025f);
-    StartAutoSaveTimer();
+    m_window.StartAutoSaveTimer();
     if (duplicates.isEmpty())
     {
         ShowInfoMessage(tr("No duplicates found"), tr("No duplicate shapes found"));
@@ -459,12 +452,12 @@ void MainWindow::on_actionDelete_Duplicate_Shapes_triggered()
         GetUndoStack()->Push(new UndoDeleteListOfShapes(duplicates));
 }
 
-void MainWindow::on_actionDelete_Overlapping_Lines_triggered()
+void EditCommands::on_actionDelete_Overlapping_Lines_triggered()
 {
     if (!DocumentHasShapes())
         return;
     QList<Shape*> leaves;
-    AppendShapesUngrouped(leaves, SelectionOrDocument(selection));
+    AppendShapesUngrouped(leaves, SelectionOrDocument(m_window.Selection()));
     QList<OverlapRecord> overlaps;
     FindOverlappingLines(leaves, overlaps, 0.025f);
     qsizetype count = 0;
@@ -513,25 +506,25 @@ void MainWindow::on_actionDelete_Overlapping_Lines_triggered()
 
 // --- locks ---
 
-void MainWindow::on_actionLock_Selected_Shapes_triggered()
+void EditCommands::on_actionLock_Selected_Shapes_triggered()
 {
     bool anyUnlocked = false;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
         anyUnlocked = anyUnlocked || !shape->IsLocked();
     if (anyUnlocked)
-        GetUndoStack()->Push(new UndoChangeShapeLocks(selection.Shapes(), true));
+        GetUndoStack()->Push(new UndoChangeShapeLocks(m_window.Selection().Shapes(), true));
 }
 
-void MainWindow::on_actionUnlock_Selected_Shapes_triggered()
+void EditCommands::on_actionUnlock_Selected_Shapes_triggered()
 {
     bool anyLocked = false;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
         anyLocked = anyLocked || shape->IsLocked();
     if (anyLocked)
-        GetUndoStack()->Push(new UndoChangeShapeLocks(selection.Shapes(), false));
+        GetUndoStack()->Push(new UndoChangeShapeLocks(m_window.Selection().Shapes(), false));
 }
 
-void MainWindow::UnlockShapes(const QList<Shape*>& shapes, bool outer)
+void EditCommands::UnlockShapes(const QList<Shape*>& shapes, bool outer)
 {
     UndoStack* stack = GetUndoStack();
     if (outer)
@@ -563,15 +556,15 @@ void MainWindow::UnlockShapes(const QList<Shape*>& shapes, bool outer)
 
 // --- outline hull and text on a path ---
 
-void MainWindow::on_actionRubber_band_outline_from_selection_triggered()
+void EditCommands::on_actionRubber_band_outline_from_selection_triggered()
 {
-    if (selection.IsEmpty())
+    if (m_window.Selection().IsEmpty())
         return;
     const float tolerance = OutputTolerance();
     HullCollector collector;
-    for (Shape* shape : selection.Shapes())
+    for (Shape* shape : m_window.Selection().Shapes())
         collector.AddShape(shape, tolerance);
-    collector.transform = XForm(outputTransform);
+    collector.transform = XForm(m_window.OutputTransform());
     ComputeConvexHull(collector);
     QList<Point2> corners = collector.hull;
     // The hull repeats its first corner at the end.
@@ -599,12 +592,12 @@ void MainWindow::on_actionRubber_band_outline_from_selection_triggered()
     stack->EndGroup();
 }
 
-void MainWindow::on_actionApply_Path_to_Text_triggered()
+void EditCommands::on_actionApply_Path_to_Text_triggered()
 {
-    if (selection.IsEmpty())
+    if (m_window.Selection().IsEmpty())
         return;
-    Shape* first = selection.Shapes().first();
-    Shape* last = selection.Shapes().last();
+    Shape* first = m_window.Selection().Shapes().first();
+    Shape* last = m_window.Selection().Shapes().last();
     Shape* text = nullptr;
     Shape* path = nullptr;
     if (last->GetType() == ShapeType_Text)

@@ -1,0 +1,35 @@
+#pragma once
+
+// The window as the edit commands see it.
+
+#include "app/edit/EditCommandsWindow.h"
+
+class MainWindow;
+
+class EditCommandsWindowAdapter : public EditCommandsWindow
+{
+public:
+    explicit EditCommandsWindowAdapter(MainWindow& window) : m_window(window) {}
+
+    QWidget* Widget() override;
+    ShapeList& Selection() override;
+    OriginWidget* AnchorWidget() override;
+    Core_MachineControl* MachineControl() override;
+    int CurrentTool() override;
+    void SetTool(int number) override;
+    CutSetting* SelectedLayer() override;
+    void EditGridArray(ArrayShape* array) override;
+    QTextOptions* TextOptions() override;
+    bool& JobBusy() override;
+    QLabel* MessageLabel() override;
+    bool JobBounds(Rect2& bounds) override;
+    QTransform OutputTransform() override;
+    Point2 ViewCenter() override;
+    void QueueMessage(const QString& text, qint32 code) override;
+    void StopAutoSaveTimer() override;
+    void StartAutoSaveTimer() override;
+    int RunModalDialog(QDialog* dialog) override;
+
+private:
+    MainWindow& m_window;
+};
