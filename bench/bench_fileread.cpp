@@ -2,12 +2,19 @@
 // cubic pieces each, ten colours, about 440 bytes a path: 100,000 paths are
 // 44 MB) as Import runs it: the translator on its worker, the progress
 // dialog, the window thread going on with its events. A timer ticking every
-// 5 ms measures the longest stall of the event loop meanwhile; the row's
-// time runs from the call until the shape is back on this thread.
+// 5 ms measures the longest stall of the event loop meanwhile. What Import
+// then does on this thread (the shape into the document as one undo group,
+// ungrouped, its geometry shared) is timed on its own line; the row's time
+// holds both.
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
 
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/undo/UndoShapeListSteps.h"
+#include "CoreGui/undo/UndoStack.h"
 #include "widgets/FileCommands.h"
 
 #include <QApplication>
@@ -77,12 +84,31 @@ int main(int argc, char** argv)
                               });
              sinceTick.start();
              ticker.start(5);
-             std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(), false));
-             if (!shape)
+             Shape* shape = LoadFileAsShape(path, Point2(), false);
+             if (!shape || shape->GetType() != ShapeType_Group)
                  std::abort();
              // The stall the return itself made counts too.
              longest = std::max(longest, sinceTick.nsecsElapsed());
+             ticker.stop();
              std::fprintf(stderr, "  longest event-loop stall %.1f ms (timer every 5 ms)\n", longest / 1e6);
+
+             QElapsedTimer insertion;
+             insertion.start();
+             auto* project = new Project();
+             project->SetGeometrySharing(true);
+             SetCurrentProject(project);
+             UndoStack* stack = GetUndoStack();
+             stack->BeginGroup();
+             stack->Push(new UndoImportShape(shape, QStringLiteral("Import generated"), nullptr));
+             stack->Push(new UndoUngroupShapes({shape}, false));
+             stack->SetGroupName(QStringLiteral("Import generated"));
+             stack->EndGroup();
+             project->ShareAllGeometry();
+             std::fprintf(stderr, "  then on the window thread: insertion as one undo step %.1f ms\n",
+                          insertion.nsecsElapsed() / 1e6);
+             stack->Clear();
+             SetCurrentProject(nullptr);
+             delete project;
          }});
     dir.reset();
     return rc;
