@@ -238,6 +238,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         return;
     }
 
+    importCancelled = false;
     ResetPrintAndCutAlignment();
     GetVariableTextSettings().Reset();
     ResetLayersToDeviceDefaults();
@@ -351,7 +352,8 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
     }
 
     file.close();
-    if (remember && prefs)
+    // A drawing whose read the user cancelled is no recent file.
+    if (remember && prefs && !importCancelled)
     {
         prefs->AddRecentFile(path);
         UpdateRecentProjectsMenu();

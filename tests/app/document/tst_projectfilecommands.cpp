@@ -679,6 +679,30 @@ private slots:
         QCOMPARE(int(TopLevel().size()), before.topLevel + 2);
     }
 
+    // Open of a drawing closes the document first; a cancelled read leaves
+    // an empty untitled one and no recent file.
+    void cancelledOpenOfADrawing()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paths.svg"));
+        QVERIFY(WriteAll(path, ManyPathsSvg(40000)));
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        const qint32 live = Shape::LiveShapeCount();
+        ProgressWatch watch(0);
+        w->documentController().OpenProject(path, true, true, false);
+        QVERIFY(watch.pressed);
+        QVERIFY(w->documentController().importCancelled);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        QVERIFY(!GetCurrentProject()->modified);
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+        QCOMPARE(Shape::LiveShapeCount(), live);
+    }
+
     // A long read that ends behind its progress dialog comes in as the one
     // undo step Import always made.
     void finishedReadIsOneStep_data()
