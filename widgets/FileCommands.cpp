@@ -117,9 +117,10 @@ bool ImportMapped(Translator& translator, QFile& file, Shape*& shape)
 
 int g_progressDelayMs = 500;
 
-// While a read runs on the worker the window takes no input: the document
-// it would change is the one the read goes into. Dialogs (the progress
-// dialog, a reader's message) still take theirs; events and painting go on.
+// While the progress dialog of a read shows, the window takes no input: the
+// document it would change is the one the read goes into. Dialogs (the
+// progress dialog, a reader's message) still take theirs; events and
+// painting go on.
 class InputHold : public QObject
 {
 public:
@@ -171,9 +172,14 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
     Shape* made = nullptr;
     std::unique_ptr<QThread> worker(
         QThread::create([&translator, &file, &made, &crashed] { crashed = ImportMapped(translator, file, made); }));
-    InputHold hold;
     QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    bool done = false;
+    QObject::connect(worker.get(), &QThread::finished, &loop,
+                     [&done, &loop]
+                     {
+                         done = true;
+                         loop.quit();
+                     });
     QPointer<QProgressDialog> dialog;
     QElapsedTimer running;
     running.start();
@@ -198,13 +204,27 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
                              QObject::connect(dialog, &QDialog::rejected, dialog,
                                               [&progress] { progress.stop = true; });
                              dialog->show();
+                             // On to the wait that takes the dialog's input.
+                             loop.quit();
                          }
                          if (dialog && !dialog->wasCanceled())
                              dialog->setValue(progress.permille.load());
                      });
     tick.start();
     worker->start();
-    loop.exec();
+    // Until the dialog shows, the user's input waits in the queue, for the
+    // window once the read is done: keys typed during a short read still
+    // count. With the dialog up, the window takes none, as under any modal
+    // dialog.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done)
+    {
+        InputHold hold;
+        loop.exec();
+    }
+    // The loops also end when the program quits: the read stops then.
+    if (!done)
+        progress.stop = true;
     worker->wait();
     tick.stop();
     delete dialog;
