@@ -183,3 +183,11 @@ void Translator::AssignColorLayers()
         }
     }
 }
+
+bool Translator::KeepReading(double share)
+{
+    if (!progress)
+        return true;
+    progress->permille.store(int(qBound(0.0, share, 1.0) * 1000.0), std::memory_order_relaxed);
+    return !progress->stop.load(std::memory_order_relaxed);
+}

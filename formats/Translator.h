@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
+
 class QIODevice;
 class Shape;
 
@@ -49,6 +51,14 @@ private:
     QHash<Shape*, Place> places;
 };
 
+// A read on a worker as the window sees it: the share of the file read so
+// far (per mille) and the window's request to stop.
+struct ReadProgress
+{
+    std::atomic<int> permille{0};
+    std::atomic<bool> stop{false};
+};
+
 // Base of the file formats the program reads and writes. A translator
 // serves one import or one export and is deleted afterwards.
 class Translator
@@ -65,6 +75,11 @@ public:
     virtual Shape* Import(const char* bytes, qsizetype size);
     // Writes the shapes to an open device; true when the file was written.
     virtual bool Export(const QList<Shape*>& shapes, QIODevice* device);
+    // True for readers that ask the user nothing and only read what the
+    // window thread leaves alone while a read runs (preferences, layer and
+    // font tables): their Import may run on a worker, watched through
+    // `progress`.
+    virtual bool ReadsOnWorker() const { return false; }
 
     // Files a shape under a colour; a shape already filed moves over.
     void AddShapeColor(const QColor& colour, Shape* shape);
@@ -79,6 +94,14 @@ public:
     // What the user should hear of the import (parts of the file refused),
     // in the order met; the caller shows them.
     QStringList warnings;
+    // Not owned; null when nobody watches the read.
+    ReadProgress* progress = nullptr;
+
+protected:
+    // Records the share read (0 to 1); false once a stop was asked for, and
+    // the reader then gives up and returns null.
+    bool KeepReading(double share);
+    bool StopAsked() const { return progress && progress->stop.load(std::memory_order_relaxed); }
 
 private:
     void Unlist(Shape* shape, qint32 group);

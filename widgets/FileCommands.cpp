@@ -20,15 +20,23 @@
 #include "formats/svg/SVGTranslator.h"
 #include "widgets/FileDialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSaveFile>
+#include <QThread>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -106,7 +114,137 @@ bool ImportMapped(Translator& translator, QFile& file, Shape*& shape)
         file.unmap(mapped);
     return crashed;
 }
+
+int g_progressDelayMs = 500;
+
+// While the progress dialog of a read shows, the window takes no input: the
+// document it would change is the one the read goes into. Dialogs (the
+// progress dialog, a reader's message) still take theirs; events and
+// painting go on.
+class InputHold : public QObject
+{
+public:
+    InputHold() { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Drop:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || qobject_cast<QDialog*>(widget->window()))
+            return false;
+        // An eaten shortcut override stops the shortcut too.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            event->ignore();
+        return true;
+    }
+};
+
+// ImportMapped on a worker; true when it threw, `cancelled` when the user
+// stopped it.
+bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled)
+{
+    ReadProgress progress;
+    translator.progress = &progress;
+    bool crashed = false;
+    Shape* made = nullptr;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&translator, &file, &made, &crashed] { crashed = ImportMapped(translator, file, made); }));
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(worker.get(), &QThread::finished, &loop,
+                     [&done, &loop]
+                     {
+                         done = true;
+                         loop.quit();
+                     });
+    QPointer<QProgressDialog> dialog;
+    QElapsedTimer running;
+    running.start();
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &loop,
+                     [&]
+                     {
+                         if (!dialog && running.elapsed() >= g_progressDelayMs && !progress.stop)
+                         {
+                             dialog = new QProgressDialog(T("Reading %1 ...").arg(name), T("Cancel"), 0, 1000,
+                                                          MainWindowWidget());
+                             dialog->setObjectName(QStringLiteral("readProgress"));
+                             dialog->setWindowTitle(T("Reading File"));
+                             dialog->setWindowModality(Qt::WindowModal);
+                             dialog->setAutoClose(false);
+                             dialog->setAutoReset(false);
+                             dialog->setMinimumDuration(0);
+                             // Escape rejects the dialog without its cancel signal.
+                             QObject::connect(dialog, &QProgressDialog::canceled, dialog,
+                                              [&progress] { progress.stop = true; });
+                             QObject::connect(dialog, &QDialog::rejected, dialog,
+                                              [&progress] { progress.stop = true; });
+                             dialog->show();
+                             // On to the wait that takes the dialog's input.
+                             loop.quit();
+                         }
+                         if (dialog && !dialog->wasCanceled())
+                             dialog->setValue(progress.permille.load());
+                     });
+    tick.start();
+    worker->start();
+    // Until the dialog shows, the user's input waits in the queue, for the
+    // window once the read is done: keys typed during a short read still
+    // count. With the dialog up, the window takes none, as under any modal
+    // dialog.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done)
+    {
+        InputHold hold;
+        loop.exec();
+    }
+    // The loops also end when the program quits: the read stops then.
+    if (!done)
+        progress.stop = true;
+    worker->wait();
+    tick.stop();
+    delete dialog;
+    translator.progress = nullptr;
+    cancelled = progress.stop.load();
+    if (cancelled)
+    {
+        // A read that ended anyway still goes: the user asked for nothing.
+        delete made;
+        made = nullptr;
+    }
+    shape = made;
+    return crashed;
+}
 } // namespace
+
+void SetReadProgressDelay(int milliseconds)
+{
+    g_progressDelayMs = qMax(0, milliseconds);
+}
 
 void MoveShapeCentreTo(Shape* shape, const Point2& point)
 {
@@ -117,8 +255,11 @@ void MoveShapeCentreTo(Shape* shape, const Point2& point)
     shape->Translate(Point2(point.x - centre.x, point.y - centre.y));
 }
 
-Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint)
+Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint, ReadOutcome* outcome)
 {
+    ReadOutcome ignored = ReadOutcome::Read;
+    ReadOutcome& result = outcome ? *outcome : ignored;
+    result = ReadOutcome::Failed;
     const QFileInfo info(path);
     if (!TranslatorRegistry::IsImageFile(path))
     {
@@ -138,9 +279,18 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         QElapsedTimer timer;
         timer.start();
         Shape* shape = nullptr;
-        const bool crashed = ImportMapped(*translator, file, shape);
+        bool cancelled = false;
+        const bool crashed = translator->ReadsOnWorker() && QCoreApplication::instance() &&
+                                     QThread::currentThread() == QCoreApplication::instance()->thread()
+                                 ? ImportOnWorker(*translator, file, shape, info.fileName(), cancelled)
+                                 : ImportMapped(*translator, file, shape);
         file.close();
         translator.reset();
+        if (cancelled && !crashed)
+        {
+            result = ReadOutcome::Cancelled;
+            return nullptr;
+        }
         if (crashed)
         {
             ShowCriticalMessage(T("Import Crash"),
@@ -173,6 +323,7 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
                 shape = child;
             }
         }
+        result = ReadOutcome::Read;
         return shape;
     }
 
@@ -194,6 +345,7 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         return nullptr;
     }
     MoveShapeCentreTo(bitmap, point);
+    result = ReadOutcome::Read;
     return bitmap;
 }
 

@@ -14,18 +14,33 @@ class Shape;
 // one file loaded as a shape, the selection or project exported, images
 // saved and asked for. They report problems in message boxes with fixed
 // texts, reach the window through MainWindowHooks and the selection through
-// the registered SelectionHolder. GUI thread.
+// the registered SelectionHolder. GUI thread (the readers' half of an
+// import excepted, see LoadFileAsShape).
 
 // Moves the shape so that the centre of its bounding box lies on the point,
 // unless Shift is held at the time of the call.
 void MoveShapeCentreTo(Shape* shape, const Point2& point);
 
+// How a read of LoadFileAsShape ended.
+enum class ReadOutcome
+{
+    Read,
+    Failed,
+    Cancelled,
+};
+
 // A vector file through its translator or an image as a bitmap shape; null
-// after a failure, which a message box has reported. With `placeAtPoint`
-// a vector import is centred on `point`; a bitmap always is. A group of one
-// shape comes back as that shape when "GroupImportedShapes" is on. The
-// caller owns the shape.
-Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint);
+// after a failure, which a message box has reported, or a cancel (told
+// apart in `outcome`). With `placeAtPoint` a vector import is centred on
+// `point`; a bitmap always is. A group of one shape comes back as that
+// shape when "GroupImportedShapes" is on. The caller owns the shape.
+// A reader that may read on a worker does so while this thread goes on
+// with its events, the window's own input held back: after half a second a
+// progress dialog with Cancel shows. The call returns when the read ended.
+Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint,
+                       ReadOutcome* outcome = nullptr);
+// How long a read on a worker runs before its progress dialog shows.
+void SetReadProgressDelay(int milliseconds);
 
 // The window's Export command: the selection, or every top-level shape of
 // the project, to a vector file or (one bitmap) an image file.

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <memory>
 
@@ -87,6 +88,38 @@ public:
 RealBoxes g_realBoxes;
 MessageBoxSink* g_sink = &g_realBoxes;
 ProfileManagerRunner g_profileManager;
+
+// A reader on a worker that has something to say waits while the window
+// thread asks.
+template <typename Ask>
+auto OnWindowThread(Ask ask)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return ask();
+    decltype(ask()) answer{};
+    QMetaObject::invokeMethod(app, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+bool SinkMessage(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
+                 QWidget* parent)
+{
+    return OnWindowThread([&] { return g_sink->Message(title, text, picture, question, defaultYes, parent); });
+}
+
+bool SinkAction(const QString& title, const QString& text, const QString& actionText, AlertPicture picture,
+                bool defaultOk, QWidget* parent)
+{
+    return OnWindowThread([&] { return g_sink->Action(title, text, actionText, picture, defaultOk, parent); });
+}
+
+int SinkChoice(const QString& title, const QString& text, const QString& first, const QString& second,
+               const QString& third, int defaultIndex, AlertPicture picture, QWidget* parent)
+{
+    return OnWindowThread(
+        [&] { return g_sink->Choice(title, text, first, second, third, defaultIndex, picture, parent); });
+}
 } // namespace
 
 bool ShowMessageBox(const QString& title, const QString& text, const QPixmap& picture, bool question,
@@ -187,67 +220,67 @@ const QPixmap& AlertPixmap(AlertPicture picture)
 bool ShowInfoMessage(const QString& title, const QString& text, bool question, bool defaultYes,
                      QWidget* parent)
 {
-    return g_sink->Message(title, text, AlertPicture_Information, question, defaultYes, parent);
+    return SinkMessage(title, text, AlertPicture_Information, question, defaultYes, parent);
 }
 
 bool ShowQuestionMessage(const QString& title, const QString& text, bool question, bool defaultYes,
                          QWidget* parent)
 {
-    return g_sink->Message(title, text, AlertPicture_Question, question, defaultYes, parent);
+    return SinkMessage(title, text, AlertPicture_Question, question, defaultYes, parent);
 }
 
 bool ShowWarningMessage(const QString& title, const QString& text, bool question, bool defaultYes,
                         QWidget* parent)
 {
-    return g_sink->Message(title, text, AlertPicture_Warning, question, defaultYes, parent);
+    return SinkMessage(title, text, AlertPicture_Warning, question, defaultYes, parent);
 }
 
 bool ShowCriticalMessage(const QString& title, const QString& text, bool question, bool defaultYes,
                          QWidget* parent)
 {
-    return g_sink->Message(title, text, AlertPicture_Critical, question, defaultYes, parent);
+    return SinkMessage(title, text, AlertPicture_Critical, question, defaultYes, parent);
 }
 
 bool ShowSuccessMessage(const QString& title, const QString& text, bool question, bool defaultYes,
                         QWidget* parent)
 {
-    return g_sink->Message(title, text, AlertPicture_Success, question, defaultYes, parent);
+    return SinkMessage(title, text, AlertPicture_Success, question, defaultYes, parent);
 }
 
 bool ShowMessageBoxNoIcon(const QString& title, const QString& text, bool question, bool defaultYes,
                           QWidget* parent)
 {
-    return g_sink->Message(title, text, AlertPicture_None, question, defaultYes, parent);
+    return SinkMessage(title, text, AlertPicture_None, question, defaultYes, parent);
 }
 
 bool ShowWarningAction(const QString& title, const QString& text, const QString& actionText, bool defaultOk,
                        QWidget* parent)
 {
-    return g_sink->Action(title, text, actionText, AlertPicture_Warning, defaultOk, parent);
+    return SinkAction(title, text, actionText, AlertPicture_Warning, defaultOk, parent);
 }
 
 bool ShowCriticalAction(const QString& title, const QString& text, const QString& actionText, bool defaultOk,
                         QWidget* parent)
 {
-    return g_sink->Action(title, text, actionText, AlertPicture_Critical, defaultOk, parent);
+    return SinkAction(title, text, actionText, AlertPicture_Critical, defaultOk, parent);
 }
 
 int ShowQuestionChoice(const QString& title, const QString& text, const QString& first, const QString& second,
                        const QString& third, int defaultIndex, QWidget* parent)
 {
-    return g_sink->Choice(title, text, first, second, third, defaultIndex, AlertPicture_Question, parent);
+    return SinkChoice(title, text, first, second, third, defaultIndex, AlertPicture_Question, parent);
 }
 
 int ShowWarningChoice(const QString& title, const QString& text, const QString& first, const QString& second,
                       const QString& third, int defaultIndex, QWidget* parent)
 {
-    return g_sink->Choice(title, text, first, second, third, defaultIndex, AlertPicture_Warning, parent);
+    return SinkChoice(title, text, first, second, third, defaultIndex, AlertPicture_Warning, parent);
 }
 
 int ShowCriticalChoice(const QString& title, const QString& text, const QString& first, const QString& second,
                        const QString& third, int defaultIndex, QWidget* parent)
 {
-    return g_sink->Choice(title, text, first, second, third, defaultIndex, AlertPicture_Critical, parent);
+    return SinkChoice(title, text, first, second, third, defaultIndex, AlertPicture_Critical, parent);
 }
 
 void SetProfileManagerRunner(ProfileManagerRunner runner)

@@ -56,7 +56,9 @@ public:
     bool CloseProject();
     // True when the file was written.
     bool SaveProject(bool saveAs);
-    // False only when nothing could be made of the file.
+    // False only when nothing could be made of the file or the user
+    // cancelled its read (`importCancelled`), which leaves the document as
+    // it was.
     bool ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent);
     // A file added at the view centre as one undo step.
     void ImportFile(const QString& path);
@@ -126,6 +128,7 @@ public:
     ShapeList clipboardShapes{ShapeList::Owning};
     QPoint menuPosition;
     bool pasteAtMenuPosition = false;
+    bool importCancelled = false;
     QMenu* recentMenu = nullptr;
     QList<QAction*> recentActions;
 

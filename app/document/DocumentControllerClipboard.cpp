@@ -414,8 +414,9 @@ void DocumentController::ImportUrls(const QMimeData* data, const Point2& point)
                 BundleImportDialog::ExecImport(local, window.Widget(), false);
             return;
         }
-        if (TranslatorRegistry::CanImport(ext))
-            ImportFile(local, point, true, false);
+        // A cancelled read stops the files dropped with it.
+        if (TranslatorRegistry::CanImport(ext) && !ImportFile(local, point, true, false) && importCancelled)
+            return;
     }
 }
 
@@ -456,7 +457,8 @@ void DocumentController::Drop(QDropEvent* e)
     }
     if (data->hasUrls())
     {
-        ImportUrls(data, point);
+        // Taken before the files are read, which can last.
         e->acceptProposedAction();
+        ImportUrls(data, point);
     }
 }

@@ -101,7 +101,7 @@ void ForgetSaveMessage(DocumentControllerWindow& window)
 
 // The placement of an import: centred on `position` unless silent, or on
 // the work-area centre when "CenterImportedShapes" asks for it.
-Shape* TranslateImport(const QString& path, const Point2& position, bool silent)
+Shape* TranslateImport(const QString& path, const Point2& position, bool silent, ReadOutcome& outcome)
 {
     const AppPrefs* prefs = GetAppPrefs();
     Point2 point = position;
@@ -111,7 +111,7 @@ Shape* TranslateImport(const QString& path, const Point2& position, bool silent)
         point = GetAppGlobals().workspace.workAreaSize * 0.5f;
         centre = true;
     }
-    return LoadFileAsShape(path, point, centre);
+    return LoadFileAsShape(path, point, centre, &outcome);
 }
 } // namespace
 
@@ -238,6 +238,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         return;
     }
 
+    importCancelled = false;
     ResetPrintAndCutAlignment();
     GetVariableTextSettings().Reset();
     ResetLayersToDeviceDefaults();
@@ -351,7 +352,8 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
     }
 
     file.close();
-    if (remember && prefs)
+    // A drawing whose read the user cancelled is no recent file.
+    if (remember && prefs && !importCancelled)
     {
         prefs->AddRecentFile(path);
         UpdateRecentProjectsMenu();
@@ -370,6 +372,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
 
 bool DocumentController::ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent)
 {
+    importCancelled = false;
     Project* project = GetCurrentProject();
     if (!project)
         return false;
@@ -391,11 +394,20 @@ bool DocumentController::ImportFile(const QString& path, const Point2& position,
             return true;
     }
 
-    // Translating touches nothing of the document; the insertion is the
-    // one step that does.
-    Shape* shape = TranslateImport(path, position, silent);
+    // Translating touches nothing of the document (it may run on a worker
+    // while events go on); the insertion is the one step that does.
+    ReadOutcome outcome = ReadOutcome::Read;
+    Shape* shape = TranslateImport(path, position, silent, outcome);
+    importCancelled = outcome == ReadOutcome::Cancelled;
     if (!shape)
         return false;
+    // A reader's message box let events in: the document read for may have
+    // gone meanwhile.
+    if (GetCurrentProject() != project)
+    {
+        delete shape;
+        return false;
+    }
     InsertImportedShape(shape, tr("Import ") + QFileInfo(path).baseName(), asUndoStep);
     return true;
 }
@@ -459,8 +471,9 @@ void DocumentController::on_actionImport_triggered()
     const Point2 centre = ViewCenter();
     for (const QString& file : files)
     {
-        if (!file.isEmpty())
-            ImportFile(file, centre, true, false);
+        // A cancel stops the files after it too.
+        if (!file.isEmpty() && !ImportFile(file, centre, true, false) && importCancelled)
+            break;
     }
 }
 

@@ -90,6 +90,7 @@ public:
 
     QString GetName() const override { return QStringLiteral("AutoCAD DXF"); }
     Shape* Import(const char* bytes, qsizetype size) override;
+    bool ReadsOnWorker() const override { return true; }
     bool Export(const QList<Shape*>& shapes, QIODevice* device) override;
 
     // The AutoCAD Color Index palette, index 7 black; indices outside 0..255
@@ -227,6 +228,11 @@ private:
     const char* m_data = nullptr;
     qint64 m_size = 0;
     qint64 m_pos = 0;
+    // A watched read: the share of the whole read the current section's
+    // bytes stand for, and the stop once asked for.
+    double m_shareBase = 0.0;
+    double m_shareSpan = 1.0;
+    bool m_stopped = false;
     bool m_recordFailed = false;
     GroupShape* m_root = nullptr;
     GroupShape* m_container = nullptr;

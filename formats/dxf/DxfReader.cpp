@@ -433,12 +433,19 @@ void DXFTranslator::ReadEntities(bool blockMode)
     const bool ignoreText = prefs && prefs->DxfIgnoreText;
     qint32 code = 0;
     QByteArrayView value;
+    quint32 entities = 0;
     while (ReadPair(code, value))
     {
         if (code != 0)
             continue;
         if (value == "ENDSEC")
             break;
+        if (progress && (++entities & 255) == 0 &&
+            !KeepReading(m_shareBase + m_shareSpan * double(m_pos) / double(qMax<qint64>(m_size, 1))))
+        {
+            m_stopped = true;
+            return;
+        }
         if (Logging())
             Log(ToText(value));
         m_entityVisible = true;
@@ -650,6 +657,7 @@ Shape* DXFTranslator::Import(const char* bytes, qsizetype size)
     m_data = bytes;
     m_size = bytes ? size : 0;
     m_pos = 0;
+    m_stopped = false;
     struct Forget
     {
         DXFTranslator* t;
@@ -681,7 +689,13 @@ Shape* DXFTranslator::Import(const char* bytes, qsizetype size)
     if (FindSection("BLOCKS"))
     {
         Log(QStringLiteral("BLOCKS"));
+        // Blocks stand for a fifth of a watched read, the entities for the
+        // rest.
+        m_shareBase = 0.0;
+        m_shareSpan = 0.2;
         ReadEntities(true);
+        if (m_stopped)
+            return nullptr;
         // A block left open at the end of the section is closed as ENDBLK would.
         if (m_inBlock)
             EndBlock();
@@ -695,10 +709,12 @@ Shape* DXFTranslator::Import(const char* bytes, qsizetype size)
     std::unique_ptr<GroupShape> root = std::make_unique<GroupShape>();
     m_root = root.get();
     m_container = m_root;
+    m_shareBase = 0.2;
+    m_shareSpan = 0.8;
     ReadEntities(false);
     m_container = nullptr;
     m_root = nullptr;
-    if (root->ChildCount() == 0)
+    if (m_stopped || root->ChildCount() == 0)
         return nullptr;
 
     const Point2 mirror = AppPrefs::ApplyAxisMirror(Point2(1.0f, 1.0f));

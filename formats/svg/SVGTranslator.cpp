@@ -131,9 +131,17 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     QString error;
     qint64 line = 0;
     qint64 column = 0;
+    nodesWalked = 0;
+    nodeTotal = 1;
+    stopped = false;
+    // The parse is the first half of a watched read, the walk the second.
+    if (progress)
+        doc.keepReading = [this](double share) { return KeepReading(share * 0.5); };
     const QByteArray data = bytes && size > 0 ? QByteArray::fromRawData(bytes, size) : QByteArray();
     if (!doc.Parse(data, error, line, column))
     {
+        if (StopAsked())
+            return nullptr;
         const QString title = QCoreApplication::translate("SVGTranslator", "Error parsing SVG");
         const QString text =
             QCoreApplication::translate("SVGTranslator",
@@ -163,9 +171,10 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     documentTransform = XForm::Identity;
     ReadDocumentUnits(root, documentTransform);
     OrientDocumentTransform(documentTransform);
+    nodeTotal = qMax<qint64>(doc.NodeCount(), 1);
     ReadDefs(root, QColor());
     ReadChildren(root, documentTransform, group.get(), QColor());
-    if (group->ChildCount() == 0)
+    if (stopped || group->ChildCount() == 0)
         return nullptr;
     AssignColorLayers();
     group->InvalidateGeometry();
@@ -355,8 +364,16 @@ void SVGTranslator::ReadChildren(const SvgNode* element, const XForm& parentXf, 
 {
     for (const SvgNode* child : element->children)
     {
+        if (stopped)
+            return;
         if (!child->isElement)
             continue;
+        if (progress && (++nodesWalked & 255) == 0 &&
+            !KeepReading(0.5 + 0.5 * double(nodesWalked) / double(nodeTotal)))
+        {
+            stopped = true;
+            return;
+        }
         const QString& name = child->name;
         if (name == u"style")
         {

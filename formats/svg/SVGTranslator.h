@@ -78,6 +78,7 @@ public:
     // A new root group owned by the caller, or null when the text does not
     // parse or nothing was imported.
     Shape* Import(const char* bytes, qsizetype size) override;
+    bool ReadsOnWorker() const override { return true; }
 
     // --- export (SVGExport.cpp) ---
     // One document of the listed shapes (groups walked, arrays by their
@@ -317,6 +318,11 @@ private:
     bool depthNoted = false;
     qint64 shapesMade = 0;
     bool limitNoted = false;
+    // The walk's share of the read: elements met of the document's nodes;
+    // set once a watched read was asked to stop.
+    qint64 nodesWalked = 0;
+    qint64 nodeTotal = 1;
+    bool stopped = false;
     QHash<QString, QString> classStyles;
     QHash<QString, SvgReference> definitions;
     QMultiHash<const Shape*, QString> definitionIds; // shape -> its ids, for Discard

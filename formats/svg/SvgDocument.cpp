@@ -106,8 +106,17 @@ bool SvgDocument::Parse(const QByteArray& bytes, QString& error, qint64& line, q
     SvgNode* current = nullptr;
     // Open text and style elements: character data is kept inside them.
     int keepText = 0;
+    const double total = double(qMax<qsizetype>(bytes.size(), 1));
+    quint32 tokens = 0;
     while (!xml.atEnd())
     {
+        if (keepReading && (++tokens & 1023) == 0 && !keepReading(double(xml.characterOffset()) / total))
+        {
+            error = QStringLiteral("The read was stopped.");
+            line = xml.lineNumber();
+            column = xml.columnNumber();
+            return false;
+        }
         switch (xml.readNext())
         {
         case QXmlStreamReader::StartElement:

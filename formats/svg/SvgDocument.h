@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // One node of a parsed SVG file: an element or a run of character data.
@@ -57,6 +58,11 @@ public:
     const QStringList& TopLevelComments() const { return comments; }
     // The first element with this id, or null.
     const SvgNode* FindId(const QString& id) const { return ids.value(id, nullptr); }
+    qsizetype NodeCount() const { return qsizetype(nodes.size()); }
+
+    // Told the share of the text read now and then during Parse; false
+    // stops the parse, which then fails.
+    std::function<bool(double)> keepReading;
 
 private:
     SvgNode* NewNode(SvgNode* parent);

@@ -3,7 +3,10 @@
 // name, a drawing opened and saved beside an existing project, opening a
 // missing file and the recent-project menu; Import with its one undo step,
 // several files and the project-file question; the layer usage after New
-// and Open; the save's status line going with its document.
+// and Open; the save's status line going with its document. Long reads run
+// on a worker behind a progress dialog: its Cancel leaves the document, its
+// undo history, modified flag and layer usage as they were; a finished one
+// is one undo step; unreadable files give the boxes they always gave.
 
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
@@ -18,14 +21,20 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace
@@ -137,6 +146,90 @@ struct DebugLines
                 return true;
         return false;
     }
+};
+
+// n stroked paths of four cubic pieces in three colours.
+QByteArray ManyPathsSvg(int n)
+{
+    QByteArray out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"300mm\" "
+                     "viewBox=\"0 0 300 300\">\n";
+    const char* const colours[] = {"#ff0000", "#00ff00", "#0000ff"};
+    for (int i = 0; i < n; ++i)
+    {
+        const QByteArray x = QByteArray::number(i % 290);
+        const QByteArray y = QByteArray::number((i / 290) % 290);
+        out += "<path fill=\"none\" stroke=\"" + QByteArray(colours[i % 3]) + "\" d=\"M" + x + ' ' + y;
+        for (int k = 0; k < 4; ++k)
+            out += " c1 2 3 4 5 " + QByteArray::number(k);
+        out += "z\"/>\n";
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+// n closed polylines of four points, on layers of three colours (ACI 1 to 3).
+QByteArray ManyPolylinesDxf(int n)
+{
+    QByteArray out = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = i % 290;
+        const double y = (i / 290) % 290;
+        out += "0\nLWPOLYLINE\n8\n0\n62\n" + QByteArray::number(i % 3 + 1) + "\n90\n4\n70\n1\n";
+        for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+            out += "10\n" + QByteArray::number(x + dx) + "\n20\n" + QByteArray::number(y + dy) + "\n";
+    }
+    out += "0\nENDSEC\n0\nEOF\n";
+    return out;
+}
+
+// Watches for the read's progress dialog while a read runs: notes that it
+// showed and presses its Cancel once it shows `cancelAt` per mille or more
+// (never for a negative value).
+struct ProgressWatch
+{
+    QTimer timer;
+    bool shown = false;
+    bool pressed = false;
+    int valueAtCancel = -1;
+    explicit ProgressWatch(int cancelAt)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this, cancelAt]
+                         {
+                             for (QWidget* top : QApplication::topLevelWidgets())
+                             {
+                                 auto* dialog = qobject_cast<QProgressDialog*>(top);
+                                 if (!dialog || dialog->objectName() != QLatin1String("readProgress") ||
+                                     !dialog->isVisible())
+                                     continue;
+                                 shown = true;
+                                 if (pressed || cancelAt < 0 || dialog->value() < cancelAt)
+                                     continue;
+                                 auto* cancel = dialog->findChild<QPushButton*>();
+                                 if (!cancel)
+                                     continue;
+                                 pressed = true;
+                                 valueAtCancel = dialog->value();
+                                 cancel->click();
+                             }
+                         });
+        SetReadProgressDelay(0);
+        timer.start();
+    }
+    ~ProgressWatch() { SetReadProgressDelay(500); }
+};
+
+// What an import must leave as it was when cancelled.
+struct DocumentState
+{
+    int topLevel = 0;
+    qint32 liveShapes = 0;
+    QStringList undoNames;
+    QStringList redoNames;
+    bool modified = false;
+    QMap<int, int> usage;
 };
 
 const QString kClosePrompt = QStringLiteral(
@@ -515,6 +608,198 @@ private slots:
         w->ui->actionUndo->trigger();
         QCOMPARE(GetCurrentProject()->CountShapes(), 0);
         QVERIFY(!GetUndoStack()->CanUndo());
+    }
+
+    // A long read cancelled through its progress dialog, early (during the
+    // parse) or half-way, leaves the document exactly as it was.
+    void cancelledReadLeavesTheDocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("cancelAt");
+        const QByteArray svg = ManyPathsSvg(40000);
+        const QByteArray dxf = ManyPolylinesDxf(40000);
+        QTest::newRow("SVG at once") << QStringLiteral("paths.svg") << svg << 0;
+        QTest::newRow("SVG half-way") << QStringLiteral("paths.svg") << svg << 500;
+        QTest::newRow("DXF at once") << QStringLiteral("lines.dxf") << dxf << 0;
+        QTest::newRow("DXF half-way") << QStringLiteral("lines.dxf") << dxf << 500;
+    }
+    void cancelledReadLeavesTheDocument()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, cancelAt);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
+        const QString large = dir.filePath(name);
+        QVERIFY(WriteAll(small, kTwoRects));
+        QVERIFY(WriteAll(large, bytes));
+        GetAppPrefs()->GroupImportedShapes = false;
+        // A document with an undo step, a redo step and shapes on a layer.
+        w.AddRect(10, 10, 20, 10);
+        QVERIFY(w->documentController().ImportFile(small, Point2(100.0f, 100.0f), true, false));
+        QVERIFY(w->documentController().ImportFile(small, Point2(150.0f, 100.0f), true, false));
+        w->ui->actionUndo->trigger();
+        auto state = []
+        {
+            DocumentState now;
+            now.topLevel = int(TopLevel().size());
+            now.liveShapes = Shape::LiveShapeCount();
+            now.undoNames = GetUndoStack()->GetUndoNames();
+            now.redoNames = GetUndoStack()->GetRedoNames();
+            now.modified = GetCurrentProject()->modified;
+            now.usage = Usage();
+            return now;
+        };
+        const DocumentState before = state();
+        QCOMPARE(before.undoNames, QStringList{QStringLiteral("Import two-rects")});
+        QCOMPARE(before.redoNames, QStringList{QStringLiteral("Import two-rects")});
+        QVERIFY(!before.usage.isEmpty());
+
+        ProgressWatch watch(cancelAt);
+        dialog.answers.append({large});
+        w->ui->actionImport->trigger();
+        QVERIFY(watch.shown);
+        QVERIFY2(watch.pressed, "the read ended before its Cancel was pressed");
+        QVERIFY(watch.valueAtCancel >= cancelAt);
+        QVERIFY(w->documentController().importCancelled);
+        const DocumentState after = state();
+        QCOMPARE(after.topLevel, before.topLevel);
+        QCOMPARE(after.liveShapes, before.liveShapes);
+        QCOMPARE(after.undoNames, before.undoNames);
+        QCOMPARE(after.redoNames, before.redoNames);
+        QCOMPARE(after.modified, before.modified);
+        QCOMPARE(after.usage, before.usage);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        // The redo step the document had still redoes.
+        w->ui->actionRedo->trigger();
+        QCOMPARE(int(TopLevel().size()), before.topLevel + 2);
+    }
+
+    // Open of a drawing closes the document first; a cancelled read leaves
+    // an empty untitled one and no recent file.
+    void cancelledOpenOfADrawing()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paths.svg"));
+        QVERIFY(WriteAll(path, ManyPathsSvg(40000)));
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        const qint32 live = Shape::LiveShapeCount();
+        ProgressWatch watch(0);
+        w->documentController().OpenProject(path, true, true, false);
+        QVERIFY(watch.pressed);
+        QVERIFY(w->documentController().importCancelled);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        QVERIFY(!GetCurrentProject()->modified);
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+        QCOMPARE(Shape::LiveShapeCount(), live);
+    }
+
+    // A long read that ends behind its progress dialog comes in as the one
+    // undo step Import always made.
+    void finishedReadIsOneStep_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("shapes");
+        QTest::newRow("SVG") << QStringLiteral("paths.svg") << ManyPathsSvg(6000) << 6000;
+        QTest::newRow("DXF") << QStringLiteral("lines.dxf") << ManyPolylinesDxf(6000) << 6000;
+    }
+    void finishedReadIsOneStep()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, shapes);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(WriteAll(path, bytes));
+        GetAppPrefs()->GroupImportedShapes = false;
+        w.AddRect(10, 10, 20, 10);
+        GetCurrentProject()->modified = false;
+        const QStringList undoBefore = GetUndoStack()->GetUndoNames();
+        ProgressWatch watch(-1);
+        dialog.answers.append({path});
+        w->ui->actionImport->trigger();
+        QVERIFY(watch.shown);
+        QVERIFY(!w->documentController().importCancelled);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(int(TopLevel().size()), shapes + 1);
+        QVERIFY(GetCurrentProject()->modified);
+        QCOMPARE(GetUndoStack()->GetUndoNames(),
+                 QStringList{QStringLiteral("Import ") + QFileInfo(name).baseName()} + undoBefore);
+        // Three colours, three layers besides the rectangle's.
+        QCOMPARE(Usage().size(), 4);
+        w->ui->actionUndo->trigger();
+        QCOMPARE(int(TopLevel().size()), 1);
+        QCOMPARE(GetUndoStack()->GetUndoNames(), undoBefore);
+    }
+
+    // Files that cannot be read give the boxes they gave before reads moved
+    // to a worker, and leave nothing behind.
+    void unreadableFileBoxes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("SVG not well-formed") << QStringLiteral("broken.svg")
+                                             << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+                                                           "<rect width=\"2\" height=\"3\"/>\n<g>\n</svg>\n")
+                                             << false;
+        QTest::newRow("folder named like an SVG") << QStringLiteral("folder.svg") << QByteArray() << true;
+        QTest::newRow("folder named like a DXF") << QStringLiteral("folder.dxf") << QByteArray() << true;
+    }
+    void unreadableFileBoxes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, folder);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QString expected;
+        if (folder)
+        {
+            QVERIFY(QDir().mkpath(path));
+            expected = QStringLiteral("critical | Open failed | There was an error opening %1").arg(path);
+        }
+        else
+        {
+            QVERIFY(WriteAll(path, bytes));
+            // The XML reader's own words for the file.
+            QXmlStreamReader xml(bytes);
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY(xml.hasError());
+            expected = QStringLiteral("critical | Error parsing SVG | An error occurred while reading:\n%1 - on "
+                                      "line %2, column %3")
+                           .arg(xml.errorString())
+                           .arg(xml.lineNumber())
+                           .arg(xml.columnNumber());
+        }
+        w.AddRect(10, 10, 20, 10);
+        const QStringList undoBefore = GetUndoStack()->GetUndoNames();
+        const qint32 live = Shape::LiveShapeCount();
+        ProgressWatch watch(-1);
+        dialog.answers.append({path});
+        w->ui->actionImport->trigger();
+        QCOMPARE(boxes.boxes, QStringList{expected});
+        QVERIFY(!w->documentController().importCancelled);
+        QCOMPARE(int(TopLevel().size()), 1);
+        QCOMPARE(Shape::LiveShapeCount(), live);
+        QCOMPARE(GetUndoStack()->GetUndoNames(), undoBefore);
     }
 
     void severalFilesEachTheirStep()

@@ -8,7 +8,9 @@
 // the print dialog's file printer, a PDF that qpdf accepts and that shows
 // the design at true size; New Window starts a second program on the same
 // settings folder; About, the agreement and Help & Notes open their
-// windows; the layer list follows the shapes through New and Open.
+// windows; the layer list follows the shapes through New and Open. A long
+// import shows its progress dialog, the window painting on meanwhile, and
+// its Cancel leaves the design as it was.
 
 #include "support/AgreementFixture.h"
 #include "support/Python.h"
@@ -762,6 +764,61 @@ private slots:
             QVERIFY(Keys(*window, {QStringLiteral("Escape")}));
             QVERIFY(WaitGone(program.Pid(), QString::fromLatin1(entry.title)));
         }
+    }
+
+    void cancelledImportLeavesTheDesign()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        // Short red strokes all over the bed: a read of some seconds.
+        QByteArray big = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
+                         "viewBox=\"0 0 300 200\">\n";
+        for (int i = 0; i < 200000; ++i)
+            big += "<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0.2\" d=\"M" +
+                   QByteArray::number(i % 290) + ' ' + QByteArray::number((i / 290) % 190) +
+                   " l3 2 1 4 -2 1z\"/>\n";
+        big += "</svg>\n";
+        const QString large = program.Path(QStringLiteral("many-strokes.svg"));
+        const QString small = program.Path(QStringLiteral("two-rects.svg"));
+        QVERIFY(WriteFile(large, big));
+        QVERIFY(WriteFile(small, kTwoRects));
+        const QImage before = program.Settled(QStringLiteral("cancel-0.png"));
+        const QString title = WindowName(program.main.id);
+        QVERIFY(!title.isEmpty());
+        const QRect canvas = CanvasArea(program.main);
+
+        QVERIFY(program.Import({large}));
+        std::optional<ShownWindow> progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
+        QVERIFY2(progress, "no progress dialog for the long read");
+        // The window thread paints on while the worker reads: the bar grows.
+        const QRect box(progress->x, progress->y, progress->width, progress->height);
+        const QImage first = program.Shot(QStringLiteral("cancel-1.png")).copy(box);
+        QVERIFY(!first.isNull());
+        QImage later;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         later = program.Shot(QStringLiteral("cancel-2.png")).copy(box);
+                         return !later.isNull() && later != first;
+                     },
+                     kTimeoutMs),
+                 "the progress dialog did not change while the file was read");
+        QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before its Cancel");
+        QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
+
+        // Nothing came in: no red on the canvas, the title unmodified.
+        const QImage after = program.Settled(QStringLiteral("cancel-3.png"));
+        QVERIFY2(Box(after, before, canvas, Reddish).isEmpty(), "shapes of the cancelled read were drawn");
+        QCOMPARE(WindowName(program.main.id), title);
+        // The window takes input again and imports what it is given.
+        QVERIFY(program.Import({small}));
+        QVERIFY2(PollUntil([&]
+                           { return !Box(program.Settled(QStringLiteral("cancel-4.png")), before, canvas, Reddish)
+                                         .isEmpty(); },
+                           kTimeoutMs),
+                 "the import after the cancel drew nothing");
+        QVERIFY(PollUntil([&] { return WindowName(program.main.id).contains(QLatin1String(" *")); }, kTimeoutMs));
     }
 
     void layerListFollowsTheShapes()
