@@ -5,7 +5,7 @@
 // arrange (align, distribute, same size, page and laser positions, flips,
 // turns, draw order, groups), the selection commands, the image commands,
 // the virtual array commands and the text tool bar's following of the
-// selection. The window owns it and wires the form's actions to its slots
+// selection, and the tool dialogs. The window owns it and wires the form's actions to its slots
 // by name. GUI thread.
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class ArrayShape;
 class BitmapShape;
 class CutSetting;
 class EditCommandsWindow;
@@ -66,6 +67,13 @@ public:
     bool MultiTraceFiles(const QStringList& files, ProgressSink& progress);
     // The bitmap as the laser would burn it, mirrored for the device.
     void RenderProcessedBitmap(RasterScanner& scanner, BitmapShape* bitmap, QImage& out);
+    // The grid array dialog over an existing array; null does nothing.
+    void EditGridArray(ArrayShape* array);
+    // The selection offset by the stored offset settings, one undo step.
+    void FinalizeOffset();
+    // The trace dialog over the bitmap; the traced paths replace it or join
+    // it as one undo step.
+    void TraceBitmap(BitmapShape* bitmap);
     // The desktop the nesting hand-off talks to; null restores the real one.
     static void SetNestingUi(NestingUi* nestingUi);
 
@@ -174,6 +182,33 @@ public slots:
     void on_actionDuplicate_Array_triggered();
     void on_actionFlatten_Array_triggered();
     void on_actionExit_Array_triggered();
+
+    // The tool dialogs, their close handlers and the test tools.
+    void on_actionEdit_BarCode_triggered();
+    void EditBarCode_CallBack(int result);
+    void on_actionOffset_triggered();
+    void actionOffset_closed(int result);
+    void on_actionCircularArray_triggered();
+    void actionCircularArray_closed(int result);
+    void on_actionGrid_Array_triggered();
+    void actionGrid_Array_closed(int result);
+    void on_actionResize_Slots_triggered();
+    void actionResize_Slots_closed(int result);
+    void on_actionCopy_Along_Path_triggered();
+    void on_actionAdjust_Image_triggered();
+    void on_actionTrace_Image_triggered();
+    void on_actionAlignment_Tools_triggered();
+    void on_actionBoolean_Tools_triggered();
+    void on_actionClose_selected_shapes_with_tolerance_triggered();
+    void on_actionOptimize_selected_shapes_triggered();
+    void on_pbOptimizationSettings_clicked();
+    void on_action_ShowNotes_triggered();
+    void on_actionTest_QNumEntry_triggered();
+    void on_actionFocus_Test_triggered();
+    void on_actionInterval_Test_triggered();
+    void on_actionLens_Correction_Test_triggered();
+    void on_actionMaterial_Test_triggered();
+    void on_actionCamera_Chooser_triggered();
 
 private:
     class TextBarEditor;

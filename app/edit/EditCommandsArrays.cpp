@@ -20,7 +20,7 @@ void EditCommands::on_actionEdit_Array_triggered()
 {
     const ArrayPartition p = PartitionByArray(m_window.Selection().Shapes());
     if (p.ownerFound)
-        m_window.EditGridArray(p.array);
+        EditGridArray(p.array);
 }
 
 void EditCommands::on_actionAdd_To_Array_triggered()

@@ -4,7 +4,10 @@
 // the status bar's anchor and message line, the machine, the job flags and
 // bounds, and the few operations that stay in the window.
 
+#include <QList>
 #include <QtGlobal>
+
+#include <functional>
 
 class ArrayShape;
 class Core_MachineControl;
@@ -19,6 +22,17 @@ class QWidget;
 class ShapeList;
 struct Point2;
 struct Rect2;
+
+// What a modeless tool dialog's opening changed, given back when the window
+// refuses the dialog: the tool, the remembered tool, the auto-save timer and
+// the canvas's modeless flag.
+struct EditToolDialogOpening
+{
+    int tool = 1;
+    int savedTool = -1;
+    bool autoSave = false;
+    bool panLock = false;
+};
 
 class EditCommandsWindow
 {
@@ -36,8 +50,6 @@ public:
     virtual void SetTool(int number) = 0;
     // The layer chosen in the cut-layer list; null when none.
     virtual CutSetting* SelectedLayer() = 0;
-    // The grid array dialog over an existing array (a modeless tool).
-    virtual void EditGridArray(ArrayShape* array) = 0;
     // The text tool bar; null until the window has built it.
     virtual QTextOptions* TextOptions() = 0;
 
@@ -58,4 +70,20 @@ public:
     virtual void StartAutoSaveTimer() = 0;
     // Modal dialogs run through the window's runner (tests answer them).
     virtual int RunModalDialog(QDialog* dialog) = 0;
+
+    // One modeless dialog at a time, the rest of the window disabled but
+    // `keepEnabled`: false, with nothing changed, while another is open or
+    // for a null dialog (the caller still owns a refused dialog). `closed`
+    // runs with the dialog's result before the window deletes it.
+    virtual bool ShowModelessTool(QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                                  std::function<void(int result)> closed) = 0;
+    // The open modeless dialog; null when none.
+    virtual QDialog* ModelessDialog() = 0;
+    // Before a modeless tool dialog: auto-save paused, the current tool
+    // remembered as the saved tool, `tool` selected, the canvas's modeless
+    // flag set.
+    virtual EditToolDialogOpening PrepareToolDialog(int tool) = 0;
+    virtual void GiveBackToolDialog(const EditToolDialogOpening& opening) = 0;
+    // The tool a closing tool dialog goes back to.
+    virtual int SavedTool() = 0;
 };

@@ -45,11 +45,6 @@ CutSetting* EditCommandsWindowAdapter::SelectedLayer()
     return m_window.layerList().GetSelectedCutSetting();
 }
 
-void EditCommandsWindowAdapter::EditGridArray(ArrayShape* array)
-{
-    m_window.EditGridArray(array);
-}
-
 QTextOptions* EditCommandsWindowAdapter::TextOptions()
 {
     return m_window.textOptions;
@@ -98,4 +93,33 @@ void EditCommandsWindowAdapter::StartAutoSaveTimer()
 int EditCommandsWindowAdapter::RunModalDialog(QDialog* dialog)
 {
     return m_window.RunModalDialog(dialog);
+}
+
+bool EditCommandsWindowAdapter::ShowModelessTool(QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                                                 std::function<void(int result)> closed)
+{
+    if (!m_window.ShowModeless(dialog, keepEnabled, nullptr))
+        return false;
+    m_window.modelessClosedFunction = std::move(closed);
+    return true;
+}
+
+QDialog* EditCommandsWindowAdapter::ModelessDialog()
+{
+    return m_window.modelessDialog.data();
+}
+
+EditToolDialogOpening EditCommandsWindowAdapter::PrepareToolDialog(int tool)
+{
+    return m_window.PrepareToolDialog(tool);
+}
+
+void EditCommandsWindowAdapter::GiveBackToolDialog(const EditToolDialogOpening& opening)
+{
+    m_window.GiveBackToolDialog(opening);
+}
+
+int EditCommandsWindowAdapter::SavedTool()
+{
+    return m_window.savedTool;
 }

@@ -18,7 +18,6 @@ public:
     int CurrentTool() override;
     void SetTool(int number) override;
     CutSetting* SelectedLayer() override;
-    void EditGridArray(ArrayShape* array) override;
     QTextOptions* TextOptions() override;
     bool& JobBusy() override;
     QLabel* MessageLabel() override;
@@ -29,6 +28,12 @@ public:
     void StopAutoSaveTimer() override;
     void StartAutoSaveTimer() override;
     int RunModalDialog(QDialog* dialog) override;
+    bool ShowModelessTool(QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                          std::function<void(int result)> closed) override;
+    QDialog* ModelessDialog() override;
+    EditToolDialogOpening PrepareToolDialog(int tool) override;
+    void GiveBackToolDialog(const EditToolDialogOpening& opening) override;
+    int SavedTool() override;
 
 private:
     MainWindow& m_window;

@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "app/edit/EditCommandsWindow.h"
 #include "app/window/DockRegistry.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
@@ -479,9 +480,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     // --- end of the device commands' block ---
 
-    // --- Editing: the canvas context menu, print and cut and the tool
-    // dialogs (MainWindowEdit*.cpp); the shape edits, arrange, selection,
-    // images and arrays are the edit commands' (app/edit/EditCommands) ---
+    // --- Editing: the canvas context menu, print and cut and the window's
+    // side of the tool dialogs (MainWindowEdit*.cpp); the shape edits,
+    // arrange, selection, images, arrays and the tool dialogs are the edit
+    // commands' (app/edit/EditCommands) ---
 public:
     EditCommands& editCommands();
     friend class EditCommandsWindowAdapter;
@@ -495,8 +497,6 @@ public:
     bool ModelessToolOpen() override { return !modelessDialog.isNull(); }
     void SetCanvasTextEditMode(bool on) override;
     QWidget* CentralWidget() override;
-    void EditGridArray(ArrayShape* array);
-    void FinalizeOffset();
     void SetSidePanelsHidden(bool restore);
     // Print and cut; the first five are its PrintAndCutHooks.
     void SetFirstPrintAndCutTarget() override;
@@ -518,13 +518,7 @@ public:
     // remembered as `savedTool`, `tool` selected, the canvas's modeless flag
     // set. What was there before comes back with GiveBackToolDialog when the
     // window refuses the dialog (another one is open).
-    struct ToolDialogOpening
-    {
-        int tool = 1;
-        int savedTool = -1;
-        bool autoSave = false;
-        bool panLock = false;
-    };
+    using ToolDialogOpening = EditToolDialogOpening;
     ToolDialogOpening PrepareToolDialog(int tool);
     void GiveBackToolDialog(const ToolDialogOpening& opening);
     // The editors the canvas tools open through the window: registered at
@@ -567,37 +561,12 @@ public slots:
     // --- end of centre finder ---
     void on_actionPrint_and_Cut_triggered();
 
-    void on_actionEdit_BarCode_triggered();
-    void EditBarCode_CallBack(int result);
-    void on_actionOffset_triggered();
-    void actionOffset_closed(int result);
-    void on_actionCircularArray_triggered();
-    void actionCircularArray_closed(int result);
-    void on_actionGrid_Array_triggered();
-    void actionGrid_Array_closed(int result);
-    void on_actionResize_Slots_triggered();
-    void actionResize_Slots_closed(int result);
-    void on_actionCopy_Along_Path_triggered();
-    void on_actionAdjust_Image_triggered();
-    void on_actionTrace_Image_triggered();
     void on_actionToggle_Side_Panels_triggered();
     void on_actionCapture_Camera_Image_triggered();
     void on_actionGenerate_Support_Data_triggered();
     void on_actionImport_Bundle_triggered();
     void on_actionExport_Bundle_triggered();
     void on_actionExport_Vendor_Bundle_triggered();
-    void on_actionFocus_Test_triggered();
-    void on_actionInterval_Test_triggered();
-    void on_actionLens_Correction_Test_triggered();
-    void on_actionMaterial_Test_triggered();
-    void on_actionCamera_Chooser_triggered();
-    void on_actionAlignment_Tools_triggered();
-    void on_actionBoolean_Tools_triggered();
-    void on_actionClose_selected_shapes_with_tolerance_triggered();
-    void on_actionOptimize_selected_shapes_triggered();
-    void on_pbOptimizationSettings_clicked();
-    void on_action_ShowNotes_triggered();
-    void on_actionTest_QNumEntry_triggered();
     // --- end of the editing commands ---
 
 public slots:

@@ -1,6 +1,5 @@
-// The window's canvas context menu and the grid array dialog over an
-// existing array; the menu's array entries follow the split of the
-// selection by the array its shapes belong to.
+// The window's canvas context menu; its array entries follow the split of
+// the selection by the array its shapes belong to.
 
 #include "app/window/MainWindow.h"
 
@@ -16,7 +15,6 @@
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
-#include "dialogs/shapeops/GridArrayDialog.h"
 #include "dialogs/jobrun/LaserFilesWidget.h"
 #include "dialogs/jobrun/MacroDock.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
@@ -29,21 +27,6 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QToolBar>
-
-// --- the grid array dialog over an array ---
-
-void MainWindow::EditGridArray(ArrayShape* array)
-{
-    if (!array)
-        return;
-    const ToolDialogOpening opening = PrepareToolDialog(15);
-    auto* dialog = new GridArrayDialog(this, true, array);
-    if (!ShowModelessTool(dialog, ui->centralWidget, &MainWindow::actionGrid_Array_closed))
-    {
-        GiveBackToolDialog(opening);
-        delete dialog;
-    }
-}
 
 // --- canvas context menu ---
 

@@ -5,7 +5,9 @@
 // window only for the tool and the chosen layer; the array commands hand an
 // array to the window's dialog, flatten it and give it back on undo; delete
 // and union change the document in one undo step; the image commands run
-// their dialogs and status lines through the window.
+// their dialogs and status lines through the window; the tool dialogs open
+// through the window's modeless and modal runners and an accepted offset
+// is one undo step.
 
 #include "app/edit/EditCommands.h"
 #include "app/window/ControllerSlots.h"
@@ -16,6 +18,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
 
 #include "support/BoxRecorder.h"
 #include "support/DocumentFixture.h"
@@ -268,7 +271,14 @@ private slots:
         rig.doc.selection.SetSelection({source});
 
         rig.form.actionEdit_Array->trigger();
-        QCOMPARE(rig.window->editedArrays, QList<ArrayShape*>{array});
+        QCOMPARE(rig.window->modelessSeen, QStringList{"GridArrayDialog"});
+        auto* dialog = qobject_cast<GridArrayDialog*>(rig.window->ModelessDialog());
+        QVERIFY(dialog);
+        QVERIFY(dialog->editing);
+        QCOMPARE(dialog->editArray, array);
+        // Cancelled, the array keeps its three columns and nothing is undone.
+        rig.window->FinishModeless(QDialog::Rejected);
+        QCOMPARE(array->grid.numCols, 3);
         QVERIFY(!GetUndoStack()->CanUndo());
 
         rig.form.actionFlatten_Array->trigger();
@@ -288,6 +298,110 @@ private slots:
         GetUndoStack()->Undo();
         QCOMPARE(rig.doc.TopLevel(), (QList<Shape*>{source, array}));
         QCOMPARE(source->ownerArray, array);
+    }
+
+    // The modeless tool dialogs open through the window's runner with their
+    // tool chosen; a cancelled one goes back to the tool before it, starts
+    // auto-save again and leaves no undo entry.
+    void toolDialogsOpenThroughTheRunner_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("tool");
+        QTest::newRow("offset") << "actionOffset" << "OffsetDialog" << 15;
+        QTest::newRow("circular array") << "actionCircularArray" << "RadialArrayDialog" << 15;
+        QTest::newRow("grid array") << "actionGrid_Array" << "GridArrayDialog" << 15;
+        QTest::newRow("resize slots") << "actionResize_Slots" << "SlotResizerDialog" << 26;
+    }
+    void toolDialogsOpenThroughTheRunner()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        QFETCH(int, tool);
+        Rig rig;
+        GetUndoStack()->Clear();
+        rig.doc.selection.SetSelection({rig.Square(0, 0, 20)});
+        QAction* trigger = rig.Action(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QCOMPARE(rig.window->modelessSeen, QStringList{dialog});
+        QCOMPARE(rig.window->tools, QList<int>{tool});
+        QCOMPARE(rig.window->SavedTool(), 1);
+        rig.window->FinishModeless(QDialog::Rejected);
+        QVERIFY(!rig.window->ModelessDialog());
+        QCOMPARE(rig.window->tools.last(), 1);
+        QVERIFY(rig.window->calls.contains(QStringLiteral("StartAutoSave")));
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QCOMPARE(rig.doc.TopLevel().size(), 1);
+    }
+
+    // While another modeless dialog is open the window refuses the offset
+    // dialog: the opening is given back and the tool is the one before.
+    void refusedToolDialogIsGivenBack()
+    {
+        Rig rig;
+        rig.doc.selection.SetSelection({rig.Square(0, 0, 20)});
+        QDialog other;
+        rig.window->modeless = &other;
+        rig.form.actionOffset->trigger();
+        QVERIFY(rig.window->modelessSeen.isEmpty());
+        QCOMPARE(rig.window->calls, (QStringList{"Prepare 15", "GiveBack"}));
+        QCOMPARE(rig.window->tools, (QList<int>{15, 1}));
+        QCOMPARE(rig.window->SavedTool(), -1);
+        QCOMPARE(rig.window->ModelessDialog(), &other);
+        rig.window->modeless = nullptr;
+    }
+
+    // A 20 mm square at the origin offset outward by 2 mm: the dialog's
+    // accepted close adds one square over (-2, -2)-(22, 22) beside the
+    // original as one undo step, which undo takes back out.
+    void acceptedOffsetIsOneUndoStep()
+    {
+        Rig rig;
+        rig.prefs.OffsetDistance = 2.0f;
+        rig.prefs.OffsetDirection = 0;
+        rig.prefs.OffsetDeleteOriginals = false;
+        GetUndoStack()->Clear();
+        Shape* square = rig.Square(0, 0, 20);
+        rig.doc.selection.SetSelection({square});
+        rig.form.actionOffset->trigger();
+        QVERIFY(qobject_cast<QDialog*>(rig.window->ModelessDialog()));
+        rig.window->FinishModeless(QDialog::Accepted);
+        const QList<Shape*> top = rig.doc.TopLevel();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top.first(), square);
+        QVERIFY2(SameBox(top.last()->GetBounds(), Rect2(-2, -2, 24, 24)), qPrintable(BoxText(top.last()->GetBounds())));
+        QCOMPARE(GetUndoStack()->GetUndoNames().size(), 1);
+        GetUndoStack()->Undo();
+        QCOMPARE(rig.doc.TopLevel(), QList<Shape*>{square});
+    }
+
+    // The modal tool dialogs run through the window's runner, which names
+    // each one; rejected, they change nothing.
+    void modalToolDialogsRunThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("alignment tools") << "actionAlignment_Tools" << "AlignToolsHelper";
+        QTest::newRow("close with tolerance") << "actionClose_selected_shapes_with_tolerance" << "CloseShapesWidget";
+        QTest::newRow("optimize") << "actionOptimize_selected_shapes" << "OptimizeShapesDialog";
+        QTest::newRow("notes") << "action_ShowNotes" << "NotesDialog";
+        QTest::newRow("numeric entry") << "actionTest_QNumEntry" << "NumericEntryDialog";
+    }
+    void modalToolDialogsRunThroughTheWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        Rig rig;
+        GetUndoStack()->Clear();
+        rig.doc.selection.SetSelection({rig.Square(0, 0, 20)});
+        QAction* trigger = rig.Action(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QCOMPARE(rig.window->dialogsSeen, QStringList{dialog});
+        QVERIFY(rig.window->modelessSeen.isEmpty());
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QCOMPARE(rig.doc.TopLevel().size(), 1);
     }
 
     // Delete takes the selection out in one undo step; a locked shape among

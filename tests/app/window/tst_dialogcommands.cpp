@@ -3,6 +3,7 @@
 // bar-code editor's cancel, the arrays, tracing, image adjustment, side
 // panels and the auto-save pause around a modal tool.
 
+#include "app/edit/EditCommands.h"
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
@@ -130,7 +131,7 @@ private slots:
         PathShape* square = rig.Square(0, 0, 20);
         rig.Select({square});
         GetUndoStack()->Clear();
-        rig.window->on_actionOffset_triggered();
+        rig.window->editCommands().on_actionOffset_triggered();
         auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(rig.window->currentTool, 15);
@@ -158,7 +159,7 @@ private slots:
         EditRig rig;
         rig.Select({rig.Square(0, 0, 20)});
         GetUndoStack()->Clear();
-        rig.window->on_actionOffset_triggered();
+        rig.window->editCommands().on_actionOffset_triggered();
         auto* dialog = qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         dialog->sbDistance->setValue(9.0f);
@@ -176,7 +177,7 @@ private slots:
         GetAppPrefs()->OffsetDistance = 2.0f;
         rig.Select({rig.Square(0, 0, 20)});
         ModifierScope ctrl(Qt::ControlModifier);
-        rig.window->on_actionOffset_triggered();
+        rig.window->editCommands().on_actionOffset_triggered();
         QVERIFY(!rig.window->modelessDialog);
         QCOMPARE(EditRig::Entries(), QStringList{"Offset"});
         const QList<Shape*> top = rig.TopLevel();
@@ -216,7 +217,7 @@ private slots:
             rig.Group({b});
         }
         rig.Select({a, b});
-        rig.window->FinalizeOffset();
+        rig.window->editCommands().FinalizeOffset();
         QCOMPARE(EditRig::Entries(), QStringList{"Offset"});
         if (sameGroup)
         {
@@ -304,12 +305,12 @@ private slots:
         rig.window->SetTool(1);
         rig.Select({BarCodes(rig).first()});
         const int steps = EditRig::EntryCount();
-        rig.window->on_actionEdit_BarCode_triggered();
+        rig.window->editCommands().on_actionEdit_BarCode_triggered();
         editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
         QVERIFY(editor);
         editor->accept();
         QCOMPARE(EditRig::EntryCount(), steps);
-        rig.window->on_actionEdit_BarCode_triggered();
+        rig.window->editCommands().on_actionEdit_BarCode_triggered();
         editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
         editor->content = "OTHER";
         editor->accept();
@@ -333,7 +334,7 @@ private slots:
         editor->accept();
         rig.window->SetTool(1);
         rig.Select({BarCodes(rig).first()});
-        rig.window->on_actionEdit_BarCode_triggered();
+        rig.window->editCommands().on_actionEdit_BarCode_triggered();
         editor = qobject_cast<BarCodeWidget*>(rig.window->modelessDialog.data());
         QVERIFY(editor);
         auto* mode = editor->findChild<QComboBox*>(QStringLiteral("cbInputMode"));
@@ -414,7 +415,7 @@ private slots:
                                   adjust->hsContrast->setValue(-10);
                               adjust->done(QDialog::Accepted);
                           });
-        rig.window->on_actionAdjust_Image_triggered();
+        rig.window->editCommands().on_actionAdjust_Image_triggered();
         QCOMPARE(shown, !passThrough);
         QCOMPARE(EditRig::Entries(), entries);
         if (passThrough)
@@ -455,7 +456,7 @@ private slots:
                               trace->SetDeleteSource(true);
                               trace->accept();
                           });
-        rig.window->on_actionTrace_Image_triggered();
+        rig.window->editCommands().on_actionTrace_Image_triggered();
         // The bitmap went; the group is the selection; one entry named after
         // the selection step.
         QCOMPARE(EditRig::Entries(), QStringList{"Select object"});
@@ -489,7 +490,7 @@ private slots:
                               trace->SetDeleteSource(true);
                               trace->accept();
                           });
-        rig.window->on_actionTrace_Image_triggered();
+        rig.window->editCommands().on_actionTrace_Image_triggered();
         QCOMPARE(EditRig::Entries(), QStringList());
         QCOMPARE(rig.TopLevel(), QList<Shape*>{bitmap});
         rig.Select({});
@@ -530,7 +531,7 @@ private slots:
                               }
                               adjust->done(answer);
                           });
-        rig.window->on_actionAdjust_Image_triggered();
+        rig.window->editCommands().on_actionAdjust_Image_triggered();
         QCOMPARE(EditRig::Entries(), QStringList());
         QCOMPARE(bitmap->Gamma, 1.0f);
         QCOMPARE(int(bitmap->layer->ditherMode), int(before.ditherMode));
@@ -564,7 +565,7 @@ private slots:
                               trace->DoTrace();
                               trace->accept();
                           });
-        rig.window->on_actionTrace_Image_triggered();
+        rig.window->editCommands().on_actionTrace_Image_triggered();
         const QList<Shape*> top = rig.TopLevel();
         QCOMPARE(top.size(), 2);
         auto* group = static_cast<GroupShape*>(top.last());
@@ -638,7 +639,7 @@ private slots:
         PathShape* square = rig.Square(0, 0, 10);
         rig.Select({square});
         GetUndoStack()->Clear();
-        rig.window->on_actionGrid_Array_triggered();
+        rig.window->editCommands().on_actionGrid_Array_triggered();
         auto* dialog = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QVERIFY(!dialog->editing);
@@ -676,7 +677,7 @@ private slots:
         PathShape* a = rig.Square(0, 0, 10);
         PathShape* centre = rig.Square(50, 50, 2);
         rig.Select({a, centre});
-        rig.window->on_actionCircularArray_triggered();
+        rig.window->editCommands().on_actionCircularArray_triggered();
         auto* dialog = qobject_cast<RadialArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(dialog->sources, (QList<Shape*>{a, centre}));
@@ -702,7 +703,7 @@ private slots:
         QVERIFY(rig.window->autoSaveTimerId != 0);
         int during = -1;
         rig.AnswerDialogs(QDialog::Accepted, [&](QDialog*) { during = rig.window->autoSaveTimerId; });
-        rig.window->on_actionInterval_Test_triggered();
+        rig.window->editCommands().on_actionInterval_Test_triggered();
         QCOMPARE(during, 0);
         QVERIFY(rig.window->autoSaveTimerId != 0);
     }
@@ -712,11 +713,11 @@ private slots:
         EditRig rig;
         rig.Select({rig.Square(0, 0, 10)});
         rig.window->SetTool(16);
-        rig.window->on_actionOffset_triggered();
+        rig.window->editCommands().on_actionOffset_triggered();
         QVERIFY(rig.window->modelessDialog);
         QPointer<QDialog> open = rig.window->modelessDialog;
         const int saved = rig.window->savedTool;
-        rig.window->on_actionGrid_Array_triggered();
+        rig.window->editCommands().on_actionGrid_Array_triggered();
         QCOMPARE(rig.window->modelessDialog.data(), open.data());
         QCOMPARE(rig.window->savedTool, saved);
         QCOMPARE(rig.window->currentTool, 15);
@@ -729,7 +730,7 @@ private slots:
         EditRig rig;
         PathShape* square = rig.Square(0, 0, 10);
         rig.Select({square});
-        rig.window->on_actionResize_Slots_triggered();
+        rig.window->editCommands().on_actionResize_Slots_triggered();
         auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         QCOMPARE(dialog->WorkingList(), QList<Shape*>{square});
@@ -756,7 +757,7 @@ private slots:
         // A 2 mm square hole is a slot of the remembered old size, 2 mm.
         PathShape* hole = rig.Square(0, 0, 2);
         rig.Select({hole});
-        rig.window->on_actionResize_Slots_triggered();
+        rig.window->editCommands().on_actionResize_Slots_triggered();
         auto* dialog = qobject_cast<SlotResizerDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         auto* width = dialog->findChild<QRadioButton*>(QStringLiteral("rbSlotWidth"));
@@ -804,7 +805,7 @@ private slots:
                               copies = along->copies;
                               along->accept();
                           });
-        rig.window->on_actionCopy_Along_Path_triggered();
+        rig.window->editCommands().on_actionCopy_Along_Path_triggered();
         QCOMPARE(copies.size(), 4);
         QCOMPARE(EditRig::Entries(), entries);
         for (Shape* copy : std::as_const(copies))
@@ -837,7 +838,7 @@ private slots:
                               opened = true;
                               seen = current();
                           });
-        rig.window->on_actionMaterial_Test_triggered();
+        rig.window->editCommands().on_actionMaterial_Test_triggered();
         QVERIFY(opened);
         QCOMPARE(seen.size(), 3);
         for (CutSetting* s : seen)
@@ -852,7 +853,7 @@ private slots:
         seen.at(1)->LinkPath = QStringLiteral("lib/two");
         QList<CutSetting*> again;
         rig.AnswerDialogs(QDialog::Rejected, [&](QDialog*) { again = current(); });
-        rig.window->on_actionMaterial_Test_triggered();
+        rig.window->editCommands().on_actionMaterial_Test_triggered();
         QCOMPARE(again, seen);
         QVERIFY(again.at(1)->LinkPath.isEmpty());
         GetCutSetting(0, false)->LinkPath.clear();

@@ -2,6 +2,7 @@
 // spacing modes, the total-size line, inch boxes, the 1 x 1 question, and
 // the undo entries each way of closing it leaves.
 
+#include "app/edit/EditCommands.h"
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -22,7 +23,7 @@ namespace
 {
 GridArrayDialog* OpenGrid(EditRig& rig)
 {
-    rig.window->on_actionGrid_Array_triggered();
+    rig.window->editCommands().on_actionGrid_Array_triggered();
     return qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
 }
 
@@ -224,7 +225,7 @@ private slots:
         const QList<QList<XForm>> transforms = array->GetCopyTransforms();
         QCOMPARE(transforms.size(), 2);
         GetUndoStack()->Clear();
-        rig.window->EditGridArray(array);
+        rig.window->editCommands().EditGridArray(array);
         dialog = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog && dialog->editing);
         QCOMPARE(dialog->sbCols->value(), 3);
@@ -277,7 +278,7 @@ private slots:
         GetAppPrefs()->GridArray_SelectResults = false;
         GetAppPrefs()->GridArray_GroupResults = false;
         GetUndoStack()->Clear();
-        rig.window->EditGridArray(array);
+        rig.window->editCommands().EditGridArray(array);
         dialog = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(dialog);
         const QStringList words = action.split(QLatin1Char(' '));

@@ -2,6 +2,7 @@
 // edit's end, switching away from Both, Cancel, inch values, and every
 // preview and final outline measured by an independent geometry library.
 
+#include "app/edit/EditCommands.h"
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -25,7 +26,7 @@ namespace
 {
 OffsetDialog* OpenOffset(EditRig& rig)
 {
-    rig.window->on_actionOffset_triggered();
+    rig.window->editCommands().on_actionOffset_triggered();
     return qobject_cast<OffsetDialog*>(rig.window->modelessDialog.data());
 }
 
@@ -206,7 +207,7 @@ private slots:
         EditRig rig;
         PathShape* square = rig.Square(0, 0, 20);
         rig.Select({square});
-        rig.window->on_actionGrid_Array_triggered();
+        rig.window->editCommands().on_actionGrid_Array_triggered();
         auto* grid = qobject_cast<GridArrayDialog*>(rig.window->modelessDialog.data());
         QVERIFY(grid);
         grid->PreviewVirtual(2, 1);
@@ -218,7 +219,7 @@ private slots:
         GetAppPrefs()->OffsetDistance = 2.0f;
         GetAppPrefs()->OffsetDirection = 0;
         SetKeyboardModifierQuery([] { return Qt::KeyboardModifiers(Qt::ControlModifier); });
-        rig.window->on_actionOffset_triggered();
+        rig.window->editCommands().on_actionOffset_triggered();
         SetKeyboardModifierQuery(nullptr);
         QVERIFY(!rig.window->modelessDialog);
         QCOMPARE(EditRig::Entries(), QStringList{"Offset"});

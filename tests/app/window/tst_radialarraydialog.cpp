@@ -2,6 +2,7 @@
 // stored settings under their file keys, and the preview following the
 // boxes.
 
+#include "app/edit/EditCommands.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/shapeops/RadialArrayDialog.h"
 
@@ -20,7 +21,7 @@ namespace
 {
 RadialArrayDialog* OpenRadial(EditRig& rig)
 {
-    rig.window->on_actionCircularArray_triggered();
+    rig.window->editCommands().on_actionCircularArray_triggered();
     return qobject_cast<RadialArrayDialog*>(rig.window->modelessDialog.data());
 }
 

@@ -2,10 +2,11 @@
 
 // The window as the edit commands see it, without a MainWindow: the
 // test's selection, no anchor or machine unless the test sets them, the
-// tool numbers asked for, the layer the cut-layer list would name and the
-// arrays handed to the grid array dialog; no text tool bar unless the test
-// sets one; the status lines and timer calls recorded, and modal dialogs
-// handed to `dialogScript` (rejected when empty).
+// tool numbers asked for and the layer the cut-layer list would name; no
+// text tool bar unless the test sets one; the status lines and timer calls
+// recorded, modal dialogs handed to `dialogScript` (rejected when empty);
+// one modeless dialog at a time, shown and held until the test finishes it
+// with a result, and the tool dialogs' openings and give-backs recorded.
 
 #include "app/edit/EditCommandsWindow.h"
 
@@ -16,11 +17,13 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTransform>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class FakeEditCommandsWindow : public EditCommandsWindow
 {
@@ -34,7 +37,6 @@ public:
     int CurrentTool() override { return tools.isEmpty() ? 1 : tools.last(); }
     void SetTool(int number) override { tools.append(number); }
     CutSetting* SelectedLayer() override { return selectedLayer; }
-    void EditGridArray(ArrayShape* array) override { editedArrays.append(array); }
     QTextOptions* TextOptions() override { return textOptions; }
     bool& JobBusy() override { return jobBusy; }
     QLabel* MessageLabel() override { return nullptr; }
@@ -53,6 +55,44 @@ public:
         dialogsSeen.append(QString::fromLatin1(dialog->metaObject()->className()));
         return dialogScript ? dialogScript(dialog) : int(QDialog::Rejected);
     }
+    bool ShowModelessTool(QDialog* dialog, const QList<QWidget*>&, std::function<void(int)> closed) override
+    {
+        if (!dialog || modeless)
+            return false;
+        modelessSeen.append(QString::fromLatin1(dialog->metaObject()->className()));
+        modeless = dialog;
+        modelessClosed = std::move(closed);
+        return true;
+    }
+    QDialog* ModelessDialog() override { return modeless.data(); }
+    EditToolDialogOpening PrepareToolDialog(int tool) override
+    {
+        EditToolDialogOpening opening;
+        opening.tool = CurrentTool();
+        opening.savedTool = savedTool;
+        savedTool = CurrentTool();
+        SetTool(tool);
+        calls.append(QStringLiteral("Prepare %1").arg(tool));
+        return opening;
+    }
+    void GiveBackToolDialog(const EditToolDialogOpening& opening) override
+    {
+        SetTool(opening.tool);
+        savedTool = opening.savedTool;
+        calls.append(QStringLiteral("GiveBack"));
+    }
+    int SavedTool() override { return savedTool; }
+
+    // The open modeless dialog finishes as the window's would: its close
+    // handler runs with the result, then the dialog goes.
+    void FinishModeless(int result)
+    {
+        QDialog* dialog = modeless.data();
+        if (auto closed = std::exchange(modelessClosed, nullptr))
+            closed(result);
+        modeless = nullptr;
+        delete dialog;
+    }
 
     QWidget* widget = nullptr;
     SelectionHolder& selection;
@@ -61,7 +101,10 @@ public:
     CutSetting* selectedLayer = nullptr;
     QTextOptions* textOptions = nullptr;
     QList<int> tools;
-    QList<ArrayShape*> editedArrays;
+    int savedTool = -1;
+    QPointer<QDialog> modeless;
+    std::function<void(int)> modelessClosed;
+    QStringList modelessSeen;
     bool jobBusy = false;
     Rect2 jobBounds;
     Point2 viewCenter;

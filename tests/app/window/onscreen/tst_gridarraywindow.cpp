@@ -4,6 +4,7 @@
 // screenshot three columns of the square at the places the canvas's own
 // mapping predicts, and nothing where a fourth would be.
 
+#include "app/edit/EditCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -71,7 +72,7 @@ int RunWindow(int argc, char** argv)
                              if (stage == 0)
                              {
                                  ++stage;
-                                 window->on_actionGrid_Array_triggered();
+                                 window->editCommands().on_actionGrid_Array_triggered();
                                  dialog = qobject_cast<GridArrayDialog*>(window->modelessDialog.data());
                                  if (dialog)
                                      dialog->move(980, 380);
