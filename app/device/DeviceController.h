@@ -124,6 +124,14 @@ public slots:
     void on_actionFind_Wifi_Device_triggered();
     void on_actionShow_Installed_Firmware_triggered();
     void on_actionGet_Controller_Info_triggered();
+    // The selection's taper warp; its preview is one undo step, kept when
+    // accepted.
+    void on_actionTaper_Warp_triggered();
+    void on_action9_Point_Correction_triggered();
+    void on_actionConnect_to_WIFI_triggered();
+    void on_actionILaser_Device_Information_triggered();
+    // The driver's red pointer follows the laser window's switch.
+    void EnableRedLight_StateChanged(int state);
 
     // The camera wizards.
     void on_actionCamera_Calibrate_triggered();

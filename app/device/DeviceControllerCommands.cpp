@@ -8,6 +8,8 @@
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/ToolModel.h"
@@ -23,6 +25,10 @@
 #include "camera/tools/Corvane3CalibrateWizard.h"
 #include "camera/tools/CorvaneLensCleanWizard.h"
 #include "camera/tools/CorvaneLensCleanWizard2.h"
+#include "camera/tools/GalvoCorrectionWizard.h"
+#include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
+#include "dialogs/devicesetup/ILaserDeviceInfo.h"
+#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 #include "dialogs/devicesetup/discovery/CorvaneWirelessWizard.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
@@ -529,4 +535,67 @@ void DeviceController::on_actionGet_Controller_Info_triggered()
     else
         ShowCriticalMessage(title,
                             tr("There was an error reading the status information from the controller."));
+}
+
+// --- the taper warp, the galvo correction, the partner machines' set-up and
+// the red light ---
+
+void DeviceController::on_actionTaper_Warp_triggered()
+{
+    // Without a selection there is no box to warp.
+    SelectionHolder* selection = GetSelectionHolder();
+    const QList<Shape*> shapes = selection ? selection->Shapes() : QList<Shape*>();
+    if (shapes.isEmpty())
+    {
+        ShowWarningMessage(tr("Nothing Selected"), tr("Select the shapes to warp first."), false, false,
+                           window.Widget());
+        return;
+    }
+    TaperWarpDialog dialog(window.Widget());
+    dialog.SetShapes(shapes);
+    const int result = RunDialog(dialog);
+    UndoGroup* step = dialog.TakePreviewStep();
+    if (!step)
+        return;
+    if (result == QDialog::Accepted)
+    {
+        GetUndoStack()->Push(step);
+        return;
+    }
+    step->Undo();
+    delete step;
+    LaserEvent::Send(LaserEvent_Repaint);
+}
+
+void DeviceController::on_action9_Point_Correction_triggered()
+{
+    // The wizard resets the current driver's galvo correction: only for a
+    // galvo driver.
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !driver->IsGalvo())
+        return;
+    GalvoCorrectionWizard wizard(window.Widget());
+    RunDialog(wizard);
+}
+
+void DeviceController::on_actionConnect_to_WIFI_triggered()
+{
+    Corvane3WifiWizard wizard(window.Widget());
+    RunDialog(wizard);
+}
+
+void DeviceController::on_actionILaser_Device_Information_triggered()
+{
+    Protocol* driver = GetCurrentProtocol();
+    if (!driver || !driver->SupportsMachineInfo())
+        return;
+    ILaserDeviceInfo dialog;
+    dialog.SetDriver(driver);
+    RunDialog(dialog);
+}
+
+void DeviceController::EnableRedLight_StateChanged(int state)
+{
+    if (Protocol* driver = GetCurrentProtocol())
+        driver->SetRedLight(state == Qt::Checked);
 }

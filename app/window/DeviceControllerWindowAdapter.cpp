@@ -2,6 +2,7 @@
 
 #include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
+#include "app/shell/PrefsCommands.h"
 
 #include "app/window/MainWindow.h"
 
@@ -121,7 +122,7 @@ void DeviceControllerWindowAdapter::UpdateWindowTitle(bool force)
 
 void DeviceControllerWindowAdapter::ImportPrefsFromFile(bool ask)
 {
-    w.ImportPrefsFromFile(ask);
+    w.prefsCommands().ImportPrefsFromFile(ask);
 }
 
 void DeviceControllerWindowAdapter::SendMachineFile(bool toStorage)

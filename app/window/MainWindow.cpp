@@ -11,6 +11,8 @@
 #include "app/layers/LayerList.h"
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
+#include "app/shell/HelpCommands.h"
+#include "app/shell/PrefsCommands.h"
 #include "app/shell/HotKeyManager.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SoundPlayer.h"
@@ -19,6 +21,8 @@
 #include "app/window/DeviceControllerWindowAdapter.h"
 #include "app/window/DocumentControllerWindowAdapter.h"
 #include "app/window/EditCommandsWindowAdapter.h"
+#include "app/window/HelpCommandsWindowAdapter.h"
+#include "app/window/PrefsCommandsWindowAdapter.h"
 #include "app/window/JobRoadWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
 #include "app/window/MainWindowForm.h"
@@ -189,6 +193,12 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_editCommandsWindow = std::make_unique<EditCommandsWindowAdapter>(*this);
     m_editCommands = std::make_unique<EditCommands>(*ui, *m_editCommandsWindow, this);
     ConnectControllerSlots(m_editCommands.get(), this);
+    m_helpCommandsWindow = std::make_unique<HelpCommandsWindowAdapter>(*this);
+    m_helpCommands = std::make_unique<HelpCommands>(*m_helpCommandsWindow, this);
+    ConnectControllerSlots(m_helpCommands.get(), this);
+    m_prefsCommandsWindow = std::make_unique<PrefsCommandsWindowAdapter>(*this);
+    m_prefsCommands = std::make_unique<PrefsCommands>(*m_prefsCommandsWindow, this);
+    ConnectControllerSlots(m_prefsCommands.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -228,7 +238,8 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     redLightBox = new QCheckBox(tr("Enable Red Light"), ui->dockWidgetContents_2);
     redLightBox->setObjectName(QStringLiteral("redLightBox"));
     ui->gridLayout->addWidget(redLightBox, 4, 2, 1, 2);
-    connect(redLightBox, &QCheckBox::stateChanged, this, &MainWindow::EnableRedLight_StateChanged);
+    connect(redLightBox, &QCheckBox::stateChanged, m_deviceController.get(),
+            &DeviceController::EnableRedLight_StateChanged);
     radiusLabel = new QLabel(tr("Radius:"), this);
     radiusLabel->setAlignment(Qt::AlignCenter);
     radiusEntry = new QNumEntry(this);
@@ -464,6 +475,10 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
     selectionHolder.Clear();
     SetSelectionHolder(nullptr);
+    m_prefsCommands.reset();
+    m_prefsCommandsWindow.reset();
+    m_helpCommands.reset();
+    m_helpCommandsWindow.reset();
     m_editCommands.reset();
     m_editCommandsWindow.reset();
     m_jobRoad.reset();
@@ -520,6 +535,16 @@ MainWindow::~MainWindow()
 DeviceController& MainWindow::deviceController()
 {
     return *m_deviceController;
+}
+
+HelpCommands& MainWindow::helpCommands()
+{
+    return *m_helpCommands;
+}
+
+PrefsCommands& MainWindow::prefsCommands()
+{
+    return *m_prefsCommands;
 }
 
 void MainWindow::ApplyWindowTexts()

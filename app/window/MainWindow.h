@@ -43,6 +43,10 @@ class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
 class CutLibraryWidget;
+class HelpCommands;
+class HelpCommandsWindowAdapter;
+class PrefsCommands;
+class PrefsCommandsWindowAdapter;
 class DeviceController;
 class DeviceControllerWindowAdapter;
 class DocumentController;
@@ -389,7 +393,6 @@ public slots:
     void f4_action_triggered();
     void action_selectNext();
     void action_selectPrev();
-    void EnableRedLight_StateChanged(int state);
 
     // --- Device and machine commands, hot keys, the commands the slot
     // dispatch owns, docking and layout, placement, context help and help
@@ -408,17 +411,26 @@ public:
     void BuildLanguageMenu();
     void LoadTranslations(const QString& code);
     void ApplyUIFontSize(float value) override;
-    void ApplyPrefsFile(const QString& path);
-    void ImportPrefsFromFile(bool ask);
     void MarkLabsAction(QAction* action);
     // Opens a documentation page by its key; whether the desktop took it.
     bool OpenDocsPage(const QString& key);
+    // The context-help key over the canvas's tool, a tool button or a panel:
+    // opens its page; false when the pointer is over none.
+    bool OpenHelpUnderPointer();
+    // The Help menu's commands (app/shell/HelpCommands).
+    HelpCommands& helpCommands();
+    friend class HelpCommandsWindowAdapter;
+    std::unique_ptr<HelpCommandsWindowAdapter> m_helpCommandsWindow;
+    std::unique_ptr<HelpCommands> m_helpCommands;
+    // The preferences-file commands (app/shell/PrefsCommands).
+    PrefsCommands& prefsCommands();
+    friend class PrefsCommandsWindowAdapter;
+    std::unique_ptr<PrefsCommandsWindowAdapter> m_prefsCommandsWindow;
+    std::unique_ptr<PrefsCommands> m_prefsCommands;
 
     // Tests: the translations folder and the pointer position.
     static void SetLanguagesFolderOverride(const QString& folder);
     static void SetCursorPositionQuery(std::function<QPoint()> query);
-    // Where Inspect Project Shapes writes the device types.
-    static QString InspectionFilePath();
 
     QString languagesFolder;
     QString currentLanguage;
@@ -431,7 +443,6 @@ public:
     QNumEntry* dockPaddingEntry = nullptr;
 
 public slots:
-    void help_action_triggered();
     void doWindowSizeCheck();
     void slotLanguageChanged(QAction* action);
     void DockMoveAsGroup_Clicked(bool checked);
@@ -446,35 +457,8 @@ public slots:
     void on_actionZoom_to_Page_triggered();
     void on_pbShowLaserPos_clicked(bool checked);
     void on_actionEnable_Debug_Log_toggled(bool arg1);
-    void on_actionImport_Prefs_triggered();
-    void on_actionLoad_Prefs_Backup_triggered();
-    void on_actionExport_Prefs_triggered();
-    void on_actionOpen_prefs_folder_triggered();
-    void on_actionProfile_Manager_triggered();
-    void on_actionTaper_Warp_triggered();
-    void on_action9_Point_Correction_triggered();
-    void on_actionConnect_to_WIFI_triggered();
-    void on_actionILaser_Device_Information_triggered();
-    void on_actionOnline_Documentation_triggered();
-    void on_actionOnline_Video_Tutorials_triggered();
-    void on_actionPDF_Documentation_Link_triggered();
-    void on_actionSupport_Forum_triggered();
-    void on_actionILaser_Help_Center_triggered();
-    void on_actionCorelDraw_macro_setup_help_triggered();
-    void on_actionContact_Carvessa_Support_triggered();
-    void on_actionContact_Pavoline_Support_triggered();
-    void on_actionVisit_the_Vellor_Labs_Help_Center_triggered();
-    void on_actionVellor_Labs_Help_Center_triggered();
-    void on_actionVellor_Labs_triggered();
-    void on_actionMaintenance_Guides_triggered();
     void on_actionSave_Background_Capture_triggered();
-    // -- the Help menu's windows, the processed bitmap and the shape dump --
     void on_actionSave_Processed_Bitmap_triggered();
-    void on_actionAbout_Kerfwerks_triggered();
-    void on_actionEnd_User_License_Agreement_triggered();
-    void on_actionHelp_and_Notes_triggered();
-    void on_actionInspect_Project_Shapes_triggered();
-    // -- end of the Help menu's windows --
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -11,6 +11,7 @@
 #include "app/shell/BackupBrowser.h"
 #include "app/canvas/EditWindow.h"
 #include "app/shell/HotKeyEditor.h"
+#include "app/shell/HelpCommands.h"
 #include "app/shell/HotKeyManager.h"
 #include "app/window/MainWindowForm.h"
 
@@ -28,11 +29,7 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/shell/PrefsTransfer.h"
-#include "camera/tools/GalvoCorrectionWizard.h"
-#include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
 #include "dialogs/kit/DialogRunner.h"
-#include "dialogs/devicesetup/ILaserDeviceInfo.h"
-#include "dialogs/jobrun/rotary/TaperWarpDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,7 +56,7 @@ void MainWindow::f1_action_triggered()
     if (driver && driver->IsGalvo())
         m_jobRoad->OpenGalvoFrame();
     else
-        help_action_triggered();
+        m_helpCommands->help_action_triggered();
 }
 
 void MainWindow::f2_action_triggered()
@@ -78,7 +75,7 @@ void MainWindow::f4_action_triggered()
 {
     Protocol* driver = GetCurrentProtocol();
     if (driver && driver->IsGalvo())
-        help_action_triggered();
+        m_helpCommands->help_action_triggered();
 }
 
 // --- hot keys ---
@@ -210,82 +207,3 @@ void MainWindow::on_actionDock_Down_triggered()
 
 // --- thin forwards to dialogs of their own ---
 
-void MainWindow::on_actionProfile_Manager_triggered()
-{
-    RunProfileManagerDialog(false);
-}
-
-void MainWindow::on_actionTaper_Warp_triggered()
-{
-    // Without a selection there is no box to warp.
-    const QList<Shape*> shapes = selection.Shapes();
-    if (shapes.isEmpty())
-    {
-        ShowWarningMessage(tr("Nothing Selected"), tr("Select the shapes to warp first."), false, false, this);
-        return;
-    }
-    TaperWarpDialog dialog(this);
-    dialog.SetShapes(shapes);
-    const int result = RunDialog(dialog);
-    UndoGroup* step = dialog.TakePreviewStep();
-    if (!step)
-        return;
-    if (result == QDialog::Accepted)
-    {
-        GetUndoStack()->Push(step);
-        return;
-    }
-    step->Undo();
-    delete step;
-    LaserEvent::Send(LaserEvent_Repaint);
-}
-
-void MainWindow::on_action9_Point_Correction_triggered()
-{
-    // The wizard resets the current driver's galvo correction: only for a
-    // galvo driver.
-    Protocol* driver = GetCurrentProtocol();
-    if (!driver || !driver->IsGalvo())
-        return;
-    GalvoCorrectionWizard wizard(this);
-    RunDialog(wizard);
-}
-
-void MainWindow::on_actionConnect_to_WIFI_triggered()
-{
-    Corvane3WifiWizard wizard(this);
-    RunDialog(wizard);
-}
-
-void MainWindow::on_actionILaser_Device_Information_triggered()
-{
-    Protocol* driver = GetCurrentProtocol();
-    if (!driver || !driver->SupportsMachineInfo())
-        return;
-    ILaserDeviceInfo dialog;
-    dialog.SetDriver(driver);
-    RunDialog(dialog);
-}
-
-void MainWindow::on_actionLoad_Prefs_Backup_triggered()
-{
-    const Project* project = GetCurrentProject();
-    if (project && !project->IsEmpty())
-    {
-        ShowWarningMessage(
-            tr("Load Preferences Backup"),
-            tr("You may not import preferences with an active project. Please select File > New from "
-               "the menu and try again."));
-        return;
-    }
-    PrefsBackupHandler handler;
-    BackupBrowser browser(&handler, this);
-    if (RunDialog(browser) == QDialog::Accepted && !browser.SelectedPath().isEmpty())
-        ApplyPrefsFile(browser.SelectedPath());
-}
-
-void MainWindow::on_actionImport_Prefs_triggered()
-{
-    const QString path = ImportPreferences(true);
-    ApplyPrefsFile(path);
-}

@@ -1,14 +1,11 @@
-// Help: the context-help key, the documentation and partner links of the
-// Help and partner menus, the Undo and Redo texts' companion Labs marker,
-// and the saving of the background capture.
+// Help: the pages of the window parts under the pointer for the
+// context-help key, the Labs marker of actions, and the saving of the
+// background capture and of the processed bitmap.
 
 #include "app/window/MainWindow.h"
 #include "app/edit/EditCommands.h"
 
-#include "app/device/DeviceTypeCatalog.h"
-#include "app/shell/EULAViewer.h"
 #include "app/canvas/EditWindow.h"
-#include "app/shell/HelpDialog.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/Splash.h"
 
@@ -23,7 +20,6 @@
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
-#include "dialogs/kit/DialogRunner.h"
 #include "dialogs/jobrun/LaserFilesWidget.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
@@ -32,15 +28,10 @@
 #include "widgets/MultiActionButton.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QToolBar>
-#include <QUrl>
 
 #include <functional>
 
@@ -56,11 +47,6 @@ QPoint CursorPosition()
 {
     return CursorQuery() ? CursorQuery()() : QCursor::pos();
 }
-
-// The partner's site and its pages; kept with the partner's branding.
-const char kVellorSite[] = "https://www.vellorlabs.com";
-const char kCarvessaContact[] = "Carvessa Support\nTelephone: +1 555 0100\nE-mail: support@carvessa.example";
-const char kPavolineContact[] = "Pavoline Support\nTelephone: +1 555 0199\nE-mail: help@pavoline.example";
 
 // The button of `action` in the tool bar: its own tool button, or a
 // multi-action button showing it.
@@ -103,7 +89,7 @@ bool MainWindow::HelpIfUnderMouse(QWidget* widget, const QString& pageKey)
     return true;
 }
 
-void MainWindow::help_action_triggered()
+bool MainWindow::OpenHelpUnderPointer()
 {
     if (ui->ewEdit->isVisible() &&
         QRect(ui->ewEdit->mapToGlobal(QPoint(0, 0)), ui->ewEdit->frameSize()).contains(CursorPosition()))
@@ -115,7 +101,7 @@ void MainWindow::help_action_triggered()
         if (const char* page = toolPages.value(currentTool))
         {
             OpenDocsPage(QString::fromLatin1(page));
-            return;
+            return true;
         }
     }
 
@@ -167,91 +153,9 @@ void MainWindow::help_action_triggered()
     for (const Row& row : rows)
     {
         if (HelpIfUnderMouse(row.widget, QString::fromLatin1(row.page)))
-            return;
+            return true;
     }
-    HelpDialog dialog(this);
-    if (showHelpAtFirstShow)
-        dialog.SetPage(HelpDialog::UsagePage);
-    RunDialog(dialog);
-}
-
-// --- documentation and partner links ---
-
-void MainWindow::on_actionOnline_Documentation_triggered()
-{
-    OpenDocsPage(QStringLiteral("Home"));
-}
-
-void MainWindow::on_actionOnline_Video_Tutorials_triggered()
-{
-    OpenDocsPage(QStringLiteral("Tutorials"));
-}
-
-void MainWindow::on_actionPDF_Documentation_Link_triggered()
-{
-    OpenDocsPage(QStringLiteral("OfflineDocs"));
-}
-
-void MainWindow::on_actionSupport_Forum_triggered()
-{
-    OpenDocsPage(QStringLiteral("Forum"));
-}
-
-void MainWindow::on_actionILaser_Help_Center_triggered()
-{
-    OpenDocsPage(QStringLiteral("Vendor_ILaser"));
-}
-
-void MainWindow::on_actionCorelDraw_macro_setup_help_triggered()
-{
-    const QString path =
-        QCoreApplication::applicationDirPath() +
-        QStringLiteral("/Installing the %1 macro for CorelDraw.pdf").arg(QStringLiteral("Kerfwerks"));
-    // The macro and its guide come with the Windows installer only; a
-    // desktop without the file would fail without a word.
-    if (!QFileInfo::exists(path))
-    {
-        qDebug().noquote() << "CorelDraw macro setup help: not installed on this system:" << path;
-        ShowInfoMessage(tr("CorelDraw macro setup help"),
-                        tr("The CorelDraw macro and its guide are installed with the Windows edition only."),
-                        false, false, this);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void MainWindow::on_actionContact_Carvessa_Support_triggered()
-{
-    if (!OpenDocsPage(QStringLiteral("Vendor_Carva")))
-        ShowInfoMessage(tr("Contact Carvessa Support"), QString::fromLatin1(kCarvessaContact), false, false,
-                        this);
-}
-
-void MainWindow::on_actionContact_Pavoline_Support_triggered()
-{
-    if (!OpenDocsPage(QStringLiteral("Vendor_Pavo")))
-        ShowMessageBox(tr("Pavoline Support"), QString::fromLatin1(kPavolineContact),
-                       QPixmap(QStringLiteral(":/res/icons/Pavoline-Logo.png")), false, false, this);
-}
-
-void MainWindow::on_actionVisit_the_Vellor_Labs_Help_Center_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kVellorSite)));
-}
-
-void MainWindow::on_actionVellor_Labs_Help_Center_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kVellorSite)));
-}
-
-void MainWindow::on_actionVellor_Labs_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kVellorSite)));
-}
-
-void MainWindow::on_actionMaintenance_Guides_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kVellorSite) + QStringLiteral("/cpro-care")));
+    return false;
 }
 
 void MainWindow::MarkLabsAction(QAction* action)
@@ -280,7 +184,7 @@ void MainWindow::on_actionSave_Background_Capture_triggered()
     SaveBitmapFile(this, image, fileName);
 }
 
-// --- the processed bitmap, the Help menu's windows, the shape dump ---
+// --- the processed bitmap ---
 
 void MainWindow::on_actionSave_Processed_Bitmap_triggered()
 {
@@ -302,46 +206,3 @@ void MainWindow::on_actionSave_Processed_Bitmap_triggered()
     SaveBitmapFile(this, image, fileName);
 }
 
-void MainWindow::on_actionAbout_Kerfwerks_triggered()
-{
-    HelpDialog dialog(this);
-    dialog.SetPage(HelpDialog::AboutPage);
-    RunDialog(dialog);
-}
-
-void MainWindow::on_actionEnd_User_License_Agreement_triggered()
-{
-    EULAViewer viewer(this);
-    RunDialog(viewer);
-}
-
-void MainWindow::on_actionHelp_and_Notes_triggered()
-{
-    HelpDialog dialog(this);
-    dialog.SetPage(HelpDialog::UsagePage);
-    RunDialog(dialog);
-}
-
-QString MainWindow::InspectionFilePath()
-{
-    // Beside the debug log, where the support data is looked for.
-    return DocumentsFolder() + QStringLiteral("/KerfwerksDeviceTypes.json");
-}
-
-void MainWindow::on_actionInspect_Project_Shapes_triggered()
-{
-    const QString path = InspectionFilePath();
-    const bool written = ExportDeviceTypeCatalog(path);
-    QList<Shape*> shapes;
-    if (Project* project = GetCurrentProject())
-    {
-        for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
-            shapes.append(shape);
-    }
-    qDebug() << "Break here to inspect pathshapes";
-    qDebug().noquote() << QStringLiteral("Inspect Project Shapes: %1 top-level shapes").arg(shapes.size());
-    QueueMessage(written
-                     ? tr("Device types written to %1").arg(QDir::toNativeSeparators(path))
-                     : tr("The device types could not be written to %1").arg(QDir::toNativeSeparators(path)),
-                 ProtocolMsgCallback::Code_StatusLabel);
-}

@@ -110,29 +110,6 @@ bool HighDpi()
     return prefs && prefs->HighDpiScaling;
 }
 
-bool IsBundlePath(const QString& path)
-{
-    return path.endsWith(QLatin1String("kwzip"), Qt::CaseInsensitive) ||
-           path.endsWith(QLatin1String("kwvendor"), Qt::CaseInsensitive);
-}
-
-// A preferences file is one JSON object.
-bool IsPreferencesFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    return error.error == QJsonParseError::NoError && document.isObject();
-}
-
-// The window's values into the preferences, then "prefs.ini" with a backup.
-void SaveWindowValues(MainWindow& window)
-{
-    window.SaveViewValues();
-    SavePreferencesWithBackup();
-}
 } // namespace
 
 // --- translations ---
@@ -270,54 +247,3 @@ void MainWindow::ApplyUIFontSize(float value)
     GetCoreServices().styles.SetBaseFontSize(widgetSize);
 }
 
-// --- preference files ---
-
-void MainWindow::ApplyPrefsFile(const QString& path)
-{
-    if (IsBundlePath(path))
-    {
-        BundleImportDialog::ExecImport(path, this, false);
-        return;
-    }
-    // Only a preferences file may stand in for "prefs.ini"; anything else
-    // leaves it untouched.
-    if (!path.isEmpty() && !IsPreferencesFile(path))
-    {
-        ShowCriticalMessage(
-            tr("Import Preferences"),
-            tr("'%1' is not a preferences file. Your preferences were not changed.").arg(path), false, false,
-            this);
-        return;
-    }
-    SaveWindowValues(*this);
-    if (!path.isEmpty())
-        RestorePrefsFile(path);
-    ApplyPreferences(false);
-    PostPrefsSetup();
-}
-
-void MainWindow::ImportPrefsFromFile(bool ask)
-{
-    ApplyPrefsFile(ImportPreferences(ask));
-}
-
-void MainWindow::on_actionExport_Prefs_triggered()
-{
-    int filter = 0;
-    const QStringList chosen = RunFileDialog(
-        this, tr("Export Prefences"),
-        {tr("%1 Preferences (*.%2)").arg(QStringLiteral("Kerfwerks"), QStringLiteral("kwprefs"))}, filter,
-        DocumentsFolder(), FileDialog_Save);
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return;
-    SaveWindowValues(*this);
-    if (!ExportPrefsFile(chosen.first()))
-        ShowCriticalMessage(tr("Export Prefences"),
-                            tr("The preferences could not be written to '%1'").arg(chosen.first()), false,
-                            false, this);
-}
-
-void MainWindow::on_actionOpen_prefs_folder_triggered()
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(SettingsFolder()));
-}

@@ -89,8 +89,3 @@ void MainWindow::SaveViewValues()
     }
 }
 
-void MainWindow::EnableRedLight_StateChanged(int state)
-{
-    if (Protocol* driver = GetCurrentProtocol())
-        driver->SetRedLight(state == Qt::Checked);
-}

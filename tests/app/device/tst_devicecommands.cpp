@@ -351,7 +351,7 @@ private slots:
         else if (command == QLatin1String("lens"))
             w.deviceController().on_actionClean_Your_Corvane2_Lens_triggered();
         else if (command == QLatin1String("ilaser"))
-            w.on_actionILaser_Device_Information_triggered();
+            w.deviceController().on_actionILaser_Device_Information_triggered();
         else
             w.deviceController().on_actionScan_for_WIFI_Corvane_2_devices_triggered();
         bench.Window().removeEventFilter(&tap);

@@ -42,6 +42,7 @@ public:
     float travelY = 0.0f;
     QList<bool> logComms;
 
+    void SetRedLight(bool on) override { calls << QStringLiteral("SetRedLight %1").arg(int(on)); }
     bool GetReportedTravel(float& x, float& y) override
     {
         x = travelX;
@@ -174,6 +175,8 @@ private slots:
         QTest::newRow("cylinder correction without a device")
             << "actionCylinderProject" << false << QStringList{"No device configured"} << QStringList()
             << QStringList();
+        QTest::newRow("taper warp without a selection")
+            << "actionTaper_Warp" << true << QStringList{"Nothing Selected"} << QStringList() << QStringList();
     }
     void formActionsReachTheCommands()
     {
@@ -193,6 +196,30 @@ private slots:
         QCOMPARE(recorded.Titles(), boxes);
         QCOMPARE(rig.window->calls, windowCalls);
         QCOMPARE(rig.driver.calls, driverCalls);
+    }
+
+    // The laser window's red-light switch drives the current driver's
+    // pointer; without a driver it does nothing.
+    void redLightFollowsTheSwitch_data()
+    {
+        QTest::addColumn<bool>("withDevice");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("driverCalls");
+        QTest::newRow("on") << true << int(Qt::Checked) << QStringList{"SetRedLight 1"};
+        QTest::newRow("off") << true << int(Qt::Unchecked) << QStringList{"SetRedLight 0"};
+        QTest::newRow("without a driver") << false << int(Qt::Checked) << QStringList();
+    }
+    void redLightFollowsTheSwitch()
+    {
+        QFETCH(bool, withDevice);
+        QFETCH(int, state);
+        QFETCH(QStringList, driverCalls);
+        Rig rig;
+        if (withDevice)
+            rig.MakeCurrent();
+        rig.controller->EnableRedLight_StateChanged(state);
+        QCOMPARE(rig.driver.calls, driverCalls);
+        QVERIFY(rig.window->calls.isEmpty());
     }
 
     // A choice in the port box reconnects the listed device on that port

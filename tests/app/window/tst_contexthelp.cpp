@@ -4,6 +4,7 @@
 // their "Don't ask again" across a restart, and the Help menu's links.
 
 #include "app/jobroad/JobRoad.h"
+#include "app/shell/HelpCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -208,7 +209,7 @@ private slots:
 
         UrlLog urls;
         DialogLog dialogs;
-        window.help_action_triggered();
+        window.helpCommands().help_action_triggered();
         QCOMPARE(urls.pages, page.isEmpty() ? QStringList() : QStringList{page});
         QCOMPARE(dialogs.opened, page.isEmpty() ? QStringList{"HelpDialog"} : QStringList());
     }
@@ -314,14 +315,14 @@ private slots:
         RecordingBoxes boxes;
         UrlLog urls;
         const QMap<QString, std::function<void()>> commands{
-            {"docs", [&] { w.on_actionOnline_Documentation_triggered(); }},
-            {"tutorials", [&] { w.on_actionOnline_Video_Tutorials_triggered(); }},
-            {"pdf", [&] { w.on_actionPDF_Documentation_Link_triggered(); }},
-            {"forum", [&] { w.on_actionSupport_Forum_triggered(); }},
-            {"ilaser", [&] { w.on_actionILaser_Help_Center_triggered(); }},
-            {"carvessa", [&] { w.on_actionContact_Carvessa_Support_triggered(); }},
-            {"vellor", [&] { w.on_actionVellor_Labs_triggered(); }},
-            {"maintenance", [&] { w.on_actionMaintenance_Guides_triggered(); }},
+            {"docs", [&] { w.helpCommands().on_actionOnline_Documentation_triggered(); }},
+            {"tutorials", [&] { w.helpCommands().on_actionOnline_Video_Tutorials_triggered(); }},
+            {"pdf", [&] { w.helpCommands().on_actionPDF_Documentation_Link_triggered(); }},
+            {"forum", [&] { w.helpCommands().on_actionSupport_Forum_triggered(); }},
+            {"ilaser", [&] { w.helpCommands().on_actionILaser_Help_Center_triggered(); }},
+            {"carvessa", [&] { w.helpCommands().on_actionContact_Carvessa_Support_triggered(); }},
+            {"vellor", [&] { w.helpCommands().on_actionVellor_Labs_triggered(); }},
+            {"maintenance", [&] { w.helpCommands().on_actionMaintenance_Guides_triggered(); }},
         };
         commands.value(command)();
         QCOMPARE(urls.pages, QStringList{opened});
@@ -341,7 +342,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg,
                              qPrintable(QStringLiteral("CorelDraw macro setup help: not installed on this system: %1")
                                             .arg(guide)));
-        sandbox.window->on_actionCorelDraw_macro_setup_help_triggered();
+        sandbox.window->helpCommands().on_actionCorelDraw_macro_setup_help_triggered();
         QVERIFY(urls.pages.isEmpty());
         QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("CorelDraw macro setup help")});
     }
@@ -353,7 +354,7 @@ private slots:
         RecordingBoxes boxes;
         // No browser: the desktop refuses web addresses.
         UrlLog urls(false);
-        sandbox.window->on_actionContact_Carvessa_Support_triggered();
+        sandbox.window->helpCommands().on_actionContact_Carvessa_Support_triggered();
         QCOMPARE(boxes.Titles(), QStringList{"Contact Carvessa Support"});
         QVERIFY(boxes.boxes.first().text.contains(QLatin1String("support@")));
     }

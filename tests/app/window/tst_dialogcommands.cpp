@@ -11,6 +11,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
+#include "app/device/DeviceController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/canvas/tools/UITool.h"
 #include "camera/tools/MaterialTest.h"
@@ -866,7 +867,7 @@ private slots:
         rig.AnswerDialogs(QDialog::Rejected, [&](QDialog*) { ++opened; });
         // The rig's driver is no galvo marker: nothing opens, nothing is reset.
         QVERIFY(!GetCurrentProtocol() || !GetCurrentProtocol()->IsGalvo());
-        rig.window->on_action9_Point_Correction_triggered();
+        rig.window->deviceController().on_action9_Point_Correction_triggered();
         QCOMPARE(opened, 0);
     }
 

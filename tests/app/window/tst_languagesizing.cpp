@@ -4,6 +4,7 @@
 // read back from the widgets, and imports that may and may not replace
 // "prefs.ini".
 
+#include "app/shell/PrefsCommands.h"
 #include "app/shell/HotKeyManager.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -258,7 +259,7 @@ private slots:
         BundleImportWatch bundles;
         RecordingBoxes boxes;
 
-        window.ApplyPrefsFile(path);
+        window.prefsCommands().ApplyPrefsFile(path);
 
         QCOMPARE(bundles.paths, bundle ? QStringList{path} : QStringList());
         if (replaced)
@@ -290,7 +291,7 @@ private slots:
                 files = {target};
                 return true;
             });
-        window.on_actionExport_Prefs_triggered();
+        window.prefsCommands().on_actionExport_Prefs_triggered();
         SetQtFileDialogRunner(nullptr);
         QCOMPARE(asked, QStringList{"Export Prefences|Kerfwerks Preferences (*.kwprefs)"});
         QCOMPARE(Bytes(target), Bytes(PrefsFilePath()));

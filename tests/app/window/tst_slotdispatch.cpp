@@ -4,7 +4,9 @@
 // box follows the driver's answer, Shift+Tab steps the selection back, and
 // the Laser panel switches store their state.
 
+#include "app/device/DeviceController.h"
 #include "app/jobroad/JobRoad.h"
+#include "app/shell/HelpCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -82,7 +84,6 @@ private slots:
                               "ShowScale_Clicked(bool)",
                               "ShowRotate_Clicked(bool)",
                               "ShowShear_Clicked(bool)",
-                              "EnableRedLight_StateChanged(int)",
                               "recent_font_timer()",
                               "slotLanguageChanged(QAction*)",
                               "DockMoveAsGroup_Clicked(bool)",
@@ -99,7 +100,7 @@ private slots:
         // Connected to member functions, and called as plain members.
         for (const char* s :
              {"Edit_Text_closed_callback(int)", "action_measureToolClosed(int)",
-              "help_action_triggered()", "readCommandData()"})
+              "readCommandData()"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void slotsResolveByName()
@@ -113,6 +114,33 @@ private slots:
         // Argument types the deferred calls and queued connections need.
         for (int i = 0; i < method.parameterCount(); ++i)
             QVERIFY2(method.parameterMetaType(i).isValid(), normalized.constData());
+    }
+
+    // Slots the window's controllers hold, connected and called as members.
+    void controllerSlotsResolveByName_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("signature");
+        QTest::newRow("help_action_triggered()") << "HelpCommands"
+                                                 << "help_action_triggered()";
+        QTest::newRow("EnableRedLight_StateChanged(int)") << "DeviceController"
+                                                          << "EnableRedLight_StateChanged(int)";
+    }
+    void controllerSlotsResolveByName()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, signature);
+        const QMetaObject* meta = holder == QLatin1String("HelpCommands") ? &HelpCommands::staticMetaObject
+                                                                          : &DeviceController::staticMetaObject;
+        const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
+        const int index = meta->indexOfMethod(normalized.constData());
+        QVERIFY2(index >= 0, normalized.constData());
+        const QMetaMethod method = meta->method(index);
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        for (int i = 0; i < method.parameterCount(); ++i)
+            QVERIFY2(method.parameterMetaType(i).isValid(), normalized.constData());
+        // The window no longer holds its own copy.
+        QCOMPARE(MainWindow::staticMetaObject.indexOfMethod(normalized.constData()), -1);
     }
 
     void deferredByNameRuns()
