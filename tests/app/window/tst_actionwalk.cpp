@@ -91,11 +91,15 @@ struct Trace
     // or with an event loop of its own.
     bool Has(const QString& prefix) const
     {
-        QString modal;
+        QString alias;
         if (prefix.startsWith(QLatin1String("dialog:")))
-            modal = QStringLiteral("modal:") + prefix.mid(7);
+            alias = QStringLiteral("modal:") + prefix.mid(7);
+        // The window's tick may have moved a queued status text onto the
+        // status label before the walk looked.
+        else if (prefix.startsWith(QLatin1String("status:")))
+            alias = QStringLiteral("label:") + prefix.mid(7);
         for (const QString& e : events)
-            if (e.startsWith(prefix) || (!modal.isEmpty() && e.startsWith(modal)))
+            if (e.startsWith(prefix) || (!alias.isEmpty() && e.startsWith(alias)))
                 return true;
         return false;
     }
