@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,6 +30,27 @@ struct SvgBenchEnvironment
         InitLayerTables();
     }
 };
+
+// n filled and stroked paths of `pieces` cubic pieces each in 10 colours,
+// the same file for the same arguments.
+inline QByteArray GenerateBenchSvg(long n, int pieces)
+{
+    QRandomGenerator random(19);
+    QByteArray out = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500mm\" "
+                     "height=\"500mm\" viewBox=\"0 0 500 500\">\n";
+    auto coordinate = [&random] { return QByteArray::number(random.bounded(50000) / 100.0, 'f', 2); };
+    for (long i = 0; i < n; ++i)
+    {
+        out += "<path fill=\"#" + QByteArray::number(0x102030 * (i % 10 + 1) & 0xffffff, 16).rightJustified(6, '0') +
+               "\" stroke=\"#000\" d=\"M" + coordinate() + ' ' + coordinate();
+        for (int k = 0; k < pieces; ++k)
+            out += " C" + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' +
+                   coordinate() + ' ' + coordinate();
+        out += "Z\"/>\n";
+    }
+    out += "</svg>\n";
+    return out;
+}
 
 // Milliseconds rsvg-convert takes to render the file to a PNG at 96 dpi;
 // negative when it is missing or fails.

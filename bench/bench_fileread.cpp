@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,25 +29,6 @@ namespace
 {
 std::unique_ptr<QTemporaryDir> dir;
 QString path;
-
-QByteArray Generate(long n)
-{
-    QRandomGenerator random(19);
-    QByteArray out = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500mm\" "
-                     "height=\"500mm\" viewBox=\"0 0 500 500\">\n";
-    auto coordinate = [&random] { return QByteArray::number(random.bounded(50000) / 100.0, 'f', 2); };
-    for (long i = 0; i < n; ++i)
-    {
-        out += "<path fill=\"#" + QByteArray::number(0x102030 * (i % 10 + 1) & 0xffffff, 16).rightJustified(6, '0') +
-               "\" stroke=\"#000\" d=\"M" + coordinate() + ' ' + coordinate();
-        for (int k = 0; k < 8; ++k)
-            out += " C" + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' +
-                   coordinate() + ' ' + coordinate();
-        out += "Z\"/>\n";
-    }
-    out += "</svg>\n";
-    return out;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,7 +44,7 @@ int main(int argc, char** argv)
          {
              dir = std::make_unique<QTemporaryDir>();
              path = dir->filePath(QStringLiteral("generated.svg"));
-             const QByteArray svg = Generate(n);
+             const QByteArray svg = GenerateBenchSvg(n, 8);
              QFile file(path);
              if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
                  std::abort();
