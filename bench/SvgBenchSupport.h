@@ -41,7 +41,8 @@ inline QByteArray GenerateBenchSvg(long n, int pieces)
     auto coordinate = [&random] { return QByteArray::number(random.bounded(50000) / 100.0, 'f', 2); };
     for (long i = 0; i < n; ++i)
     {
-        out += "<path fill=\"#" + QByteArray::number(0x102030 * (i % 10 + 1) & 0xffffff, 16).rightJustified(6, '0') +
+        out += "<path fill=\"#" +
+               QByteArray::number(0x102030 * (i % 10 + 1) & 0xffffff, 16).rightJustified(6, '0') +
                "\" stroke=\"#000\" d=\"M" + coordinate() + ' ' + coordinate();
         for (int k = 0; k < pieces; ++k)
             out += " C" + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' +
@@ -63,8 +64,8 @@ inline double RsvgMilliseconds(const QString& svgPath)
     QProcess rsvg;
     QElapsedTimer timer;
     timer.start();
-    rsvg.start(QStringLiteral("rsvg-convert"),
-               {QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-o"), dir.filePath("out.png"), svgPath});
+    rsvg.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-f"), QStringLiteral("png"),
+                                                QStringLiteral("-o"), dir.filePath("out.png"), svgPath});
     if (!rsvg.waitForFinished(600000) || rsvg.exitStatus() != QProcess::NormalExit || rsvg.exitCode() != 0)
         return -1.0;
     return timer.nsecsElapsed() / 1e6;

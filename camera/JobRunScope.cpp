@@ -2,8 +2,8 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
-#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 
 UIPrefsRecord* JobRunScope::CurrentOptions()
 {
@@ -21,10 +21,12 @@ void JobRunScope::SetMaterialHeight(float mm)
     if (CurrentOptions() == nullptr)
         return;
     const float old = m_project->materialHeight;
-    m_restore.push_back([this, old]() {
-        if (CurrentOptions() != nullptr)
-            m_project->materialHeight = old;
-    });
+    m_restore.push_back(
+        [this, old]()
+        {
+            if (CurrentOptions() != nullptr)
+                m_project->materialHeight = old;
+        });
     m_project->materialHeight = mm;
 }
 
@@ -34,10 +36,12 @@ void JobRunScope::SetCutSelected(bool on)
     if (hooks == nullptr)
         return;
     const bool old = hooks->SetCutSelectedGraphics(on);
-    m_restore.push_back([old]() {
-        if (JobRoadHooks* h = GetJobRoadHooks())
-            h->SetCutSelectedGraphics(old);
-    });
+    m_restore.push_back(
+        [old]()
+        {
+            if (JobRoadHooks* h = GetJobRoadHooks())
+                h->SetCutSelectedGraphics(old);
+        });
 }
 
 void JobRunScope::SetCutOptimization(bool on)
@@ -46,10 +50,12 @@ void JobRunScope::SetCutOptimization(bool on)
     if (hooks == nullptr)
         return;
     const bool old = hooks->SetCutOptimizationEnabled(on);
-    m_restore.push_back([old]() {
-        if (JobRoadHooks* h = GetJobRoadHooks())
-            h->SetCutOptimizationEnabled(old);
-    });
+    m_restore.push_back(
+        [old]()
+        {
+            if (JobRoadHooks* h = GetJobRoadHooks())
+                h->SetCutOptimizationEnabled(old);
+        });
 }
 
 void JobRunScope::SetStartFromMode(int mode)
@@ -58,10 +64,12 @@ void JobRunScope::SetStartFromMode(int mode)
     if (hooks == nullptr)
         return;
     const int old = hooks->GetStartFromMode();
-    m_restore.push_back([old]() {
-        if (JobRoadHooks* h = GetJobRoadHooks())
-            h->SetStartFromMode(old, false);
-    });
+    m_restore.push_back(
+        [old]()
+        {
+            if (JobRoadHooks* h = GetJobRoadHooks())
+                h->SetStartFromMode(old, false);
+        });
     hooks->SetStartFromMode(mode, false);
 }
 
@@ -71,10 +79,12 @@ void JobRunScope::SetSupportHeight(float mm)
     if (hooks == nullptr)
         return;
     const float old = hooks->SupportHeight();
-    m_restore.push_back([old]() {
-        if (RotaryHooks* h = GetRotaryHooks())
-            h->SetSupportHeight(old);
-    });
+    m_restore.push_back(
+        [old]()
+        {
+            if (RotaryHooks* h = GetRotaryHooks())
+                h->SetSupportHeight(old);
+        });
     hooks->SetSupportHeight(mm);
 }
 

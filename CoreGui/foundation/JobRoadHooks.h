@@ -52,8 +52,8 @@ public:
 
     // The job road for the given shapes and bounds with the current
     // start-from mode; no collection, cylinder check or job bounds of its own.
-    virtual void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
-                                       QWidget* previewParent)
+    virtual void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action,
+                                       CutBuilder* builder, QWidget* previewParent)
     {
         (void)shapes;
         (void)bounds;
@@ -62,7 +62,8 @@ public:
         (void)previewParent;
     }
     // Frames `frameRect` with the job placed as for `originRect`.
-    virtual void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire)
+    virtual void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power,
+                                  bool restoreFire)
     {
         (void)originRect;
         (void)frameRect;

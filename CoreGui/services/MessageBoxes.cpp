@@ -91,27 +91,29 @@ ProfileManagerRunner g_profileManager;
 
 // A reader on a worker that has something to say waits while the window
 // thread asks.
-template <typename Ask>
-auto OnWindowThread(Ask ask)
+template <typename Ask> auto OnWindowThread(Ask ask)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return ask();
     decltype(ask()) answer{};
-    QMetaObject::invokeMethod(app, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 
-bool SinkMessage(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
-                 QWidget* parent)
+bool SinkMessage(const QString& title, const QString& text, AlertPicture picture, bool question,
+                 bool defaultYes, QWidget* parent)
 {
-    return OnWindowThread([&] { return g_sink->Message(title, text, picture, question, defaultYes, parent); });
+    return OnWindowThread([&]
+                          { return g_sink->Message(title, text, picture, question, defaultYes, parent); });
 }
 
 bool SinkAction(const QString& title, const QString& text, const QString& actionText, AlertPicture picture,
                 bool defaultOk, QWidget* parent)
 {
-    return OnWindowThread([&] { return g_sink->Action(title, text, actionText, picture, defaultOk, parent); });
+    return OnWindowThread([&]
+                          { return g_sink->Action(title, text, actionText, picture, defaultOk, parent); });
 }
 
 int SinkChoice(const QString& title, const QString& text, const QString& first, const QString& second,

@@ -50,7 +50,8 @@ float ClampZoom(float zoom)
 } // namespace
 
 EditWindow::EditWindow(QWidget* parent)
-    : QWidget(parent), m_index(std::make_unique<CanvasShapeIndex>()), m_outlines(std::make_unique<OutlineCache>())
+    : QWidget(parent), m_index(std::make_unique<CanvasShapeIndex>()),
+      m_outlines(std::make_unique<OutlineCache>())
 {
     const Point2 bed = BedSize();
     m_centre = Point2(bed.x * 0.5f, bed.y * 0.5f);
@@ -102,7 +103,8 @@ void EditWindow::UpdateTransform()
     // alike in the scrolled layer and in a fresh frame.
     constexpr double quantum = 1048576.0;
     view.setMatrix(view.m11(), view.m12(), view.m13(), view.m21(), view.m22(), view.m23(),
-                   std::round(view.dx() * quantum) / quantum, std::round(view.dy() * quantum) / quantum, view.m33());
+                   std::round(view.dx() * quantum) / quantum, std::round(view.dy() * quantum) / quantum,
+                   view.m33());
     bool invertible = false;
     const QTransform inverse = view.inverted(&invertible);
     if (!invertible)
@@ -245,12 +247,14 @@ void EditWindow::ShowCoordinates(const Point2& world)
         {
             const double f = 0.03937008;
             text = QStringLiteral("x: %1, y: %2 in  ")
-                       .arg(locale.toString(double(world.x) * f, 'f', 3), locale.toString(double(world.y) * f, 'f', 3));
+                       .arg(locale.toString(double(world.x) * f, 'f', 3),
+                            locale.toString(double(world.y) * f, 'f', 3));
         }
         else
         {
-            text = QStringLiteral("x: %1, y: %2 mm  ")
-                       .arg(locale.toString(double(world.x), 'f', 2), locale.toString(double(world.y), 'f', 2));
+            text =
+                QStringLiteral("x: %1, y: %2 mm  ")
+                    .arg(locale.toString(double(world.x), 'f', 2), locale.toString(double(world.y), 'f', 2));
         }
         if (hasText)
             text += toolText;

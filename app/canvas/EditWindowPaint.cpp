@@ -275,7 +275,8 @@ void EditWindow::PaintShapeLayerStrip(const QRect& deviceRect)
     const QRectF logical(strip.x() / ratio, strip.y() / ratio, strip.width() / ratio, strip.height() / ratio);
     const double margin = kStripCullMargin / ratio;
     const QRectF reach = logical.adjusted(-margin, -margin, margin, margin);
-    m_screenRect = Rect2(float(reach.left()), float(reach.top()), float(reach.width()), float(reach.height()));
+    m_screenRect =
+        Rect2(float(reach.left()), float(reach.top()), float(reach.width()), float(reach.height()));
     m_visibleWorld = Rect2(MapToWorld(reach.topLeft()), MapToWorld(reach.bottomRight()));
     QPainter painter(&m_layer);
     painter.setClipRect(logical);
@@ -610,7 +611,8 @@ void EditWindow::PaintRulerLabels(QPainter& painter)
             continue;
         const QString text = label(x);
         painter.drawText(QRectF(px - 32.0, 4.0, 64.0, 64.0), Qt::AlignHCenter | Qt::AlignTop, text);
-        painter.drawText(QRectF(px - 32.0, H - 4.0 - 64.0, 64.0, 64.0), Qt::AlignHCenter | Qt::AlignBottom, text);
+        painter.drawText(QRectF(px - 32.0, H - 4.0 - 64.0, 64.0, 64.0), Qt::AlignHCenter | Qt::AlignBottom,
+                         text);
     }
     const double yLow = std::min(c0.y(), c1.y());
     const double yHigh = std::max(c0.y(), c1.y());
@@ -625,7 +627,8 @@ void EditWindow::PaintRulerLabels(QPainter& painter)
             continue;
         const QString text = label(y);
         painter.drawText(QRectF(4.0, py - 32.0, 64.0, 64.0), Qt::AlignLeft | Qt::AlignVCenter, text);
-        painter.drawText(QRectF(W - 4.0 - 64.0, py - 32.0, 64.0, 64.0), Qt::AlignRight | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(W - 4.0 - 64.0, py - 32.0, 64.0, 64.0), Qt::AlignRight | Qt::AlignVCenter,
+                         text);
     }
 }
 

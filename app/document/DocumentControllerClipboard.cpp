@@ -10,9 +10,9 @@
 #include "app/device/DeviceController.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
-#include "app/shell/ShellSeams.h"
 #include "app/canvas/tools/ToolEditors.h"
+#include "app/shell/ShellSeams.h"
+#include "app/window/MainWindowForm.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"

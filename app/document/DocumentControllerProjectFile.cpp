@@ -30,8 +30,8 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "dialogs/kit/NotesDialog.h"
 #include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "dialogs/kit/NotesDialog.h"
 #include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 
@@ -117,7 +117,8 @@ Shape* TranslateImport(const QString& path, const Point2& position, bool silent,
 
 void DocumentController::ResetPrintAndCutAlignment()
 {
-    if (ui->actionAlign_Output_to_Targets->isChecked() || ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
+    if (ui->actionAlign_Output_to_Targets->isChecked() ||
+        ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
     {
         ui->actionAlign_Output_to_Targets->setChecked(false);
         ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
@@ -164,8 +165,9 @@ bool DocumentController::CloseProject()
         if (project->modified && project->CountShapes() > 0)
         {
             const int answer = ShowWarningChoice(
-                tr("Save Project?"), tr("Your project has been modified\n\nWould you like to save before closing?"),
-                tr("&Save"), tr("&Discard"), tr("&Cancel"), 0, window.Widget());
+                tr("Save Project?"),
+                tr("Your project has been modified\n\nWould you like to save before closing?"), tr("&Save"),
+                tr("&Discard"), tr("&Cancel"), 0, window.Widget());
             if (answer != 0 && answer != 1)
                 return false;
             if (answer == 0 && !(SaveProject(false) && WaitForSaves()))
@@ -203,8 +205,7 @@ void DocumentController::on_action_New_triggered()
 void DocumentController::on_action_Open_triggered()
 {
     QStringList filters = BuildImportFileFilters();
-    filters.prepend(tr("%1 Files (%2)")
-                        .arg(kProduct, QStringLiteral("*.kwrk2 *.kwrk *.spnx ")));
+    filters.prepend(tr("%1 Files (%2)").arg(kProduct, QStringLiteral("*.kwrk2 *.kwrk *.spnx ")));
     const AppPrefs* prefs = GetAppPrefs();
     int selected = 0;
     const QStringList files = RunFileDialog(window.Widget(), tr("Open Project"), filters, selected,
@@ -276,28 +277,28 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         const AppVersion version(fileVersion);
         if (version.valid && version > AppVersion::Current())
         {
-            goOn = ShowWarningMessage(
-                tr("Project created with newer version"),
-                tr("This file was saved with a newer version of %1 (%2).\nIt may not load correctly and resaving "
-                   "it could cause data loss.\nContinue?")
-                    .arg(kProduct, fileVersion),
-                true, false, window.Widget());
+            goOn = ShowWarningMessage(tr("Project created with newer version"),
+                                      tr("This file was saved with a newer version of %1 (%2).\nIt may not "
+                                         "load correctly and resaving "
+                                         "it could cause data loss.\nContinue?")
+                                          .arg(kProduct, fileVersion),
+                                      true, false, window.Widget());
         }
         file.seek(0);
 
         const DeviceRecord* current = GetCurrentDevice();
         if (current && !fileDevice.isEmpty() && fileDevice != current->displayName)
         {
-            const int index = ui->cbDeviceList->findText(fileDevice, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const int index =
+                ui->cbDeviceList->findText(fileDevice, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0)
             {
-                const bool yes =
-                    switchDeviceSilently ||
-                    ShowQuestionMessage(
-                        tr("Switch devices?"),
-                        tr("This file was created for the device called %1\nWould you like to switch to that device?")
-                            .arg(fileDevice),
-                        true, true, window.Widget());
+                const bool yes = switchDeviceSilently ||
+                                 ShowQuestionMessage(tr("Switch devices?"),
+                                                     tr("This file was created for the device called "
+                                                        "%1\nWould you like to switch to that device?")
+                                                         .arg(fileDevice),
+                                                     true, true, window.Widget());
                 if (yes)
                     ui->cbDeviceList->setCurrentIndex(index);
             }
@@ -329,7 +330,8 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
                     QString text;
                     for (const QString& line : std::as_const(project->loadMessages))
                         text += line + QLatin1Char('\n');
-                    ShowWarningMessage(tr("Project file warnings:"), text.trimmed(), false, false, window.Widget());
+                    ShowWarningMessage(tr("Project file warnings:"), text.trimmed(), false, false,
+                                       window.Widget());
                     project->loadMessages.clear();
                 }
                 else
@@ -341,11 +343,12 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
                 if (project->rotaryMismatch && GetCurrentDevice() && driver &&
                     driver->RotaryChangeNeedsReset())
                 {
-                    ShowWarningMessage(tr("Controller Reset Required"),
-                                       tr("The loaded project changed the state of your rotary.\nSince you are "
-                                          "using a Ruida controller, you will have to reset the controller for "
-                                          "this configuration to take effect."),
-                                       false, false, window.Widget());
+                    ShowWarningMessage(
+                        tr("Controller Reset Required"),
+                        tr("The loaded project changed the state of your rotary.\nSince you are "
+                           "using a Ruida controller, you will have to reset the controller for "
+                           "this configuration to take effect."),
+                        false, false, window.Widget());
                 }
             }
         }
@@ -380,7 +383,8 @@ bool DocumentController::ImportFile(const QString& path, const Point2& position,
     {
         const int answer = ShowWarningChoice(
             tr("Import %1 Project?").arg(kProduct),
-            tr("You are about to import the vectors from another %1 project into your\nempty project. This will "
+            tr("You are about to import the vectors from another %1 project into your\nempty project. This "
+               "will "
                "lose the cut settings and import ONLY the shapes.\nDid you mean to 'Open' the project file "
                "instead?")
                 .arg(kProduct),
@@ -520,8 +524,8 @@ bool DocumentController::SaveProject(bool saveAs)
         int selected = 1;
         if (prefs && prefs->ProjectSaveVersion != 0 && EndsWithKwrk(current))
             selected = 0;
-        const QStringList files =
-            RunFileDialog(window.Widget(), tr("Save Project"), filters, selected, folder, FileDialog_Save, baseName);
+        const QStringList files = RunFileDialog(window.Widget(), tr("Save Project"), filters, selected,
+                                                folder, FileDialog_Save, baseName);
         if (files.isEmpty() || files.first().isEmpty())
             return false;
         project->filePath = files.first();
@@ -533,7 +537,8 @@ bool DocumentController::SaveProject(bool saveAs)
     autoSaveCancelled = true;
     if (prefs)
         prefs->LastProjectPath = QFileInfo(path).path();
-    const qint32 format = QFileInfo(path).suffix().compare(QLatin1String("kwrk2"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    const qint32 format =
+        QFileInfo(path).suffix().compare(QLatin1String("kwrk2"), Qt::CaseInsensitive) == 0 ? 1 : 0;
 
     const DeviceRecord* device = GetCurrentDevice();
     project->RenderThumbnail();
@@ -541,8 +546,9 @@ bool DocumentController::SaveProject(bool saveAs)
     {
         const QFileInfo folderInfo(QFileInfo(path).absolutePath());
         if (folderInfo.isDir() && folderInfo.isWritable())
-            ShowCriticalMessage(tr("Save failed"), tr("%1 encountered an error when saving '%2'").arg(kProduct, path),
-                                false, false, window.Widget());
+            ShowCriticalMessage(tr("Save failed"),
+                                tr("%1 encountered an error when saving '%2'").arg(kProduct, path), false,
+                                false, window.Widget());
         else
             ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path),
                                 false, false, window.Widget());

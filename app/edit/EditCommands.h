@@ -32,10 +32,10 @@ struct Ui_MainWindow;
 // language files that translate the window's messages still translate them.
 #pragma push_macro("QT_TR_FUNCTIONS")
 #undef QT_TR_FUNCTIONS
-#define QT_TR_FUNCTIONS                                                                                               \
-    static inline QString tr(const char* s, const char* c = nullptr, int n = -1)                                      \
-    {                                                                                                                 \
-        return QCoreApplication::translate("MainWindow", s, c, n);                                                     \
+#define QT_TR_FUNCTIONS                                                                                      \
+    static inline QString tr(const char* s, const char* c = nullptr, int n = -1)                             \
+    {                                                                                                        \
+        return QCoreApplication::translate("MainWindow", s, c, n);                                           \
     }
 
 class EditCommands : public QObject

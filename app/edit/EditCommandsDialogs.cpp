@@ -30,8 +30,8 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "CoreGui/undo/UndoArraySteps.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/undo/UndoArraySteps.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoPropertySteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
@@ -87,7 +87,8 @@ void EditCommands::EditGridArray(ArrayShape* array)
         return;
     const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
     auto* dialog = new GridArrayDialog(Parent(), true, array);
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget}, [this](int result) { actionGrid_Array_closed(result); }))
+    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+                                   [this](int result) { actionGrid_Array_closed(result); }))
     {
         m_window.GiveBackToolDialog(opening);
         delete dialog;
@@ -102,7 +103,8 @@ void EditCommands::on_actionEdit_BarCode_triggered()
         return;
     auto* dialog = new BarCodeWidget(Parent());
     dialog->SetShape(static_cast<BarCodeShape*>(m_window.Selection().At(0)));
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget}, [this](int result) { EditBarCode_CallBack(result); }))
+    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+                                   [this](int result) { EditBarCode_CallBack(result); }))
         delete dialog;
 }
 
@@ -130,7 +132,8 @@ void EditCommands::on_actionOffset_triggered()
     }
     const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
     auto* dialog = new OffsetDialog(Parent());
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget}, [this](int result) { actionOffset_closed(result); }))
+    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+                                   [this](int result) { actionOffset_closed(result); }))
     {
         m_window.GiveBackToolDialog(opening);
         delete dialog;
@@ -223,7 +226,8 @@ void EditCommands::on_actionCircularArray_triggered()
     }
     const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
     auto* dialog = new RadialArrayDialog(Parent());
-    if (!m_window.ShowModelessTool(dialog, QList<QWidget*>{ui->centralWidget, ui->dwLaser}, [this](int result) { actionCircularArray_closed(result); }))
+    if (!m_window.ShowModelessTool(dialog, QList<QWidget*>{ui->centralWidget, ui->dwLaser},
+                                   [this](int result) { actionCircularArray_closed(result); }))
     {
         m_window.GiveBackToolDialog(opening);
         delete dialog;
@@ -281,7 +285,8 @@ void EditCommands::on_actionGrid_Array_triggered()
     }
     const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
     auto* dialog = new GridArrayDialog(Parent(), true, nullptr);
-    if (!m_window.ShowModelessTool(dialog, QList<QWidget*>{ui->centralWidget, ui->dwLaser}, [this](int result) { actionGrid_Array_closed(result); }))
+    if (!m_window.ShowModelessTool(dialog, QList<QWidget*>{ui->centralWidget, ui->dwLaser},
+                                   [this](int result) { actionGrid_Array_closed(result); }))
     {
         m_window.GiveBackToolDialog(opening);
         delete dialog;
@@ -387,7 +392,8 @@ void EditCommands::on_actionResize_Slots_triggered()
     auto* dialog = new SlotResizerDialog(Parent(), m_window.Selection().Shapes());
     if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
         tool->SetParameters(LinkSlotResizer(&dialog->Resizer()));
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget}, [this](int result) { actionResize_Slots_closed(result); }))
+    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+                                   [this](int result) { actionResize_Slots_closed(result); }))
     {
         if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
             tool->SetParameters({});

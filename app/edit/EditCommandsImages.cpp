@@ -392,7 +392,7 @@ void EditCommands::on_actionNest_Selected_triggered()
     if (shapes.isEmpty())
     {
         m_window.QueueMessage(tr("Nothing to nest: the design holds no shapes."),
-                     ProtocolMsgCallback::Code_StatusLabel);
+                              ProtocolMsgCallback::Code_StatusLabel);
         return;
     }
     m_window.StopAutoSaveTimer();

@@ -6,9 +6,9 @@
 #include "app/edit/EditCommands.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/canvas/tools/UITool.h"
 #include "app/edit/EditCommandsWindow.h"
 #include "app/window/MainWindowForm.h"
-#include "app/canvas/tools/UITool.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"

@@ -113,7 +113,8 @@ void JobRoad::UpdateHeightBoxes()
     bool& updating = m_window.UpdatingControls();
     const bool wasUpdating = std::exchange(updating, true);
     const float factor = GetAppGlobals().units.lengthFactor;
-    auto show = [factor](QDoubleSpinBox* box, float millimetres) {
+    auto show = [factor](QDoubleSpinBox* box, float millimetres)
+    {
         const double shown = double(millimetres) * double(factor);
         if (std::abs(box->value() - shown) > 0.0001)
             box->setValue(shown);

@@ -37,10 +37,10 @@ struct Ui_MainWindow;
 // files that translate the window's messages still translate them.
 #pragma push_macro("QT_TR_FUNCTIONS")
 #undef QT_TR_FUNCTIONS
-#define QT_TR_FUNCTIONS                                                                                               \
-    static inline QString tr(const char* s, const char* c = nullptr, int n = -1)                                      \
-    {                                                                                                                 \
-        return QCoreApplication::translate("MainWindow", s, c, n);                                                     \
+#define QT_TR_FUNCTIONS                                                                                      \
+    static inline QString tr(const char* s, const char* c = nullptr, int n = -1)                             \
+    {                                                                                                        \
+        return QCoreApplication::translate("MainWindow", s, c, n);                                           \
     }
 
 class JobRoad : public QObject, public JobRoadHooks, public RotaryHooks
@@ -82,11 +82,12 @@ public:
     UndoGroup* ShowValidCorrectionArea(const Rect2& area) override;
     bool ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside, bool* anyOutside);
     bool GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside) override;
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
-                               QWidget* previewParent) override;
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action,
+                               CutBuilder* builder, QWidget* previewParent) override;
     bool SetCutSelectedGraphics(bool on) override;
     bool SetCutOptimizationEnabled(bool on) override;
-    void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested, Point2& offset) override;
+    void RunFrameDialogFor(QWidget* owner, QList<Shape*> shapes, bool& startRequested,
+                           Point2& offset) override;
     void RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
                       CutBuilder* builder, QWidget* previewParent);
     void FillJobOptions(JobOptions& options, const Point2& origin, float zStart, const Rect2& bounds);
@@ -98,7 +99,8 @@ public:
     // The jobs log: "<Documents>/KerfwerksJobs.csv".
     static QString JobLogPath();
 
-    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power, bool restoreFire) override;
+    void FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, float power,
+                          bool restoreFire) override;
     // The frame road's end: once, or over and over in FrameContinuous when
     // the driver can and the device's "ContinuousFrame" asks for it.
     void FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire);
@@ -145,8 +147,9 @@ public:
 
     // The plan is made through this (CutBuilder::Build by default); tests
     // count the calls and hand in small plans.
-    using JobBuildRunner = std::function<void(CutBuilder& builder, const QList<Shape*>& shapes,
-                                              const Point2& origin, Protocol* driver, const XForm& transform)>;
+    using JobBuildRunner =
+        std::function<void(CutBuilder& builder, const QList<Shape*>& shapes, const Point2& origin,
+                           Protocol* driver, const XForm& transform)>;
     JobBuildRunner jobBuildRunner;
     // Sees every job the road hands to SendJob, just before it goes.
     std::function<void(const QByteArray& job)> jobSendTap;

@@ -6,8 +6,8 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/jobroad/JobRoadWindow.h"
 
-#include "app/window/MainWindowForm.h"
 #include "app/jobroad/JobRoadShapes.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -18,17 +18,17 @@
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/XForm.h"
-#include "CoreGui/projectfile/DeviceOptionRecords.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/planning/MotionSimulator.h"
+#include "CoreGui/projectfile/DeviceOptionRecords.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/kit/KeyModifiers.h"
 #include "dialogs/jobrun/PreviewDialog.h"
+#include "dialogs/kit/KeyModifiers.h"
 #include "widgets/FileDialog.h"
 
 #include <QCoreApplication>
@@ -188,8 +188,8 @@ QByteArray IncrementFileName(const QByteArray& name)
 
 QString CsvField(const QString& field)
 {
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n')) &&
-        !field.contains(QLatin1Char('\r')))
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) &&
+        !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r')))
         return field;
     QString quoted = field;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -214,8 +214,8 @@ void JobRoad::WriteJobLog(const QString& sentFile)
     const Project* project = GetCurrentProject();
     const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(',') +
                          CsvField(device ? device->displayName : QString()) + QLatin1Char(',') +
-                         CsvField(project ? project->filePath : QString()) + QLatin1Char(',') + CsvField(sentFile) +
-                         QLatin1Char('\n');
+                         CsvField(project ? project->filePath : QString()) + QLatin1Char(',') +
+                         CsvField(sentFile) + QLatin1Char('\n');
     file.write(line.toUtf8());
     file.close();
 }
@@ -275,7 +275,7 @@ void JobRoad::FillJobOptions(JobOptions& options, const Point2& origin, float zS
             repeat = feed.Feeder_RepeatCount;
             delay = feed.Feeder_FeedDelay ? 1.0f : 0.0f;
         }
-        float distance = distanceType == 0 ? bounds.height
+        float distance = distanceType == 0   ? bounds.height
                          : distanceType == 1 ? (device ? device->height : 0.0f)
                                              : manual;
         distance += adjust;
@@ -320,7 +320,7 @@ void JobRoad::GenerateCutsTimed(CutBuilder* builder)
 }
 
 void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAction action, int startFrom,
-                              CutBuilder* builder, QWidget* previewParent)
+                           CutBuilder* builder, QWidget* previewParent)
 {
     Protocol* driver = GetCurrentProtocol();
     DeviceRecord* device = GetCurrentDevice();
@@ -367,16 +367,17 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
         for (GroupShape* group : std::as_const(split))
             SplitGroupAtWorkArea(group, area, through, shapes, crossing);
         if (crossing > 0 &&
-            !ShowWarningMessage(tr("Shapes crossing machine bounds"),
-                                tr("One or more shapes are crossing the edge of the machine workspace\nand will not "
-                                   "be sent. Continue?"),
-                                true, true, Parent()))
+            !ShowWarningMessage(
+                tr("Shapes crossing machine bounds"),
+                tr("One or more shapes are crossing the edge of the machine workspace\nand will not "
+                   "be sent. Continue?"),
+                true, true, Parent()))
             return;
         if (shapes.isEmpty())
         {
             ShowWarningMessage(tr("No shapes in bounds"),
-                               tr("You have no shapes within the work area of your machine set to output."), false,
-                               false, Parent());
+                               tr("You have no shapes within the work area of your machine set to output."),
+                               false, false, Parent());
             return;
         }
     }
@@ -410,18 +411,20 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
                 if (DebugLogEnabled)
                     qDebug() << "Relative moves not supported - Queried Z:" << *z << "(used for ZStart)";
             }
-            else if (!ShowWarningMessage(tr("Could not connect to laser"),
-                                         tr("I was unable to ask your laser its current Z height value, so\nthe "
-                                            "starting Z height will be the Material Height setting in the main cut "
-                                            "list.\nDo you wish to continue?"),
-                                         true, true, Parent()))
+            else if (!ShowWarningMessage(
+                         tr("Could not connect to laser"),
+                         tr("I was unable to ask your laser its current Z height value, so\nthe "
+                            "starting Z height will be the Material Height setting in the main cut "
+                            "list.\nDo you wish to continue?"),
+                         true, true, Parent()))
             {
                 return;
             }
         }
         if (!relativeZOnly)
         {
-            const float factor = GetAppGlobals().units.lengthFactor > 0.0f ? GetAppGlobals().units.lengthFactor : 1.0f;
+            const float factor =
+                GetAppGlobals().units.lengthFactor > 0.0f ? GetAppGlobals().units.lengthFactor : 1.0f;
             if (driver->SupportsSupportHeight())
                 zStart += float(ui->sbSupportHeight->value()) / factor;
             if (driver->SupportsMaterialHeight())
@@ -438,11 +441,12 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
         }
         zStart += calibration;
         if (driver->WarnsOnZeroMaterialThickness() && zStart < 0.1f &&
-            !ShowWarningMessage(tr("Material Thickness set near zero"),
-                                tr("You are using a GWeike Cloud controller, and have your material thickness set "
-                                   "very close to zero.\nIf this is incorrect, it could cause your laser head to "
-                                   "impact the material. Do you want to continue?"),
-                                true, true, Parent()))
+            !ShowWarningMessage(
+                tr("Material Thickness set near zero"),
+                tr("You are using a GWeike Cloud controller, and have your material thickness set "
+                   "very close to zero.\nIf this is incorrect, it could cause your laser head to "
+                   "impact the material. Do you want to continue?"),
+                true, true, Parent()))
             return;
     }
 
@@ -608,8 +612,7 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
     {
         if (project && DeviceBool(device, "AutoIncrementFilename", false))
             project->jobFileName = IncrementFileName(project->jobFileName);
-        const bool askName =
-            HeldKeyModifiers() == Qt::ShiftModifier || driver->QueuesJobsInStorage();
+        const bool askName = HeldKeyModifiers() == Qt::ShiftModifier || driver->QueuesJobsInStorage();
         m_window.JobBusy() = true;
         const qint32 result = driver->UploadFile(data, false, askName);
         m_window.JobBusy() = false;
@@ -686,9 +689,9 @@ bool JobRoad::SaveMachineFile(const QByteArray& data)
         const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
         defaultName = dot >= 0 ? file.left(dot) : file;
     }
-    const QStringList files =
-        FileDialog::GetFileNameSingleFilter(Parent(), tr("Save %1").arg(type), filter, folder, FileDialog_Save,
-                                            defaultName, extensions.isEmpty() ? QString() : extensions.first());
+    const QStringList files = FileDialog::GetFileNameSingleFilter(
+        Parent(), tr("Save %1").arg(type), filter, folder, FileDialog_Save, defaultName,
+        extensions.isEmpty() ? QString() : extensions.first());
     if (files.isEmpty() || files.first().isEmpty())
         return false;
     QString path = files.first();
@@ -707,8 +710,8 @@ bool JobRoad::SaveMachineFile(const QByteArray& data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
-        ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path), false,
-                            false, Parent());
+        ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path),
+                            false, false, Parent());
         return false;
     }
     const qint64 length = data.size();
@@ -744,8 +747,8 @@ bool JobRoad::SaveMachineFile(const QByteArray& data)
     m_window.JobBusy() = false;
     if (!ok)
     {
-        ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path), false,
-                            false, Parent());
+        ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path),
+                            false, false, Parent());
         return false;
     }
     return true;

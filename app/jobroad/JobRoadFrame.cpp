@@ -5,8 +5,8 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/jobroad/JobRoadWindow.h"
 
-#include "app/window/MainWindowForm.h"
 #include "app/jobroad/JobRoadShapes.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -24,11 +24,11 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/jobrun/MoveLaserDock.h"
+#include "dialogs/jobrun/MoveLaserWidget.h"
 #include "dialogs/jobrun/framing/FrameAdvanced.h"
 #include "dialogs/jobrun/framing/FrameContinuous.h"
 #include "dialogs/kit/KeyModifiers.h"
-#include "dialogs/jobrun/MoveLaserDock.h"
-#include "dialogs/jobrun/MoveLaserWidget.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -81,21 +81,23 @@ void JobRoad::on_pbFrame_clicked()
         return;
     const bool selectedOnly = ui->cbCutSelected->isChecked();
     if (selectedOnly && outside)
-        ShowWarningMessage(tr("Nothing Selected within bounds"),
-                           tr("You have 'Cut Selected Graphics' enabled, but nothing in your\nselection is within the "
-                              "working area of the machine."),
-                           false, false, Parent());
+        ShowWarningMessage(
+            tr("Nothing Selected within bounds"),
+            tr("You have 'Cut Selected Graphics' enabled, but nothing in your\nselection is within the "
+               "working area of the machine."),
+            false, false, Parent());
     else if (selectedOnly)
         ShowWarningMessage(tr("Nothing Selected"),
-                           tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."), false,
-                           false, Parent());
+                           tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
+                           false, false, Parent());
     else if (outside)
-        ShowWarningMessage(tr("No Layers set to Output within bounds"),
-                           tr("None of the shapes in the enabled layers\nare within the working area of the machine."),
-                           false, false, Parent());
+        ShowWarningMessage(
+            tr("No Layers set to Output within bounds"),
+            tr("None of the shapes in the enabled layers\nare within the working area of the machine."),
+            false, false, Parent());
     else
-        ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
-                           false, false, Parent());
+        ShowWarningMessage(tr("No Layers set to Output"),
+                           tr("You have no layers in your project set to output."), false, false, Parent());
 }
 
 bool JobRoad::BeginFrame(Protocol* driver, bool criticalWhenMissing)
@@ -145,7 +147,8 @@ void JobRoad::FrameWithOptions(const Rect2& originRect, const Rect2& frameRect, 
     const float y = frameRect.y;
     const float w = frameRect.width;
     const float h = frameRect.height;
-    FramePath({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, options, power, restoreFire);
+    FramePath({Point2(x, y), Point2(x + w, y), Point2(x + w, y + h), Point2(x, y + h)}, options, power,
+              restoreFire);
 }
 
 void JobRoad::FramePath(QList<Point2> points, const JobOptions& options, float power, bool restoreFire)
@@ -225,9 +228,10 @@ void JobRoad::on_pbOFrame_clicked()
         {
             if (m_window.Selection().Shapes().isEmpty())
             {
-                ShowWarningMessage(tr("Nothing Selected"),
-                                   tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
-                                   false, false, Parent());
+                ShowWarningMessage(
+                    tr("Nothing Selected"),
+                    tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."), false,
+                    false, Parent());
             }
             else
             {
@@ -285,9 +289,10 @@ void JobRoad::on_pbOFrame_clicked()
                 hull = true;
             else
                 ShowWarningMessage(tr("No Layers set to Output"),
-                                   skipOutside ? tr("You have no layers in your project set to output\nor all shapes "
-                                                    "are crossing or outside the workspace boundary.")
-                                               : tr("You have no layers in your project set to output."),
+                                   skipOutside
+                                       ? tr("You have no layers in your project set to output\nor all shapes "
+                                            "are crossing or outside the workspace boundary.")
+                                       : tr("You have no layers in your project set to output."),
                                    false, false, Parent());
         }
         if (hull)
@@ -316,7 +321,7 @@ void JobRoad::OpenGalvoFrame()
 }
 
 void JobRoad::CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Shape*>& shapes,
-                                         QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside)
+                                      QHash<Shape*, Shape*>& copyMap, QList<Shape*>& copies, bool& outside)
 {
     QList<Shape*> standIns;
     bool fromArray = false;
@@ -406,13 +411,14 @@ void JobRoad::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result)
         else if (outside)
         {
             ShowWarningMessage(tr("No shapes in bounds"),
-                               tr("You have no shapes within the work area of your machine set to output."), false,
-                               false, Parent());
+                               tr("You have no shapes within the work area of your machine set to output."),
+                               false, false, Parent());
         }
         else
         {
-            ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
-                               false, false, Parent());
+            ShowWarningMessage(tr("No Layers set to Output"),
+                               tr("You have no layers in your project set to output."), false, false,
+                               Parent());
         }
         return;
     }

@@ -5,8 +5,8 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/jobroad/JobRoadWindow.h"
 
-#include "app/window/MainWindowForm.h"
 #include "app/jobroad/JobRoadShapes.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -69,8 +69,8 @@ void JobRoad::OutputJob(JobAction action, CutBuilder* builder)
     if (!GetCurrentProtocol())
     {
         ShowWarningMessage(tr("No device selected"),
-                           tr("In order to perform this operation, you need to set up and select a device."), false,
-                           false, Parent());
+                           tr("In order to perform this operation, you need to set up and select a device."),
+                           false, false, Parent());
         return;
     }
     QList<Shape*> shapes;
@@ -137,15 +137,16 @@ bool JobRoad::CollectOutputShapes(QList<Shape*>& out)
         return true;
     if (selectedOnly && m_window.Selection().Shapes().isEmpty())
     {
-        const bool ok = ShowWarningAction(
-            tr("Nothing Selected"), tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
-            tr("Turn off Cut Selected"), true, Parent());
+        const bool ok =
+            ShowWarningAction(tr("Nothing Selected"),
+                              tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
+                              tr("Turn off Cut Selected"), true, Parent());
         if (!ok)
             ui->cbCutSelected->setChecked(false);
         return false;
     }
-    ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."), false,
-                       false, Parent());
+    ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
+                       false, false, Parent());
     return false;
 }
 
@@ -188,11 +189,13 @@ int JobRoad::CheckCylinderCorrection(QList<Shape*> shapes, Rect2& validArea, boo
     const Units& units = GetAppGlobals().units;
     auto length = [&](float mm)
     { return QString::number(double(mm * units.lengthFactor), 'g', 6) + units.lengthAbbrev; };
-    const QString text =
-        tr("With the given cylinder correction parameters (%1 %2, mirror dist %3, %4)\nand the current design size "
-           "and placement, it is impossible to output the entire design.\nWould you like to continue anyway?\n\nYou "
-           "may also click Show Valid Boundary to be shown the valid boundaries")
-            .arg(QString(QChar(0x2300)), length(diameter), length(focus), axis == 0 ? tr("X axis") : tr("Y axis"));
+    const QString text = tr("With the given cylinder correction parameters (%1 %2, mirror dist %3, %4)\nand "
+                            "the current design size "
+                            "and placement, it is impossible to output the entire design.\nWould you like to "
+                            "continue anyway?\n\nYou "
+                            "may also click Show Valid Boundary to be shown the valid boundaries")
+                             .arg(QString(QChar(0x2300)), length(diameter), length(focus),
+                                  axis == 0 ? tr("X axis") : tr("Y axis"));
     const int answer = ShowCriticalChoice(tr("Impossible Cylinder Correction"), text, tr("&Yes"), tr("&No"),
                                           tr("&Show Valid Boundary"), 2, Parent());
     if (answer == 0)
@@ -298,8 +301,8 @@ bool JobRoad::GetJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside)
     return ComputeJobBounds(bounds, wholeDesign, skipOutside, nullptr);
 }
 
-void JobRoad::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
-                                       QWidget* previewParent)
+void JobRoad::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action,
+                                    CutBuilder* builder, QWidget* previewParent)
 {
     RunJobAction(shapes, bounds, action, GetStartFromMode(), builder, previewParent);
 }

@@ -56,7 +56,8 @@ void JobRoad::on_actionRotary_Setup_triggered()
     if (!driver)
     {
         ShowWarningMessage(tr("No device configured"),
-                           tr("You have not selected a device from the devices list"), false, false, Parent());
+                           tr("You have not selected a device from the devices list"), false, false,
+                           Parent());
         return;
     }
     if (driver->IsGalvo())

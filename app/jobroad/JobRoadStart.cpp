@@ -57,9 +57,9 @@ bool SerialDevice(const DeviceRecord* device)
 
 QString PortText()
 {
-    return QCoreApplication::translate(
-        "MainWindow",
-        "Please choose a communication port to connect to\nin the drop down that says '(Choose)' in the Laser window.");
+    return QCoreApplication::translate("MainWindow",
+                                       "Please choose a communication port to connect to\nin the drop down "
+                                       "that says '(Choose)' in the Laser window.");
 }
 
 // The checklist of a device that has one; true to go on.
@@ -72,8 +72,8 @@ bool ChecklistConfirmed(QWidget* parent)
     device->GetSettingBool(QLatin1StringView("Checklist"), on);
     if (!on || device->checklist.isEmpty())
         return true;
-    return ShowInfoMessage(QCoreApplication::translate("MainWindow", "Confirm Start"), device->checklist, true, false,
-                           parent);
+    return ShowInfoMessage(QCoreApplication::translate("MainWindow", "Confirm Start"), device->checklist,
+                           true, false, parent);
 }
 } // namespace
 
@@ -120,8 +120,8 @@ JobRoad::StartBlock JobRoad::FindLaunchBlock(bool withChecklist)
         return StartBlock::NoDriver;
     const DeviceRecord* device = GetCurrentDevice();
     bool checklist = false;
-    if (withChecklist && device && device->GetSettingBool(QLatin1StringView("Checklist"), checklist) && checklist &&
-        !device->checklist.isEmpty())
+    if (withChecklist && device && device->GetSettingBool(QLatin1StringView("Checklist"), checklist) &&
+        checklist && !device->checklist.isEmpty())
         return StartBlock::Checklist;
 
     // A ready driver needs neither the presence nor the port test.
@@ -153,7 +153,8 @@ void JobRoad::on_pbStart_clicked()
         return;
     case StartBlock::DoorOpen:
         ShowCriticalMessage(tr("Cannot start with door open"),
-                            tr("Please close door / check the door switch and try again"), false, false, Parent());
+                            tr("Please close door / check the door switch and try again"), false, false,
+                            Parent());
         return;
     default:
         StartJob();
@@ -205,8 +206,9 @@ void JobRoad::on_pbSendFile_clicked()
         return;
     if (!driver->IsReady() && !driver->IsDevicePresent())
     {
-        ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, Parent());
+        ShowCriticalMessage(tr("No device found"),
+                            tr("The laser does not appear to be connected to your computer"), false, false,
+                            Parent());
         return;
     }
     if (!m_window.RotaryOutputApplied())
@@ -249,7 +251,8 @@ void JobRoad::on_pbPause_clicked()
         if (driver->IsGalvo() && driver->IsDoorOpen())
         {
             ShowCriticalMessage(tr("Cannot resume with door open"),
-                                tr("Please close door / check the door switch and try again"), false, false, Parent());
+                                tr("Please close door / check the door switch and try again"), false, false,
+                                Parent());
             return;
         }
         if (m_window.MessageLabel())
@@ -307,8 +310,9 @@ void JobRoad::on_pbRunFile_clicked()
         return;
     if (!driver->IsReady() && !driver->IsDevicePresent())
     {
-        ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, Parent());
+        ShowCriticalMessage(tr("No device found"),
+                            tr("The laser does not appear to be connected to your computer"), false, false,
+                            Parent());
         return;
     }
     if (m_window.MachineControl())
@@ -323,8 +327,9 @@ void JobRoad::SendMachineFile(bool toStorage)
         return;
     if (!driver->IsReady() && !driver->IsDevicePresent())
     {
-        ShowCriticalMessage(tr("No device found"), tr("The laser does not appear to be connected to your computer"),
-                            false, false, Parent());
+        ShowCriticalMessage(tr("No device found"),
+                            tr("The laser does not appear to be connected to your computer"), false, false,
+                            Parent());
         return;
     }
     const QString type = driver->GetMachineFileType();
@@ -336,8 +341,8 @@ void JobRoad::SendMachineFile(bool toStorage)
     QString folder;
     if (device)
         device->GetSettingString(QLatin1StringView("LastMachineFilePath"), folder);
-    const QStringList files =
-        FileDialog::GetFileNameSingleFilter(Parent(), tr("Open %1").arg(type), filter, folder, FileDialog_Open);
+    const QStringList files = FileDialog::GetFileNameSingleFilter(Parent(), tr("Open %1").arg(type), filter,
+                                                                  folder, FileDialog_Open);
     if (files.isEmpty() || files.first().isEmpty())
         return;
     const QString path = files.first();
@@ -347,8 +352,8 @@ void JobRoad::SendMachineFile(bool toStorage)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
-        ShowCriticalMessage(tr("Open failed"), tr("%1 was unable to open '%2'").arg(kProduct, path), false, false,
-                            Parent());
+        ShowCriticalMessage(tr("Open failed"), tr("%1 was unable to open '%2'").arg(kProduct, path), false,
+                            false, Parent());
         return;
     }
     QByteArray data;
@@ -363,11 +368,13 @@ void JobRoad::SendMachineFile(bool toStorage)
         project->jobFileName = name.toLocal8Bit();
     if (!data.isEmpty())
     {
-        const qint32 result = toStorage ? driver->UploadFile(data, true, true) : driver->SendJob(data, true, false);
+        const qint32 result =
+            toStorage ? driver->UploadFile(data, true, true) : driver->SendJob(data, true, false);
         if (result == 2)
-            ShowCriticalMessage(tr("Transfer failed"),
-                                tr("There was a problem sending data to the laser.\nThe machine may be busy or paused."),
-                                false, false, Parent());
+            ShowCriticalMessage(
+                tr("Transfer failed"),
+                tr("There was a problem sending data to the laser.\nThe machine may be busy or paused."),
+                false, false, Parent());
     }
     if (project)
         project->jobFileName = kept;

@@ -99,7 +99,8 @@ void HelpCommands::on_actionContact_Pavoline_Support_triggered()
 {
     if (!window.OpenDocsPage(QStringLiteral("Vendor_Pavo")))
         ShowMessageBox(tr("Pavoline Support"), QString::fromLatin1(kPavolineContact),
-                       QPixmap(QStringLiteral(":/res/icons/Pavoline-Logo.png")), false, false, window.Widget());
+                       QPixmap(QStringLiteral(":/res/icons/Pavoline-Logo.png")), false, false,
+                       window.Widget());
 }
 
 void HelpCommands::on_actionVisit_the_Vellor_Labs_Help_Center_triggered()
@@ -162,7 +163,7 @@ void HelpCommands::on_actionInspect_Project_Shapes_triggered()
     }
     qDebug() << "Break here to inspect pathshapes";
     qDebug().noquote() << QStringLiteral("Inspect Project Shapes: %1 top-level shapes").arg(shapes);
-    window.ShowStatus(written
-                          ? tr("Device types written to %1").arg(QDir::toNativeSeparators(path))
-                          : tr("The device types could not be written to %1").arg(QDir::toNativeSeparators(path)));
+    window.ShowStatus(
+        written ? tr("Device types written to %1").arg(QDir::toNativeSeparators(path))
+                : tr("The device types could not be written to %1").arg(QDir::toNativeSeparators(path)));
 }

@@ -14,10 +14,10 @@ class PrefsCommandsWindow;
 // that translate the window's messages still translate them.
 #pragma push_macro("QT_TR_FUNCTIONS")
 #undef QT_TR_FUNCTIONS
-#define QT_TR_FUNCTIONS                                                                                               \
-    static inline QString tr(const char* s, const char* c = nullptr, int n = -1)                                      \
-    {                                                                                                                 \
-        return QCoreApplication::translate("MainWindow", s, c, n);                                                     \
+#define QT_TR_FUNCTIONS                                                                                      \
+    static inline QString tr(const char* s, const char* c = nullptr, int n = -1)                             \
+    {                                                                                                        \
+        return QCoreApplication::translate("MainWindow", s, c, n);                                           \
     }
 
 class PrefsCommands : public QObject

@@ -3,11 +3,11 @@
 #include "app/shell/CommandLine.h"
 #include "app/shell/CrashHandler.h"
 #include "app/shell/KWApplication.h"
-#include "app/window/MainWindow.h"
 #include "app/shell/PrefsTransfer.h"
 #include "app/shell/ProfileManager.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/Splash.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/AppVersion.h"
@@ -30,11 +30,11 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>

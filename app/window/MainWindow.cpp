@@ -12,8 +12,8 @@
 #include "app/shell/BackupMigration.h"
 #include "app/shell/DisplayPowerMonitor.h"
 #include "app/shell/HelpCommands.h"
-#include "app/shell/PrefsCommands.h"
 #include "app/shell/HotKeyManager.h"
+#include "app/shell/PrefsCommands.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SoundPlayer.h"
 #include "app/shell/Splash.h"
@@ -22,10 +22,10 @@
 #include "app/window/DocumentControllerWindowAdapter.h"
 #include "app/window/EditCommandsWindowAdapter.h"
 #include "app/window/HelpCommandsWindowAdapter.h"
-#include "app/window/PrefsCommandsWindowAdapter.h"
 #include "app/window/JobRoadWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/PrefsCommandsWindowAdapter.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -47,21 +47,21 @@
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
+#include "app/window/MachinePanelPrompts.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
-#include "dialogs/shapeops/GridArrayDialog.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/jobrun/LaserFilesWidget.h"
-#include "app/window/MachinePanelPrompts.h"
 #include "dialogs/jobrun/MacroDock.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/MoveLaserWidget.h"
-#include "dialogs/shapeops/OffsetDialog.h"
 #include "dialogs/jobrun/OriginWidget.h"
-#include "dialogs/shapeops/text/QTextOptions.h"
+#include "dialogs/shapeops/GridArrayDialog.h"
+#include "dialogs/shapeops/OffsetDialog.h"
 #include "dialogs/shapeops/RadialArrayDialog.h"
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
+#include "dialogs/shapeops/text/QTextOptions.h"
 #include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/MultiActionButton.h"
@@ -883,7 +883,6 @@ void MainWindow::ShowCoordinateText(const QString& text)
     if (coordinatesLabel)
         coordinatesLabel->setText(text);
 }
-
 
 void MainWindow::SetSaveBackgroundCaptureEnabled(bool enabled)
 {

@@ -526,10 +526,6 @@ public:
 
 public slots:
 
-
-
-
-
     void on_ewEdit_customContextMenuRequested(const QPoint& pos);
 
     void on_actionSet_First_Target_Position_triggered();
@@ -591,7 +587,6 @@ public:
     // -- settings bundles: the panels, the preference save and the hot-key
     // registry the bundle import reaches (MainWindowBundles.cpp) --
 public:
-
 protected:
     // -- end of settings bundles --
 
@@ -661,7 +656,6 @@ public:
     void OnXYControlChanged(QXYControl* control, bool isX, float value);
     void OnNumEditChanged(QNumEdit* edit, float value);
 
-
 public slots:
     void runStartupChecks();
     void runUpdateCheck();
@@ -676,4 +670,3 @@ protected:
 
 // The window, while one exists.
 MainWindow* GetMainWindow();
-

@@ -4,13 +4,13 @@
 // go to the sender's port 19841. Only loopback senders of this user are
 // answered, and a Start through the port passes the Start button's checks.
 
-#include "app/window/MainWindow.h"
 #include "app/document/DocumentController.h"
+#include "app/window/MainWindow.h"
 
 #include "app/jobroad/JobRoad.h"
 
-#include "app/window/MainWindowForm.h"
 #include "app/shell/UdpSocketTable.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -120,8 +120,9 @@ void MainWindow::readCommandData()
             const QString path = QString::fromUtf8(data.mid(9));
             activateWindow();
             const QString lower = path.toLower();
-            m_documentController->OpenProject(path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
-                        true, false);
+            m_documentController->OpenProject(
+                path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")), true,
+                false);
             reply("OK");
         }
         else if (data.startsWith("FORCELOAD:"))
@@ -148,7 +149,8 @@ void MainWindow::readCommandData()
         {
             activateWindow();
             const Point2 bed = GetAppGlobals().workspace.bedSize;
-            m_documentController->ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
+            m_documentController->ImportFile(QString::fromUtf8(data.mid(7)),
+                                             Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
             reply("OK");
         }
         else if (data.startsWith("LASER:"))

@@ -8,10 +8,10 @@
 #include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 
-#include "app/shell/BackupBrowser.h"
 #include "app/canvas/EditWindow.h"
-#include "app/shell/HotKeyEditor.h"
+#include "app/shell/BackupBrowser.h"
 #include "app/shell/HelpCommands.h"
+#include "app/shell/HotKeyEditor.h"
 #include "app/shell/HotKeyManager.h"
 #include "app/window/MainWindowForm.h"
 
@@ -206,4 +206,3 @@ void MainWindow::on_actionDock_Down_triggered()
 }
 
 // --- thin forwards to dialogs of their own ---
-

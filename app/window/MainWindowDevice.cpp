@@ -1,8 +1,8 @@
 // Making a device current with its driver and transport, letting go of them,
 // and bringing the rotary switch in line with the driver.
 
-#include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
+#include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
 

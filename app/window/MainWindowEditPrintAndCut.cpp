@@ -406,8 +406,8 @@ void MainWindow::UpdateModeIndicators()
     if (Protocol* driver = GetCurrentProtocol())
     {
         const DeviceRecord* device = GetCurrentDevice();
-        const bool unreachable = driver->StateQueriesNeedLink() && device &&
-                                 device->IsNetworkConnection() && !driver->IsConnected();
+        const bool unreachable = driver->StateQueriesNeedLink() && device && device->IsNetworkConnection() &&
+                                 !driver->IsConnected();
         if (!unreachable)
         {
             if (driver->SupportsRotarySetup())

@@ -1,17 +1,17 @@
 // The program's events as the window handles them, window activation, and
 // the queue of driver messages.
 
-#include "app/window/MainWindow.h"
 #include "app/edit/EditCommands.h"
 #include "app/layers/LayerList.h"
+#include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
 
 #include "app/jobroad/JobRoad.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "app/shell/SoundPlayer.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -25,8 +25,8 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
 #include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"

@@ -2,12 +2,12 @@
 // context-help key, the Labs marker of actions, and the saving of the
 // background capture and of the processed bitmap.
 
-#include "app/window/MainWindow.h"
 #include "app/edit/EditCommands.h"
+#include "app/window/MainWindow.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "app/shell/Splash.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
@@ -18,8 +18,8 @@
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "camera/panel/CameraControlWidget.h"
-#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/jobrun/LaserFilesWidget.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
@@ -205,4 +205,3 @@ void MainWindow::on_actionSave_Processed_Bitmap_triggered()
     QString fileName;
     SaveBitmapFile(this, image, fileName);
 }
-

@@ -4,8 +4,8 @@
 
 #include "app/window/MainWindow.h"
 
-#include "app/window/MainWindowForm.h"
 #include "app/shell/PrefsTransfer.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -15,9 +15,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "dialogs/bundle/BundleImportDialog.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/MoveLaserWidget.h"
-#include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
@@ -246,4 +246,3 @@ void MainWindow::ApplyUIFontSize(float value)
     unitsButton->setMaximumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("mm")) + 10);
     GetCoreServices().styles.SetBaseFontSize(widgetSize);
 }
-

@@ -2,8 +2,8 @@
 // unit labels and ranges of the Laser and Cuts panels, the edit anchor of the
 // position boxes, and the window values written back into the preferences.
 
-#include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
+#include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
 

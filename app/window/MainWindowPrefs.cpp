@@ -4,16 +4,16 @@
 // line). Both run at construction and whenever the preferences are
 // reloaded.
 
-#include "app/window/MainWindow.h"
 #include "app/layers/LayerList.h"
+#include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
 
 #include "app/jobroad/JobRoad.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "app/shell/ShellSeams.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -148,8 +148,8 @@ void MainWindow::ReloadSHXFonts()
     if (ReloadShxFonts(prefs ? prefs->SHXPath : QString()) != ShxReload::Missing)
         return;
     if (isVisible())
-        ShowCriticalMessage(tr("SHX Font Load"),
-                            tr("SHX Font directory unavailable or does not exist: ") + (prefs ? prefs->SHXPath : QString()));
+        ShowCriticalMessage(tr("SHX Font Load"), tr("SHX Font directory unavailable or does not exist: ") +
+                                                     (prefs ? prefs->SHXPath : QString()));
     else
         shxFolderMissing = true;
 }

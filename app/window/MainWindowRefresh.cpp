@@ -88,4 +88,3 @@ void MainWindow::SaveViewValues()
         prefs->AnchorV = v;
     }
 }
-

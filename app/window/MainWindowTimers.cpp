@@ -2,8 +2,8 @@
 // drains its messages and keeps the command port, the 10 s auto-save check
 // and the 50 ms poll of a galvo head's external inputs.
 
-#include "app/window/MainWindow.h"
 #include "app/document/DocumentController.h"
+#include "app/window/MainWindow.h"
 
 #include "app/jobroad/JobRoad.h"
 
@@ -17,9 +17,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "dialogs/devicesetup/QDeviceComboBox.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/MoveLaserWidget.h"
-#include "dialogs/devicesetup/QDeviceComboBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

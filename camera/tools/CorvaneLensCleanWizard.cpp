@@ -32,7 +32,8 @@ QString Caption(const QString& step, const QString& title)
 
 QString Body(const QString& text)
 {
-    return QStringLiteral("<html><head/><body><p><span style=\" font-size:10pt;\">%1</span></p></body></html>")
+    return QStringLiteral(
+               "<html><head/><body><p><span style=\" font-size:10pt;\">%1</span></p></body></html>")
         .arg(text);
 }
 
@@ -117,8 +118,8 @@ CorvaneLensCleanWizard::CorvaneLensCleanWizard(QWidget* parent) : QWizard(parent
          "000_Title.png",
          QStringLiteral("<html><head/><body><p><span style=\" font-size:10pt; font-weight:700;\">%1</span>"
                         "<span style=\" font-size:10pt;\"> %2</span></p></body></html>")
-             .arg(tr("IMPORTANT"),
-                  tr("Before you can proceed, your Corvane 2 must be powered on and connected to Kerfwerks."))},
+             .arg(tr("IMPORTANT"), tr("Before you can proceed, your Corvane 2 must be powered on and "
+                                      "connected to Kerfwerks."))},
         {"wp_Page_02", false, Caption(tr("STEP 1:"), tr("Detach the lens housing.")), "002_Step_02.jpg",
          Body(tr("Loosen the set screw on the back of the laser unit with the 1.5 mm hex tool."))},
         {"wp_Page_03", true, Caption(tr("STEP 2:"), tr("Remove the lens housing.")), "003_Step_03.jpg",
@@ -131,24 +132,28 @@ CorvaneLensCleanWizard::CorvaneLensCleanWizard(QWidget* parent) : QWizard(parent
         {"wp_Page_06", false, Caption(tr("STEP 5:"), tr("Examine the Achromatic Lens.")), "006_Step_06.jpg",
          Body(tr("Look for scratches or discoloration, and note which side of the lens is flatter."))},
         {"wp_Page_07", false, Caption(tr("STEP 6:"), tr("Clean the Achromatic Lens.")), "007_Step_07.jpg",
-         Body(tr("Clean the lens with a fresh lens wipe, then remove any residue with the pad of the lens pen."))},
-        {"wp_Page_08", false, Caption(tr("STEP 7:"), tr("Re-Install the Achromatic Lens.")), "008_Step_08.jpg",
+         Body(tr("Clean the lens with a fresh lens wipe, then remove any residue with the pad of the lens "
+                 "pen."))},
+        {"wp_Page_08", false, Caption(tr("STEP 7:"), tr("Re-Install the Achromatic Lens.")),
+         "008_Step_08.jpg",
          Body(tr("Put the lens back with its flatter side outward and fasten the retaining ring."))},
-        {"wp_Page_09", false, Caption(tr("STEP 8:"), tr("Re-Install the Aperture Nozzle.")), "009_Step_09.jpg",
-         Body(tr("Seat the nozzle evenly in its groove."))},
+        {"wp_Page_09", false, Caption(tr("STEP 8:"), tr("Re-Install the Aperture Nozzle.")),
+         "009_Step_09.jpg", Body(tr("Seat the nozzle evenly in its groove."))},
         {"wp_Page_10", true, Caption(tr("STEP 9:"), tr("Re-Insert the Lens Housing")), "010_Step_10.jpg",
-         Body(tr("Hold the lens housing by the nozzle and return it into the laser unit.") + QStringLiteral("<br/>") +
-              tr("Press Continue to lower the Laser Unit over the Lens Housing."))},
+         Body(tr("Hold the lens housing by the nozzle and return it into the laser unit.") +
+              QStringLiteral("<br/>") + tr("Press Continue to lower the Laser Unit over the Lens Housing."))},
         {"wp_Page_11", true, Caption(tr("STEP 10:"), tr("Re-Attach the Lens Housing")), "011_Step_11.jpg",
-         Body(tr("Align the set screw with its recess, push the lens housing up against the laser unit, fasten "
-                 "the screw, remove the hex tool and press Continue."))},
+         Body(tr(
+             "Align the set screw with its recess, push the lens housing up against the laser unit, fasten "
+             "the screw, remove the hex tool and press Continue."))},
     };
     for (int id = 0; id < steps.size(); ++id)
     {
         const Step& step = steps.at(id);
         QWizardPage* page = step.sends ? new CorvaneClean_SendGCode(this) : new QWizardPage(this);
         page->setObjectName(QLatin1StringView(step.name));
-        FillStep(page, step.caption, QString::fromLatin1(step.picture), step.instruction, id >= 5 && id <= 10);
+        FillStep(page, step.caption, QString::fromLatin1(step.picture), step.instruction,
+                 id >= 5 && id <= 10);
         if (id == 0)
         {
             for (QLabel* label : page->findChildren<QLabel*>())
@@ -162,7 +167,8 @@ CorvaneLensCleanWizard::CorvaneLensCleanWizard(QWidget* parent) : QWizard(parent
         auto* layout = new QVBoxLayout(last);
         layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
         auto* done = new QLabel(
-            QStringLiteral("<html><head/><body><p><span style=\" font-size:12pt;\">%1</span></p></body></html>")
+            QStringLiteral(
+                "<html><head/><body><p><span style=\" font-size:12pt;\">%1</span></p></body></html>")
                 .arg(tr("Well done! The cleaning of your lens is complete. An optics (focus) calibration is "
                         "recommended after each cleaning, as the focal point may have shifted.")),
             last);

@@ -139,12 +139,15 @@ void GalvoCorrectionWizard::BuildPages()
     QWizardPage* p0 = Page("Pg1_Size", tr("Field Size & Test Area"));
     {
         auto* v = new QVBoxLayout(p0);
-        QLabel* intro = Label(
-            tr("<html><head/><body><p>Before you start, make sure you have chosen the correct laser source in the "
-               "Device Settings window.</p><p>You will need material that you can mark with high-contrast, large "
-               "enough to cover the working area of your laser.</p><p>For fiber lasers, black construction paper "
-               "works well.<br/>For CO2 lasers, you can use white paper.</p></body></html>"),
-            p0, "label");
+        QLabel* intro =
+            Label(tr("<html><head/><body><p>Before you start, make sure you have chosen the correct laser "
+                     "source in the "
+                     "Device Settings window.</p><p>You will need material that you can mark with "
+                     "high-contrast, large "
+                     "enough to cover the working area of your laser.</p><p>For fiber lasers, black "
+                     "construction paper "
+                     "works well.<br/>For CO2 lasers, you can use white paper.</p></body></html>"),
+                  p0, "label");
         intro->setWordWrap(true);
         v->addWidget(intro);
         auto* group = new QGroupBox(tr("Size information:"), p0);
@@ -202,8 +205,10 @@ void GalvoCorrectionWizard::BuildPages()
         sbQPulse->setRange(1, 1000);
         sbQPulse->setValue(200);
         sbQPulse->setSuffix(tr("ns"));
-        const std::pair<QString, QWidget*> rows[] = {
-            {tr("Speed"), sbSpeed}, {tr("Power"), sbPower}, {tr("Frequency"), sbFreq}, {tr("Q-Pulse"), sbQPulse}};
+        const std::pair<QString, QWidget*> rows[] = {{tr("Speed"), sbSpeed},
+                                                     {tr("Power"), sbPower},
+                                                     {tr("Frequency"), sbFreq},
+                                                     {tr("Q-Pulse"), sbQPulse}};
         int r = 0;
         for (const auto& [text, box] : rows)
         {
@@ -214,7 +219,8 @@ void GalvoCorrectionWizard::BuildPages()
         auto* step2 = new QGroupBox(tr("Step 2 - Test the scale, then mark the output"), p1);
         step2->setObjectName(QStringLiteral("groupBox_3"));
         auto* h = new QHBoxLayout(step2);
-        auto button = [step2](const char* name, const QString& text, const char* icon) {
+        auto button = [step2](const char* name, const QString& text, const char* icon)
+        {
             auto* b = new QPushButton(QIcon(QLatin1String(icon)), text, step2);
             b->setObjectName(QLatin1String(name));
             b->setAutoDefault(false);
@@ -235,7 +241,8 @@ void GalvoCorrectionWizard::BuildPages()
     QWizardPage* p2 = Page("Pg3_Orientation", tr("Orientation"));
     {
         auto* v = new QVBoxLayout(p2);
-        v->addWidget(Label(tr("Select the image below that matches the result from your laser."), p2, "label_3"));
+        v->addWidget(
+            Label(tr("Select the image below that matches the result from your laser."), p2, "label_3"));
         v->addWidget(Label(tr("Note that only one of these will be an exact match, so choose carefully."), p2,
                            "label_7"));
         auto* g = new QGridLayout;
@@ -262,9 +269,10 @@ void GalvoCorrectionWizard::BuildPages()
     setPage(2, p2);
 
     // 3 and 4: the measurements.
-    auto measurePage = [this](const char* name, const QString& title, const char* textName, const QString& text,
-                              const char* pictureName, QLabel*& picture, const char* groupName,
-                              QDoubleSpinBox** boxes, const char* boxPrefix) {
+    auto measurePage = [this](const char* name, const QString& title, const char* textName,
+                              const QString& text, const char* pictureName, QLabel*& picture,
+                              const char* groupName, QDoubleSpinBox** boxes, const char* boxPrefix)
+    {
         QWizardPage* page = Page(name, title);
         auto* h = new QHBoxLayout(page);
         auto* left = new QVBoxLayout;
@@ -292,16 +300,19 @@ void GalvoCorrectionWizard::BuildPages()
         h->addWidget(group, 1);
         return page;
     };
-    setPage(3, measurePage("Pg4_Horizontal", tr("Horizontal Measurements"), "label_9",
-                           tr("<html><head/><body><p>Carefully measure the distance from each indicated point to the "
-                              "vertical center line.</p><p>Enter the measurements in the corresponding boxes on the "
-                              "right.</p></body></html>"),
-                           "lblMeasure_H", lblMeasure_H, "groupBox_4", sbH, "sb_HPoint"));
-    setPage(4, measurePage("Pg5_Vertical", tr("Vertical Measurements"), "label_26",
-                           tr("<html><head/><body><p>Carefully measure the distance from each indicated point to the "
-                              "horizontal center line.</p><p>Enter the measurements in the corresponding boxes on the "
-                              "right.</p></body></html>"),
-                           "lblMeasure_V", lblMeasure_V, "groupBox_5", sbV, "sb_VPoint"));
+    setPage(3, measurePage(
+                   "Pg4_Horizontal", tr("Horizontal Measurements"), "label_9",
+                   tr("<html><head/><body><p>Carefully measure the distance from each indicated point to the "
+                      "vertical center line.</p><p>Enter the measurements in the corresponding boxes on the "
+                      "right.</p></body></html>"),
+                   "lblMeasure_H", lblMeasure_H, "groupBox_4", sbH, "sb_HPoint"));
+    setPage(4,
+            measurePage(
+                "Pg5_Vertical", tr("Vertical Measurements"), "label_26",
+                tr("<html><head/><body><p>Carefully measure the distance from each indicated point to the "
+                   "horizontal center line.</p><p>Enter the measurements in the corresponding boxes on the "
+                   "right.</p></body></html>"),
+                "lblMeasure_V", lblMeasure_V, "groupBox_5", sbV, "sb_VPoint"));
 
     // 5: results.
     QWizardPage* p5 = Page("Pg6_Complete", tr("Results"));
@@ -309,7 +320,8 @@ void GalvoCorrectionWizard::BuildPages()
         auto* v = new QVBoxLayout(p5);
         auto* h = new QHBoxLayout;
         auto galvoGroup = [p5](const char* name, const QString& title, QLabel*& axis, QLabel*& scale,
-                               QLabel*& bulge, QLabel*& skew, QLabel*& trapezoid, int n) {
+                               QLabel*& bulge, QLabel*& skew, QLabel*& trapezoid, int n)
+        {
             auto* group = new QGroupBox(title, p5);
             group->setObjectName(QLatin1String(name));
             auto* g = new QGridLayout(group);
@@ -360,12 +372,14 @@ void GalvoCorrectionWizard::BuildPages()
         lblWarning->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold;"));
         lblWarning->setVisible(false);
         v->addWidget(lblWarning);
-        v->addWidget(Label(tr("Click 'Done' to apply these results to your device settings."), p5, "label_22"));
-        QLabel* done = Label(
-            tr("<html><head/><body><p>Calibration is complete.  The field size has been adjusted to give you the "
-               "largest usable area.</p><p>Note that outside the specified field for the lens, power may decrease "
-               "slightly due to increased spot size and reduced focus.</p></body></html>"),
-            p5, "label_35");
+        v->addWidget(
+            Label(tr("Click 'Done' to apply these results to your device settings."), p5, "label_22"));
+        QLabel* done = Label(tr("<html><head/><body><p>Calibration is complete.  The field size has been "
+                                "adjusted to give you the "
+                                "largest usable area.</p><p>Note that outside the specified field for the "
+                                "lens, power may decrease "
+                                "slightly due to increased spot size and reduced focus.</p></body></html>"),
+                             p5, "label_35");
         done->setWordWrap(true);
         v->addWidget(done);
         v->addStretch(1);
@@ -399,7 +413,8 @@ int GalvoCorrectionWizard::GetOrientation() const
     return 0;
 }
 
-QPixmap GalvoCorrectionWizard::OrientImage(const QPixmap& picture, bool swapped, bool xReversed, bool yReversed)
+QPixmap GalvoCorrectionWizard::OrientImage(const QPixmap& picture, bool swapped, bool xReversed,
+                                           bool yReversed)
 {
     QTransform t;
     if (swapped)
@@ -423,7 +438,8 @@ void GalvoCorrectionWizard::SetupOrientationButtons()
     }
 }
 
-void GalvoCorrectionWizard::DrawMeasureArrow(QPainter& painter, const Point2& p1, const Point2& p2, int number)
+void GalvoCorrectionWizard::DrawMeasureArrow(QPainter& painter, const Point2& p1, const Point2& p2,
+                                             int number)
 {
     const Point2 u = (p2 - p1).Normalized();
     const Point2 v(u.y, -u.x);
@@ -443,12 +459,13 @@ QPixmap GalvoCorrectionWizard::GuidePicture(bool vertical) const
 {
     QPixmap guide(QStringLiteral(":/res/graphics/CalibrationGuide.png"), nullptr, Qt::ColorOnly);
     const int o = GetOrientation();
-    guide = OrientImage(guide, (o & AxesSwappedMask) != 0, (o & XReversedMask) != 0, (o & YReversedMask) != 0);
+    guide =
+        OrientImage(guide, (o & AxesSwappedMask) != 0, (o & XReversedMask) != 0, (o & YReversedMask) != 0);
     static const Point2 horizontal[6][2] = {{{39, 35}, {234, 35}},   {{244, 35}, {439, 35}},
                                             {{39, 239}, {234, 239}}, {{244, 239}, {439, 239}},
                                             {{39, 444}, {234, 444}}, {{244, 444}, {444, 444}}};
-    static const Point2 verticals[6][2] = {{{34, 44}, {34, 234}},   {{239, 44}, {239, 234}},
-                                           {{444, 44}, {444, 234}}, {{34, 244}, {34, 434}},
+    static const Point2 verticals[6][2] = {{{34, 44}, {34, 234}},    {{239, 44}, {239, 234}},
+                                           {{444, 44}, {444, 234}},  {{34, 244}, {34, 434}},
                                            {{239, 244}, {239, 434}}, {{444, 244}, {444, 434}}};
     QPainter painter(&guide);
     for (int n = 0; n < 6; ++n)
@@ -697,10 +714,11 @@ void GalvoCorrectionWizard::UpdateFieldResults()
     lblMaxField->setText(QString::number(double(field), 'g', 6));
     lblRecommended->setText(QString::number(double(F), 'g', 6));
     lblWarning->setVisible(!usable);
-    lblWarning->setText(usable ? QString()
-                               : tr("These measurements give no usable correction (the test box may be too small "
-                                    "for this field). Nothing will be written to the device; go back and check the "
-                                    "box size and the distances."));
+    lblWarning->setText(
+        usable ? QString()
+               : tr("These measurements give no usable correction (the test box may be too small "
+                    "for this field). Nothing will be written to the device; go back and check the "
+                    "box size and the distances."));
 }
 
 void GalvoCorrectionWizard::on_cbMaximizeArea_stateChanged(int)

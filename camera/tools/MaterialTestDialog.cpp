@@ -43,8 +43,7 @@ QLabel* AxisLabel(const char* name, const QString& text, QWidget* parent)
     return label;
 }
 
-template <class Box>
-Box* NamedBox(const char* name, QWidget* parent)
+template <class Box> Box* NamedBox(const char* name, QWidget* parent)
 {
     auto* box = new Box(parent);
     box->setObjectName(QLatin1String(name));
@@ -68,7 +67,8 @@ void SetIfDifferent(QCheckBox* box, bool on)
 void EnsureMaterialTestSettings(const CutSetting* layer0, const CutSetting* layer1, const CutSetting* layer2)
 {
     MaterialTestSettings& s = GetMaterialTestSettings();
-    auto make = [](std::unique_ptr<CutSetting>& slot, const CutSetting* from) {
+    auto make = [](std::unique_ptr<CutSetting>& slot, const CutSetting* from)
+    {
         if (slot)
             return;
         slot = std::make_unique<CutSetting>();
@@ -95,8 +95,8 @@ MaterialTest::MaterialTest(QWidget* parent) : QDialog(parent)
     EnsureMaterialTestSettings(nullptr, nullptr, nullptr);
     BuildForm();
     MaterialTestControlTable = {
-        {0, {sbYCount, sbXCount}},   {1, {cbYParam, cbXParam}}, {2, {sbYMin, sbXMin}},
-        {3, {sbYMax, sbXMax}},       {4, {sbYSize, sbXSize}},   {5, {sbYCenter, sbXCenter}},
+        {0, {sbYCount, sbXCount}}, {1, {cbYParam, cbXParam}}, {2, {sbYMin, sbXMin}},
+        {3, {sbYMax, sbXMax}},     {4, {sbYSize, sbXSize}},   {5, {sbYCenter, sbXCenter}},
     };
     m_firstShow = true;
     m_galvo = true;
@@ -137,7 +137,8 @@ void MaterialTest::BuildForm()
     cmbPreset = NamedBox<QComboBox>("cmbPreset", this);
     cmbPreset->setMinimumWidth(250);
     cmbPreset->setMaxVisibleItems(15);
-    auto tool = [this](const char* name, const char* icon, const QString& tip) {
+    auto tool = [this](const char* name, const char* icon, const QString& tip)
+    {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setIcon(QIcon(QLatin1String(icon)));
@@ -145,7 +146,8 @@ void MaterialTest::BuildForm()
         return b;
     };
     pbSavePreset = tool("pbSavePreset", ":/res/icons/save-128.png", tr("Save current values as preset"));
-    pbDeletePreset = tool("pbDeletePreset", ":/res/icons/delete-128.png", tr("Delete currently selected preset"));
+    pbDeletePreset =
+        tool("pbDeletePreset", ":/res/icons/delete-128.png", tr("Delete currently selected preset"));
     pbExport = tool("pbExport", ":/res/icons/export-icon.png", tr("Export preset(s)"));
     pbImport = tool("pbImport", ":/res/icons/import-icon.png", tr("Import preset(s)"));
     lbTitle = new QLabel(tr("Title"), this);
@@ -160,11 +162,14 @@ void MaterialTest::BuildForm()
     grid->addLayout(presetRow, 0, 0, 1, 3);
 
     // Row 1: the two axes and the laser buttons.
-    const QStringList params = {tr("Speed"), tr("Power"), tr("Interval"), tr("Passes"), tr("Frequency"), tr("Q-Pulse")};
-    auto axisGroup = [&](const char* name, const QString& title, const char* const labels[6], QSpinBox*& count,
-                         QComboBox*& param, QDoubleSpinBox*& minBox, QDoubleSpinBox*& maxBox, QDoubleSpinBox*& size,
-                         QLabel*& centerLabel, QDoubleSpinBox*& center, const char* const boxes[6],
-                         const QString& sizeText, const QString& centerText) {
+    const QStringList params = {tr("Speed"),  tr("Power"),     tr("Interval"),
+                                tr("Passes"), tr("Frequency"), tr("Q-Pulse")};
+    auto axisGroup = [&](const char* name, const QString& title, const char* const labels[6],
+                         QSpinBox*& count, QComboBox*& param, QDoubleSpinBox*& minBox,
+                         QDoubleSpinBox*& maxBox, QDoubleSpinBox*& size, QLabel*& centerLabel,
+                         QDoubleSpinBox*& center, const char* const boxes[6], const QString& sizeText,
+                         const QString& centerText)
+    {
         auto* group = new QGroupBox(title, this);
         group->setObjectName(QLatin1String(name));
         auto* g = new QGridLayout(group);
@@ -201,12 +206,15 @@ void MaterialTest::BuildForm()
     };
     static const char* const yLabels[6] = {"label_2", "label", "label_3", "label_4", "label_5", "lblYCenter"};
     static const char* const yBoxes[6] = {"sbYCount", "cbYParam", "sbYMin", "sbYMax", "sbYSize", "sbYCenter"};
-    static const char* const xLabels[6] = {"label_8", "label_7", "label_6", "label_9", "label_10", "lblXCenter"};
+    static const char* const xLabels[6] = {"label_8", "label_7",  "label_6",
+                                           "label_9", "label_10", "lblXCenter"};
     static const char* const xBoxes[6] = {"sbXCount", "cbXParam", "sbXMin", "sbXMax", "sbXSize", "sbXCenter"};
-    QGroupBox* rows = axisGroup("groupBox_2", tr("Vertical / Rows"), yLabels, sbYCount, cbYParam, sbYMin, sbYMax,
-                                sbYSize, lblYCenter, sbYCenter, yBoxes, tr("Height:"), tr("Y Center:"));
-    QGroupBox* columns = axisGroup("groupBox_3", tr("Horizontal / Columns"), xLabels, sbXCount, cbXParam, sbXMin,
-                                   sbXMax, sbXSize, lblXCenter, sbXCenter, xBoxes, tr("Width:"), tr("X Center:"));
+    QGroupBox* rows =
+        axisGroup("groupBox_2", tr("Vertical / Rows"), yLabels, sbYCount, cbYParam, sbYMin, sbYMax, sbYSize,
+                  lblYCenter, sbYCenter, yBoxes, tr("Height:"), tr("Y Center:"));
+    QGroupBox* columns =
+        axisGroup("groupBox_3", tr("Horizontal / Columns"), xLabels, sbXCount, cbXParam, sbXMin, sbXMax,
+                  sbXSize, lblXCenter, sbXCenter, xBoxes, tr("Width:"), tr("X Center:"));
     grid->addWidget(rows, 1, 0);
     grid->addWidget(columns, 1, 1);
 
@@ -274,10 +282,12 @@ void MaterialTest::BuildForm()
     grid->addWidget(buttonBox, 3, 2);
 
     setTabOrder(sbYCount, cbYParam);
-    QWidget* order[] = {sbYCount, cbYParam, sbYMin, sbYMax, sbYSize, sbYCenter, sbXCount, cbXParam, sbXMin,
-                        sbXMax, sbXSize, sbXCenter, sbSupportHeight, sbMaterialHeight, pbEditMat, pbEditTextMat,
-                        pbEditBorderMat, cbEnableText, cbEnableBorder, pbPreview, pbFrame, pbStart, pbPause,
-                        pbStop, cmbPreset, pbSavePreset, pbDeletePreset, pbExport, pbImport, leTitle};
+    QWidget* order[] = {sbYCount,      cbYParam,        sbYMin,          sbYMax,           sbYSize,
+                        sbYCenter,     sbXCount,        cbXParam,        sbXMin,           sbXMax,
+                        sbXSize,       sbXCenter,       sbSupportHeight, sbMaterialHeight, pbEditMat,
+                        pbEditTextMat, pbEditBorderMat, cbEnableText,    cbEnableBorder,   pbPreview,
+                        pbFrame,       pbStart,         pbPause,         pbStop,           cmbPreset,
+                        pbSavePreset,  pbDeletePreset,  pbExport,        pbImport,         leTitle};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     resize(862, 379);
@@ -322,7 +332,8 @@ void MaterialTest::showEvent(QShowEvent* event)
         pbSendFile->setEnabled(storage);
         if (m_driver->SupportsMachineFile())
         {
-            pbSave->setText(tr("Save %1", "Save <laser file format name>").arg(m_driver->GetMachineFileType()));
+            pbSave->setText(
+                tr("Save %1", "Save <laser file format name>").arg(m_driver->GetMachineFileType()));
         }
         else
         {
@@ -339,8 +350,9 @@ void MaterialTest::showEvent(QShowEvent* event)
             sbMaterialHeight->setValue(double(project->materialHeight * units.lengthFactor));
         if (!IsCorvaneNet(m_driver->GetPartnerMachine()))
         {
-            for (QWidget* w : {static_cast<QWidget*>(lblSupportHeight), static_cast<QWidget*>(sbSupportHeight),
-                               static_cast<QWidget*>(lblMaterialHeight), static_cast<QWidget*>(sbMaterialHeight)})
+            for (QWidget* w :
+                 {static_cast<QWidget*>(lblSupportHeight), static_cast<QWidget*>(sbSupportHeight),
+                  static_cast<QWidget*>(lblMaterialHeight), static_cast<QWidget*>(sbMaterialHeight)})
                 w->setVisible(false);
         }
     }
@@ -403,7 +415,8 @@ const MaterialTestParam* MaterialTest::ParamRow(qint32 param) const
 void MaterialTest::SetParamRange(const MaterialTestParam& row, QDoubleSpinBox* minBox, QDoubleSpinBox* maxBox)
 {
     const Units& units = GetAppGlobals().units;
-    const std::pair<QDoubleSpinBox*, float> boxes[2] = {{minBox, row.defaultMinimum}, {maxBox, row.defaultMaximum}};
+    const std::pair<QDoubleSpinBox*, float> boxes[2] = {{minBox, row.defaultMinimum},
+                                                        {maxBox, row.defaultMaximum}};
     for (const auto& [box, value] : boxes)
     {
         const QSignalBlocker block(box);
@@ -507,14 +520,38 @@ void MaterialTest::on_cbXParam_currentIndexChanged(int)
     ParamChanged(cbXParam, cbYParam, sbXMin, sbXMax);
 }
 
-void MaterialTest::on_sbYSize_valueChanged(double) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbXSize_valueChanged(double) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbYCount_valueChanged(int) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbXCount_valueChanged(int) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbYMin_valueChanged(double) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbYMax_valueChanged(double) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbXMin_valueChanged(double) { RebuildUnlessSuppressed(); }
-void MaterialTest::on_sbXMax_valueChanged(double) { RebuildUnlessSuppressed(); }
+void MaterialTest::on_sbYSize_valueChanged(double)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbXSize_valueChanged(double)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbYCount_valueChanged(int)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbXCount_valueChanged(int)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbYMin_valueChanged(double)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbYMax_valueChanged(double)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbXMin_valueChanged(double)
+{
+    RebuildUnlessSuppressed();
+}
+void MaterialTest::on_sbXMax_valueChanged(double)
+{
+    RebuildUnlessSuppressed();
+}
 
 void MaterialTest::on_sbSupportHeight_valueChanged(double arg1)
 {
@@ -565,10 +602,22 @@ void MaterialTest::RegenerateAndRun(JobAction action)
         RunTestJob(m_grid.group->GetBounds(), action);
 }
 
-void MaterialTest::on_pbPreview_clicked() { RegenerateAndRun(JobAction::Preview); }
-void MaterialTest::on_pbStart_clicked() { RegenerateAndRun(JobAction::Start); }
-void MaterialTest::on_pbSendFile_clicked() { RegenerateAndRun(JobAction::SendToMemory); }
-void MaterialTest::on_pbSave_clicked() { RegenerateAndRun(JobAction::SaveFile); }
+void MaterialTest::on_pbPreview_clicked()
+{
+    RegenerateAndRun(JobAction::Preview);
+}
+void MaterialTest::on_pbStart_clicked()
+{
+    RegenerateAndRun(JobAction::Start);
+}
+void MaterialTest::on_pbSendFile_clicked()
+{
+    RegenerateAndRun(JobAction::SendToMemory);
+}
+void MaterialTest::on_pbSave_clicked()
+{
+    RegenerateAndRun(JobAction::SaveFile);
+}
 
 void MaterialTest::on_pbFrame_clicked()
 {

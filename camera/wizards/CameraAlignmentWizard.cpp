@@ -1,16 +1,16 @@
 #include "camera/wizards/CameraAlignmentWizard.h"
 
 #include "camera/JobRunScope.h"
-#include "camera/capture/CameraCap.h"
 #include "camera/calibration/ImageCorrection.h"
+#include "camera/capture/CameraCap.h"
 #include "camera/wizards/CameraAlignment.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
@@ -148,8 +148,8 @@ void CameraAlignmentWizard::BuildForm()
     labelLayout->addWidget(lblImage);
     swPreview->addWidget(camPage);
     swPreview->addWidget(labelPage);
-    auto* label9 = new QLabel(tr("Use these buttons to jog your laser head to clear it from the camera view:"),
-                              wPreviewColumn);
+    auto* label9 = new QLabel(
+        tr("Use these buttons to jog your laser head to clear it from the camera view:"), wPreviewColumn);
     label9->setObjectName(QStringLiteral("label_9"));
     label9->setWordWrap(true);
     auto* jogGrid = new QGridLayout;
@@ -197,10 +197,12 @@ void CameraAlignmentWizard::BuildForm()
         jogGrid->addWidget(b, j.row, j.col);
         const float dx = j.dx;
         const float dy = j.dy;
-        connect(b, &QPushButton::clicked, this, [dx, dy]() {
-            if (Core_MachineControl* control = GetMachineControl())
-                control->JogByDistance(dx, dy, 0.0f);
-        });
+        connect(b, &QPushButton::clicked, this,
+                [dx, dy]()
+                {
+                    if (Core_MachineControl* control = GetMachineControl())
+                        control->JogByDistance(dx, dy, 0.0f);
+                });
     }
     left->addWidget(lbPreview);
     left->addWidget(swPreview);
@@ -210,13 +212,15 @@ void CameraAlignmentWizard::BuildForm()
 
     stackedWidget = new QStackedWidget(this);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    auto addPage = [this](const char* name) {
+    auto addPage = [this](const char* name)
+    {
         auto* page = new QWidget;
         page->setObjectName(QString::fromLatin1(name));
         stackedWidget->addWidget(page);
         return page;
     };
-    auto label = [](QWidget* parent, const char* name, const QString& text) {
+    auto label = [](QWidget* parent, const char* name, const QString& text)
+    {
         auto* l = new QLabel(text, parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
@@ -238,10 +242,11 @@ void CameraAlignmentWizard::BuildForm()
 
     QWidget* page2 = addPage("page_2");
     auto* g2 = new QGridLayout(page2);
-    QLabel* label2 = label(page2, "label_2",
-                           tr("<p>To align the camera view, we're going to cut this image onto a sheet of paper, "
-                              "cardboard, or thin wood.</p><p>At 100% scale a typical sheet of A4 or letter paper "
-                              "(200mm / 8&quot; square) will work for this.</p>"));
+    QLabel* label2 =
+        label(page2, "label_2",
+              tr("<p>To align the camera view, we're going to cut this image onto a sheet of paper, "
+                 "cardboard, or thin wood.</p><p>At 100% scale a typical sheet of A4 or letter paper "
+                 "(200mm / 8&quot; square) will work for this.</p>"));
     label2->setTextFormat(Qt::RichText);
     auto* label3 = new QLabel(page2);
     label3->setObjectName(QStringLiteral("label_3"));
@@ -253,7 +258,8 @@ void CameraAlignmentWizard::BuildForm()
     pbScale100 = new QPushButton(tr("100% Scale"), page2);
     pbScale100->setObjectName(QStringLiteral("pbScale100"));
     QLabel* label16 = label(page2, "label_16", tr("Scale:"));
-    label16->setToolTip(tr("Scale larger or smaller if necessary to get good results for your machine and camera"));
+    label16->setToolTip(
+        tr("Scale larger or smaller if necessary to get good results for your machine and camera"));
     sbScale = new QSpinBox(page2);
     sbScale->setObjectName(QStringLiteral("sbScale"));
     sbScale->setRange(1, 500);
@@ -284,18 +290,20 @@ void CameraAlignmentWizard::BuildForm()
     g2->addWidget(pbScale100, row, 1);
     g2->addWidget(label16, row, 2);
     g2->addWidget(sbScale, row++, 3);
-    g2->addWidget(label(page2, "label_15",
-                        tr("1) Place a blank sheet of material in the center of your workspace. Set the material "
-                           "thickness appropriately.")),
-                  row++, 0, 1, 4);
+    g2->addWidget(
+        label(page2, "label_15",
+              tr("1) Place a blank sheet of material in the center of your workspace. Set the material "
+                 "thickness appropriately.")),
+        row++, 0, 1, 4);
     g2->addWidget(label(page2, "lblMatThickness", tr("Material Thickness:")), row, 0);
     g2->addWidget(sbMatThickness, row, 1);
     g2->addWidget(lblSupportHeight, row, 2);
     g2->addWidget(sbSupportHeight, row++, 3);
-    g2->addWidget(label(page2, "label_6",
-                        tr("2) Enter appropriate speed and power settings for your system to get a moderately dark "
-                           "surface mark on your chosen material.")),
-                  row++, 0, 1, 4);
+    g2->addWidget(
+        label(page2, "label_6",
+              tr("2) Enter appropriate speed and power settings for your system to get a moderately dark "
+                 "surface mark on your chosen material.")),
+        row++, 0, 1, 4);
     g2->addWidget(label(page2, "label_17", tr("Line Speed:")), row, 0);
     g2->addWidget(sbLineSpeed, row, 1);
     g2->addWidget(label(page2, "label_18", tr("Line Power:")), row, 2);
@@ -322,10 +330,11 @@ void CameraAlignmentWizard::BuildForm()
     v3->addWidget(label(page3, "label_10", tr("Press below to capture the alignment image")));
     pbCapture = new QPushButton(tr("Capture Image"), page3);
     pbCapture->setObjectName(QStringLiteral("pbCapture"));
-    lblUndistortInstruction = label(page3, "lblUndistortInstruction",
-                                    tr("When the captured image shows all four corners clearly, click Next to "
-                                       "continue\n\nIf the capture is distorted or incomplete,\nyou may need to "
-                                       "run the Lens Calibration wizard."));
+    lblUndistortInstruction =
+        label(page3, "lblUndistortInstruction",
+              tr("When the captured image shows all four corners clearly, click Next to "
+                 "continue\n\nIf the capture is distorted or incomplete,\nyou may need to "
+                 "run the Lens Calibration wizard."));
     lblCapView = new QLabel(page3);
     lblCapView->setObjectName(QStringLiteral("lblCapView"));
     lblCapView->setMinimumSize(400, 250);
@@ -340,11 +349,12 @@ void CameraAlignmentWizard::BuildForm()
 
     QWidget* page5 = addPage("page_5");
     auto* v5 = new QVBoxLayout(page5);
-    v5->addWidget(label(page5, "label_11",
-                        tr("Pan and Zoom to find the four corner marks, and double-click in the center of each one "
-                           "as precisely as you can.\nIt is important that you mark the corners in their numbered "
-                           "order (1, 2, 3, 4).\nTo change one, simply double-click a new point near it.  When you "
-                           "have marked all four corners, click Next to continue.")));
+    v5->addWidget(
+        label(page5, "label_11",
+              tr("Pan and Zoom to find the four corner marks, and double-click in the center of each one "
+                 "as precisely as you can.\nIt is important that you mark the corners in their numbered "
+                 "order (1, 2, 3, 4).\nTo change one, simply double-click a new point near it.  When you "
+                 "have marked all four corners, click Next to continue.")));
     pbUndoLast = new QPushButton(tr("Undo Last"), page5);
     pbUndoLast->setObjectName(QStringLiteral("pbUndoLast"));
     bmPreview = new BitmapInteractionWidget(page5);
@@ -353,13 +363,15 @@ void CameraAlignmentWizard::BuildForm()
     v5->addWidget(bmPreview, 1);
 
     QWidget* page6 = addPage("page_6");
-    (new QVBoxLayout(page6))->addWidget(label(page6, "label_12", tr("You're done!  Press the Finish button below to exit.")));
+    (new QVBoxLayout(page6))
+        ->addWidget(label(page6, "label_12", tr("You're done!  Press the Finish button below to exit.")));
 
     auto* under = new QHBoxLayout;
-    lblPleaseClick = new QLabel(QStringLiteral("<html><head/><body><p><span style=\" font-size:18pt;\">%1</span></p>"
-                                               "</body></html>")
-                                    .arg(tr("Click marker:")),
-                                this);
+    lblPleaseClick =
+        new QLabel(QStringLiteral("<html><head/><body><p><span style=\" font-size:18pt;\">%1</span></p>"
+                                  "</body></html>")
+                       .arg(tr("Click marker:")),
+                   this);
     lblPleaseClick->setObjectName(QStringLiteral("lblPleaseClick"));
     lblNextMarker = new QLabel(this);
     lblNextMarker->setObjectName(QStringLiteral("lblNextMarker"));
@@ -436,8 +448,10 @@ void CameraAlignmentWizard::showEvent(QShowEvent* event)
         return;
     shownOnce = true;
     const Units& units = GetAppGlobals().units;
-    UnitSpinBox::Apply(sbSupportHeight, float(sbSupportHeight->value()) / units.lengthFactor, 0.0f, 60.0f, 1.0f, 1);
-    UnitSpinBox::Apply(sbMatThickness, float(sbMatThickness->value()) / units.lengthFactor, 0.0f, 300.0f, 1.0f, 1);
+    UnitSpinBox::Apply(sbSupportHeight, float(sbSupportHeight->value()) / units.lengthFactor, 0.0f, 60.0f,
+                       1.0f, 1);
+    UnitSpinBox::Apply(sbMatThickness, float(sbMatThickness->value()) / units.lengthFactor, 0.0f, 300.0f,
+                       1.0f, 1);
     const bool galvo = driver != nullptr && driver->IsGalvo();
     const float speed = galvo ? 500.0f : 50.0f;
     const float maxSpeed = galvo ? 5000.0f : 500.0f;
@@ -464,8 +478,9 @@ void CameraAlignmentWizard::showEvent(QShowEvent* event)
         qDebug() << "setting camera defaults";
         calibration.cameraMatrix = (cv::Mat_<double>(3, 3) << 1483.8502589088248, 0, 1415.4422848922031, 0,
                                     1484.0865846660035, 1034.6199453259687, 0, 0, 1);
-        calibration.distortionMatrix = (cv::Mat_<double>(8, 1) << -0.40652154361315296, 0.2044621542752187,
-                                        0.0001595361769587702, 0.00025960475794754834, -0.0566932939336911, 0, 0, 0);
+        calibration.distortionMatrix =
+            (cv::Mat_<double>(8, 1) << -0.40652154361315296, 0.2044621542752187, 0.0001595361769587702,
+             0.00025960475794754834, -0.0566932939336911, 0, 0, 0);
         calibration.cameraIsFisheye = false;
         calibration.isCalibrated = true;
         calibration.mapsStale = true;
@@ -480,7 +495,8 @@ void CameraAlignmentWizard::SetupPage()
     const int page = stackedWidget->currentIndex();
     qDebug() << "CameraAlignmentWizard::SetupPage" << page;
     UpdateMarkerPrompt();
-    auto hideZoom = [this]() {
+    auto hideZoom = [this]()
+    {
         pbZoomIn->hide();
         pbZoomOut->hide();
     };
@@ -585,14 +601,16 @@ void CameraAlignmentWizard::on_pbNext_clicked()
         if (device != nullptr)
         {
             const bool partner = driver != nullptr && driver->GetPartnerMachine() == PartnerMachine::Corvane2;
-            const CameraAlignment check = ComputeCameraAlignment(bmPreview->markers, capturedImage.size(),
-                                                                 targetScale, device->width, device->height, partner);
+            const CameraAlignment check =
+                ComputeCameraAlignment(bmPreview->markers, capturedImage.size(), targetScale, device->width,
+                                       device->height, partner);
             if (!check.valid)
             {
-                ShowWarningMessage(tr("Camera Alignment Wizard"),
-                                   tr("The marked corners give no usable alignment.\nPlease mark the four corners "
-                                      "again."),
-                                   false, false, this);
+                ShowWarningMessage(
+                    tr("Camera Alignment Wizard"),
+                    tr("The marked corners give no usable alignment.\nPlease mark the four corners "
+                       "again."),
+                    false, false, this);
                 bmPreview->markers.clear();
                 bmPreview->update();
                 SetupPage();
@@ -729,7 +747,8 @@ bool CameraAlignmentWizard::ApplyTargetSettings()
     const float linePower = float(sbLinePower->value());
     const float lineSpeed = float(sbLineSpeed->value()) / speedFactor;
     const bool air = cbAirAssist->isChecked();
-    auto apply = [air](int layer, float power, float speed) {
+    auto apply = [air](int layer, float power, float speed)
+    {
         CutSetting* setting = GetCutSetting(layer);
         if (setting == nullptr || setting->SubLayerCount() < 1)
             return;
@@ -768,8 +787,8 @@ void CameraAlignmentWizard::on_pbStart_clicked()
     if (driver != nullptr && driver->SupportsRotarySetup() && driver->IsRotaryEnabled(rotary) && rotary)
     {
         const QString title = tr("Rotary mode enabled");
-        if (ShowWarningMessage(title, tr("You have rotary mode enabled. Would you like me to disable it?"), true,
-                               true, this))
+        if (ShowWarningMessage(title, tr("You have rotary mode enabled. Would you like me to disable it?"),
+                               true, true, this))
         {
             if (!driver->SetRotaryEnabled(false))
             {
@@ -949,10 +968,11 @@ void CameraAlignmentWizard::on_image_doubleClicked(QPointF& pt)
             positive[k] = Cross(e[k], e[(k + 1) % 4]) >= 0.0f;
         if (!(positive[0] == positive[1] && positive[1] == positive[2] && positive[2] == positive[3]))
         {
-            ShowWarningMessage(tr("Marker order incorrect?"),
-                               tr("It appears you have clicked the markers out of order.\nYou will need to redo "
-                                  "this and click them in numbered order."),
-                               false, false, this);
+            ShowWarningMessage(
+                tr("Marker order incorrect?"),
+                tr("It appears you have clicked the markers out of order.\nYou will need to redo "
+                   "this and click them in numbered order."),
+                false, false, this);
             marks.clear();
             bmPreview->update();
         }

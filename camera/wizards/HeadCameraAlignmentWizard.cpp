@@ -34,7 +34,8 @@
 
 namespace
 {
-QPushButton* IconButton(QWidget* parent, const char* name, const QString& text, const QString& tip, const char* icon)
+QPushButton* IconButton(QWidget* parent, const char* name, const QString& text, const QString& tip,
+                        const char* icon)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -77,7 +78,8 @@ void SetupPatternSetting(CutSetting* setting, CutType type)
 }
 
 // A millimetre value shown in `units` with the given range.
-void SetLength(const Units& units, QDoubleSpinBox* box, float mm, float min, float max, float step, int decimals)
+void SetLength(const Units& units, QDoubleSpinBox* box, float mm, float min, float max, float step,
+               int decimals)
 {
     const QSignalBlocker block(box);
     box->setRange(double(min), double(max));
@@ -87,7 +89,8 @@ void SetLength(const Units& units, QDoubleSpinBox* box, float mm, float min, flo
 } // namespace
 
 HeadCameraAlignmentWizard::HeadCameraAlignmentWizard(QWidget* parent)
-    : QDialog(parent), taskQueue(std::make_unique<TaskQueue>()), calibration(std::make_shared<CameraReproject>())
+    : QDialog(parent), taskQueue(std::make_unique<TaskQueue>()),
+      calibration(std::make_shared<CameraReproject>())
 {
     qDebug() << "HeadCameraAlignmentWizard";
     BuildForm();
@@ -182,9 +185,10 @@ void HeadCameraAlignmentWizard::BuildForm()
     auto* setup = new QWidget;
     setup->setObjectName(QStringLiteral("pg_TargetSetup"));
     auto* sv = new QGridLayout(setup);
-    label_3 = Label(setup, "label_3",
-                    tr("First, we're going to engrave a small pattern to find the offset between the camera and the "
-                       "laser."));
+    label_3 = Label(
+        setup, "label_3",
+        tr("First, we're going to engrave a small pattern to find the offset between the camera and the "
+           "laser."));
     label_3->setWordWrap(true);
     cbMode = new QComboBox(setup);
     cbMode->setObjectName(QStringLiteral("cbMode"));
@@ -215,7 +219,8 @@ void HeadCameraAlignmentWizard::BuildForm()
 
     auto settingsGroup = [&](const char* name, const QString& title, QDoubleSpinBox*& speed, QLabel*& units,
                              QDoubleSpinBox*& power, QPushButton*& edit, const char* speedName,
-                             const char* unitName, const char* powerName, const char* editName) {
+                             const char* unitName, const char* powerName, const char* editName)
+    {
         auto* group = new QGroupBox(title, setup);
         group->setObjectName(QString::fromLatin1(name));
         auto* g = new QGridLayout(group);
@@ -232,12 +237,12 @@ void HeadCameraAlignmentWizard::BuildForm()
         g->addWidget(edit, 2, 0, 1, 3);
         return group;
     };
-    QGroupBox* lines = settingsGroup("groupBox", tr("Grid lines"), sbLineSpeed, lbLineSpeedUnits, sbLinePower,
-                                     pbEditLineMat, "sbLineSpeed", "lbLineSpeedUnits", "sbLinePower",
-                                     "pbEditLineMat");
-    QGroupBox* fills = settingsGroup("groupBox_2", tr("Filled labels"), sbFillSpeed, lbFillSpeedUnits, sbFillPower,
-                                     pbEditFillMat, "sbFillSpeed", "lbFillSpeedUnits", "sbFillPower",
-                                     "pbEditFillMat");
+    QGroupBox* lines =
+        settingsGroup("groupBox", tr("Grid lines"), sbLineSpeed, lbLineSpeedUnits, sbLinePower, pbEditLineMat,
+                      "sbLineSpeed", "lbLineSpeedUnits", "sbLinePower", "pbEditLineMat");
+    QGroupBox* fills =
+        settingsGroup("groupBox_2", tr("Filled labels"), sbFillSpeed, lbFillSpeedUnits, sbFillPower,
+                      pbEditFillMat, "sbFillSpeed", "lbFillSpeedUnits", "sbFillPower", "pbEditFillMat");
 
     grpHeightControl = new QGroupBox(tr("Height Control"), setup);
     grpHeightControl->setObjectName(QStringLiteral("grpHeightControl"));
@@ -259,7 +264,8 @@ void HeadCameraAlignmentWizard::BuildForm()
     laser->setObjectName(QStringLiteral("groupBox_3"));
     auto* gl = new QGridLayout(laser);
     pbPreview = IconButton(laser, "pbPreview", tr("Preview"), QString(), ":/res/icons/desktop-2-128.png");
-    pbFrame = IconButton(laser, "pbFrame", tr("Frame"), QString(), ":/res/icons/square-dashed-rounded-128.png");
+    pbFrame =
+        IconButton(laser, "pbFrame", tr("Frame"), QString(), ":/res/icons/square-dashed-rounded-128.png");
     pbStart = IconButton(laser, "pbStart", tr("Start"), QString(), ":/res/icons/play-128.png");
     pbPause = IconButton(laser, "pbPause", tr("Pause"), QString(), ":/res/icons/pause-128.png");
     pbSave = IconButton(laser, "pbSave", tr("Save"), QString(), ":/res/icons/save-128.png");
@@ -567,7 +573,8 @@ void HeadCameraAlignmentWizard::UpdateHeightControls()
         if (support)
         {
             AppPrefs* prefs = GetAppPrefs();
-            sbSupportHeight->setValue(double((prefs ? prefs->GetSupportHeight() : 0.0f) * units.lengthFactor));
+            sbSupportHeight->setValue(
+                double((prefs ? prefs->GetSupportHeight() : 0.0f) * units.lengthFactor));
         }
         lbSupport->setVisible(support);
         sbSupportHeight->setVisible(support);
@@ -576,7 +583,8 @@ void HeadCameraAlignmentWizard::UpdateHeightControls()
         if (material)
         {
             const Project* project = GetCurrentProject();
-            sbMaterialHeight->setValue(double((project ? project->materialHeight : 0.0f) * units.lengthFactor));
+            sbMaterialHeight->setValue(
+                double((project ? project->materialHeight : 0.0f) * units.lengthFactor));
         }
         lbMaterial->setVisible(material);
         sbMaterialHeight->setVisible(material);
@@ -643,7 +651,8 @@ void HeadCameraAlignmentWizard::EditCutSetting(CutSetting* setting, bool hideOut
     Protocol* driver = GetCurrentProtocol();
     CutSetting edited;
     bool accepted = false;
-    auto run = [&](auto& dialog) {
+    auto run = [&](auto& dialog)
+    {
         dialog.SetLibraryEntry(hideOutput);
         CutSetting working(copy);
         dialog.SetCutSetting(working, driver);

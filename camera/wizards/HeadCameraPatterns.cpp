@@ -99,7 +99,8 @@ void HeadCameraAlignmentWizard::BuildManualTarget()
     PrepareLayers(lineSetting, fillSetting, jobLayers);
     const PatternFrame f = MakeFrame();
     const KWFont font = GetFontRegistry().Find(this->font().family());
-    auto label = [&](const char* text, const XForm& xf) {
+    auto label = [&](const char* text, const XForm& xf)
+    {
         auto* shape = new TextShape();
         shape->layer = fillSetting;
         shape->H = 4.0f;
@@ -110,7 +111,8 @@ void HeadCameraAlignmentWizard::BuildManualTarget()
         shape->SetTransform(xf);
         jobShapes.append(shape);
     };
-    auto circle = [&](float radius) {
+    auto circle = [&](float radius)
+    {
         auto* shape = new EllipseShape();
         shape->layer = lineSetting;
         shape->Rx = radius;

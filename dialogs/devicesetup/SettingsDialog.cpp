@@ -38,8 +38,8 @@ namespace
 SettingsDialog::FolderChooser g_folderChooser;
 
 // The five length boxes, in the order the unit switch reads them.
-constexpr const char* kLengthBoxes[5] = {"sbGridSpacing", "sbGridSnap", "sbControlIncrement", "sbNormalIncrement",
-                                         "sbShiftIncrement"};
+constexpr const char* kLengthBoxes[5] = {"sbGridSpacing", "sbGridSnap", "sbControlIncrement",
+                                         "sbNormalIncrement", "sbShiftIncrement"};
 
 bool RealFolderChooser(QWidget* parent, const QString& caption, const QString& start, bool nonNative,
                        QStringList& selected)
@@ -143,12 +143,16 @@ struct FlagBinding
     bool AppPrefs::*field;
 };
 const FlagBinding kDisplayFlags[] = {
-    {"cbAntialias", &AppPrefs::Antialiasing},       {"cbFilledRendering", &AppPrefs::FilledView},
-    {"cbReduceMotion", &AppPrefs::ReduceMotion},     {"cbDarkBackground", &AppPrefs::DarkBackground},
-    {"cbShowPaletteLabels", &AppPrefs::ShowPaletteLabels}, {"cbFullScreenCursor", &AppPrefs::ShowFullSpanCursor},
+    {"cbAntialias", &AppPrefs::Antialiasing},
+    {"cbFilledRendering", &AppPrefs::FilledView},
+    {"cbReduceMotion", &AppPrefs::ReduceMotion},
+    {"cbDarkBackground", &AppPrefs::DarkBackground},
+    {"cbShowPaletteLabels", &AppPrefs::ShowPaletteLabels},
+    {"cbFullScreenCursor", &AppPrefs::ShowFullSpanCursor},
     {"cbShowRotarySettingOnMain", &AppPrefs::ShowRotaryOnMain},
     {"cbShowCCSettingOnMain", &AppPrefs::ShowCylinderCorrectionOnMain},
-    {"cbInvertZoom", &AppPrefs::InvertMouseZoom},    {"cbUseSystemClipboard", &AppPrefs::UseSystemClipboard},
+    {"cbInvertZoom", &AppPrefs::InvertMouseZoom},
+    {"cbUseSystemClipboard", &AppPrefs::UseSystemClipboard},
 };
 const FlagBinding kEditorFlags[] = {
     {"cbDiscardOutOfBounds", &AppPrefs::DiscardOutOfBoundsShapes},
@@ -237,7 +241,8 @@ void SettingsDialog::BuildForm()
                       tr("Editor Settings"));
     tabWidget->addTab(BuildUnitsPage(), QIcon(QStringLiteral(":/res/icons/grid-three-up-128.png")),
                       tr("Units and Grids"));
-    tabWidget->addTab(BuildDisplayPage(), QIcon(QStringLiteral(":/res/icons/desktop-2-128.png")), tr("Display"));
+    tabWidget->addTab(BuildDisplayPage(), QIcon(QStringLiteral(":/res/icons/desktop-2-128.png")),
+                      tr("Display"));
     tabWidget->addTab(BuildImportPage(), QIcon(QStringLiteral(":/res/icons/import-icon.png")),
                       tr("Import / Export"));
     tabWidget->addTab(BuildCameraPage(), QIcon(QStringLiteral(":/res/icons/camera-4-128.png")), tr("Camera"));
@@ -278,10 +283,11 @@ QWidget* SettingsDialog::BuildEditorPage()
     g->addWidget(Check(editor, "cbSimpleMode", tr("Beginner Mode (Simpler Interface)"),
                        tr("Hides some of the more advanced settings, can be turned off any time")),
                  2, 0);
-    g->addWidget(Check(editor, "cbUseSystemClipboard", tr("Use System Clipboard"),
-                       tr("Use the system clipboard for copy/paste operations.\nSlower, but allows copying from "
-                          "one Kerfwerks to another, and pasting copied images.")),
-                 2, 1);
+    g->addWidget(
+        Check(editor, "cbUseSystemClipboard", tr("Use System Clipboard"),
+              tr("Use the system clipboard for copy/paste operations.\nSlower, but allows copying from "
+                 "one Kerfwerks to another, and pasting copied images.")),
+        2, 1);
     g->addWidget(Check(editor, "cbDiscardOutOfBounds", tr("Ignore Out-of-Bounds Shapes if Possible"),
                        tr("If shapes are outside the page boundary, don't send them to the laser.")),
                  3, 0);
@@ -289,23 +295,27 @@ QWidget* SettingsDialog::BuildEditorPage()
                        tr("If Kerfwerks is already running, launch files there")),
                  3, 1);
     g->addWidget(Check(editor, "cbInvertZoom", tr("Invert Mouse Wheel Zoom Direction")), 4, 0);
-    g->addWidget(Check(editor, "cbPlayFailedTransferSound", tr("Play Error Sound if File Send Fails"),
-                       tr("Play an error sound if sending a file to the controller fails (DSP controllers only)")),
-                 4, 1);
-    g->addWidget(Check(editor, "cbSaveSelectionPrefsToProject", tr("Save Cut Selected / Selection Origin to Project"),
+    g->addWidget(
+        Check(editor, "cbPlayFailedTransferSound", tr("Play Error Sound if File Send Fails"),
+              tr("Play an error sound if sending a file to the controller fails (DSP controllers only)")),
+        4, 1);
+    g->addWidget(Check(editor, "cbSaveSelectionPrefsToProject",
+                       tr("Save Cut Selected / Selection Origin to Project"),
                        tr("Save \"Cut Selected Graphics\" and \"Use Selection Origin\" to project file")),
                  5, 0);
-    g->addWidget(Check(editor, "cbIgnoreStartIfMonitorOff", tr("Ignore 'Start' Button if Monitor is Off / Asleep"),
+    g->addWidget(Check(editor, "cbIgnoreStartIfMonitorOff",
+                       tr("Ignore 'Start' Button if Monitor is Off / Asleep"),
                        tr("Do not accept 'Start' button presses if the monitor is off.\nUseful if you press "
                           "'Space' to wake your computer.")),
                  5, 1);
     g->addWidget(Check(editor, "cbDefaultCutSelected", tr("Default \"Cut Selected\" State"),
                        tr("Default state for the \"Cut Selected\" option.")),
                  6, 0);
-    g->addWidget(Check(editor, "cbNoStartKBFocus", tr("Don't Let 'Start' Button Hold Keyboard Focus"),
-                       tr("Don't allow the Start button to hold keyboard focus, meaning\nyou can't accidentally "
-                          "start a job by pressing the Space bar")),
-                 6, 1);
+    g->addWidget(
+        Check(editor, "cbNoStartKBFocus", tr("Don't Let 'Start' Button Hold Keyboard Focus"),
+              tr("Don't allow the Start button to hold keyboard focus, meaning\nyou can't accidentally "
+                 "start a job by pressing the Space bar")),
+        6, 1);
     g->addWidget(Check(editor, "cbDefaultCutSelectedOrigin", tr("Default \"Use Selection Origin\" State"),
                        tr("Default state for the \"Use Selection Origin\" option.")),
                  7, 0);
@@ -319,18 +329,21 @@ QWidget* SettingsDialog::BuildEditorPage()
     dialogs->setObjectName(QStringLiteral("verticalLayout"));
     dialogs->addWidget(Radio(editor, "rbInternalDialogs", tr("Use Internal Load / Save Dialogs")));
     dialogs->addWidget(Radio(editor, "rbExternalDialogs", tr("Use External Load / Save Dialogs")));
-    dialogs->addWidget(Radio(editor, "rbBypassSystemDialogs", tr("Bypass System Load / Save Dialogs"),
-                             tr("Enable this flag if Open / Import / Save windows crash your system (caused by 3rd "
-                                "party thumbnail extensions)")));
+    dialogs->addWidget(
+        Radio(editor, "rbBypassSystemDialogs", tr("Bypass System Load / Save Dialogs"),
+              tr("Enable this flag if Open / Import / Save windows crash your system (caused by 3rd "
+                 "party thumbnail extensions)")));
     g->addLayout(dialogs, 8, 1, 4, 1);
-    g->addWidget(Check(editor, "cbSaveDragHandleEnableState", tr("Save State of Move / Rotate / Scale Switches"),
-                       tr("Save the state of the Move / Rotate / Scale / Shear controls at the bottom of the main "
-                          "window between runs of Kerfwerks")),
-                 9, 0);
-    g->addWidget(Check(editor, "cbLoadDefaultLayers", tr("Load Default Layer Settings on New or Restart"),
-                       tr("Reset all cut layer settings to user defaults when creating new file or on application "
-                          "restart")),
-                 10, 0);
+    g->addWidget(
+        Check(editor, "cbSaveDragHandleEnableState", tr("Save State of Move / Rotate / Scale Switches"),
+              tr("Save the state of the Move / Rotate / Scale / Shear controls at the bottom of the main "
+                 "window between runs of Kerfwerks")),
+        9, 0);
+    g->addWidget(
+        Check(editor, "cbLoadDefaultLayers", tr("Load Default Layer Settings on New or Restart"),
+              tr("Reset all cut layer settings to user defaults when creating new file or on application "
+                 "restart")),
+        10, 0);
     g->addWidget(Check(editor, "cbRevertAfterShapeDraw", tr("Switch to Select mode after drawing a shape"),
                        tr("Automatically switch back to select mode after drawing a single shape")),
                  11, 0);
@@ -351,7 +364,8 @@ QWidget* SettingsDialog::BuildEditorPage()
     t->addWidget(height, 0, 4);
     auto* setShx = Named<QPushButton>(text, "pbSetSHXPath");
     setShx->setText(tr("Set SHX Font Path"));
-    setShx->setToolTip(tr("Click to set the SHX font directory path. Shift+Click to clear the current directory."));
+    setShx->setToolTip(
+        tr("Click to set the SHX font directory path. Shift+Click to clear the current directory."));
     t->addWidget(setShx, 1, 0);
     auto* clearShx = Named<QToolButton>(text, "pbClearSHXFonts");
     clearShx->setText(QStringLiteral("..."));
@@ -361,10 +375,11 @@ QWidget* SettingsDialog::BuildEditorPage()
     QLabel* shxPath = Label(text, "lblSHXPath", tr("No SHX Font Path Set"));
     shxPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     t->addWidget(shxPath, 1, 2, 1, 3);
-    t->addWidget(Check(text, "cbEnableRTL", tr("Enable Right-To-Left Text Support"),
-                       tr("Enable the \"Right-to-Left\" checkbox in font settings. For use with text such as Hebrew "
-                          "and Arabic")),
-                 2, 0, 1, 3);
+    t->addWidget(
+        Check(text, "cbEnableRTL", tr("Enable Right-To-Left Text Support"),
+              tr("Enable the \"Right-to-Left\" checkbox in font settings. For use with text such as Hebrew "
+                 "and Arabic")),
+        2, 0, 1, 3);
     t->addWidget(Check(text, "cbAlwaysTextDlg", tr("Selection Double-Click Shows Text Edit Dialog"),
                        tr("Double-clicking text in selection mode will show the Text Edit dialog instead of "
                           "switching to the text tool")),
@@ -424,9 +439,11 @@ QWidget* SettingsDialog::BuildUnitsPage()
         const char* box;
         QString tip;
     } increments[] = {
-        {"lblCtrl", tr("Ctrl-Arrow:"), "sbControlIncrement", tr("Small move increment when Ctrl-Arrow pressed")},
+        {"lblCtrl", tr("Ctrl-Arrow:"), "sbControlIncrement",
+         tr("Small move increment when Ctrl-Arrow pressed")},
         {"lblArrow", tr("Arrow:"), "sbNormalIncrement", tr("Move increment when Arrow pressed")},
-        {"lblShift", tr("Shift-Arrow:"), "sbShiftIncrement", tr("Large move increment when Shift-Arrow pressed")},
+        {"lblShift", tr("Shift-Arrow:"), "sbShiftIncrement",
+         tr("Large move increment when Shift-Arrow pressed")},
     };
     for (const auto& inc : increments)
     {
@@ -454,17 +471,19 @@ QWidget* SettingsDialog::BuildDisplayPage()
     g->addWidget(Check(display, "cbFullScreenCursor", tr("Show Full Screen Line Cursor"),
                        tr("Draws a dotted cross-hair across the display to show the cursor position")),
                  0, 1);
-    g->addWidget(Check(display, "cbFilledRendering", tr("Filled Rendering (Slower)"),
-                       tr("When enabled, draws filled shapes instead of outlines for scans. Can be VERY slow with "
-                          "antialiasing enabled on complex files")),
-                 1, 0);
+    g->addWidget(
+        Check(display, "cbFilledRendering", tr("Filled Rendering (Slower)"),
+              tr("When enabled, draws filled shapes instead of outlines for scans. Can be VERY slow with "
+                 "antialiasing enabled on complex files")),
+        1, 0);
     g->addWidget(Check(display, "cbShowRotarySettingOnMain", tr("Show Rotary Enable on Main Window"),
                        tr("Turn this on to show the 'Rotary Enable' toggle in the main laser window")),
                  1, 1);
-    g->addWidget(Check(display, "cbReduceMotion", tr("Reduce Motion (Slower)"),
-                       tr("<html><head/><body><p>When enabled, try to reduce flickering or other motion effects. "
-                          "This can potentially impact performance.</p></body></html>")),
-                 2, 0);
+    g->addWidget(
+        Check(display, "cbReduceMotion", tr("Reduce Motion (Slower)"),
+              tr("<html><head/><body><p>When enabled, try to reduce flickering or other motion effects. "
+                 "This can potentially impact performance.</p></body></html>")),
+        2, 0);
     g->addWidget(Check(display, "cbShowCCSettingOnMain", tr("Show Cylinder Correction Enable on Main Window"),
                        tr("Turn this on to show the Cylinder Correction enable switch on the main window")),
                  2, 1);
@@ -478,7 +497,8 @@ QWidget* SettingsDialog::BuildDisplayPage()
                        tr("Show numbers on the palette colors (helpful if you're color blind)")),
                  4, 0);
     g->addWidget(Check(display, "cbHighDpiScaling", tr("Enable High DPI Scaling (Requires Restart)")), 4, 1);
-    g->addWidget(Check(display, "cbHighDpiRounding", tr("Round High DPI Scaling to Nearest Integer (Requires Restart)")),
+    g->addWidget(Check(display, "cbHighDpiRounding",
+                       tr("Round High DPI Scaling to Nearest Integer (Requires Restart)")),
                  6, 1);
 
     auto* sizes = new QGridLayout;
@@ -563,10 +583,12 @@ QWidget* SettingsDialog::BuildImportPage()
     d->addWidget(Radio(dxf, "rb_dxf_m", tr("Meters")), 3, 0);
     d->addWidget(Radio(dxf, "rb_dxf_ft", tr("Feet")), 3, 1);
     d->addWidget(Radio(dxf, "rb_dxf_km", tr("Kilometers")), 4, 0);
-    d->addWidget(Check(dxf, "cbDxfIgnoreText", tr("Ignore Text Objects"), tr("Skip TEXT and MTEXT objects when importing")),
+    d->addWidget(Check(dxf, "cbDxfIgnoreText", tr("Ignore Text Objects"),
+                       tr("Skip TEXT and MTEXT objects when importing")),
                  5, 0, 1, 2);
     auto* close = new QHBoxLayout;
-    close->addWidget(Label(dxf, "label_3", tr("Auto-Close Tolerance (mm)"), Qt::AlignLeft | Qt::AlignVCenter));
+    close->addWidget(
+        Label(dxf, "label_3", tr("Auto-Close Tolerance (mm)"), Qt::AlignLeft | Qt::AlignVCenter));
     close->addWidget(Real(dxf, "sbAutoClose", 0, 2, 0.01, 3, 0.01));
     d->addLayout(close, 6, 0, 1, 2);
     page->addWidget(dxf, 1, 0);
@@ -632,16 +654,19 @@ QWidget* SettingsDialog::BuildCameraPage()
     colour->setTitle(tr("Default Overlay Image"));
     auto* cc = new QVBoxLayout(colour);
     cc->setContentsMargins(2, 2, 2, 2);
-    cc->addWidget(Radio(colour, "rbCamGray", tr("Black and White"), tr("Faster to process, takes less memory")));
-    cc->addWidget(Radio(colour, "rbCamColor", tr("Full Color"), tr("Slightly slower to process, and takes more memory")));
+    cc->addWidget(
+        Radio(colour, "rbCamGray", tr("Black and White"), tr("Faster to process, takes less memory")));
+    cc->addWidget(Radio(colour, "rbCamColor", tr("Full Color"),
+                        tr("Slightly slower to process, and takes more memory")));
     row->addWidget(colour);
     page->addLayout(row, 0, 0);
-    page->addWidget(Check(w, "cbCameraRotate90",
-                          tr("Rotate captures 90 degrees (obsolete and broken. turn this option off, then recalibate "
-                             "and realign your camera)"),
-                          tr("If your laser area is narrow and deep (larger Y than X) enabling this option\nwill "
-                             "allow you to rotate the camera 90 degrees, and will use more of the resulting image")),
-                    1, 0);
+    page->addWidget(
+        Check(w, "cbCameraRotate90",
+              tr("Rotate captures 90 degrees (obsolete and broken. turn this option off, then recalibate "
+                 "and realign your camera)"),
+              tr("If your laser area is narrow and deep (larger Y than X) enabling this option\nwill "
+                 "allow you to rotate the camera 90 degrees, and will use more of the resulting image")),
+        1, 0);
     auto* preview = Named<QGroupBox>(w, "gbCameraSettings");
     preview->setTitle(tr("Preview Settings"));
     auto* pv = new QVBoxLayout(preview);
@@ -650,12 +675,14 @@ QWidget* SettingsDialog::BuildCameraPage()
     QDoubleSpinBox* previewFps = Real(preview, "sbCameraPreviewFps", 0, 60, 1, 1, 2);
     previewFps->setSuffix(tr("fps"));
     p->addWidget(previewFps, 0, 1);
-    p->addWidget(Label(preview, "label_17", tr("Set the framerate of the preview window to limit CPU")), 0, 2);
+    p->addWidget(Label(preview, "label_17", tr("Set the framerate of the preview window to limit CPU")), 0,
+                 2);
     p->addWidget(Label(preview, "label_16", tr("Default Camera Mode:"), kRight), 1, 0);
     QDoubleSpinBox* modeFps = Real(preview, "sbCameraModeFps", 0, 240, 1, 1, 1);
     modeFps->setSuffix(tr("fps"));
     p->addWidget(modeFps, 1, 1);
-    p->addWidget(Label(preview, "label_18", tr("Choose a preferred camera framerate to control exposure")), 1, 2);
+    p->addWidget(Label(preview, "label_18", tr("Choose a preferred camera framerate to control exposure")), 1,
+                 2);
     pv->addLayout(p);
     page->addWidget(preview, 2, 0);
     EndPage(page, 3);
@@ -708,8 +735,8 @@ void SettingsDialog::LoadControls()
         Control<QRadioButton>("rbInternalDialogs")->setChecked(true);
 
     Control<QKWFontComboBox>("fcFont")->setCurrentFontByName(prefs->DefaultFontName);
-    Control<QLabel>("lblSHXPath")->setText(prefs->SHXPath.isEmpty() ? tr("No SHX Font Path Configured")
-                                                                     : prefs->SHXPath);
+    Control<QLabel>("lblSHXPath")
+        ->setText(prefs->SHXPath.isEmpty() ? tr("No SHX Font Path Configured") : prefs->SHXPath);
     Control<QToolButton>("pbClearSHXFonts")->setEnabled(!prefs->SHXPath.isEmpty());
 
     // Lengths: grid values read through to the device.
@@ -794,9 +821,11 @@ void SettingsDialog::LoadControls()
         }
     }
     Control<QDoubleSpinBox>("sbAutoClose")->setValue(double(prefs->DXFAutoClose));
-    (prefs->DXFExportArcs ? Control<QRadioButton>("rb_dxf_ExportArcs") : Control<QRadioButton>("rb_dxf_ExportLines"))
+    (prefs->DXFExportArcs ? Control<QRadioButton>("rb_dxf_ExportArcs")
+                          : Control<QRadioButton>("rb_dxf_ExportLines"))
         ->setChecked(true);
-    (prefs->Svg96dpi ? Control<QRadioButton>("rb_svg_96dpi") : Control<QRadioButton>("rb_svg_72dpi"))->setChecked(true);
+    (prefs->Svg96dpi ? Control<QRadioButton>("rb_svg_96dpi") : Control<QRadioButton>("rb_svg_72dpi"))
+        ->setChecked(true);
     (prefs->Hpgl_1000 ? Control<QRadioButton>("rb_hpgl_1000") : Control<QRadioButton>("rb_hpgl_1016"))
         ->setChecked(true);
     Control<QDoubleSpinBox>("sbOutputCurveTol")->setValue(double(prefs->OutputTolerance));
@@ -819,16 +848,16 @@ void SettingsDialog::LoadControls()
 
 void SettingsDialog::on_hsCurveQuality_valueChanged(int value)
 {
-    const QString names[] = {tr("Low", "curve quality"), tr("Medium", "curve quality"), tr("High", "curve quality"), tr("Perfect", "curve quality")};
-    Control<QLabel>("lblCurveQuality")
-        ->setText(value >= 0 && value <= 3 ? names[value] : QString());
+    const QString names[] = {tr("Low", "curve quality"), tr("Medium", "curve quality"),
+                             tr("High", "curve quality"), tr("Perfect", "curve quality")};
+    Control<QLabel>("lblCurveQuality")->setText(value >= 0 && value <= 3 ? names[value] : QString());
 }
 
 void SettingsDialog::on_hsNodeSize_valueChanged(int value)
 {
-    const QString names[] = {tr("Normal", "node size display"), tr("Medium", "node size display"), tr("Large", "node size display"), tr("Largest", "node size display")};
-    Control<QLabel>("lblNodeSize")
-        ->setText(value >= 0 && value <= 3 ? names[value] : QString());
+    const QString names[] = {tr("Normal", "node size display"), tr("Medium", "node size display"),
+                             tr("Large", "node size display"), tr("Largest", "node size display")};
+    Control<QLabel>("lblNodeSize")->setText(value >= 0 && value <= 3 ? names[value] : QString());
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->NodeCursorSize = value;
     LaserEvent::Send(LaserEvent_Repaint);
@@ -836,7 +865,10 @@ void SettingsDialog::on_hsNodeSize_valueChanged(int value)
 
 void SettingsDialog::on_hsIconSize_valueChanged(int value)
 {
-    const QString names[] = {tr("Smallest", "tool icon size"), tr("Smaller", "tool icon size"), tr("Normal", "tool icon size"), tr("Larger", "tool icon size"), tr("Large", "tool icon size"), tr("Very Large", "tool icon size"), tr("Largest", "tool icon size")};
+    const QString names[] = {tr("Smallest", "tool icon size"), tr("Smaller", "tool icon size"),
+                             tr("Normal", "tool icon size"),   tr("Larger", "tool icon size"),
+                             tr("Large", "tool icon size"),    tr("Very Large", "tool icon size"),
+                             tr("Largest", "tool icon size")};
     auto* label = Control<QLabel>("lblIconSize");
     if (HighDpi())
         label->setText(QString::number(value));
@@ -939,8 +971,8 @@ void SettingsDialog::on_pbClearSHXFonts_clicked()
     AppPrefs* prefs = GetAppPrefs();
     if (!prefs || prefs->SHXPath.isEmpty())
         return;
-    if (ShowWarningMessage(tr("Confirm Clear SHX Fonts"), tr("Are you sure you want to clear the SHX font directory?"),
-                           true, false, this))
+    if (ShowWarningMessage(tr("Confirm Clear SHX Fonts"),
+                           tr("Are you sure you want to clear the SHX font directory?"), true, false, this))
     {
         prefs->SHXPath.clear();
         Control<QLabel>("lblSHXPath")->setText(tr("No SHX Font Path Configured"));
@@ -1021,7 +1053,8 @@ void SettingsDialog::on_buttonBox_accepted()
     const QString fontName = Control<QKWFontComboBox>("fcFont")->currentKWFont().basename;
     if (!fontName.isEmpty())
         prefs->DefaultFontName = fontName;
-    prefs->DefaultFontHeight = Control<QNumEntry>("sbDefaultFontHeight")->valueInUnits(QNumEntry::Millimetres);
+    prefs->DefaultFontHeight =
+        Control<QNumEntry>("sbDefaultFontHeight")->valueInUnits(QNumEntry::Millimetres);
     prefs->OutputTolerance = float(Control<QDoubleSpinBox>("sbOutputCurveTol")->value());
     prefs->UseDefaultCameraCapture = Control<QRadioButton>("rbUseDefaultCapture")->isChecked();
     prefs->ColorCameraView = Control<QRadioButton>("rbCamColor")->isChecked();

@@ -180,7 +180,8 @@ struct MoveLaserWidgetForm
 
     QList<QPushButton*> JogGrid() const
     {
-        return {pbJogANeg, pbJogAPos, pbJogXNeg, pbJogXPos, pbJogYNeg, pbJogYPos, pbJogZNeg, pbJogZPos, pbHomeXY};
+        return {pbJogANeg, pbJogAPos, pbJogXNeg, pbJogXPos, pbJogYNeg,
+                pbJogYPos, pbJogZNeg, pbJogZPos, pbHomeXY};
     }
 
     void setupUi(QWidget* w)
@@ -367,14 +368,13 @@ struct MoveLaserWidgetForm
         swPanes->addWidget(pg_Adjust);
         swPanes->setCurrentIndex(0);
 
-        QWidget* order[] = {pbQueryPos,    sbXCoord,      sbYCoord,     pbGoToPos,    cbSavedPositions,
-                            pbManagePositions, pbJogANeg,  pbJogYPos,    pbJogAPos,    pbJogXNeg,
-                            pbHomeXY,      pbJogXPos,     pbJogZNeg,    pbJogYNeg,    pbJogZPos,
-                            cbJogContinuous, sbJogDistance, sbJogSpeed, sbJogZDistance, sbJogZSpeed,
-                            pbSetOrigin,   pbClearOrigin, pbSetFinishPos, pbFocusZ,   sbFirePower,
-                            pbFire,        pbSpeedAdd10,  pbSpeedAdd1,  pbSpeedReset, pbSpeedSub1,
-                            pbSpeedSub10,  pbPowerAdd10,  pbPowerAdd1,  pbPowerReset, pbPowerSub1,
-                            pbPowerSub10};
+        QWidget* order[] = {
+            pbQueryPos,     sbXCoord,     sbYCoord,     pbGoToPos,       cbSavedPositions, pbManagePositions,
+            pbJogANeg,      pbJogYPos,    pbJogAPos,    pbJogXNeg,       pbHomeXY,         pbJogXPos,
+            pbJogZNeg,      pbJogYNeg,    pbJogZPos,    cbJogContinuous, sbJogDistance,    sbJogSpeed,
+            sbJogZDistance, sbJogZSpeed,  pbSetOrigin,  pbClearOrigin,   pbSetFinishPos,   pbFocusZ,
+            sbFirePower,    pbFire,       pbSpeedAdd10, pbSpeedAdd1,     pbSpeedReset,     pbSpeedSub1,
+            pbSpeedSub10,   pbPowerAdd10, pbPowerAdd1,  pbPowerReset,    pbPowerSub1,      pbPowerSub10};
         for (size_t i = 1; i < std::size(order); ++i)
             QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -386,7 +386,8 @@ struct MoveLaserWidgetForm
     {
         w->setWindowTitle(Tr("Move"));
         pbQueryPos->setText(Tr("Get Position"));
-        pbQueryPos->setToolTip(Tr("Get the current position of the laser (and set the 'Move to Position' values from it)"));
+        pbQueryPos->setToolTip(
+            Tr("Get the current position of the laser (and set the 'Move to Position' values from it)"));
         lblXPos->setText(Tr("X: "));
         lblYPos->setText(Tr("Y:"));
         lblZPos->setText(Tr("Z: "));
@@ -422,8 +423,8 @@ struct MoveLaserWidgetForm
         pbClearOrigin->setText(Tr("Clear\nOrigin"));
         pbClearOrigin->setToolTip(Tr("Clear the origin back to absolute 0,0"));
         pbSetFinishPos->setText(Tr("Set Finish\nPosition"));
-        pbSetFinishPos->setToolTip(
-            Tr("Set the position the laser returns to when finished cutting. Defaults to the origin (X0, Y0)"));
+        pbSetFinishPos->setToolTip(Tr(
+            "Set the position the laser returns to when finished cutting. Defaults to the origin (X0, Y0)"));
         pbFocusZ->setText(Tr("Focus Z"));
         pbFocusZ->setToolTip(Tr("Run the auto-focus cycle (Alt+Shift+Z)"));
         lblPower->setText(Tr("Power"));
@@ -774,7 +775,8 @@ void MoveLaserWidget::on_cbSavedPositions_activated(int index)
     AxisPosition target = Model().GetState().GetSpaceOffset(space);
     target.X() = {x, true};
     target.Y() = {y, true};
-    Model().GetSettings().SetTarget(Model().GetState().ConvertPosition(target, space, ToolSpace_Machine), this);
+    Model().GetSettings().SetTarget(Model().GetState().ConvertPosition(target, space, ToolSpace_Machine),
+                                    this);
     if (JobRoadHooks* hooks = GetJobRoadHooks())
         hooks->SetLaserPosition(x, y);
 }

@@ -28,9 +28,9 @@ struct DXFLayer
 {
     QString handle;
     QString name;
-    QColor color;           // invalid when the index was out of range
-    qint32 colorIndex = 0;  // magnitude; the sign went into `on`
-    quint32 trueColor = 0;  // 0xRRGGBB
+    QColor color;          // invalid when the index was out of range
+    qint32 colorIndex = 0; // magnitude; the sign went into `on`
+    quint32 trueColor = 0; // 0xRRGGBB
     qint32 flags = 0;
     bool on = true;
     bool hasTrueColor = false;
@@ -57,8 +57,8 @@ struct DXFBlock
     QByteArray name;
     GroupShape* group = nullptr; // owned
     QSet<QString> waitsFor;
-    qint32 depth = 1;       // block levels in the group, itself included
-    qint64 shapeCount = 0;  // shapes below the group, updated as references resolve
+    qint32 depth = 1;      // block levels in the group, itself included
+    qint64 shapeCount = 0; // shapes below the group, updated as references resolve
 };
 
 struct DXFBlockRef
@@ -218,7 +218,8 @@ private:
     {
         double x = 0.0, y = 0.0, bulge = 0.0;
     };
-    void WritePolyline(QList<BulgeVertex> vertices, bool closed, const DXFExportLayer& layer, QTextStream& out);
+    void WritePolyline(QList<BulgeVertex> vertices, bool closed, const DXFExportLayer& layer,
+                       QTextStream& out);
     void WriteHandle(QTextStream& out);
     DXFExportLayer LayerOf(const Shape* shape) const;
     double OutX(double x) const { return (x * outScaleX + outOffsetX) / unitScale; }

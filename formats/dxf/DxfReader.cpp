@@ -26,9 +26,9 @@ namespace
 std::array<QRgb, 256> BuildAciPalette()
 {
     std::array<QRgb, 256> table{};
-    const std::array<QRgb, 10> first = {qRgb(0, 0, 0),     qRgb(255, 0, 0),   qRgb(255, 255, 0), qRgb(0, 255, 0),
-                                        qRgb(0, 255, 255), qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(0, 0, 0),
-                                        qRgb(65, 65, 65),  qRgb(128, 128, 128)};
+    const std::array<QRgb, 10> first = {
+        qRgb(0, 0, 0),   qRgb(255, 0, 0),   qRgb(255, 255, 0), qRgb(0, 255, 0),  qRgb(0, 255, 255),
+        qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 0, 0),     qRgb(65, 65, 65), qRgb(128, 128, 128)};
     for (int i = 0; i < 10; ++i)
         table[size_t(i)] = first[size_t(i)];
     // 24 hues in 15-degree steps, each in five values, full and a third
@@ -50,12 +50,36 @@ std::array<QRgb, 256> BuildAciPalette()
         double r = 0, g = 0, b = 0;
         switch (sector)
         {
-        case 0: r = 1; g = f; b = 0; break;
-        case 1: r = 1 - f; g = 1; b = 0; break;
-        case 2: r = 0; g = 1; b = f; break;
-        case 3: r = 0; g = 1 - f; b = 1; break;
-        case 4: r = f; g = 0; b = 1; break;
-        default: r = 1; g = 0; b = 1 - f; break;
+        case 0:
+            r = 1;
+            g = f;
+            b = 0;
+            break;
+        case 1:
+            r = 1 - f;
+            g = 1;
+            b = 0;
+            break;
+        case 2:
+            r = 0;
+            g = 1;
+            b = f;
+            break;
+        case 3:
+            r = 0;
+            g = 1 - f;
+            b = 1;
+            break;
+        case 4:
+            r = f;
+            g = 0;
+            b = 1;
+            break;
+        default:
+            r = 1;
+            g = 0;
+            b = 1 - f;
+            break;
         }
         const double v = values[size_t(shade / 2)];
         auto level = [&](double c) { return int(std::lround(channel(c) * v)); };
@@ -116,13 +140,20 @@ float DXFTranslator::UnitScaleFor(qint32 choice)
 {
     switch (choice)
     {
-    case 1: return 10.0f;
-    case 2: return 1000.0f;
-    case 3: return 0.001f;
-    case 4: return 25.4f;
-    case 5: return 304.8f;
-    case 6: return 1000000.0f;
-    default: return 1.0f;
+    case 1:
+        return 10.0f;
+    case 2:
+        return 1000.0f;
+    case 3:
+        return 0.001f;
+    case 4:
+        return 25.4f;
+    case 5:
+        return 304.8f;
+    case 6:
+        return 1000000.0f;
+    default:
+        return 1.0f;
     }
 }
 
@@ -252,14 +283,29 @@ void DXFTranslator::ReadHeader()
         {
             switch (ToInt(value))
             {
-            case 1: unitScale = 25.4f; break;
-            case 2: unitScale = 304.8f; break;
-            case 4: unitScale = 1.0f; break;
-            case 5: unitScale = 10.0f; break;
-            case 6: unitScale = 1000.0f; break;
-            case 7: unitScale = 1000000.0f; break;
-            case 8: unitScale = 2.54e-5f; break; // micro-inches
-            default: break;
+            case 1:
+                unitScale = 25.4f;
+                break;
+            case 2:
+                unitScale = 304.8f;
+                break;
+            case 4:
+                unitScale = 1.0f;
+                break;
+            case 5:
+                unitScale = 10.0f;
+                break;
+            case 6:
+                unitScale = 1000.0f;
+                break;
+            case 7:
+                unitScale = 1000000.0f;
+                break;
+            case 8:
+                unitScale = 2.54e-5f;
+                break; // micro-inches
+            default:
+                break;
             }
         }
     }
@@ -302,15 +348,24 @@ void DXFTranslator::ReadLayer()
     {
         switch (code)
         {
-        case 2: layer.name = ToText(value); break;
-        case 5: layer.handle = ToText(value); break;
-        case 62: layer.colorIndex = ToInt(value); break;
-        case 70: layer.flags = ToInt(value); break;
+        case 2:
+            layer.name = ToText(value);
+            break;
+        case 5:
+            layer.handle = ToText(value);
+            break;
+        case 62:
+            layer.colorIndex = ToInt(value);
+            break;
+        case 70:
+            layer.flags = ToInt(value);
+            break;
         case 420:
             layer.trueColor = value.toUInt(nullptr, 10);
             layer.hasTrueColor = true;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (m_recordFailed)
@@ -318,8 +373,9 @@ void DXFTranslator::ReadLayer()
     if (layer.colorIndex < 0)
     {
         layer.on = false;
-        layer.colorIndex = layer.colorIndex == std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::max()
-                                                                                  : -layer.colorIndex;
+        layer.colorIndex = layer.colorIndex == std::numeric_limits<qint32>::min()
+                               ? std::numeric_limits<qint32>::max()
+                               : -layer.colorIndex;
     }
     if (layer.colorIndex > 255)
     {
@@ -328,7 +384,8 @@ void DXFTranslator::ReadLayer()
     else
     {
         if (layer.hasTrueColor)
-            layer.color = QColor((layer.trueColor >> 16) & 255, (layer.trueColor >> 8) & 255, layer.trueColor & 255);
+            layer.color =
+                QColor((layer.trueColor >> 16) & 255, (layer.trueColor >> 8) & 255, layer.trueColor & 255);
         else
             layer.color = AciColor(layer.colorIndex);
         if (Logging())
@@ -352,12 +409,23 @@ void DXFTranslator::ReadStyle()
     {
         switch (code)
         {
-        case 2: style.name = ToText(value); break;
-        case 3: style.fontFile = ToText(value); break;
-        case 40: style.fixedHeight = float(ToDouble(value)); break;
-        case 41: style.widthFactor = float(ToDouble(value)); break;
-        case 1000: style.xdataFont = ToText(value); break;
-        default: break;
+        case 2:
+            style.name = ToText(value);
+            break;
+        case 3:
+            style.fontFile = ToText(value);
+            break;
+        case 40:
+            style.fixedHeight = float(ToDouble(value));
+            break;
+        case 41:
+            style.widthFactor = float(ToDouble(value));
+            break;
+        case 1000:
+            style.xdataFont = ToText(value);
+            break;
+        default:
+            break;
         }
     }
     if (!m_recordFailed && !style.name.isEmpty())
@@ -375,11 +443,20 @@ void DXFTranslator::ReadLineType()
     {
         switch (code)
         {
-        case 2: type.name = ToText(value); break;
-        case 40: type.patternLength = float(ToDouble(value)); break;
-        case 49: type.elements.append(float(ToDouble(value))); break;
-        case 73: count = ToInt(value); break;
-        default: break;
+        case 2:
+            type.name = ToText(value);
+            break;
+        case 40:
+            type.patternLength = float(ToDouble(value));
+            break;
+        case 49:
+            type.elements.append(float(ToDouble(value)));
+            break;
+        case 73:
+            count = ToInt(value);
+            break;
+        default:
+            break;
         }
     }
     if (!m_recordFailed && !type.name.isEmpty() && count >= 2 && type.patternLength > 0.0f)
@@ -523,7 +600,9 @@ void DXFTranslator::ReadCommonCode(qint32 code, QByteArrayView value)
         }
         break;
     }
-    case 60: m_entityVisible = ToInt(value) == 0; break;
+    case 60:
+        m_entityVisible = ToInt(value) == 0;
+        break;
     case 62:
     {
         const qint32 index = ToInt(value);
@@ -532,7 +611,8 @@ void DXFTranslator::ReadCommonCode(qint32 code, QByteArrayView value)
             m_currentColor = AciColor(std::max(index, 0));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -265,8 +265,9 @@ float SVGTranslator::UserLength(float value, qint32 unit, float reference) const
 
 void SVGTranslator::ReadDocumentUnits(const SvgNode* element, XForm& xf)
 {
-    if (AutoDpi() && (!element->Attr(u"inkscape:version").isEmpty() ||
-                      !element->Attr(u"xmlns:inkscape").isEmpty() || !element->Attr(u"xmlns:sodipodi").isEmpty()))
+    if (AutoDpi() &&
+        (!element->Attr(u"inkscape:version").isEmpty() || !element->Attr(u"xmlns:inkscape").isEmpty() ||
+         !element->Attr(u"xmlns:sodipodi").isEmpty()))
         pixelSize = 25.4f / 96.0f;
 
     auto factor = [this](qint32 unit)
@@ -640,7 +641,8 @@ bool SVGTranslator::TakeShapes(qint64 count)
     if (shapesMade + count > maxShapes)
     {
         if (!limitNoted && DebugLogEnabled)
-            qDebug("SVG import: more than %lld shapes; the rest were skipped", static_cast<long long>(maxShapes));
+            qDebug("SVG import: more than %lld shapes; the rest were skipped",
+                   static_cast<long long>(maxShapes));
         limitNoted = true;
         return false;
     }

@@ -141,8 +141,8 @@ public:
 
     // Parse errors go to the debug log instead of a message box.
     bool quiet = false;
-    float pointSize;      // millimetres per point
-    float pixelSize;      // millimetres per user unit (pixel)
+    float pointSize; // millimetres per point
+    float pixelSize; // millimetres per user unit (pixel)
     // Shapes one import may create, copies of `use` included.
     qint64 maxShapes = 2000000;
     // Outline points one import may clip (regions and shapes counted); what
@@ -227,17 +227,17 @@ private:
     void ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void PathLineTo(const Point2& p, const XForm& xf, PathShape& path);
     void PathCubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf, PathShape& path);
-    void PathArcTo(const Point2& start, const Point2& end, const Point2& radii, float rotation, float largeArc,
-                   float sweep, const XForm& xf, PathShape& path);
+    void PathArcTo(const Point2& start, const Point2& end, const Point2& radii, float rotation,
+                   float largeArc, float sweep, const XForm& xf, PathShape& path);
 
     void ReadCircle(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
-    void ReadEllipse(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
-                     const QColor& colour);
-    void PlaceEllipse(const SvgNode* element, const ElementPaint& paint, GroupShape* parent, float rx, float ry);
+    void ReadEllipse(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    void PlaceEllipse(const SvgNode* element, const ElementPaint& paint, GroupShape* parent, float rx,
+                      float ry);
     void ReadRect(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void ReadLine(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
-    void ReadPolyline(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
-                      const QColor& colour, bool closed);
+    void ReadPolyline(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour,
+                      bool closed);
     void ReadGroup(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour,
                    bool fileById);
 
@@ -311,7 +311,7 @@ private:
     qint64 clipWork = 0;
     bool clipWorkNoted = false;
     QSet<const Shape*> unfilled; // shapes whose fill does not show
-    float exportSx = 1.0f; // the export's axis flip
+    float exportSx = 1.0f;       // the export's axis flip
     float exportSy = -1.0f;
     bool inDefinitions = false;
     qint32 depth = 0;

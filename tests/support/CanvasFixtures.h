@@ -9,11 +9,11 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/CaptureHooks.h"
-#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/LayerHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
-#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -65,15 +65,24 @@ inline ToolLog& TheToolLog()
 class RecordingTool : public UITool
 {
 public:
-    RecordingTool(EditWindow* owner, int toolNumber) : UITool(owner), number(toolNumber) { ++TheToolLog().alive; }
+    RecordingTool(EditWindow* owner, int toolNumber) : UITool(owner), number(toolNumber)
+    {
+        ++TheToolLog().alive;
+    }
     ~RecordingTool() override
     {
         --TheToolLog().alive;
         ++TheToolLog().destroyed;
     }
 
-    void Note(const QString& call) { TheToolLog().calls.append(QStringLiteral("%1:%2").arg(number).arg(call)); }
-    static QString P(const Point2& p) { return QStringLiteral("%1,%2").arg(double(p.x), 0, 'f', 2).arg(double(p.y), 0, 'f', 2); }
+    void Note(const QString& call)
+    {
+        TheToolLog().calls.append(QStringLiteral("%1:%2").arg(number).arg(call));
+    }
+    static QString P(const Point2& p)
+    {
+        return QStringLiteral("%1,%2").arg(double(p.x), 0, 'f', 2).arg(double(p.y), 0, 'f', 2);
+    }
 
     void MousePress(const Point2& pt) override { Note(QStringLiteral("press ") + P(pt)); }
     void Refresh() override { Note(QStringLiteral("refresh")); }

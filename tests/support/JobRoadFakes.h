@@ -175,8 +175,8 @@ inline void RegisterJobDriverType()
     if (done)
         return;
     done = true;
-    new ProtocolDescriptor(QString::fromLatin1(kJobDriverTypeName), QString(), {DeviceRecord::Connection_None},
-                           [] { return new JobDriver(); });
+    new ProtocolDescriptor(QString::fromLatin1(kJobDriverTypeName), QString(),
+                           {DeviceRecord::Connection_None}, [] { return new JobDriver(); });
 }
 
 // Every box as "<kind> | <title> | <text>", answered by title: for a
@@ -207,11 +207,12 @@ public:
             return QStringLiteral("other");
         }
     }
-    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question, bool defaultYes,
-                 QWidget*) override
+    bool Message(const QString& title, const QString& text, AlertPicture picture, bool question,
+                 bool defaultYes, QWidget*) override
     {
         boxes.append(QStringLiteral("%1 | %2 | %3").arg(Kind(picture), title, text));
-        defaults.append(question ? (defaultYes ? QStringLiteral("Yes") : QStringLiteral("No")) : QStringLiteral("OK"));
+        defaults.append(question ? (defaultYes ? QStringLiteral("Yes") : QStringLiteral("No"))
+                                 : QStringLiteral("OK"));
         if (!question)
             return true;
         return answers.contains(title) ? answers.value(title) == 1 : defaultYes;
@@ -269,8 +270,8 @@ struct JobWindow
         w.window->SetDevice(device, QString(), false);
         driver = dynamic_cast<JobDriver*>(GetCurrentProtocol());
         MainWindow* window = w.window.get();
-        window->jobRoad().jobBuildRunner = [this](CutBuilder& builder, const QList<Shape*>& shapes, const Point2& origin,
-                                        Protocol*, const XForm&)
+        window->jobRoad().jobBuildRunner = [this](CutBuilder& builder, const QList<Shape*>& shapes,
+                                                  const Point2& origin, Protocol*, const XForm&)
         {
             ++builds;
             builtShapes.append(shapes);

@@ -6,8 +6,8 @@
 // the window hooks) and the preferences and device of a run.
 
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/planning/CutBuilder.h"

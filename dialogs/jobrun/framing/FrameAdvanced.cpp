@@ -4,8 +4,8 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/geometry/CylinderMapping.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -166,14 +166,13 @@ struct FrameAdvancedForm
         QObject::connect(buttonBox, &QDialogButtonBox::accepted, d, &QDialog::accept);
         QObject::connect(buttonBox, &QDialogButtonBox::rejected, d, &QDialog::reject);
 
-        for (QWidget* w : std::initializer_list<QWidget*>{pbFrame, pbOFrame, pbCFrame, cbIndividually,
-                                                          cbImageBounds, cbOutsideOnly, cbToolLayersOnly, pbStart,
-                                                          pbStop, pbPause, pbResetCounter, cbContinuous, cbRepeat,
-                                                          cbStopAt})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 pbFrame, pbOFrame, pbCFrame, cbIndividually, cbImageBounds, cbOutsideOnly, cbToolLayersOnly,
+                 pbStart, pbStop, pbPause, pbResetCounter, cbContinuous, cbRepeat, cbStopAt})
             w->setFocusPolicy(Qt::StrongFocus);
-        QWidget* order[] = {pbFrame, pbOFrame, pbCFrame, cbIndividually, cbOutsideOnly, cbImageBounds,
-                            cbToolLayersOnly, pbStart, pbStop, pbPause, pbResetCounter, cbContinuous, cbRepeat,
-                            sbRepeatCount};
+        QWidget* order[] = {pbFrame,        pbOFrame,         pbCFrame, cbIndividually, cbOutsideOnly,
+                            cbImageBounds,  cbToolLayersOnly, pbStart,  pbStop,         pbPause,
+                            pbResetCounter, cbContinuous,     cbRepeat, sbRepeatCount};
         for (size_t i = 1; i < std::size(order); ++i)
             QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -213,8 +212,9 @@ struct FrameAdvancedForm
         cbRepeat->setText(Tr("Repeat"));
         cbRepeat->setToolTip(Tr("Repeat job the specified number of times"));
         sbRepeatCount->setToolTip(Tr("Job repeat count"));
-        const QString stopAt = Tr("When the count gets to this number, halt operation - Useful for externally "
-                                  "triggered jobs");
+        const QString stopAt =
+            Tr("When the count gets to this number, halt operation - Useful for externally "
+               "triggered jobs");
         cbStopAt->setText(Tr("Stop At"));
         cbStopAt->setToolTip(stopAt);
         sbStopAt->setToolTip(stopAt);
@@ -243,8 +243,9 @@ FrameAdvanced::FrameAdvanced(QWidget* parent) : QDialog(parent), form(std::make_
     arrowKeys = new ArrowKeyHandler(this);
     for (QWidget* w : std::initializer_list<QWidget*>{
              form->pbCFrame, form->pbFrame, form->pbOFrame, form->pbPause, form->pbStart, form->pbStop,
-             form->cbIndividually, form->cbOutsideOnly, form->cbImageBounds, form->cbContinuous, form->cbRepeat,
-             form->cbStopAt, form->pbResetCounter, form->buttonBox->button(QDialogButtonBox::Close)})
+             form->cbIndividually, form->cbOutsideOnly, form->cbImageBounds, form->cbContinuous,
+             form->cbRepeat, form->cbStopAt, form->pbResetCounter,
+             form->buttonBox->button(QDialogButtonBox::Close)})
         w->installEventFilter(arrowKeys);
     // A dialog opened inside a run of several jobs leaves the run's
     // suppression as it found it.
@@ -331,8 +332,8 @@ void FrameAdvanced::SetOptions(bool move, bool scaleOn, bool rotate, bool edit, 
     if (!run)
     {
         for (QWidget* w : std::initializer_list<QWidget*>{form->cbContinuous, form->cbRepeat, form->lbCounter,
-                                                          form->sbRepeatCount, form->pbResetCounter, form->cbStopAt,
-                                                          form->sbStopAt})
+                                                          form->sbRepeatCount, form->pbResetCounter,
+                                                          form->cbStopAt, form->sbStopAt})
         {
             w->setEnabled(false);
             w->setVisible(false);
@@ -398,7 +399,8 @@ void FrameAdvanced::UpdateModeStatus()
     {
         label->setText(Tr("Cylinder Correction Enabled: Ø %1, Mirror Dist: %2, %3, %4",
                           "Mirror Dist is short for Mirror Distance")
-                           .arg(LengthText(diameter), LengthText(focus), axis == 0 ? Tr("X axis") : Tr("Y axis"),
+                           .arg(LengthText(diameter), LengthText(focus),
+                                axis == 0 ? Tr("X axis") : Tr("Y axis"),
                                 convex ? Tr("Convex") : Tr("Concave")));
         label->setStyleSheet(GetCoreServices().styles.Lookup(QStringLiteral("LabelStatusSuccess")));
         return;
@@ -560,7 +562,8 @@ void FrameAdvanced::on_pbStart_clicked()
     }
     if (jobRunning)
         return;
-    if (form->cbStopAt->isEnabled() && form->cbStopAt->isChecked() && JobCycleCount >= form->sbStopAt->value())
+    if (form->cbStopAt->isEnabled() && form->cbStopAt->isChecked() &&
+        JobCycleCount >= form->sbStopAt->value())
     {
         if (DebugLogEnabled)
             qDebug().noquote() << "  Job start ignored because reached StopAt count";
@@ -602,8 +605,8 @@ void FrameAdvanced::on_pbStart_clicked()
         if (checklist && !device->checklist.isEmpty())
         {
             // The text comes from profiles and bundles: shown as it is.
-            if (!ShowInfoMessage(Tr("Confirm Start"), Qt::convertFromPlainText(device->checklist), true, false,
-                                 this))
+            if (!ShowInfoMessage(Tr("Confirm Start"), Qt::convertFromPlainText(device->checklist), true,
+                                 false, this))
                 return;
         }
     }

@@ -4,8 +4,8 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
-#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/undo/UndoCreateSteps.h"
@@ -267,10 +267,10 @@ void ProjectionSetupDialog::on_cbEnable_stateChanged(int state)
 {
     (void)state;
     const bool on = form->cbEnable->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{form->pbUseX, form->pbUseY, form->pbConvex, form->pbConcave,
-                                                      form->rbUseX, form->rbUseY, form->rbConvex, form->rbConcave,
-                                                      form->sbDiameter, form->sbFocus, form->lblDiameter,
-                                                      form->lblFocus, form->pbShowValid})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form->pbUseX, form->pbUseY, form->pbConvex, form->pbConcave, form->rbUseX, form->rbUseY,
+             form->rbConvex, form->rbConcave, form->sbDiameter, form->sbFocus, form->lblDiameter,
+             form->lblFocus, form->pbShowValid})
         w->setEnabled(on);
 }
 

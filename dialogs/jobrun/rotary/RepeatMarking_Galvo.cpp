@@ -6,8 +6,8 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/kit/DialogRunner.h"
 #include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
+#include "dialogs/kit/DialogRunner.h"
 #include "dialogs/kit/RunClock.h"
 #include "laser/galvo/GalvoJobFlags.h"
 
@@ -166,8 +166,9 @@ struct RepeatMarking_GalvoForm
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
         grid->addWidget(line, 3, 0, 1, 3);
-        const QString completedTip = Tr("Number of completed runs - Automatically increments to track how many "
-                                        "completed parts have been run.");
+        const QString completedTip =
+            Tr("Number of completed runs - Automatically increments to track how many "
+               "completed parts have been run.");
         auto* completedLabel = Named<QLabel>(setup, "label");
         completedLabel->setText(Tr("Completed:"));
         completedLabel->setToolTip(completedTip);
@@ -284,10 +285,11 @@ void RepeatMarking_Galvo::Open(QWidget* parent, Protocol* protocol, DeviceRecord
     bool rotary = false;
     if (protocol->IsRotaryEnabled(rotary) && rotary)
     {
-        ShowWarningMessage(Tr("Rotary mode enabled"),
-                           Tr("You currently have rotary mode enabled.\nPlease disable rotary mode to use Repeat "
-                              "Marking."),
-                           false, false, parent);
+        ShowWarningMessage(
+            Tr("Rotary mode enabled"),
+            Tr("You currently have rotary mode enabled.\nPlease disable rotary mode to use Repeat "
+               "Marking."),
+            false, false, parent);
         return;
     }
     const QuietWindowTriggers quiet;
@@ -369,16 +371,15 @@ bool RepeatMarking_Galvo::AxisUsable()
 {
     if (axis.stepsPerUnit > 0.0f && std::isfinite(axis.stepsPerUnit))
         return true;
-    ShowCriticalMessage(Tr("Repeat Marking"), Tr("Check the axis set-up: steps must be above 0"), false, false,
-                        this);
+    ShowCriticalMessage(Tr("Repeat Marking"), Tr("Check the axis set-up: steps must be above 0"), false,
+                        false, this);
     return false;
 }
 
 bool RepeatMarking_Galvo::Move(qint32 motorNumber, qint32 steps, float topSpeed)
 {
-    return protocol &&
-           protocol->MoveExternalAxis(motorNumber, float(axis.minSpeed), topSpeed, float(axis.accelTimeMs), steps,
-                                      true);
+    return protocol && protocol->MoveExternalAxis(motorNumber, float(axis.minSpeed), topSpeed,
+                                                  float(axis.accelTimeMs), steps, true);
 }
 
 qint32 RepeatMarking_Galvo::RunTarget(int index) const

@@ -1,7 +1,7 @@
 #include "dialogs/jobrun/rotary/RotarySetupDialog.h"
 
-#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/foundation/StaticTables.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/JobOptions.h"

@@ -4,8 +4,8 @@
 // the partner commands by driver name, the device and set-up dialogs with
 // what follows them, the controller's reports and the rotary output mirror.
 
-#include "app/device/DeviceTypeCatalog.h"
 #include "app/device/DeviceController.h"
+#include "app/device/DeviceTypeCatalog.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -14,11 +14,11 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
-#include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
 #include "dialogs/devicesetup/SettingsDialog.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
+#include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
 #include "laser/vendor/VendorDrivers.h"
 
 #include "support/BoxRecorder.h"

@@ -176,7 +176,8 @@ private slots:
             << "actionCylinderProject" << false << QStringList{"No device configured"} << QStringList()
             << QStringList();
         QTest::newRow("taper warp without a selection")
-            << "actionTaper_Warp" << true << QStringList{"Nothing Selected"} << QStringList() << QStringList();
+            << "actionTaper_Warp" << true << QStringList{"Nothing Selected"} << QStringList()
+            << QStringList();
     }
     void formActionsReachTheCommands()
     {

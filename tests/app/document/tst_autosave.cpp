@@ -130,7 +130,8 @@ private slots:
                 filter = 1;
                 return true;
             });
-        const bool ok = w.window->documentController().SaveProject(true) && w.window->documentController().WaitForSaves();
+        const bool ok =
+            w.window->documentController().SaveProject(true) && w.window->documentController().WaitForSaves();
         SetQtFileDialogRunner({});
         QVERIFY(ok);
         QVERIFY(QFile::exists(saved));
@@ -158,7 +159,8 @@ private slots:
         QCOMPARE(ReadAll(DocumentController::RestoreFilePath()),
                  project->filePath.toUtf8() + "\n" + copy.toUtf8() + "\n");
         // Save keeps the document's own format and removes the copy.
-        QVERIFY(w.window->documentController().SaveProject(false) && w.window->documentController().WaitForSaves());
+        QVERIFY(w.window->documentController().SaveProject(false) &&
+                w.window->documentController().WaitForSaves());
         QCOMPARE(FormatOf(project->filePath), QStringLiteral("0"));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
@@ -190,9 +192,9 @@ private slots:
         for (const QString& name : names)
             QVERIFY(Write(dir.filePath(name), userBytes));
         if (namedByRestoreFile)
-            QVERIFY(Write(DocumentController::RestoreFilePath(), dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() +
-                                                             "\n" + dir.filePath(names.first()).toUtf8() +
-                                                             "\n"));
+            QVERIFY(Write(DocumentController::RestoreFilePath(),
+                          dir.filePath(QStringLiteral("job.kwrk2")).toUtf8() + "\n" +
+                              dir.filePath(names.first()).toUtf8() + "\n"));
         AddRect(4.0f, 4.0f);
         Project* project = GetCurrentProject();
         project->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
@@ -384,7 +386,8 @@ private slots:
             scratch.AppendShape(new RectShape(), false);
             QVERIFY(scratch.SaveToPath(copy, 1, QString()));
         }
-        QVERIFY(Write(DocumentController::RestoreFilePath(), firstLine.toUtf8() + "\n" + copy.toUtf8() + "\n"));
+        QVERIFY(
+            Write(DocumentController::RestoreFilePath(), firstLine.toUtf8() + "\n" + copy.toUtf8() + "\n"));
         const QByteArray copyBytes = ReadAll(copy);
 
         ScriptedBoxes boxes;

@@ -13,8 +13,8 @@
 #include "support/ProjectFixtures.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/layers/LayerList.h"
 #include "app/document/DocumentController.h"
+#include "app/layers/LayerList.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
@@ -268,8 +268,8 @@ private slots:
         boxes.answers.insert(QStringLiteral("Save Project?"), answer);
         w->documentController().on_action_New_triggered();
         QCOMPARE(boxes.boxes, QStringList{kClosePrompt});
-        QCOMPARE(boxes.buttons.first(),
-                 (QStringList{QStringLiteral("&Save"), QStringLiteral("&Discard"), QStringLiteral("&Cancel")}));
+        QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Save"), QStringLiteral("&Discard"),
+                                                     QStringLiteral("&Cancel")}));
         QCOMPARE(boxes.defaults.first(), QStringLiteral("&Save"));
         QCOMPARE(QFile::exists(path), written);
         if (closed)
@@ -328,9 +328,10 @@ private slots:
             w->documentController().OpenProject(other, true, true, false);
         else
             QVERIFY(!w->documentController().CloseProject());
-        QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
-                                                                         "unable to create '%1'")
-                                                             .arg(missingFolder)}));
+        QCOMPARE(boxes.boxes,
+                 (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
+                                                           "unable to create '%1'")
+                                                .arg(missingFolder)}));
         QCOMPARE(GetCurrentProject(), before);
         QVERIFY(before->modified);
         QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
@@ -357,9 +358,10 @@ private slots:
             saved = w->documentController().SaveProject(false) && w->documentController().WaitForSaves();
         }
         QVERIFY(!saved);
-        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                                         "when saving '%1'")
-                                              .arg(path)});
+        QCOMPARE(boxes.boxes,
+                 QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                            "when saving '%1'")
+                                 .arg(path)});
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
         QVERIFY(GetCurrentProject()->modified);
@@ -549,9 +551,10 @@ private slots:
         GetCurrentProject()->modified = true;
         boxes.answers.insert(QStringLiteral("Save Project?"), 1);
         w->documentController().OpenProject(path, true, true, false);
-        QCOMPARE(boxes.boxes, (QStringList{kClosePrompt, QStringLiteral("critical | Project not found | The file "
-                                                                         "'%1' could not be found")
-                                                             .arg(path)}));
+        QCOMPARE(boxes.boxes,
+                 (QStringList{kClosePrompt, QStringLiteral("critical | Project not found | The file "
+                                                           "'%1' could not be found")
+                                                .arg(path)}));
         QCOMPARE(GetCurrentProject()->CountShapes(), 0);
         QVERIFY(GetCurrentProject()->filePath.isEmpty());
         QCOMPARE(GetAppPrefs()->RecentFiles, recent);
@@ -783,11 +786,12 @@ private slots:
             while (!xml.atEnd())
                 xml.readNext();
             QVERIFY(xml.hasError());
-            expected = QStringLiteral("critical | Error parsing SVG | An error occurred while reading:\n%1 - on "
-                                      "line %2, column %3")
-                           .arg(xml.errorString())
-                           .arg(xml.lineNumber())
-                           .arg(xml.columnNumber());
+            expected =
+                QStringLiteral("critical | Error parsing SVG | An error occurred while reading:\n%1 - on "
+                               "line %2, column %3")
+                    .arg(xml.errorString())
+                    .arg(xml.lineNumber())
+                    .arg(xml.columnNumber());
         }
         w.AddRect(10, 10, 20, 10);
         const QStringList undoBefore = GetUndoStack()->GetUndoNames();

@@ -121,16 +121,15 @@ private slots:
         QTest::newRow("align right") << "actionAlign_Right" << Rect2(40, 0, 10, 10) << Rect2(30, 5, 20, 20)
                                      << "Align rights";
         // Vertical centres at the reference's centre x = 40.
-        QTest::newRow("align vertical centres")
-            << "actionAlign_Vertical_Centers" << Rect2(35, 0, 10, 10) << Rect2(30, 5, 20, 20)
-            << "Align vertical centers";
+        QTest::newRow("align vertical centres") << "actionAlign_Vertical_Centers" << Rect2(35, 0, 10, 10)
+                                                << Rect2(30, 5, 20, 20) << "Align vertical centers";
         // Mirrored about x = 25, the centre of the whole selection (0..50):
         // 0..10 goes to 40..50 and 30..50 to 0..20.
-        QTest::newRow("flip horizontal") << "actionFlip_Horizontal" << Rect2(40, 0, 10, 10)
-                                         << Rect2(0, 5, 20, 20) << "Scale Selection";
+        QTest::newRow("flip horizontal")
+            << "actionFlip_Horizontal" << Rect2(40, 0, 10, 10) << Rect2(0, 5, 20, 20) << "Scale Selection";
         // Mirrored about y = 12.5 (0..25): 0..10 goes to 15..25, 5..25 to 0..20.
-        QTest::newRow("flip vertical") << "actionFlip_Vertical" << Rect2(0, 15, 10, 10) << Rect2(30, 0, 20, 20)
-                                       << "Scale Selection";
+        QTest::newRow("flip vertical")
+            << "actionFlip_Vertical" << Rect2(0, 15, 10, 10) << Rect2(30, 0, 20, 20) << "Scale Selection";
     }
     void arrangeMovesAndUndoes()
     {
@@ -308,10 +307,14 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("tool");
-        QTest::newRow("offset") << "actionOffset" << "OffsetDialog" << 15;
-        QTest::newRow("circular array") << "actionCircularArray" << "RadialArrayDialog" << 15;
-        QTest::newRow("grid array") << "actionGrid_Array" << "GridArrayDialog" << 15;
-        QTest::newRow("resize slots") << "actionResize_Slots" << "SlotResizerDialog" << 26;
+        QTest::newRow("offset") << "actionOffset"
+                                << "OffsetDialog" << 15;
+        QTest::newRow("circular array") << "actionCircularArray"
+                                        << "RadialArrayDialog" << 15;
+        QTest::newRow("grid array") << "actionGrid_Array"
+                                    << "GridArrayDialog" << 15;
+        QTest::newRow("resize slots") << "actionResize_Slots"
+                                      << "SlotResizerDialog" << 26;
     }
     void toolDialogsOpenThroughTheRunner()
     {
@@ -370,7 +373,8 @@ private slots:
         const QList<Shape*> top = rig.doc.TopLevel();
         QCOMPARE(top.size(), 2);
         QCOMPARE(top.first(), square);
-        QVERIFY2(SameBox(top.last()->GetBounds(), Rect2(-2, -2, 24, 24)), qPrintable(BoxText(top.last()->GetBounds())));
+        QVERIFY2(SameBox(top.last()->GetBounds(), Rect2(-2, -2, 24, 24)),
+                 qPrintable(BoxText(top.last()->GetBounds())));
         QCOMPARE(GetUndoStack()->GetUndoNames().size(), 1);
         GetUndoStack()->Undo();
         QCOMPARE(rig.doc.TopLevel(), QList<Shape*>{square});
@@ -382,11 +386,16 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("alignment tools") << "actionAlignment_Tools" << "AlignToolsHelper";
-        QTest::newRow("close with tolerance") << "actionClose_selected_shapes_with_tolerance" << "CloseShapesWidget";
-        QTest::newRow("optimize") << "actionOptimize_selected_shapes" << "OptimizeShapesDialog";
-        QTest::newRow("notes") << "action_ShowNotes" << "NotesDialog";
-        QTest::newRow("numeric entry") << "actionTest_QNumEntry" << "NumericEntryDialog";
+        QTest::newRow("alignment tools") << "actionAlignment_Tools"
+                                         << "AlignToolsHelper";
+        QTest::newRow("close with tolerance") << "actionClose_selected_shapes_with_tolerance"
+                                              << "CloseShapesWidget";
+        QTest::newRow("optimize") << "actionOptimize_selected_shapes"
+                                  << "OptimizeShapesDialog";
+        QTest::newRow("notes") << "action_ShowNotes"
+                               << "NotesDialog";
+        QTest::newRow("numeric entry") << "actionTest_QNumEntry"
+                                       << "NumericEntryDialog";
     }
     void modalToolDialogsRunThroughTheWindow()
     {
@@ -435,7 +444,8 @@ private slots:
         rig.form.actionUnion->trigger();
         const QList<Shape*> top = rig.doc.TopLevel();
         QCOMPARE(top.size(), 1);
-        QVERIFY2(SameBox(top.first()->GetBounds(), Rect2(0, 0, 15, 10)), qPrintable(BoxText(top.first()->GetBounds())));
+        QVERIFY2(SameBox(top.first()->GetBounds(), Rect2(0, 0, 15, 10)),
+                 qPrintable(BoxText(top.first()->GetBounds())));
         QVERIFY(!rig.window->jobBusy);
         GetUndoStack()->Undo();
         QCOMPARE(rig.doc.TopLevel(), (QList<Shape*>{a, b}));
@@ -450,7 +460,8 @@ private slots:
         rig.doc.selection.SetSelection({a});
         rig.form.actionConvert_to_Bitmap->trigger();
         QCOMPARE(rig.window->dialogsSeen, QStringList{QStringLiteral("ConvertToBitmapDialog")});
-        QCOMPARE(rig.window->calls, (QStringList{QStringLiteral("StopAutoSave"), QStringLiteral("StartAutoSave")}));
+        QCOMPARE(rig.window->calls,
+                 (QStringList{QStringLiteral("StopAutoSave"), QStringLiteral("StartAutoSave")}));
         QCOMPARE(rig.doc.TopLevel(), QList<Shape*>{a});
         QVERIFY(!GetUndoStack()->CanUndo());
     }
@@ -461,7 +472,8 @@ private slots:
     {
         Rig rig;
         rig.form.actionNest_Selected->trigger();
-        QCOMPARE(rig.window->messages, QStringList{QStringLiteral("Nothing to nest: the design holds no shapes.")});
+        QCOMPARE(rig.window->messages,
+                 QStringList{QStringLiteral("Nothing to nest: the design holds no shapes.")});
         QVERIFY(rig.window->calls.isEmpty());
     }
 };

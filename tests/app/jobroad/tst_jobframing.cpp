@@ -128,7 +128,8 @@ private slots:
         // A chord of sagitta t on radius r spans 2 acos(1 - t / r): 0.05 mm
         // gives about 45 corners, 0.2 mm about 22.
         QVERIFY2(corners[1] >= 35, qPrintable(QString::number(corners[1])));
-        QVERIFY2(corners[0] <= corners[1] * 2 / 3, qPrintable(QStringLiteral("%1 %2").arg(corners[0]).arg(corners[1])));
+        QVERIFY2(corners[0] <= corners[1] * 2 / 3,
+                 qPrintable(QStringLiteral("%1 %2").arg(corners[0]).arg(corners[1])));
     }
 
     void refusals_data()
@@ -137,19 +138,23 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("empty document") << QStringLiteral("empty") << QString();
         QTest::newRow("layers off") << QStringLiteral("off")
-                                    << QStringLiteral("warning | No Layers set to Output | You have no layers in your "
-                                                      "project set to output.");
+                                    << QStringLiteral(
+                                           "warning | No Layers set to Output | You have no layers in your "
+                                           "project set to output.");
         QTest::newRow("outside, discard on")
             << QStringLiteral("outside")
-            << QStringLiteral("warning | No Layers set to Output within bounds | None of the shapes in the enabled "
-                              "layers\nare within the working area of the machine.");
+            << QStringLiteral(
+                   "warning | No Layers set to Output within bounds | None of the shapes in the enabled "
+                   "layers\nare within the working area of the machine.");
         QTest::newRow("outside, selection")
             << QStringLiteral("outsideSelected")
-            << QStringLiteral("warning | Nothing Selected within bounds | You have 'Cut Selected Graphics' enabled, "
-                              "but nothing in your\nselection is within the working area of the machine.");
+            << QStringLiteral(
+                   "warning | Nothing Selected within bounds | You have 'Cut Selected Graphics' enabled, "
+                   "but nothing in your\nselection is within the working area of the machine.");
         QTest::newRow("not ready") << QStringLiteral("absent")
-                                   << QStringLiteral("critical | No device found | The laser does not appear to be "
-                                                     "connected to your computer");
+                                   << QStringLiteral(
+                                          "critical | No device found | The laser does not appear to be "
+                                          "connected to your computer");
     }
     void refusals()
     {

@@ -11,8 +11,8 @@
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/jobroad/JobRoadShapes.h"
-#include "dialogs/kit/KeyModifiers.h"
 #include "dialogs/jobrun/PreviewDialog.h"
+#include "dialogs/kit/KeyModifiers.h"
 #include "widgets/FileDialog.h"
 
 #include <QCheckBox>
@@ -102,9 +102,11 @@ private slots:
         w->ui->cbCutSelected->setChecked(true);
         boxes.answers.insert(QStringLiteral("Nothing Selected"), answer);
         w->jobRoad().OutputJob(JobAction::Start);
-        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Nothing Selected | You have 'Cut Selected "
-                                                         "Graphics' enabled, but have not selected anything.")});
-        QCOMPARE(boxes.buttons.first(), (QStringList{QStringLiteral("&Ok"), QStringLiteral("Turn off Cut Selected")}));
+        QCOMPARE(boxes.boxes,
+                 QStringList{QStringLiteral("warning | Nothing Selected | You have 'Cut Selected "
+                                            "Graphics' enabled, but have not selected anything.")});
+        QCOMPARE(boxes.buttons.first(),
+                 (QStringList{QStringLiteral("&Ok"), QStringLiteral("Turn off Cut Selected")}));
         QCOMPARE(boxes.defaults.first(), QStringLiteral("OK"));
         QCOMPARE(w->ui->cbCutSelected->isChecked(), checkedAfter);
         QCOMPARE(w.builds, 0);
@@ -118,8 +120,9 @@ private slots:
         rect->layer->doOutput = false;
         w->jobRoad().OutputJob(JobAction::Start);
         rect->layer->doOutput = true;
-        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | No Layers set to Output | You have no layers in "
-                                                         "your project set to output.")});
+        QCOMPARE(boxes.boxes,
+                 QStringList{QStringLiteral("warning | No Layers set to Output | You have no layers in "
+                                            "your project set to output.")});
         QCOMPARE(w.builds, 0);
     }
 
@@ -212,9 +215,10 @@ private slots:
         Q_UNUSED(far);
         boxes.answers.insert(QStringLiteral("Shapes crossing machine bounds"), answer);
         w->jobRoad().OutputJob(JobAction::Build);
-        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("warning | Shapes crossing machine bounds | One or more "
-                                                         "shapes are crossing the edge of the machine workspace\nand "
-                                                         "will not be sent. Continue?")});
+        QCOMPARE(boxes.boxes,
+                 QStringList{QStringLiteral("warning | Shapes crossing machine bounds | One or more "
+                                            "shapes are crossing the edge of the machine workspace\nand "
+                                            "will not be sent. Continue?")});
         QCOMPARE(boxes.defaults.first(), QStringLiteral("Yes"));
         QCOMPARE(w.builds, built ? 1 : 0);
         if (built)
@@ -332,15 +336,17 @@ private slots:
         w.driver->uploadAnswer = answer;
         w->jobRoad().OutputJob(static_cast<JobAction>(action));
         QCOMPARE(GetVariableTextSettings().Current, advances ? 1 : 0);
-        const QString failed = QStringLiteral("critical | Transfer failed | There was a problem sending data to the "
-                                              "laser.\nThe machine may be busy or paused.");
+        const QString failed =
+            QStringLiteral("critical | Transfer failed | There was a problem sending data to the "
+                           "laser.\nThe machine may be busy or paused.");
         QCOMPARE(boxes.boxes, answer == 2 ? QStringList{failed} : QStringList());
         QCOMPARE(w.driver->generateCount, action >= 1 && action <= 3 ? 1 : 0);
         QCOMPARE(w.driver->lastForFile, action == 3);
         QCOMPARE(w.driver->sent.size(), action == 1 ? 1 : 0);
         QCOMPARE(w.driver->uploaded.size(), action == 2 ? 1 : 0);
         if (action == 1)
-            QCOMPARE(w.driver->calls.filter(QStringLiteral("SendJob")), QStringList{QStringLiteral("SendJob 0 0")});
+            QCOMPARE(w.driver->calls.filter(QStringLiteral("SendJob")),
+                     QStringList{QStringLiteral("SendJob 0 0")});
         if (action == 3)
             QCOMPARE(ReadAll(dir.filePath(QStringLiteral("out.tj"))), w.driver->generated);
         // The road leaves no output evaluation and the auto-save on.
@@ -452,8 +458,8 @@ private slots:
         QTest::addColumn<bool>("ask");
         QTest::newRow("none") << int(Qt::NoModifier) << QStringLiteral("Recorder") << false;
         QTest::newRow("Shift alone") << int(Qt::ShiftModifier) << QStringLiteral("Recorder") << true;
-        QTest::newRow("Shift and Ctrl") << int(Qt::ShiftModifier | Qt::ControlModifier) << QStringLiteral("Recorder")
-                                        << false;
+        QTest::newRow("Shift and Ctrl")
+            << int(Qt::ShiftModifier | Qt::ControlModifier) << QStringLiteral("Recorder") << false;
         QTest::newRow("Corvane Pro") << int(Qt::NoModifier) << QStringLiteral("Corvane Pro") << true;
     }
     void uploadNameQuestion()
@@ -627,8 +633,10 @@ private slots:
             QVERIFY(limit.Ok());
             w->jobRoad().OutputJob(JobAction::SaveFile);
         }
-        QCOMPARE(boxes.boxes,
-                 QStringList{QStringLiteral("critical | Save failed | Kerfwerks was unable to write to '%1'").arg(path)});
+        QCOMPARE(
+            boxes.boxes,
+            QStringList{
+                QStringLiteral("critical | Save failed | Kerfwerks was unable to write to '%1'").arg(path)});
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), existing ? QStringList{"job.tj"} : QStringList());
         if (existing)
             QCOMPARE(ReadAll(path), old);
@@ -655,7 +663,8 @@ private slots:
         }
         QCOMPARE(w.driver->sent, QList<QByteArray>{"machine bytes"});
         QCOMPARE(w.driver->jobNames, QList<QByteArray>{"JOB"});
-        QCOMPARE(w.driver->calls.filter(QStringLiteral("SendJob")), QStringList{QStringLiteral("SendJob 1 0")});
+        QCOMPARE(w.driver->calls.filter(QStringLiteral("SendJob")),
+                 QStringList{QStringLiteral("SendJob 1 0")});
         QCOMPARE(GetCurrentProject()->jobFileName, QByteArray("MINE"));
         QString folder;
         w.device->GetSettingString(QLatin1StringView("LastMachineFilePath"), folder);
@@ -684,7 +693,8 @@ private slots:
             DialogAnswer answer(path);
             w->jobRoad().on_pbRunFile_clicked();
         }
-        QCOMPARE(w.driver->calls.filter(QStringLiteral("UploadFile")), QStringList{QStringLiteral("UploadFile 1 1")});
+        QCOMPARE(w.driver->calls.filter(QStringLiteral("UploadFile")),
+                 QStringList{QStringLiteral("UploadFile 1 1")});
     }
 };
 

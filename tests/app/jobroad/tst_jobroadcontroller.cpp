@@ -160,11 +160,13 @@ private slots:
     {
         QTest::addColumn<bool>("doorOpen");
         QTest::addColumn<QString>("box");
-        QTest::newRow("door open") << true
-                                   << "critical | Cannot start with door open | Please close door / check the "
-                                      "door switch and try again";
+        QTest::newRow("door open")
+            << true
+            << "critical | Cannot start with door open | Please close door / check the "
+               "door switch and try again";
         QTest::newRow("nothing to output")
-            << false << "warning | No Layers set to Output | You have no layers in your project set to output.";
+            << false
+            << "warning | No Layers set to Output | You have no layers in your project set to output.";
     }
     void startChecks()
     {

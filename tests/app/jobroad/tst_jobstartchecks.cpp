@@ -66,8 +66,9 @@ private slots:
         c.choosePort = true;
         QTest::newRow("no driver, serial on (Choose)")
             << c << int(Nothing)
-            << QStringLiteral("warning | No communication port chosen | Please choose a communication port to connect "
-                              "to\nin the drop down that says '(Choose)' in the Laser window.");
+            << QStringLiteral(
+                   "warning | No communication port chosen | Please choose a communication port to connect "
+                   "to\nin the drop down that says '(Choose)' in the Laser window.");
         c = StartCase();
         c.noDriver = true;
         c.kind = DeviceRecord::Connection_TCP;
@@ -94,23 +95,24 @@ private slots:
         c.door = true;
         QTest::newRow("gcode, door open")
             << c << int(Nothing)
-            << QStringLiteral(
-                   "critical | Cannot start with door open | Please close door / check the door switch and try again");
+            << QStringLiteral("critical | Cannot start with door open | Please close door / check the door "
+                              "switch and try again");
         c = StartCase();
         c.checklist = 0;
-        QTest::newRow("checklist, No") << c << int(Nothing)
-                                       << QStringLiteral("information | Confirm Start | Air on?\nLid closed?");
+        QTest::newRow("checklist, No")
+            << c << int(Nothing) << QStringLiteral("information | Confirm Start | Air on?\nLid closed?");
         c.checklist = 1;
-        QTest::newRow("checklist, Yes") << c << int(Starts)
-                                        << QStringLiteral("information | Confirm Start | Air on?\nLid closed?");
+        QTest::newRow("checklist, Yes")
+            << c << int(Starts) << QStringLiteral("information | Confirm Start | Air on?\nLid closed?");
         c.checklistText.clear();
         QTest::newRow("checklist, empty text") << c << int(Starts) << QString();
         c = StartCase();
         c.ready = false;
         QTest::newRow("not ready, not present")
             << c << int(Nothing)
-            << QStringLiteral("critical | No device found | The laser does not appear to be connected to your "
-                              "computer.\nMake sure it is plugged in, and any required drivers are installed.");
+            << QStringLiteral(
+                   "critical | No device found | The laser does not appear to be connected to your "
+                   "computer.\nMake sure it is plugged in, and any required drivers are installed.");
         c = StartCase();
         c.kind = DeviceRecord::Connection_Serial;
         c.choosePort = true;
@@ -250,9 +252,10 @@ private slots:
         w.driver->ready = false;
         boxes.boxes.clear();
         w->jobRoad().on_pbSendFile_clicked();
-        QCOMPARE(boxes.boxes, (QStringList{QStringLiteral("information | Confirm Start | Ready?"),
-                                           QStringLiteral("critical | No device found | The laser does not appear to "
-                                                          "be connected to your computer")}));
+        QCOMPARE(boxes.boxes,
+                 (QStringList{QStringLiteral("information | Confirm Start | Ready?"),
+                              QStringLiteral("critical | No device found | The laser does not appear to "
+                                             "be connected to your computer")}));
         QCOMPARE(w.driver->uploaded.size(), 1);
 
         // Without a driver the checklist is still asked, then nothing.
@@ -278,9 +281,9 @@ private slots:
         w.driver->galvo = true;
         w.driver->doorOpen = true;
         w->jobRoad().on_pbPause_clicked();
-        QCOMPARE(boxes.boxes,
-                 QStringList{QStringLiteral("critical | Cannot resume with door open | Please close door / check the "
-                                            "door switch and try again")});
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral(
+                                  "critical | Cannot resume with door open | Please close door / check the "
+                                  "door switch and try again")});
         QCOMPARE(w.driver->calls.count(QStringLiteral("Resume")), 0);
         QVERIFY(w.driver->paused);
         QCOMPARE(w->ui->pbPause->text(), QStringLiteral("Resume"));

@@ -48,8 +48,8 @@ ButtonsDriver* UseButtonsDriver(SandboxedWindow& sandbox, bool galvo)
     if (!registered)
     {
         registered = true;
-        new ProtocolDescriptor(QString::fromLatin1(kButtonsTypeName), QString(), {DeviceRecord::Connection_None},
-                               [] { return new ButtonsDriver(); });
+        new ProtocolDescriptor(QString::fromLatin1(kButtonsTypeName), QString(),
+                               {DeviceRecord::Connection_None}, [] { return new ButtonsDriver(); });
     }
     DeviceRecord* device = AddTestDevice(QString::fromLatin1(kButtonsTypeName));
     sandbox.window->SetDevice(device, QString(), false);
@@ -104,7 +104,8 @@ private slots:
         QTest::newRow("origin action, button disabled")
             << "actionGo_to_User_Origin" << false << "disabled" << QStringList();
         QTest::newRow("jog left") << "actionJog_Laser_Left" << false << "shown" << QStringList{"JogXY -10 0"};
-        QTest::newRow("jog right") << "actionJog_Laser_Right" << false << "shown" << QStringList{"JogXY 10 0"};
+        QTest::newRow("jog right") << "actionJog_Laser_Right" << false << "shown"
+                                   << QStringList{"JogXY 10 0"};
         QTest::newRow("jog down") << "actionJog_Laser_Down" << false << "shown" << QStringList{"JogXY 0 -10"};
         QTest::newRow("jog up") << "actionJog_Laser_Up" << false << "shown" << QStringList{"JogXY 0 10"};
     }

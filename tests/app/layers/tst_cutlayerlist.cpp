@@ -1137,8 +1137,9 @@ private slots:
         BoxRecorder boxes;
         rig.window->deviceController().on_actionCamera_Calibrate_Lens_triggered();
         rig.window->deviceController().on_actionCamera_Calibrate_Alignment_triggered();
-        const QString box = QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
-                                           "window before running any wizards");
+        const QString box =
+            QStringLiteral("warning | Choose Camera First | Select a camera in the Camera Control "
+                           "window before running any wizards");
         QCOMPARE(boxes.boxes, (QStringList{box, box}));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }

@@ -200,9 +200,10 @@ private slots:
         Rig rig;
         RecordingBoxes boxes;
         DesktopUrls desktop;
-        QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("CorelDraw macro setup help: not installed on this system: %1")
-                                            .arg(guide)));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(
+                QStringLiteral("CorelDraw macro setup help: not installed on this system: %1").arg(guide)));
         rig.Trigger(QStringLiteral("actionCorelDraw_macro_setup_help"));
         QVERIFY(desktop.urls.isEmpty());
         QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("CorelDraw macro setup help")});
@@ -288,9 +289,10 @@ private slots:
         rig.Trigger(QStringLiteral("actionInspect_Project_Shapes"));
         const QString shown = QDir::toNativeSeparators(path);
         QCOMPARE(rig.window->calls,
-                 QStringList{writable ? QStringLiteral("ShowStatus Device types written to ") + shown
-                                      : QStringLiteral("ShowStatus The device types could not be written to ") +
-                                            shown});
+                 QStringList{writable
+                                 ? QStringLiteral("ShowStatus Device types written to ") + shown
+                                 : QStringLiteral("ShowStatus The device types could not be written to ") +
+                                       shown});
         QCOMPARE(QFileInfo(path).isFile(), writable);
         if (!writable)
             return;

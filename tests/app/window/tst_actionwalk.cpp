@@ -7,15 +7,15 @@
 // have no effect on this system, where the debug log says so. The machine
 // controls of the Laser panel are walked the same way.
 
-#include "app/edit/EditCommands.h"
 #include "app/canvas/EditWindow.h"
-#include "app/layers/LayerList.h"
 #include "app/document/DocumentController.h"
+#include "app/edit/EditCommands.h"
+#include "app/layers/LayerList.h"
+#include "app/shell/ProfileManager.h"
+#include "app/shell/ShellSeams.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/window/MainWindowFormNames.h"
-#include "app/shell/ProfileManager.h"
-#include "app/shell/ShellSeams.h"
 #include "camera/panel/CameraControlWidget.h"
 
 #include "CoreGui/document/ArrayShape.h"

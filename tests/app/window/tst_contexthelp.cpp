@@ -3,9 +3,9 @@
 // addresses captured from the desktop), the machine-error help boxes and
 // their "Don't ask again" across a restart, and the Help menu's links.
 
+#include "app/canvas/EditWindow.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/HelpCommands.h"
-#include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -339,9 +339,10 @@ private slots:
         SandboxedWindow sandbox;
         RecordingBoxes boxes;
         UrlLog urls;
-        QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("CorelDraw macro setup help: not installed on this system: %1")
-                                            .arg(guide)));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(
+                QStringLiteral("CorelDraw macro setup help: not installed on this system: %1").arg(guide)));
         sandbox.window->helpCommands().on_actionCorelDraw_macro_setup_help_triggered();
         QVERIFY(urls.pages.isEmpty());
         QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("CorelDraw macro setup help")});

@@ -3,7 +3,6 @@
 // bar-code editor's cancel, the arrays, tracing, image adjustment, side
 // panels and the auto-save pause around a modal tool.
 
-#include "app/edit/EditCommands.h"
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
@@ -11,20 +10,21 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
-#include "app/device/DeviceController.h"
-#include "app/jobroad/JobRoad.h"
 #include "app/canvas/tools/UITool.h"
+#include "app/device/DeviceController.h"
+#include "app/edit/EditCommands.h"
+#include "app/jobroad/JobRoad.h"
 #include "camera/tools/MaterialTest.h"
+#include "dialogs/bundle/BundleImportDialog.h"
 #include "dialogs/image/AdjustImageDialog.h"
-#include "dialogs/shapeops/text/BarCodeWidget.h"
+#include "dialogs/image/TraceImageDialog.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/shapeops/CopyAlongPathDialog.h"
 #include "dialogs/shapeops/GridArrayDialog.h"
 #include "dialogs/shapeops/OffsetDialog.h"
 #include "dialogs/shapeops/RadialArrayDialog.h"
 #include "dialogs/shapeops/SlotResizerDialog.h"
-#include "dialogs/image/TraceImageDialog.h"
-#include "dialogs/bundle/BundleImportDialog.h"
+#include "dialogs/shapeops/text/BarCodeWidget.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QNumEntry.h"
 
@@ -826,7 +826,8 @@ private slots:
         GetCutSetting(0, false)->LinkPath = QStringLiteral("lib/one");
         QList<CutSetting*> seen;
         bool opened = false;
-        auto current = [] {
+        auto current = []
+        {
             const MaterialTestSettings& s = GetMaterialTestSettings();
             return QList<CutSetting*>{s.material.get(), s.text.get(), s.border.get()};
         };

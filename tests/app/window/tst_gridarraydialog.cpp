@@ -2,10 +2,10 @@
 // spacing modes, the total-size line, inch boxes, the 1 x 1 question, and
 // the undo entries each way of closing it leaves.
 
-#include "app/edit/EditCommands.h"
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "app/edit/EditCommands.h"
 #include "dialogs/shapeops/GridArrayDialog.h"
 
 #include "support/EditCommandFixtures.h"

@@ -4,8 +4,8 @@
 // read back from the widgets, and imports that may and may not replace
 // "prefs.ini".
 
-#include "app/shell/PrefsCommands.h"
 #include "app/shell/HotKeyManager.h"
+#include "app/shell/PrefsCommands.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -13,9 +13,9 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "dialogs/bundle/BundleImportDialog.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/MoveLaserWidget.h"
-#include "dialogs/bundle/BundleImportDialog.h"
 #include "widgets/MultiActionButton.h"
 
 #include "support/BundleImportWatch.h"

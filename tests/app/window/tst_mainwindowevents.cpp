@@ -2,8 +2,8 @@
 // the queue of driver messages: order across threads, trailing blanks, the
 // help boxes and where each kind of line ends up.
 
-#include "app/jobroad/JobRoad.h"
 #include "app/canvas/EditWindow.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -13,8 +13,8 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
+#include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
 
 #include "support/BoxRecorder.h"

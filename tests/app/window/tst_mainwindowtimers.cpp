@@ -2,9 +2,9 @@
 // main tick's status and fall-backs, the galvo poll of the external inputs,
 // and the auto-save interval around modal dialogs.
 
-#include "app/jobroad/JobRoad.h"
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -50,8 +50,8 @@ struct JobRequestLog
     SteeredDriver* driver = nullptr;
     JobRequestLog(MainWindow& window, SteeredDriver* steered) : driver(steered)
     {
-        window.jobRoad().jobBuildRunner = [this](CutBuilder&, const QList<Shape*>&, const Point2&, Protocol*, const XForm&)
-        { starts.append(QStringLiteral("Start")); };
+        window.jobRoad().jobBuildRunner = [this](CutBuilder&, const QList<Shape*>&, const Point2&, Protocol*,
+                                                 const XForm&) { starts.append(QStringLiteral("Start")); };
     }
     QStringList Requests() const
     {

@@ -2,12 +2,12 @@
 // edit's end, switching away from Both, Cancel, inch values, and every
 // preview and final outline measured by an independent geometry library.
 
-#include "app/edit/EditCommands.h"
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/services/Core_MachineControl.h"
+#include "app/edit/EditCommands.h"
 #include "dialogs/shapeops/GridArrayDialog.h"
 #include "dialogs/shapeops/OffsetDialog.h"
 #include "widgets/QNumEntry.h"

@@ -2,8 +2,8 @@
 // stored settings under their file keys, and the preview following the
 // boxes.
 
-#include "app/edit/EditCommands.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "app/edit/EditCommands.h"
 #include "dialogs/shapeops/RadialArrayDialog.h"
 
 #include "support/EditCommandFixtures.h"

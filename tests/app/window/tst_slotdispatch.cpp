@@ -4,10 +4,10 @@
 // box follows the driver's answer, Shift+Tab steps the selection back, and
 // the Laser panel switches store their state.
 
+#include "app/canvas/EditWindow.h"
 #include "app/device/DeviceController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/HelpCommands.h"
-#include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -92,15 +92,13 @@ private slots:
                               "modeless_closed(int)"})
             QTest::newRow(s) << QString::fromLatin1(s);
         // Deferred by name.
-        for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()",
-                              "ShowAlarm2Help()", "ShowConnectionLostHelp()", "SwitchUnits()",
-                              "ShowEditTextDialog()",
+        for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()", "ShowAlarm2Help()",
+                              "ShowConnectionLostHelp()", "SwitchUnits()", "ShowEditTextDialog()",
                               "on_actionEditText_triggered()", "doWindowSizeCheck()"})
             QTest::newRow(s) << QString::fromLatin1(s);
         // Connected to member functions, and called as plain members.
         for (const char* s :
-             {"Edit_Text_closed_callback(int)", "action_measureToolClosed(int)",
-              "readCommandData()"})
+             {"Edit_Text_closed_callback(int)", "action_measureToolClosed(int)", "readCommandData()"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void slotsResolveByName()
@@ -130,8 +128,9 @@ private slots:
     {
         QFETCH(QString, holder);
         QFETCH(QString, signature);
-        const QMetaObject* meta = holder == QLatin1String("HelpCommands") ? &HelpCommands::staticMetaObject
-                                                                          : &DeviceController::staticMetaObject;
+        const QMetaObject* meta = holder == QLatin1String("HelpCommands")
+                                      ? &HelpCommands::staticMetaObject
+                                      : &DeviceController::staticMetaObject;
         const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
         const int index = meta->indexOfMethod(normalized.constData());
         QVERIFY2(index >= 0, normalized.constData());

@@ -224,8 +224,8 @@ private slots:
         m_prefs->DXFUnits = 9;
         {
             SettingsDialog dialog;
-            for (const char* name : {"rb_dxf_mm", "rb_dxf_cm", "rb_dxf_m", "rb_dxf_mics", "rb_dxf_in", "rb_dxf_ft",
-                                     "rb_dxf_km"})
+            for (const char* name :
+                 {"rb_dxf_mm", "rb_dxf_cm", "rb_dxf_m", "rb_dxf_mics", "rb_dxf_in", "rb_dxf_ft", "rb_dxf_km"})
                 QVERIFY2(!C<QRadioButton>(dialog, name)->isChecked(), name);
             dialog.on_buttonBox_accepted();
         }

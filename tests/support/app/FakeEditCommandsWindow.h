@@ -28,7 +28,9 @@
 class FakeEditCommandsWindow : public EditCommandsWindow
 {
 public:
-    FakeEditCommandsWindow(QWidget* widget, SelectionHolder& selection) : widget(widget), selection(selection) {}
+    FakeEditCommandsWindow(QWidget* widget, SelectionHolder& selection) : widget(widget), selection(selection)
+    {
+    }
 
     QWidget* Widget() override { return widget; }
     ShapeList& Selection() override { return selection.List(); }

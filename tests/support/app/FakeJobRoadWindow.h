@@ -33,9 +33,15 @@ public:
     bool& IgnoreExternalTriggers() override { return ignoreExternalTriggers; }
     bool& PauseShowsPause() override { return pauseShowsPause; }
     QTransform OutputTransform() override { return outputTransform; }
-    void SetRotaryMirror(bool on) override { calls.append(QStringLiteral("SetRotaryMirror %1").arg(int(on))); }
+    void SetRotaryMirror(bool on) override
+    {
+        calls.append(QStringLiteral("SetRotaryMirror %1").arg(int(on)));
+    }
     void SetRotaryMode(int mode) override { calls.append(QStringLiteral("SetRotaryMode %1").arg(mode)); }
-    void SyncRotaryOutput(bool apply) override { calls.append(QStringLiteral("SyncRotaryOutput %1").arg(int(apply))); }
+    void SyncRotaryOutput(bool apply) override
+    {
+        calls.append(QStringLiteral("SyncRotaryOutput %1").arg(int(apply)));
+    }
     void UpdateModeIndicators() override { calls.append(QStringLiteral("UpdateModeIndicators")); }
     void UpdateWindowTitle(bool) override { calls.append(QStringLiteral("UpdateWindowTitle")); }
     void QueueMessage(const QString& text, qint32) override { messages.append(text); }

@@ -33,11 +33,11 @@
 //
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
+#include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
-#include "app/document/DocumentController.h"
-#include "app/window/MainWindow.h"
 #include "app/shell/RunApplication.h"
+#include "app/window/MainWindow.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol.h"
@@ -57,17 +57,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QDockWidget>
-#include <QFile>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <QSocketNotifier>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -137,8 +137,12 @@ void Run(const QString& line)
             return;
         }
         const QPoint at = widget->mapToGlobal(QPoint(0, 0));
-        Reply(QStringLiteral("%1 %2 %3 %4 %5").arg(argument).arg(at.x()).arg(at.y()).arg(widget->width()).arg(
-            widget->height()));
+        Reply(QStringLiteral("%1 %2 %3 %4 %5")
+                  .arg(argument)
+                  .arg(at.x())
+                  .arg(at.y())
+                  .arg(widget->width())
+                  .arg(widget->height()));
     }
     else if (command == QLatin1String("tap"))
     {
@@ -184,7 +188,8 @@ void Run(const QString& line)
             text = edit->text();
         else if (auto* label = window->findChild<QLabel*>(argument))
             text = label->text();
-        Reply(QStringLiteral("text %1 %2").arg(argument, text.replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+        Reply(QStringLiteral("text %1 %2")
+                  .arg(argument, text.replace(QLatin1Char('\n'), QStringLiteral(" | "))));
     }
     else if (command == QLatin1String("show"))
     {
@@ -222,7 +227,10 @@ void Run(const QString& line)
         QStringList items;
         for (int i = 0; box && i < box->count(); ++i)
             items.append(box->itemText(i));
-        Reply(QStringLiteral("combo %1 %2 %3").arg(argument).arg(box ? box->currentIndex() : -2).arg(items.join('|')));
+        Reply(QStringLiteral("combo %1 %2 %3")
+                  .arg(argument)
+                  .arg(box ? box->currentIndex() : -2)
+                  .arg(items.join('|')));
     }
     else if (command == QLatin1String("checked"))
     {
@@ -302,7 +310,8 @@ void RegisterBuiltIns()
     ConnectionRegistry::RegisterKinds();
     SerialPortList::SetSource(std::make_shared<PtyOnly>());
     if (!qEnvironmentVariableIsEmpty("KW_TEST_GALVO"))
-        ProtocolDescriptor::SetFactory(QStringLiteral("BSLFiber"), []() -> Protocol* { return new LightGalvo; });
+        ProtocolDescriptor::SetFactory(QStringLiteral("BSLFiber"),
+                                       []() -> Protocol* { return new LightGalvo; });
     MainWindow::SetDefaultCommandPort(0);
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp,

@@ -6,10 +6,10 @@
 // preferences and document options in force at that moment.
 
 #include "CoreGui/document/Project.h"
-#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -104,8 +104,8 @@ public:
     void StartAction() override { Record(QStringLiteral("start")); }
     void StopAction() override { Record(QStringLiteral("stop")); }
     void SetLaserPosition(float x, float y) override { positions.append(QPointF(x, y)); }
-    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action, CutBuilder* builder,
-                               QWidget* previewParent) override
+    void BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, JobAction action,
+                               CutBuilder* builder, QWidget* previewParent) override
     {
         Record(QStringLiteral("job"));
         JobRoadCall& call = calls.last();
@@ -137,7 +137,8 @@ public:
         call.what = what;
         if (const AppPrefs* prefs = GetAppPrefs())
         {
-#define KW_SPY_KEEP_PREF(type, name, fallback) call.prefs.insert(QStringLiteral(#name), QVariant::fromValue(prefs->name));
+#define KW_SPY_KEEP_PREF(type, name, fallback)                                                               \
+    call.prefs.insert(QStringLiteral(#name), QVariant::fromValue(prefs->name));
             KW_PREFS_DISPLAY_FIELDS(KW_SPY_KEEP_PREF)
             KW_PREFS_OPTIMIZE_FIELDS(KW_SPY_KEEP_PREF)
             KW_PREFS_JOB_FIELDS(KW_SPY_KEEP_PREF)

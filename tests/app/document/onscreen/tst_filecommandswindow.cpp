@@ -104,8 +104,8 @@ bool WaitGone(qint64 pid, const QString& title)
             // xdotool's search ends with 1 when it found nothing.
             return RunToolToEnd(QStringLiteral("xdotool"),
                                 {QStringLiteral("search"), QStringLiteral("--all"),
-                                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
-                                 QStringLiteral("--name"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 QString::number(pid), QStringLiteral("--name"),
                                  QStringLiteral("^") + QRegularExpression::escape(title)},
                                 out, code, 10000) &&
                    code == 1;
@@ -813,12 +813,15 @@ private slots:
         QCOMPARE(WindowName(program.main.id), title);
         // The window takes input again and imports what it is given.
         QVERIFY(program.Import({small}));
-        QVERIFY2(PollUntil([&]
-                           { return !Box(program.Settled(QStringLiteral("cancel-4.png")), before, canvas, Reddish)
-                                         .isEmpty(); },
-                           kTimeoutMs),
+        QVERIFY2(PollUntil(
+                     [&] {
+                         return !Box(program.Settled(QStringLiteral("cancel-4.png")), before, canvas, Reddish)
+                                     .isEmpty();
+                     },
+                     kTimeoutMs),
                  "the import after the cancel drew nothing");
-        QVERIFY(PollUntil([&] { return WindowName(program.main.id).contains(QLatin1String(" *")); }, kTimeoutMs));
+        QVERIFY(
+            PollUntil([&] { return WindowName(program.main.id).contains(QLatin1String(" *")); }, kTimeoutMs));
     }
 
     void layerListFollowsTheShapes()

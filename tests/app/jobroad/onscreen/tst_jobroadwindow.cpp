@@ -227,7 +227,8 @@ private slots:
         { return Ask(program, "ready", QStringLiteral("ready")) == QLatin1String("ready 1"); };
         QVERIFY2(PollUntil(ready, kTimeoutMs), "the driver never became ready");
 
-        QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")), QStringLiteral("opened 2"));
+        QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")),
+                 QStringLiteral("opened 2"));
         // Absolute coordinates, picked in the start-from box: the design's
         // millimetres are the machine's.
         QCOMPARE(Ask(program, "startfrom 2", QStringLiteral("startfrom")), QStringLiteral("startfrom 2"));
@@ -326,9 +327,11 @@ private slots:
 
         // Edit, save, reopen, by the window's own keys: everything selected
         // and deleted on the canvas, Ctrl+S writes the file it came from.
-        const QStringList canvas = Ask(program, "where ewEdit", QStringLiteral("ewEdit")).split(QLatin1Char(' '));
+        const QStringList canvas =
+            Ask(program, "where ewEdit", QStringLiteral("ewEdit")).split(QLatin1Char(' '));
         QVERIFY(canvas.size() == 5);
-        const QPoint empty(canvas[1].toInt() + canvas[3].toInt() * 3 / 4, canvas[2].toInt() + canvas[4].toInt() / 4);
+        const QPoint empty(canvas[1].toInt() + canvas[3].toInt() * 3 / 4,
+                           canvas[2].toInt() + canvas[4].toInt() / 4);
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
         QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y())}));
         QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
@@ -355,7 +358,8 @@ private slots:
                  "Ctrl+S wrote nothing");
         const QString lint = XmlLintFileErrors({project});
         QVERIFY2(lint.isEmpty(), qPrintable(lint));
-        QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")), QStringLiteral("opened 0"));
+        QCOMPARE(Ask(program, "open " + project.toUtf8(), QStringLiteral("opened")),
+                 QStringLiteral("opened 0"));
         const std::optional<QString> title = WindowTitle(window->id);
         QVERIFY(title);
         // Reopened unmodified (the X title adds the program's name).

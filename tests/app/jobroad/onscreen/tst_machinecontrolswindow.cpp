@@ -234,7 +234,8 @@ private slots:
             QVERIFY(PollUntil(
                 [&]
                 {
-                    at = program.Point("menu menuAlignArrange menuMove_Laser_to_Selection", QStringLiteral("menu"));
+                    at = program.Point("menu menuAlignArrange menuMove_Laser_to_Selection",
+                                       QStringLiteral("menu"));
                     return at.has_value();
                 },
                 20000));
@@ -248,7 +249,8 @@ private slots:
                 },
                 20000));
             if (qstrcmp(entry.action, "actionJog_Laser_Up") == 0)
-                Keep(Screenshot(home.dir.filePath(QStringLiteral("menu.png"))), QStringLiteral("machine_jog_menu.png"));
+                Keep(Screenshot(home.dir.filePath(QStringLiteral("menu.png"))),
+                     QStringLiteral("machine_jog_menu.png"));
             before = machine.LineCount();
             QVERIFY(ClickAt(at->x(), at->y()));
             const Asked asked = Wait(machine, before);
@@ -302,7 +304,8 @@ private slots:
         {
             const qsizetype from = program.lines.size();
             QVERIFY(ClickAt(focus.center().x(), focus.center().y()));
-            QCOMPARE(program.WaitLine(QStringLiteral("galvo focuslight"), from, 30000), QString::fromLatin1(expected));
+            QCOMPARE(program.WaitLine(QStringLiteral("galvo focuslight"), from, 30000),
+                     QString::fromLatin1(expected));
         }
 
         const QRect cylinder = program.Where(QStringLiteral("cbCylCorEnabled"));
@@ -321,12 +324,16 @@ private slots:
             const qsizetype from = program.lines.size();
             // The switch's indicator at the left of the box.
             QVERIFY(ClickAt(cylinder.left() + 12, cylinder.center().y()));
-            QCOMPARE(program.WaitLine(QStringLiteral("galvo cylinder"), from, 30000), QString::fromLatin1(step.driver));
-            QCOMPARE(program.Ask("checked cbCylCorEnabled", QStringLiteral("checked")), QString::fromLatin1(step.checked));
-            QCOMPARE(program.Ask("text modeLabel", QStringLiteral("text modeLabel")), QString::fromLatin1(step.mode));
+            QCOMPARE(program.WaitLine(QStringLiteral("galvo cylinder"), from, 30000),
+                     QString::fromLatin1(step.driver));
+            QCOMPARE(program.Ask("checked cbCylCorEnabled", QStringLiteral("checked")),
+                     QString::fromLatin1(step.checked));
+            QCOMPARE(program.Ask("text modeLabel", QStringLiteral("text modeLabel")),
+                     QString::fromLatin1(step.mode));
             const QImage shot = Screenshot(home.dir.filePath(QStringLiteral("galvo.png")));
             QVERIFY(!shot.isNull());
-            Keep(shot, QStringLiteral("machine_galvo_%1.png").arg(QString::fromLatin1(step.driver).section(' ', -1)));
+            Keep(shot, QStringLiteral("machine_galvo_%1.png")
+                           .arg(QString::fromLatin1(step.driver).section(' ', -1)));
         }
         // Nothing asked the driver to switch anything more.
         QThread::msleep(300);

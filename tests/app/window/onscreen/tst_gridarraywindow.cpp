@@ -4,8 +4,8 @@
 // screenshot three columns of the square at the places the canvas's own
 // mapping predicts, and nothing where a fourth would be.
 
-#include "app/edit/EditCommands.h"
 #include "app/canvas/EditWindow.h"
+#include "app/edit/EditCommands.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -64,64 +64,63 @@ int RunWindow(int argc, char** argv)
         QPointer<GridArrayDialog> dialog;
         QTimer poll;
         poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout,
-                         [&]
-                         {
-                             if (!window->windowHandle() || !window->windowHandle()->isExposed())
-                                 return;
-                             if (stage == 0)
-                             {
-                                 ++stage;
-                                 window->editCommands().on_actionGrid_Array_triggered();
-                                 dialog = qobject_cast<GridArrayDialog*>(window->modelessDialog.data());
-                                 if (dialog)
-                                     dialog->move(980, 380);
-                                 return;
-                             }
-                             if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
-                                 return;
-                             // The view once the window has settled: the square large on the canvas.
-                             if (stage < 20)
-                             {
-                                 if (++stage == 20)
-                                 {
-                                     canvas->SetView(6.0f, Point2(125, 105));
-                                     canvas->update();
-                                 }
-                                 return;
-                             }
-                             auto screen = [canvas](const Point2& world)
-                             {
-                                 const Point2 s = canvas->MapToScreen(world);
-                                 return canvas->mapToGlobal(
-                                     QPoint(int(std::lround(s.x)), int(std::lround(s.y))));
-                             };
-                             if (stage == 20)
-                             {
-                                 ++stage;
-                                 QLineEdit* edit = dialog->sbTotalWidth->findChild<QLineEdit*>();
-                                 const QPoint total = edit->mapToGlobal(edit->rect().center());
-                                 std::printf("total %d %d\n", total.x(), total.y());
-                                 std::printf("dialog %llu\n",
-                                             static_cast<unsigned long long>(dialog->winId()));
-                                 // Left edges of the columns at 100, 115, 130 (edges 5 mm
-                                 // apart) and where a fourth would stand, at mid height.
-                                 for (int k = 0; k < 4; ++k)
-                                 {
-                                     const QPoint edge = screen(Point2(100.0f + 15.0f * float(k), 105.0f));
-                                     std::printf("edge %d %d %d\n", k, edge.x(), edge.y());
-                                 }
-                                 const QPoint gap = screen(Point2(112.5f, 105.0f));
-                                 std::printf("gap %d %d\n", gap.x(), gap.y());
-                             }
-                             const int cols = dialog->sbCols->value();
-                             if (cols != reportedCols)
-                             {
-                                 reportedCols = cols;
-                                 std::printf("cols %d %d\n", cols, int(dialog->copies.size()));
-                             }
-                             std::fflush(stdout);
-                         });
+        QObject::connect(
+            &poll, &QTimer::timeout,
+            [&]
+            {
+                if (!window->windowHandle() || !window->windowHandle()->isExposed())
+                    return;
+                if (stage == 0)
+                {
+                    ++stage;
+                    window->editCommands().on_actionGrid_Array_triggered();
+                    dialog = qobject_cast<GridArrayDialog*>(window->modelessDialog.data());
+                    if (dialog)
+                        dialog->move(980, 380);
+                    return;
+                }
+                if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+                    return;
+                // The view once the window has settled: the square large on the canvas.
+                if (stage < 20)
+                {
+                    if (++stage == 20)
+                    {
+                        canvas->SetView(6.0f, Point2(125, 105));
+                        canvas->update();
+                    }
+                    return;
+                }
+                auto screen = [canvas](const Point2& world)
+                {
+                    const Point2 s = canvas->MapToScreen(world);
+                    return canvas->mapToGlobal(QPoint(int(std::lround(s.x)), int(std::lround(s.y))));
+                };
+                if (stage == 20)
+                {
+                    ++stage;
+                    QLineEdit* edit = dialog->sbTotalWidth->findChild<QLineEdit*>();
+                    const QPoint total = edit->mapToGlobal(edit->rect().center());
+                    std::printf("total %d %d\n", total.x(), total.y());
+                    std::printf("dialog %llu\n", static_cast<unsigned long long>(dialog->winId()));
+                    // Left edges of the columns at 100, 115, 130 (edges 5 mm
+                    // apart) and where a fourth would stand, at mid height.
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const QPoint edge = screen(Point2(100.0f + 15.0f * float(k), 105.0f));
+                        std::printf("edge %d %d %d\n", k, edge.x(), edge.y());
+                    }
+                    const QPoint gap = screen(Point2(112.5f, 105.0f));
+                    std::printf("gap %d %d\n", gap.x(), gap.y());
+                }
+                const int cols = dialog->sbCols->value();
+                if (cols != reportedCols)
+                {
+                    reportedCols = cols;
+                    std::printf("cols %d %d\n", cols, int(dialog->copies.size()));
+                }
+                std::fflush(stdout);
+            });
         poll.start();
         QSocketNotifier input(0, QSocketNotifier::Read);
         QObject::connect(&input, &QSocketNotifier::activated,

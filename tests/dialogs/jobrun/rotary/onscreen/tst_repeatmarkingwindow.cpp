@@ -7,8 +7,8 @@
 // cylinder correction and taper warp dialogs are each driven with a click
 // and the keyboard; screenshots show each dialog's face.
 
-#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
 #include "dialogs/jobrun/FeederOptions.h"
+#include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"
 #include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
 #include "dialogs/jobrun/rotary/RepeatMarking_Galvo.h"
 #include "dialogs/jobrun/rotary/TaperWarpDialog.h"
@@ -101,8 +101,8 @@ void ReportWidget(QWidget* dialog, const char* name)
     if (!w)
         return;
     // Check boxes and radios answer only on their indicator and text.
-    const bool left = qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPushButton*>(w) &&
-                      !w->inherits("QToolButton");
+    const bool left =
+        qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPushButton*>(w) && !w->inherits("QToolButton");
     const QPoint c = w->mapToGlobal(left ? QPoint(8, w->height() / 2) : w->rect().center());
     Report(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
 }
@@ -173,7 +173,8 @@ int RunOther(const QString& scenario)
     else if (scenario == QLatin1String("taper"))
     {
         DocumentFixture doc;
-        Shape* rect = doc.Add(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 150), Point2(0, 150)}, true));
+        Shape* rect =
+            doc.Add(MakePolyline({Point2(0, 0), Point2(100, 0), Point2(100, 150), Point2(0, 150)}, true));
         TaperWarpDialog taper;
         taper.SetShapes({rect});
         ShowAndReport(taper, {"cbOrientation"});
@@ -256,7 +257,8 @@ int RunChild(int argc, char** argv)
                          if (now && !running)
                              Report(QStringLiteral("STARTED %1").arg(++started));
                          if (!now && running)
-                             Report(QStringLiteral("DONE %1 jobs %2").arg(++done).arg(driver.sentJobs.size()));
+                             Report(
+                                 QStringLiteral("DONE %1 jobs %2").arg(++done).arg(driver.sentJobs.size()));
                          running = now;
                          if (driver.axisMoves.size() != moves && !running)
                          {
@@ -356,7 +358,8 @@ public:
         }
         w = shown.first();
         QByteArray wmName;
-        if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), w.id, QStringLiteral("WM_NAME")}, wmName) ||
+        if (!RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), w.id, QStringLiteral("WM_NAME")},
+                     wmName) ||
             !wmName.contains(title.toUtf8()))
         {
             why = QString::fromUtf8(wmName);
@@ -414,7 +417,8 @@ private slots:
             QCOMPARE(child.process.write("P"), qint64(1));
             QVERIFY(child.process.waitForBytesWritten(5000));
             QCOMPARE(child.WaitFor(QStringLiteral("STARTED")), QStringLiteral("STARTED %1").arg(i));
-            QCOMPARE(child.WaitFor(QStringLiteral("DONE")), QStringLiteral("DONE %1 jobs %2").arg(i).arg(2 * i));
+            QCOMPARE(child.WaitFor(QStringLiteral("DONE")),
+                     QStringLiteral("DONE %1 jobs %2").arg(i).arg(2 * i));
         }
         QVERIFY2(!child.lines.join(QLatin1Char('\n')).contains(QLatin1String("WINDOW TOOK")),
                  qPrintable(child.lines.join(QLatin1Char('\n'))));
@@ -447,7 +451,8 @@ private slots:
         QVERIFY(child.Click(QStringLiteral("rbMotor2")));
         QVERIFY(child.Click(QStringLiteral("pbTest")));
         QVERIFY(child.Tool({QStringLiteral("key"), QStringLiteral("Return")}));
-        QCOMPARE(child.WaitFor(QStringLiteral("RESULT")), QStringLiteral("RESULT 1 moves 2 axis 1 motor 1 saved 1"));
+        QCOMPARE(child.WaitFor(QStringLiteral("RESULT")),
+                 QStringLiteral("RESULT 1 moves 2 axis 1 motor 1 saved 1"));
         QVERIFY(child.process.waitForFinished(30000));
     }
 
@@ -485,7 +490,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("result");
         // 100 mm at the bottom end grows by 100 / 90.
-        QTest::newRow("OK") << QStringLiteral("Return") << QStringLiteral("RESULT 1 steps Warp shapes width 111.11");
+        QTest::newRow("OK") << QStringLiteral("Return")
+                            << QStringLiteral("RESULT 1 steps Warp shapes width 111.11");
         QTest::newRow("Cancel") << QStringLiteral("Escape") << QStringLiteral("RESULT 0 steps  width 100.00");
     }
     void taperWarpOkAndCancel()
