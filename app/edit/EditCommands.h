@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class ArrayShape;
@@ -20,6 +21,7 @@ class BitmapShape;
 class CutSetting;
 class EditCommandsWindow;
 class NestingUi;
+class QDialog;
 class ProgressSink;
 class QAction;
 class QImage;
@@ -211,6 +213,12 @@ public slots:
     void on_actionCamera_Chooser_triggered();
 
 private:
+    // A modeless tool dialog with canvas tool `tool` chosen while it is open;
+    // a refused one is deleted and the tool and auto-save come back.
+    void OpenToolDialog(int tool, const std::function<QDialog*()>& make, const QList<QWidget*>& keepEnabled,
+                        void (EditCommands::*closed)(int));
+    // True when the selection lies in a virtual array, whose grid dialog opened.
+    bool EditSelectedArray();
     class TextBarEditor;
 
     QWidget* Parent();

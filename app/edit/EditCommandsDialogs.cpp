@@ -85,14 +85,35 @@ void EditCommands::EditGridArray(ArrayShape* array)
 {
     if (!array)
         return;
-    const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
-    auto* dialog = new GridArrayDialog(Parent(), true, array);
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
-                                   [this](int result) { actionGrid_Array_closed(result); }))
+    OpenToolDialog(
+        15, [&] { return new GridArrayDialog(Parent(), true, array); }, {ui->centralWidget},
+        &EditCommands::actionGrid_Array_closed);
+}
+
+void EditCommands::OpenToolDialog(int tool, const std::function<QDialog*()>& make,
+                                  const QList<QWidget*>& keepEnabled, void (EditCommands::*closed)(int))
+{
+    const EditToolDialogOpening opening = m_window.PrepareToolDialog(tool);
+    QDialog* dialog = make();
+    if (!m_window.ShowModelessTool(dialog, keepEnabled,
+                                   [this, closed](int result) { (this->*closed)(result); }))
     {
         m_window.GiveBackToolDialog(opening);
         delete dialog;
     }
+}
+
+bool EditCommands::EditSelectedArray()
+{
+    bool ownerFound = false;
+    bool mixed = false;
+    bool allMembers = false;
+    ArrayShape* array = nullptr;
+    PartitionShapesByOwner(m_window.Selection().Shapes(), ownerFound, mixed, allMembers, array);
+    if (!ownerFound || !array)
+        return false;
+    EditGridArray(array);
+    return true;
 }
 
 // --- bar codes ---
@@ -130,14 +151,9 @@ void EditCommands::on_actionOffset_triggered()
         FinalizeOffset();
         return;
     }
-    const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
-    auto* dialog = new OffsetDialog(Parent());
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
-                                   [this](int result) { actionOffset_closed(result); }))
-    {
-        m_window.GiveBackToolDialog(opening);
-        delete dialog;
-    }
+    OpenToolDialog(
+        15, [this] { return new OffsetDialog(Parent()); }, {ui->centralWidget},
+        &EditCommands::actionOffset_closed);
 }
 
 void EditCommands::actionOffset_closed(int result)
@@ -214,24 +230,11 @@ void EditCommands::FinalizeOffset()
 
 void EditCommands::on_actionCircularArray_triggered()
 {
-    bool ownerFound = false;
-    bool mixed = false;
-    bool allMembers = false;
-    ArrayShape* array = nullptr;
-    PartitionShapesByOwner(m_window.Selection().Shapes(), ownerFound, mixed, allMembers, array);
-    if (ownerFound && array)
-    {
-        EditGridArray(array);
+    if (EditSelectedArray())
         return;
-    }
-    const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
-    auto* dialog = new RadialArrayDialog(Parent());
-    if (!m_window.ShowModelessTool(dialog, QList<QWidget*>{ui->centralWidget, ui->dwLaser},
-                                   [this](int result) { actionCircularArray_closed(result); }))
-    {
-        m_window.GiveBackToolDialog(opening);
-        delete dialog;
-    }
+    OpenToolDialog(
+        15, [this] { return new RadialArrayDialog(Parent()); }, {ui->centralWidget, ui->dwLaser},
+        &EditCommands::actionCircularArray_closed);
 }
 
 void EditCommands::actionCircularArray_closed(int result)
@@ -273,24 +276,11 @@ void EditCommands::actionCircularArray_closed(int result)
 
 void EditCommands::on_actionGrid_Array_triggered()
 {
-    bool ownerFound = false;
-    bool mixed = false;
-    bool allMembers = false;
-    ArrayShape* array = nullptr;
-    PartitionShapesByOwner(m_window.Selection().Shapes(), ownerFound, mixed, allMembers, array);
-    if (ownerFound && array)
-    {
-        EditGridArray(array);
+    if (EditSelectedArray())
         return;
-    }
-    const EditToolDialogOpening opening = m_window.PrepareToolDialog(15);
-    auto* dialog = new GridArrayDialog(Parent(), true, nullptr);
-    if (!m_window.ShowModelessTool(dialog, QList<QWidget*>{ui->centralWidget, ui->dwLaser},
-                                   [this](int result) { actionGrid_Array_closed(result); }))
-    {
-        m_window.GiveBackToolDialog(opening);
-        delete dialog;
-    }
+    OpenToolDialog(
+        15, [this] { return new GridArrayDialog(Parent(), true, nullptr); }, {ui->centralWidget, ui->dwLaser},
+        &EditCommands::actionGrid_Array_closed);
 }
 
 void EditCommands::actionGrid_Array_closed(int result)

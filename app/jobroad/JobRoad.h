@@ -200,6 +200,8 @@ public slots:
     void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
 
 private:
+    // False, after saying so, when the driver sees no machine.
+    bool DevicePresentOrSay(Protocol* driver);
     QWidget* Parent();
 
     Ui_MainWindow* ui;

@@ -197,6 +197,16 @@ void JobRoad::on_actionStartLaser_triggered()
         on_pbStart_clicked();
 }
 
+bool JobRoad::DevicePresentOrSay(Protocol* driver)
+{
+    if (driver->IsReady() || driver->IsDevicePresent())
+        return true;
+    ShowCriticalMessage(tr("No device found"),
+                        tr("The laser does not appear to be connected to your computer"), false, false,
+                        Parent());
+    return false;
+}
+
 void JobRoad::on_pbSendFile_clicked()
 {
     if (!ChecklistConfirmed(Parent()))
@@ -204,13 +214,8 @@ void JobRoad::on_pbSendFile_clicked()
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    if (!driver->IsReady() && !driver->IsDevicePresent())
-    {
-        ShowCriticalMessage(tr("No device found"),
-                            tr("The laser does not appear to be connected to your computer"), false, false,
-                            Parent());
+    if (!DevicePresentOrSay(driver))
         return;
-    }
     if (!m_window.RotaryOutputApplied())
     {
         m_window.SyncRotaryOutput(true);
@@ -308,13 +313,8 @@ void JobRoad::on_pbRunFile_clicked()
     Protocol* driver = GetCurrentProtocol();
     if (!driver || driver->IsBusy())
         return;
-    if (!driver->IsReady() && !driver->IsDevicePresent())
-    {
-        ShowCriticalMessage(tr("No device found"),
-                            tr("The laser does not appear to be connected to your computer"), false, false,
-                            Parent());
+    if (!DevicePresentOrSay(driver))
         return;
-    }
     if (m_window.MachineControl())
         m_window.MachineControl()->StopTestFire();
     SendMachineFile(driver->QueuesJobsInStorage());
@@ -325,13 +325,8 @@ void JobRoad::SendMachineFile(bool toStorage)
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    if (!driver->IsReady() && !driver->IsDevicePresent())
-    {
-        ShowCriticalMessage(tr("No device found"),
-                            tr("The laser does not appear to be connected to your computer"), false, false,
-                            Parent());
+    if (!DevicePresentOrSay(driver))
         return;
-    }
     const QString type = driver->GetMachineFileType();
     QStringList patterns;
     for (const QString& ext : driver->GetMachineFileExtensions())
