@@ -35,6 +35,10 @@
 class FakeBridge
 {
 public:
+    FakeBridge(const QString& address, std::optional<quint8> controllerKey)
+        : FakeBridge(address.toLatin1().constData(), controllerKey)
+    {
+    }
     FakeBridge(const char* address, std::optional<quint8> controllerKey)
     {
         if (controllerKey)

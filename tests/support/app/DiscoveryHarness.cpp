@@ -5,8 +5,8 @@
 //                    controller on it); no USB bus or FTDI chip of the
 //                    machine is searched.
 //   --bridge         the bridge search in select mode on a network of its
-//                    own: one bare bridge on 127.0.0.23 (an address the bridge
-//                    search tests leave alone).
+//                    own: one bare bridge on host 23 of the process's own
+//                    loopback subnet.
 //   --usbfinder      the USB finder over a device list of its own.
 //   --wifi <device>  the Corvane Pro Wi-Fi set-up, its driver connected to
 //                    that pseudo-terminal (the test plays the Pro on it).
@@ -44,6 +44,7 @@
 #include "laser/vendor/VendorDrivers.h"
 
 #include "support/FakeBridge.h"
+#include "support/LoopbackSubnet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -231,10 +232,11 @@ int main(int argc, char* argv[])
     {
         DiscoveryTiming::Current() = DiscoveryTiming().DividedBy(5);
         static FakeNetwork network;
-        network.table = QStringLiteral("127.0.0.23  00-1a-2b-3c-4d-17\n");
+        network.table = LoopbackSubnet::Host(23) + QStringLiteral("  00-1a-2b-3c-4d-17\n");
+        network.local = LoopbackSubnet::Base() | 1u;
         FakeNetwork::prototype = &network;
         NetworkScanBackend::SetMaker(&FakeNetwork::Make);
-        FakeBridge bare("127.0.0.23", std::nullopt);
+        FakeBridge bare(LoopbackSubnet::Host(23), std::nullopt);
         BridgeDiscoveryWizard wizard;
         wizard.SetSelectMode(true);
         wizard.show();

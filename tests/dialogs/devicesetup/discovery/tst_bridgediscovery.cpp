@@ -12,6 +12,7 @@
 
 #include "support/DspFixtures.h"
 #include "support/FakeBridge.h"
+#include "support/LoopbackSubnet.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -25,12 +26,15 @@
 
 namespace
 {
+using LoopbackSubnet::Host;
+
 QString Table(int from, int to)
 {
-    QString text = QStringLiteral("Interface: 127.0.0.1 --- 0x4\n  Internet Address      Physical Address      Type\n");
+    QString text = QStringLiteral("Interface: %1 --- 0x4\n  Internet Address      Physical Address      Type\n")
+                       .arg(Host(1));
     for (int host = from; host <= to; ++host)
-        text += QStringLiteral("  127.0.0.%1            00-1a-2b-3c-4d-%2     dynamic\n")
-                    .arg(host)
+        text += QStringLiteral("  %1            00-1a-2b-3c-4d-%2     dynamic\n")
+                    .arg(Host(host))
                     .arg(host, 2, 16, QLatin1Char('0'));
     return text;
 }
@@ -59,6 +63,7 @@ struct NetworkScope
     explicit NetworkScope(int divisor = 10) : saved(DiscoveryTiming::Current())
     {
         DiscoveryTiming::Current() = saved.DividedBy(divisor);
+        prototype.local = LoopbackSubnet::Base() | 1u;
         FakeNetwork::prototype = &prototype;
         NetworkScanBackend::SetMaker(&FakeNetwork::Make);
     }
@@ -128,8 +133,8 @@ private slots:
         DspKeyTable keys;
         keys.candidates.append({0x88, QString()});
         KeyTableGuard guard(DspFamily::Ruida, keys);
-        FakeBridge laser("127.0.0.2", quint8(0x88));
-        FakeBridge bare("127.0.0.3", std::nullopt);
+        FakeBridge laser(Host(2), quint8(0x88));
+        FakeBridge bare(Host(3), std::nullopt);
         QVERIFY(laser.IsReady() && bare.IsReady());
 
         BridgeDiscoveryWizard wizard;
@@ -144,40 +149,40 @@ private slots:
         wizard.ScanTick();
         // Ten tests at most: the last two are seen, not yet tested.
         QCOMPARE(wizard.Known().size(), 10);
-        QVERIFY(wizard.scanLog.contains("Found new device - 127.0.0.12"));
-        QVERIFY(!wizard.scanLog.contains("Added to tests - 127.0.0.12"));
+        QVERIFY(wizard.scanLog.contains("Found new device - " + Host(12)));
+        QVERIFY(!wizard.scanLog.contains("Added to tests - " + Host(12)));
         QElapsedTimer sinceTests;
         sinceTests.start();
         qint64 purgedAt = -1;
         while (wizard.ScanRunning() && sinceTests.elapsed() < 60000)
         {
             wizard.ScanTick();
-            if (purgedAt < 0 && wizard.scanLog.contains("test purged - 127.0.0.4"))
+            if (purgedAt < 0 && wizard.scanLog.contains("test purged - " + Host(4)))
                 purgedAt = sinceTests.elapsed();
             QThread::msleep(ulong(DiscoveryTiming::Current().scanTick));
         }
         QVERIFY(!wizard.ScanRunning());
         // A refusing address goes as soon as its transport gives up.
         QVERIFY2(purgedAt >= 0 && purgedAt < 4000, qPrintable(QString::number(purgedAt)));
-        QCOMPARE(wizard.scanLog.count("Added to tests - 127.0.0.4"), 1);
+        QCOMPARE(wizard.scanLog.count("Added to tests - " + Host(4)), 1);
         QCOMPARE(wizard.Known().size(), 12);
-        QVERIFY(wizard.scanLog.contains("Added to tests - 127.0.0.13"));
+        QVERIFY(wizard.scanLog.contains("Added to tests - " + Host(13)));
 
         // The whole subnet was swept at the bridge search's wait.
         QCOMPARE(net->fills.size(), 256);
-        QCOMPARE(net->fills.first(), 0x7F000000u);
-        QCOMPARE(net->fills.last(), 0x7F0000FFu);
+        QCOMPARE(net->fills.first(), LoopbackSubnet::Base());
+        QCOMPARE(net->fills.last(), LoopbackSubnet::Base() | 0xFFu);
         QCOMPARE(net->lastWait, DiscoveryTiming::Current().bridgePingWait);
 
         QStringList rows = Rows(wizard.Form()->tvDevices);
         rows.sort();
-        QCOMPARE(rows, (QStringList{"No Laser Connected | Kerfwerks Bridge | 127.0.0.3",
-                                    "Ruida 644XG (600mm x 400mm) | Kerfwerks Bridge | 127.0.0.2"}));
+        QCOMPARE(rows, (QStringList{"No Laser Connected | Kerfwerks Bridge | " + Host(3),
+                                    "Ruida 644XG (600mm x 400mm) | Kerfwerks Bridge | " + Host(2)}));
         QCOMPARE(wizard.Form()->lblScanStatus->text(), QStringLiteral("Network scan complete."));
 
         // Buttons for the bare bridge and for the laser.
         QTreeWidget* tree = wizard.Form()->tvDevices;
-        const int bareRow = tree->topLevelItem(0)->text(2) == QLatin1String("127.0.0.3") ? 0 : 1;
+        const int bareRow = tree->topLevelItem(0)->text(2) == Host(3) ? 0 : 1;
         tree->clearSelection();
         tree->topLevelItem(bareRow)->setSelected(true);
         QCOMPARE(wizard.buttonText(QWizard::NextButton), QStringLiteral("Continue"));
@@ -190,7 +195,7 @@ private slots:
         QVERIFY(!wizard.button(QWizard::FinishButton)->isHidden());
         QVERIFY(wizard.button(QWizard::NextButton)->isHidden());
         wizard.accept();
-        QCOMPARE(wizard.result.address, QStringLiteral("127.0.0.2"));
+        QCOMPARE(wizard.result.address, Host(2));
         QCOMPARE(wizard.result.type, QStringLiteral("Ruida"));
         QCOMPARE(wizard.result.width, 600.0f);
         QCOMPARE(wizard.result.connectionKind, 4);
@@ -200,7 +205,7 @@ private slots:
     {
         NetworkScope scope;
         scope.prototype.table = Table(3, 3);
-        FakeBridge bare("127.0.0.3", std::nullopt);
+        FakeBridge bare(Host(3), std::nullopt);
         BridgeDiscoveryWizard wizard;
         wizard.SetSelectMode(true);
         QCOMPARE(wizard.startId(), 2);
@@ -308,7 +313,7 @@ private slots:
     {
         NetworkScope scope;
         scope.prototype.table = Table(3, 8);
-        FakeBridge bare("127.0.0.3", std::nullopt);
+        FakeBridge bare(Host(3), std::nullopt);
         QThread::msleep(50);
         const int before = OpenSockets();
         {
@@ -316,7 +321,7 @@ private slots:
             wizard.StartScan();
             wizard.ScanTick();
             // Bridge connections were made and the sweep is under way.
-            QVERIFY(wizard.scanLog.contains("Added to tests - 127.0.0.8"));
+            QVERIFY(wizard.scanLog.contains("Added to tests - " + Host(8)));
             QVERIFY(wizard.PendingPings() > 0);
         }
         QVERIFY(PollUntilTrue([&] { return OpenSockets() <= before; }, 5000));

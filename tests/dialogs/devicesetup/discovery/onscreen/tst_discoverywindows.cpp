@@ -5,6 +5,7 @@
 // password typed into its window and moves the device to TCP.
 
 #include "support/FakeController.h"
+#include "support/LoopbackSubnet.h"
 #include "support/PtyPair.h"
 #include "support/WindowTesting.h"
 
@@ -151,7 +152,8 @@ private slots:
                        harness.program.state() != QProcess::Running;
             },
             90000));
-        QVERIFY2(answer.contains(QStringLiteral("row No Laser Connected | Kerfwerks Bridge | 127.0.0.23")),
+        QVERIFY2(answer.contains(QStringLiteral("row No Laser Connected | Kerfwerks Bridge | ") +
+                                     LoopbackSubnet::Host(23, harness.program.processId())),
                  qPrintable(answer.join('\n')));
         QVERIFY2(answer.contains(QStringLiteral("finish Select Device 1")), qPrintable(answer.join('\n')));
         QThread::msleep(400);
