@@ -239,8 +239,8 @@ void Row(const char* name, const char* what, long n, const Frames& f)
 {
     std::printf("%s\t%s, median (worst %.1f ms)\t%ld\t%.2f\t%ld\n", name, what, f.worst, n, f.median,
                 BenchPeakKiB());
-    std::printf("%s_cpu\t%s, median processor time, all threads\t%ld\t%.2f\t%ld\n", name, what, n, f.cpuMedian,
-                BenchPeakKiB());
+    std::printf("%s_cpu\t%s, median processor time, all threads\t%ld\t%.2f\t%ld\n", name, what, n,
+                f.cpuMedian, BenchPeakKiB());
 }
 
 void RatioRow(const char* name, const char* what, long n, double ratio)
@@ -299,7 +299,8 @@ int main(int argc, char** argv)
             const Frames direct = Measure(kRedraws, [](int) {}, render);
             rig.canvas->SetRetainedDrawing(true);
             render();
-            const Frames single = Measure(kRedraws, [&](int) { rig.canvas->update(); }, render);
+            const Frames single = Measure(
+                kRedraws, [&](int) { rig.canvas->update(); }, render);
             rig.canvas->SetDrawingBands(0);
             render();
             const Frames redraw = Measure(kRedraws, [&](int) { rig.canvas->update(); }, render);
@@ -351,15 +352,17 @@ int main(int argc, char** argv)
             Row(name("canvas_redraw_one").c_str(), what("full redraw, one painter").c_str(), n, single);
             Row(name("canvas_redraw").c_str(), what("full redraw").c_str(), n, redraw);
             std::printf("%s\t%s (count, not ms)\t%ld\t%d\t%ld\n", name("canvas_bands").c_str(),
-                        what("parts of a full redraw, each its own painter").c_str(), n, bands, BenchPeakKiB());
+                        what("parts of a full redraw, each its own painter").c_str(), n, bands,
+                        BenchPeakKiB());
             std::printf("%s\t%s (count, not ms)\t%ld\t%lld\t%ld\n", name("canvas_points").c_str(),
                         what("points drawn in a full redraw").c_str(), n, static_cast<long long>(points),
                         BenchPeakKiB());
             Row(name("canvas_bare").c_str(), what("bare QPainter, same polylines").c_str(), n, bare);
             RatioRow(name("canvas_redraw_ratio").c_str(), what("full redraw / bare QPainter").c_str(), n,
                      redraw.median / bare.median);
-            RatioRow(name("canvas_redraw_one_ratio").c_str(), what("full redraw, one painter / bare QPainter").c_str(),
-                     n, single.median / bare.median);
+            RatioRow(name("canvas_redraw_one_ratio").c_str(),
+                     what("full redraw, one painter / bare QPainter").c_str(), n,
+                     single.median / bare.median);
             RatioRow(name("canvas_direct_ratio").c_str(), what("old full redraw / bare QPainter").c_str(), n,
                      direct.median / bare.median);
             Row(name("canvas_pan").c_str(), what("pan frame").c_str(), n, pan);

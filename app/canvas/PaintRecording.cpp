@@ -11,7 +11,10 @@
 class PaintRecording::Engine : public QPaintEngine
 {
 public:
-    explicit Engine(PaintRecording& recording) : QPaintEngine(QPaintEngine::AllFeatures), m_recording(recording) {}
+    explicit Engine(PaintRecording& recording)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_recording(recording)
+    {
+    }
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -20,7 +23,8 @@ public:
     void updateState(const QPaintEngineState& s) override
     {
         const DirtyFlags flags = s.state();
-        if ((flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) && s.painter() && s.painter()->hasClipping())
+        if ((flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) && s.painter() &&
+            s.painter()->hasClipping())
             m_recording.m_replayable = false;
         if ((flags & DirtyBackgroundMode) && s.backgroundMode() == Qt::OpaqueMode)
             m_recording.m_replayable = false;
@@ -73,7 +77,10 @@ public:
     {
         drawPolygon(Converted(points, count).data(), count, mode);
     }
-    void drawPoints(const QPointF* points, int count) override { m_recording.Add(Kind::Points, points, count); }
+    void drawPoints(const QPointF* points, int count) override
+    {
+        m_recording.Add(Kind::Points, points, count);
+    }
     void drawPoints(const QPoint* points, int count) override
     {
         m_recording.Add(Kind::Points, Converted(points, count).data(), count);
@@ -301,8 +308,8 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, qint32 ima
     {
         const double margin = kind == Kind::Image ? 2.0 : PenReach(state.pen, t);
         c.reach = t.mapRect(box).adjusted(-margin, -margin, margin, margin);
-        if (!std::isfinite(c.reach.left()) || !std::isfinite(c.reach.right()) || !std::isfinite(c.reach.top()) ||
-            !std::isfinite(c.reach.bottom()))
+        if (!std::isfinite(c.reach.left()) || !std::isfinite(c.reach.right()) ||
+            !std::isfinite(c.reach.top()) || !std::isfinite(c.reach.bottom()))
             c.reach = QRectF(-1e9, -1e9, 2e9, 2e9);
     }
     m_commands.push_back(c);

@@ -119,7 +119,8 @@ QPolygonF ScreenOutline(EditWindow* canvas, const Shape* shape)
 
 int LargestChannelStep(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 int PixelsUnlike(const QImage& frame, QRgb background)
@@ -192,7 +193,8 @@ class TestBandedDrawing : public QObject
                 }
             }
             // Shapes that cross every seam, top to bottom and at a slant.
-            tall = document.Add(MakePolyline({Point2(20, 5), Point2(380, 395), Point2(370, 8)}, false, blue.get()));
+            tall = document.Add(
+                MakePolyline({Point2(20, 5), Point2(380, 395), Point2(370, 8)}, false, blue.get()));
             document.Add(MakeCircle(Point2(200, 200), 150, red.get()));
             document.Add(CurvedPath(random, Point2(210, 190), 170, blue.get()));
             auto* g = new GroupShape;
@@ -222,7 +224,8 @@ private slots:
         QTest::addColumn<int>("bands");
         for (bool aa : {false, true})
             for (int bands : {2, 3, 7, 16})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2 parts").arg(aa ? "antialiased" : "aliased").arg(bands)))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2 parts").arg(aa ? "antialiased" : "aliased").arg(bands)))
                     << aa << bands;
     }
     void partsDrawTheFrameOnePainterDraws()
@@ -455,10 +458,10 @@ private slots:
         QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 2000);
         QPoint at;
         const int differ = DifferentPixels(frame, expected, &at);
-        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ, first at (%2, %3)")
-                                             .arg(differ)
-                                             .arg(at.x())
-                                             .arg(at.y())));
+        QVERIFY2(
+            differ == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
     }
 
     // Text, paths and clips are not kept: the recording says so, and the
