@@ -28,6 +28,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -378,14 +380,18 @@ private slots:
     void recordingDrawnInPartsMatchesOnePainter_data()
     {
         QTest::addColumn<int>("parts");
-        QTest::newRow("one part") << 1;
-        QTest::newRow("two parts") << 2;
-        QTest::newRow("five parts") << 5;
-        QTest::newRow("a part a row") << 120;
+        QTest::addColumn<bool>("onThreads");
+        QTest::newRow("one part") << 1 << false;
+        QTest::newRow("two parts") << 2 << false;
+        QTest::newRow("five parts") << 5 << false;
+        QTest::newRow("a part a row") << 120 << false;
+        QTest::newRow("five parts, a thread each") << 5 << true;
+        QTest::newRow("a part a row, a thread each") << 120 << true;
     }
     void recordingDrawnInPartsMatchesOnePainter()
     {
         QFETCH(int, parts);
+        QFETCH(bool, onThreads);
         const QSize size(200, 120);
         QImage picture(16, 12, QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y)
@@ -397,6 +403,13 @@ private slots:
             p.setPen(QPen(Qt::red, 0));
             const QPointF zigzag[] = {{3, 2}, {190, 40}, {10, 60}, {195, 118}, {100, 3}};
             p.drawPolyline(zigzag, 5);
+            for (int i = 0; i < 600; ++i)
+            {
+                const QPointF tick[] = {{double(i % 197), double(i % 113)},
+                                        {double(i % 197) + 2.5, double(i % 113) + 4.0}};
+                p.setPen(QPen(QColor(i % 256, 80, 255 - i % 256), 0, i % 2 ? Qt::SolidLine : Qt::DotLine));
+                p.drawPolyline(tick, 2);
+            }
             QPen dashed(Qt::blue, 0, Qt::DashLine);
             dashed.setDashOffset(1.5);
             p.setPen(dashed);
@@ -442,10 +455,10 @@ private slots:
             draw(recorder);
         }
         QVERIFY(recording.Replayable());
-        QCOMPARE(recording.Commands(), size_t(8));
+        QCOMPARE(recording.Commands(), size_t(608));
         recording.Prepare();
         const int rows = size.height() / parts;
-        for (int k = 0; k < parts; ++k)
+        auto replay = [&](int k)
         {
             const int top = k * rows;
             const int bottom = k == parts - 1 ? size.height() : top + rows;
@@ -454,7 +467,17 @@ private slots:
             QPainter painter(&view);
             painter.setClipRect(part);
             recording.Replay(painter, part);
+        };
+        std::vector<std::thread> threads;
+        for (int k = 0; k < parts; ++k)
+        {
+            if (onThreads)
+                threads.emplace_back(replay, k);
+            else
+                replay(k);
         }
+        for (std::thread& t : threads)
+            t.join();
         QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 2000);
         QPoint at;
         const int differ = DifferentPixels(frame, expected, &at);
