@@ -3,8 +3,10 @@
 // panning and while zooming, with antialiasing off and on. The same shapes
 // are also drawn as prebuilt polylines with a bare QPainter in the same
 // run, and the ratios to it are printed, so the figures hold on any
-// machine. Each measure prints its own row: the median frame, with the
-// worst frame in its text.
+// machine. The canvas draws a large frame's shapes in parts on several
+// threads; the same frames drawn by one painter are printed too, and the
+// bare QPainter stays one painter. Each measure prints its own row: the
+// median frame, with the worst frame in its text.
 
 #include "BenchSupport.h"
 
@@ -93,15 +95,15 @@ struct Frames
 {
     double median = 0.0;
     double worst = 0.0;
-    // The frame's processor time: what a quiet machine's wall clock would
-    // show when other work competes for the cores.
+    // The frame's processor time on all threads: what a quiet machine's
+    // wall clock would show at most when other work competes for the cores.
     double cpuMedian = 0.0;
 };
 
-double ThreadCpuMs()
+double ProcessCpuMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -121,11 +123,11 @@ Frames Measure(int count, const std::function<void(int)>& before, const std::fun
     {
         before(i);
         QElapsedTimer timer;
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = ProcessCpuMs();
         timer.start();
         frame();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(ThreadCpuMs() - cpuStart);
+        cpu.push_back(ProcessCpuMs() - cpuStart);
     }
     return Summary(std::move(times), std::move(cpu));
 }
@@ -237,8 +239,8 @@ void Row(const char* name, const char* what, long n, const Frames& f)
 {
     std::printf("%s\t%s, median (worst %.1f ms)\t%ld\t%.2f\t%ld\n", name, what, f.worst, n, f.median,
                 BenchPeakKiB());
-    std::printf("%s_cpu\t%s, median processor time\t%ld\t%.2f\t%ld\n", name, what, n, f.cpuMedian,
-                BenchPeakKiB());
+    std::printf("%s_cpu\t%s, median processor time, all threads\t%ld\t%.2f\t%ld\n", name, what, n,
+                f.cpuMedian, BenchPeakKiB());
 }
 
 void RatioRow(const char* name, const char* what, long n, double ratio)
@@ -292,11 +294,17 @@ int main(int argc, char** argv)
             // every curve subdivided) and the kept way, and the bare
             // QPainter drawing the same polylines.
             rig.canvas->SetView(1.0f, centre);
+            rig.canvas->SetDrawingBands(1);
             rig.canvas->SetRetainedDrawing(false);
             const Frames direct = Measure(kRedraws, [](int) {}, render);
             rig.canvas->SetRetainedDrawing(true);
             render();
+            const Frames single = Measure(
+                kRedraws, [&](int) { rig.canvas->update(); }, render);
+            rig.canvas->SetDrawingBands(0);
+            render();
             const Frames redraw = Measure(kRedraws, [&](int) { rig.canvas->update(); }, render);
+            const int bands = FrameCounters.bands;
             const qint64 points = FrameCounters.points;
             const std::vector<Stroke> strokes = Record(rig, target);
             const Frames bare = MeasureReference(strokes, reference, aa, kRedraws);
@@ -341,13 +349,20 @@ int main(int argc, char** argv)
 
             Row(name("canvas_redraw_direct").c_str(), what("full redraw, every shape asked and subdivided").c_str(),
                 n, direct);
+            Row(name("canvas_redraw_one").c_str(), what("full redraw, one painter").c_str(), n, single);
             Row(name("canvas_redraw").c_str(), what("full redraw").c_str(), n, redraw);
+            std::printf("%s\t%s (count, not ms)\t%ld\t%d\t%ld\n", name("canvas_bands").c_str(),
+                        what("parts of a full redraw, each its own painter").c_str(), n, bands,
+                        BenchPeakKiB());
             std::printf("%s\t%s (count, not ms)\t%ld\t%lld\t%ld\n", name("canvas_points").c_str(),
                         what("points drawn in a full redraw").c_str(), n, static_cast<long long>(points),
                         BenchPeakKiB());
             Row(name("canvas_bare").c_str(), what("bare QPainter, same polylines").c_str(), n, bare);
             RatioRow(name("canvas_redraw_ratio").c_str(), what("full redraw / bare QPainter").c_str(), n,
                      redraw.median / bare.median);
+            RatioRow(name("canvas_redraw_one_ratio").c_str(),
+                     what("full redraw, one painter / bare QPainter").c_str(), n,
+                     single.median / bare.median);
             RatioRow(name("canvas_direct_ratio").c_str(), what("old full redraw / bare QPainter").c_str(), n,
                      direct.median / bare.median);
             Row(name("canvas_pan").c_str(), what("pan frame").c_str(), n, pan);

@@ -10,10 +10,12 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "app/canvas/CanvasShapeIndex.h"
 #include "app/canvas/OutlineCache.h"
+#include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
 
 #include <QLocale>
 #include <QResizeEvent>
+#include <QThreadPool>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ float ClampZoom(float zoom)
 
 EditWindow::EditWindow(QWidget* parent)
     : QWidget(parent), m_index(std::make_unique<CanvasShapeIndex>()),
-      m_outlines(std::make_unique<OutlineCache>())
+      m_outlines(std::make_unique<OutlineCache>()), m_recording(std::make_unique<PaintRecording>())
 {
     const Point2 bed = BedSize();
     m_centre = Point2(bed.x * 0.5f, bed.y * 0.5f);

@@ -20,6 +20,8 @@
 
 class BitmapShape;
 class CanvasShapeIndex;
+class PaintRecording;
+class QThreadPool;
 struct OutlineWalkOptions;
 class PathShape;
 class QPrinter;
@@ -61,6 +63,9 @@ struct CanvasFrameCounters
     qint64 kept = 0;
     // Curves flattened in this frame (not taken from kept outlines).
     qint64 flattened = 0;
+    // Parts of the frame the shapes were drawn in, each by its own painter
+    // (1: one painter drew them all; 0: no full frame was drawn).
+    int bands = 0;
 };
 extern CanvasFrameCounters FrameCounters;
 
@@ -159,6 +164,12 @@ public:
     // flattens anew. Both draw the same picture.
     void SetRetainedDrawing(bool on);
     bool RetainedDrawing() const { return m_retained; }
+    // How many parts a full frame's shapes are drawn in, side by side on
+    // worker threads: 0 (the default) picks from the machine's cores once a
+    // frame draws enough points; 1 draws them with one painter; more forces
+    // that many parts on any frame. The picture is the same either way.
+    void SetDrawingBands(int bands);
+    int DrawingBands() const { return m_drawingBands; }
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
                         bool insideArray);
     void PaintByLayer(QPainter& painter, Shape* first, const XForm& parent);
@@ -259,6 +270,15 @@ private:
     void PaintShapeLayer(QPainter& painter);
     // Draws the layer in one device rectangle only, culling what lies away.
     void PaintShapeLayerStrip(const QRect& deviceRect);
+    // The parts the next full frame's shapes are drawn in (1: one painter).
+    int BandsForFrame() const;
+    // The document's shapes into m_recording; drawn with `painter` instead
+    // when the recording cannot be drawn again in parts.
+    void RecordShapeList(QPainter& painter, Shape* first);
+    // The recorded shapes in `bands` horizontal parts of the layer, on the
+    // band threads and this one.
+    // The parts drawn.
+    int DrawRecordingInBands(int bands);
     // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
     // layer in every frame.
     void PaintOverlay(QPainter& painter);
@@ -379,6 +399,15 @@ private:
     int m_keptBuild = -1;
     int m_keptTrims = -1;
     OutlineCache::Entry** m_keptSlot = nullptr;
+    // The parts asked for (SetDrawingBands); the frame being drawn records
+    // its shapes to draw them in parts, and did; the points of the last
+    // full frame, which decide the next one's parts.
+    int m_drawingBands = 0;
+    bool m_recordShapes = false;
+    bool m_shapesRecorded = false;
+    qint64 m_lastFramePoints = 0;
+    std::unique_ptr<PaintRecording> m_recording;
+    std::unique_ptr<QThreadPool> m_bandThreads;
     // The layer being drawn holds a dashed line.
     bool m_layerDashed = false;
     // The shape layer drawing under way: per-layer looks are kept for one.

@@ -12,17 +12,23 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "app/canvas/OutlineCache.h"
+#include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
 
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -62,6 +68,37 @@ constexpr int kStripCullMargin = 3;
 // Tolerated gap between a view offset and whole pixels: rounding of the
 // double-precision view only.
 constexpr double kWholePixelSlack = 1e-6;
+
+// A frame draws its shapes in parts once the last one drew this many
+// points: below it one painter is as quick as starting the others.
+constexpr qint64 kBandedPoints = 20000;
+// At most this many threads draw a frame, this one included, and each
+// takes parts of about equal work as it gets to them, two a thread.
+constexpr int kMostBandThreads = 8;
+constexpr int kBandsPerThread = 2;
+
+// The parts of one frame, taken one at a time by whichever thread is free.
+struct BandWork
+{
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    int drawn = 0;
+};
+
+// Draws parts until none is left. A helper that starts after the last part
+// was taken touches nothing but `work`, which it shares: the frame does not
+// wait for helpers that never got a part.
+template <typename Draw> void TakeParts(BandWork& work, int count, const QRect* parts, const Draw& draw)
+{
+    for (int i = work.next.fetch_add(1); i < count; i = work.next.fetch_add(1))
+    {
+        draw(parts[i]);
+        std::lock_guard<std::mutex> guard(work.lock);
+        if (++work.drawn == count)
+            work.finished.notify_all();
+    }
+}
 } // namespace
 
 void EditWindow::update()
@@ -105,6 +142,117 @@ void EditWindow::RequestZoomFrame()
     m_layerValid = false;
     m_zoomFramePending = true;
     QWidget::update();
+}
+
+void EditWindow::SetDrawingBands(int bands)
+{
+    m_drawingBands = std::max(0, bands);
+    update();
+}
+
+int EditWindow::BandsForFrame() const
+{
+    // Strips of a clipped layer are only whole device pixels at a whole
+    // device pixel ratio.
+    const double ratio = m_layer.devicePixelRatio();
+    if (ratio != std::round(ratio) || m_layer.height() < 2 * int(ratio))
+        return 1;
+    if (m_drawingBands > 0)
+        return std::min(m_drawingBands, m_layer.height() / int(ratio));
+    const int threads = std::min(QThread::idealThreadCount(), kMostBandThreads);
+    if (threads < 2 || m_lastFramePoints < kBandedPoints)
+        return 1;
+    return threads * kBandsPerThread;
+}
+
+void EditWindow::RecordShapeList(QPainter& painter, Shape* first)
+{
+    const double ratio = m_layer.devicePixelRatio();
+    m_recording->Begin(QSize(int(m_layer.width() / ratio), int(m_layer.height() / ratio)), painter);
+    {
+        QPainter recorder(m_recording->Device());
+        PaintRecording::CopyState(painter, recorder);
+        PaintShapeList(recorder, first, XForm(), 0, false, false);
+    }
+    if (m_recording->Replayable())
+    {
+        m_shapesRecorded = true;
+        return;
+    }
+    // Drawn again directly; the counters stay those of the first walk.
+    const CanvasFrameCounters counted = FrameCounters;
+    s_penCache = nullptr;
+    PaintShapeList(painter, first, XForm(), 0, false, false);
+    FrameCounters = counted;
+}
+
+int EditWindow::DrawRecordingInBands(int bands)
+{
+    if (m_recording->Commands() == 0)
+        return 1;
+    m_recording->Prepare();
+    const int ratio = int(std::round(m_layer.devicePixelRatio()));
+    const int rows = m_layer.height() / ratio;
+    const int columns = m_layer.width() / ratio;
+    bands = std::clamp(bands, 1, rows);
+
+    // Rows of about equal work: a crowded part of the view gets more parts.
+    const std::vector<double> work = m_recording->WorkByRow(rows, 1.0);
+    double total = 0.0;
+    for (double w : work)
+        total += w;
+    std::vector<QRect> parts;
+    int top = 0;
+    double done = 0.0;
+    for (int row = 0; row < rows; ++row)
+    {
+        done += work[size_t(row)];
+        const int made = int(parts.size());
+        const bool last = row == rows - 1;
+        if (last || (made < bands - 1 && done >= total * double(made + 1) / double(bands)))
+        {
+            parts.emplace_back(0, top, columns, row + 1 - top);
+            top = row + 1;
+        }
+    }
+
+    // Each part paints through an image of its own over the layer's pixels:
+    // the same device, so the same lines, and no pixel shared between parts.
+    const PaintRecording& recording = *m_recording;
+    uchar* const bits = m_layer.bits();
+    const QSize size = m_layer.size();
+    const qsizetype stride = m_layer.bytesPerLine();
+    const QImage::Format format = m_layer.format();
+    auto draw = [&recording, bits, size, stride, format, ratio](const QRect& part)
+    {
+        QImage view(bits, size.width(), size.height(), stride, format);
+        view.setDevicePixelRatio(ratio);
+        QPainter painter(&view);
+        painter.setClipRect(part);
+        recording.Replay(painter, part);
+    };
+
+    const int count = int(parts.size());
+    const int helpers = std::min(count, std::min(QThread::idealThreadCount(), kMostBandThreads)) - 1;
+    auto shared = std::make_shared<BandWork>();
+    if (helpers > 0)
+    {
+        if (!m_bandThreads)
+        {
+            m_bandThreads = std::make_unique<QThreadPool>();
+            m_bandThreads->setMaxThreadCount(kMostBandThreads - 1);
+        }
+        const std::function<void(const QRect&)> drawPart = draw;
+        for (int i = 0; i < helpers; ++i)
+            m_bandThreads->start([shared, count, partsData = parts.data(), drawPart]
+                                 { TakeParts(*shared, count, partsData, drawPart); });
+    }
+    TakeParts(*shared, count, parts.data(), draw);
+    {
+        std::unique_lock<std::mutex> guard(shared->lock);
+        shared->finished.wait(guard, [&] { return shared->drawn == count; });
+    }
+    return count;
 }
 
 void EditWindow::SetRetainedDrawing(bool on)
@@ -350,8 +498,17 @@ void EditWindow::PaintFrame(bool panFrame)
         FrameCounters = CanvasFrameCounters();
         m_layerDashed = false;
         m_layer.fill(QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
-        QPainter painter(&m_layer);
-        PaintShapeLayer(painter);
+        const int bands = BandsForFrame();
+        m_recordShapes = bands > 1;
+        m_shapesRecorded = false;
+        {
+            QPainter painter(&m_layer);
+            PaintShapeLayer(painter);
+        }
+        m_recordShapes = false;
+        FrameCounters.bands = m_shapesRecorded ? DrawRecordingInBands(bands) : 1;
+        m_shapesRecorded = false;
+        m_lastFramePoints = FrameCounters.points;
         m_layerView = m_view;
         m_layerState = state;
         // Dashes depend on where the frame's edge cut them (see above).
@@ -393,6 +550,8 @@ void EditWindow::PaintShapeLayer(QPainter& painter)
     {
         if (prefs && prefs->FilledView)
             PaintByLayer(painter, project->FirstShape(), XForm());
+        else if (m_recordShapes)
+            RecordShapeList(painter, project->FirstShape());
         else
             PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
         painter.resetTransform();

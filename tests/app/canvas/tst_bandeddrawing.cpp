@@ -1,0 +1,540 @@
+// A frame's shapes drawn in horizontal parts, each by its own painter on
+// its own thread, against the same frame drawn by one painter: the same
+// pixels, with shapes crossing the seams between parts, selection dashes,
+// groups, a tool layer, array copies, images and shapes under a pixel. The
+// recording the parts draw from is also held against Qt drawing the same
+// calls with one painter.
+//
+// One thing differs by rounding: Qt's antialiased edge of a turned image
+// depends a little on the clip (it does so for one painter clipped to the
+// same parts too), so there the pixels may differ, on that edge only, and
+// by a step of coverage.
+
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/EllipseShape.h"
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/RectShape.h"
+#include "app/canvas/PaintRecording.h"
+#include "support/CanvasFixtures.h"
+
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+PathShape* CurvedPath(QRandomGenerator& random, const Point2& centre, float radius, CutSetting* layer)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    constexpr int nodes = 11;
+    for (int i = 0; i < nodes; ++i)
+    {
+        const double a = 2.0 * M_PI * i / nodes;
+        const float r = radius * float(0.6 + 0.4 * random.generateDouble());
+        const Point2 p = centre + Point2(float(r * std::cos(a)), float(r * std::sin(a)));
+        const Point2 t(float(-std::sin(a)) * radius * 0.3f, float(std::cos(a)) * radius * 0.3f);
+        path->verts.Append(PathVertex(p, p + t, p - t));
+    }
+    for (qint32 i = 0; i < nodes; ++i)
+        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % nodes));
+    return path;
+}
+
+// A picture with detail in every pixel, so that any sampling slip shows.
+BitmapShape* Picture(const Point2& centre, CutSetting* layer, double turn)
+{
+    QImage image(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x + y) * 11) % 256));
+    image.setDotsPerMeterX(4000); // 0.25 mm a pixel: 15 x 10 mm
+    image.setDotsPerMeterY(4000);
+    auto* bitmap = new BitmapShape;
+    bitmap->layer = layer;
+    bitmap->SetImage(image, false, true, false);
+    const float c = float(std::cos(turn));
+    const float s = float(std::sin(turn));
+    bitmap->SetTransform(XForm(c, s, -s, c, centre.x, centre.y));
+    return bitmap;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b, QPoint* first = nullptr)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+    {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (pa[x] != pb[x])
+            {
+                if (n == 0 && first)
+                    *first = QPoint(x, y);
+                ++n;
+            }
+    }
+    return n;
+}
+
+// Distance from `p` to the nearest edge of the closed polygon `outline`.
+double DistanceToOutline(const QPolygonF& outline, const QPointF& p)
+{
+    double best = 1e300;
+    for (qsizetype i = 0; i < outline.size(); ++i)
+    {
+        const QPointF a = outline[i];
+        const QPointF b = outline[(i + 1) % outline.size()];
+        const QPointF ab = b - a;
+        const double length = QPointF::dotProduct(ab, ab);
+        const double t = length > 0.0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + ab * t);
+        best = std::min(best, std::hypot(d.x(), d.y()));
+    }
+    return best;
+}
+
+// The picture's outline on the canvas.
+QPolygonF ScreenOutline(EditWindow* canvas, const Shape* shape)
+{
+    const auto* bitmap = static_cast<const BitmapShape*>(shape);
+    const float w = bitmap->HalfWidth;
+    const float h = bitmap->HalfHeight;
+    QPolygonF outline;
+    for (const Point2& corner : {Point2(-w, -h), Point2(w, -h), Point2(w, h), Point2(-w, h)})
+    {
+        const Point2 at = canvas->MapToScreen(shape->transform.Map(corner));
+        outline.append(QPointF(at.x, at.y));
+    }
+    return outline;
+}
+
+int LargestChannelStep(QRgb a, QRgb b)
+{
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+int PixelsUnlike(const QImage& frame, QRgb background)
+{
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y)
+    {
+        const QRgb* p = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            n += (p[x] & 0xffffff) != (background & 0xffffff);
+    }
+    return n;
+}
+
+using Step = std::function<void(EditWindow* canvas)>;
+} // namespace
+
+class TestBandedDrawing : public QObject
+{
+    Q_OBJECT
+
+    struct Scene
+    {
+        std::unique_ptr<CutSetting> red = MakeLayer(QColor(255, 0, 0), 0);
+        std::unique_ptr<CutSetting> blue = MakeLayer(QColor(0, 0, 255), 1);
+        std::unique_ptr<CutSetting> green = MakeLayer(QColor(0, 160, 0), 2, CutType_Fill);
+        std::unique_ptr<CutSetting> tool = MakeLayer(QColor(200, 0, 200), 3, CutType_Tool);
+        std::unique_ptr<CutSetting> images = MakeLayer(QColor(0, 0, 0), 4, CutType_Image);
+        std::unique_ptr<CutSetting> faded = MakeLayer(QColor(0, 120, 120), 5);
+        Shape* tall = nullptr;
+        Shape* group = nullptr;
+        Shape* picture = nullptr;
+        Shape* turned = nullptr;
+
+        void Fill(DocumentFixture& document)
+        {
+            faded->doOutput = false;
+            QRandomGenerator random(29);
+            CutSetting* layers[] = {red.get(), blue.get(), green.get(), faded.get()};
+            for (int i = 0; i < 1500; ++i)
+            {
+                const Point2 at(float(10.0 + 380.0 * random.generateDouble()),
+                                float(10.0 + 380.0 * random.generateDouble()));
+                // From well under a pixel (drawn as a point) to many pixels.
+                const float size = float(0.05 + 12.0 * random.generateDouble() * random.generateDouble());
+                CutSetting* layer = layers[i % 4];
+                switch (i % 4)
+                {
+                case 0:
+                    document.Add(MakeSquare(at.x, at.y, size, layer));
+                    break;
+                case 1:
+                    document.Add(MakeCircle(at, size * 0.5f, layer));
+                    break;
+                case 2:
+                    document.Add(CurvedPath(random, at, size, layer));
+                    break;
+                default:
+                {
+                    auto* e = new EllipseShape;
+                    e->Rx = size;
+                    e->Ry = size * 0.4f;
+                    e->layer = layer;
+                    const float c = std::cos(float(i));
+                    const float s = std::sin(float(i));
+                    e->SetTransform(XForm(c, s, -s, c, at.x, at.y));
+                    document.Add(e);
+                    break;
+                }
+                }
+            }
+            // Shapes that cross every seam, top to bottom and at a slant.
+            tall = document.Add(
+                MakePolyline({Point2(20, 5), Point2(380, 395), Point2(370, 8)}, false, blue.get()));
+            document.Add(MakeCircle(Point2(200, 200), 150, red.get()));
+            document.Add(CurvedPath(random, Point2(210, 190), 170, blue.get()));
+            auto* g = new GroupShape;
+            g->AddChild(MakeCircle(Point2(260, 120), 60, red.get()), true);
+            g->AddChild(CurvedPath(random, Point2(280, 240), 90, green.get()), true);
+            group = document.Add(g);
+            document.Add(MakeCircle(Point2(90, 260), 80, tool.get()));
+            Shape* source = document.Add(MakeCircle(Point2(60, 100), 30, red.get()));
+            auto* array = new ArrayShape;
+            array->grid.numCols = 3;
+            array->grid.numRows = 3;
+            array->grid.colSpace = 10;
+            array->grid.rowSpace = 10;
+            array->SetSources({source});
+            document.Add(array);
+            picture = document.Add(Picture(Point2(150, 210), images.get(), 0.0));
+            turned = document.Add(Picture(Point2(300, 120), images.get(), 0.6));
+        }
+    };
+
+private slots:
+    // Two canvases on one document, one drawing with one painter and one in
+    // parts, frame by frame through zooms, moves and selection changes.
+    void partsDrawTheFrameOnePainterDraws_data()
+    {
+        QTest::addColumn<bool>("antialiasing");
+        QTest::addColumn<int>("bands");
+        for (bool aa : {false, true})
+            for (int bands : {2, 3, 7, 16})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2 parts").arg(aa ? "antialiased" : "aliased").arg(bands)))
+                    << aa << bands;
+    }
+    void partsDrawTheFrameOnePainterDraws()
+    {
+        QFETCH(bool, antialiasing);
+        QFETCH(int, bands);
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = antialiasing;
+        Scene scene;
+        scene.Fill(rig.document);
+        rig.document.selection.SetSelection({scene.tall, scene.group, scene.picture});
+        rig.canvas->SetDrawingBands(bands);
+        QCOMPARE(rig.canvas->DrawingBands(), bands);
+        EditWindow one(&rig.host.window);
+        one.setGeometry(0, 0, 640, 360);
+        one.SetDrawingBands(1);
+
+        struct Case
+        {
+            const char* what;
+            Step step;
+            bool zoom = false;
+        };
+        const Case cases[] = {
+            {"first frame", [](EditWindow* c) { c->SetView(1.0f, Point2(200, 200)); }},
+            {"drawn again", [](EditWindow* c) { c->update(); }},
+            {"zoomed in", [](EditWindow* c) { c->ZoomAt(Point2(400, 150), 1.1764705f); }, true},
+            {"zoomed in more", [](EditWindow* c) { c->ZoomAt(Point2(300, 200), 2.5f); }, true},
+            {"close up", [](EditWindow* c) { c->SetView(12.0f, Point2(150, 210)); }},
+            {"selection changed",
+             [&](EditWindow* c)
+             {
+                 if (c == rig.canvas)
+                     rig.document.selection.SetSelection({scene.group});
+                 c->update();
+             }},
+            {"zoomed out", [](EditWindow* c) { c->SetView(0.6f, Point2(200, 200)); }},
+            {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
+        };
+        for (const Case& c : cases)
+        {
+            c.step(rig.canvas);
+            c.step(&one);
+            QImage frame = rig.Frame();
+            if (c.zoom)
+            {
+                QVERIFY2(FrameCounters.scaled, c.what);
+                frame = rig.Frame();
+            }
+            QVERIFY2(!FrameCounters.scaled, c.what);
+            QVERIFY2(FrameCounters.bands > 1, c.what);
+            const qint64 points = FrameCounters.points;
+            QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (FrameCounters.scaled)
+                expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(!FrameCounters.scaled && FrameCounters.bands == 1, c.what);
+            // Both drew the same shapes.
+            QCOMPARE(FrameCounters.points, points);
+            // Enough of the design in view that a part left out shows.
+            QVERIFY2(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000, c.what);
+            // Pixels that differ off the turned picture's antialiased
+            // edge, or by more than a step of coverage on it.
+            const QPolygonF edge = ScreenOutline(rig.canvas, scene.turned);
+            int differ = 0;
+            int onEdge = 0;
+            QPoint at;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                {
+                    const QRgb got = frame.pixel(x, y);
+                    const QRgb want = expected.pixel(x, y);
+                    if (got == want)
+                        continue;
+                    if (antialiasing && DistanceToOutline(edge, QPointF(x + 0.5, y + 0.5)) <= 1.5 &&
+                        LargestChannelStep(got, want) <= 32)
+                    {
+                        ++onEdge;
+                        continue;
+                    }
+                    if (differ++ == 0)
+                        at = QPoint(x, y);
+                }
+            if (differ != 0)
+            {
+                frame.save(QDir::temp().filePath(QStringLiteral("parts-%1.png").arg(QLatin1String(c.what))));
+                expected.save(QDir::temp().filePath(QStringLiteral("one-%1.png").arg(QLatin1String(c.what))));
+            }
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, first at (%3, %4)")
+                                                 .arg(QLatin1String(c.what))
+                                                 .arg(differ)
+                                                 .arg(at.x())
+                                                 .arg(at.y())));
+            if (onEdge)
+                qInfo("%s: %d pixels of the turned picture's edge differ by rounding", c.what, onEdge);
+        }
+    }
+
+    // What the parts cannot draw again (the fill preview's paths) is drawn
+    // by one painter, the same picture.
+    void fillPreviewDrawsWithOnePainter()
+    {
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.FilledView = true;
+        Scene scene;
+        scene.Fill(rig.document);
+        rig.canvas->SetDrawingBands(4);
+        EditWindow one(&rig.host.window);
+        one.setGeometry(0, 0, 640, 360);
+        one.SetDrawingBands(1);
+        rig.canvas->SetView(1.5f, Point2(200, 200));
+        one.SetView(1.5f, Point2(200, 200));
+        const QImage frame = rig.Frame();
+        QCOMPARE(FrameCounters.bands, 1);
+        const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000);
+        QCOMPARE(DifferentPixels(frame, expected), 0);
+    }
+
+    // Left to itself the canvas draws a small frame with one painter and
+    // a frame after one of many points in parts, on a machine of cores.
+    void partsFollowTheFrameSize()
+    {
+        CanvasRig rig(QSize(640, 360));
+        auto red = MakeLayer(QColor(255, 0, 0), 0);
+        rig.document.Add(MakeCircle(Point2(200, 200), 50, red.get()));
+        QCOMPARE(rig.canvas->DrawingBands(), 0);
+        rig.Frame();
+        QCOMPARE(FrameCounters.bands, 1);
+        QRandomGenerator random(5);
+        for (int i = 0; i < 3000; ++i)
+            rig.document.Add(CurvedPath(random,
+                                        Point2(float(20.0 + 360.0 * random.generateDouble()),
+                                               float(20.0 + 360.0 * random.generateDouble())),
+                                        6.0f, red.get()));
+        rig.canvas->update();
+        rig.Frame();
+        QVERIFY2(FrameCounters.points >= 20000, qPrintable(QString::number(FrameCounters.points)));
+        rig.canvas->update();
+        rig.Frame();
+        if (QThread::idealThreadCount() > 1)
+            QVERIFY(FrameCounters.bands > 1);
+        else
+            QCOMPARE(FrameCounters.bands, 1);
+    }
+
+    // The recording drawn in parts against Qt drawing the same calls with
+    // one painter: lines, points, rectangles, ellipses, polygons and images,
+    // through transforms, with wide and dashed pens, opacity and hints that
+    // change on the way.
+    void recordingDrawnInPartsMatchesOnePainter_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<bool>("onThreads");
+        QTest::newRow("one part") << 1 << false;
+        QTest::newRow("two parts") << 2 << false;
+        QTest::newRow("five parts") << 5 << false;
+        QTest::newRow("a part a row") << 120 << false;
+        QTest::newRow("five parts, a thread each") << 5 << true;
+        QTest::newRow("a part a row, a thread each") << 120 << true;
+    }
+    void recordingDrawnInPartsMatchesOnePainter()
+    {
+        QFETCH(int, parts);
+        QFETCH(bool, onThreads);
+        const QSize size(200, 120);
+        QImage picture(16, 12, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 15, y * 20, 200, 128 + x * 7));
+        auto draw = [&](QPainter& p)
+        {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(Qt::red, 0));
+            const QPointF zigzag[] = {{3, 2}, {190, 40}, {10, 60}, {195, 118}, {100, 3}};
+            p.drawPolyline(zigzag, 5);
+            for (int i = 0; i < 600; ++i)
+            {
+                const QPointF tick[] = {{double(i % 197), double(i % 113)},
+                                        {double(i % 197) + 2.5, double(i % 113) + 4.0}};
+                p.setPen(QPen(QColor(i % 256, 80, 255 - i % 256), 0, i % 2 ? Qt::SolidLine : Qt::DotLine));
+                p.drawPolyline(tick, 2);
+            }
+            QPen dashed(Qt::blue, 0, Qt::DashLine);
+            dashed.setDashOffset(1.5);
+            p.setPen(dashed);
+            p.drawLine(QPointF(5, 115), QPointF(180, 4));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPen custom(QColor(0, 150, 0), 0);
+            custom.setDashPattern({7.5, 2.5, 2.5, 2.5});
+            p.setPen(custom);
+            p.drawEllipse(QRectF(30, 10, 140, 100));
+            p.setPen(QPen(QColor(120, 60, 0), 4.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.setBrush(QColor(0, 200, 200, 90));
+            const QPointF triangle[] = {{20, 100}, {100, 20}, {170, 105}};
+            p.drawPolygon(triangle, 3, Qt::OddEvenFill);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 0));
+            const QPointF dots[] = {{50, 50}, {50.4, 59.6}, {120, 61}, {199, 119}};
+            p.drawPoints(dots, 4);
+            p.drawRect(QRectF(60.5, 30.25, 80, 59.5));
+            p.setTransform(QTransform().translate(100, 60).rotate(25).scale(4.0, 3.5));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.setOpacity(0.7);
+            p.drawImage(QRectF(-8, -6, 16, 12), picture, QRectF(picture.rect()));
+            p.setOpacity(1.0);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(Qt::magenta, 0));
+            p.drawLine(QPointF(-20, -15), QPointF(20, 15));
+        };
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(248, 248, 248));
+        {
+            QPainter painter(&expected);
+            draw(painter);
+        }
+
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor(248, 248, 248));
+        PaintRecording recording;
+        {
+            QPainter start(&frame);
+            recording.Begin(size, start);
+            QPainter recorder(recording.Device());
+            PaintRecording::CopyState(start, recorder);
+            draw(recorder);
+        }
+        QVERIFY(recording.Replayable());
+        QCOMPARE(recording.Commands(), size_t(608));
+        recording.Prepare();
+        const int rows = size.height() / parts;
+        auto replay = [&](int k)
+        {
+            const int top = k * rows;
+            const int bottom = k == parts - 1 ? size.height() : top + rows;
+            const QRect part(0, top, size.width(), bottom - top);
+            QImage view(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(), frame.format());
+            QPainter painter(&view);
+            painter.setClipRect(part);
+            recording.Replay(painter, part);
+        };
+        std::vector<std::thread> threads;
+        for (int k = 0; k < parts; ++k)
+        {
+            if (onThreads)
+                threads.emplace_back(replay, k);
+            else
+                replay(k);
+        }
+        for (std::thread& t : threads)
+            t.join();
+        QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 2000);
+        QPoint at;
+        const int differ = DifferentPixels(frame, expected, &at);
+        QVERIFY2(
+            differ == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+    }
+
+    // Text, paths and clips are not kept: the recording says so, and the
+    // caller draws with one painter.
+    void recordingRefusesWhatItCannotDrawAgain_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::newRow("text") << 0;
+        QTest::newRow("path") << 1;
+        QTest::newRow("clip") << 2;
+        QTest::newRow("opaque background") << 3;
+    }
+    void recordingRefusesWhatItCannotDrawAgain()
+    {
+        QFETCH(int, what);
+        QImage frame(50, 50, QImage::Format_ARGB32_Premultiplied);
+        PaintRecording recording;
+        QPainter start(&frame);
+        recording.Begin(frame.size(), start);
+        QPainter recorder(recording.Device());
+        PaintRecording::CopyState(start, recorder);
+        recorder.drawLine(QPointF(1, 1), QPointF(40, 30));
+        QVERIFY(recording.Replayable());
+        switch (what)
+        {
+        case 0:
+            recorder.drawText(QPointF(5, 20), QStringLiteral("A"));
+            break;
+        case 1:
+        {
+            QPainterPath path;
+            path.addEllipse(QRectF(5, 5, 20, 10));
+            recorder.fillPath(path, Qt::red);
+            break;
+        }
+        case 2:
+            recorder.setClipRect(QRect(0, 0, 10, 10));
+            recorder.drawLine(QPointF(1, 1), QPointF(40, 30));
+            break;
+        default:
+        {
+            recorder.setBackgroundMode(Qt::OpaqueMode);
+            recorder.setPen(QPen(Qt::black, 0, Qt::DashLine));
+            recorder.drawLine(QPointF(1, 1), QPointF(40, 30));
+            break;
+        }
+        }
+        QVERIFY(!recording.Replayable());
+    }
+};
+
+QTEST_MAIN(TestBandedDrawing)
+#include "tst_bandeddrawing.moc"
