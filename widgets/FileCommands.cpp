@@ -170,8 +170,14 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
-    std::unique_ptr<QThread> worker(QThread::create([&translator, &file, &made, &crashed]
-                                                    { crashed = ImportMapped(translator, file, made); }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&translator, &file, &made, &crashed, &progress]
+        {
+            crashed = ImportMapped(translator, file, made);
+            // Hashed here, the geometry costs the window nothing to share.
+            if (made && !crashed && !progress.stop)
+                Project::PrepareGeometry(made);
+        }));
     QEventLoop loop;
     bool done = false;
     QObject::connect(worker.get(), &QThread::finished, &loop,

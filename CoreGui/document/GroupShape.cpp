@@ -1,9 +1,13 @@
 #include "CoreGui/document/GroupShape.h"
 
+#include "CoreGui/projectfile/GeometryPool.h"
+
 GroupShape::GroupShape() = default;
 
 GroupShape::~GroupShape()
 {
+    // Gone first, the children's lists have no pool entries left to drop.
+    preparedGeometry.reset();
     // The owning list deletes the children, each unlinked first.
     children.Clear();
 }

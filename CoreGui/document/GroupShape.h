@@ -7,6 +7,10 @@
 #include <QSet>
 #include <QVarLengthArray>
 
+#include <memory>
+
+struct PreparedGeometry;
+
 // A group owns its children, in drawing order, and gives them a common
 // transform. Deleting the group deletes the children.
 class GroupShape : public Shape
@@ -62,6 +66,9 @@ public:
     bool IsFillable() override;
 
     MinList children{true};
+    // The pools the paths inside were put into where the group was read, for
+    // the document to take (Project::PrepareGeometry); null otherwise.
+    std::shared_ptr<PreparedGeometry> preparedGeometry;
 
 private:
     // Closed, closed-by-position and outline marks without touching tabs:

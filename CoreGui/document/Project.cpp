@@ -19,6 +19,13 @@
 #include <QBuffer>
 #include <QHash>
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 namespace
 {
 Project* g_currentProject = nullptr;
@@ -622,6 +629,157 @@ void Project::AddToGeometryPools(PathShape* path)
     if (!shareGeometry || !path)
         return;
     path->ShareGeometry(vertexPool, primPool);
+}
+
+namespace
+{
+// Gives the paths that took another's storage in PrepareGeometry a copy of
+// their own again.
+void UnsharePrepared(GroupShape* group, const PreparedGeometry& prepared)
+{
+    size_t next = 0;
+    group->VisitDescendants(
+        [&](Shape* inside)
+        {
+            if (inside->GetType() != ShapeType_Path || next >= prepared.paths.size())
+                return;
+            auto* path = static_cast<PathShape*>(inside);
+            const PreparedGeometry::Path& entry = prepared.paths[next++];
+            if (entry.vertsTaken && path->verts.list.constData() == entry.verts)
+                path->verts.list.detach();
+            if (entry.primsTaken && path->prims.list.constData() == entry.prims)
+                path->prims.list.detach();
+        });
+}
+} // namespace
+
+void Project::PrepareGeometry(Shape* shape)
+{
+    if (!shape || shape->GetType() != ShapeType_Group)
+        return;
+    auto* group = static_cast<GroupShape*>(shape);
+    std::vector<PathShape*> paths;
+    group->VisitDescendants(
+        [&paths](Shape* inside)
+        {
+            if (inside->GetType() == ShapeType_Path)
+                paths.push_back(static_cast<PathShape*>(inside));
+        });
+    // The hashing takes most of the time and needs nothing shared; the pools
+    // are then filled in order, as sharing path after path would.
+    std::vector<std::pair<QByteArray, QByteArray>> digests(paths.size());
+    auto hash = [&paths, &digests](size_t first, size_t step)
+    {
+        for (size_t i = first; i < paths.size(); i += step)
+            digests[i] = {GeometryPool::Digest(paths[i]->verts.list),
+                          GeometryPool::Digest(paths[i]->prims.list)};
+    };
+    const size_t threads =
+        std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), paths.size() / 1024 + 1);
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(hash, t, threads);
+    hash(0, threads);
+    for (std::thread& worker : workers)
+        worker.join();
+    auto prepared = std::make_shared<PreparedGeometry>();
+    prepared->paths.reserve(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        const void* verts = paths[i]->verts.list.constData();
+        const void* prims = paths[i]->prims.list.constData();
+        prepared->vertexPool->PutVerts(paths[i]->verts, -1, digests[i].first);
+        prepared->primPool->PutPrims(paths[i]->prims, -1, digests[i].second);
+        PreparedGeometry::Path& entry = prepared->paths.emplace_back();
+        entry.verts = paths[i]->verts.list.constData();
+        entry.prims = paths[i]->prims.list.constData();
+        entry.vertsTaken = entry.verts != verts;
+        entry.primsTaken = entry.prims != prims;
+    }
+    group->preparedGeometry = std::move(prepared);
+}
+
+void Project::ShareNewGeometry(Shape* shape)
+{
+    if (!shape)
+        return;
+    std::shared_ptr<PreparedGeometry> prepared;
+    if (shape->GetType() == ShapeType_Group)
+        prepared = std::exchange(static_cast<GroupShape*>(shape)->preparedGeometry, nullptr);
+    if (!shareGeometry)
+    {
+        // Without sharing, a path keeps storage of its own, as it was read.
+        if (prepared)
+            UnsharePrepared(static_cast<GroupShape*>(shape), *prepared);
+        return;
+    }
+    // Lists new to the pools keep their storage; the holders of one the
+    // pools had take the stored copy under the digest already made.
+    GeometryPool::StorageDigests duplicates;
+    if (prepared)
+    {
+        vertexPool->TakeLists(*prepared->vertexPool, duplicates);
+        primPool->TakeLists(*prepared->primPool, duplicates);
+    }
+    // A path still holding the storage it was prepared with only needs the
+    // link; one changed since is put as any other path.
+    const std::vector<PreparedGeometry::Path> noPaths;
+    const auto& storage = prepared ? prepared->paths : noPaths;
+    size_t nextPath = 0;
+    bool allAsPrepared = true;
+    auto link = [&duplicates](GeometryPool& pool, auto& record, const void* held)
+    {
+        if (record.list.constData() != held)
+            return false;
+        const QByteArray digest = duplicates.isEmpty() ? QByteArray() : duplicates.value(held);
+        if (digest.isNull())
+            pool.LinkTaken(record);
+        else if constexpr (std::is_same_v<std::decay_t<decltype(record)>, VertList>)
+            pool.PutVerts(record, -1, digest);
+        else
+            pool.PutPrims(record, -1, digest);
+        return true;
+    };
+    auto share = [&](Shape* inside)
+    {
+        if (inside->GetType() == ShapeType_Path)
+        {
+            auto* path = static_cast<PathShape*>(inside);
+            const size_t at = nextPath++;
+            const bool known = at < storage.size();
+            if (!known || !link(*vertexPool, path->verts, storage[at].verts))
+            {
+                allAsPrepared = false;
+                vertexPool->PutVerts(path->verts);
+            }
+            if (!known || !link(*primPool, path->prims, storage[at].prims))
+            {
+                allAsPrepared = false;
+                primPool->PutPrims(path->prims);
+            }
+        }
+        else if (auto* text = dynamic_cast<TextShape*>(inside))
+            text->ShareBackupPath();
+        else if (auto* code = dynamic_cast<BarCodeShape*>(inside); code && code->GetLogo())
+            AddToGeometryPools(code->GetLogo());
+    };
+    if (shape->GetType() != ShapeType_Group)
+        share(shape);
+    else
+        static_cast<GroupShape*>(shape)->VisitDescendants(
+            [&share](Shape* inside)
+            {
+                if (inside->GetType() != ShapeType_Group)
+                    share(inside);
+            });
+    // Paths changed or gone since the read may have left lists that only
+    // the pools hold now; the pools keep none of those.
+    if (prepared && (!allAsPrepared || nextPath != storage.size()))
+        for (const PreparedGeometry::Path& entry : storage)
+        {
+            vertexPool->ReleaseStorageIfUnused(entry.verts);
+            primPool->ReleaseStorageIfUnused(entry.prims);
+        }
 }
 
 // --- variable text ---

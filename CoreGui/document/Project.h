@@ -141,6 +141,14 @@ public:
     void ShareAllGeometry();
     // Puts the path's lists into this document's pools while it shares.
     void AddToGeometryPools(PathShape* path);
+    // For shapes in no document, on any thread (a reader's worker): the
+    // lists of the paths inside a group go into pools of their own that the
+    // group keeps, hashed there and then.
+    static void PrepareGeometry(Shape* shape);
+    // Shares the geometry of a shape just brought into the document, groups
+    // walked, as ShareAllGeometry would; lists a group prepared (see above)
+    // are linked without hashing them again. The group's pools go either way.
+    void ShareNewGeometry(Shape* shape);
 
     // Rebuilds the outline of every shape showing variable text, after the
     // evaluation switch or the record number changed.

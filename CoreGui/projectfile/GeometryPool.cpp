@@ -98,10 +98,10 @@ QByteArray GeometryPool::Digest(const QList<PathVertex>& verts)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
 }
 
-void GeometryPool::PutPrims(PrimList& record, qint32 fileNumber)
+void GeometryPool::PutPrims(PrimList& record, qint32 fileNumber, const QByteArray& digest)
 {
     Q_ASSERT(!frozen);
-    if (Put(*this, prims, digestsByNumber, storage, record, fileNumber, QByteArray()))
+    if (Put(*this, prims, digestsByNumber, storage, record, fileNumber, digest))
         numbered = false;
 }
 
@@ -110,6 +110,101 @@ void GeometryPool::PutVerts(VertList& record, qint32 fileNumber, const QByteArra
     Q_ASSERT(!frozen);
     if (Put(*this, verts, digestsByNumber, storage, record, fileNumber, digest))
         numbered = false;
+}
+
+namespace
+{
+// True when a list was added. The staged storage map is left with the
+// lists taken with their storage.
+template <typename T, typename StorageMap>
+bool Take(QHash<QByteArray, QList<T>>& store, QHash<QByteArray, QList<T>>& staged, StorageMap& stagedStorage,
+          GeometryPool::StorageDigests& duplicates)
+{
+    if (staged.isEmpty())
+        return false;
+    const qsizetype before = store.size();
+    // The smaller table is walked and goes into the larger: an import of
+    // many paths into a small document costs the document's size.
+    if (staged.size() <= store.size())
+    {
+        for (auto it = staged.begin(); it != staged.end(); ++it)
+        {
+            if (store.contains(it.key()))
+            {
+                duplicates.insert(it.value().constData(), it.key());
+                stagedStorage.remove(it.value().constData());
+            }
+            else
+                store.insert(it.key(), std::move(it.value()));
+        }
+        staged.clear();
+        return store.size() > before;
+    }
+    for (auto it = store.begin(); it != store.end(); ++it)
+    {
+        const auto found = staged.find(it.key());
+        if (found == staged.end())
+        {
+            staged.insert(it.key(), std::move(it.value()));
+            continue;
+        }
+        // The stored copy stays the one the document's paths hold.
+        duplicates.insert(found.value().constData(), it.key());
+        stagedStorage.remove(found.value().constData());
+        found.value() = std::move(it.value());
+    }
+    store.swap(staged);
+    staged.clear();
+    // Larger than this table was, the staged one brought lists of its own.
+    return true;
+}
+
+template <typename Map> void MergeInto(Map& target, Map& source)
+{
+    if (source.size() > target.size())
+    {
+        for (auto it = target.cbegin(); it != target.cend(); ++it)
+            source.insert(it.key(), it.value());
+        target.swap(source);
+    }
+    else
+    {
+        for (auto it = source.cbegin(); it != source.cend(); ++it)
+            target.insert(it.key(), it.value());
+    }
+    source.clear();
+}
+} // namespace
+
+void GeometryPool::TakeLists(GeometryPool& staged, StorageDigests& duplicates)
+{
+    Q_ASSERT(!frozen);
+    if (&staged == this)
+        return;
+    const bool addedPrims = Take(prims, staged.prims, staged.storage, duplicates);
+    const bool addedVerts = Take(verts, staged.verts, staged.storage, duplicates);
+    MergeInto(storage, staged.storage);
+    if (addedPrims || addedVerts)
+        numbered = false;
+    staged.Clear();
+}
+
+void GeometryPool::ReleaseStorageIfUnused(const void* data)
+{
+    const QByteArray digest = DigestOfStorage(data);
+    if (!digest.isNull())
+        ReleaseIfUnused(digest);
+}
+
+QList<QByteArray> GeometryPool::Digests() const
+{
+    QList<QByteArray> out;
+    out.reserve(prims.size() + verts.size());
+    for (auto it = prims.cbegin(); it != prims.cend(); ++it)
+        out.append(it.key());
+    for (auto it = verts.cbegin(); it != verts.cend(); ++it)
+        out.append(it.key());
+    return out;
 }
 
 PrimList GeometryPool::GetPrims(qint32 fileNumber)

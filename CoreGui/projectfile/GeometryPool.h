@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 // One path vertex. Handles are absolute positions, not offsets; a vertex
 // used only by lines keeps whatever its handles hold.
@@ -183,9 +184,26 @@ public:
     // digest, or the pool keeps a copy of it. The record is linked to the
     // pool. fileNumber >= 0 (reading) also names the digest under that
     // number. Empty lists are never stored.
-    void PutPrims(PrimList& record, qint32 fileNumber = -1);
     // `digest`, when not null, is the record's digest, made beforehand.
+    void PutPrims(PrimList& record, qint32 fileNumber = -1, const QByteArray& digest = QByteArray());
     void PutVerts(VertList& record, qint32 fileNumber = -1, const QByteArray& digest = QByteArray());
+
+    // Digests by where a list's storage starts.
+    using StorageDigests = QHash<const void*, QByteArray>;
+    // Moves the lists of `staged` into this pool without hashing them again.
+    // `staged` was filled where its paths were made (a reading worker) and is
+    // left empty. A list whose digest is new here is stored with its own
+    // storage, so its holders hold the stored copy already and only need
+    // linking (LinkTaken); for a digest this pool has, `duplicates` gets the
+    // staged storage and the digest, for putting its holders with it. A
+    // list whose holders all changed since stays stored until released with
+    // ReleaseStorageIfUnused.
+    void TakeLists(GeometryPool& staged, StorageDigests& duplicates);
+    template <typename T> void LinkTaken(GeometryList<T>& record) { record.pool = weak_from_this(); }
+    // ReleaseIfUnused for the stored list whose storage starts at `data`.
+    void ReleaseStorageIfUnused(const void* data);
+    // The digests of the stored lists, in no particular order.
+    QList<QByteArray> Digests() const;
     // The stored list recorded under a file number, linked to this pool, or
     // an empty record.
     PrimList GetPrims(qint32 fileNumber);
@@ -249,6 +267,25 @@ private:
     // A numbered copy, and the digests of the lists only the pool held then.
     bool frozen = false;
     QSet<QByteArray> unsharedWhenCopied;
+};
+
+// Pools of paths read away from any document (on a reader's worker), for
+// the document to take without hashing them again (Project::PrepareGeometry).
+struct PreparedGeometry
+{
+    std::shared_ptr<GeometryPool> vertexPool = std::make_shared<GeometryPool>();
+    std::shared_ptr<GeometryPool> primPool = std::make_shared<GeometryPool>();
+    // Path by path in the order the group's descendants are visited: where
+    // its vertex and primitive storage started once shared, and whether
+    // that is another path's storage it took.
+    struct Path
+    {
+        const void* verts = nullptr;
+        const void* prims = nullptr;
+        bool vertsTaken = false;
+        bool primsTaken = false;
+    };
+    std::vector<Path> paths;
 };
 
 template <typename T> void GeometryList<T>::Release()

@@ -156,6 +156,7 @@ UndoUngroupShapes::UndoUngroupShapes(const QList<Shape*>& groups, bool selectRes
         if (m_groups.contains(group))
             continue;
         m_groups.append(group);
+        m_children.reserve(m_children.size() + group->ChildCount());
         for (Shape* child : group->Children())
             m_children.append(ChildEntry{child, child->transform, group, group->ownerArray});
         if (group->TestFlag(Shape::UsedByLink) && group->usedBy &&
@@ -191,6 +192,7 @@ void UndoUngroupShapes::Redo()
     }
 
     QList<Shape*> selection;
+    selection.reserve(m_children.size());
     for (const ChildEntry& entry : std::as_const(m_children))
     {
         entry.group->RemoveChild(entry.child, false);

@@ -426,6 +426,9 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
     }
     const AppPrefs* prefs = GetAppPrefs();
     const bool isGroup = shape->GetType() == ShapeType_Group;
+    // Only the new shapes: the others are in the pools already. Before the
+    // ungroup, while the group still holds what its read prepared.
+    project->ShareNewGeometry(shape);
     if (asUndoStep)
     {
         UndoStack* stack = GetUndoStack();
@@ -451,7 +454,6 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
         window.Selection().Clear();
         LaserEvent::Send(LaserEvent_SelectionChanged);
     }
-    project->ShareAllGeometry();
     LaserEvent::Send(LaserEvent_ShapesChanged);
 }
 

@@ -6,14 +6,17 @@
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "formats/svg/PathDataAhead.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -164,8 +167,25 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     struct Forget
     {
         const SvgDocument*& document;
-        ~Forget() { document = nullptr; }
-    } forget{document};
+        std::unique_ptr<PathDataAhead>& ahead;
+        ~Forget()
+        {
+            ahead.reset();
+            document = nullptr;
+        }
+    } forget{document, pathDataAhead};
+    // Splitting path data is most of a walk through many paths; it needs
+    // nothing of the walk's.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int spare = pathDataThreads >= 0 ? pathDataThreads : int(std::min(4u, cores > 1 ? cores - 1 : 0u));
+    if (spare > 0)
+    {
+        pathDataAhead = std::make_unique<PathDataAhead>(root);
+        if (pathDataThreads < 0 && pathDataAhead->ElementCount() < PathDataAhead::MinElements)
+            pathDataAhead.reset();
+        else
+            pathDataAhead->Start(spare);
+    }
 
     auto group = std::make_unique<GroupShape>();
     documentTransform = XForm::Identity;

@@ -17,6 +17,7 @@
 
 class BitmapShape;
 class GroupShape;
+class PathDataAhead;
 class PathShape;
 class QIODevice;
 class QXmlStreamWriter;
@@ -141,6 +142,9 @@ public:
 
     // Parse errors go to the debug log instead of a message box.
     bool quiet = false;
+    // Threads splitting path data ahead of the walk: -1 as many as the
+    // machine spares, for documents of many paths; 0 none.
+    qint32 pathDataThreads = -1;
     float pointSize; // millimetres per point
     float pixelSize; // millimetres per user unit (pixel)
     // Shapes one import may create, copies of `use` included.
@@ -298,7 +302,8 @@ private:
     void WriteTransform(QXmlStreamWriter& xml, Shape* shape);
 
     XForm documentTransform;
-    const SvgDocument* document = nullptr; // during Import
+    const SvgDocument* document = nullptr;        // during Import
+    std::unique_ptr<PathDataAhead> pathDataAhead; // during Import
     mutable QHash<const SvgNode*, ComputedStyle> styles;
     // The current viewport's size in its user units (what 100 % is).
     float viewportWidth = 100.0f;

@@ -5,6 +5,7 @@
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "formats/svg/PathDataAhead.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <QDebug>
@@ -495,17 +496,34 @@ void SVGTranslator::PathArcTo(const Point2& start, const Point2& end, const Poin
     }
 }
 
+void PathDataAhead::Split(const SvgNode* element, Parsed& out)
+{
+    out.text = element->Attr(u"d");
+    SVGTranslator::TokenizePathData(out.text, out.tokens);
+    for (const QStringView token : std::as_const(out.tokens))
+        if (IsCommandToken(token) && (token.at(0) == u'A' || token.at(0) == u'a'))
+            return;
+    out.numbers.resize(out.tokens.size());
+    for (qsizetype i = 0; i < out.tokens.size(); ++i)
+        out.numbers[i] = IsCommandToken(out.tokens.at(i)) ? 0.0f : TokenNumber(out.tokens.at(i));
+}
+
 void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                              const QColor& colour)
 {
-    const QString d = element->Attr(u"d");
+    PathDataAhead::Parsed data;
+    const bool split = pathDataAhead && pathDataAhead->Take(element, data);
+    if (!split)
+        data.text = element->Attr(u"d");
     ElementPaint paint;
     if (!BeginElement(element, parentXf, colour, paint))
         return;
     const XForm& w = paint.transform;
     const QColor& c = paint.colour;
-    QList<QStringView> tokens;
-    TokenizePathData(d, tokens);
+    QList<QStringView>& tokens = data.tokens;
+    if (!split)
+        TokenizePathData(data.text, tokens);
+    const float* numbers = data.numbers.isEmpty() ? nullptr : data.numbers.constData();
     if (tokens.isEmpty() || tokens.first().toString().toUpper() != QLatin1String("M"))
         return;
 
@@ -639,7 +657,7 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
                 if (!complete)
                     break;
                 for (int k = 0; k < need; ++k)
-                    a[k] = TokenNumber(tokens.at(i + k));
+                    a[k] = numbers ? numbers[i + k] : TokenNumber(tokens.at(i + k));
                 i += need;
             }
             const UserPoint origin = rel ? current : UserPoint{};

@@ -424,6 +424,47 @@ private slots:
         QCOMPARE(kept.list, Verts(9));
     }
 
+    void takeListsKeepsTheStagedStorage()
+    {
+        auto staged = std::make_shared<GeometryPool>();
+        auto pool = std::make_shared<GeometryPool>();
+        auto kept = MakePath(0, 2);
+        auto changed = MakePath(10, 2);
+        auto duplicate = MakePath(20, 2);
+        auto already = MakePath(20, 2);
+        already->ShareGeometry(pool, pool);
+        for (PathShape* path : {kept.get(), changed.get(), duplicate.get()})
+            path->ShareGeometry(staged, staged);
+        const QByteArray keptDigest = ReferenceDigest(kept->verts.list);
+        const QByteArray changedDigest = ReferenceDigest(changed->verts.list);
+        const QByteArray duplicateDigest = ReferenceDigest(duplicate->verts.list);
+        // Written after the staging: the staged copy is left to the pool.
+        const void* changedStorage = changed->verts.list.constData();
+        changed->verts[0].y = 5.0f;
+
+        GeometryPool::StorageDigests duplicates;
+        pool->TakeLists(*staged, duplicates);
+        QCOMPARE(staged->Count(), 0);
+        // The kept path holds the stored copy without being put again.
+        QCOMPARE(pool->DigestOfStorage(kept->verts.list.constData()), keptDigest);
+        QVERIFY(pool->Contains(keptDigest));
+        // The list no path holds any more goes when asked, the held one stays.
+        QVERIFY(pool->Contains(changedDigest));
+        pool->ReleaseStorageIfUnused(changedStorage);
+        pool->ReleaseStorageIfUnused(kept->verts.list.constData());
+        QVERIFY(!pool->Contains(changedDigest));
+        QVERIFY(pool->Contains(keptDigest));
+        // Digests already there are told for their holders, not stored twice.
+        QCOMPARE(duplicates.value(duplicate->verts.list.constData()), duplicateDigest);
+        QVERIFY(!duplicate->verts.list.isSharedWith(already->verts.list));
+        pool->PutVerts(duplicate->verts, -1, duplicates.value(duplicate->verts.list.constData()));
+        QVERIFY(duplicate->verts.list.isSharedWith(already->verts.list));
+        // Prims 0-1, 1-2 of all four are one list, the pool's from before.
+        QCOMPARE(duplicates.value(kept->prims.list.constData()), ReferenceDigest(Prims(2)));
+        // Kept verts, duplicate verts, the prims.
+        QCOMPARE(pool->Count(), 3);
+    }
+
     void poolWithoutSharedOwner()
     {
         // A pool not held by a shared pointer cannot be linked back to.

@@ -206,6 +206,51 @@ private slots:
         QCOMPARE(paths.last()->IsClosed(), closed);
     }
 
+    // The same data split on worker threads ahead of the walk (each copy by
+    // whichever thread got there first) reads exactly as by the reader alone.
+    void outlinesSplitAhead_data() { outlines_data(); }
+    void outlinesSplitAhead()
+    {
+        QFETCH(QByteArray, d);
+        QFETCH(QString, vertices);
+        QFETCH(int, prims);
+        AppPrefsScope prefs;
+        constexpr int copies = 600;
+        QByteArray body;
+        for (int i = 0; i < copies; ++i)
+            body += "<path stroke=\"red\" d=\"" + d + "\"/>";
+        const QByteArray svg = MmSvg(body);
+        QStringList read[2];
+        for (const int threads : {0, 3})
+        {
+            SVGTranslator reader;
+            reader.quiet = true;
+            reader.pathDataThreads = threads;
+            std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
+            if (prims == 0)
+            {
+                QVERIFY(!shape || LeavesOf<PathShape>(shape.get(), ShapeType_Path).isEmpty());
+                continue;
+            }
+            QVERIFY(shape);
+            for (PathShape* path : LeavesOf<PathShape>(shape.get(), ShapeType_Path))
+            {
+                QStringList prim;
+                for (qsizetype i = 0; i < path->PrimCount(); ++i)
+                    prim.append(QStringLiteral("%1:%2-%3")
+                                    .arg(path->Prim(i).type)
+                                    .arg(path->Prim(i).start)
+                                    .arg(path->Prim(i).end));
+                read[threads ? 1 : 0].append(UserVertices(path) + u'|' + prim.join(u' '));
+            }
+        }
+        QCOMPARE(read[1], read[0]);
+        if (prims == 0)
+            return;
+        QCOMPARE(read[0].size() % copies, 0);
+        QVERIFY(read[0].first().startsWith(vertices.section(QStringLiteral(" / "), 0, 0) + u'|'));
+    }
+
     void curves_data()
     {
         QTest::addColumn<QByteArray>("d");

@@ -1,0 +1,110 @@
+#include "formats/svg/PathDataAhead.h"
+
+#include "formats/svg/SvgDocument.h"
+
+#include <algorithm>
+
+PathDataAhead::PathDataAhead(const SvgNode* root)
+{
+    // Document order, as the walk meets them.
+    std::vector<const SvgNode*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        const SvgNode* node = pending.back();
+        pending.pop_back();
+        if (!node->isElement)
+            continue;
+        if (node->name == u"path")
+            elements.push_back(node);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            pending.push_back(*it);
+    }
+}
+
+void PathDataAhead::Start(int threads)
+{
+    if (threads < 1 || elements.size() < 2 || !workers.empty())
+        return;
+    index.reserve(qsizetype(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i)
+        index.insert(elements[i], i);
+    parsed.resize(elements.size());
+    state = std::make_unique<std::atomic<int>[]>(elements.size());
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([this] { Work(); });
+}
+
+PathDataAhead::~PathDataAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopping.store(true, std::memory_order_relaxed);
+    }
+    moved.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void PathDataAhead::Work()
+{
+    while (!stopping.load(std::memory_order_relaxed))
+    {
+        const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= elements.size())
+            return;
+        if (i >= reached.load(std::memory_order_acquire) + Window)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            moved.wait(lock,
+                       [&] {
+                           return stopping.load(std::memory_order_relaxed) ||
+                                  i < reached.load(std::memory_order_acquire) + Window;
+                       });
+        }
+        int waiting = 0;
+        if (!state[i].compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
+            continue;
+        Parsed result;
+        Split(elements[i], result);
+        parsed[i] = std::move(result);
+        int splitting = 1;
+        // The reader passed by meanwhile and split it itself.
+        if (!state[i].compare_exchange_strong(splitting, 2, std::memory_order_acq_rel))
+            parsed[i] = Parsed();
+    }
+}
+
+bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
+{
+    if (workers.empty())
+        return false;
+    const auto it = index.constFind(element);
+    if (it == index.cend())
+        return false;
+    const size_t i = it.value();
+    const size_t before = reached.load(std::memory_order_relaxed);
+    if (i + 1 > before)
+    {
+        reached.store(i + 1, std::memory_order_release);
+        // Workers wait only at the edge of the window: tell them every 256
+        // elements, not at each.
+        if ((i + 1) / 256 != before / 256)
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            moved.notify_all();
+        }
+    }
+    int seen = 0;
+    if (state[i].compare_exchange_strong(seen, 3, std::memory_order_acq_rel))
+        return false;
+    if (seen == 1 && state[i].compare_exchange_strong(seen, 3, std::memory_order_acq_rel))
+        return false;
+    if (seen != 2)
+        return false;
+    state[i].store(3, std::memory_order_relaxed);
+    out = std::move(parsed[i]);
+    parsed[i] = Parsed();
+    return true;
+}
