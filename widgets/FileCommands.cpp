@@ -279,6 +279,11 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
                                  ? ImportOnWorker(*translator, file, shape, info.fileName(), cancelled)
                                  : ImportMapped(*translator, file, shape);
         file.close();
+        // The links a worker made go into the document only with its shapes.
+        Project* project = GetCurrentProject();
+        if (shape && project)
+            for (const auto& [user, used] : std::as_const(translator->workerLinks))
+                project->AddShapeLink(user, used);
         translator.reset();
         if (cancelled && !crashed)
         {

@@ -19,6 +19,7 @@
 #include "app/document/DocumentController.h"
 #include "app/layers/LayerList.h"
 
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -30,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -229,6 +231,43 @@ struct ProgressWatch
     }
     ~ProgressWatch() { SetReadProgressDelay(500); }
 };
+
+// An SVG whose first element is a 40 x 20 pixel image clipped by a circle,
+// followed by n stroked paths.
+QByteArray ClippedImageSvg(int n)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray out = ManyPathsSvg(n);
+    const qsizetype at = out.indexOf("<path");
+    out.insert(at < 0 ? out.indexOf("</svg>") : at,
+               "<defs><clipPath id=\"c\"><circle cx=\"15\" cy=\"10\" r=\"5\"/></clipPath></defs>\n"
+               "<g><image href=\"data:image/png;base64," +
+                   png.toBase64() + "\" x=\"5\" width=\"20\" height=\"10\" clip-path=\"url(#c)\"/></g>\n");
+    return out;
+}
+
+// Every bitmap of the document, groups walked through.
+QList<BitmapShape*> Bitmaps()
+{
+    QList<BitmapShape*> found;
+    std::function<void(Shape*)> walk = [&](Shape* shape)
+    {
+        for (; shape; shape = static_cast<Shape*>(shape->next))
+        {
+            if (shape->GetType() == ShapeType_Bitmap)
+                found.append(static_cast<BitmapShape*>(shape));
+            else if (shape->GetType() == ShapeType_Group)
+                walk(static_cast<GroupShape*>(shape)->FirstChild());
+        }
+    };
+    walk(GetCurrentProject()->FirstShape());
+    return found;
+}
 
 // Once the read's progress dialog shows, runs `during` once on the window's
 // thread, where the user's input would come in, and notes whether the read
@@ -1182,6 +1221,50 @@ private slots:
         QTRY_VERIFY(w->windowClosed);
         QCOMPARE(boxes.boxes, QStringList{kClosePrompt});
         QVERIFY(!GetCurrentProject() || GetCurrentProject()->CountShapes() == 0);
+    }
+
+    // A clipped image read on the worker keeps its mask as its partner in
+    // the document; a cancelled read leaves no link behind.
+    void clippedImageOnTheWorker_data()
+    {
+        QTest::addColumn<int>("paths");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("kept") << 0 << false;
+        QTest::newRow("kept after a long read") << 6000 << false;
+        QTest::newRow("cancelled half-way") << 40000 << true;
+    }
+    void clippedImageOnTheWorker()
+    {
+        QFETCH(int, paths);
+        QFETCH(bool, cancel);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clipped.svg"));
+        QVERIFY(WriteAll(path, ClippedImageSvg(paths)));
+        GetAppPrefs()->GroupImportedShapes = false;
+        ProgressWatch watch(cancel ? 500 : -1);
+        dialog.answers.append({path});
+        w->ui->actionImport->trigger();
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        const QMap<Shape*, Shape*> links = GetCurrentProject()->linkTable;
+        if (cancel)
+        {
+            QVERIFY2(watch.pressed, "the read ended before its Cancel was pressed");
+            QVERIFY(w->documentController().importCancelled);
+            QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+            QVERIFY2(links.isEmpty(), "the cancelled read left links to its shapes");
+            return;
+        }
+        QVERIFY(!w->documentController().importCancelled);
+        const QList<BitmapShape*> bitmaps = Bitmaps();
+        QCOMPARE(bitmaps.size(), 1);
+        Shape* mask = bitmaps.first()->Mask;
+        QVERIFY(mask);
+        QCOMPARE(links.size(), 2);
+        QCOMPARE(links.value(bitmaps.first()), mask);
+        QCOMPARE(links.value(mask), static_cast<Shape*>(bitmaps.first()));
     }
 
     void recentList()
