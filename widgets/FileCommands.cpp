@@ -222,17 +222,21 @@ bool FileReadRunning()
     return g_running != nullptr;
 }
 
+void AfterFileRead(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (g_running)
+        g_running->afterwards.push_back(std::move(then));
+    else
+        QTimer::singleShot(0, qApp, std::move(then));
+}
+
 void CancelFileRead(std::function<void()> then)
 {
-    if (!g_running)
-    {
-        if (then)
-            QTimer::singleShot(0, qApp, std::move(then));
-        return;
-    }
-    g_running->progress->stop = true;
-    if (then)
-        g_running->afterwards.push_back(std::move(then));
+    if (g_running)
+        g_running->progress->stop = true;
+    AfterFileRead(std::move(then));
 }
 
 void MoveShapeCentreTo(Shape* shape, const Point2& point)

@@ -46,8 +46,11 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
 void SetReadProgressDelay(int milliseconds);
 // Whether a read on a worker runs (this thread is inside LoadFileAsShape).
 bool FileReadRunning();
-// Stops the running read; `then` runs on this thread after the worker
-// ended and the read's caller returned (at once, queued, when none runs).
+// Runs `then` on this thread once the running read ended and its worker
+// with it, with the events after the read's call (queued at once when no
+// read runs).
+void AfterFileRead(std::function<void()> then);
+// Stops the running read, then AfterFileRead(then).
 void CancelFileRead(std::function<void()> then = {});
 
 // The window's Export command: the selection, or every top-level shape of
