@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <utility>
 
 class QIODevice;
 class Shape;
@@ -96,6 +97,10 @@ public:
     QStringList warnings;
     // Not owned; null when nobody watches the read.
     ReadProgress* progress = nullptr;
+    // Partner links (user, used) a read on a worker made: the document's
+    // link table is the window thread's, which enters them when it keeps
+    // the read's shapes.
+    QList<std::pair<Shape*, Shape*>> workerLinks;
 
 protected:
     // Records the share read (0 to 1); false once a stop was asked for, and

@@ -13,6 +13,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/ArtLibrary.h"
+#include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 
 #include <QBuffer>
@@ -25,6 +26,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QShortcut>
 #include <QUrl>
@@ -141,6 +143,18 @@ void ArtBrowser::RefreshContents()
 
 void ArtBrowser::ReloadFromPrefs()
 {
+    // A read into a library may run under this call: the libraries stay
+    // until it ended.
+    if (FileReadRunning())
+    {
+        AfterFileRead(
+            [browser = QPointer<ArtBrowser>(this)]
+            {
+                if (browser)
+                    browser->ReloadFromPrefs();
+            });
+        return;
+    }
     m_highlighted = nullptr;
     ui->twLibs->clear();
     ui->lwContent->clear();
@@ -328,6 +342,12 @@ void ArtBrowser::on_pbLoadLibrary_clicked()
 
 void ArtBrowser::on_pbUnloadLibrary_clicked()
 {
+    if (FileReadRunning())
+    {
+        if (DocumentHooks* window = GetDocumentHooks())
+            window->QueueMessage(tr("A file is still being read"), 0);
+        return;
+    }
     const QList<QTreeWidgetItem*> selected = ui->twLibs->selectedItems();
     if (selected.isEmpty())
         return;

@@ -31,7 +31,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSaveFile>
@@ -40,6 +39,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -117,56 +117,21 @@ bool ImportMapped(Translator& translator, QFile& file, Shape*& shape)
 
 int g_progressDelayMs = 500;
 
-// While the progress dialog of a read shows, the window takes no input: the
-// document it would change is the one the read goes into. Dialogs (the
-// progress dialog, a reader's message) still take theirs; events and
-// painting go on.
-class InputHold : public QObject
+// The read on a worker now running, if any, and what waits for its end.
+struct RunningRead
 {
-public:
-    InputHold() { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-    InputHold(const InputHold&) = delete;
-    InputHold& operator=(const InputHold&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type())
-        {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Drop:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Close:
-            break;
-        default:
-            return false;
-        }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || qobject_cast<QDialog*>(widget->window()))
-            return false;
-        // An eaten shortcut override stops the shortcut too.
-        if (event->type() == QEvent::ShortcutOverride)
-            event->accept();
-        else
-            event->ignore();
-        return true;
-    }
+    ReadProgress* progress = nullptr;
+    std::vector<std::function<void()>> afterwards;
 };
+RunningRead* g_running = nullptr;
 
 // ImportMapped on a worker; true when it threw, `cancelled` when the user
 // stopped it.
 bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled)
 {
     ReadProgress progress;
+    RunningRead running{&progress, {}};
+    g_running = &running;
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
@@ -180,27 +145,33 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
         }));
     QEventLoop loop;
     bool done = false;
+    QPointer<QProgressDialog> dialog;
     QObject::connect(worker.get(), &QThread::finished, &loop,
-                     [&done, &loop]
+                     [&done, &loop, &dialog]
                      {
                          done = true;
+                         // A dialog the user opened meanwhile may hold this
+                         // call until it closes: the progress goes now.
+                         if (dialog)
+                             dialog->hide();
                          loop.quit();
                      });
-    QPointer<QProgressDialog> dialog;
-    QElapsedTimer running;
-    running.start();
+    QElapsedTimer clock;
+    clock.start();
     QTimer tick;
     tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, &loop,
                      [&]
                      {
-                         if (!dialog && running.elapsed() >= g_progressDelayMs && !progress.stop)
+                         if (!dialog && !done && clock.elapsed() >= g_progressDelayMs && !progress.stop)
                          {
                              dialog = new QProgressDialog(T("Reading %1 ...").arg(name), T("Cancel"), 0, 1000,
                                                           MainWindowWidget());
                              dialog->setObjectName(QStringLiteral("readProgress"));
                              dialog->setWindowTitle(T("Reading File"));
-                             dialog->setWindowModality(Qt::WindowModal);
+                             // The window goes on taking input; the commands
+                             // that would run into the read refuse.
+                             dialog->setWindowModality(Qt::NonModal);
                              dialog->setAutoClose(false);
                              dialog->setAutoReset(false);
                              dialog->setMinimumDuration(0);
@@ -210,24 +181,20 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
                              QObject::connect(dialog, &QDialog::rejected, dialog,
                                               [&progress] { progress.stop = true; });
                              dialog->show();
-                             // On to the wait that takes the dialog's input.
+                             // On to the wait that takes the user's input.
                              loop.quit();
                          }
-                         if (dialog && !dialog->wasCanceled())
+                         if (dialog && !dialog->wasCanceled() && !done)
                              dialog->setValue(progress.permille.load());
                      });
     tick.start();
     worker->start();
     // Until the dialog shows, the user's input waits in the queue, for the
     // window once the read is done: keys typed during a short read still
-    // count. With the dialog up, the window takes none, as under any modal
-    // dialog.
+    // count. With the dialog up, the window takes its input.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!done)
-    {
-        InputHold hold;
         loop.exec();
-    }
     // The loops also end when the program quits: the read stops then.
     if (!done)
         progress.stop = true;
@@ -235,6 +202,7 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
     tick.stop();
     delete dialog;
     translator.progress = nullptr;
+    g_running = nullptr;
     cancelled = progress.stop.load();
     if (cancelled)
     {
@@ -243,6 +211,9 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
         made = nullptr;
     }
     shape = made;
+    // After this call's caller is done with the read too.
+    for (std::function<void()>& then : running.afterwards)
+        QTimer::singleShot(0, qApp, std::move(then));
     return crashed;
 }
 } // namespace
@@ -250,6 +221,28 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
 void SetReadProgressDelay(int milliseconds)
 {
     g_progressDelayMs = qMax(0, milliseconds);
+}
+
+bool FileReadRunning()
+{
+    return g_running != nullptr;
+}
+
+void AfterFileRead(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (g_running)
+        g_running->afterwards.push_back(std::move(then));
+    else
+        QTimer::singleShot(0, qApp, std::move(then));
+}
+
+void CancelFileRead(std::function<void()> then)
+{
+    if (g_running)
+        g_running->progress->stop = true;
+    AfterFileRead(std::move(then));
 }
 
 void MoveShapeCentreTo(Shape* shape, const Point2& point)
@@ -267,6 +260,11 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
     ReadOutcome& result = outcome ? *outcome : ignored;
     result = ReadOutcome::Failed;
     const QFileInfo info(path);
+    if (FileReadRunning())
+    {
+        QueueMessage(T("A file is still being read"));
+        return nullptr;
+    }
     if (!TranslatorRegistry::IsImageFile(path))
     {
         std::unique_ptr<Translator> translator(TranslatorRegistry::Create(path, true));
@@ -291,6 +289,11 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
                                  ? ImportOnWorker(*translator, file, shape, info.fileName(), cancelled)
                                  : ImportMapped(*translator, file, shape);
         file.close();
+        // The links a worker made go into the document only with its shapes.
+        Project* project = GetCurrentProject();
+        if (shape && project)
+            for (const auto& [user, used] : std::as_const(translator->workerLinks))
+                project->AddShapeLink(user, used);
         translator.reset();
         if (cancelled && !crashed)
         {

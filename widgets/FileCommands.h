@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class PathShape;
 class QImage;
 class QSaveFile;
@@ -35,12 +37,21 @@ enum class ReadOutcome
 // `point`; a bitmap always is. A group of one shape comes back as that
 // shape when "GroupImportedShapes" is on. The caller owns the shape.
 // A reader that may read on a worker does so while this thread goes on
-// with its events, the window's own input held back: after half a second a
-// progress dialog with Cancel shows. The call returns when the read ended.
+// with its events: after half a second a progress dialog with Cancel shows,
+// and from then on the window takes input too. The call returns when the
+// read ended. While one read runs a second is refused with a status line.
 Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint,
                        ReadOutcome* outcome = nullptr);
 // How long a read on a worker runs before its progress dialog shows.
 void SetReadProgressDelay(int milliseconds);
+// Whether a read on a worker runs (this thread is inside LoadFileAsShape).
+bool FileReadRunning();
+// Runs `then` on this thread once the running read ended and its worker
+// with it, with the events after the read's call (queued at once when no
+// read runs).
+void AfterFileRead(std::function<void()> then);
+// Stops the running read, then AfterFileRead(then).
+void CancelFileRead(std::function<void()> then = {});
 
 // The window's Export command: the selection, or every top-level shape of
 // the project, to a vector file or (one bitmap) an image file.

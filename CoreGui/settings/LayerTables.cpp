@@ -41,14 +41,15 @@ CutSetting* NewListSetting(const QString& name, CutType type, LayerRecord* recor
     return setting;
 }
 
-CutSetting* PickEntry(QList<CutSetting*>& list, int index)
+CutSetting* PickEntry(const QList<CutSetting*>& list, int index)
 {
     if (list.isEmpty())
         return nullptr;
     if (index < 0 || index >= list.size())
         index = 0;
-    // Writable access: a list shared with a copy is unshared here.
-    return list[index];
+    // Read access only: a lookup on a reader's worker must not unshare the
+    // list while the window thread copies it.
+    return list.at(index);
 }
 } // namespace
 

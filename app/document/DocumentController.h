@@ -52,7 +52,11 @@ public:
     bool LoadHotkeysFile(const QString& path) override;
 
     // --- project files ---
-    // False when the user cancels or the save fails.
+    // While a file is read on a worker the window takes input, but what
+    // would replace the document or start a second read waits: true, with
+    // a status line, when a read runs.
+    bool RefusedDuringRead();
+    // False when the user cancels or the save fails (or a read runs).
     bool CloseProject();
     // True when the file was written.
     bool SaveProject(bool saveAs);

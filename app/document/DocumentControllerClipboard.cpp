@@ -382,6 +382,9 @@ void DocumentController::PasteShapeDocument(const QByteArray& document, bool cen
 
 void DocumentController::ImportUrls(const QMimeData* data, const Point2& point)
 {
+    // Device files and bundles as well: what a drop starts waits for the read.
+    if (RefusedDuringRead())
+        return;
     AppPrefs* prefs = GetAppPrefs();
     ShellSeams& seams = GetShellSeams();
     for (const QUrl& url : data->urls())

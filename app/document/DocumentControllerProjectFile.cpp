@@ -151,8 +151,18 @@ void DocumentController::NewProject()
     LaserEvent::Send(LaserEvent_DocumentReplaced);
 }
 
+bool DocumentController::RefusedDuringRead()
+{
+    if (!FileReadRunning())
+        return false;
+    QueueMessage(tr("A file is still being read"), 0);
+    return true;
+}
+
 bool DocumentController::CloseProject()
 {
+    if (RefusedDuringRead())
+        return false;
     // A save still writing finishes first: its failure keeps the document
     // modified, and the prompt below then asks again. An auto-save of this
     // document still making its bytes is dropped.
@@ -204,6 +214,8 @@ void DocumentController::on_action_New_triggered()
 
 void DocumentController::on_action_Open_triggered()
 {
+    if (RefusedDuringRead())
+        return;
     QStringList filters = BuildImportFileFilters();
     filters.prepend(tr("%1 Files (%2)").arg(kProduct, QStringLiteral("*.kwrk2 *.kwrk *.spnx ")));
     const AppPrefs* prefs = GetAppPrefs();
@@ -227,7 +239,7 @@ void DocumentController::OpenRecentProject()
 void DocumentController::OpenProject(const QString& path, bool remember, bool interactive,
                                      bool switchDeviceSilently)
 {
-    if (!CloseProject())
+    if (RefusedDuringRead() || !CloseProject())
         return;
 
     QFile file(path);
@@ -376,6 +388,8 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
 bool DocumentController::ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent)
 {
     importCancelled = false;
+    if (RefusedDuringRead())
+        return false;
     Project* project = GetCurrentProject();
     if (!project)
         return false;
@@ -464,6 +478,8 @@ void DocumentController::ImportFile(const QString& path)
 
 void DocumentController::on_actionImport_triggered()
 {
+    if (RefusedDuringRead())
+        return;
     const QStringList filters = BuildImportFileFilters();
     AppPrefs* prefs = GetAppPrefs();
     int selected = 0;

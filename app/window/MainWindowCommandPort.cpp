@@ -21,6 +21,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "widgets/FileCommands.h"
 #include "widgets/QDynamicComboBox.h"
 
 #include <QApplication>
@@ -110,7 +111,8 @@ void MainWindow::readCommandData()
         QUdpSocket* socket = commandSocket;
         auto reply = [&](const QByteArray& bytes) { socket->writeDatagram(bytes, sender, commandReplyPort); };
 
-        if (data != "PING" && (ModalDialogOpen() || modelessDialog))
+        // A file read on a worker lets events in: nothing starts under it.
+        if (data != "PING" && (ModalDialogOpen() || modelessDialog || FileReadRunning()))
         {
             reply("!");
             continue;

@@ -22,11 +22,13 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/capture/CameraCap.h"
+#include "widgets/FileCommands.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 namespace
@@ -184,6 +186,20 @@ void MainWindow::update_dialog_closed(int)
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    // 0. A file read on a worker runs under this call: it stops, and the
+    // window closes once its worker ended and the read returned.
+    if (FileReadRunning())
+    {
+        e->ignore();
+        CancelFileRead(
+            [window = QPointer<MainWindow>(this)]
+            {
+                if (window)
+                    window->close();
+            });
+        return;
+    }
+
     // 1. A streaming G-code job is asked about; a galvo job is not.
     Protocol* driver = GetCurrentProtocol();
     if (driver && driver->HasConsole() && driver->IsBusy() &&

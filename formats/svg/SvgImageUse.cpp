@@ -9,13 +9,22 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/svg/SvgDocument.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 #include <cmath>
 #include <vector>
 
 namespace
 {
+// The document's link table is the window thread's.
+bool OnWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 // Every shape of a tree, depth first, groups before their children.
 template <typename F> void ForEachShape(Shape* root, F&& visit)
 {
@@ -140,7 +149,9 @@ void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, Gr
                 AttachUserToPartner(bitmap, mask);
                 mask->usedBy = bitmap;
                 mask->SetFlag(Shape::UsedByLink);
-                if (Project* doc = GetCurrentProject())
+                if (!OnWindowThread())
+                    workerLinks.append({bitmap, mask});
+                else if (Project* doc = GetCurrentProject())
                     doc->AddShapeLink(bitmap, mask);
                 mask->InvalidateGeometry();
                 bitmap->RebuildPreviews();

@@ -6,6 +6,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "widgets/ArtBrowser.h"
 #include "widgets/ArtLibrary.h"
+#include "widgets/FileCommands.h"
 
 #include "support/ArtLibraryFixtures.h"
 #include "support/ImageFixtures.h"
@@ -499,6 +500,69 @@ private slots:
         QCOMPARE(EntryNames(path).size(), count);
         QCOMPARE(List()->count(), count);
         QCOMPARE(m_browser->CurrentLibrary()->PendingSize(), 0);
+    }
+
+    // While a drawing is read into a library the window goes on taking
+    // input, but the library stays open until the read ended: Unload is
+    // refused, a reload from the preferences waits for the read.
+    void libraryStaysDuringARead_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("Unload") << false;
+        QTest::newRow("reload from the preferences") << true;
+    }
+    void libraryStaysDuringARead()
+    {
+        QFETCH(bool, reload);
+        QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"300mm\" "
+                         "viewBox=\"0 0 300 300\">\n";
+        for (int i = 0; i < 5000; ++i)
+            svg += "<path fill=\"none\" stroke=\"#ff0000\" d=\"M" + QByteArray::number(i % 290) + ' ' +
+                   QByteArray::number((i / 290) % 290) + " l3 2 1 4 -2 1z\"/>\n";
+        svg += "</svg>\n";
+        const QString drawing = Path("paths.svg");
+        QFile file(drawing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(svg), svg.size());
+        file.close();
+        const QString path = MakeLibrary("read.kwart", {});
+        const QString other = MakeLibrary("other.kwart", {QStringLiteral("a")});
+        Show({path});
+        QVERIFY(m_browser->CurrentLibrary());
+        QCOMPARE(m_browser->CurrentLibrary()->path, path);
+        bool used = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout,
+                [&]
+                {
+                    if (used || !FileReadRunning())
+                        return;
+                    used = true;
+                    if (reload)
+                    {
+                        m_prefs->ArtLibraries = {other};
+                        m_browser->ReloadFromPrefs();
+                    }
+                    else
+                    {
+                        Child<QPushButton>("pbUnloadLibrary")->click();
+                    }
+                });
+        probe.start(5);
+        m_browser->ImportFiles({drawing});
+        probe.stop();
+        QVERIFY2(used, "the read ended before the browser was used");
+        if (reload)
+        {
+            // Once the read ended the libraries of the preferences come.
+            QTRY_COMPARE(Libraries()->topLevelItemCount(), 1);
+            QTRY_COMPARE(Libraries()->topLevelItem(0)->toolTip(0), other);
+            return;
+        }
+        QCOMPARE(Libraries()->topLevelItemCount(), 1);
+        QCOMPARE(Libraries()->topLevelItem(0)->toolTip(0), path);
+        QCOMPARE(EntryNames(path).size(), 1);
+        QCOMPARE(List()->count(), 1);
     }
 
     void addSelection()

@@ -260,6 +260,17 @@ void TestLayerTables::copyCutSettingList()
     QCOMPARE(GetCutSetting(2, true), image.at(2));
     image.clear();
     QCOMPARE(CopyCutSettingList(true).size(), 30);
+
+    // Lookups write nothing to the tables: a copy taken before them still
+    // shares the tables' entries (readers on workers look up while the
+    // window thread copies).
+    for (bool forImage : {false, true})
+    {
+        const QList<CutSetting*> before = CopyCutSettingList(forImage);
+        QVERIFY(GetCutSetting(5, forImage));
+        QVERIFY(GetCutSetting(-1, forImage));
+        QCOMPARE(CopyCutSettingList(forImage).constData(), before.constData());
+    }
 }
 
 void TestLayerTables::settingsClipboard()

@@ -7,6 +7,9 @@
 // on a worker behind a progress dialog: its Cancel leaves the document, its
 // undo history, modified flag and layer usage as they were; a finished one
 // is one undo step; unreadable files give the boxes they always gave.
+// Meanwhile the window takes input (its menu opens, edits stay), the
+// commands that would run into the read refuse, and closing the window
+// stops the read first.
 
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
@@ -16,6 +19,7 @@
 #include "app/document/DocumentController.h"
 #include "app/layers/LayerList.h"
 
+#include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -27,13 +31,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QNetworkDatagram>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -220,6 +231,85 @@ struct ProgressWatch
     }
     ~ProgressWatch() { SetReadProgressDelay(500); }
 };
+
+// An SVG whose first element is a 40 x 20 pixel image clipped by a circle,
+// followed by n stroked paths.
+QByteArray ClippedImageSvg(int n)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray out = ManyPathsSvg(n);
+    const qsizetype at = out.indexOf("<path");
+    out.insert(at < 0 ? out.indexOf("</svg>") : at,
+               "<defs><clipPath id=\"c\"><circle cx=\"15\" cy=\"10\" r=\"5\"/></clipPath></defs>\n"
+               "<g><image href=\"data:image/png;base64," +
+                   png.toBase64() + "\" x=\"5\" width=\"20\" height=\"10\" clip-path=\"url(#c)\"/></g>\n");
+    return out;
+}
+
+// Every bitmap of the document, groups walked through.
+QList<BitmapShape*> Bitmaps()
+{
+    QList<BitmapShape*> found;
+    std::function<void(Shape*)> walk = [&](Shape* shape)
+    {
+        for (; shape; shape = static_cast<Shape*>(shape->next))
+        {
+            if (shape->GetType() == ShapeType_Bitmap)
+                found.append(static_cast<BitmapShape*>(shape));
+            else if (shape->GetType() == ShapeType_Group)
+                walk(static_cast<GroupShape*>(shape)->FirstChild());
+        }
+    };
+    walk(GetCurrentProject()->FirstShape());
+    return found;
+}
+
+// Once the read's progress dialog shows, runs `during` once on the window's
+// thread, where the user's input would come in, and notes whether the read
+// still ran then.
+struct WhileReading
+{
+    QTimer timer;
+    bool ran = false;
+    bool duringRead = false;
+    explicit WhileReading(std::function<void()> during)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this, during]
+                         {
+                             if (ran)
+                                 return;
+                             for (QWidget* top : QApplication::topLevelWidgets())
+                             {
+                                 auto* dialog = qobject_cast<QProgressDialog*>(top);
+                                 if (!dialog || dialog->objectName() != QLatin1String("readProgress") ||
+                                     !dialog->isVisible())
+                                     continue;
+                                 ran = true;
+                                 duringRead = FileReadRunning();
+                                 during();
+                                 return;
+                             }
+                         });
+        SetReadProgressDelay(0);
+        timer.start();
+    }
+    ~WhileReading() { SetReadProgressDelay(500); }
+};
+
+bool Queued(const MainWindow& window, const QString& text)
+{
+    for (const auto& message : window.messageQueue)
+        if (message.text == text)
+            return true;
+    return false;
+}
 
 // What an import must leave as it was when cancelled.
 struct DocumentState
@@ -935,6 +1025,246 @@ private slots:
         w->DrainDriverMessages();
         QVERIFY2(!w->messageLabel->text().contains(QStringLiteral("saved as")),
                  qPrintable(w->messageLabel->text()));
+    }
+
+    // While a long read runs the window takes input, but the commands that
+    // would replace the document or start a second read do not run into it:
+    // no close prompt, no file dialog, the document stays, and the read's
+    // shapes come in as the one step Import makes.
+    void commandsWaitForTheRead_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("New") << QStringLiteral("New") << true;
+        QTest::newRow("Open") << QStringLiteral("Open") << true;
+        QTest::newRow("Open Recent") << QStringLiteral("Open Recent") << true;
+        QTest::newRow("Import") << QStringLiteral("Import") << true;
+        QTest::newRow("file import") << QStringLiteral("file import") << true;
+        QTest::newRow("drop of a file") << QStringLiteral("drop") << true;
+        QTest::newRow("open of a named file") << QStringLiteral("open path") << true;
+        QTest::newRow("command port LOADFILE") << QStringLiteral("LOADFILE") << false;
+    }
+    void commandsWaitForTheRead()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, told);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
+        const QString large = dir.filePath(QStringLiteral("paths.svg"));
+        const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
+        QVERIFY(WriteAll(small, kTwoRects));
+        QVERIFY(WriteAll(large, ManyPathsSvg(20000)));
+        QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->GroupImportedShapes = false;
+        prefs->RecentFiles = {other};
+        w->documentController().UpdateRecentProjectsMenu();
+        // A modified document with shapes: closing it would ask.
+        w.AddRect(10, 10, 20, 10);
+        GetCurrentProject()->modified = true;
+        Project* const project = GetCurrentProject();
+        const QStringList undoBefore = GetUndoStack()->GetUndoNames();
+        const QString busy = QStringLiteral("A file is still being read");
+
+        QVERIFY(w->commandSocket);
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        w->commandReplyPort = client.localPort();
+        QByteArray reply;
+        bool toldNow = false;
+        WhileReading during(
+            [&]
+            {
+                if (command == QLatin1String("New"))
+                    w->ui->action_New->trigger();
+                else if (command == QLatin1String("Open"))
+                    w->ui->action_Open->trigger();
+                else if (command == QLatin1String("Open Recent"))
+                    w->documentController().recentActions[0]->trigger();
+                else if (command == QLatin1String("Import"))
+                    w->ui->actionImport->trigger();
+                else if (command == QLatin1String("file import"))
+                    w->documentController().ImportFile(small);
+                else if (command == QLatin1String("open path"))
+                    w->documentController().OpenProject(other, true, true, false);
+                else if (command == QLatin1String("drop"))
+                {
+                    QMimeData data;
+                    data.setUrls({QUrl::fromLocalFile(small)});
+                    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+                    w->documentController().Drop(&drop);
+                }
+                else if (command == QLatin1String("LOADFILE"))
+                {
+                    client.writeDatagram("LOADFILE:" + other.toUtf8(), QHostAddress::LocalHost,
+                                         w->commandSocket->localPort());
+                    if (w->commandSocket->waitForReadyRead(5000) || w->commandSocket->hasPendingDatagrams())
+                        w->readCommandData();
+                    if (client.waitForReadyRead(5000))
+                        reply = client.receiveDatagram().data();
+                }
+                toldNow = Queued(w.Window(), busy);
+            });
+        dialog.answers.append({large});
+        w->ui->actionImport->trigger();
+        QVERIFY(during.ran);
+        QVERIFY2(during.duringRead, "the read ended before the command was given");
+        QCOMPARE(toldNow, told);
+        if (command == QLatin1String("LOADFILE"))
+            QCOMPARE(reply, QByteArray("!"));
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(dialog.requests.size(), 1);
+        QCOMPARE(GetCurrentProject(), project);
+        QVERIFY(!w->documentController().importCancelled);
+        QCOMPARE(int(TopLevel().size()), 20000 + 1);
+        QCOMPARE(GetUndoStack()->GetUndoNames(), QStringList{QStringLiteral("Import paths")} + undoBefore);
+        QCOMPARE(prefs->RecentFiles, QStringList{other});
+        QVERIFY(!FileReadRunning());
+        // Once the read ended the same command runs again.
+        w->documentController().ImportFile(small);
+        QCOMPARE(int(TopLevel().size()), 20000 + 3);
+    }
+
+    // The window takes input while a read runs: its menu opens on a click,
+    // and an edit made meanwhile stays, the read's shapes coming in after it
+    // as one step of their own.
+    void windowTakesInputDuringARead()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
+        const QString large = dir.filePath(QStringLiteral("paths.svg"));
+        QVERIFY(WriteAll(small, kTwoRects));
+        QVERIFY(WriteAll(large, ManyPathsSvg(20000)));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->GroupImportedShapes = false;
+        prefs->SelectImportedShapes = true;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Window()));
+        QVERIFY(w->documentController().ImportFile(small, Point2(100.0f, 100.0f), true, false));
+        QCOMPARE(int(TopLevel().size()), 2);
+        QVERIFY(!w->selection.IsEmpty());
+        QStringList namesAfterEdit;
+        bool menuOpened = false;
+        bool blocked = true;
+        WhileReading during(
+            [&]
+            {
+                // No modal dialog keeps the window's input away.
+                blocked = QApplication::activeModalWidget() != nullptr;
+                QMenuBar* bar = w->menuBar();
+                const QRect file = bar->actionGeometry(w->ui->menu_File->menuAction());
+                QTest::mouseClick(bar, Qt::LeftButton, {}, file.center());
+                menuOpened = w->ui->menu_File->isVisible();
+                w->ui->menu_File->hide();
+                // The two rectangles, selected, deleted.
+                w->ui->actionDelete->trigger();
+                namesAfterEdit = GetUndoStack()->GetUndoNames();
+            });
+        dialog.answers.append({large});
+        w->ui->actionImport->trigger();
+        QVERIFY(during.ran);
+        QVERIFY2(during.duringRead, "the read ended before the input was given");
+        QVERIFY2(!blocked, "a modal dialog blocked the window during the read");
+        QVERIFY2(menuOpened, "the File menu did not open during the read");
+        QCOMPARE(namesAfterEdit.size(), 2);
+        QCOMPARE(namesAfterEdit.last(), QStringLiteral("Import two-rects"));
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(int(TopLevel().size()), 20000);
+        QCOMPARE(GetUndoStack()->GetUndoNames(),
+                 QStringList{QStringLiteral("Import paths")} + namesAfterEdit);
+        // One Undo takes the read back, the next one the delete.
+        w->ui->actionUndo->trigger();
+        QCOMPARE(int(TopLevel().size()), 0);
+        w->ui->actionUndo->trigger();
+        QCOMPARE(int(TopLevel().size()), 2);
+    }
+
+    // Closing the window during a read stops the read; the window closes,
+    // with the document's own prompt, once the worker ended.
+    void closeDuringAReadCancelsIt()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString large = dir.filePath(QStringLiteral("paths.svg"));
+        QVERIFY(WriteAll(large, ManyPathsSvg(40000)));
+        GetAppPrefs()->GroupImportedShapes = false;
+        w.AddRect(10, 10, 20, 10);
+        GetCurrentProject()->modified = true;
+        boxes.answers.insert(QStringLiteral("Save Project?"), 1);
+        const qint32 live = Shape::LiveShapeCount();
+        bool closedAtOnce = true;
+        WhileReading during(
+            [&]
+            {
+                w->close();
+                closedAtOnce = w->windowClosed;
+            });
+        dialog.answers.append({large});
+        w->ui->actionImport->trigger();
+        QVERIFY(during.ran);
+        QVERIFY(during.duringRead);
+        QVERIFY2(!closedAtOnce, "the window closed with the read still running");
+        QVERIFY(w->documentController().importCancelled);
+        QVERIFY(!FileReadRunning());
+        QCOMPARE(int(TopLevel().size()), 1);
+        QCOMPARE(Shape::LiveShapeCount(), live);
+        QVERIFY(boxes.boxes.isEmpty());
+        // The close comes once the read returned: the prompt, then the window goes.
+        QTRY_VERIFY(w->windowClosed);
+        QCOMPARE(boxes.boxes, QStringList{kClosePrompt});
+        QVERIFY(!GetCurrentProject() || GetCurrentProject()->CountShapes() == 0);
+    }
+
+    // A clipped image read on the worker keeps its mask as its partner in
+    // the document; a cancelled read leaves no link behind.
+    void clippedImageOnTheWorker_data()
+    {
+        QTest::addColumn<int>("paths");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("kept") << 0 << false;
+        QTest::newRow("kept after a long read") << 6000 << false;
+        QTest::newRow("cancelled half-way") << 40000 << true;
+    }
+    void clippedImageOnTheWorker()
+    {
+        QFETCH(int, paths);
+        QFETCH(bool, cancel);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clipped.svg"));
+        QVERIFY(WriteAll(path, ClippedImageSvg(paths)));
+        GetAppPrefs()->GroupImportedShapes = false;
+        ProgressWatch watch(cancel ? 500 : -1);
+        dialog.answers.append({path});
+        w->ui->actionImport->trigger();
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        const QMap<Shape*, Shape*> links = GetCurrentProject()->linkTable;
+        if (cancel)
+        {
+            QVERIFY2(watch.pressed, "the read ended before its Cancel was pressed");
+            QVERIFY(w->documentController().importCancelled);
+            QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+            QVERIFY2(links.isEmpty(), "the cancelled read left links to its shapes");
+            return;
+        }
+        QVERIFY(!w->documentController().importCancelled);
+        const QList<BitmapShape*> bitmaps = Bitmaps();
+        QCOMPARE(bitmaps.size(), 1);
+        Shape* mask = bitmaps.first()->Mask;
+        QVERIFY(mask);
+        QCOMPARE(links.size(), 2);
+        QCOMPARE(links.value(bitmaps.first()), mask);
+        QCOMPARE(links.value(mask), static_cast<Shape*>(bitmaps.first()));
     }
 
     void recentList()

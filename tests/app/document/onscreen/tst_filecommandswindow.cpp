@@ -9,8 +9,8 @@
 // the design at true size; New Window starts a second program on the same
 // settings folder; About, the agreement and Help & Notes open their
 // windows; the layer list follows the shapes through New and Open. A long
-// import shows its progress dialog, the window painting on meanwhile, and
-// its Cancel leaves the design as it was.
+// import shows its progress dialog, the window painting on and opening its
+// menu meanwhile, and its Cancel leaves the design as it was.
 
 #include "support/AgreementFixture.h"
 #include "support/Python.h"
@@ -803,6 +803,54 @@ private slots:
                      },
                      kTimeoutMs),
                  "the progress dialog did not change while the file was read");
+        // The window takes input meanwhile: Alt+F opens its File menu, a
+        // pop-up of many entries just below the menu bar, light with dark
+        // text, and Escape closes it again.
+        QVERIFY(Keys(program.main, {QStringLiteral("alt+f")}));
+        std::optional<ShownWindow> menu;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         for (const ShownWindow& w : VisibleWindows(program.Pid()))
+                             if (w.id != program.main.id && w.id != progress->id && w.height > 150 &&
+                                 qAbs(w.x - program.main.x) < 80 && w.y >= program.main.y &&
+                                 w.y < program.main.y + 80)
+                                 menu = w;
+                         return menu.has_value();
+                     },
+                     kTimeoutMs),
+                 "the File menu did not open during the read");
+        const QImage menuShot = program.Shot(QStringLiteral("cancel-menu.png"));
+        int light = 0;
+        int dark = 0;
+        for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y)
+            for (int x = menu->x + 2; x < menu->x + menu->width - 2; ++x)
+            {
+                const QRgb c = menuShot.pixel(x, y);
+                const int v = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+                light += v > 200;
+                dark += v < 90;
+            }
+        const int area = (menu->width - 4) * (menu->height - 4);
+        QVERIFY2(light > area / 2 && dark > area / 100,
+                 qPrintable(QStringLiteral("menu %1x%2: %3 light, %4 dark pixels")
+                                .arg(menu->width)
+                                .arg(menu->height)
+                                .arg(light)
+                                .arg(dark)));
+        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         // The main window at least shows: an empty list is a failed search.
+                         const QList<ShownWindow> shown = VisibleWindows(program.Pid());
+                         bool open = shown.isEmpty();
+                         for (const ShownWindow& w : shown)
+                             open = open || w.id == menu->id;
+                         return !open;
+                     },
+                     kTimeoutMs),
+                 "the File menu stayed open");
         QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before its Cancel");
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
