@@ -119,10 +119,7 @@ void MainWindow::TraceBitmap(BitmapShape* bitmap)
 bool MainWindow::ShowModelessTool(QWidget* widget, QWidget* keepEnabled, std::function<void(int)> closed)
 {
     auto* dialog = qobject_cast<QDialog*>(widget);
-    if (!dialog || !ShowModeless(dialog, QList<QWidget*>{keepEnabled}, nullptr))
-        return false;
-    modelessClosedFunction = std::move(closed);
-    return true;
+    return dialog && ShowModeless(dialog, QList<QWidget*>{keepEnabled}, std::move(closed));
 }
 
 void MainWindow::SetCanvasTextEditMode(bool on)
@@ -170,10 +167,10 @@ void MainWindow::RunCommand(Command command)
         m_editCommands->on_actionAlign_Centers_triggered();
         break;
     case Command::ShowEditTextDialog:
-        ShowEditTextDialog();
+        m_editCommands->ShowEditTextDialog();
         break;
     case Command::EditText:
-        on_actionEditText_triggered();
+        m_editCommands->on_actionEditText_triggered();
         break;
     case Command::EditBarCode:
         m_editCommands->on_actionEdit_BarCode_triggered();
