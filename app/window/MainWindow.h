@@ -32,11 +32,6 @@ class LayerList;
 class LayerListWindowAdapter;
 class JobRoad;
 class JobRoadWindowAdapter;
-class SaveQueue;
-struct CutSubLayer;
-class QModelIndex;
-class QTreeWidget;
-class QTreeWidgetItem;
 class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
@@ -56,16 +51,12 @@ class LaserFilesWidget;
 class MacroDock;
 class MoveLaserDock;
 class MultiActionButton;
-class NestingUi;
-class Protocol;
 class QAction;
 class QActionGroup;
 class QCheckBox;
-
 class QDockWidget;
 class QLabel;
 class QMenu;
-class QMimeData;
 class QNumEntry;
 class QPoint;
 class QPushButton;
@@ -79,17 +70,10 @@ class SoundPlayer;
 class VariableTextWidget;
 class UserPrompter;
 struct DeviceRecord;
-struct JobOptions;
-struct Rect2;
-struct XForm;
 struct Ui_MainWindow;
 
-// The editing commands' types.
-class ArrayShape;
+// The document's types the hooks name.
 class BitmapShape;
-class CutSetting;
-class ProgressSink;
-class RasterScanner;
 class Shape;
 
 // Time as the window's timers read it: a monotonic millisecond count for
@@ -457,11 +441,6 @@ public slots:
     void on_ewEdit_customContextMenuRequested(const QPoint& pos);
 
     void on_actionToggle_Side_Panels_triggered();
-    void on_actionCapture_Camera_Image_triggered();
-    void on_actionGenerate_Support_Data_triggered();
-    void on_actionImport_Bundle_triggered();
-    void on_actionExport_Bundle_triggered();
-    void on_actionExport_Vendor_Bundle_triggered();
     // --- end of the editing commands ---
 
 public:
