@@ -116,7 +116,7 @@ public:
     ~MainWindow() override;
 
     // The job road: start checks, output, build and dispatch, framing,
-    // machine files, pause and stop.
+    // machine files, pause and stop, print and cut and the output modes.
     JobRoad& jobRoad();
 
     // --- MainWindowHooks ---
@@ -175,7 +175,7 @@ public:
     void SetClock(std::unique_ptr<WindowClock> clock);
     qint64 ToolClockElapsedMs() const;
 
-    // --- tools, view modes and modeless dialogs ---
+    // --- the current tool's marks and the modeless dialogs ---
     void UpdateToolActions();
     // False, with nothing changed, while another modeless dialog is open or
     // for a null dialog; the caller still owns a refused dialog. `closed`
