@@ -133,7 +133,8 @@ public slots:
     // The driver's red pointer follows the laser window's switch.
     void EnableRedLight_StateChanged(int state);
 
-    // The camera wizards.
+    // The camera panel's capture and the camera wizards.
+    void on_actionCapture_Camera_Image_triggered();
     void on_actionCamera_Calibrate_triggered();
     void on_actionCamera_Calibrate_Lens_triggered();
     void on_actionCamera_Calibrate_Alignment_triggered();

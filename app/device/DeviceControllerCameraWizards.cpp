@@ -1,6 +1,6 @@
-// The camera wizards of the Camera menu: the overhead camera's lens and
-// alignment wizards and the head camera's, each for the camera the panel
-// runs.
+// The Camera menu's capture into the panel's overlay and its wizards: the
+// overhead camera's lens and alignment wizards and the head camera's, each
+// for the camera the panel runs.
 
 #include "app/device/DeviceController.h"
 
@@ -18,6 +18,12 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+
+void DeviceController::on_actionCapture_Camera_Image_triggered()
+{
+    if (CameraControlWidget* cameraPanel = window.CameraPanel())
+        cameraPanel->on_pbUpdateOverlay_clicked();
+}
 
 bool DeviceController::CameraChosenOrAsk()
 {

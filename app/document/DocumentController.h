@@ -3,7 +3,8 @@
 // The window's document commands: New, Open, Save and Save As, the import
 // of other files and the recent-project menu, auto-save and the restore
 // offer, the clipboard and drops, the material library's following of the
-// device, and the File menu's export, print and new-window commands. The
+// device, the File menu's export, print and new-window commands, and the
+// settings bundles and support data. The
 // window owns it and connects its on_<object>_<signal> slots to the form by
 // name. It is the DocumentHooks of the libraries while it lives. GUI thread.
 
@@ -153,6 +154,11 @@ public slots:
     void on_actionDuplicate_triggered();
     void on_actionRemove_Backup_Path_triggered();
     void OpenRecentProject();
+    // Settings bundles and the support data.
+    void on_actionExport_Bundle_triggered();
+    void on_actionExport_Vendor_Bundle_triggered();
+    void on_actionImport_Bundle_triggered();
+    void on_actionGenerate_Support_Data_triggered();
 
 private:
     Ui_MainWindow* ui = nullptr;

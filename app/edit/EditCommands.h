@@ -5,8 +5,9 @@
 // arrange (align, distribute, same size, page and laser positions, flips,
 // turns, draw order, groups), the selection commands, the image commands,
 // the virtual array commands and the text tool bar's following of the
-// selection, and the tool dialogs. The window owns it and wires the form's actions to its slots
-// by name. GUI thread.
+// selection, the tool dialogs, the canvas tool buttons and the view modes.
+// The window owns it and wires the form's actions to its slots by name. GUI
+// thread.
 
 #include <QCoreApplication>
 #include <QList>
@@ -86,7 +87,63 @@ public:
     void RemoveTextEditing();
     void UpdateTextOptionsSelection();
 
+    // The canvas zoomed to the selection, or to the whole design without
+    // one, or to the work area without shapes.
+    void FrameSelection();
+    // The measure tool's dialog, linked to the tool; the window opens it
+    // when the tool is chosen.
+    void ShowMeasureDialog();
+
 public slots:
+    // The canvas tools; the shape tools also show on the shape button.
+    void on_actionSelect_triggered();
+    void on_actionDraw_Lines_triggered();
+    void on_actionRectangle_triggered();
+    void on_actionEllipse_triggered();
+    void on_actionTriangle_triggered();
+    void on_actionPentagon_triggered();
+    void on_actionPolygon_triggered();
+    void on_actionOctagon_triggered();
+    void on_actionStar_triggered();
+    void on_actionDualStar_triggered();
+    void on_actionEditNodes_triggered();
+    void on_actionScissors_triggered();
+    void on_actionAddTabs_triggered();
+    void on_actionPan_Drag_View_triggered();
+    void on_actionEditText_triggered();
+    void on_actionCreate_BarCode_triggered();
+    void on_actionPosition_Laser_triggered();
+    void on_actionStart_Points_triggered();
+    void on_actionRound_Corners_triggered();
+    void on_actionPathTree_Debug_triggered();
+    void on_actionMeasure_triggered();
+    void on_actionTwo_Point_Rotate_Scale_triggered();
+    void on_actionWarp_Selection_triggered();
+    void on_actionDeform_Selection_triggered();
+    void on_actionShape_Maker_triggered();
+    void action_measureToolClosed(int result);
+
+    // The view.
+    void on_actionView_Wireframe_Coarse_triggered();
+    void on_actionView_Wireframe_Smooth_triggered();
+    void on_actionView_Filled_Coarse_triggered();
+    void on_actionView_Filled_Smooth_triggered();
+    void on_actionToggle_Wireframe_Filled_triggered();
+    void on_actionZoom_In_triggered();
+    void on_actionZoom_Out_triggered();
+    void on_actionFrame_Selection_triggered();
+    void on_actionShow_Properties_triggered();
+    void on_actionDebug_Drawing_triggered(bool checked);
+    void on_actionDebug_BezierPoints_triggered(bool checked);
+    void on_actionDebug_BoundingBox_triggered(bool checked);
+    void on_actionDebug_ClosingPrim_triggered(bool checked);
+
+    // The Edit Text dialog over the selected text, the canvas tool pan
+    // while it is open; its edit is one undo step.
+    void on_actionEdit_Text_triggered();
+    void ShowEditTextDialog();
+    void Edit_Text_closed_callback(int result);
+
     void on_actionUndo_triggered();
     void on_actionRedo_triggered();
     void on_actionDelete_triggered();
@@ -219,6 +276,9 @@ private:
                         void (EditCommands::*closed)(int));
     // True when the selection lies in a virtual array, whose grid dialog opened.
     bool EditSelectedArray();
+    void SetShapeTool(QAction* action, int tool);
+    // Antialiased and filled drawing, kept in the preferences.
+    void SetViewMode(bool antialiasing, bool filled);
     class TextBarEditor;
 
     QWidget* Parent();

@@ -1,5 +1,6 @@
-// The job road's construction, its registration as the libraries' job-road
-// and rotary hooks, and the small hooks the window's controls answer.
+// The job road's construction, its registration as the libraries' job-road,
+// rotary and print-and-cut hooks, and the small hooks the window's controls
+// answer.
 
 #include "app/jobroad/JobRoad.h"
 
@@ -25,6 +26,7 @@ JobRoad::JobRoad(Ui_MainWindow& form, JobRoadWindow& window, QObject* parent)
     connect(form.owJobOrigin, &OriginWidget::originChanged, this, &JobRoad::JobOriginChanged);
     SetJobRoadHooks(this);
     SetRotaryHooks(this);
+    SetPrintAndCutHooks(this);
 }
 
 JobRoad::~JobRoad()
@@ -33,6 +35,8 @@ JobRoad::~JobRoad()
         SetJobRoadHooks(nullptr);
     if (GetRotaryHooks() == this)
         SetRotaryHooks(nullptr);
+    if (GetPrintAndCutHooks() == this)
+        SetPrintAndCutHooks(nullptr);
 }
 
 QWidget* JobRoad::Parent()
@@ -72,11 +76,6 @@ bool JobRoad::AdvanceLayerStepValues()
         if (s->refCount > 0 && s->doOutput && s->AdvanceAutoRotate())
             any = true;
     return any;
-}
-
-void JobRoad::SetRotaryMirror(bool on)
-{
-    m_window.SetRotaryMirror(on);
 }
 
 // --- variable text ---

@@ -2,14 +2,16 @@
 
 // The job road of the window: the checks before a Start, the shapes and
 // bounds that go out, building and dispatching the job, framing, machine
-// files, pause and stop, the machine buttons and the rotary set-up. The
-// window owns it and wires the form's job controls to its slots by name;
-// it answers the libraries' job-road and rotary hooks while it lives. GUI
-// thread.
+// files, pause and stop, the machine buttons, the rotary set-up, print and
+// cut with its wizard, the centre finder and the output modes. The window
+// owns it and wires the form's job controls to its slots by name; it
+// answers the libraries' job-road, rotary and print-and-cut hooks while it
+// lives. GUI thread.
 
 #include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/foundation/RotaryHooks.h"
 #include "dialogs/jobrun/OriginWidget.h"
 
@@ -18,12 +20,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 
 class CutBuilder;
 class JobRoadWindow;
 class Protocol;
+class QDialog;
 class QWidget;
 class Shape;
 class UndoGroup;
@@ -43,7 +47,7 @@ struct Ui_MainWindow;
         return QCoreApplication::translate("MainWindow", s, c, n);                                           \
     }
 
-class JobRoad : public QObject, public JobRoadHooks, public RotaryHooks
+class JobRoad : public QObject, public JobRoadHooks, public RotaryHooks, public PrintAndCutHooks
 {
     Q_OBJECT
 
@@ -158,6 +162,35 @@ public:
     // Set while the road puts the driver's rotary state into the box.
     bool updatingRotaryBox = false;
 
+    // Print and cut: the two targets from the selected shape and the head
+    // position, the output aligned to them (scaled or not), and the reset.
+    void SetFirstPrintAndCutTarget() override;
+    void SetSecondPrintAndCutTarget() override;
+    void AlignOutputToTargets() override;
+    void AlignOutputToTargetsNoScale() override;
+    void ResetPrintAndCut() override;
+    // After a document change: both targets go once either shape left the
+    // design or moved, and the alignment with them.
+    void ValidatePrintAndCutTargets();
+    void UpdatePrintAndCutTransform();
+    // `outputTransform` from the state: the print-and-cut alignment while
+    // it is active, else the rotary mirror while it is on, else identity.
+    void DeriveOutputTransform();
+    // 0 rotary (print and cut and cylinder correction off), 1 print and cut
+    // (rotary and cylinder off), 2 cylinder correction (rotary and print and
+    // cut off).
+    void SetRotaryMode(int mode);
+    // The rotary, cylinder and print-and-cut icons and the status bar's
+    // mode line.
+    void UpdateModeIndicators();
+
+    // The print-and-cut or rotary mapping of all output.
+    QTransform outputTransform;
+    bool rotaryMirrorOn = false;
+    // The print-and-cut alignment in force (identity while none).
+    QTransform printAndCutTransform;
+    bool printAndCutActive = false;
+
 public slots:
     // The job buttons and their menu and keyboard twins.
     void on_pbStart_clicked();
@@ -195,6 +228,17 @@ public slots:
     void on_cbSelectionOrigin_clicked(bool checked);
     void on_cbRotaryEnabled_stateChanged(int arg1);
     void on_actionSave_cut_file_triggered();
+    // Print and cut, its wizard and the centre finder.
+    void on_actionSet_First_Target_Position_triggered();
+    void on_actionSet_Second_Target_Position_triggered();
+    void on_actionAlign_Output_to_Targets_triggered(bool checked);
+    void on_actionAlign_Output_to_Targets_no_scaling_triggered(bool checked);
+    void on_actionReset_Print_Cut_triggered();
+    void on_actionPnCWizard_triggered();
+    void actionPnCWizard_closed(int result);
+    void on_actionPrint_and_Cut_triggered();
+    void on_actionCenter_Finder_triggered();
+    void actionCenter_Finder_closed(int result);
     // The job-origin anchor of the Laser panel; connected by the road, as a
     // name starting "on_" would be taken for a slot of a form object.
     void JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
@@ -202,6 +246,13 @@ public slots:
 private:
     // False, after saying so, when the driver sees no machine.
     bool DevicePresentOrSay(Protocol* driver);
+    // Sets target `index` from the one selected shape and the head position.
+    void SetPrintAndCutTarget(int index);
+    // A modeless dialog beside the laser panel, with the selection tool
+    // while it is open; a refused one is deleted.
+    void OpenMachineToolDialog(QDialog* dialog, void (JobRoad::*closed)(int));
+    // The tool and auto-save back as before the dialog.
+    void CloseMachineToolDialog();
     QWidget* Parent();
 
     Ui_MainWindow* ui;

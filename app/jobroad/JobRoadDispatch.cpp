@@ -338,7 +338,7 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
     if (DebugLogEnabled)
         qDebug() << "EnableZ:" << enableZ << "Relative:" << relativeZOnly;
 
-    const XForm through(m_window.OutputTransform());
+    const XForm through(outputTransform);
     const bool discard = startFrom == 2 && prefs->DiscardOutOfBoundsShapes;
     if (discard)
     {

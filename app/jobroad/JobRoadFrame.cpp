@@ -214,7 +214,7 @@ void JobRoad::on_pbOFrame_clicked()
     AppPrefs* prefs = GetAppPrefs();
 
     HullCollector collector;
-    collector.transform = XForm(m_window.OutputTransform());
+    collector.transform = XForm(outputTransform);
     JobOptions options;
     bool hull = false;
     Rect2 bounds;
@@ -255,7 +255,7 @@ void JobRoad::on_pbOFrame_clicked()
         {
             const Point2 work = GetAppGlobals().workspace.workAreaSize;
             const Rect2 area(0.0f, 0.0f, work.x, work.y);
-            const XForm through(m_window.OutputTransform());
+            const XForm through(outputTransform);
             bool taken = false;
             auto consider = [&](Shape* shape)
             {
@@ -335,7 +335,7 @@ void JobRoad::CollectGalvoFrameShapes(Shape* shape, const Rect2& area, QList<Sha
     {
         standIns.append(shape);
     }
-    const XForm through(m_window.OutputTransform());
+    const XForm through(outputTransform);
     for (Shape* standIn : std::as_const(standIns))
     {
         QList<Shape*> leaves;

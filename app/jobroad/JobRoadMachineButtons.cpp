@@ -69,11 +69,11 @@ void JobRoad::on_cbCylCorEnabled_stateChanged(int)
     driver->SetCylinderCorrectionOn(on);
     if (on)
     {
-        m_window.SetRotaryMode(2);
+        SetRotaryMode(2);
         // Rotary output went off with it: the rotary switch follows.
         RefreshRotaryState(true);
     }
-    m_window.UpdateModeIndicators();
+    UpdateModeIndicators();
 }
 
 // One jog distance each, whatever modifier the hot key holds.

@@ -225,7 +225,7 @@ bool JobRoad::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside
     bool found = false;
     bool started = false;
     Rect2 box;
-    const XForm through(m_window.OutputTransform());
+    const XForm through(outputTransform);
     auto add = [&](Shape* shape)
     {
         Rect2 own;

@@ -75,7 +75,7 @@ void JobRoad::on_actionRotary_Setup_triggered()
         dialog.exec();
     }
     RefreshRotaryState(true);
-    m_window.UpdateModeIndicators();
+    UpdateModeIndicators();
 }
 
 void JobRoad::RefreshRotaryState(bool applyMirror)
@@ -84,7 +84,7 @@ void JobRoad::RefreshRotaryState(bool applyMirror)
     if (!driver || !driver->SupportsRotarySetup())
     {
         if (applyMirror)
-            m_window.SetRotaryMirror(false);
+            SetRotaryMirror(false);
         return;
     }
     bool enabled = false;
@@ -98,7 +98,7 @@ void JobRoad::RefreshRotaryState(bool applyMirror)
         ui->cbRotaryEnabled->setChecked(enabled);
     }
     if (applyMirror)
-        m_window.SetRotaryMirror(enabled && mirror);
+        SetRotaryMirror(enabled && mirror);
 }
 
 void JobRoad::RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes)
@@ -112,6 +112,6 @@ void JobRoad::RunRotaryRunner(CutBuilder* plan, const QList<Shape*>& shapes)
     runner.device = GetCurrentDevice();
     runner.plan = plan;
     runner.outputShapes = shapes;
-    runner.outputTransform = XForm(m_window.OutputTransform());
+    runner.outputTransform = XForm(outputTransform);
     runner.exec();
 }

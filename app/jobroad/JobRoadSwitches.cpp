@@ -73,8 +73,8 @@ void JobRoad::on_cbRotaryEnabled_stateChanged(int arg1)
     }
     // Changing the box runs this slot again, nested, for the new state.
     ui->cbRotaryEnabled->setChecked(wanted);
-    m_window.SetRotaryMirror(wanted && mirrorSetting);
-    m_window.UpdateModeIndicators();
+    SetRotaryMirror(wanted && mirrorSetting);
+    UpdateModeIndicators();
 }
 
 void JobRoad::on_actionSave_cut_file_triggered()

@@ -3,8 +3,10 @@
 // What the job road asks of the window beyond its form: the state the rest
 // of the window shares with it and the few operations that stay there.
 
+#include <QList>
 #include <QString>
-#include <QTransform>
+
+#include <functional>
 
 class Core_MachineControl;
 class MoveLaserDock;
@@ -42,12 +44,10 @@ public:
     // The Pause button reads "Pause" (not "Resume").
     virtual bool& PauseShowsPause() = 0;
 
-    // The print-and-cut or rotary mapping of all output.
-    virtual QTransform OutputTransform() = 0;
-    virtual void SetRotaryMirror(bool on) = 0;
-    virtual void SetRotaryMode(int mode) = 0;
+    // The status bar's mode line; null when the window has none or is
+    // closing.
+    virtual QLabel* ModeLabel() = 0;
     virtual void SyncRotaryOutput(bool apply) = 0;
-    virtual void UpdateModeIndicators() = 0;
     virtual void UpdateWindowTitle(bool force) = 0;
     // A line for the status bar and the console (0 information).
     virtual void QueueMessage(const QString& text, qint32 code) = 0;
@@ -55,4 +55,15 @@ public:
     virtual void StartAutoSaveTimer() = 0;
     // Modal dialogs run through the window's runner (tests answer them).
     virtual int RunModalDialog(QDialog* dialog) = 0;
+
+    // A modeless dialog with canvas tool `tool` chosen while it is open (the
+    // tool before it kept as the saved tool, auto-save paused), the rest of
+    // the window disabled but `keepEnabled`. False, with everything given
+    // back, while another one is open; the caller still owns a refused
+    // dialog. `closed` runs with the result before the window deletes it.
+    virtual bool OpenToolDialog(int tool, QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                                std::function<void(int result)> closed) = 0;
+    virtual void SetTool(int number) = 0;
+    // The tool a closing tool dialog goes back to.
+    virtual int SavedTool() = 0;
 };

@@ -48,12 +48,12 @@ bool DeviceControllerWindowAdapter::SetUpdatingControls(bool updating)
 
 void DeviceControllerWindowAdapter::UpdatePrintAndCutTransform()
 {
-    w.UpdatePrintAndCutTransform();
+    w.jobRoad().UpdatePrintAndCutTransform();
 }
 
 void DeviceControllerWindowAdapter::UpdateModeIndicators()
 {
-    w.UpdateModeIndicators();
+    w.jobRoad().UpdateModeIndicators();
 }
 
 bool DeviceControllerWindowAdapter::OpenDocsPage(const QString& key)

@@ -86,12 +86,12 @@ void DocumentControllerWindowAdapter::RefreshStartFromBox()
 
 void DocumentControllerWindowAdapter::UpdateModeIndicators()
 {
-    w.UpdateModeIndicators();
+    w.jobRoad().UpdateModeIndicators();
 }
 
 void DocumentControllerWindowAdapter::UpdatePrintAndCutTransform()
 {
-    w.UpdatePrintAndCutTransform();
+    w.jobRoad().UpdatePrintAndCutTransform();
 }
 
 void DocumentControllerWindowAdapter::ClearLayerUsage()

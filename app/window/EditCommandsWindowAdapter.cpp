@@ -5,6 +5,8 @@
 #include "app/layers/LayerList.h"
 #include "app/window/MainWindow.h"
 
+#include "dialogs/shapeops/ShapePropertiesWidget.h"
+
 EditCommands& MainWindow::editCommands()
 {
     return *m_editCommands;
@@ -67,7 +69,7 @@ bool EditCommandsWindowAdapter::JobBounds(Rect2& bounds)
 
 QTransform EditCommandsWindowAdapter::OutputTransform()
 {
-    return m_window.outputTransform;
+    return m_window.jobRoad().outputTransform;
 }
 
 Point2 EditCommandsWindowAdapter::ViewCenter()
@@ -98,10 +100,7 @@ int EditCommandsWindowAdapter::RunModalDialog(QDialog* dialog)
 bool EditCommandsWindowAdapter::ShowModelessTool(QDialog* dialog, const QList<QWidget*>& keepEnabled,
                                                  std::function<void(int result)> closed)
 {
-    if (!m_window.ShowModeless(dialog, keepEnabled, nullptr))
-        return false;
-    m_window.modelessClosedFunction = std::move(closed);
-    return true;
+    return m_window.ShowModeless(dialog, keepEnabled, std::move(closed));
 }
 
 QDialog* EditCommandsWindowAdapter::ModelessDialog()
@@ -122,4 +121,19 @@ void EditCommandsWindowAdapter::GiveBackToolDialog(const EditToolDialogOpening& 
 int EditCommandsWindowAdapter::SavedTool()
 {
     return m_window.savedTool;
+}
+
+void EditCommandsWindowAdapter::SetSavedTool(int tool)
+{
+    m_window.savedTool = tool;
+}
+
+MultiActionButton* EditCommandsWindowAdapter::ShapeToolButton()
+{
+    return m_window.shapeToolButton;
+}
+
+QDockWidget* EditCommandsWindowAdapter::ShapePropertiesDock()
+{
+    return m_window.shapePropertiesDock;
 }

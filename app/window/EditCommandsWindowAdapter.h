@@ -34,6 +34,9 @@ public:
     EditToolDialogOpening PrepareToolDialog(int tool) override;
     void GiveBackToolDialog(const EditToolDialogOpening& opening) override;
     int SavedTool() override;
+    void SetSavedTool(int tool) override;
+    MultiActionButton* ShapeToolButton() override;
+    QDockWidget* ShapePropertiesDock() override;
 
 private:
     MainWindow& m_window;

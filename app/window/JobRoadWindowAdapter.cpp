@@ -73,29 +73,14 @@ bool& JobRoadWindowAdapter::PauseShowsPause()
     return m_window.pauseShowsPause;
 }
 
-QTransform JobRoadWindowAdapter::OutputTransform()
+QLabel* JobRoadWindowAdapter::ModeLabel()
 {
-    return m_window.outputTransform;
-}
-
-void JobRoadWindowAdapter::SetRotaryMirror(bool on)
-{
-    m_window.SetRotaryMirror(on);
-}
-
-void JobRoadWindowAdapter::SetRotaryMode(int mode)
-{
-    m_window.SetRotaryMode(mode);
+    return m_window.windowClosed ? nullptr : m_window.modeLabel;
 }
 
 void JobRoadWindowAdapter::SyncRotaryOutput(bool apply)
 {
     m_window.SyncRotaryOutput(apply);
-}
-
-void JobRoadWindowAdapter::UpdateModeIndicators()
-{
-    m_window.UpdateModeIndicators();
 }
 
 void JobRoadWindowAdapter::StopAutoSaveTimer()
@@ -121,4 +106,26 @@ void JobRoadWindowAdapter::QueueMessage(const QString& text, qint32 code)
 int JobRoadWindowAdapter::RunModalDialog(QDialog* dialog)
 {
     return m_window.RunModalDialog(dialog);
+}
+
+bool JobRoadWindowAdapter::OpenToolDialog(int tool, QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                                          std::function<void(int result)> closed)
+{
+    const MainWindow::ToolDialogOpening opening = m_window.PrepareToolDialog(tool);
+    if (!m_window.ShowModeless(dialog, keepEnabled, std::move(closed)))
+    {
+        m_window.GiveBackToolDialog(opening);
+        return false;
+    }
+    return true;
+}
+
+void JobRoadWindowAdapter::SetTool(int number)
+{
+    m_window.SetTool(number);
+}
+
+int JobRoadWindowAdapter::SavedTool()
+{
+    return m_window.savedTool;
 }

@@ -24,16 +24,17 @@ public:
     bool& FrameWithLaser() override;
     bool& IgnoreExternalTriggers() override;
     bool& PauseShowsPause() override;
-    QTransform OutputTransform() override;
-    void SetRotaryMirror(bool on) override;
-    void SetRotaryMode(int mode) override;
+    QLabel* ModeLabel() override;
     void SyncRotaryOutput(bool apply) override;
-    void UpdateModeIndicators() override;
     void UpdateWindowTitle(bool force) override;
     void QueueMessage(const QString& text, qint32 code) override;
     void StopAutoSaveTimer() override;
     void StartAutoSaveTimer() override;
     int RunModalDialog(QDialog* dialog) override;
+    bool OpenToolDialog(int tool, QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                        std::function<void(int result)> closed) override;
+    void SetTool(int number) override;
+    int SavedTool() override;
 
 private:
     MainWindow& m_window;

@@ -146,7 +146,6 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     g_window = this;
     SetMainWindowHooks(this);
     SetCaptureHooks(this);
-    SetPrintAndCutHooks(this);
     SetSettingsHooks(this);
     InstallNamePrompts();
     SetSelectionHolder(&selectionHolder);
@@ -395,7 +394,6 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     ResetLayersToDeviceDefaults();
     Log("Default layers loaded");
     modelessDialog = nullptr;
-    modelessCallback = nullptr;
     savedTool = -1;
     recentTextTimer = new QTimer(this);
     recentTextTimer->setSingleShot(true);
@@ -416,7 +414,11 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
         ui->actionSet_First_Target_Position->setChecked(first);
         ui->actionSet_Second_Target_Position->setChecked(second);
     };
-    targets.refreshIndicators = [this] { UpdateModeIndicators(); };
+    targets.refreshIndicators = [this]
+    {
+        if (m_jobRoad)
+            m_jobRoad->UpdateModeIndicators();
+    };
     targets.Reset();
     m_layerList->SetCheckedToolAction(0);
 
@@ -524,8 +526,6 @@ MainWindow::~MainWindow()
     }
     if (GetCaptureHooks() == this)
         SetCaptureHooks(nullptr);
-    if (GetPrintAndCutHooks() == this)
-        SetPrintAndCutHooks(nullptr);
     if (GetSettingsHooks() == this)
         SetSettingsHooks(nullptr);
     if (g_window == this)

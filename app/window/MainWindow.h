@@ -4,7 +4,6 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/CaptureHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
-#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "app/edit/EditCommandsWindow.h"
@@ -24,7 +23,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTransform>
 
 #include <functional>
 #include <memory>
@@ -34,11 +32,6 @@ class LayerList;
 class LayerListWindowAdapter;
 class JobRoad;
 class JobRoadWindowAdapter;
-class SaveQueue;
-struct CutSubLayer;
-class QModelIndex;
-class QTreeWidget;
-class QTreeWidgetItem;
 class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
@@ -58,16 +51,12 @@ class LaserFilesWidget;
 class MacroDock;
 class MoveLaserDock;
 class MultiActionButton;
-class NestingUi;
-class Protocol;
 class QAction;
 class QActionGroup;
 class QCheckBox;
-
 class QDockWidget;
 class QLabel;
 class QMenu;
-class QMimeData;
 class QNumEntry;
 class QPoint;
 class QPushButton;
@@ -81,17 +70,10 @@ class SoundPlayer;
 class VariableTextWidget;
 class UserPrompter;
 struct DeviceRecord;
-struct JobOptions;
-struct Rect2;
-struct XForm;
 struct Ui_MainWindow;
 
-// The editing commands' types.
-class ArrayShape;
+// The document's types the hooks name.
 class BitmapShape;
-class CutSetting;
-class ProgressSink;
-class RasterScanner;
 class Shape;
 
 // Time as the window's timers read it: a monotonic millisecond count for
@@ -108,22 +90,19 @@ public:
 // The program's one top-level window: the form, the canvas and the docks,
 // the selection, the current device's driver messages, the polling timers,
 // the canvas tools and the modeless tool dialogs. It is the receiver of the
-// program's events and the MainWindowHooks, CaptureHooks, PrintAndCutHooks
-// and SettingsHooks of the libraries. GUI thread, except OnProtocolMessage.
+// program's events and the MainWindowHooks, CaptureHooks and SettingsHooks
+// of the libraries. GUI thread, except OnProtocolMessage.
 class MainWindow : public QMainWindow,
                    public QNumEditChange,
                    public QXYControlChange,
                    public ProtocolMsgCallback,
                    public MainWindowHooks,
                    public CaptureHooks,
-                   public PrintAndCutHooks,
                    public SettingsHooks
 {
     Q_OBJECT
 
 public:
-    using ModelessCallback = void (MainWindow::*)(int result);
-
     // A driver line waiting for the main tick.
     struct QueuedMessage
     {
@@ -137,7 +116,7 @@ public:
     ~MainWindow() override;
 
     // The job road: start checks, output, build and dispatch, framing,
-    // machine files, pause and stop.
+    // machine files, pause and stop, print and cut and the output modes.
     JobRoad& jobRoad();
 
     // --- MainWindowHooks ---
@@ -196,15 +175,14 @@ public:
     void SetClock(std::unique_ptr<WindowClock> clock);
     qint64 ToolClockElapsedMs() const;
 
-    // --- tools, view modes and modeless dialogs ---
+    // --- the current tool's marks and the modeless dialogs ---
     void UpdateToolActions();
     // False, with nothing changed, while another modeless dialog is open or
-    // for a null dialog; the caller still owns a refused dialog.
-    bool ShowModeless(QDialog* dialog, const QList<QWidget*>& keepEnabled, ModelessCallback callback);
-    bool ShowModelessTool(QDialog* dialog, QWidget* keepEnabled, ModelessCallback callback);
+    // for a null dialog; the caller still owns a refused dialog. `closed`
+    // runs with the dialog's result before the window deletes it.
+    bool ShowModeless(QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                      std::function<void(int result)> closed);
     void ShowStatusNumEntry(bool visible);
-    void SetFirstTargetActionChecked(bool checked);
-    void ZoomCanvas(float factor);
 
     // --- device: make a record current with its driver and transport ---
     void SetDevice(DeviceRecord* device, const QString& port, bool connectNow);
@@ -228,8 +206,6 @@ public:
     void PostPrefsSetup();
     void UpdateUnitLabels();
     void SaveViewValues();
-    void UpdateModeIndicators();
-    void ValidatePrintAndCutTargets();
 
     // Binds `commandSocket` to the loopback address; false (and no socket)
     // when the port is taken.
@@ -302,9 +278,7 @@ public:
     bool highlightActive = false;
     bool jobBusy = false;
     bool nonGalvoDriver = true;
-    QTransform outputTransform;
     QPointer<QDialog> modelessDialog;
-    ModelessCallback modelessCallback = nullptr;
     Core_MachineControl* machineControl = nullptr;
     // The questions the current driver asks during a send or upload.
     std::unique_ptr<UserPrompter> driverPrompter;
@@ -326,48 +300,6 @@ public slots:
     void ShowAlarm2Help();
     void ShowConnectionLostHelp();
 
-    // Tools.
-    void on_actionSelect_triggered();
-    void on_actionDraw_Lines_triggered();
-    void on_actionRectangle_triggered();
-    void on_actionEllipse_triggered();
-    void on_actionTriangle_triggered();
-    void on_actionPentagon_triggered();
-    void on_actionPolygon_triggered();
-    void on_actionOctagon_triggered();
-    void on_actionStar_triggered();
-    void on_actionDualStar_triggered();
-    void on_actionEditNodes_triggered();
-    void on_actionScissors_triggered();
-    void on_actionAddTabs_triggered();
-    void on_actionPan_Drag_View_triggered();
-    void on_actionEditText_triggered();
-    void on_actionCreate_BarCode_triggered();
-    void on_actionPosition_Laser_triggered();
-    void on_actionStart_Points_triggered();
-    void on_actionRound_Corners_triggered();
-    void on_actionPathTree_Debug_triggered();
-    void on_actionMeasure_triggered();
-    void on_actionTwo_Point_Rotate_Scale_triggered();
-    void on_actionWarp_Selection_triggered();
-    void on_actionDeform_Selection_triggered();
-    void on_actionShape_Maker_triggered();
-
-    // View.
-    void on_actionView_Wireframe_Coarse_triggered();
-    void on_actionView_Wireframe_Smooth_triggered();
-    void on_actionView_Filled_Coarse_triggered();
-    void on_actionView_Filled_Smooth_triggered();
-    void on_actionToggle_Wireframe_Filled_triggered();
-    void on_actionZoom_In_triggered();
-    void on_actionZoom_Out_triggered();
-    void on_actionFrame_Selection_triggered();
-    void on_actionShow_Properties_triggered();
-    void on_actionDebug_Drawing_triggered(bool checked);
-    void on_actionDebug_BezierPoints_triggered(bool checked);
-    void on_actionDebug_BoundingBox_triggered(bool checked);
-    void on_actionDebug_ClosingPrim_triggered(bool checked);
-
     // Units and the status-bar switches.
     void pbUnits_clicked(bool checked);
     void SwitchUnits();
@@ -376,12 +308,6 @@ public slots:
     void ShowRotate_Clicked(bool checked);
     void ShowShear_Clicked(bool checked);
     void recent_font_timer();
-    void action_measureToolClosed(int result);
-
-    // Text editing.
-    void on_actionEdit_Text_triggered();
-    void ShowEditTextDialog();
-    void Edit_Text_closed_callback(int result);
 
     void on_actionExit_triggered();
 
@@ -464,10 +390,11 @@ protected:
     void showEvent(QShowEvent* e) override;
     // --- end of the device commands' block ---
 
-    // --- Editing: the canvas context menu, print and cut and the window's
-    // side of the tool dialogs (MainWindowEdit*.cpp); the shape edits,
-    // arrange, selection, images, arrays and the tool dialogs are the edit
-    // commands' (app/edit/EditCommands) ---
+    // --- Editing: the canvas context menu and the window's side of the
+    // tool dialogs (MainWindowEdit*.cpp); the shape edits, arrange,
+    // selection, images, arrays, the tool dialogs, the canvas tools and the
+    // view are the edit commands' (app/edit/EditCommands), print and cut the
+    // job road's ---
 public:
     EditCommands& editCommands();
     friend class EditCommandsWindowAdapter;
@@ -482,17 +409,6 @@ public:
     void SetCanvasTextEditMode(bool on) override;
     QWidget* CentralWidget() override;
     void SetSidePanelsHidden(bool restore);
-    // Print and cut; the first five are its PrintAndCutHooks.
-    void SetFirstPrintAndCutTarget() override;
-    void SetSecondPrintAndCutTarget() override;
-    void AlignOutputToTargets() override;
-    void AlignOutputToTargetsNoScale() override;
-    void ResetPrintAndCut() override;
-    void UpdatePrintAndCutTransform();
-    void SetRotaryMode(int mode);
-    // `outputTransform` from the state: the print-and-cut alignment while
-    // it is active, else the rotary mirror while it is on, else identity.
-    void DeriveOutputTransform();
     // Modal dialogs of the commands run through this (exec by default);
     // tests answer them.
     using DialogRunner = std::function<int(QDialog* dialog)>;
@@ -517,10 +433,6 @@ public:
     QPoint contextMenuPos;
     bool panelsHidden = false;
     QList<QDockWidget*> hiddenPanels;
-    bool rotaryMirrorOn = false;
-    // The print-and-cut alignment in force (identity while none).
-    QTransform printAndCutTransform;
-    bool printAndCutActive = false;
     std::function<void(int)> modelessClosedFunction;
     DialogRunner dialogRunner;
 
@@ -528,30 +440,8 @@ public slots:
 
     void on_ewEdit_customContextMenuRequested(const QPoint& pos);
 
-    void on_actionSet_First_Target_Position_triggered();
-    void on_actionSet_Second_Target_Position_triggered();
-    void on_actionAlign_Output_to_Targets_triggered(bool checked);
-    void on_actionAlign_Output_to_Targets_no_scaling_triggered(bool checked);
-    void on_actionReset_Print_Cut_triggered();
-    void on_actionPnCWizard_triggered();
-    void actionPnCWizard_closed(int result);
-    // --- centre finder ---
-    void on_actionCenter_Finder_triggered();
-    void actionCenter_Finder_closed(int result);
-    // --- end of centre finder ---
-    void on_actionPrint_and_Cut_triggered();
-
     void on_actionToggle_Side_Panels_triggered();
-    void on_actionCapture_Camera_Image_triggered();
-    void on_actionGenerate_Support_Data_triggered();
-    void on_actionImport_Bundle_triggered();
-    void on_actionExport_Bundle_triggered();
-    void on_actionExport_Vendor_Bundle_triggered();
     // --- end of the editing commands ---
-
-public slots:
-public:
-    void SetRotaryMirror(bool on);
 
 public:
     // --- The device road: switching devices and the edit action states
@@ -603,8 +493,6 @@ private:
     void HandleLaserEvent(int type, QEvent* e);
     void PassToCutLibrary(QEvent* e);
     void WindowActivated();
-    void SetViewMode(bool antialiasing, bool filled);
-    void SetShapeTool(QAction* action, int tool);
     void DeleteDocks();
     // The texts and keys the window sets over the form's: again after every
     // language change, which resets the form's.

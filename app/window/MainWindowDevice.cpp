@@ -145,7 +145,8 @@ void MainWindow::ReleaseDevice(bool forgetDevice)
         delete link;
     }
     // Print and cut belongs to the machine that measured the targets.
-    ResetPrintAndCut();
+    if (m_jobRoad)
+        m_jobRoad->ResetPrintAndCut();
     if (forgetDevice)
         SetCurrentDevice(nullptr);
 }
@@ -285,7 +286,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
     m_jobRoad->RefreshStartFromBox();
 
     // 21.
-    UpdateModeIndicators();
+    m_jobRoad->UpdateModeIndicators();
     LaserEvent::Send(LaserEvent_Repaint);
     LaserEvent::Send(LaserEvent_LayersChanged);
 }
@@ -301,7 +302,7 @@ void MainWindow::SyncRotaryOutput(bool apply)
         if (const DeviceRecord* device = GetCurrentDevice())
             device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror);
         if (rotaryOn)
-            SetRotaryMode(0);
+            m_jobRoad->SetRotaryMode(0);
         const AppPrefs* prefs = GetAppPrefs();
         if (prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode && driver->SupportsRotarySetup() && ui &&
             ui->cbRotaryEnabled)
@@ -313,5 +314,5 @@ void MainWindow::SyncRotaryOutput(bool apply)
     }
     Log(QStringLiteral("Rotary output follows the driver"));
     if (apply)
-        SetRotaryMirror(mirror && rotaryOn);
+        m_jobRoad->SetRotaryMirror(mirror && rotaryOn);
 }

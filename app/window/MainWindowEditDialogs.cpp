@@ -1,7 +1,7 @@
 // The window's side of the tool dialogs (the opening and giving back of a
-// modeless tool, the modal runner), the bundle dialogs, side panels,
-// support data, and the window services the canvas tools call; the tool
-// dialogs themselves are the edit commands'.
+// modeless tool, the modal runner), side panels, and the window services
+// the canvas tools call; the tool dialogs themselves are the edit
+// commands'.
 
 #include "app/window/MainWindow.h"
 
@@ -15,19 +15,13 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
-#include "CoreGui/services/SupportData.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "camera/tools/MaterialTest.h"
-#include "dialogs/bundle/BundleExportDialog.h"
-#include "dialogs/bundle/BundleImportDialog.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/jobrun/LaserFilesWidget.h"
@@ -37,13 +31,9 @@
 #include "dialogs/shapeops/text/BarCodeWidget.h"
 #include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
-#include "widgets/FileDialog.h"
-#include "widgets/HelpData.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QDockWidget>
-#include <QGuiApplication>
 #include <QRegion>
 
 #include <memory>
@@ -68,11 +58,6 @@ public:
 };
 
 WindowBarCodeEditor g_barCodeEditor;
-
-bool ModifiersHeld(Qt::KeyboardModifiers wanted)
-{
-    return (QueryKeyboardModifiers() & wanted) == wanted;
-}
 } // namespace
 
 MainWindow::ToolDialogOpening MainWindow::PrepareToolDialog(int tool)
@@ -119,10 +104,7 @@ void MainWindow::TraceBitmap(BitmapShape* bitmap)
 bool MainWindow::ShowModelessTool(QWidget* widget, QWidget* keepEnabled, std::function<void(int)> closed)
 {
     auto* dialog = qobject_cast<QDialog*>(widget);
-    if (!dialog || !ShowModeless(dialog, QList<QWidget*>{keepEnabled}, nullptr))
-        return false;
-    modelessClosedFunction = std::move(closed);
-    return true;
+    return dialog && ShowModeless(dialog, QList<QWidget*>{keepEnabled}, std::move(closed));
 }
 
 void MainWindow::SetCanvasTextEditMode(bool on)
@@ -170,10 +152,10 @@ void MainWindow::RunCommand(Command command)
         m_editCommands->on_actionAlign_Centers_triggered();
         break;
     case Command::ShowEditTextDialog:
-        ShowEditTextDialog();
+        m_editCommands->ShowEditTextDialog();
         break;
     case Command::EditText:
-        on_actionEditText_triggered();
+        m_editCommands->on_actionEditText_triggered();
         break;
     case Command::EditBarCode:
         m_editCommands->on_actionEdit_BarCode_triggered();
@@ -194,54 +176,6 @@ void MainWindow::RemoveEditingCommands()
     m_editCommands->RemoveTextEditing();
     // The material test's layer settings go with the window.
     GetMaterialTestSettings() = MaterialTestSettings();
-}
-
-void MainWindow::on_actionGenerate_Support_Data_triggered()
-{
-    if (ModifiersHeld(Qt::ControlModifier | Qt::ShiftModifier))
-    {
-        HelpData dialog(this);
-        RunModalDialog(&dialog);
-        return;
-    }
-    const AppPrefs* prefs = GetAppPrefs();
-    if (!prefs)
-        return;
-    QGuiApplication::clipboard()->setText(BuildSupportData(AppVersionText(), *prefs));
-    ShowInfoMessage(tr("Support Data"),
-                    tr("Support Data has been copied to the clipboard. Please paste into support ticket."));
-}
-
-// --- bundles ---
-
-void MainWindow::on_actionExport_Bundle_triggered()
-{
-    BundleExportDialog dialog(this, false);
-    RunModalDialog(&dialog);
-}
-
-void MainWindow::on_actionExport_Vendor_Bundle_triggered()
-{
-    BundleExportDialog dialog(this, true);
-    RunModalDialog(&dialog);
-}
-
-void MainWindow::on_actionImport_Bundle_triggered()
-{
-    const QString filter =
-        tr("%1 Bundle (*.%2 *.%3)")
-            .arg(QStringLiteral("Kerfwerks"), QStringLiteral("kwvendor"), QStringLiteral("kwzip"));
-    const QStringList files = FileDialog::GetFileNameSingleFilter(this, tr("Import Bundle"), filter,
-                                                                  DocumentsFolder(), FileDialog_Open);
-    const QString path = files.value(0);
-    if (!path.isEmpty())
-        BundleImportDialog::ExecImport(path, this, false);
-}
-
-void MainWindow::on_actionCapture_Camera_Image_triggered()
-{
-    if (cameraPanel)
-        cameraPanel->on_pbUpdateOverlay_clicked();
 }
 
 // --- side panels ---

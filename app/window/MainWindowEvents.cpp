@@ -190,7 +190,8 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         }
         m_layerList->SelectFirstLayerRow();
         m_layerList->UpdatePaletteToolTips();
-        UpdateModeIndicators();
+        if (m_jobRoad)
+            m_jobRoad->UpdateModeIndicators();
         if (variableTextDock)
             variableTextDock->UpdateFromState();
         break;
@@ -203,7 +204,8 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         if (type == LaserEvent_ShapesChanged)
             UpdateJobButtons();
         RefreshSelectionBoxes();
-        ValidatePrintAndCutTargets();
+        if (m_jobRoad)
+            m_jobRoad->ValidatePrintAndCutTargets();
         break;
     case LaserEvent_MaterialHeightChanged:
     {

@@ -6,6 +6,7 @@
 
 #include "app/device/DeviceController.h"
 #include "app/device/DeviceTypeCatalog.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -615,12 +616,12 @@ private slots:
         MainWindow& w = bench.Window();
         GetAppGlobals().workspace.SetBedSize(Point2(400.0f, 300.0f));
         w.ui->actionAlign_Output_to_Targets->setChecked(true);
-        w.SetRotaryMirror(true);
-        QCOMPARE(w.outputTransform.map(QPointF(10, 50)), QPointF(10, 250));
-        QCOMPARE(w.outputTransform.map(QPointF(0, 300)), QPointF(0, 0));
+        w.jobRoad().SetRotaryMirror(true);
+        QCOMPARE(w.jobRoad().outputTransform.map(QPointF(10, 50)), QPointF(10, 250));
+        QCOMPARE(w.jobRoad().outputTransform.map(QPointF(0, 300)), QPointF(0, 0));
         QVERIFY(!w.ui->actionAlign_Output_to_Targets->isChecked());
-        w.SetRotaryMirror(false);
-        QVERIFY(w.outputTransform.isIdentity());
+        w.jobRoad().SetRotaryMirror(false);
+        QVERIFY(w.jobRoad().outputTransform.isIdentity());
     }
 };
 

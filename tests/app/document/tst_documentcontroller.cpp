@@ -5,7 +5,8 @@
 // the status line and in the recent menu, and opens again; Copy, Paste in
 // place and Cut through the copy buffer; auto-save writes the copy and
 // "restore.kw" or reports the copy it could not write; Print of an empty
-// design says so.
+// design says so; the bundle commands run their dialogs through the window
+// and the support data goes to the clipboard.
 
 #include "app/document/DocumentController.h"
 #include "app/window/ControllerSlots.h"
@@ -15,6 +16,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "CoreGui/services/SupportData.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
@@ -26,7 +28,11 @@
 #include "support/app/FakeDocumentControllerWindow.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -119,6 +125,45 @@ class TestDocumentController : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(InitLayerTables() || LayerTablesReady()); }
+
+    // The bundle exports run their dialog, the vendor's or the plain one,
+    // through the window's runner; the import asks for a file first and,
+    // when that is cancelled, opens nothing.
+    void bundleCommands_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("export") << "actionExport_Bundle" << QStringList{"BundleExportDialog"};
+        QTest::newRow("vendor export") << "actionExport_Vendor_Bundle" << QStringList{"BundleExportDialog"};
+        QTest::newRow("import cancelled") << "actionImport_Bundle" << QStringList{};
+    }
+    void bundleCommands()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, dialogs);
+        Rig rig;
+        SaveDialog files;
+        QAction* trigger = rig.mainWindow.findChild<QAction*>(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QCOMPARE(rig.window->dialogs, dialogs);
+    }
+
+    // Support data goes to the clipboard as the compressed document of the
+    // build, the preferences and the system, and a box says so.
+    void supportDataToTheClipboard()
+    {
+        Rig rig;
+        RecordingBoxes boxes;
+        QGuiApplication::clipboard()->clear();
+        rig.form.actionGenerate_Support_Data->trigger();
+        const QJsonObject document =
+            QJsonDocument::fromJson(DecodeSupportData(QGuiApplication::clipboard()->text())).object();
+        for (const char* key : {"build", "prefs", "system"})
+            QVERIFY2(document.contains(QLatin1String(key)), key);
+        QCOMPARE(boxes.Titles(), QStringList{"Support Data"});
+        QVERIFY(rig.window->dialogs.isEmpty());
+    }
 
     void servesTheDocumentHooksWhileItLives()
     {

@@ -7,8 +7,11 @@
 // and union change the document in one undo step; the image commands run
 // their dialogs and status lines through the window; the tool dialogs open
 // through the window's modeless and modal runners and an accepted offset
-// is one undo step.
+// is one undo step; the tool buttons and view modes ask the window for the
+// tool and set the preferences, and the Edit Text dialog edits the text in
+// one undo step.
 
+#include "app/canvas/EditWindow.h"
 #include "app/edit/EditCommands.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
@@ -16,9 +19,12 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "dialogs/shapeops/GridArrayDialog.h"
+#include "dialogs/shapeops/text/EditTextDialog.h"
+#include "widgets/MultiActionButton.h"
 
 #include "support/BoxRecorder.h"
 #include "support/DocumentFixture.h"
@@ -27,6 +33,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMetaMethod>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <algorithm>
@@ -336,6 +343,128 @@ private slots:
         QVERIFY(rig.window->calls.contains(QStringLiteral("StartAutoSave")));
         QVERIFY(!GetUndoStack()->CanUndo());
         QCOMPARE(rig.doc.TopLevel().size(), 1);
+    }
+
+    // The tool buttons ask the window for their canvas tool and nothing
+    // else; a shape tool also becomes the face of the shape button.
+    void toolActionsChooseTheirTool_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("shape");
+        QTest::newRow("select") << "actionSelect" << 1 << false;
+        QTest::newRow("lines") << "actionDraw_Lines" << 2 << false;
+        QTest::newRow("ellipse") << "actionEllipse" << 4 << true;
+        QTest::newRow("star") << "actionStar" << 9 << true;
+        QTest::newRow("text") << "actionEditText" << 11 << false;
+        QTest::newRow("position laser") << "actionPosition_Laser" << 12 << false;
+        QTest::newRow("pan") << "actionPan_Drag_View" << 15 << false;
+        QTest::newRow("nodes") << "actionEditNodes" << 16 << false;
+        QTest::newRow("deform") << "actionDeform_Selection" << 21 << false;
+        QTest::newRow("shape maker") << "actionShape_Maker" << 22 << false;
+        QTest::newRow("measure") << "actionMeasure" << 25 << false;
+    }
+    void toolActionsChooseTheirTool()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, tool);
+        QFETCH(bool, shape);
+        Rig rig;
+        MultiActionButton button(&rig.mainWindow);
+        for (QAction* a : {rig.form.actionRectangle, rig.form.actionEllipse, rig.form.actionStar})
+            button.AddAction(a);
+        button.SetCurrentAction(rig.form.actionRectangle);
+        rig.window->shapeToolButton = &button;
+        QAction* trigger = rig.Action(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QCOMPARE(rig.window->tools, QList<int>{tool});
+        QCOMPARE(button.CurrentAction(), shape ? trigger : rig.form.actionRectangle);
+        QVERIFY(rig.window->calls.isEmpty());
+        QVERIFY(rig.window->modelessSeen.isEmpty());
+    }
+
+    // The view modes are the preferences' antialiasing and filling; the
+    // toggle flips the filling and keeps the smoothing.
+    void viewModesSetThePreferences_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("smoothBefore");
+        QTest::addColumn<bool>("filledBefore");
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("wireframe coarse") << "actionView_Wireframe_Coarse" << true << true << false << false;
+        QTest::newRow("wireframe smooth") << "actionView_Wireframe_Smooth" << false << true << true << false;
+        QTest::newRow("filled coarse") << "actionView_Filled_Coarse" << true << false << false << true;
+        QTest::newRow("filled smooth") << "actionView_Filled_Smooth" << false << false << true << true;
+        QTest::newRow("toggle to filled") << "actionToggle_Wireframe_Filled" << true << false << true << true;
+        QTest::newRow("toggle to wireframe")
+            << "actionToggle_Wireframe_Filled" << false << true << false << false;
+    }
+    void viewModesSetThePreferences()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, smoothBefore);
+        QFETCH(bool, filledBefore);
+        QFETCH(bool, smooth);
+        QFETCH(bool, filled);
+        Rig rig;
+        rig.prefs.Antialiasing = smoothBefore;
+        rig.prefs.FilledView = filledBefore;
+        QAction* trigger = rig.Action(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QCOMPARE(rig.prefs.Antialiasing, smooth);
+        QCOMPARE(rig.prefs.FilledView, filled);
+        QVERIFY(rig.window->tools.isEmpty());
+    }
+
+    // Edit Text opens its dialog over the selected text with the pan tool,
+    // remembering the tool before; closing goes back to that tool, and only
+    // an accepted edit is an undo step. Without a text nothing opens.
+    void editTextDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("ok") << true;
+    }
+    void editTextDialog()
+    {
+        QFETCH(bool, accept);
+        Rig rig;
+        GetUndoStack()->Clear();
+        rig.doc.selection.SetSelection({rig.Square(0, 0, 20)});
+        rig.form.actionEdit_Text->trigger();
+        QVERIFY(rig.window->modelessSeen.isEmpty());
+        QVERIFY(rig.window->tools.isEmpty());
+
+        auto* text = new TextShape();
+        text->SetText(QStringLiteral("Hello"));
+        rig.doc.Add(text);
+        rig.doc.selection.SetSelection({text});
+        rig.window->SetTool(16);
+        rig.form.actionEdit_Text->trigger();
+        QCOMPARE(rig.window->modelessSeen, QStringList{"EditTextDialog"});
+        QCOMPARE(rig.window->tools, (QList<int>{16, 15}));
+        QCOMPARE(rig.window->SavedTool(), 16);
+        QVERIFY(rig.form.ewEdit->DialogPanLock());
+        auto* dialog = qobject_cast<EditTextDialog*>(rig.window->ModelessDialog());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->TextBox()->toPlainText(), QStringLiteral("Hello"));
+        dialog->TextBox()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(dialog->TextBox(), QStringLiteral(" world"));
+        QCOMPARE(text->Str, QStringLiteral("Hello world"));
+
+        rig.window->FinishModeless(accept ? QDialog::Accepted : QDialog::Rejected);
+        QCOMPARE(rig.window->tools.last(), 16);
+        QVERIFY(!rig.form.ewEdit->DialogPanLock());
+        QCOMPARE(text->Str, accept ? QStringLiteral("Hello world") : QStringLiteral("Hello"));
+        QCOMPARE(GetUndoStack()->CanUndo(), accept);
+        if (accept)
+        {
+            GetUndoStack()->Undo();
+            QCOMPARE(text->Str, QStringLiteral("Hello"));
+        }
     }
 
     // While another modeless dialog is open the window refuses the offset

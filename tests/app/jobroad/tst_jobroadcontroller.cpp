@@ -1,17 +1,21 @@
 // The job road on a bare form, without the main window: the form's job
 // buttons and menu entries reach it by name, the start checks explain or
 // refuse before anything is built, Pause and Stop drive the machine and
-// keep the Pause button's text, and the road answers the libraries' job
-// and rotary hooks only while it lives.
+// keep the Pause button's text, the machine tool dialogs open through the
+// window's runner, the mode line names print and cut, and the road answers
+// the libraries' job, rotary and print-and-cut hooks only while it lives.
 
+#include "app/canvas/EditWindow.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/PrintAndCutHooks.h"
 #include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include "support/BoxRecorder.h"
@@ -19,6 +23,7 @@
 #include "support/app/FakeJobRoadWindow.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -205,12 +210,18 @@ private slots:
         QFETCH(bool, checked);
         RoadRig rig;
         rig.driver.rotaryAnswers = answers;
+        rig.road->SetRotaryMirror(true);
+        QVERIFY(rig.road->rotaryMirrorOn);
+        QVERIFY(!rig.road->outputTransform.isIdentity());
         rig.form.cbRotaryEnabled->setChecked(true);
         QCOMPARE(rig.driver.rotaryRequests, requests);
         QCOMPARE(rig.window->messages, messages);
         QCOMPARE(rig.form.cbRotaryEnabled->isChecked(), checked);
-        // Without the device's mirror setting the output is never mirrored.
-        QCOMPARE(rig.window->calls.count(QStringLiteral("SetRotaryMirror 0")), requests.size());
+        // Without the device's mirror setting the output is never mirrored:
+        // a mirror on before goes off.
+        QVERIFY(!rig.road->rotaryMirrorOn);
+        QVERIFY(rig.road->outputTransform.isIdentity());
+        QVERIFY(!rig.form.lsLaserStatus->MirrorOutput());
     }
 
     void hooksWhileTheRoadLives()
@@ -220,6 +231,7 @@ private slots:
         RotaryHooks* rotary = GetRotaryHooks();
         QCOMPARE(road, static_cast<JobRoadHooks*>(rig->road.get()));
         QCOMPARE(rotary, static_cast<RotaryHooks*>(rig->road.get()));
+        QCOMPARE(GetPrintAndCutHooks(), static_cast<PrintAndCutHooks*>(rig->road.get()));
 
         road->StopAction();
         QCOMPARE(rig->driver.calls, QStringList{QStringLiteral("Stop")});
@@ -235,6 +247,70 @@ private slots:
         rig.reset();
         QCOMPARE(GetJobRoadHooks(), nullptr);
         QCOMPARE(GetRotaryHooks(), nullptr);
+        QCOMPARE(GetPrintAndCutHooks(), nullptr);
+    }
+
+    // The print-and-cut wizard and the centre finder open through the
+    // window's tool-dialog runner with the selection tool chosen and the
+    // canvas left enabled; closing either gives the tool before it back,
+    // starts auto-save again and lifts the canvas's pan lock.
+    void machineToolDialogs_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("wizard") << "actionPnCWizard"
+                                << "PnCDialog";
+        QTest::newRow("print and cut") << "actionPrint_and_Cut"
+                                       << "PnCDialog";
+        QTest::newRow("centre finder") << "actionCenter_Finder"
+                                       << "CenterFinderDialog";
+    }
+    void machineToolDialogs()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        RoadRig rig;
+        rig.window->SetTool(16);
+        QAction* trigger = rig.mainWindow.findChild<QAction*>(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QCOMPARE(rig.window->toolDialogsSeen, QStringList{dialog});
+        QCOMPARE(rig.window->tools, (QList<int>{16, 1}));
+        QVERIFY(rig.window->toolDialogKept.contains(rig.form.centralWidget));
+        rig.form.ewEdit->SetDialogPanLock(true);
+        rig.window->FinishToolDialog(QDialog::Rejected);
+        QCOMPARE(rig.window->tools.last(), 16);
+        QVERIFY(rig.window->calls.contains(QStringLiteral("StartAutoSave")));
+        QVERIFY(!rig.form.ewEdit->DialogPanLock());
+    }
+
+    // A second tool dialog while one is open is refused and deleted.
+    void refusedMachineToolDialogGoes()
+    {
+        RoadRig rig;
+        QDialog other;
+        rig.window->toolDialog = &other;
+        rig.form.actionCenter_Finder->trigger();
+        QVERIFY(rig.window->toolDialogsSeen.isEmpty());
+        QVERIFY(rig.mainWindow.findChildren<QDialog*>().isEmpty());
+        rig.window->toolDialog = nullptr;
+    }
+
+    // The status bar's mode line names the output modes in force: print
+    // and cut while an alignment is checked, nothing otherwise.
+    void modeLineNamesPrintAndCut()
+    {
+        RoadRig rig;
+        QLabel label;
+        rig.window->modeLabel = &label;
+        rig.road->UpdateModeIndicators();
+        QVERIFY(label.text().isEmpty());
+        rig.form.actionAlign_Output_to_Targets_no_scaling->setChecked(true);
+        rig.road->UpdateModeIndicators();
+        QCOMPARE(label.text(), QStringLiteral("Enabled Mode(s): Print and Cut"));
+        rig.form.actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+        rig.road->UpdateModeIndicators();
+        QVERIFY(label.text().isEmpty());
     }
 };
 

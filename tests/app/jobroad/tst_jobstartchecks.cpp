@@ -3,6 +3,8 @@
 // nothing; the test fire and the rotary sync before output; Send; Pause,
 // Resume and Stop.
 
+#include "app/jobroad/JobRoad.h"
+
 #include "support/JobRoadFakes.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
@@ -213,7 +215,7 @@ private slots:
         w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
         w->jobRoad().on_pbStart_clicked();
         QVERIFY(w->rotaryOutputApplied);
-        QVERIFY(w->rotaryMirrorOn);
+        QVERIFY(w->jobRoad().rotaryMirrorOn);
         w->jobRoad().on_pbStart_clicked();
         QCOMPARE(w.driver->sent.size(), 2);
 
@@ -227,11 +229,11 @@ private slots:
         second->rotary = false;
         w->jobRoad().on_pbStart_clicked();
         QVERIFY(w->rotaryOutputApplied);
-        QVERIFY(!w->rotaryMirrorOn);
+        QVERIFY(!w->jobRoad().rotaryMirrorOn);
         // Skipped now: a changed switch is not looked at again.
         second->rotary = true;
         w->jobRoad().on_pbStart_clicked();
-        QVERIFY(!w->rotaryMirrorOn);
+        QVERIFY(!w->jobRoad().rotaryMirrorOn);
         QCOMPARE(second->sent.size(), 2);
     }
 

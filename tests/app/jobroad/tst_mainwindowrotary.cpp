@@ -167,22 +167,22 @@ private slots:
         w.window->SetDevice(device, QString(), false);
         w.window->ui->actionAlign_Output_to_Targets->setCheckable(true);
         w.window->ui->actionAlign_Output_to_Targets->setChecked(true);
-        w.window->SetRotaryMirror(true);
-        QCOMPARE(w.window->outputTransform.map(QPointF(10, 20)), QPointF(10, 280));
+        w.window->jobRoad().SetRotaryMirror(true);
+        QCOMPARE(w.window->jobRoad().outputTransform.map(QPointF(10, 20)), QPointF(10, 280));
         QVERIFY(!w.window->ui->actionAlign_Output_to_Targets->isChecked());
-        w.window->SetRotaryMirror(false);
-        QVERIFY(w.window->outputTransform.isIdentity());
+        w.window->jobRoad().SetRotaryMirror(false);
+        QVERIFY(w.window->jobRoad().outputTransform.isIdentity());
 
         // The switch and the mirror follow the driver and the device.
         device->SetSettingBool(QLatin1StringView("rotaryMode"), true);
         device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
         w.window->jobRoad().RefreshRotaryState(true);
         QVERIFY(w.window->ui->cbRotaryEnabled->isChecked());
-        QCOMPARE(w.window->outputTransform.map(QPointF(0, 0)), QPointF(0, 300));
+        QCOMPARE(w.window->jobRoad().outputTransform.map(QPointF(0, 0)), QPointF(0, 300));
         device->SetSettingBool(QLatin1StringView("rotaryMode"), false);
         w.window->jobRoad().RefreshRotaryState(true);
         QVERIFY(!w.window->ui->cbRotaryEnabled->isChecked());
-        QVERIFY(w.window->outputTransform.isIdentity());
+        QVERIFY(w.window->jobRoad().outputTransform.isIdentity());
     }
 
     void frameOnceOrContinuously_data()

@@ -10,6 +10,7 @@
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
 #include "app/edit/EditCommands.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/layers/LayerList.h"
 #include "app/shell/ProfileManager.h"
 #include "app/shell/ShellSeams.h"
@@ -478,7 +479,7 @@ class TestActionWalk : public QObject
             if (!all.isEmpty())
                 s.bounds = GetShapeListBounds(window.selection.IsEmpty() ? all : window.selection.Shapes());
             s.project = GetCurrentProject();
-            s.output = window.outputTransform;
+            s.output = window.jobRoad().outputTransform;
             s.debugDrawing = CanvasDebug.drawing;
             s.debugLog = DebugLogEnabled;
             s.flash = window.ui->ewEdit->FlashLayer();

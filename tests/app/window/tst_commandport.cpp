@@ -6,6 +6,7 @@
 // this user are answered.
 
 #include "app/device/DeviceController.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
@@ -434,7 +435,7 @@ private slots:
         QVERIFY(w->rotaryOutputApplied);
         // Y mirrored across the bed height.
         const float height = GetAppGlobals().workspace.bedSize.y;
-        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        QCOMPARE(w->jobRoad().outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // The next sync is skipped: a changed setting is not applied.
         w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);
         QUdpSocket again;
@@ -442,7 +443,7 @@ private slots:
         again.writeDatagram("START", QHostAddress::LocalHost, w->commandSocket->localPort());
         QVERIFY(Pending(w->commandSocket));
         w->readCommandData();
-        QCOMPARE(w->outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
+        QCOMPARE(w->jobRoad().outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // A new driver syncs again.
         w.w.UseSteeredDriver();
         QVERIFY(!w->rotaryOutputApplied);

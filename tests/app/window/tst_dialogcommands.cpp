@@ -12,6 +12,7 @@
 #include "CoreGui/undo/UndoTransformSteps.h"
 #include "app/canvas/tools/UITool.h"
 #include "app/device/DeviceController.h"
+#include "app/document/DocumentController.h"
 #include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 #include "camera/tools/MaterialTest.h"
@@ -877,7 +878,7 @@ private slots:
         EditRig rig;
         ScriptedBoxes boxes;
         QGuiApplication::clipboard()->clear();
-        rig.window->on_actionGenerate_Support_Data_triggered();
+        rig.window->documentController().on_actionGenerate_Support_Data_triggered();
         QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
         QCOMPARE(boxes.boxes, QStringList{"information | Support Data | Support Data has been copied to the "
                                           "clipboard. Please paste into support ticket."});
@@ -899,7 +900,7 @@ private slots:
             });
         BundleImportWatch bundles;
         ScriptedBoxes boxes;
-        rig.window->on_actionImport_Bundle_triggered();
+        rig.window->documentController().on_actionImport_Bundle_triggered();
         SetQtFileDialogRunner(nullptr);
         QCOMPARE(caption, QStringLiteral("Import Bundle"));
         QCOMPARE(filters, QStringList{"Kerfwerks Bundle (*.kwvendor *.kwzip)"});

@@ -3,6 +3,7 @@
 // takes down and writes.
 
 #include "app/canvas/EditWindow.h"
+#include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -103,7 +104,7 @@ private slots:
             QCOMPARE(GetMainWindow(), &window);
             QCOMPARE(GetMainWindowHooks(), static_cast<MainWindowHooks*>(&window));
             QCOMPARE(GetCaptureHooks(), static_cast<CaptureHooks*>(&window));
-            QCOMPARE(GetPrintAndCutHooks(), static_cast<PrintAndCutHooks*>(&window));
+            QCOMPARE(GetPrintAndCutHooks(), static_cast<PrintAndCutHooks*>(&window.jobRoad()));
             QCOMPARE(GetSettingsHooks(), static_cast<SettingsHooks*>(&window));
             QCOMPARE(MainWindowWidget(), &window);
             QCOMPARE(GetEventReceiver(), &window);

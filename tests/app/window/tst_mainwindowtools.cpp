@@ -4,6 +4,7 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
+#include "app/edit/EditCommands.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -289,7 +290,7 @@ private slots:
         delete second;
 
         // The text editor asked for meanwhile changes nothing at all.
-        w.window->ShowEditTextDialog();
+        w.window->editCommands().ShowEditTextDialog();
         QCOMPARE(w.window->savedTool, saved);
         QCOMPARE(w.window->currentTool, 16);
         QCOMPARE(w.window->ui->ewEdit->ToolNumber(), 16);
@@ -354,13 +355,13 @@ private slots:
     void editTextNeedsATextFirst()
     {
         SandboxedWindow w;
-        w.window->ShowEditTextDialog();
+        w.window->editCommands().ShowEditTextDialog();
         QVERIFY(!w.window->modelessDialog);
         auto* rect = new RectShape();
         GetCurrentProject()->AppendShape(rect, false);
         TextShape* text = AddText(QStringLiteral("x"));
         w.window->SetSelection({rect, text});
-        w.window->ShowEditTextDialog();
+        w.window->editCommands().ShowEditTextDialog();
         QVERIFY(!w.window->modelessDialog);
         QCOMPARE(w.window->savedTool, -1);
         w.window->SetSelection({});

@@ -3,6 +3,8 @@
 // out here, the separation checks and their messages, the rotary mirror
 // kept while no alignment is active, and the mode label.
 
+#include "app/jobroad/JobRoad.h"
+
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -104,9 +106,9 @@ struct PrintAndCutRig : EditRig
         HeadDriver::y = y;
         Select({shape});
         if (index == 0)
-            window->SetFirstPrintAndCutTarget();
+            window->jobRoad().SetFirstPrintAndCutTarget();
         else
-            window->SetSecondPrintAndCutTarget();
+            window->jobRoad().SetSecondPrintAndCutTarget();
         Select({});
     }
 };
@@ -172,7 +174,7 @@ private slots:
         QVERIFY(GetPrintAndCutTargets().second.valid);
         QVERIFY(rig.window->ui->actionSet_Second_Target_Position->isChecked());
         // No alignment chosen yet: no change to the output.
-        QVERIFY(rig.window->outputTransform.isIdentity());
+        QVERIFY(rig.window->jobRoad().outputTransform.isIdentity());
 
         if (scaled)
             rig.window->ui->actionAlign_Output_to_Targets->trigger();
@@ -182,7 +184,7 @@ private slots:
         QCOMPARE(rig.window->ui->actionAlign_Output_to_Targets_no_scaling->isChecked(), !scaled);
         QCOMPARE(rig.window->modeLabel->text(), QStringLiteral("Enabled Mode(s): Print and Cut"));
 
-        const QTransform& t = rig.window->outputTransform;
+        const QTransform& t = rig.window->jobRoad().outputTransform;
         const Complex t1(10, 10), t2(110, 10), a1(a1x, a1y), a2(a2x, a2y);
         for (const Complex z : {t1, t2, Complex(0, 0), Complex(-30, 200), Complex(400, 300)})
         {
@@ -202,7 +204,7 @@ private slots:
 
         // Reset: identity, nothing checked, no mode.
         rig.window->ui->actionReset_Print_Cut->trigger();
-        QVERIFY(rig.window->outputTransform.isIdentity());
+        QVERIFY(rig.window->jobRoad().outputTransform.isIdentity());
         QVERIFY(!rig.window->ui->actionAlign_Output_to_Targets->isChecked());
         QVERIFY(!rig.window->ui->actionAlign_Output_to_Targets_no_scaling->isChecked());
         QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isChecked());
@@ -220,8 +222,8 @@ private slots:
         rig.SetTarget(0, first, 50, 40);
         rig.SetTarget(1, second, 150, 40);
         QCOMPARE(GetPrintAndCutTargets().first.actual, Point2(48, 37));
-        rig.window->AlignOutputToTargets();
-        const QPointF t1 = rig.window->outputTransform.map(QPointF(10, 10));
+        rig.window->jobRoad().AlignOutputToTargets();
+        const QPointF t1 = rig.window->jobRoad().outputTransform.map(QPointF(10, 10));
         QVERIFY(std::abs(t1.x() - 50) < 1e-6 && std::abs(t1.y() - 40) < 1e-6);
     }
 
@@ -239,7 +241,7 @@ private slots:
         QVERIFY(!GetPrintAndCutTargets().second.valid);
         QVERIFY(!rig.window->ui->actionSet_Second_Target_Position->isChecked());
         rig.window->ui->actionAlign_Output_to_Targets->trigger();
-        QVERIFY(rig.window->outputTransform.isIdentity());
+        QVERIFY(rig.window->jobRoad().outputTransform.isIdentity());
     }
 
     void secondTargetMessages_data()
@@ -280,15 +282,15 @@ private slots:
         PathShape* second = rig.Square(105, 5, 10);
         rig.SetTarget(0, first, 50, 40);
         rig.SetTarget(1, second, 150, 40);
-        rig.window->AlignOutputToTargets();
-        QVERIFY(!rig.window->outputTransform.isIdentity());
+        rig.window->jobRoad().AlignOutputToTargets();
+        QVERIFY(!rig.window->jobRoad().outputTransform.isIdentity());
 
         rig.SetTarget(0, second, 150, 40);
         const PrintAndCutTargets& targets = GetPrintAndCutTargets();
         QVERIFY(!targets.first.valid);
         QVERIFY(!targets.second.valid);
-        QVERIFY(Finite(rig.window->outputTransform));
-        QVERIFY(rig.window->outputTransform.isIdentity());
+        QVERIFY(Finite(rig.window->jobRoad().outputTransform));
+        QVERIFY(rig.window->jobRoad().outputTransform.isIdentity());
         QVERIFY(!rig.window->ui->actionAlign_Output_to_Targets->isChecked());
         QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isChecked());
         QVERIFY(!rig.window->ui->actionSet_Second_Target_Position->isChecked());
@@ -305,7 +307,7 @@ private slots:
         // The menu offers the command for one shape only; the wizard's
         // button reaches it with any selection.
         QVERIFY(!rig.window->ui->actionSet_First_Target_Position->isEnabled());
-        rig.window->SetFirstPrintAndCutTarget();
+        rig.window->jobRoad().SetFirstPrintAndCutTarget();
         QCOMPARE(rig.boxes.boxes,
                  QStringList{"warning | Print and Cut | Must only have one shape selected. Please "
                              "group multiple shapes to use as a target"});
@@ -318,18 +320,18 @@ private slots:
     {
         PrintAndCutRig rig;
         GetAppGlobals().workspace.bedSize = Point2(400, 300);
-        rig.window->SetRotaryMirror(true);
-        QCOMPARE(rig.window->outputTransform.map(QPointF(10, 50)), QPointF(10, 250));
+        rig.window->jobRoad().SetRotaryMirror(true);
+        QCOMPARE(rig.window->jobRoad().outputTransform.map(QPointF(10, 50)), QPointF(10, 250));
         rig.SetTarget(0, rig.Square(5, 5, 10), 50, 40);
-        QCOMPARE(rig.window->outputTransform.map(QPointF(10, 50)), QPointF(10, 250));
-        rig.window->SetRotaryMirror(false);
-        QVERIFY(rig.window->outputTransform.isIdentity());
+        QCOMPARE(rig.window->jobRoad().outputTransform.map(QPointF(10, 50)), QPointF(10, 250));
+        rig.window->jobRoad().SetRotaryMirror(false);
+        QVERIFY(rig.window->jobRoad().outputTransform.isIdentity());
     }
 
     void modeLabel()
     {
         PrintAndCutRig rig;
-        rig.window->UpdateModeIndicators();
+        rig.window->jobRoad().UpdateModeIndicators();
         QVERIFY(rig.window->modeLabel->text().isEmpty());
         QCOMPARE(rig.window->modeLabel->styleSheet(),
                  GetCoreServices().styles.Lookup(QStringLiteral("LabelStatusNormal")));
@@ -337,7 +339,7 @@ private slots:
         HeadDriver::rotary = true;
         rig.SetTarget(0, rig.Square(5, 5, 10), 50, 40);
         rig.SetTarget(1, rig.Square(105, 5, 10), 150, 40);
-        rig.window->AlignOutputToTargets();
+        rig.window->jobRoad().AlignOutputToTargets();
         QCOMPARE(rig.window->modeLabel->text(), QStringLiteral("Enabled Mode(s): Rotary, Print and Cut"));
         QCOMPARE(rig.window->modeLabel->styleSheet(),
                  GetCoreServices().styles.Lookup(QStringLiteral("LabelStatusSuccess")));
@@ -348,10 +350,10 @@ private slots:
         PrintAndCutRig rig;
         rig.SetTarget(0, rig.Square(5, 5, 10), 50, 40);
         rig.SetTarget(1, rig.Square(105, 5, 10), 150, 40);
-        rig.window->on_actionPnCWizard_triggered();
+        rig.window->jobRoad().on_actionPnCWizard_triggered();
         QVERIFY(rig.window->modelessDialog);
         QCOMPARE(rig.window->currentTool, 1);
-        rig.window->AlignOutputToTargetsNoScale();
+        rig.window->jobRoad().AlignOutputToTargetsNoScale();
         auto* driver = dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
         QVERIFY(driver);
         const int before = int(driver->calls.size());
@@ -366,7 +368,7 @@ private slots:
     void wizardSetsTheTargetsThroughTheWindow()
     {
         PrintAndCutRig rig;
-        rig.window->on_actionPnCWizard_triggered();
+        rig.window->jobRoad().on_actionPnCWizard_triggered();
         auto* wizard = qobject_cast<PnCDialog*>(rig.window->modelessDialog.data());
         QVERIFY(wizard);
         QCOMPARE(wizard->CurrentPage(), 0);
@@ -391,7 +393,7 @@ private slots:
         QVERIFY(rig.window->ui->actionAlign_Output_to_Targets->isChecked());
         QVERIFY(rig.window->ui->dwCuts->isEnabled());
         // Opened again, the wizard resumes at the alignment page.
-        rig.window->on_actionPnCWizard_triggered();
+        rig.window->jobRoad().on_actionPnCWizard_triggered();
         wizard = qobject_cast<PnCDialog*>(rig.window->modelessDialog.data());
         QVERIFY(wizard);
         QCOMPARE(wizard->CurrentPage(), 2);

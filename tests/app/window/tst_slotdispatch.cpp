@@ -6,6 +6,7 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/device/DeviceController.h"
+#include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/HelpCommands.h"
 #include "app/window/MainWindow.h"
@@ -93,12 +94,10 @@ private slots:
             QTest::newRow(s) << QString::fromLatin1(s);
         // Deferred by name.
         for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()", "ShowAlarm2Help()",
-                              "ShowConnectionLostHelp()", "SwitchUnits()", "ShowEditTextDialog()",
-                              "on_actionEditText_triggered()", "doWindowSizeCheck()"})
+                              "ShowConnectionLostHelp()", "SwitchUnits()", "doWindowSizeCheck()"})
             QTest::newRow(s) << QString::fromLatin1(s);
         // Connected to member functions, and called as plain members.
-        for (const char* s :
-             {"Edit_Text_closed_callback(int)", "action_measureToolClosed(int)", "readCommandData()"})
+        for (const char* s : {"readCommandData()"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void slotsResolveByName()
@@ -123,13 +122,19 @@ private slots:
                                                  << "help_action_triggered()";
         QTest::newRow("EnableRedLight_StateChanged(int)") << "DeviceController"
                                                           << "EnableRedLight_StateChanged(int)";
+        // The canvas's double click runs these a moment later; the dialogs'
+        // close handlers are called as members.
+        for (const char* s : {"ShowEditTextDialog()", "on_actionEditText_triggered()",
+                              "Edit_Text_closed_callback(int)", "action_measureToolClosed(int)"})
+            QTest::newRow(s) << "EditCommands" << QString::fromLatin1(s);
     }
     void controllerSlotsResolveByName()
     {
         QFETCH(QString, holder);
         QFETCH(QString, signature);
-        const QMetaObject* meta = holder == QLatin1String("HelpCommands")
-                                      ? &HelpCommands::staticMetaObject
+        const QMetaObject* meta = holder == QLatin1String("HelpCommands") ? &HelpCommands::staticMetaObject
+                                  : holder == QLatin1String("EditCommands")
+                                      ? &EditCommands::staticMetaObject
                                       : &DeviceController::staticMetaObject;
         const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
         const int index = meta->indexOfMethod(normalized.constData());
@@ -235,7 +240,7 @@ private slots:
         QCOMPARE(QueuedTexts(window), messages);
         QCOMPARE(window.ui->cbRotaryEnabled->isChecked(), checked);
         // The output is mirrored only while rotary is on.
-        QCOMPARE(window.outputTransform.isIdentity(), !checked);
+        QCOMPARE(window.jobRoad().outputTransform.isIdentity(), !checked);
     }
 
     void rotaryBoxWithoutADriverFollows()

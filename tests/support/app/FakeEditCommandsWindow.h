@@ -3,10 +3,11 @@
 // The window as the edit commands see it, without a MainWindow: the
 // test's selection, no anchor or machine unless the test sets them, the
 // tool numbers asked for and the layer the cut-layer list would name; no
-// text tool bar unless the test sets one; the status lines and timer calls
-// recorded, modal dialogs handed to `dialogScript` (rejected when empty);
-// one modeless dialog at a time, shown and held until the test finishes it
-// with a result, and the tool dialogs' openings and give-backs recorded.
+// text tool bar, shape button or properties panel unless the test sets
+// them; the status lines and timer calls recorded, modal dialogs handed to
+// `dialogScript` (rejected when empty); one modeless dialog at a time,
+// shown and held until the test finishes it with a result, and the tool
+// dialogs' openings and give-backs recorded.
 
 #include "app/edit/EditCommandsWindow.h"
 
@@ -84,6 +85,9 @@ public:
         calls.append(QStringLiteral("GiveBack"));
     }
     int SavedTool() override { return savedTool; }
+    void SetSavedTool(int tool) override { savedTool = tool; }
+    MultiActionButton* ShapeToolButton() override { return shapeToolButton; }
+    QDockWidget* ShapePropertiesDock() override { return propertiesDock; }
 
     // The open modeless dialog finishes as the window's would: its close
     // handler runs with the result, then the dialog goes.
@@ -102,6 +106,8 @@ public:
     Core_MachineControl* machineControl = nullptr;
     CutSetting* selectedLayer = nullptr;
     QTextOptions* textOptions = nullptr;
+    MultiActionButton* shapeToolButton = nullptr;
+    QDockWidget* propertiesDock = nullptr;
     QList<int> tools;
     int savedTool = -1;
     QPointer<QDialog> modeless;

@@ -2,17 +2,21 @@
 
 // The window as the job road sees it, without a MainWindow: plain fields
 // for the shared flags, a recorded list of the operations that stay in the
-// window, and modal dialogs handed to `dialogScript` (rejected when empty).
+// window, modal dialogs handed to `dialogScript` (rejected when empty), no
+// mode line unless the test sets one, and one tool dialog at a time, held
+// until the test finishes it with a result.
 
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "CoreGui/document/ShapeList.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class FakeJobRoadWindow : public JobRoadWindow
 {
@@ -32,17 +36,11 @@ public:
     bool& FrameWithLaser() override { return frameWithLaser; }
     bool& IgnoreExternalTriggers() override { return ignoreExternalTriggers; }
     bool& PauseShowsPause() override { return pauseShowsPause; }
-    QTransform OutputTransform() override { return outputTransform; }
-    void SetRotaryMirror(bool on) override
-    {
-        calls.append(QStringLiteral("SetRotaryMirror %1").arg(int(on)));
-    }
-    void SetRotaryMode(int mode) override { calls.append(QStringLiteral("SetRotaryMode %1").arg(mode)); }
+    QLabel* ModeLabel() override { return modeLabel; }
     void SyncRotaryOutput(bool apply) override
     {
         calls.append(QStringLiteral("SyncRotaryOutput %1").arg(int(apply)));
     }
-    void UpdateModeIndicators() override { calls.append(QStringLiteral("UpdateModeIndicators")); }
     void UpdateWindowTitle(bool) override { calls.append(QStringLiteral("UpdateWindowTitle")); }
     void QueueMessage(const QString& text, qint32) override { messages.append(text); }
     void StopAutoSaveTimer() override { calls.append(QStringLiteral("StopAutoSave")); }
@@ -51,6 +49,32 @@ public:
     {
         dialogsSeen.append(QString::fromLatin1(dialog->metaObject()->className()));
         return dialogScript ? dialogScript(dialog) : int(QDialog::Rejected);
+    }
+    bool OpenToolDialog(int tool, QDialog* dialog, const QList<QWidget*>& keepEnabled,
+                        std::function<void(int)> closed) override
+    {
+        if (!dialog || toolDialog)
+            return false;
+        toolDialogsSeen.append(QString::fromLatin1(dialog->metaObject()->className()));
+        toolDialogKept = keepEnabled;
+        savedTool = tools.isEmpty() ? 1 : tools.last();
+        tools.append(tool);
+        toolDialog = dialog;
+        toolDialogClosed = std::move(closed);
+        return true;
+    }
+    void SetTool(int number) override { tools.append(number); }
+    int SavedTool() override { return savedTool; }
+
+    // The open tool dialog finishes as the window's would: its close
+    // handler runs with the result, then the dialog goes.
+    void FinishToolDialog(int result)
+    {
+        QDialog* dialog = toolDialog.data();
+        if (auto closed = std::exchange(toolDialogClosed, nullptr))
+            closed(result);
+        toolDialog = nullptr;
+        delete dialog;
     }
 
     QWidget* widget = nullptr;
@@ -63,7 +87,13 @@ public:
     bool frameWithLaser = false;
     bool ignoreExternalTriggers = false;
     bool pauseShowsPause = true;
-    QTransform outputTransform;
+    QLabel* modeLabel = nullptr;
+    QList<int> tools;
+    int savedTool = -1;
+    QPointer<QDialog> toolDialog;
+    std::function<void(int)> toolDialogClosed;
+    QList<QWidget*> toolDialogKept;
+    QStringList toolDialogsSeen;
     QStringList calls;
     QStringList messages;
     QStringList dialogsSeen;

@@ -1,12 +1,12 @@
-// Print and cut: the two targets with the head positions over their printed
-// marks, the output transform they give, the wizard, the rotary and
-// cylinder output modes that exclude it, and the mode indicators.
-
-#include "app/window/MainWindow.h"
+// The job road's print and cut: the two targets with the head positions
+// over their printed marks, the output transform they give, the wizard and
+// the centre finder, the rotary and cylinder output modes that exclude it,
+// and the mode indicators.
 
 #include "app/jobroad/JobRoad.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/jobroad/JobRoadWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Shape.h"
@@ -21,6 +21,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/jobrun/CenterFinderDialog.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 #include "dialogs/jobrun/PnCDialog.h"
 
@@ -66,18 +67,16 @@ constexpr double kMinimumSeparation = 1.0;
 
 // --- targets ---
 
-// Sets target `index` from the one selected shape and the head position.
-static void SetPrintAndCutTarget(MainWindow* window, int index)
+void JobRoad::SetPrintAndCutTarget(int index)
 {
-    const ShapeList& selection = window->selection;
+    const ShapeList& selection = m_window.Selection();
     if (selection.IsEmpty())
         return;
     if (selection.Count() > 1)
     {
-        ShowWarningMessage(
-            MainWindow::tr("Print and Cut"),
-            MainWindow::tr("Must only have one shape selected. Please group multiple shapes to use "
-                           "as a target"));
+        ShowWarningMessage(tr("Print and Cut"),
+                           tr("Must only have one shape selected. Please group multiple shapes to use "
+                              "as a target"));
         return;
     }
     PrintAndCutTargets& targets = GetPrintAndCutTargets();
@@ -118,51 +117,49 @@ static void SetPrintAndCutTarget(MainWindow* window, int index)
     Log(QStringLiteral("%1 Actual: %2, %3").arg(which).arg(entry.actual.x).arg(entry.actual.y));
     Log(QStringLiteral("%1 Valid: %2").arg(which).arg(entry.valid ? 1 : 0));
 
-    window->ui->actionSet_First_Target_Position->setChecked(targets.first.valid);
-    window->ui->actionSet_Second_Target_Position->setChecked(targets.second.valid);
+    ui->actionSet_First_Target_Position->setChecked(targets.first.valid);
+    ui->actionSet_Second_Target_Position->setChecked(targets.second.valid);
 
     if (!entry.valid)
     {
         if (!read)
-            ShowCriticalMessage(MainWindow::tr("Communication failed"),
-                                MainWindow::tr("Unable to query the current position of the laser"));
+            ShowCriticalMessage(tr("Communication failed"),
+                                tr("Unable to query the current position of the laser"));
         else if (tooClose)
         {
             QString text;
             if (entry.shape == other.shape)
-                text = index == 1
-                           ? MainWindow::tr("You need to select a different target for the second position")
-                           : MainWindow::tr("You need to select a different target for the first position");
+                text = index == 1 ? tr("You need to select a different target for the second position")
+                                  : tr("You need to select a different target for the first position");
             else if (entry.actual == other.actual)
-                text = index == 1
-                           ? MainWindow::tr("You must move the laser to the location of the second target")
-                           : MainWindow::tr("You must move the laser to the location of the first target");
+                text = index == 1 ? tr("You must move the laser to the location of the second target")
+                                  : tr("You must move the laser to the location of the first target");
             else
-                text = MainWindow::tr("Insufficient separation between targets");
-            ShowCriticalMessage(MainWindow::tr("Target Set Failed"), text);
+                text = tr("Insufficient separation between targets");
+            ShowCriticalMessage(tr("Target Set Failed"), text);
         }
     }
-    window->UpdatePrintAndCutTransform();
+    UpdatePrintAndCutTransform();
 }
 
-void MainWindow::SetFirstPrintAndCutTarget()
+void JobRoad::SetFirstPrintAndCutTarget()
 {
-    SetPrintAndCutTarget(this, 0);
+    SetPrintAndCutTarget(0);
 }
 
-void MainWindow::SetSecondPrintAndCutTarget()
+void JobRoad::SetSecondPrintAndCutTarget()
 {
-    SetPrintAndCutTarget(this, 1);
+    SetPrintAndCutTarget(1);
 }
 
-void MainWindow::on_actionSet_First_Target_Position_triggered()
+void JobRoad::on_actionSet_First_Target_Position_triggered()
 {
     SetFirstPrintAndCutTarget();
     // The click toggled the mark; the target's validity decides it.
     ui->actionSet_First_Target_Position->setChecked(GetPrintAndCutTargets().first.valid);
 }
 
-void MainWindow::on_actionSet_Second_Target_Position_triggered()
+void JobRoad::on_actionSet_Second_Target_Position_triggered()
 {
     SetSecondPrintAndCutTarget();
     ui->actionSet_Second_Target_Position->setChecked(GetPrintAndCutTargets().second.valid);
@@ -170,7 +167,7 @@ void MainWindow::on_actionSet_Second_Target_Position_triggered()
 
 // --- alignment ---
 
-void MainWindow::AlignOutputToTargets()
+void JobRoad::AlignOutputToTargets()
 {
     const PrintAndCutTargets& targets = GetPrintAndCutTargets();
     if (!targets.first.valid || !targets.second.valid)
@@ -181,7 +178,7 @@ void MainWindow::AlignOutputToTargets()
     UpdateModeIndicators();
 }
 
-void MainWindow::AlignOutputToTargetsNoScale()
+void JobRoad::AlignOutputToTargetsNoScale()
 {
     const PrintAndCutTargets& targets = GetPrintAndCutTargets();
     if (!targets.first.valid || !targets.second.valid)
@@ -192,17 +189,17 @@ void MainWindow::AlignOutputToTargetsNoScale()
     UpdateModeIndicators();
 }
 
-void MainWindow::on_actionAlign_Output_to_Targets_triggered(bool)
+void JobRoad::on_actionAlign_Output_to_Targets_triggered(bool)
 {
     AlignOutputToTargets();
 }
 
-void MainWindow::on_actionAlign_Output_to_Targets_no_scaling_triggered(bool)
+void JobRoad::on_actionAlign_Output_to_Targets_no_scaling_triggered(bool)
 {
     AlignOutputToTargetsNoScale();
 }
 
-void MainWindow::ResetPrintAndCut()
+void JobRoad::ResetPrintAndCut()
 {
     PrintAndCutTargets& targets = GetPrintAndCutTargets();
     targets.Clear();
@@ -213,12 +210,12 @@ void MainWindow::ResetPrintAndCut()
     LaserEvent::Send(LaserEvent_Repaint);
 }
 
-void MainWindow::on_actionReset_Print_Cut_triggered()
+void JobRoad::on_actionReset_Print_Cut_triggered()
 {
     ResetPrintAndCut();
 }
 
-void MainWindow::ValidatePrintAndCutTargets()
+void JobRoad::ValidatePrintAndCutTargets()
 {
     PrintAndCutTargets& targets = GetPrintAndCutTargets();
     const bool before = targets.first.valid && targets.second.valid;
@@ -227,7 +224,7 @@ void MainWindow::ValidatePrintAndCutTargets()
         UpdatePrintAndCutTransform();
 }
 
-void MainWindow::UpdatePrintAndCutTransform()
+void JobRoad::UpdatePrintAndCutTransform()
 {
     PrintAndCutTargets& targets = GetPrintAndCutTargets();
     printAndCutActive = false;
@@ -295,12 +292,12 @@ void MainWindow::UpdatePrintAndCutTransform()
     targets.alignScaled = scaled;
     targets.alignUnscaled = !scaled;
     status->SetPrintAndCut(true, scaled);
-    m_jobRoad->SetStartFromMode(2, true);
+    SetStartFromMode(2, true);
     qDebug().noquote() << QStringLiteral("Print & Cut activated");
     DeriveOutputTransform();
 }
 
-void MainWindow::DeriveOutputTransform()
+void JobRoad::DeriveOutputTransform()
 {
     if (printAndCutActive)
     {
@@ -316,7 +313,7 @@ void MainWindow::DeriveOutputTransform()
     }
 }
 
-void MainWindow::SetRotaryMirror(bool on)
+void JobRoad::SetRotaryMirror(bool on)
 {
     if (on && ui->actionAlign_Output_to_Targets->isChecked())
     {
@@ -330,39 +327,65 @@ void MainWindow::SetRotaryMirror(bool on)
 
 // --- the wizard ---
 
-void MainWindow::on_actionPnCWizard_triggered()
+// A dialog beside the laser panel with the selection tool while it is open.
+void JobRoad::OpenMachineToolDialog(QDialog* dialog, void (JobRoad::*closed)(int))
 {
-    const ToolDialogOpening opening = PrepareToolDialog(1);
-    auto* dialog = new PnCDialog(this);
-    moveDock->show();
-    moveDock->raise();
-    if (!ShowModeless(dialog, {ui->centralWidget, moveDock}, &MainWindow::actionPnCWizard_closed))
+    QList<QWidget*> keepEnabled{ui->centralWidget};
+    if (MoveLaserDock* dock = m_window.MoveDock())
     {
-        GiveBackToolDialog(opening);
-        delete dialog;
+        dock->show();
+        dock->raise();
+        keepEnabled.append(dock);
     }
+    if (!m_window.OpenToolDialog(1, dialog, keepEnabled,
+                                 [this, closed](int result) { (this->*closed)(result); }))
+        delete dialog;
 }
 
-void MainWindow::actionPnCWizard_closed(int)
+void JobRoad::CloseMachineToolDialog()
 {
-    StartAutoSaveTimer();
-    SetTool(savedTool);
+    m_window.StartAutoSaveTimer();
+    m_window.SetTool(m_window.SavedTool());
     ui->ewEdit->SetDialogPanLock(false);
+}
+
+void JobRoad::on_actionPnCWizard_triggered()
+{
+    OpenMachineToolDialog(new PnCDialog(Parent()), &JobRoad::actionPnCWizard_closed);
+}
+
+void JobRoad::actionPnCWizard_closed(int)
+{
+    CloseMachineToolDialog();
     UpdateModeIndicators();
     if (ui->actionAlign_Output_to_Targets->isChecked() ||
         ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
         SetRotaryMode(1);
 }
 
-void MainWindow::on_actionPrint_and_Cut_triggered()
+void JobRoad::on_actionPrint_and_Cut_triggered()
 {
     on_actionPnCWizard_triggered();
     UpdateModeIndicators();
 }
 
+// --- the centre finder ---
+
+void JobRoad::on_actionCenter_Finder_triggered()
+{
+    auto* dialog = new CenterFinderDialog(Parent());
+    dialog->pLaserComm = GetCurrentProtocol();
+    OpenMachineToolDialog(dialog, &JobRoad::actionCenter_Finder_closed);
+}
+
+void JobRoad::actionCenter_Finder_closed(int)
+{
+    CloseMachineToolDialog();
+}
+
 // --- output modes ---
 
-void MainWindow::SetRotaryMode(int mode)
+void JobRoad::SetRotaryMode(int mode)
 {
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
@@ -396,9 +419,10 @@ void MainWindow::SetRotaryMode(int mode)
     }
 }
 
-void MainWindow::UpdateModeIndicators()
+void JobRoad::UpdateModeIndicators()
 {
-    if (windowClosed || !ui || !modeLabel)
+    QLabel* modeLabel = m_window.ModeLabel();
+    if (!ui || !modeLabel)
         return;
     bool rotary = false;
     bool cylinder = false;
@@ -419,10 +443,11 @@ void MainWindow::UpdateModeIndicators()
                       ui->actionAlign_Output_to_Targets_no_scaling->isChecked();
     }
     {
-        const bool wasUpdating = updatingControls;
-        updatingControls = true;
+        bool& updating = m_window.UpdatingControls();
+        const bool wasUpdating = updating;
+        updating = true;
         ui->cbCylCorEnabled->setChecked(cylinder);
-        updatingControls = wasUpdating;
+        updating = wasUpdating;
     }
     auto icon = [](const char* base, bool on)
     { return QIcon(QString::fromLatin1(base) + (on ? QStringLiteral("-on.png") : QStringLiteral(".png"))); };
