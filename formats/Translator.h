@@ -77,9 +77,9 @@ public:
     // Writes the shapes to an open device; true when the file was written.
     virtual bool Export(const QList<Shape*>& shapes, QIODevice* device);
     // True for readers that ask the user nothing and only read what the
-    // window thread leaves alone while a read runs (preferences, layer and
-    // font tables): their Import may run on a worker, watched through
-    // `progress`.
+    // window thread leaves alone while a read runs (layer and font tables;
+    // the preferences they read are the worker's copy): their Import may run
+    // on a worker, watched through `progress`.
     virtual bool ReadsOnWorker() const { return false; }
 
     // Files a shape under a colour; a shape already filed moves over.

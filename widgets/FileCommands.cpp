@@ -135,9 +135,12 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
+    // The window may change the preferences while the read runs.
+    const std::shared_ptr<AppPrefs> prefsAtStart = CopyAppPrefs();
     std::unique_ptr<QThread> worker(QThread::create(
-        [&translator, &file, &made, &crashed, &progress]
+        [&translator, &file, &made, &crashed, &progress, &prefsAtStart]
         {
+            const ScopedThreadPrefs prefs(prefsAtStart.get());
             crashed = ImportMapped(translator, file, made);
             // Hashed here, the geometry costs the window nothing to share.
             if (made && !crashed && !progress.stop)

@@ -13,6 +13,8 @@ namespace
 {
 // Drivers may report a failed transfer from their own threads.
 std::atomic<AppPrefs*> g_appPrefs{nullptr};
+// A worker's own copy (see ScopedThreadPrefs).
+thread_local AppPrefs* t_threadPrefs = nullptr;
 DeviceRecord* g_currentDevice = nullptr;
 
 ThemeAppliedFn g_themeApplied = nullptr;
@@ -21,7 +23,29 @@ ThemeNameFn g_themeName = nullptr;
 
 AppPrefs* GetAppPrefs()
 {
+    if (AppPrefs* own = t_threadPrefs)
+        return own;
     return g_appPrefs.load();
+}
+
+std::shared_ptr<AppPrefs> CopyAppPrefs()
+{
+    const AppPrefs* live = g_appPrefs.load();
+    if (!live)
+        return nullptr;
+    auto copy = std::make_shared<AppPrefs>();
+    *copy = *live;
+    return copy;
+}
+
+ScopedThreadPrefs::ScopedThreadPrefs(AppPrefs* prefs) : m_previous(t_threadPrefs)
+{
+    t_threadPrefs = prefs;
+}
+
+ScopedThreadPrefs::~ScopedThreadPrefs()
+{
+    t_threadPrefs = m_previous;
 }
 
 void SetAppPrefs(AppPrefs* prefs)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 struct DeviceRecord;
 struct Rect2;
 
@@ -444,9 +446,28 @@ bool ReadPrefFloat(const QJsonObject& obj, QLatin1StringView key, float& target)
 bool ReadPrefString(const QJsonObject& obj, QLatin1StringView key, QString& target);
 bool ReadPrefBool(const QJsonObject& obj, QLatin1StringView key, bool& target);
 
-// The live preferences; null until the main window creates them.
+// The live preferences; null until the main window creates them. On a
+// thread running with ScopedThreadPrefs, that thread's copy.
 AppPrefs* GetAppPrefs();
 void SetAppPrefs(AppPrefs* prefs);
+
+// A copy of the live preferences, taken on the window thread; null without
+// them.
+std::shared_ptr<AppPrefs> CopyAppPrefs();
+// A worker that reads a file while the window goes on taking input (and may
+// change the preferences) reads the copy made when its work began: while
+// this lives, GetAppPrefs answers `prefs` on the thread that made it.
+class ScopedThreadPrefs
+{
+public:
+    explicit ScopedThreadPrefs(AppPrefs* prefs);
+    ~ScopedThreadPrefs();
+    ScopedThreadPrefs(const ScopedThreadPrefs&) = delete;
+    ScopedThreadPrefs& operator=(const ScopedThreadPrefs&) = delete;
+
+private:
+    AppPrefs* m_previous;
+};
 
 // The current device record (not owned); null when none is selected.
 DeviceRecord* GetCurrentDevice();

@@ -48,6 +48,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <optional>
+
 namespace
 {
 QByteArray ReadAll(const QString& path)
@@ -248,6 +250,21 @@ QByteArray ClippedImageSvg(int n)
                "<defs><clipPath id=\"c\"><circle cx=\"15\" cy=\"10\" r=\"5\"/></clipPath></defs>\n"
                "<g><image href=\"data:image/png;base64," +
                    png.toBase64() + "\" x=\"5\" width=\"20\" height=\"10\" clip-path=\"url(#c)\"/></g>\n");
+    return out;
+}
+
+// `n` paths, then a grey image: read last, after any change made meanwhile.
+QByteArray ImageAfterPathsSvg(int n)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray out = ManyPathsSvg(n);
+    out.insert(out.indexOf("</svg>"), "<image href=\"data:image/png;base64," + png.toBase64() +
+                                          "\" x=\"5\" width=\"20\" height=\"10\"/>\n");
     return out;
 }
 
@@ -1265,6 +1282,74 @@ private slots:
         QCOMPARE(links.size(), 2);
         QCOMPARE(links.value(bitmaps.first()), mask);
         QCOMPARE(links.value(mask), static_cast<Shape*>(bitmaps.first()));
+    }
+
+    // The read goes on with the preferences it began with: the mirroring
+    // the user switches meanwhile is for the next read.
+    void readKeepsThePreferencesItBeganWith()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("image.svg"));
+        const QString large = dir.filePath(QStringLiteral("paths-then-image.svg"));
+        QVERIFY(WriteAll(small, ImageAfterPathsSvg(0)));
+        QVERIFY(WriteAll(large, ImageAfterPathsSvg(40000)));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->GroupImportedShapes = false;
+        // The image's turn and scale in the document. A mirrored read turns
+        // the page and the image alike; an image read with the other
+        // mirroring than its page turns against it.
+        auto imported = [&](const QString& path) -> std::optional<XForm>
+        {
+            const QList<BitmapShape*> before = Bitmaps();
+            dialog.answers.append({path});
+            w->ui->actionImport->trigger();
+            QList<BitmapShape*> added = Bitmaps();
+            added.removeIf([&](BitmapShape* b) { return before.contains(b); });
+            if (added.size() != 1)
+                return std::nullopt;
+            return added.first()->transform;
+        };
+        prefs->DeviceMirrorX = false;
+        const std::optional<XForm> plain = imported(small);
+        QVERIFY(plain);
+
+        // Switched once the page is oriented: past the file's parse, in the
+        // walk through its elements.
+        bool switched = false;
+        bool duringRead = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&]
+                         {
+                             for (QWidget* top : QApplication::topLevelWidgets())
+                             {
+                                 auto* progress = qobject_cast<QProgressDialog*>(top);
+                                 if (switched || !progress ||
+                                     progress->objectName() != QLatin1String("readProgress") ||
+                                     !progress->isVisible() || progress->value() < 700)
+                                     continue;
+                                 prefs->DeviceMirrorX = true;
+                                 switched = true;
+                                 duringRead = FileReadRunning();
+                             }
+                         });
+        SetReadProgressDelay(0);
+        watch.start();
+        const std::optional<XForm> read = imported(large);
+        watch.stop();
+        SetReadProgressDelay(500);
+        prefs->DeviceMirrorX = false;
+        QVERIFY2(switched && duringRead, "the read ended before the preference was switched");
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QVERIFY(read);
+        QCOMPARE(read->m11, plain->m11);
+        QCOMPARE(read->m12, plain->m12);
+        QCOMPARE(read->m21, plain->m21);
+        QCOMPARE(read->m22, plain->m22);
     }
 
     void recentList()
