@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 DialogProgress::DialogProgress(QWidget* parent) : m_dialog(new QProgressDialog(parent))
@@ -81,6 +82,10 @@ std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int 
                                                       bool cancelButton)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    // Widgets belong to the window's thread; a file read on a worker that
+    // joins shapes reports through its own progress.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return nullptr;
     auto progress = std::make_unique<DialogProgress>(MainWindowWidget());
     QProgressDialog* dialog = progress->Dialog();

@@ -42,7 +42,8 @@ private:
 
 // The progress dialog of a long geometry operation: application modal over
 // the main window (MainWindowWidget), at least 300 wide, shown once the
-// work lasts `minimumDuration` ms. Null where no widget application runs.
+// work lasts `minimumDuration` ms. Null where no widget application runs
+// and off the window's thread.
 std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int maximum, int minimumDuration,
                                                       bool cancelButton);
 

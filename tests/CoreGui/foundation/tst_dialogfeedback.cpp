@@ -4,8 +4,11 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -42,6 +45,7 @@ class TestDialogFeedback : public QObject
 private slots:
     void progressDialogSetUp();
     void progressReopenRestoresValue();
+    void operationProgressOnlyOnTheWindowThread();
     void choiceAnswersButtonIndex_data();
     void choiceAnswersButtonIndex();
     void yesNo_data();
@@ -83,6 +87,26 @@ void TestDialogFeedback::progressReopenRestoresValue()
     QCOMPARE(FindDialog(&parent)->maximum(), 5000);
     QVERIFY(FindDialog(&parent)->isVisible());
     QVERIFY(!progress.WasCancelled());
+}
+
+// A geometry operation run by a worker (a file read that joins its shapes)
+// gets no dialog: widgets made off the window's thread corrupt the
+// application's widget list.
+void TestDialogFeedback::operationProgressOnlyOnTheWindowThread()
+{
+    const int widgetsBefore = int(QApplication::allWidgets().size());
+    {
+        const std::unique_ptr<DialogProgress> here = MakeOperationProgress("Joining", 10, 500, true);
+        QVERIFY(here);
+        QVERIFY(here->Dialog());
+    }
+    bool madeOnWorker = true;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&madeOnWorker] { madeOnWorker = MakeOperationProgress("Joining", 10, 500, true) != nullptr; }));
+    worker->start();
+    QVERIFY(worker->wait(30000));
+    QVERIFY(!madeOnWorker);
+    QCOMPARE(int(QApplication::allWidgets().size()), widgetsBefore);
 }
 
 void TestDialogFeedback::choiceAnswersButtonIndex_data()
