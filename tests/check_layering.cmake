@@ -70,8 +70,6 @@ endif()
 set(coregui_widget_files
     "CoreGui/foundation/DialogFeedback.cpp"
     "CoreGui/foundation/Units.cpp"
-    "CoreGui/geometry/Docking.cpp"
-    "CoreGui/geometry/ShapeOffsetter.cpp"
     "CoreGui/laser/ProtocolSettingsUI.cpp"
     "CoreGui/laser/ProtocolSettingsUI.h"
     "CoreGui/laserstatus/LaserStatus.cpp"

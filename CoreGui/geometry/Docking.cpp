@@ -7,16 +7,13 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
-#include <QWidget>
 
 #include <algorithm>
 #include <cfloat>
@@ -441,13 +438,9 @@ Point2 Offset(qint32 dir, float d)
 
 std::unique_ptr<ProgressSink> DefaultProgress(const QString& label, int maximum)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return std::make_unique<SilentProgress>();
-    auto progress = std::make_unique<DialogProgress>(MainWindowWidget());
-    progress->SetLabel(label);
-    progress->SetRange(0, maximum);
-    progress->SetValue(0);
-    return progress;
+    if (std::unique_ptr<DialogProgress> dialog = MakeOperationProgress(label, maximum, 500, true))
+        return dialog;
+    return std::make_unique<SilentProgress>();
 }
 
 struct Docker

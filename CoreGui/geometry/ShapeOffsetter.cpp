@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QProgressDialog>
 
 #include <algorithm>
 #include <cmath>
