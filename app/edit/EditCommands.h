@@ -282,6 +282,9 @@ private:
     class TextBarEditor;
 
     QWidget* Parent();
+    // A modal dialog that does its own work on the document, the auto-save
+    // held meanwhile.
+    template <typename Dialog> void RunWorkDialog();
     // A transient menu of the form's own actions at the cursor; null
     // entries are separators.
     void RunActionMenu(const QList<QAction*>& actions);

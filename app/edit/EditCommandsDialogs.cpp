@@ -575,32 +575,32 @@ void EditCommands::TraceBitmap(BitmapShape* bitmap)
 
 // --- modal dialogs that do their own work ---
 
+template <typename Dialog> void EditCommands::RunWorkDialog()
+{
+    // An auto-save would write the document while the dialog changes it.
+    m_window.StopAutoSaveTimer();
+    {
+        Dialog dialog(Parent());
+        m_window.RunModalDialog(&dialog);
+    }
+    m_window.StartAutoSaveTimer();
+}
+
 void EditCommands::on_actionAlignment_Tools_triggered()
 {
-    if (!ui->actionAlignment_Tools->isEnabled())
-        return;
-    m_window.StopAutoSaveTimer();
-    AlignToolsHelper dialog(Parent());
-    m_window.RunModalDialog(&dialog);
-    m_window.StartAutoSaveTimer();
+    if (ui->actionAlignment_Tools->isEnabled())
+        RunWorkDialog<AlignToolsHelper>();
 }
 
 void EditCommands::on_actionBoolean_Tools_triggered()
 {
-    if (!ui->actionBoolean_Tools->isEnabled())
-        return;
-    m_window.StopAutoSaveTimer();
-    BooleanHelper dialog(Parent());
-    m_window.RunModalDialog(&dialog);
-    m_window.StartAutoSaveTimer();
+    if (ui->actionBoolean_Tools->isEnabled())
+        RunWorkDialog<BooleanHelper>();
 }
 
 void EditCommands::on_actionClose_selected_shapes_with_tolerance_triggered()
 {
-    m_window.StopAutoSaveTimer();
-    CloseShapesWidget dialog(Parent());
-    m_window.RunModalDialog(&dialog);
-    m_window.StartAutoSaveTimer();
+    RunWorkDialog<CloseShapesWidget>();
 }
 
 void EditCommands::on_actionOptimize_selected_shapes_triggered()

@@ -234,36 +234,36 @@ struct ProgressWatch
     ~ProgressWatch() { SetReadProgressDelay(500); }
 };
 
-// An SVG whose first element is a 40 x 20 pixel image clipped by a circle,
-// followed by n stroked paths.
-QByteArray ClippedImageSvg(int n)
+// A grey PNG of the size, as base64 for a data URL.
+QByteArray GreyPngBase64(int width, int height)
 {
-    QImage image(40, 20, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::gray);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+// An SVG whose first element is a 40 x 20 pixel image clipped by a circle,
+// followed by n stroked paths.
+QByteArray ClippedImageSvg(int n)
+{
     QByteArray out = ManyPathsSvg(n);
     const qsizetype at = out.indexOf("<path");
     out.insert(at < 0 ? out.indexOf("</svg>") : at,
                "<defs><clipPath id=\"c\"><circle cx=\"15\" cy=\"10\" r=\"5\"/></clipPath></defs>\n"
                "<g><image href=\"data:image/png;base64," +
-                   png.toBase64() + "\" x=\"5\" width=\"20\" height=\"10\" clip-path=\"url(#c)\"/></g>\n");
+                   GreyPngBase64(40, 20) + "\" x=\"5\" width=\"20\" height=\"10\" clip-path=\"url(#c)\"/></g>\n");
     return out;
 }
 
 // `n` paths, then a grey image: read last, after any change made meanwhile.
 QByteArray ImageAfterPathsSvg(int n)
 {
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     QByteArray out = ManyPathsSvg(n);
-    out.insert(out.indexOf("</svg>"), "<image href=\"data:image/png;base64," + png.toBase64() +
+    out.insert(out.indexOf("</svg>"), "<image href=\"data:image/png;base64," + GreyPngBase64(8, 4) +
                                           "\" x=\"5\" width=\"20\" height=\"10\"/>\n");
     return out;
 }
