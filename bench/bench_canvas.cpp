@@ -38,20 +38,7 @@ constexpr int kZooms = 10;
 
 PathShape* CurvedPath(QRandomGenerator& random, const Point2& centre, float radius, CutSetting* layer)
 {
-    auto* path = new PathShape;
-    path->layer = layer;
-    constexpr int nodes = 20;
-    for (int i = 0; i < nodes; ++i)
-    {
-        const double a = 2.0 * M_PI * i / nodes;
-        const float r = radius * float(0.6 + 0.4 * random.generateDouble());
-        const Point2 p = centre + Point2(float(r * std::cos(a)), float(r * std::sin(a)));
-        const Point2 t(float(-std::sin(a)) * radius * 0.15f, float(std::cos(a)) * radius * 0.15f);
-        path->verts.Append(PathVertex(p, p + t, p - t));
-    }
-    for (qint32 i = 0; i < nodes; ++i)
-        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % nodes));
-    return path;
+    return RandomCurvedPath(random, centre, radius, layer, 20, 0.15f);
 }
 
 void Fill(DocumentFixture& document, const std::vector<CutSetting*>& layers, long n)

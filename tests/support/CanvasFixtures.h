@@ -5,6 +5,7 @@
 // bed, a document with a selection and undo stack, and tools that record
 // every call into one shared log.
 
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -26,12 +27,35 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+
+// A closed path of `nodes` cubics around `centre`, its radius varying at
+// random between 0.6 and 1 of `radius`; each handle is `handle` times the
+// radius long.
+inline PathShape* RandomCurvedPath(QRandomGenerator& random, const Point2& centre, float radius, CutSetting* layer,
+                                   int nodes, float handle)
+{
+    auto* path = new PathShape;
+    path->layer = layer;
+    for (int i = 0; i < nodes; ++i)
+    {
+        const double a = 2.0 * M_PI * i / nodes;
+        const float r = radius * float(0.6 + 0.4 * random.generateDouble());
+        const Point2 p = centre + Point2(float(r * std::cos(a)), float(r * std::sin(a)));
+        const Point2 t(float(-std::sin(a)) * radius * handle, float(std::cos(a)) * radius * handle);
+        path->verts.Append(PathVertex(p, p + t, p - t));
+    }
+    for (qint32 i = 0; i < nodes; ++i)
+        path->prims.Append(PathPrim(PrimType_Bezier, i, (i + 1) % nodes));
+    return path;
+}
 
 // Every call a RecordingTool gets, as "<number>:<call>" lines, across tool
 // switches.
