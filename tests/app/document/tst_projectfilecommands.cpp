@@ -196,6 +196,18 @@ QByteArray ManyPolylinesDxf(int n)
     return out;
 }
 
+// The read's progress dialog while it shows; null otherwise.
+QProgressDialog* ShownReadProgress()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(top);
+        if (dialog && dialog->objectName() == QLatin1String("readProgress") && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 // Watches for the read's progress dialog while a read runs: notes that it
 // showed and presses its Cancel once it shows `cancelAt` per mille or more
 // (never for a negative value).
@@ -211,22 +223,18 @@ struct ProgressWatch
         QObject::connect(&timer, &QTimer::timeout,
                          [this, cancelAt]
                          {
-                             for (QWidget* top : QApplication::topLevelWidgets())
-                             {
-                                 auto* dialog = qobject_cast<QProgressDialog*>(top);
-                                 if (!dialog || dialog->objectName() != QLatin1String("readProgress") ||
-                                     !dialog->isVisible())
-                                     continue;
-                                 shown = true;
-                                 if (pressed || cancelAt < 0 || dialog->value() < cancelAt)
-                                     continue;
-                                 auto* cancel = dialog->findChild<QPushButton*>();
-                                 if (!cancel)
-                                     continue;
-                                 pressed = true;
-                                 valueAtCancel = dialog->value();
-                                 cancel->click();
-                             }
+                             QProgressDialog* dialog = ShownReadProgress();
+                             if (!dialog)
+                                 return;
+                             shown = true;
+                             if (pressed || cancelAt < 0 || dialog->value() < cancelAt)
+                                 return;
+                             auto* cancel = dialog->findChild<QPushButton*>();
+                             if (!cancel)
+                                 return;
+                             pressed = true;
+                             valueAtCancel = dialog->value();
+                             cancel->click();
                          });
         SetReadProgressDelay(0);
         timer.start();
@@ -300,19 +308,11 @@ struct WhileReading
         QObject::connect(&timer, &QTimer::timeout,
                          [this, during]
                          {
-                             if (ran)
+                             if (ran || !ShownReadProgress())
                                  return;
-                             for (QWidget* top : QApplication::topLevelWidgets())
-                             {
-                                 auto* dialog = qobject_cast<QProgressDialog*>(top);
-                                 if (!dialog || dialog->objectName() != QLatin1String("readProgress") ||
-                                     !dialog->isVisible())
-                                     continue;
-                                 ran = true;
-                                 duringRead = FileReadRunning();
-                                 during();
-                                 return;
-                             }
+                             ran = true;
+                             duringRead = FileReadRunning();
+                             during();
                          });
         SetReadProgressDelay(0);
         timer.start();
@@ -1325,17 +1325,12 @@ private slots:
         QObject::connect(&watch, &QTimer::timeout,
                          [&]
                          {
-                             for (QWidget* top : QApplication::topLevelWidgets())
-                             {
-                                 auto* progress = qobject_cast<QProgressDialog*>(top);
-                                 if (switched || !progress ||
-                                     progress->objectName() != QLatin1String("readProgress") ||
-                                     !progress->isVisible() || progress->value() < 700)
-                                     continue;
-                                 prefs->DeviceMirrorX = true;
-                                 switched = true;
-                                 duringRead = FileReadRunning();
-                             }
+                             const QProgressDialog* progress = ShownReadProgress();
+                             if (switched || !progress || progress->value() < 700)
+                                 return;
+                             prefs->DeviceMirrorX = true;
+                             switched = true;
+                             duringRead = FileReadRunning();
                          });
         SetReadProgressDelay(0);
         watch.start();
