@@ -376,18 +376,29 @@ struct Program
     }
     // Runs the file dialog titled `title` with the typed path (or paths:
     // the folder first, then the quoted names).
+    // Why the last ChooseFile failed.
+    QString failure;
     bool ChooseFile(const QString& title, const QStringList& typed)
     {
         std::optional<ShownWindow> dialog = WaitTitled(Pid(), title);
         if (!dialog)
+        {
+            failure = QStringLiteral("no window \"%1\" showed").arg(title);
             return false;
+        }
         for (const QString& text : typed)
         {
             if (!Focus(*dialog) || !Keys(*dialog, {QStringLiteral("ctrl+a")}) || !Type(*dialog, text) ||
                 !Keys(*dialog, {QStringLiteral("Return")}))
+            {
+                failure = QStringLiteral("typing into \"%1\" failed").arg(title);
                 return false;
+            }
         }
-        return WaitGone(Pid(), title);
+        if (WaitGone(Pid(), title))
+            return true;
+        failure = QStringLiteral("\"%1\" stayed open after the name was typed").arg(title);
+        return false;
     }
     bool Import(const QStringList& typed)
     {
@@ -495,7 +506,7 @@ private slots:
         // A project of the two rectangles, saved by the program itself.
         QVERIFY(program.Import({svg}));
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
-        QVERIFY(program.ChooseFile(QStringLiteral("Save Project"), {project}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}), qPrintable(program.failure));
         QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
         QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
@@ -514,7 +525,7 @@ private slots:
         for (const Answer& answer : {Answer{"Escape", false, false}, Answer{"alt+i", true, false}})
         {
             QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
-            QVERIFY(program.ChooseFile(QStringLiteral("Import a file"), {project}));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Import a file"), {project}), qPrintable(program.failure));
             std::optional<ShownWindow> box =
                 WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
             QVERIFY2(box, "no question about the project file");
@@ -537,7 +548,7 @@ private slots:
         QVERIFY(Keys(*save, {QStringLiteral("alt+d")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Save Project?")));
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
-        QVERIFY(program.ChooseFile(QStringLiteral("Import a file"), {project}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Import a file"), {project}), qPrintable(program.failure));
         std::optional<ShownWindow> box =
             WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
         QVERIFY(box);
@@ -603,7 +614,7 @@ private slots:
         for (const QString& out : {outSvg, outDxf})
         {
             QVERIFY(Keys(program.main, {QStringLiteral("alt+x")}));
-            QVERIFY(program.ChooseFile(QStringLiteral("Export selected vectors to file"), {out}));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Export selected vectors to file"), {out}), qPrintable(program.failure));
             QVERIFY2(PollUntil([&] { return QFileInfo(out).size() > 0; }, kTimeoutMs), qPrintable(out));
         }
         // The same outlines as the file that came in.
@@ -891,7 +902,7 @@ private slots:
         QVERIFY2(listShows(QStringLiteral("layers-1.png"), true),
                  "the red layer of the import is not listed");
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
-        QVERIFY(program.ChooseFile(QStringLiteral("Save Project"), {project}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}), qPrintable(program.failure));
         QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
         // New: nothing is listed.
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
@@ -900,7 +911,7 @@ private slots:
         QVERIFY2(listShows(QStringLiteral("layers-2.png"), false), "New kept the old layer in the list");
         // Open: the project's one layer again, once.
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
-        QVERIFY(program.ChooseFile(QStringLiteral("Open Project"), {project}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {project}), qPrintable(program.failure));
         QVERIFY2(listShows(QStringLiteral("layers-3.png"), true), "the opened project's layer is not listed");
         const QImage shot = program.Settled(QStringLiteral("layers-4.png"));
         const QRect red = Box(shot, QImage(), list, Reddish);
