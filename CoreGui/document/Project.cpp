@@ -608,14 +608,79 @@ void Project::SetGeometrySharing(bool on)
     primPool->Clear();
 }
 
+namespace
+{
+// The digests of the lists the pools do not hold yet (null for the others),
+// made on up to 8 threads: hashing needs nothing shared.
+struct UnstoredDigests
+{
+    std::vector<std::pair<QByteArray, QByteArray>> digests;
+    qsizetype verts = 0;
+    qsizetype prims = 0;
+};
+
+UnstoredDigests DigestsOfUnstored(const std::vector<PathShape*>& paths, const GeometryPool& vertexPool,
+                                  const GeometryPool& primPool)
+{
+    UnstoredDigests out;
+    std::vector<std::pair<bool, bool>> needed(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        needed[i] = {!paths[i]->verts.IsEmpty() && !vertexPool.HoldsStored(paths[i]->verts),
+                     !paths[i]->prims.IsEmpty() && !primPool.HoldsStored(paths[i]->prims)};
+        out.verts += qsizetype(needed[i].first);
+        out.prims += qsizetype(needed[i].second);
+    }
+    out.digests.resize(paths.size());
+    // Few to make: each Put makes its own.
+    const size_t count = size_t(out.verts + out.prims);
+    if (count < 2048)
+        return out;
+    auto hash = [&](size_t first, size_t step)
+    {
+        for (size_t i = first; i < paths.size(); i += step)
+        {
+            if (needed[i].first)
+                out.digests[i].first = GeometryPool::Digest(paths[i]->verts.list);
+            if (needed[i].second)
+                out.digests[i].second = GeometryPool::Digest(paths[i]->prims.list);
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), count / 1024);
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(hash, t, threads);
+    hash(0, threads);
+    for (std::thread& worker : workers)
+        worker.join();
+    return out;
+}
+} // namespace
+
 void Project::ShareAllGeometry()
 {
     if (!shareGeometry)
         return;
-    for (Shape* shape : CollectAllShapes(false))
+    const QList<Shape*> all = CollectAllShapes(false);
+    std::vector<PathShape*> paths;
+    for (Shape* shape : all)
+        if (shape->GetType() == ShapeType_Path)
+            paths.push_back(static_cast<PathShape*>(shape));
+    // A document shared before costs a look-up per list; one never shared
+    // (the first save after building it) has every list to hash.
+    const UnstoredDigests unstored = DigestsOfUnstored(paths, *vertexPool, *primPool);
+    vertexPool->Reserve(unstored.verts, 0);
+    primPool->Reserve(0, unstored.prims);
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        vertexPool->PutVerts(paths[i]->verts, -1, unstored.digests[i].first);
+        primPool->PutPrims(paths[i]->prims, -1, unstored.digests[i].second);
+    }
+    for (Shape* shape : all)
     {
         if (shape->GetType() == ShapeType_Path)
-            AddToGeometryPools(static_cast<PathShape*>(shape));
+            continue;
         else if (auto* text = dynamic_cast<TextShape*>(shape))
             text->ShareBackupPath();
         // Logos are saved with shared geometry too.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -15,16 +16,28 @@ template <typename T, typename StorageMap>
 bool Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, QByteArray>& byNumber,
          StorageMap& storage, GeometryList<T>& record, qint32 fileNumber, const QByteArray& known)
 {
+    if (fileNumber < 0 && record.storedData && record.storedData == record.list.constData() &&
+        record.storedEpoch == pool.Epoch())
+        return false; // held since the last share, nothing removed meanwhile
     record.pool = pool.weak_from_this();
+    record.storedData = nullptr;
     if (record.list.isEmpty())
     {
         if (fileNumber >= 0)
             byNumber.insert(fileNumber, QByteArray());
         return false;
     }
-    // Already the stored copy itself (every save shares every path again).
+    auto holdsStored = [&]
+    {
+        record.storedData = record.list.constData();
+        record.storedEpoch = pool.Epoch();
+    };
+    // Already the stored copy itself.
     if (fileNumber < 0 && storage.contains(record.list.constData()))
+    {
+        holdsStored();
         return false;
+    }
     const QByteArray digest = known.isNull() ? GeometryPool::Digest(record.list) : known;
     auto it = store.find(digest);
     const bool added = it == store.end();
@@ -40,6 +53,7 @@ bool Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, Q
     }
     if (fileNumber >= 0)
         byNumber.insert(fileNumber, digest);
+    holdsStored();
     return added;
 }
 
@@ -176,6 +190,22 @@ template <typename Map> void MergeInto(Map& target, Map& source)
 }
 } // namespace
 
+void GeometryPool::Reserve(qsizetype moreVerts, qsizetype morePrims)
+{
+    if (moreVerts > 0)
+        verts.reserve(verts.size() + moreVerts);
+    if (morePrims > 0)
+        prims.reserve(prims.size() + morePrims);
+    if (moreVerts + morePrims > 0)
+        storage.reserve(storage.size() + moreVerts + morePrims);
+}
+
+quint64 GeometryPool::NewEpoch()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void GeometryPool::TakeLists(GeometryPool& staged, StorageDigests& duplicates)
 {
     Q_ASSERT(!frozen);
@@ -186,6 +216,7 @@ void GeometryPool::TakeLists(GeometryPool& staged, StorageDigests& duplicates)
     MergeInto(storage, staged.storage);
     if (addedPrims || addedVerts)
         numbered = false;
+    epoch = NewEpoch();
     staged.Clear();
 }
 
@@ -352,6 +383,7 @@ void GeometryPool::Clear()
     digestsByNumber.clear();
     storage.clear();
     numbered = false;
+    epoch = NewEpoch();
 }
 
 bool GeometryPool::Contains(const QByteArray& digest) const
@@ -368,6 +400,7 @@ void GeometryPool::ReleaseIfUnused(const QByteArray& digest)
             storage.remove(it.value().constData());
             prims.erase(it);
             numbered = false;
+            epoch = NewEpoch();
         }
         return;
     }
@@ -378,6 +411,7 @@ void GeometryPool::ReleaseIfUnused(const QByteArray& digest)
             storage.remove(it.value().constData());
             verts.erase(it);
             numbered = false;
+            epoch = NewEpoch();
         }
     }
 }

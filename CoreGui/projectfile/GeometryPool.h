@@ -97,11 +97,17 @@ template <typename T> class GeometryList
 public:
     GeometryList() = default;
     explicit GeometryList(const QList<T>& items) : list(items) {}
-    GeometryList(const GeometryList& other) : list(other.list), pool(other.pool) {}
+    GeometryList(const GeometryList& other)
+        : list(other.list), pool(other.pool), storedData(other.storedData), storedEpoch(other.storedEpoch)
+    {
+    }
     // A moved-from record is left empty: it has nothing to release.
-    GeometryList(GeometryList&& other) noexcept : list(std::move(other.list)), pool(std::move(other.pool))
+    GeometryList(GeometryList&& other) noexcept
+        : list(std::move(other.list)), pool(std::move(other.pool)), storedData(other.storedData),
+          storedEpoch(other.storedEpoch)
     {
         other.list = QList<T>();
+        other.storedData = nullptr;
     }
     GeometryList& operator=(GeometryList&& other)
     {
@@ -113,6 +119,8 @@ public:
             Release();
             list = std::move(keep);
             pool = std::move(keepPool);
+            storedData = std::exchange(other.storedData, nullptr);
+            storedEpoch = other.storedEpoch;
         }
         return *this;
     }
@@ -122,9 +130,12 @@ public:
         {
             const QList<T> keep = other.list; // other may hold our storage
             const std::weak_ptr<GeometryPool> keepPool = other.pool;
+            const void* keepData = other.storedData;
             Release();
             list = keep;
             pool = keepPool;
+            storedData = keepData;
+            storedEpoch = other.storedEpoch;
         }
         return *this;
     }
@@ -145,7 +156,11 @@ public:
         Release();
         list = keep;
     }
-    void DetachFromPool() { pool.reset(); }
+    void DetachFromPool()
+    {
+        pool.reset();
+        storedData = nullptr;
+    }
     std::shared_ptr<GeometryPool> Pool() const { return pool.lock(); }
     bool HasPool() const { return !pool.expired(); }
 
@@ -159,6 +174,11 @@ public:
 
     QList<T> list;
     std::weak_ptr<GeometryPool> pool;
+    // Where the pool's stored copy started when this record last held it,
+    // and the pool's epoch then: while both still hold, sharing the record
+    // again needs no look-up (every save shares every path again).
+    const void* storedData = nullptr;
+    quint64 storedEpoch = 0;
 };
 
 using VertList = GeometryList<PathVertex>;
@@ -243,6 +263,21 @@ public:
     // Removes the entry when its stored copy is referenced by the pool alone.
     void ReleaseIfUnused(const QByteArray& digest);
 
+    // Whether the record holds a stored copy of this pool itself.
+    template <typename T> bool HoldsStored(const GeometryList<T>& record) const
+    {
+        if (record.storedData && record.storedData == record.list.constData() && record.storedEpoch == epoch)
+            return true;
+        return !record.list.isEmpty() && storage.contains(record.list.constData());
+    }
+
+    // Room for that many more lists of each kind, ahead of putting many.
+    void Reserve(qsizetype moreVerts, qsizetype morePrims);
+
+    // Changes whenever a stored list may have left the pool; unique among
+    // all pools, so a record's note of it names this pool too.
+    quint64 Epoch() const { return epoch; }
+
     // Numbers whose list text the current save has written; the writer
     // empties it before numbering.
     QSet<qint32> written;
@@ -267,6 +302,8 @@ private:
     // A numbered copy, and the digests of the lists only the pool held then.
     bool frozen = false;
     QSet<QByteArray> unsharedWhenCopied;
+    quint64 epoch = NewEpoch();
+    static quint64 NewEpoch();
 };
 
 // Pools of paths read away from any document (on a reader's worker), for
@@ -290,6 +327,7 @@ struct PreparedGeometry
 
 template <typename T> void GeometryList<T>::Release()
 {
+    storedData = nullptr;
     if (list.isEmpty())
     {
         list = QList<T>();

@@ -518,7 +518,10 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
 {
     if (format != 1 || !qobject_cast<const QBuffer*>(device) || doc.vertexTexts)
         return;
-    for (const Shape* shape : doc.CollectAllShapes(false))
+    const QList<Shape*> all = doc.CollectAllShapes(false);
+    index.reserve(all.size());
+    lists.reserve(all.size());
+    for (const Shape* shape : all)
     {
         if (shape->GetType() != ShapeType_Path)
             continue;

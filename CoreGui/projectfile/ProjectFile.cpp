@@ -175,7 +175,7 @@ bool Project::WriteDocument(QIODevice* device)
         return false;
 
     SaveProgressCounter() = 0;
-    const VertexTextBatch vertexTexts(*this, formatVersion, device);
+    const VertexTextBatch vertexTexts(*this, formatVersion, device, false);
     WriteShapeList(shapes, formatVersion, xml);
     if (xml.hasError())
         return false;

@@ -465,6 +465,37 @@ private slots:
         QCOMPARE(pool->Count(), 3);
     }
 
+    void sharingAgainAfterThePoolForgot_data()
+    {
+        QTest::addColumn<QString>("forget");
+        QTest::newRow("pool cleared") << QStringLiteral("clear");
+        QTest::newRow("shared into another pool") << QStringLiteral("other pool");
+    }
+    void sharingAgainAfterThePoolForgot()
+    {
+        // A path that held a stored copy is put again after the pool lost
+        // it: the pool must store it anew, not take the path's word for it.
+        QFETCH(QString, forget);
+        auto pool = std::make_shared<GeometryPool>();
+        auto path = MakePath(0, 2);
+        path->ShareGeometry(pool, pool);
+        const QByteArray digest = ReferenceDigest(path->verts.list);
+        QVERIFY(pool->Contains(digest));
+        if (forget == u"clear")
+        {
+            pool->Clear();
+        }
+        else
+        {
+            pool = std::make_shared<GeometryPool>();
+        }
+        QVERIFY(!pool->Contains(digest));
+        path->ShareGeometry(pool, pool);
+        QVERIFY(pool->Contains(digest));
+        QCOMPARE(pool->DigestOfStorage(path->verts.list.constData()), digest);
+        QCOMPARE(path->verts.Pool(), pool);
+    }
+
     void poolWithoutSharedOwner()
     {
         // A pool not held by a shared pointer cannot be linked back to.

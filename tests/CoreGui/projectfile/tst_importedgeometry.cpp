@@ -77,6 +77,36 @@ private slots:
     }
     void cleanup() { QVERIFY(scope.Finish()); }
 
+    void firstShareOfManyPaths()
+    {
+        // Enough lists never shared before that their digests are made on
+        // several threads: each distinct list is stored once and every
+        // holder takes it, as sharing path after path does.
+        Project doc;
+        doc.SetGeometrySharing(true);
+        SetCurrentProject(&doc);
+        const int distinct = 1500;
+        for (int i = 0; i < 2 * distinct; ++i)
+            doc.AppendShape(MakeSquare(float(i % distinct) * 20.0f, 0, 10, GetCutSetting(i % 3)), true);
+        doc.ShareAllGeometry();
+        const QList<PathShape*> paths = PathsOf(doc);
+        QCOMPARE(paths.size(), 2 * distinct);
+        QCOMPARE(doc.vertexPool->Count(), qsizetype(distinct));
+        QCOMPARE(doc.primPool->Count(), qsizetype(1)); // every square's four sides
+        for (int i = 0; i < distinct; ++i)
+        {
+            QVERIFY(paths[i]->verts.list.isSharedWith(paths[i + distinct]->verts.list));
+            QVERIFY(paths[i]->prims.list.isSharedWith(paths[0]->prims.list));
+            QCOMPARE(paths[i]->verts.Pool(), doc.vertexPool);
+            QCOMPARE(doc.vertexPool->DigestOfStorage(paths[i]->verts.list.constData()),
+                     GeometryPool::Digest(paths[i]->verts.list));
+        }
+        // Shared again, nothing changes.
+        doc.ShareAllGeometry();
+        QCOMPARE(doc.vertexPool->Count(), qsizetype(distinct));
+        SetCurrentProject(nullptr);
+    }
+
     void importSharesAsSharingEverything_data()
     {
         QTest::addColumn<bool>("documentShapes");
