@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -49,7 +50,7 @@ bool Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, Q
     else
     {
         store.insert(digest, record.list);
-        storage.insert(record.list.constData(), {digest, -1});
+        storage.insert(record.list.constData(), {digest, -1, std::is_same_v<T, PathPrim>});
     }
     if (fileNumber >= 0)
         byNumber.insert(fileNumber, digest);
@@ -330,36 +331,54 @@ void GeometryPool::NumberLists()
     // In byte-wise ascending digest order over both kinds; a pool normally
     // holds only one. The digests are compared in place: following each
     // entry to its key costs more than the sort.
+    // Each entry is taken from the storage table, where its number goes.
     struct Entry
     {
         std::array<char, 16> key;
         bool prim;
         const QByteArray* digest;
-        const void* storage;
+        Stored* stored;
     };
     std::vector<Entry> entries;
-    entries.reserve(size_t(prims.size() + verts.size()));
+    entries.reserve(size_t(storage.size()));
     bool allKeyed = true;
-    auto add = [&](const QByteArray& digest, bool prim, const void* data)
+    for (auto it = storage.begin(); it != storage.end(); ++it)
     {
-        Entry e{{}, prim, &digest, data};
-        if (digest.size() == qsizetype(e.key.size()))
-            std::memcpy(e.key.data(), digest.constData(), e.key.size());
+        Entry e{{}, it->prim, &it->digest, &it.value()};
+        if (it->digest.size() == qsizetype(e.key.size()))
+            std::memcpy(e.key.data(), it->digest.constData(), e.key.size());
         else
             allKeyed = false;
         entries.push_back(e);
+    }
+    const auto keyOrder = [](const Entry& a, const Entry& b)
+    {
+        const int order = std::memcmp(a.key.data(), b.key.data(), a.key.size());
+        return order < 0 || (order == 0 && !a.prim && b.prim);
     };
-    for (auto it = prims.cbegin(); it != prims.cend(); ++it)
-        add(it.key(), true, it.value().constData());
-    for (auto it = verts.cbegin(); it != verts.cend(); ++it)
-        add(it.key(), false, it.value().constData());
-    if (allKeyed)
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b)
-                  {
-                      const int order = std::memcmp(a.key.data(), b.key.data(), a.key.size());
-                      return order < 0 || (order == 0 && !a.prim && b.prim);
-                  });
+    if (allKeyed && entries.size() >= 4096)
+    {
+        // Digests are uniform: placed by their first two bytes, each bucket
+        // holds a few entries to sort, and the order is the same.
+        const auto bucket = [](const Entry& e)
+        { return (size_t(uchar(e.key[0])) << 8) | size_t(uchar(e.key[1])); };
+        std::vector<size_t> start(65537, 0);
+        for (const Entry& e : entries)
+            ++start[bucket(e) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        std::vector<Entry> placed(entries.size());
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (const Entry& e : entries)
+            placed[next[bucket(e)]++] = e;
+        for (size_t b = 0; b + 1 < start.size(); ++b)
+            if (start[b + 1] - start[b] > 1)
+                std::sort(placed.begin() + qsizetype(start[b]), placed.begin() + qsizetype(start[b + 1]),
+                          keyOrder);
+        entries.swap(placed);
+    }
+    else if (allKeyed)
+        std::sort(entries.begin(), entries.end(), keyOrder);
     else
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b)
@@ -368,8 +387,7 @@ void GeometryPool::NumberLists()
     qint32 next = 0;
     for (const Entry& e : entries)
     {
-        if (const auto it = storage.find(e.storage); it != storage.end())
-            it->number = next;
+        e.stored->number = next;
         numbers.insert(*e.digest, next++);
     }
     numbered = true;

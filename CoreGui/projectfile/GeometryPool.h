@@ -285,10 +285,12 @@ public:
 private:
     template <typename T> qint32 SharedId(const QList<T>& list) const;
 
+    // Every stored list has one entry, of its kind.
     struct Stored
     {
         QByteArray digest;
         qint32 number = -1;
+        bool prim = false;
     };
     QHash<QByteArray, QList<PathPrim>> prims;
     QHash<QByteArray, QList<PathVertex>> verts;
