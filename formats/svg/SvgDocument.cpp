@@ -266,14 +266,21 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
     if (uchar(bytes.at(0)) >= 0x80 || bytes.at(0) == '\0' || bytes.at(1) == '\0')
         return false;
 
-    // Where the pieces begin: right after the first path element, inside
-    // the root and outside text, with nothing declared that a piece would
-    // not know. A reader of its own finds it.
+    // Where the pieces begin: right after the first shape among groups,
+    // with nothing declared that a piece would not know. A reader of its own
+    // finds it.
     qint64 junction = -1;
     {
         QXmlStreamReader probe(bytes);
         probe.setNamespaceProcessing(false);
-        int depth = 0;
+        auto local = [](QStringView qualified)
+        {
+            const qsizetype colon = qualified.lastIndexOf(u':');
+            return colon >= 0 ? qualified.mid(colon + 1) : qualified;
+        };
+        // Per open element: whether it and the elements around it are the
+        // root and groups, where the shapes of a big drawing are.
+        std::vector<char> open;
         int keepText = 0;
         while (!probe.atEnd() && junction < 0 && probe.characterOffset() < (1 << 20))
         {
@@ -288,20 +295,22 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
             }
             else if (type == QXmlStreamReader::StartElement)
             {
-                ++depth;
-                const QStringView name = probe.name();
+                const QStringView name = local(probe.qualifiedName());
+                const bool group = name == u"g" || name == u"switch" || name == u"a" || name == u"svg";
+                open.push_back(open.empty() || (open.back() && group) ? 1 : 0);
                 if (name == u"text" || name == u"style" || keepText > 0)
                     ++keepText;
             }
-            else if (type == QXmlStreamReader::EndElement)
+            else if (type == QXmlStreamReader::EndElement && !open.empty())
             {
-                --depth;
+                open.pop_back();
                 if (keepText > 0)
                     --keepText;
-                const QStringView qualified = probe.qualifiedName();
-                const qsizetype colon = qualified.lastIndexOf(u':');
-                if (depth >= 1 && keepText == 0 &&
-                    (colon >= 0 ? qualified.mid(colon + 1) : qualified) == u"path")
+                const QStringView name = local(probe.qualifiedName());
+                const bool shape = name == u"path" || name == u"rect" || name == u"circle" ||
+                                   name == u"ellipse" || name == u"line" || name == u"polyline" ||
+                                   name == u"polygon" || name == u"use" || name == u"image";
+                if (shape && !open.empty() && open.back() && keepText == 0)
                     junction = probe.characterOffset();
             }
         }
@@ -418,7 +427,7 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
         // An empty element's start ends where its end does.
         if (type == QXmlStreamReader::StartElement && xml.characterOffset() == junction)
             continue;
-        // The end of the first path: the pieces go in here, once read.
+        // The end of the first shape: the pieces go in here, once read.
         if (xml.characterOffset() != junction || type != QXmlStreamReader::EndElement || !builder.current ||
             builder.keepText != 0)
             break;

@@ -307,6 +307,12 @@ private slots:
         QTest::newRow("the shape limit reached inside a path")
             << QByteArray("<path stroke=\"red\" d=\"M0 0 L1 0 M2 0 L3 0 M4 0 L5 0\"/>") << "0,0 1,0"
             << qint64(1000) << 1000 << false;
+        QTest::newRow("rectangles, circles and polygons first")
+            << QByteArray(
+                   "<rect stroke=\"red\" x=\"1\" y=\"1\" width=\"2\" height=\"3\"/>"
+                   "<circle stroke=\"#00f\" cx=\"5\" cy=\"5\" r=\"1\"/>"
+                   "<polygon stroke=\"red\" points=\"0,0 4,0 4,4\"/><path stroke=\"red\" d=\"M0 0 L1 2\"/>")
+            << "0,0 4,0 4,4" << qint64(2000000) << -1 << false;
         QTest::newRow("one layer group around them all")
             << QByteArray("<path stroke=\"red\" transform=\"scale(2)\" d=\"M1 1 L2 1\"/>") << "4,5 6,5"
             << qint64(2000000) << 600 << true;
@@ -327,6 +333,8 @@ private slots:
             all += "</g>";
         const QByteArray svg = MmSvg(all);
         QStringList read[2];
+        QString firstPath;
+        int pathCount = 0;
         for (const int threads : {0, 3})
         {
             SVGTranslator reader;
@@ -336,17 +344,33 @@ private slots:
             reader.minPieceBytes = 0; // parsed in pieces too, where they read
             std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
             QVERIFY(shape);
-            for (PathShape* path : LeavesOf<PathShape>(shape.get(), ShapeType_Path))
+            for (Shape* leaf : Leaves(shape.get()))
             {
+                int depth = 0;
+                for (const Shape* up = leaf->parent; up; up = up->parent)
+                    ++depth;
+                if (leaf->GetType() != ShapeType_Path)
+                {
+                    const Rect2& box = leaf->GetBounds();
+                    read[threads ? 1 : 0].append(QStringLiteral("%1 %2 type %3 at %4,%5 %6x%7")
+                                                     .arg(depth)
+                                                     .arg(FiledColour(reader, leaf))
+                                                     .arg(leaf->GetType())
+                                                     .arg(double(box.x))
+                                                     .arg(double(box.y))
+                                                     .arg(double(box.width))
+                                                     .arg(double(box.height)));
+                    continue;
+                }
+                auto* path = static_cast<PathShape*>(leaf);
+                if (threads == 0 && pathCount++ == 0)
+                    firstPath = UserVertices(path);
                 QStringList prim;
                 for (qsizetype i = 0; i < path->PrimCount(); ++i)
                     prim.append(QStringLiteral("%1:%2-%3")
                                     .arg(path->Prim(i).type)
                                     .arg(path->Prim(i).start)
                                     .arg(path->Prim(i).end));
-                int depth = 0;
-                for (const Shape* up = path->parent; up; up = up->parent)
-                    ++depth;
                 read[threads ? 1 : 0].append(
                     QStringLiteral("%1 %2 %3|%4")
                         .arg(depth)
@@ -354,10 +378,9 @@ private slots:
             }
         }
         QCOMPARE(read[1], read[0]);
-        QVERIFY(!read[0].isEmpty());
-        QCOMPARE(read[0].first().section(u'|', 0, 0).section(u' ', 2), first);
+        QCOMPARE(firstPath, first);
         if (paths >= 0)
-            QCOMPARE(read[0].size(), paths);
+            QCOMPARE(pathCount, paths);
     }
 
     // A text that does not parse fails the same way whether or not it is
