@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 QString SvgNode::Attr(QStringView attributeName) const
@@ -327,7 +328,7 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
 
     // The pieces between, each from a tag start on.
     std::vector<qsizetype> starts{first};
-    const int count = pieceThreads;
+    const int count = pieceThreads + 1;
     for (int i = 1; i < count; ++i)
     {
         const qsizetype at = bytes.indexOf('<', first + qsizetype(double(last - first) * i / count));
@@ -397,8 +398,16 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
                 t.join();
         }
     } join{workers, abandon};
-    for (size_t k = 0; k < pieceCount; ++k)
-        workers.emplace_back(readPiece, k);
+    // The last piece is this thread's, once the first stretch is read.
+    try
+    {
+        for (size_t k = 0; k + 1 < pieceCount; ++k)
+            workers.emplace_back(readPiece, k);
+    }
+    catch (const std::system_error&)
+    {
+        abandon.store(true); // no thread to spare after all: read whole
+    }
 
     // The first and the last stretch as one text, joined where the pieces
     // go in.
@@ -431,6 +440,8 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
         if (xml.characterOffset() != junction || type != QXmlStreamReader::EndElement || !builder.current ||
             builder.keepText != 0)
             break;
+        if (!abandon.load())
+            readPiece(pieceCount - 1);
         {
             std::unique_lock<std::mutex> lock(mutex);
             while (done.load() < int(pieceCount) && !abandon.load())

@@ -65,8 +65,9 @@ public:
     // stops the parse, which then fails.
     std::function<bool(double)> keepReading;
 
-    // Big files are read in pieces on this many threads at most (the first
-    // and last stretch on the calling one); 0 or 1 reads them whole.
+    // Big files are read in pieces on this many threads and the calling one
+    // (which also reads the first and last stretch); below 2 they are read
+    // whole.
     int pieceThreads = 0;
     // Smaller texts are read whole.
     qsizetype minPieceBytes = 4 << 20;
