@@ -426,6 +426,37 @@ private slots:
         QVERIFY(said[0].last().contains(QLatin1String("An error occurred while reading")));
     }
 
+    // A watched read in pieces reports as far as a read in one go does, and
+    // one asked to stop gives nothing.
+    void watchedReadsInPieces()
+    {
+        AppPrefsScope prefs;
+        QByteArray body;
+        for (int i = 0; i < 3000; ++i)
+            body += "<path stroke=\"red\" d=\"M0 0 L1 2 L3 3\"/>\n";
+        const QByteArray svg = MmSvg(body);
+        int reached[2] = {0, 0};
+        for (const int threads : {0, 3})
+        {
+            for (const bool stop : {false, true})
+            {
+                ReadProgress progress;
+                progress.stop = stop;
+                SVGTranslator reader;
+                reader.quiet = true;
+                reader.pathDataThreads = threads;
+                reader.minPieceBytes = 0;
+                reader.progress = &progress;
+                std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
+                QCOMPARE(!shape, stop);
+                if (!stop)
+                    reached[threads ? 1 : 0] = progress.permille.load();
+            }
+        }
+        QCOMPARE(reached[1], reached[0]);
+        QVERIFY(reached[0] > 900);
+    }
+
     void curves_data()
     {
         QTest::addColumn<QByteArray>("d");
