@@ -18,6 +18,12 @@ qint32 ColorGroupTable::ListedIn(const Shape* shape) const
     return found == places.cend() ? -1 : found->group;
 }
 
+void ColorGroupTable::Reserve(qsizetype shapes)
+{
+    shapeIndex.reserve(shapes);
+    places.reserve(shapes);
+}
+
 void ColorGroupTable::List(Shape* shape, qint32 group)
 {
     if (!shape || group < 0 || group >= groups.size())

@@ -42,6 +42,8 @@ struct ColorGroupTable
     bool Unlist(Shape* shape);
     // The group a shape is listed in, -1 for none.
     qint32 ListedIn(const Shape* shape) const;
+    // Room for this many filed shapes without growing the tables on the way.
+    void Reserve(qsizetype shapes);
 
 private:
     struct Place

@@ -1,25 +1,76 @@
 #include "formats/svg/PathDataAhead.h"
 
+#include "formats/svg/SVGTranslator.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <algorithm>
 
-PathDataAhead::PathDataAhead(const SvgNode* root)
+namespace
 {
-    // Document order, as the walk meets them.
-    std::vector<const SvgNode*> pending;
+// The walk's ElementTransform, without its debug lines: the walk writes them.
+XForm Under(const SvgNode* element, const XForm& parentXf)
+{
+    const QString text = element->Attr(u"transform");
+    return text.isEmpty() ? parentXf : SVGTranslator::ParseTransform(text, true) * parentXf;
+}
+} // namespace
+
+qint32 PathDataAhead::Outline::VertexUseCount(qint32 vertex) const
+{
+    qint32 count = 0;
+    for (const PathPrim& p : prims.list)
+    {
+        if (p.start == vertex)
+            ++count;
+        if (p.end == vertex)
+            ++count;
+    }
+    return count;
+}
+
+PathDataAhead::PathDataAhead(const SvgNode* root, const XForm& documentXf)
+{
+    // Document order, as the walk meets them. Each node comes with the
+    // transform its children are read under, where groups alone lead to it.
+    struct Pending
+    {
+        const SvgNode* node;
+        XForm childXf;
+        bool known;
+    };
+    std::vector<Pending> pending;
     if (root)
-        pending.push_back(root);
+        pending.push_back({root, documentXf, true});
     while (!pending.empty())
     {
-        const SvgNode* node = pending.back();
+        const Pending item = pending.back();
         pending.pop_back();
+        const SvgNode* node = item.node;
         if (!node->isElement)
             continue;
         if (node->name == u"path")
+        {
             elements.push_back(node);
+            drawable.push_back(item.known ? 1 : 0);
+            drawXf.push_back(item.known ? Under(node, item.childXf) : XForm());
+        }
+        bool known = false;
+        XForm childXf;
+        if (node == root)
+        {
+            known = item.known;
+            childXf = item.childXf;
+        }
+        else if (item.known && (node->name == u"g" || node->name == u"switch"))
+        {
+            known = true;
+            childXf = Under(node, item.childXf);
+        }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-            pending.push_back(*it);
+        {
+            if ((*it)->isElement)
+                pending.push_back({*it, childXf, known});
+        }
     }
 }
 
@@ -68,6 +119,8 @@ void PathDataAhead::Work()
             continue;
         Parsed result;
         Split(elements[i], result);
+        if (drawable[i])
+            Draw(result, drawXf[i]);
         parsed[i] = std::move(result);
         int splitting = 1;
         // The reader passed by meanwhile and split it itself.
@@ -80,10 +133,16 @@ bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
 {
     if (workers.empty())
         return false;
-    const auto it = index.constFind(element);
-    if (it == index.cend())
-        return false;
-    const size_t i = it.value();
+    // The walk meets the elements in document order, mostly.
+    size_t i = hint;
+    if (i >= elements.size() || elements[i] != element)
+    {
+        const auto it = index.constFind(element);
+        if (it == index.cend())
+            return false;
+        i = it.value();
+    }
+    hint = i + 1;
     const size_t before = reached.load(std::memory_order_relaxed);
     if (i + 1 > before)
     {

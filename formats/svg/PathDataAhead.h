@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CoreGui/foundation/XForm.h"
+#include "CoreGui/projectfile/GeometryPool.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,12 +18,26 @@
 struct SvgNode;
 
 // The "d" data of a document's path elements split into tokens, and their
-// numbers read, on worker threads a stretch ahead of the reader's walk. What
-// the reader reaches before a worker did it splits itself: the tokens and
-// numbers are the same either way, so the shapes are too.
+// numbers read, on worker threads a stretch ahead of the reader's walk; where
+// the transform the walk will draw a path under is plain from its ancestors,
+// the outlines drawn too. What the reader reaches before a worker did it
+// reads itself: the tokens, numbers and outlines are the same either way, so
+// the shapes are too.
 class PathDataAhead
 {
 public:
+    // One subpath's vertices and primitives, as a path shape would hold them.
+    struct Outline
+    {
+        PrimList prims;
+        VertList verts;
+        qsizetype VertexCount() const { return verts.Count(); }
+        qsizetype PrimCount() const { return prims.Count(); }
+        const PathVertex& Vertex(qsizetype i) const { return verts.At(i); }
+        const PathPrim& Prim(qsizetype i) const { return prims.At(i); }
+        qint32 VertexUseCount(qint32 vertex) const;
+    };
+
     struct Parsed
     {
         QString text; // the tokens are views into it
@@ -29,10 +46,19 @@ public:
         // the numbers itself: always for data with an arc, whose flags may
         // split a token.
         QList<float> numbers;
+        // Drawn: the subpaths under `drawnXf`, in order, and no tokens. The
+        // last one was closed by the data's end rather than by a move.
+        bool drawn = false;
+        XForm drawnXf;
+        std::vector<Outline> outlines;
+        bool lastAtEnd = false;
+        bool startsWithMove = false; // as any data that draws must
     };
 
-    // Path elements below `root` in document order.
-    explicit PathDataAhead(const SvgNode* root);
+    // Path elements below `root` in document order; those whose ancestors
+    // up to the root are groups are drawn under their own transform after
+    // the groups' and `documentXf`, as the walk places them.
+    PathDataAhead(const SvgNode* root, const XForm& documentXf);
     ~PathDataAhead();
     PathDataAhead(const PathDataAhead&) = delete;
     PathDataAhead& operator=(const PathDataAhead&) = delete;
@@ -53,12 +79,19 @@ public:
 private:
     void Work();
     static void Split(const SvgNode* element, Parsed& out);
+    // The subpaths of split data under `xf`; nothing for data with an arc.
+    static void Draw(Parsed& data, const XForm& xf);
 
     std::vector<const SvgNode*> elements;
+    // The transform each element is drawn under ahead; none where the
+    // ancestors leave it open.
+    std::vector<XForm> drawXf;
+    std::vector<char> drawable;
     QHash<const SvgNode*, size_t> index;
     std::vector<Parsed> parsed;
     // 0 waiting, 1 being split, 2 split, 3 handed to the reader.
     std::unique_ptr<std::atomic<int>[]> state;
+    size_t hint = 0; // where the reader's next element likely is
     std::atomic<size_t> next{0};
     std::atomic<size_t> reached{0};
     std::atomic<bool> stopping{false};

@@ -141,6 +141,12 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     if (progress)
         doc.keepReading = [this](double share) { return KeepReading(share * 0.5); };
     const QByteArray data = bytes && size > 0 ? QByteArray::fromRawData(bytes, size) : QByteArray();
+    // The reader's tokens are most of a big file's read; the path data is
+    // most of the walk through many paths. Both take the spare threads.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int spare = pathDataThreads >= 0 ? pathDataThreads : int(std::min(4u, cores > 1 ? cores - 1 : 0u));
+    doc.pieceThreads = spare;
+    doc.minPieceBytes = minPieceBytes;
     if (!doc.Parse(data, error, line, column))
     {
         if (StopAsked())
@@ -174,13 +180,14 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
             document = nullptr;
         }
     } forget{document, pathDataAhead};
-    // Splitting path data is most of a walk through many paths; it needs
-    // nothing of the walk's.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int spare = pathDataThreads >= 0 ? pathDataThreads : int(std::min(4u, cores > 1 ? cores - 1 : 0u));
+    // The path data workers need nothing of the walk's but the document's
+    // transform: known first.
+    documentTransform = XForm::Identity;
+    ReadDocumentUnits(root, documentTransform);
+    OrientDocumentTransform(documentTransform);
     if (spare > 0)
     {
-        pathDataAhead = std::make_unique<PathDataAhead>(root);
+        pathDataAhead = std::make_unique<PathDataAhead>(root, documentTransform);
         if (pathDataThreads < 0 && pathDataAhead->ElementCount() < PathDataAhead::MinElements)
             pathDataAhead.reset();
         else
@@ -188,10 +195,11 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     }
 
     auto group = std::make_unique<GroupShape>();
-    documentTransform = XForm::Identity;
-    ReadDocumentUnits(root, documentTransform);
-    OrientDocumentTransform(documentTransform);
     nodeTotal = qMax<qint64>(doc.NodeCount(), 1);
+    // Most elements of a big file are shapes, each with its style and its
+    // place in the colour table: grown once rather than step by step.
+    styles.reserve(doc.NodeCount());
+    colorGroups.Reserve(doc.NodeCount());
     ReadDefs(root, QColor());
     ReadChildren(root, documentTransform, group.get(), QColor());
     if (stopped || group->ChildCount() == 0)

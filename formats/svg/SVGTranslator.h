@@ -133,8 +133,8 @@ public:
     // A "transform" attribute's text: translate, scale, rotate and matrix
     // entries, the last applied first, numbers after the SVG grammar; the
     // identity for an empty text. An unknown entry, or numbers an entry does
-    // not take, end the reading with a debug line.
-    static XForm ParseTransform(const QString& text);
+    // not take, end the reading with a debug line (none when `quietly`).
+    static XForm ParseTransform(const QString& text, bool quietly = false);
     // Command letters and numbers of path data or a point list, as views
     // into `text`.
     static void TokenizePathData(QStringView text, QList<QStringView>& tokens);
@@ -145,6 +145,8 @@ public:
     // Threads splitting path data ahead of the walk: -1 as many as the
     // machine spares, for documents of many paths; 0 none.
     qint32 pathDataThreads = -1;
+    // Texts from this size on are parsed in pieces on as many threads.
+    qsizetype minPieceBytes = 4 << 20;
     float pointSize; // millimetres per point
     float pixelSize; // millimetres per user unit (pixel)
     // Shapes one import may create, copies of `use` included.

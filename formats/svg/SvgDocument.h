@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One node of a parsed SVG file: an element or a run of character data.
@@ -58,17 +59,37 @@ public:
     const QStringList& TopLevelComments() const { return comments; }
     // The first element with this id, or null.
     const SvgNode* FindId(const QString& id) const { return ids.value(id, nullptr); }
-    qsizetype NodeCount() const { return qsizetype(nodes.size()); }
+    qsizetype NodeCount() const { return qsizetype(nodes.size()) + pieceNodeCount; }
 
     // Told the share of the text read now and then during Parse; false
     // stops the parse, which then fails.
     std::function<bool(double)> keepReading;
 
+    // Big files are read in pieces on this many threads and the calling one
+    // (which also reads the first and last stretch); below 2 they are read
+    // whole.
+    int pieceThreads = 0;
+    // Smaller texts are read whole.
+    qsizetype minPieceBytes = 4 << 20;
+
 private:
-    SvgNode* NewNode(SvgNode* parent);
-    QString Intern(QStringView s);
+    // How nodes are made from the reader's tokens; one per reader.
+    struct Builder;
+
+    // True when the text was read in pieces, each piece a run of whole
+    // elements below one element, all read by Qt's reader with the tree the
+    // same as a read in one go. False, the document left empty, when the
+    // pieces cannot be found or one of them does not read: the text is then
+    // read whole, with the reader's own verdict. `stopped` when keepReading
+    // said so.
+    bool ParseInPieces(const QByteArray& bytes, bool& stopped);
+    bool ParseWhole(const QByteArray& bytes, QString& error, qint64& line, qint64& column);
+    void Clear();
 
     std::deque<SvgNode> nodes;
+    // Nodes read by the piece readers; they live as long as the document.
+    std::vector<std::unique_ptr<std::deque<SvgNode>>> pieceNodes;
+    qsizetype pieceNodeCount = 0;
     SvgNode* root = nullptr;
     QStringList comments;
     QList<QString> names; // shared copies of element and attribute names

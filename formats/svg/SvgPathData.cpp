@@ -12,8 +12,10 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 
 namespace
 {
@@ -116,7 +118,7 @@ bool ReadArcArguments(QList<QStringView>& tokens, qsizetype& i, float a[7])
 
 // Closes a contour whose end came back to its start within 0.001 mm: the
 // start takes the end's in-handle and the duplicate end vertex goes.
-void MergeReturningEnd(PathShape& path)
+template <typename Path> void MergeReturningEnd(Path& path)
 {
     if (path.PrimCount() == 0)
         return;
@@ -186,7 +188,7 @@ bool ScanNumber(QStringView text, qsizetype& pos, double& value)
 }
 } // namespace
 
-XForm SVGTranslator::ParseTransform(const QString& text)
+XForm SVGTranslator::ParseTransform(const QString& text, bool quietly)
 {
     XForm result;
     const QStringView t(text);
@@ -197,9 +199,9 @@ XForm SVGTranslator::ParseTransform(const QString& text)
         while (pos < n && IsTransformSeparator(t.at(pos)))
             ++pos;
     };
-    auto unknown = [](QStringView token)
+    auto unknown = [quietly](QStringView token)
     {
-        if (DebugLogEnabled)
+        if (DebugLogEnabled && !quietly)
             qDebug().noquote() << "Unknown transform type:" << token.toString();
     };
     while (true)
@@ -382,40 +384,6 @@ double SVGTranslator::VectorAngle(double ux, double uy, double vx, double vy)
     return ux * vy - uy * vx < 0.0 ? -a : a;
 }
 
-void SVGTranslator::PathLineTo(const Point2& p, const XForm& xf, PathShape& path)
-{
-    const Point2 q = xf.Map(p);
-    const qint32 last = qint32(path.VertexCount()) - 1;
-    if (last >= 0 && path.Vertex(last).Pos() == q)
-        return;
-    path.verts.Append(PathVertex(q));
-    if (last >= 0)
-        path.prims.Append(PathPrim(PrimType_Line, last, last + 1));
-}
-
-void SVGTranslator::PathCubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf,
-                                PathShape& path)
-{
-    const qint32 last = qint32(path.VertexCount()) - 1;
-    const Point2 m1 = xf.Map(c1);
-    const Point2 m2 = xf.Map(c2);
-    const Point2 me = xf.Map(end);
-    if (last < 0)
-    {
-        path.verts.Append(PathVertex(me));
-        return;
-    }
-    if ((m1 - path.Vertex(last).Pos()).Length() < 0.0001f && (m2 - me).Length() < 0.0001f)
-    {
-        path.verts.Append(PathVertex(me));
-        path.prims.Append(PathPrim(PrimType_Line, last, last + 1));
-        return;
-    }
-    path.verts[last].SetOutHandle(m1);
-    path.verts.Append(PathVertex(me, me, m2));
-    path.prims.Append(PathPrim(PrimType_Bezier, last, last + 1));
-}
-
 void SVGTranslator::PathArcTo(const Point2& start, const Point2& end, const Point2& radii, float rotation,
                               float largeArc, float sweep, const XForm& xf, PathShape& path)
 {
@@ -496,49 +464,50 @@ void SVGTranslator::PathArcTo(const Point2& start, const Point2& end, const Poin
     }
 }
 
-void PathDataAhead::Split(const SvgNode* element, Parsed& out)
+namespace
 {
-    out.text = element->Attr(u"d");
-    SVGTranslator::TokenizePathData(out.text, out.tokens);
-    for (const QStringView token : std::as_const(out.tokens))
-        if (IsCommandToken(token) && (token.at(0) == u'A' || token.at(0) == u'a'))
-            return;
-    out.numbers.resize(out.tokens.size());
-    for (qsizetype i = 0; i < out.tokens.size(); ++i)
-        out.numbers[i] = IsCommandToken(out.tokens.at(i)) ? 0.0f : TokenNumber(out.tokens.at(i));
+// The outline drawing steps, for a path shape or a worker's outline alike.
+template <typename Path> void LineTo(const Point2& p, const XForm& xf, Path& path)
+{
+    const Point2 q = xf.Map(p);
+    const qint32 last = qint32(path.VertexCount()) - 1;
+    if (last >= 0 && path.Vertex(last).Pos() == q)
+        return;
+    path.verts.Append(PathVertex(q));
+    if (last >= 0)
+        path.prims.Append(PathPrim(PrimType_Line, last, last + 1));
 }
 
-void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
-                             const QColor& colour)
+template <typename Path>
+void CubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf, Path& path)
 {
-    PathDataAhead::Parsed data;
-    const bool split = pathDataAhead && pathDataAhead->Take(element, data);
-    if (!split)
-        data.text = element->Attr(u"d");
-    ElementPaint paint;
-    if (!BeginElement(element, parentXf, colour, paint))
-        return;
-    const XForm& w = paint.transform;
-    const QColor& c = paint.colour;
-    QList<QStringView>& tokens = data.tokens;
-    if (!split)
-        TokenizePathData(data.text, tokens);
-    const float* numbers = data.numbers.isEmpty() ? nullptr : data.numbers.constData();
-    if (tokens.isEmpty() || tokens.first().toString().toUpper() != QLatin1String("M"))
-        return;
-
-    // In the definitions pass the subpaths gather in a group that is
-    // registered under the element's id.
-    std::unique_ptr<GroupShape> gathered;
-    GroupShape* target = parent;
-    if (!target)
+    const qint32 last = qint32(path.VertexCount()) - 1;
+    const Point2 m1 = xf.Map(c1);
+    const Point2 m2 = xf.Map(c2);
+    const Point2 me = xf.Map(end);
+    if (last < 0)
     {
-        gathered = std::make_unique<GroupShape>();
-        target = gathered.get();
+        path.verts.Append(PathVertex(me));
+        return;
     }
-    const bool file = Files(paint);
+    if ((m1 - path.Vertex(last).Pos()).Length() < 0.0001f && (m2 - me).Length() < 0.0001f)
+    {
+        path.verts.Append(PathVertex(me));
+        path.prims.Append(PathPrim(PrimType_Line, last, last + 1));
+        return;
+    }
+    path.verts[last].SetOutHandle(m1);
+    path.verts.Append(PathVertex(me, me, m2));
+    path.prims.Append(PathPrim(PrimType_Bezier, last, last + 1));
+}
 
-    PathShape* shape = nullptr;
+// Draws path data into the outlines the sink gives: Start() a new one for
+// each subpath (null stops the drawing), Finish(outline, atEnd) when it is
+// done (atEnd for the one the data's end closes), Arc() for arc steps.
+template <typename Sink>
+void TracePathData(QList<QStringView>& tokens, const float* numbers, const XForm& w, Sink& sink)
+{
+    std::remove_pointer_t<decltype(sink.Start())>* shape = nullptr;
     bool closed = false;
     UserPoint current, subpathStart, storedCubic, storedQuad;
     QChar previous;
@@ -547,35 +516,16 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
     {
         if (!shape)
             return;
-        if (shape->PrimCount() == 0)
-        {
-            if (file)
-            {
-                if (atEnd)
-                    RemoveShapeColor(c, shape);
-                else
-                    RemoveShape(shape);
-            }
-            delete shape;
-        }
-        else
-        {
-            MergeReturningEnd(*shape);
-            if (!paint.filled)
-                unfilled.insert(shape);
-            target->AddChild(shape, false);
-        }
+        sink.Finish(shape, atEnd);
         shape = nullptr;
     };
     auto begin = [&](const UserPoint& at)
     {
         finish(false);
         closed = false;
-        if (!TakeShapes(1))
+        shape = sink.Start();
+        if (!shape)
             return false;
-        shape = new PathShape;
-        if (file)
-            AddShapeColor(c, shape);
         shape->verts.Append(PathVertex(w.Map(at.ToPoint2())));
         subpathStart = at;
         return true;
@@ -591,7 +541,7 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
     auto cubic = [&](const UserPoint& c1, const UserPoint& c2, const UserPoint& end)
     {
         if (!(current == c1 && current == c2 && current == end) && drawable())
-            PathCubicTo(c1.ToPoint2(), c2.ToPoint2(), end.ToPoint2(), w, *shape);
+            CubicTo(c1.ToPoint2(), c2.ToPoint2(), end.ToPoint2(), w, *shape);
         current = end;
     };
 
@@ -677,7 +627,7 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
             {
                 const UserPoint p = at(0);
                 if (drawable())
-                    PathLineTo(p.ToPoint2(), w, *shape);
+                    LineTo(p.ToPoint2(), w, *shape);
                 current = p;
                 break;
             }
@@ -685,7 +635,7 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
             {
                 const UserPoint p{rel ? current.x + a[0] : a[0], current.y};
                 if (drawable())
-                    PathLineTo(p.ToPoint2(), w, *shape);
+                    LineTo(p.ToPoint2(), w, *shape);
                 current = p;
                 break;
             }
@@ -693,7 +643,7 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
             {
                 const UserPoint p{current.x, rel ? current.y + a[0] : a[0]};
                 if (drawable())
-                    PathLineTo(p.ToPoint2(), w, *shape);
+                    LineTo(p.ToPoint2(), w, *shape);
                 current = p;
                 break;
             }
@@ -730,8 +680,8 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
             {
                 const UserPoint end = origin + UserPoint{a[5], a[6]};
                 if (drawable())
-                    PathArcTo(current.ToPoint2(), end.ToPoint2(), Point2(a[0], a[1]), a[2], a[3], a[4], w,
-                              *shape);
+                    sink.Arc(current.ToPoint2(), end.ToPoint2(), Point2(a[0], a[1]), a[2], a[3], a[4], w,
+                             *shape);
                 current = end;
                 break;
             }
@@ -752,6 +702,182 @@ void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, Grou
         previous = letter;
     }
     finish(true);
+}
+
+bool StartsWithMove(const QList<QStringView>& tokens)
+{
+    return !tokens.isEmpty() && tokens.first().size() == 1 && tokens.first().at(0).toUpper() == u'M';
+}
+
+bool SameXForm(const XForm& a, const XForm& b)
+{
+    // Bit for bit: the outlines drawn under one must be those of the other.
+    return std::memcmp(&a, &b, sizeof(XForm)) == 0;
+}
+} // namespace
+
+void PathDataAhead::Split(const SvgNode* element, Parsed& out)
+{
+    out.text = element->Attr(u"d");
+    SVGTranslator::TokenizePathData(out.text, out.tokens);
+    for (const QStringView token : std::as_const(out.tokens))
+        if (IsCommandToken(token) && (token.at(0) == u'A' || token.at(0) == u'a'))
+            return;
+    out.numbers.resize(out.tokens.size());
+    for (qsizetype i = 0; i < out.tokens.size(); ++i)
+        out.numbers[i] = IsCommandToken(out.tokens.at(i)) ? 0.0f : TokenNumber(out.tokens.at(i));
+}
+
+void PathDataAhead::Draw(Parsed& data, const XForm& xf)
+{
+    // Data with an arc has no numbers read: the reader draws it itself.
+    if (data.numbers.isEmpty())
+        return;
+    struct Sink
+    {
+        std::vector<Outline>& outlines;
+        bool& lastAtEnd;
+        Outline* Start()
+        {
+            outlines.emplace_back();
+            return &outlines.back();
+        }
+        void Finish(Outline* outline, bool atEnd)
+        {
+            lastAtEnd = atEnd;
+            MergeReturningEnd(*outline);
+        }
+        void Arc(const Point2&, const Point2&, const Point2&, float, float, float, const XForm&, Outline&) {}
+    };
+    data.outlines.clear();
+    data.lastAtEnd = false;
+    data.startsWithMove = StartsWithMove(data.tokens);
+    if (data.startsWithMove)
+    {
+        Sink sink{data.outlines, data.lastAtEnd};
+        TracePathData(data.tokens, data.numbers.constData(), xf, sink);
+    }
+    data.drawn = true;
+    data.drawnXf = xf;
+    // What the reader takes is the outlines alone.
+    data.tokens = QList<QStringView>();
+    data.numbers = QList<float>();
+    data.text = QString();
+}
+
+void SVGTranslator::PathLineTo(const Point2& p, const XForm& xf, PathShape& path)
+{
+    LineTo(p, xf, path);
+}
+
+void SVGTranslator::PathCubicTo(const Point2& c1, const Point2& c2, const Point2& end, const XForm& xf,
+                                PathShape& path)
+{
+    CubicTo(c1, c2, end, xf, path);
+}
+
+void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
+                             const QColor& colour)
+{
+    PathDataAhead::Parsed data;
+    bool split = pathDataAhead && pathDataAhead->Take(element, data);
+    if (!split)
+        data.text = element->Attr(u"d");
+    ElementPaint paint;
+    if (!BeginElement(element, parentXf, colour, paint))
+        return;
+    const XForm& w = paint.transform;
+    const QColor& c = paint.colour;
+    if (data.drawn && !SameXForm(data.drawnXf, w))
+    {
+        // Drawn under another transform than the walk's: read again here.
+        data = PathDataAhead::Parsed();
+        data.text = element->Attr(u"d");
+        split = false;
+    }
+    QList<QStringView>& tokens = data.tokens;
+    if (!split)
+        TokenizePathData(data.text, tokens);
+    const float* numbers = data.numbers.isEmpty() ? nullptr : data.numbers.constData();
+    if (data.drawn ? !data.startsWithMove : !StartsWithMove(tokens))
+        return;
+
+    // In the definitions pass the subpaths gather in a group that is
+    // registered under the element's id.
+    std::unique_ptr<GroupShape> gathered;
+    GroupShape* target = parent;
+    if (!target)
+    {
+        gathered = std::make_unique<GroupShape>();
+        target = gathered.get();
+    }
+    const bool file = Files(paint);
+    // A subpath as it ends: an empty one goes, the others into the target.
+    auto place = [&](PathShape* shape, bool atEnd)
+    {
+        if (shape->PrimCount() == 0)
+        {
+            if (file)
+            {
+                if (atEnd)
+                    RemoveShapeColor(c, shape);
+                else
+                    RemoveShape(shape);
+            }
+            delete shape;
+            return;
+        }
+        if (!paint.filled)
+            unfilled.insert(shape);
+        target->AddChild(shape, false);
+    };
+    auto start = [&]() -> PathShape*
+    {
+        if (!TakeShapes(1))
+            return nullptr;
+        auto* shape = new PathShape;
+        if (file)
+            AddShapeColor(c, shape);
+        return shape;
+    };
+
+    if (data.drawn)
+    {
+        // The same steps as drawing here would take, subpath by subpath.
+        const size_t count = data.outlines.size();
+        for (size_t k = 0; k < count; ++k)
+        {
+            PathShape* shape = start();
+            if (!shape)
+                break;
+            PathDataAhead::Outline& outline = data.outlines[k];
+            shape->verts.list = std::move(outline.verts.list);
+            shape->prims.list = std::move(outline.prims.list);
+            place(shape, k + 1 == count && data.lastAtEnd);
+        }
+    }
+    else
+    {
+        struct Sink
+        {
+            SVGTranslator& reader;
+            decltype(start)& begin;
+            decltype(place)& end;
+            PathShape* Start() { return begin(); }
+            void Finish(PathShape* shape, bool atEnd)
+            {
+                if (shape->PrimCount() > 0)
+                    MergeReturningEnd(*shape);
+                end(shape, atEnd);
+            }
+            void Arc(const Point2& from, const Point2& to, const Point2& radii, float rotation,
+                     float largeArc, float sweep, const XForm& xf, PathShape& path)
+            {
+                reader.PathArcTo(from, to, radii, rotation, largeArc, sweep, xf, path);
+            }
+        } sink{*this, start, place};
+        TracePathData(tokens, numbers, w, sink);
+    }
 
     if (gathered)
     {

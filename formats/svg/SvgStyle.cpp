@@ -4,6 +4,7 @@
 #include "formats/svg/SvgDocument.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,17 @@ const QHash<QString, QRgb>& NamedSvgColors()
         return t;
     }();
     return table;
+}
+
+int HexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
 }
 
 void SetRgb(QColor& colour, int r, int g, int b)
@@ -94,6 +106,8 @@ template <typename Read> bool ScanStyleColor(QStringView declarations, bool& non
 // trailing !important is dropped.
 template <typename Visit> void ForEachDeclaration(QStringView text, Visit&& visit)
 {
+    if (text.isEmpty())
+        return; // most elements carry no style at all
     for (QStringView part : text.split(u';'))
     {
         const qsizetype colon = part.indexOf(u':');
@@ -135,7 +149,7 @@ enum StyleProperty
     Prop_ClipRule,
     PropCount
 };
-const char16_t* const PropertyNames[PropCount] = {u"fill",           u"stroke",       u"fill-opacity",
+constexpr QStringView PropertyNames[PropCount] = {u"fill",           u"stroke",       u"fill-opacity",
                                                   u"stroke-opacity", u"stroke-width", u"visibility",
                                                   u"color",          u"fill-rule",    u"clip-rule"};
 
@@ -143,7 +157,7 @@ int PropertyIndex(QStringView name)
 {
     for (int i = 0; i < PropCount; ++i)
     {
-        if (name == QStringView(PropertyNames[i]))
+        if (name == PropertyNames[i])
             return i;
     }
     return -1;
@@ -157,6 +171,30 @@ bool SVGTranslator::ParseColor(QStringView text, QColor& colour)
         return false;
     if (text.startsWith(u'#'))
     {
+        // The usual "#rgb" and "#rrggbb" spelled in plain hex digits; any
+        // other text after '#' goes the long way below.
+        if (text.size() == 4 || text.size() == 7)
+        {
+            int digits[6];
+            bool plain = true;
+            for (qsizetype i = 1; i < text.size() && plain; ++i)
+            {
+                const char16_t ch = text.at(i).unicode();
+                digits[i - 1] = HexDigit(ch);
+                plain = digits[i - 1] >= 0;
+            }
+            if (plain && text.size() == 4)
+            {
+                SetRgb(colour, digits[0] * 17, digits[1] * 17, digits[2] * 17);
+                return true;
+            }
+            if (plain)
+            {
+                SetRgb(colour, digits[0] * 16 + digits[1], digits[2] * 16 + digits[3],
+                       digits[4] * 16 + digits[5]);
+                return true;
+            }
+        }
         if (text.size() == 4)
         {
             int c[3];
@@ -367,7 +405,7 @@ SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) cons
         return *cached;
     // The ancestors not computed yet, nearest first; then down from the
     // first one that is.
-    std::vector<const SvgNode*> chain;
+    QVarLengthArray<const SvgNode*, 16> chain;
     const SvgNode* e = element;
     for (; e && e->isElement && !styles.contains(e); e = e->parent)
         chain.push_back(e);
@@ -379,7 +417,7 @@ SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) cons
         // later source wins.
         QString declared[PropCount];
         for (int i = 0; i < PropCount; ++i)
-            declared[i] = node->Attr(QStringView(PropertyNames[i])).trimmed();
+            declared[i] = node->Attr(PropertyNames[i]).trimmed();
         auto take = [&declared](QStringView name, QStringView value)
         {
             const int i = PropertyIndex(name);

@@ -251,6 +251,212 @@ private slots:
         QVERIFY(read[0].first().startsWith(vertices.section(QStringLiteral(" / "), 0, 0) + u'|'));
     }
 
+    // Paths below groups, viewports and definitions, drawn ahead of the walk
+    // where their transform is plain from the groups: the same shapes, in
+    // the same order, under the same colours and within the same shape
+    // limit as drawn by the reader alone.
+    void documentsReadAhead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("first"); // user vertices of the first path
+        QTest::addColumn<qint64>("maxShapes");
+        QTest::addColumn<int>("paths");       // all of them; -1 when not counted
+        QTest::addColumn<bool>("inOneGroup"); // the copies together in one group
+        QTest::newRow("group transforms after the path's own")
+            << QByteArray(
+                   "<g transform=\"translate(5 5) scale(2)\"><path stroke=\"red\" transform=\"rotate(90)\" "
+                   "d=\"M1 0 L2 0\"/></g>")
+            << "5,7 5,9" << qint64(2000000) << 600 << false;
+        QTest::newRow("an unknown transform entry keeps what came before")
+            << QByteArray(
+                   "<g transform=\"translate(3) skewX(30)\"><path stroke=\"red\" d=\"M0 0 L1 0\"/></g>")
+            << "3,0 4,0" << qint64(2000000) << 600 << false;
+        QTest::newRow("inside a nested viewport")
+            << QByteArray("<svg x=\"10\" y=\"10\" width=\"20\" height=\"20\" viewBox=\"0 0 10 10\">"
+                          "<path stroke=\"red\" d=\"M1 1 L2 1\"/></svg>")
+            << "12,12 14,12" << qint64(2000000) << 600 << false;
+        QTest::newRow("subpaths, empty ones among them")
+            << QByteArray("<path fill=\"#00f\" d=\"M0 0 L1 0 L1 1 Z M5 5 M6 6 L7 7 M9 9\"/>") << "0,0 1,0 1,1"
+            << qint64(2000000) << 1200 << false;
+        QTest::newRow("filled, unfilled and in several colours")
+            << QByteArray(
+                   "<path fill=\"none\" stroke=\"#0f0\" d=\"M0 0 L4 0\"/>"
+                   "<path fill=\"#123456\" d=\"M0 0 L0 4 L4 4\"/><path fill=\"#abc\" d=\"M1 1 L2 2\"/>")
+            << "0,0 4,0" << qint64(2000000) << 1800 << false;
+        QTest::newRow("a hidden group")
+            << QByteArray("<g style=\"display:none\"><path stroke=\"red\" d=\"M0 0 L9 9\"/></g>"
+                          "<path stroke=\"red\" d=\"M1 1 L2 2\"/>")
+            << "1,1 2,2" << qint64(2000000) << 600 << false;
+        QTest::newRow("a definition placed by use")
+            << QByteArray("<defs><path id=\"p\" stroke=\"red\" d=\"M0 0 L3 0\"/></defs><use "
+                          "xlink:href=\"#p\" x=\"5\"/>")
+            << "5,0 8,0" << qint64(2000000) << 600 << false;
+        QTest::newRow("paths in many groups")
+            << QByteArray(
+                   "<g><path stroke=\"red\" d=\"M0 0 L1 2\"/><path stroke=\"red\" d=\"M5 0 L6 2\"/></g>")
+            << "0,0 1,2" << qint64(2000000) << 1200 << false;
+        QTest::newRow("paths in comments")
+            << QByteArray(
+                   "<path stroke=\"red\" d=\"M0 0 L1 2\"/><!-- <path stroke=\"red\" d=\"M9 9 L8 8\"/>\n"
+                   "<path stroke=\"red\" d=\"M7 7 L6 6\"/> -->")
+            << "0,0 1,2" << qint64(2000000) << 600 << false;
+        QTest::newRow("paths in character data and CDATA")
+            << QByteArray("<g>&lt;path d=\"M9 9 L8 8\"/&gt;<![CDATA[\n<path d=\"M7 7 L6 6\"/>]]>"
+                          "<path stroke=\"red\" d=\"M0 0 L1 2\"/></g>")
+            << "0,0 1,2" << qint64(2000000) << 600 << false;
+        QTest::newRow("the shape limit reached inside a path")
+            << QByteArray("<path stroke=\"red\" d=\"M0 0 L1 0 M2 0 L3 0 M4 0 L5 0\"/>") << "0,0 1,0"
+            << qint64(1000) << 1000 << false;
+        QTest::newRow("rectangles, circles and polygons first")
+            << QByteArray(
+                   "<rect stroke=\"red\" x=\"1\" y=\"1\" width=\"2\" height=\"3\"/>"
+                   "<circle stroke=\"#00f\" cx=\"5\" cy=\"5\" r=\"1\"/>"
+                   "<polygon stroke=\"red\" points=\"0,0 4,0 4,4\"/><path stroke=\"red\" d=\"M0 0 L1 2\"/>")
+            << "0,0 4,0 4,4" << qint64(2000000) << -1 << false;
+        QTest::newRow("one layer group around them all")
+            << QByteArray("<path stroke=\"red\" transform=\"scale(2)\" d=\"M1 1 L2 1\"/>") << "4,5 6,5"
+            << qint64(2000000) << 600 << true;
+    }
+    void documentsReadAhead()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, first);
+        QFETCH(qint64, maxShapes);
+        QFETCH(int, paths);
+        QFETCH(bool, inOneGroup);
+        AppPrefsScope prefs;
+        constexpr int copies = 600;
+        QByteArray all = inOneGroup ? "<g transform=\"translate(2 3)\">" : "";
+        for (int i = 0; i < copies; ++i)
+            all += body;
+        if (inOneGroup)
+            all += "</g>";
+        const QByteArray svg = MmSvg(all);
+        QStringList read[2];
+        QString firstPath;
+        int pathCount = 0;
+        for (const int threads : {0, 3})
+        {
+            SVGTranslator reader;
+            reader.quiet = true;
+            reader.pathDataThreads = threads;
+            reader.maxShapes = maxShapes;
+            reader.minPieceBytes = 0; // parsed in pieces too, where they read
+            std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
+            QVERIFY(shape);
+            for (Shape* leaf : Leaves(shape.get()))
+            {
+                int depth = 0;
+                for (const Shape* up = leaf->parent; up; up = up->parent)
+                    ++depth;
+                if (leaf->GetType() != ShapeType_Path)
+                {
+                    const Rect2& box = leaf->GetBounds();
+                    read[threads ? 1 : 0].append(QStringLiteral("%1 %2 type %3 at %4,%5 %6x%7")
+                                                     .arg(depth)
+                                                     .arg(FiledColour(reader, leaf))
+                                                     .arg(leaf->GetType())
+                                                     .arg(double(box.x))
+                                                     .arg(double(box.y))
+                                                     .arg(double(box.width))
+                                                     .arg(double(box.height)));
+                    continue;
+                }
+                auto* path = static_cast<PathShape*>(leaf);
+                if (threads == 0 && pathCount++ == 0)
+                    firstPath = UserVertices(path);
+                QStringList prim;
+                for (qsizetype i = 0; i < path->PrimCount(); ++i)
+                    prim.append(QStringLiteral("%1:%2-%3")
+                                    .arg(path->Prim(i).type)
+                                    .arg(path->Prim(i).start)
+                                    .arg(path->Prim(i).end));
+                read[threads ? 1 : 0].append(
+                    QStringLiteral("%1 %2 %3|%4")
+                        .arg(depth)
+                        .arg(FiledColour(reader, path), UserVertices(path), prim.join(u' ')));
+            }
+        }
+        QCOMPARE(read[1], read[0]);
+        QCOMPARE(firstPath, first);
+        if (paths >= 0)
+            QCOMPARE(pathCount, paths);
+    }
+
+    // A text that does not parse fails the same way whether or not it is
+    // parsed in pieces: nothing imported, the reader's message.
+    void brokenDocumentsFailAlike_data()
+    {
+        QTest::addColumn<QByteArray>("broken"); // placed among many paths
+        QTest::newRow("unclosed attribute") << QByteArray("<path d=\"M0 0 L1 1/>");
+        QTest::newRow("mismatched end tag") << QByteArray("<g><path d=\"M0 0 L1 1\"/></svg>");
+        QTest::newRow("stray end tag") << QByteArray("</g>");
+        QTest::newRow("unknown entity") << QByteArray("<path d=\"M0 0 &bad; L1 1\"/>");
+        QTest::newRow("comment never closed") << QByteArray("<!-- <path d=\"M0 0 L1 1\"/>");
+    }
+    void brokenDocumentsFailAlike()
+    {
+        QFETCH(QByteArray, broken);
+        AppPrefsScope prefs;
+        QByteArray body;
+        for (int i = 0; i < 400; ++i)
+            body += "<path stroke=\"red\" d=\"M0 0 L1 2\"/>\n";
+        body += broken;
+        for (int i = 0; i < 400; ++i)
+            body += "<path stroke=\"red\" d=\"M5 0 L6 2\"/>\n";
+        const QByteArray svg = MmSvg(body);
+        static QStringList messages;
+        QStringList said[2];
+        for (const int threads : {0, 3})
+        {
+            messages.clear();
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.append(text); });
+            SVGTranslator reader;
+            reader.quiet = true;
+            reader.pathDataThreads = threads;
+            reader.minPieceBytes = 0;
+            std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
+            qInstallMessageHandler(previous);
+            QVERIFY(!shape);
+            said[threads ? 1 : 0] = messages;
+        }
+        QCOMPARE(said[1], said[0]);
+        QVERIFY(!said[0].isEmpty());
+        QVERIFY(said[0].last().contains(QLatin1String("An error occurred while reading")));
+    }
+
+    // A watched read in pieces reports as far as a read in one go does, and
+    // one asked to stop gives nothing.
+    void watchedReadsInPieces()
+    {
+        AppPrefsScope prefs;
+        QByteArray body;
+        for (int i = 0; i < 3000; ++i)
+            body += "<path stroke=\"red\" d=\"M0 0 L1 2 L3 3\"/>\n";
+        const QByteArray svg = MmSvg(body);
+        int reached[2] = {0, 0};
+        for (const int threads : {0, 3})
+        {
+            for (const bool stop : {false, true})
+            {
+                ReadProgress progress;
+                progress.stop = stop;
+                SVGTranslator reader;
+                reader.quiet = true;
+                reader.pathDataThreads = threads;
+                reader.minPieceBytes = 0;
+                reader.progress = &progress;
+                std::unique_ptr<Shape> shape(reader.Import(svg.constData(), svg.size()));
+                QCOMPARE(!shape, stop);
+                if (!stop)
+                    reached[threads ? 1 : 0] = progress.permille.load();
+            }
+        }
+        QCOMPARE(reached[1], reached[0]);
+        QVERIFY(reached[0] > 900);
+    }
+
     void curves_data()
     {
         QTest::addColumn<QByteArray>("d");
