@@ -306,13 +306,18 @@ Project::Project()
 
 Project::~Project()
 {
+    // The pools go first, held by nothing else: the paths then just drop
+    // their lists, instead of each asking the pools to forget its copy.
+    // Paths that outlive the document (undo, clipboard) only hold weak links
+    // to the pools, so emptying them is safe.
+    const std::weak_ptr<GeometryPool> vertices = std::exchange(vertexPool, std::make_shared<GeometryPool>());
+    const std::weak_ptr<GeometryPool> prims = std::exchange(primPool, std::make_shared<GeometryPool>());
     // Front to back; each shape leaves the list before it is deleted.
     shapes.Clear();
     Shape::NoteLayoutChange();
-    // Paths that outlive the document (undo, clipboard) only hold weak links
-    // to the pools, so emptying them here is safe.
-    vertexPool->Clear();
-    primPool->Clear();
+    for (const std::weak_ptr<GeometryPool>& pool : {vertices, prims})
+        if (const std::shared_ptr<GeometryPool> held = pool.lock())
+            held->Clear();
     if (g_currentProject == this)
         g_currentProject = nullptr;
 }
