@@ -22,6 +22,7 @@
 
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -561,6 +562,54 @@ private slots:
         for (std::thread& t : threads)
             t.join();
         QCOMPARE(finished, std::vector<int>(3, -1));
+    }
+
+    // A frame whose shapes turn out not to be drawable in parts once the
+    // parts have started starts over and draws them with one painter: the
+    // picture of a canvas that drew with one painter, this frame and the
+    // next.
+    void frameGivenUpInPartsDrawsWithOnePainter_data()
+    {
+        QTest::addColumn<bool>("antialiasing");
+        QTest::newRow("aliased") << false;
+        QTest::newRow("antialiased") << true;
+    }
+    void frameGivenUpInPartsDrawsWithOnePainter()
+    {
+        QFETCH(bool, antialiasing);
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = antialiasing;
+        rig.prefs.ShowCenterCross = true;
+        Scene scene;
+        scene.Fill(rig.document);
+        rig.canvas->SetDrawingBands(4);
+        EditWindow one(&rig.host.window);
+        one.setGeometry(0, 0, 640, 360);
+        one.SetDrawingBands(1);
+        rig.canvas->SetView(1.5f, Point2(200, 200));
+        one.SetView(1.5f, Point2(200, 200));
+        // Debug labels draw text.
+        const CanvasDebugFlags saved = CanvasDebug;
+        const auto restore = qScopeGuard([&] { CanvasDebug = saved; });
+        CanvasDebug.drawing = true;
+        CanvasDebug.boundingBox = true;
+        for (const char* frameName : {"first frame", "next frame"})
+        {
+            rig.canvas->update();
+            one.update();
+            const QImage frame = rig.Frame();
+            const int bands = FrameCounters.bands;
+            const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(bands == 1, frameName);
+            QVERIFY2(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000, frameName);
+            QPoint at;
+            const int differ = DifferentPixels(frame, expected, &at);
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, first at (%3, %4)")
+                                                 .arg(QLatin1String(frameName))
+                                                 .arg(differ)
+                                                 .arg(at.x())
+                                                 .arg(at.y())));
+        }
     }
 
     // Text, paths and clips are not kept: the recording says so, and the
