@@ -21,6 +21,7 @@
 class BitmapShape;
 class CanvasShapeIndex;
 class PaintRecording;
+struct CanvasBandWork;
 class QThreadPool;
 struct OutlineWalkOptions;
 class PathShape;
@@ -272,13 +273,21 @@ private:
     void PaintShapeLayerStrip(const QRect& deviceRect);
     // The parts the next full frame's shapes are drawn in (1: one painter).
     int BandsForFrame() const;
-    // The document's shapes into m_recording; drawn with `painter` instead
-    // when the recording cannot be drawn again in parts.
-    void RecordShapeList(QPainter& painter, Shape* first);
-    // The recorded shapes in `bands` horizontal parts of the layer, on the
-    // band threads and this one.
-    // The parts drawn.
-    int DrawRecordingInBands(int bands);
+    // What the shape layer holds under the document's shapes.
+    void PaintUnderShapes(QPainter& painter);
+    // The document's shapes into m_recording, drawn in `bands` horizontal
+    // parts of the layer on the band threads (and this one once recorded);
+    // drawn with `painter` instead when the recording cannot be drawn again
+    // in parts. Sets m_partsDrawn.
+    void RecordShapeList(QPainter& painter, Shape* first, int bands);
+    // The band threads that draw `parts` parts with this one.
+    int BandHelpers(int parts) const;
+    // Sets the band threads drawing `parts` from m_recording, taking
+    // `claim` parts at a time.
+    std::shared_ptr<CanvasBandWork> StartBands(std::vector<QRect> parts, int claim);
+    // Draws what parts are left once the recording ended and waits for the
+    // rest; the parts drawn.
+    int FinishBands(CanvasBandWork& work);
     // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
     // layer in every frame.
     void PaintOverlay(QPainter& painter);
@@ -400,12 +409,21 @@ private:
     int m_keptTrims = -1;
     OutlineCache::Entry** m_keptSlot = nullptr;
     // The parts asked for (SetDrawingBands); the frame being drawn records
-    // its shapes to draw them in parts, and did; the points of the last
-    // full frame, which decide the next one's parts.
+    // its shapes to draw them in that many parts (0: it does not), did,
+    // and drew them in so many; the points of the last full frame, which
+    // decide the next one's parts.
     int m_drawingBands = 0;
-    bool m_recordShapes = false;
+    int m_recordShapes = 0;
     bool m_shapesRecorded = false;
+    int m_partsDrawn = 1;
     qint64 m_lastFramePoints = 0;
+    // The last recording's work by row, which splits the next frame's
+    // parts before its shapes are recorded, and whether it could be drawn
+    // in parts.
+    std::vector<double> m_lastWork;
+    bool m_lastRecordingReplayable = true;
+    // Draws parts of this frame's layer from m_recording, side by side.
+    std::function<void(const QRect*, int)> m_drawParts;
     std::unique_ptr<PaintRecording> m_recording;
     std::unique_ptr<QThreadPool> m_bandThreads;
     // The layer being drawn holds a dashed line.

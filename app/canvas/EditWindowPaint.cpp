@@ -72,32 +72,72 @@ constexpr double kWholePixelSlack = 1e-6;
 // A frame draws its shapes in parts once the last one drew this many
 // points: below it one painter is as quick as starting the others.
 constexpr qint64 kBandedPoints = 20000;
-// At most this many threads draw a frame, this one included, and each
-// takes parts of about equal work as it gets to them, two a thread.
+// At most this many threads draw a frame, this one included. While this
+// one records the shapes, each of the others draws two parts as the
+// calls come; parts still untaken once the recording ends go one at a
+// time to whichever thread is free.
 constexpr int kMostBandThreads = 8;
 constexpr int kBandsPerThread = 2;
 
-// The parts of one frame, taken one at a time by whichever thread is free.
-struct BandWork
+} // namespace
+
+// The parts of one frame, taken by whichever thread is free. A helper that
+// starts after the last part was taken touches nothing but this, which it
+// shares: the frame does not wait for helpers that never got a part.
+struct CanvasBandWork
 {
+    std::vector<QRect> parts;
     std::atomic<int> next{0};
+    // Parts taken at a time.
+    std::atomic<int> claim{1};
     std::mutex lock;
     std::condition_variable finished;
     int drawn = 0;
 };
 
-// Draws parts until none is left. A helper that starts after the last part
-// was taken touches nothing but `work`, which it shares: the frame does not
-// wait for helpers that never got a part.
-template <typename Draw> void TakeParts(BandWork& work, int count, const QRect* parts, const Draw& draw)
+namespace
 {
-    for (int i = work.next.fetch_add(1); i < count; i = work.next.fetch_add(1))
+// Draws parts until none is left; `draw` draws `n` parts from `first`.
+template <typename Draw> void TakeParts(CanvasBandWork& work, const Draw& draw)
+{
+    const int count = int(work.parts.size());
+    for (;;)
     {
-        draw(parts[i]);
+        const int take = work.claim.load();
+        const int first = work.next.fetch_add(take);
+        if (first >= count)
+            return;
+        const int last = std::min(count, first + take);
+        draw(work.parts.data() + first, last - first);
         std::lock_guard<std::mutex> guard(work.lock);
-        if (++work.drawn == count)
+        work.drawn += last - first;
+        if (work.drawn >= count)
             work.finished.notify_all();
     }
+}
+
+// Horizontal parts of about equal `work` (by row) across `columns`.
+std::vector<QRect> PartsOfEqualWork(const std::vector<double>& work, int parts, int columns)
+{
+    const int rows = int(work.size());
+    double total = 0.0;
+    for (double w : work)
+        total += w;
+    std::vector<QRect> out;
+    int top = 0;
+    double done = 0.0;
+    for (int row = 0; row < rows; ++row)
+    {
+        done += work[size_t(row)];
+        const int made = int(out.size());
+        const bool last = row == rows - 1;
+        if (last || (made < parts - 1 && done >= total * double(made + 1) / double(parts)))
+        {
+            out.emplace_back(0, top, columns, row + 1 - top);
+            top = row + 1;
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -162,97 +202,133 @@ int EditWindow::BandsForFrame() const
     const int threads = std::min(QThread::idealThreadCount(), kMostBandThreads);
     if (threads < 2 || m_lastFramePoints < kBandedPoints)
         return 1;
-    return threads * kBandsPerThread;
+    // The recording thread draws no part while it records.
+    return (threads - 1) * kBandsPerThread;
 }
 
-void EditWindow::RecordShapeList(QPainter& painter, Shape* first)
+int EditWindow::BandHelpers(int parts) const
+{
+    return std::min(parts, std::min(QThread::idealThreadCount(), kMostBandThreads)) - 1;
+}
+
+std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts, int claim)
+{
+    auto shared = std::make_shared<CanvasBandWork>();
+    shared->parts = std::move(parts);
+    shared->claim = claim;
+    // Each part paints through an image of its own over the layer's pixels:
+    // the same device, so the same lines, and no pixel shared between parts.
+    const PaintRecording* recording = m_recording.get();
+    uchar* const bits = m_layer.bits();
+    const QSize size = m_layer.size();
+    const qsizetype stride = m_layer.bytesPerLine();
+    const QImage::Format format = m_layer.format();
+    const int ratio = int(std::round(m_layer.devicePixelRatio()));
+    m_drawParts = [recording, bits, size, stride, format, ratio](const QRect* parts, int n)
+    {
+        std::vector<QImage> views;
+        views.reserve(size_t(n));
+        std::vector<std::unique_ptr<QPainter>> painters;
+        std::vector<QPainter*> used;
+        for (int k = 0; k < n; ++k)
+        {
+            views.emplace_back(bits, size.width(), size.height(), stride, format);
+            views.back().setDevicePixelRatio(ratio);
+            painters.push_back(std::make_unique<QPainter>(&views.back()));
+            painters.back()->setClipRect(parts[k]);
+            used.push_back(painters.back().get());
+        }
+        recording->Follow(used.data(), parts, n);
+    };
+    const int helpers = BandHelpers(int(shared->parts.size()));
+    if (helpers <= 0)
+        return shared;
+    if (!m_bandThreads)
+    {
+        m_bandThreads = std::make_unique<QThreadPool>();
+        m_bandThreads->setMaxThreadCount(kMostBandThreads - 1);
+    }
+    for (int i = 0; i < helpers; ++i)
+        m_bandThreads->start([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
+    return shared;
+}
+
+int EditWindow::FinishBands(CanvasBandWork& work)
+{
+    // Parts left over go one at a time now that the recording is whole.
+    work.claim = 1;
+    TakeParts(work, m_drawParts);
+    const int count = int(work.parts.size());
+    std::unique_lock<std::mutex> guard(work.lock);
+    work.finished.wait(guard, [&] { return work.drawn >= count; });
+    return count;
+}
+
+void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands)
 {
     const double ratio = m_layer.devicePixelRatio();
-    m_recording->Begin(QSize(int(m_layer.width() / ratio), int(m_layer.height() / ratio)), painter);
+    const int rows = int(m_layer.height() / ratio);
+    const int columns = int(m_layer.width() / ratio);
+    bands = std::clamp(bands, 1, std::max(rows, 1));
+    m_recording->Begin(QSize(columns, rows), painter);
+    // Parts are drawn as the shapes are recorded, split as the last
+    // frame's work was, unless the last recording could not be drawn in
+    // parts (then it is recorded first, to draw it with one painter).
+    const int helpers = BandHelpers(bands);
+    std::shared_ptr<CanvasBandWork> work;
+    if (helpers > 0 && m_lastRecordingReplayable)
+    {
+        std::vector<QRect> parts;
+        if (int(m_lastWork.size()) == rows)
+            parts = PartsOfEqualWork(m_lastWork, bands, columns);
+        else
+            parts = PartsOfEqualWork(std::vector<double>(size_t(rows), 1.0), bands, columns);
+        m_recording->Stream();
+        work = StartBands(std::move(parts), (bands + helpers - 1) / helpers);
+    }
     {
         QPainter recorder(m_recording->Device());
         PaintRecording::CopyState(painter, recorder);
         PaintShapeList(recorder, first, XForm(), 0, false, false);
     }
+    m_recording->Prepare();
+    m_lastRecordingReplayable = m_recording->Replayable();
     if (m_recording->Replayable())
     {
         m_shapesRecorded = true;
+        if (m_recording->Commands() == 0)
+        {
+            if (work)
+                FinishBands(*work);
+            m_partsDrawn = 1;
+            return;
+        }
+        m_lastWork = m_recording->WorkByRow(rows, 1.0);
+        if (!work)
+            work = StartBands(PartsOfEqualWork(m_lastWork, bands, columns), 1);
+        m_partsDrawn = FinishBands(*work);
         return;
+    }
+    if (work)
+    {
+        // The parts stopped half drawn: the frame starts over without the
+        // shapes, as it was before them.
+        FinishBands(*work);
+        painter.save();
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setOpacity(1.0);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(QRectF(0.0, 0.0, double(columns), double(rows)),
+                         QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
+        PaintUnderShapes(painter);
+        painter.restore();
     }
     // Drawn again directly; the counters stay those of the first walk.
     const CanvasFrameCounters counted = FrameCounters;
     s_penCache = nullptr;
     PaintShapeList(painter, first, XForm(), 0, false, false);
     FrameCounters = counted;
-}
-
-int EditWindow::DrawRecordingInBands(int bands)
-{
-    if (m_recording->Commands() == 0)
-        return 1;
-    m_recording->Prepare();
-    const int ratio = int(std::round(m_layer.devicePixelRatio()));
-    const int rows = m_layer.height() / ratio;
-    const int columns = m_layer.width() / ratio;
-    bands = std::clamp(bands, 1, rows);
-
-    // Rows of about equal work: a crowded part of the view gets more parts.
-    const std::vector<double> work = m_recording->WorkByRow(rows, 1.0);
-    double total = 0.0;
-    for (double w : work)
-        total += w;
-    std::vector<QRect> parts;
-    int top = 0;
-    double done = 0.0;
-    for (int row = 0; row < rows; ++row)
-    {
-        done += work[size_t(row)];
-        const int made = int(parts.size());
-        const bool last = row == rows - 1;
-        if (last || (made < bands - 1 && done >= total * double(made + 1) / double(bands)))
-        {
-            parts.emplace_back(0, top, columns, row + 1 - top);
-            top = row + 1;
-        }
-    }
-
-    // Each part paints through an image of its own over the layer's pixels:
-    // the same device, so the same lines, and no pixel shared between parts.
-    const PaintRecording& recording = *m_recording;
-    uchar* const bits = m_layer.bits();
-    const QSize size = m_layer.size();
-    const qsizetype stride = m_layer.bytesPerLine();
-    const QImage::Format format = m_layer.format();
-    auto draw = [&recording, bits, size, stride, format, ratio](const QRect& part)
-    {
-        QImage view(bits, size.width(), size.height(), stride, format);
-        view.setDevicePixelRatio(ratio);
-        QPainter painter(&view);
-        painter.setClipRect(part);
-        recording.Replay(painter, part);
-    };
-
-    const int count = int(parts.size());
-    const int helpers = std::min(count, std::min(QThread::idealThreadCount(), kMostBandThreads)) - 1;
-    auto shared = std::make_shared<BandWork>();
-    if (helpers > 0)
-    {
-        if (!m_bandThreads)
-        {
-            m_bandThreads = std::make_unique<QThreadPool>();
-            m_bandThreads->setMaxThreadCount(kMostBandThreads - 1);
-        }
-        const std::function<void(const QRect&)> drawPart = draw;
-        for (int i = 0; i < helpers; ++i)
-            m_bandThreads->start([shared, count, partsData = parts.data(), drawPart]
-                                 { TakeParts(*shared, count, partsData, drawPart); });
-    }
-    TakeParts(*shared, count, parts.data(), draw);
-    {
-        std::unique_lock<std::mutex> guard(shared->lock);
-        shared->finished.wait(guard, [&] { return shared->drawn == count; });
-    }
-    return count;
 }
 
 void EditWindow::SetRetainedDrawing(bool on)
@@ -499,14 +575,15 @@ void EditWindow::PaintFrame(bool panFrame)
         m_layerDashed = false;
         m_layer.fill(QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
         const int bands = BandsForFrame();
-        m_recordShapes = bands > 1;
+        m_recordShapes = bands > 1 ? bands : 0;
         m_shapesRecorded = false;
         {
             QPainter painter(&m_layer);
             PaintShapeLayer(painter);
         }
-        m_recordShapes = false;
-        FrameCounters.bands = m_shapesRecorded ? DrawRecordingInBands(bands) : 1;
+        m_recordShapes = 0;
+        FrameCounters.bands = m_shapesRecorded ? m_partsDrawn : 1;
+
         m_shapesRecorded = false;
         m_lastFramePoints = FrameCounters.points;
         m_layerView = m_view;
@@ -520,6 +597,24 @@ void EditWindow::PaintFrame(bool panFrame)
 }
 
 void EditWindow::PaintShapeLayer(QPainter& painter)
+{
+    PaintUnderShapes(painter);
+    const AppPrefs* prefs = GetAppPrefs();
+    s_penCache = nullptr;
+    if (Project* project = GetCurrentProject())
+    {
+        if (prefs && prefs->FilledView)
+            PaintByLayer(painter, project->FirstShape(), XForm());
+        else if (m_recordShapes > 1)
+            RecordShapeList(painter, project->FirstShape(), m_recordShapes);
+        else
+            PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
+        painter.resetTransform();
+    }
+    s_penCache = nullptr;
+}
+
+void EditWindow::PaintUnderShapes(QPainter& painter)
 {
     const AppPrefs* prefs = GetAppPrefs();
     if (m_capture && m_captureOpacity == 1.0f)
@@ -544,19 +639,6 @@ void EditWindow::PaintShapeLayer(QPainter& painter)
         PaintBackgroundCapture(painter);
 
     PaintPrintCutTargets(painter);
-
-    s_penCache = nullptr;
-    if (Project* project = GetCurrentProject())
-    {
-        if (prefs && prefs->FilledView)
-            PaintByLayer(painter, project->FirstShape(), XForm());
-        else if (m_recordShapes)
-            RecordShapeList(painter, project->FirstShape());
-        else
-            PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
-        painter.resetTransform();
-    }
-    s_penCache = nullptr;
 }
 
 void EditWindow::PaintOverlay(QPainter& painter)

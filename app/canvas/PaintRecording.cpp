@@ -25,33 +25,55 @@ public:
         const DirtyFlags flags = s.state();
         if ((flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) && s.painter() &&
             s.painter()->hasClipping())
-            m_recording.m_replayable = false;
+            m_recording.Refuse();
         if ((flags & DirtyBackgroundMode) && s.backgroundMode() == Qt::OpaqueMode)
-            m_recording.m_replayable = false;
+            m_recording.Refuse();
         constexpr DirtyFlags kept = DirtyPen | DirtyBrush | DirtyBrushOrigin | DirtyTransform | DirtyHints |
                                     DirtyOpacity | DirtyCompositionMode;
         if (!(flags & kept))
             return;
-        State next = m_recording.m_states.back();
+        // A state no command used yet is changed in place: no reader sees
+        // it before a command does. Otherwise the next one starts as a copy
+        // (of a slot kept from earlier frames, so that most fields are
+        // equal already and are not assigned).
+        Blocks<State, 256>& states = m_recording.m_states;
+        const size_t n = m_recording.m_count;
+        State* next = &states.Back();
+        if (n > 0 && m_recording.At(n - 1).state == next)
+        {
+            const State& last = *next;
+            next = &states.Push();
+            if (!(flags & DirtyPen) && !(next->pen == last.pen))
+                next->pen = last.pen;
+            if (!(next->brush == last.brush))
+                next->brush = last.brush;
+            next->brushOrigin = last.brushOrigin;
+            next->transform = last.transform;
+            next->hints = last.hints;
+            next->opacity = last.opacity;
+            next->composition = last.composition;
+        }
         if (flags & DirtyPen)
-            next.pen = s.pen();
+        {
+            next->pen = s.pen();
+            // A pen of the state's own: the threads drawing the parts
+            // count their uses of it, not of the pen the shapes share with
+            // the recording thread.
+            if (next->pen.brush().style() == Qt::SolidPattern)
+                next->pen.setColor(next->pen.color());
+        }
         if (flags & DirtyBrush)
-            next.brush = s.brush();
+            next->brush = s.brush();
         if (flags & DirtyBrushOrigin)
-            next.brushOrigin = s.brushOrigin();
+            next->brushOrigin = s.brushOrigin();
         if (flags & DirtyTransform)
-            next.transform = s.transform();
+            next->transform = s.transform();
         if (flags & DirtyHints)
-            next.hints = s.renderHints();
+            next->hints = s.renderHints();
         if (flags & DirtyOpacity)
-            next.opacity = s.opacity();
+            next->opacity = s.opacity();
         if (flags & DirtyCompositionMode)
-            next.composition = s.compositionMode();
-        // A state no command used yet is replaced, not kept.
-        if (m_recording.m_commands.empty() || m_recording.m_commands.back().state != Last())
-            m_recording.m_states.back() = std::move(next);
-        else
-            m_recording.m_states.push_back(std::move(next));
+            next->composition = s.compositionMode();
     }
 
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
@@ -123,12 +145,12 @@ public:
         m_recording.Add(Kind::Ellipse, corners, 2);
     }
     void drawEllipse(const QRect& r) override { drawEllipse(QRectF(r)); }
-    void drawPath(const QPainterPath&) override { m_recording.m_replayable = false; }
+    void drawPath(const QPainterPath&) override { m_recording.Refuse(); }
     void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF& source) override
     {
         if (pixmap.depth() == 1)
         {
-            m_recording.m_replayable = false;
+            m_recording.Refuse();
             return;
         }
         // What the raster engine draws of a pixmap: its image.
@@ -139,22 +161,22 @@ public:
     {
         if (flags != Qt::AutoColor)
         {
-            m_recording.m_replayable = false;
+            m_recording.Refuse();
             return;
         }
-        m_recording.m_images.push_back(image);
+        QImage& kept = m_recording.m_images.Push();
+        kept = image;
         const QPointF corners[4] = {r.topLeft(), QPointF(r.width(), r.height()), source.topLeft(),
                                     QPointF(source.width(), source.height())};
-        m_recording.Add(Kind::Image, corners, 4, qint32(m_recording.m_images.size() - 1));
+        m_recording.Add(Kind::Image, corners, 4, &kept);
     }
     void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override
     {
-        m_recording.m_replayable = false;
+        m_recording.Refuse();
     }
-    void drawTextItem(const QPointF&, const QTextItem&) override { m_recording.m_replayable = false; }
+    void drawTextItem(const QPointF&, const QTextItem&) override { m_recording.Refuse(); }
 
 private:
-    qint32 Last() const { return qint32(m_recording.m_states.size() - 1); }
     static std::vector<QPointF> Converted(const QPoint* points, int count)
     {
         return std::vector<QPointF>(points, points + count);
@@ -214,9 +236,28 @@ double PenReach(const QPen& pen, const QTransform& t)
 }
 } // namespace
 
-PaintRecording::PaintRecording()
-    : m_engine(std::make_unique<Engine>(*this)), m_device(std::make_unique<RecordingDevice>(m_engine.get()))
+namespace
 {
+// Readers are woken about this often while a streamed recording grows:
+// rarely enough that waking them costs the recording thread little.
+constexpr size_t kPublishCommands = 256;
+constexpr size_t kPublishPoints = 16384;
+
+void PrepareState(const QPen& pen, const QTransform& transform)
+{
+    // Qt fills a standard style's dash pattern in the pen's shared data,
+    // and a transform's type, when first asked; asked here, the readers
+    // only read them.
+    (void)pen.dashPattern();
+    (void)transform.type();
+}
+} // namespace
+
+PaintRecording::PaintRecording()
+    : m_engine(std::make_unique<Engine>(*this)), m_device(std::make_unique<RecordingDevice>(m_engine.get())),
+      m_commandBlocks(std::make_unique<std::unique_ptr<Command[]>[]>(kMostCommandBlocks))
+{
+    m_pointBlocks.push_back(std::make_unique<QPointF[]>(kPointBlock));
 }
 
 PaintRecording::~PaintRecording() = default;
@@ -224,12 +265,22 @@ PaintRecording::~PaintRecording() = default;
 void PaintRecording::Begin(QSize size, const QPainter& from)
 {
     static_cast<RecordingDevice*>(m_device.get())->SetSize(size);
-    m_states.clear();
-    m_commands.clear();
-    m_points.clear();
-    m_images.clear();
+    // Images may be large: none outlives its frame.
+    for (size_t i = 0; i < m_images.used; ++i)
+        m_images.blocks[i / 64][i % 64] = QImage();
+    m_images.used = 0;
+    m_states.used = 0;
+    m_count = 0;
+    m_pointBlock = 0;
+    m_pointsUsed = 0;
+    m_pointCount = 0;
+    m_largePoints.clear();
     m_replayable = true;
-    State start;
+    m_streaming = false;
+    m_publishedCount = 0;
+    m_publishedPoints = 0;
+    m_published.store(0);
+    State& start = m_states.Push();
     start.pen = from.pen();
     start.brush = from.brush();
     start.brushOrigin = QPointF(from.brushOrigin());
@@ -237,7 +288,6 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     start.hints = from.renderHints();
     start.opacity = from.opacity();
     start.composition = from.compositionMode();
-    m_states.push_back(std::move(start));
 }
 
 QPaintDevice* PaintRecording::Device()
@@ -258,18 +308,79 @@ void PaintRecording::CopyState(const QPainter& from, QPainter& to)
     to.setFont(from.font());
 }
 
-void PaintRecording::Add(Kind kind, const QPointF* points, int count, qint32 image)
+void PaintRecording::Stream()
 {
-    if (count <= 0)
+    m_streaming = m_replayable;
+}
+
+void PaintRecording::Publish(quint64 word)
+{
+    m_publishedCount = size_t(word & kCountMask);
+    m_publishedPoints = m_pointCount;
+    m_published.store(word);
+    if (m_waiting.load() > 0)
+    {
+        // A reader that saw no waiting count saw the new word; one that
+        // counted itself waits on the lock taken here.
+        {
+            std::lock_guard<std::mutex> guard(m_waitLock);
+        }
+        m_wake.notify_all();
+    }
+}
+
+void PaintRecording::Refuse()
+{
+    m_replayable = false;
+    if (m_streaming)
+    {
+        m_streaming = false;
+        Publish(quint64(m_publishedCount) | kGivenUp);
+    }
+}
+
+QPointF* PaintRecording::PointSpace(size_t count)
+{
+    if (count > kPointBlock)
+    {
+        m_largePoints.push_back(std::make_unique<QPointF[]>(count));
+        return m_largePoints.back().get();
+    }
+    if (m_pointsUsed + count > kPointBlock)
+    {
+        ++m_pointBlock;
+        m_pointsUsed = 0;
+        if (m_pointBlock == m_pointBlocks.size())
+            m_pointBlocks.push_back(std::make_unique<QPointF[]>(kPointBlock));
+    }
+    QPointF* space = m_pointBlocks[m_pointBlock].get() + m_pointsUsed;
+    m_pointsUsed += count;
+    return space;
+}
+
+void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QImage* image)
+{
+    if (count <= 0 || !m_replayable)
         return;
-    const State& state = m_states.back();
-    Command c;
+    const size_t block = m_count / kCommandBlock;
+    if (block >= kMostCommandBlocks)
+    {
+        Refuse();
+        return;
+    }
+    if (!m_commandBlocks[block])
+        m_commandBlocks[block] = std::make_unique<Command[]>(kCommandBlock);
+    const State& state = m_states.Back();
+    if (m_count == 0 || At(m_count - 1).state != &state)
+        PrepareState(state.pen, state.transform);
+    Command& c = m_commandBlocks[block][m_count % kCommandBlock];
     c.kind = kind;
-    c.state = qint32(m_states.size() - 1);
-    c.first = qint32(m_points.size());
+    c.state = &state;
     c.count = count;
     c.image = image;
-    m_points.insert(m_points.end(), points, points + count);
+    QPointF* kept = PointSpace(size_t(count));
+    std::copy(points, points + count, kept);
+    c.points = kept;
 
     const QTransform& t = state.transform;
     QRectF box;
@@ -312,18 +423,17 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, qint32 ima
             !std::isfinite(c.reach.top()) || !std::isfinite(c.reach.bottom()))
             c.reach = QRectF(-1e9, -1e9, 2e9, 2e9);
     }
-    m_commands.push_back(c);
+    ++m_count;
+    m_pointCount += size_t(count);
+    if (m_streaming &&
+        (m_count - m_publishedCount >= kPublishCommands || m_pointCount - m_publishedPoints >= kPublishPoints))
+        Publish(quint64(m_count));
 }
 
 void PaintRecording::Prepare()
 {
-    for (State& s : m_states)
-    {
-        // Qt fills a standard style's dash pattern in the pen's shared data
-        // when first asked; asked here, the painters only read it.
-        (void)s.pen.dashPattern();
-        (void)s.transform.type();
-    }
+    m_streaming = false;
+    Publish(quint64(m_count) | kEnded | (m_replayable ? 0 : kGivenUp));
 }
 
 void PaintRecording::Apply(QPainter& painter, const State* from, const State& to) const
@@ -347,58 +457,94 @@ void PaintRecording::Apply(QPainter& painter, const State* from, const State& to
         painter.setCompositionMode(to.composition);
 }
 
+void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to) const
+{
+    std::vector<QRectF> rects;
+    for (size_t i = from; i < to; ++i)
+    {
+        const Command& c = At(i);
+        for (int k = 0; k < count; ++k)
+        {
+            Part& part = parts[k];
+            if (!c.reach.intersects(part.area))
+                continue;
+            QPainter& painter = *part.painter;
+            if (c.state != part.applied)
+            {
+                Apply(painter, part.applied, *c.state);
+                part.applied = c.state;
+            }
+            const QPointF* p = c.points;
+            switch (c.kind)
+            {
+            case Kind::Polyline:
+                painter.drawPolyline(p, c.count);
+                break;
+            case Kind::OddEvenPolygon:
+                painter.drawPolygon(p, c.count, Qt::OddEvenFill);
+                break;
+            case Kind::WindingPolygon:
+                painter.drawPolygon(p, c.count, Qt::WindingFill);
+                break;
+            case Kind::ConvexPolygon:
+                painter.drawConvexPolygon(p, c.count);
+                break;
+            case Kind::Points:
+                painter.drawPoints(p, c.count);
+                break;
+            case Kind::Lines:
+                painter.drawLines(p, c.count / 2);
+                break;
+            case Kind::Rects:
+                rects.clear();
+                for (int j = 0; j + 1 < c.count; j += 2)
+                    rects.emplace_back(p[j], QSizeF(p[j + 1].x(), p[j + 1].y()));
+                painter.drawRects(rects.data(), int(rects.size()));
+                break;
+            case Kind::Ellipse:
+                painter.drawEllipse(QRectF(p[0], QSizeF(p[1].x(), p[1].y())));
+                break;
+            case Kind::Image:
+                painter.drawImage(QRectF(p[0], QSizeF(p[1].x(), p[1].y())), *c.image,
+                                  QRectF(p[2], QSizeF(p[3].x(), p[3].y())));
+                break;
+            }
+        }
+    }
+}
+
 void PaintRecording::Replay(QPainter& painter, const QRect& logicalRect) const
 {
-    const QRectF area(logicalRect);
-    const State* applied = nullptr;
-    qint32 appliedIndex = -1;
-    std::vector<QRectF> rects;
-    for (const Command& c : m_commands)
+    Part part{&painter, QRectF(logicalRect), nullptr};
+    Draw(&part, 1, 0, m_count);
+}
+
+bool PaintRecording::Follow(QPainter* const* painters, const QRect* logicalRects, int parts) const
+{
+    std::vector<Part> drawn;
+    drawn.reserve(size_t(std::max(parts, 0)));
+    for (int k = 0; k < parts; ++k)
+        drawn.push_back(Part{painters[k], QRectF(logicalRects[k]), nullptr});
+    size_t seen = 0;
+    for (;;)
     {
-        if (!c.reach.intersects(area))
+        const quint64 word = m_published.load();
+        if (word & kGivenUp)
+            return false;
+        const size_t count = size_t(word & kCountMask);
+        if (seen < count)
+        {
+            Draw(drawn.data(), parts, seen, count);
+            seen = count;
             continue;
-        if (c.state != appliedIndex)
-        {
-            const State& next = m_states[size_t(c.state)];
-            Apply(painter, applied, next);
-            applied = &next;
-            appliedIndex = c.state;
         }
-        const QPointF* p = m_points.data() + c.first;
-        switch (c.kind)
-        {
-        case Kind::Polyline:
-            painter.drawPolyline(p, c.count);
-            break;
-        case Kind::OddEvenPolygon:
-            painter.drawPolygon(p, c.count, Qt::OddEvenFill);
-            break;
-        case Kind::WindingPolygon:
-            painter.drawPolygon(p, c.count, Qt::WindingFill);
-            break;
-        case Kind::ConvexPolygon:
-            painter.drawConvexPolygon(p, c.count);
-            break;
-        case Kind::Points:
-            painter.drawPoints(p, c.count);
-            break;
-        case Kind::Lines:
-            painter.drawLines(p, c.count / 2);
-            break;
-        case Kind::Rects:
-            rects.clear();
-            for (int i = 0; i + 1 < c.count; i += 2)
-                rects.emplace_back(p[i], QSizeF(p[i + 1].x(), p[i + 1].y()));
-            painter.drawRects(rects.data(), int(rects.size()));
-            break;
-        case Kind::Ellipse:
-            painter.drawEllipse(QRectF(p[0], QSizeF(p[1].x(), p[1].y())));
-            break;
-        case Kind::Image:
-            painter.drawImage(QRectF(p[0], QSizeF(p[1].x(), p[1].y())), m_images[size_t(c.image)],
-                              QRectF(p[2], QSizeF(p[3].x(), p[3].y())));
-            break;
-        }
+        if (word & kEnded)
+            return true;
+        std::unique_lock<std::mutex> lock(m_waitLock);
+        m_waiting.fetch_add(1);
+        while (m_published.load() == word)
+            m_wake.wait(lock);
+        m_waiting.fetch_sub(1);
     }
 }
 
@@ -407,8 +553,9 @@ std::vector<double> PaintRecording::WorkByRow(int rows, double height) const
     std::vector<double> work(size_t(std::max(rows, 0)), 0.0);
     if (rows <= 0 || !(height > 0.0))
         return work;
-    for (const Command& c : m_commands)
+    for (size_t i = 0; i < m_count; ++i)
     {
+        const Command& c = At(i);
         const int top = std::clamp(int(std::floor(c.reach.top() / height)), 0, rows - 1);
         const int bottom = std::clamp(int(std::floor(c.reach.bottom() / height)), 0, rows - 1);
         // A polyline costs its points and a call; spread over its rows.

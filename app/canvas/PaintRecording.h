@@ -11,7 +11,10 @@
 #include <QSize>
 #include <QTransform>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QPaintDevice;
@@ -25,7 +28,8 @@ class QPaintDevice;
 //
 // Recording runs on one thread. Once Prepare() has run, Replay only reads
 // the recording and may run on several threads at once, each with its own
-// painter and device.
+// painter and device. After Stream(), other threads may Follow the
+// recording while it is still being made, until Prepare() ends it.
 class PaintRecording
 {
 public:
@@ -37,25 +41,34 @@ public:
     // Starts over: a device of `size` logical pixels whose painter starts
     // with the state of `from` (pen, brush, transform, hints, opacity,
     // composition). Paint on Device() with a painter of your own and call
-    // CopyState(from, painter) right after it begins.
+    // CopyState(from, painter) right after it begins. No reader of the
+    // last recording may still run.
     void Begin(QSize size, const QPainter& from);
     QPaintDevice* Device();
     static void CopyState(const QPainter& from, QPainter& to);
-    // Readies the recording for readers on other threads: fills what Qt
-    // computes on first use in the pens kept.
+    // Lets readers on other threads draw the calls recorded so far while
+    // recording goes on (call right after Begin).
+    void Stream();
+    // Ends the recording and readies it for readers on other threads.
     void Prepare();
 
     // False once anything was drawn that Replay cannot draw again (text,
     // paths, tiled pixmaps, clipping, an opaque background): draw such a
-    // picture with one painter.
+    // picture with one painter. A streamed recording tells its readers to
+    // stop then.
     bool Replayable() const { return m_replayable; }
-    size_t Commands() const { return m_commands.size(); }
-    size_t Points() const { return m_points.size(); }
+    size_t Commands() const { return m_count; }
+    size_t Points() const { return m_pointCount; }
 
     // The recorded calls whose reach meets `logicalRect`, drawn with
     // `painter` (which should clip to the rectangle; the state it starts
     // with does not matter).
     void Replay(QPainter& painter, const QRect& logicalRect) const;
+    // Replay for several parts at once, each with its own painter, drawing
+    // the calls as they are recorded until the recording ends. False when
+    // it stopped because the recording became unreplayable: the parts are
+    // then unfinished.
+    bool Follow(QPainter* const* painters, const QRect* logicalRects, int parts) const;
     // How many points the commands meeting each of `rows` equal rows of
     // `height` logical pixels draw, for splitting the frame into parts of
     // equal work.
@@ -91,25 +104,79 @@ private:
     struct Command
     {
         Kind kind = Kind::Polyline;
-        qint32 state = 0;
-        // Points, in m_points: polylines, polygons and points; lines as
-        // pairs; rectangles and ellipses as opposite corners; images as
-        // the target's corners then the source's.
-        qint32 first = 0;
         qint32 count = 0;
-        qint32 image = -1;
+        const State* state = nullptr;
+        // Polylines, polygons and points; lines as pairs; rectangles and
+        // ellipses as corner and size; images as the target's corner and
+        // size, then the source's.
+        const QPointF* points = nullptr;
+        const QImage* image = nullptr;
         // Where it can leave pixels, in logical pixels.
         QRectF reach;
     };
+    // Storage that never moves what it holds, so that readers may keep
+    // pointers into it while more is added; reused from frame to frame.
+    template <typename T, size_t N> struct Blocks
+    {
+        std::vector<std::unique_ptr<T[]>> blocks;
+        size_t used = 0;
 
-    void Add(Kind kind, const QPointF* points, int count, qint32 image = -1);
+        T& Push()
+        {
+            if (used == blocks.size() * N)
+                blocks.push_back(std::make_unique<T[]>(N));
+            T& item = blocks[used / N][used % N];
+            ++used;
+            return item;
+        }
+        T& Back() { return blocks[(used - 1) / N][(used - 1) % N]; }
+    };
+    static constexpr size_t kCommandBlock = 2048;
+    static constexpr size_t kMostCommandBlocks = size_t(1) << 16;
+    static constexpr size_t kPointBlock = size_t(1) << 16;
+
+    // A reader's part: its painter, its rectangle and the state it drew
+    // with last.
+    struct Part
+    {
+        QPainter* painter;
+        QRectF area;
+        const State* applied;
+    };
+
+    void Add(Kind kind, const QPointF* points, int count, const QImage* image = nullptr);
+    void Draw(Part* parts, int count, size_t from, size_t to) const;
+    QPointF* PointSpace(size_t count);
+    const Command& At(size_t i) const { return m_commandBlocks[i / kCommandBlock][i % kCommandBlock]; }
+    void Refuse();
+    void Publish(quint64 word);
     void Apply(QPainter& painter, const State* from, const State& to) const;
 
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<QPaintDevice> m_device;
-    std::vector<State> m_states;
-    std::vector<Command> m_commands;
-    std::vector<QPointF> m_points;
-    std::vector<QImage> m_images;
+    Blocks<State, 256> m_states;
+    Blocks<QImage, 64> m_images;
+    // Fixed once made, so that a reader finds a command's block without
+    // reading anything the recording thread changes.
+    std::unique_ptr<std::unique_ptr<Command[]>[]> m_commandBlocks;
+    size_t m_count = 0;
+    std::vector<std::unique_ptr<QPointF[]>> m_pointBlocks;
+    std::vector<std::unique_ptr<QPointF[]>> m_largePoints;
+    size_t m_pointBlock = 0;
+    size_t m_pointsUsed = 0;
+    size_t m_pointCount = 0;
     bool m_replayable = true;
+
+    // What readers may draw: the commands published, and whether the
+    // recording ended or was given up.
+    static constexpr quint64 kEnded = quint64(1) << 62;
+    static constexpr quint64 kGivenUp = quint64(1) << 63;
+    static constexpr quint64 kCountMask = kEnded - 1;
+    bool m_streaming = false;
+    size_t m_publishedCount = 0;
+    size_t m_publishedPoints = 0;
+    std::atomic<quint64> m_published{0};
+    mutable std::atomic<int> m_waiting{0};
+    mutable std::mutex m_waitLock;
+    mutable std::condition_variable m_wake;
 };

@@ -3,7 +3,8 @@
 // pixels, with shapes crossing the seams between parts, selection dashes,
 // groups, a tool layer, array copies, images and shapes under a pixel. The
 // recording the parts draw from is also held against Qt drawing the same
-// calls with one painter.
+// calls with one painter, drawn after it was made and by threads that
+// follow it while it is made.
 //
 // One thing differs by rounding: Qt's antialiased edge of a turned image
 // depends a little on the clip (it does so for one painter clipped to the
@@ -21,6 +22,7 @@
 
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -364,21 +366,28 @@ private slots:
     // one painter: lines, points, rectangles, ellipses, polygons and images,
     // through transforms, with wide and dashed pens, opacity and hints that
     // change on the way.
+    // The parts are drawn after the recording, or on threads that follow
+    // it while it is made (several parts a thread, drawn side by side).
     void recordingDrawnInPartsMatchesOnePainter_data()
     {
         QTest::addColumn<int>("parts");
         QTest::addColumn<bool>("onThreads");
-        QTest::newRow("one part") << 1 << false;
-        QTest::newRow("two parts") << 2 << false;
-        QTest::newRow("five parts") << 5 << false;
-        QTest::newRow("a part a row") << 120 << false;
-        QTest::newRow("five parts, a thread each") << 5 << true;
-        QTest::newRow("a part a row, a thread each") << 120 << true;
+        QTest::addColumn<int>("followers");
+        QTest::newRow("one part") << 1 << false << 0;
+        QTest::newRow("two parts") << 2 << false << 0;
+        QTest::newRow("five parts") << 5 << false << 0;
+        QTest::newRow("a part a row") << 120 << false << 0;
+        QTest::newRow("five parts, a thread each") << 5 << true << 0;
+        QTest::newRow("a part a row, a thread each") << 120 << true << 0;
+        QTest::newRow("five parts followed, a thread each") << 5 << false << 5;
+        QTest::newRow("six parts followed, two a thread") << 6 << false << 3;
+        QTest::newRow("a part a row followed by four threads") << 120 << false << 4;
     }
     void recordingDrawnInPartsMatchesOnePainter()
     {
         QFETCH(int, parts);
         QFETCH(bool, onThreads);
+        QFETCH(int, followers);
         const QSize size(200, 120);
         QImage picture(16, 12, QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y)
@@ -433,10 +442,46 @@ private slots:
 
         QImage frame(size, QImage::Format_ARGB32_Premultiplied);
         frame.fill(QColor(248, 248, 248));
+        const int rows = size.height() / parts;
+        auto partRect = [&](int k)
+        {
+            const int top = k * rows;
+            const int bottom = k == parts - 1 ? size.height() : top + rows;
+            return QRect(0, top, size.width(), bottom - top);
+        };
+        // Parts [first, last) through painters of their own, following the
+        // recording.
         PaintRecording recording;
+        std::vector<std::thread> threads;
+        std::vector<int> finished(size_t(std::max(followers, 1)), 0);
+        auto follow = [&](int thread, int first, int last)
+        {
+            std::vector<QImage> views;
+            views.reserve(size_t(last - first));
+            std::vector<std::unique_ptr<QPainter>> painters;
+            std::vector<QPainter*> used;
+            std::vector<QRect> rects;
+            for (int k = first; k < last; ++k)
+            {
+                views.emplace_back(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                                   frame.format());
+                painters.push_back(std::make_unique<QPainter>(&views.back()));
+                painters.back()->setClipRect(partRect(k));
+                used.push_back(painters.back().get());
+                rects.push_back(partRect(k));
+            }
+            finished[size_t(thread)] = recording.Follow(used.data(), rects.data(), int(rects.size())) ? 1 : -1;
+        };
         {
             QPainter start(&frame);
             recording.Begin(size, start);
+            if (followers > 0)
+            {
+                recording.Stream();
+                const int each = (parts + followers - 1) / followers;
+                for (int t = 0; t < followers; ++t)
+                    threads.emplace_back(follow, t, std::min(parts, t * each), std::min(parts, (t + 1) * each));
+            }
             QPainter recorder(recording.Device());
             PaintRecording::CopyState(start, recorder);
             draw(recorder);
@@ -444,19 +489,15 @@ private slots:
         QVERIFY(recording.Replayable());
         QCOMPARE(recording.Commands(), size_t(608));
         recording.Prepare();
-        const int rows = size.height() / parts;
         auto replay = [&](int k)
         {
-            const int top = k * rows;
-            const int bottom = k == parts - 1 ? size.height() : top + rows;
-            const QRect part(0, top, size.width(), bottom - top);
+            const QRect part = partRect(k);
             QImage view(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(), frame.format());
             QPainter painter(&view);
             painter.setClipRect(part);
             recording.Replay(painter, part);
         };
-        std::vector<std::thread> threads;
-        for (int k = 0; k < parts; ++k)
+        for (int k = 0; k < parts && followers == 0; ++k)
         {
             if (onThreads)
                 threads.emplace_back(replay, k);
@@ -465,6 +506,8 @@ private slots:
         }
         for (std::thread& t : threads)
             t.join();
+        for (int t = 0; t < followers; ++t)
+            QCOMPARE(finished[size_t(t)], 1);
         QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 2000);
         QPoint at;
         const int differ = DifferentPixels(frame, expected, &at);
@@ -472,6 +515,101 @@ private slots:
             differ == 0,
             qPrintable(
                 QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+    }
+
+    // Threads following a recording that meets text stop, saying the
+    // parts are unfinished, whether or not they had drawn anything yet.
+    void followersStopWhenTheRecordingIsGivenUp_data()
+    {
+        QTest::addColumn<int>("linesFirst");
+        QTest::newRow("text first") << 0;
+        QTest::newRow("text after many lines") << 5000;
+    }
+    void followersStopWhenTheRecordingIsGivenUp()
+    {
+        QFETCH(int, linesFirst);
+        QImage frame(200, 100, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        PaintRecording recording;
+        std::vector<std::thread> threads;
+        std::vector<int> finished(3, 0);
+        {
+            QPainter start(&frame);
+            recording.Begin(frame.size(), start);
+            recording.Stream();
+            for (int t = 0; t < 3; ++t)
+                threads.emplace_back(
+                    [&, t]
+                    {
+                        QImage view(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                                    frame.format());
+                        QPainter painter(&view);
+                        const QRect part(0, t * 33, 200, t == 2 ? 34 : 33);
+                        painter.setClipRect(part);
+                        QPainter* used = &painter;
+                        finished[size_t(t)] = recording.Follow(&used, &part, 1) ? 1 : -1;
+                    });
+            QPainter recorder(recording.Device());
+            PaintRecording::CopyState(start, recorder);
+            for (int i = 0; i < linesFirst; ++i)
+                recorder.drawLine(QPointF(i % 200, 0), QPointF(199 - i % 200, 99));
+            QCOMPARE(recording.Commands(), size_t(linesFirst));
+            recorder.drawText(QPointF(5, 20), QStringLiteral("A"));
+            QVERIFY(!recording.Replayable());
+            recorder.drawLine(QPointF(0, 0), QPointF(199, 99));
+        }
+        recording.Prepare();
+        for (std::thread& t : threads)
+            t.join();
+        QCOMPARE(finished, std::vector<int>(3, -1));
+    }
+
+    // A frame whose shapes turn out not to be drawable in parts once the
+    // parts have started starts over and draws them with one painter: the
+    // picture of a canvas that drew with one painter, this frame and the
+    // next.
+    void frameGivenUpInPartsDrawsWithOnePainter_data()
+    {
+        QTest::addColumn<bool>("antialiasing");
+        QTest::newRow("aliased") << false;
+        QTest::newRow("antialiased") << true;
+    }
+    void frameGivenUpInPartsDrawsWithOnePainter()
+    {
+        QFETCH(bool, antialiasing);
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.Antialiasing = antialiasing;
+        rig.prefs.ShowCenterCross = true;
+        Scene scene;
+        scene.Fill(rig.document);
+        rig.canvas->SetDrawingBands(4);
+        EditWindow one(&rig.host.window);
+        one.setGeometry(0, 0, 640, 360);
+        one.SetDrawingBands(1);
+        rig.canvas->SetView(1.5f, Point2(200, 200));
+        one.SetView(1.5f, Point2(200, 200));
+        // Debug labels draw text.
+        const CanvasDebugFlags saved = CanvasDebug;
+        const auto restore = qScopeGuard([&] { CanvasDebug = saved; });
+        CanvasDebug.drawing = true;
+        CanvasDebug.boundingBox = true;
+        for (const char* frameName : {"first frame", "next frame"})
+        {
+            rig.canvas->update();
+            one.update();
+            const QImage frame = rig.Frame();
+            const int bands = FrameCounters.bands;
+            const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(bands == 1, frameName);
+            QVERIFY2(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000, frameName);
+            QPoint at;
+            const int differ = DifferentPixels(frame, expected, &at);
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, first at (%3, %4)")
+                                                 .arg(QLatin1String(frameName))
+                                                 .arg(differ)
+                                                 .arg(at.x())
+                                                 .arg(at.y())));
+        }
     }
 
     // Text, paths and clips are not kept: the recording says so, and the
