@@ -462,6 +462,8 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
     window.ClearLayerUsage();
     SetCurrentProject(loaded);
     loaded->ApplyDeferredGlobals();
+    // Read, not edited: the title must not show it changed.
+    loaded->modified = false;
     // Panels that showed the placeholder's shapes let go of them before any
     // box of the read lets events in.
     LaserEvent::Send(LaserEvent_SelectionChanged);
