@@ -130,21 +130,40 @@ RunningRead* g_running = nullptr;
 bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled)
 {
     ReadProgress progress;
-    RunningRead running{&progress, {}};
-    g_running = &running;
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
+    cancelled = !RunFileReadOnWorker(name, progress,
+                                     [&translator, &file, &made, &crashed, &progress]
+                                     {
+                                         crashed = ImportMapped(translator, file, made);
+                                         // Hashed here, the geometry costs the window nothing to share.
+                                         if (made && !crashed && !progress.stop)
+                                             Project::PrepareGeometry(made);
+                                     });
+    translator.progress = nullptr;
+    if (cancelled)
+    {
+        // A read that ended anyway still goes: the user asked for nothing.
+        delete made;
+        made = nullptr;
+    }
+    shape = made;
+    return crashed;
+}
+} // namespace
+
+bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std::function<void()>& work)
+{
+    RunningRead running{&progress, {}};
+    g_running = &running;
     // The window may change the preferences while the read runs.
     const std::shared_ptr<AppPrefs> prefsAtStart = CopyAppPrefs();
     std::unique_ptr<QThread> worker(QThread::create(
-        [&translator, &file, &made, &crashed, &progress, &prefsAtStart]
+        [&work, &prefsAtStart]
         {
             const ScopedThreadPrefs prefs(prefsAtStart.get());
-            crashed = ImportMapped(translator, file, made);
-            // Hashed here, the geometry costs the window nothing to share.
-            if (made && !crashed && !progress.stop)
-                Project::PrepareGeometry(made);
+            work();
         }));
     QEventLoop loop;
     bool done = false;
@@ -204,22 +223,12 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
     worker->wait();
     tick.stop();
     delete dialog;
-    translator.progress = nullptr;
     g_running = nullptr;
-    cancelled = progress.stop.load();
-    if (cancelled)
-    {
-        // A read that ended anyway still goes: the user asked for nothing.
-        delete made;
-        made = nullptr;
-    }
-    shape = made;
     // After this call's caller is done with the read too.
     for (std::function<void()>& then : running.afterwards)
         QTimer::singleShot(0, qApp, std::move(then));
-    return crashed;
+    return !progress.stop.load();
 }
-} // namespace
 
 void SetReadProgressDelay(int milliseconds)
 {

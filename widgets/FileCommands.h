@@ -7,6 +7,7 @@
 #include <functional>
 
 class PathShape;
+struct ReadProgress;
 class QImage;
 class QSaveFile;
 class QWidget;
@@ -52,6 +53,12 @@ bool FileReadRunning();
 void AfterFileRead(std::function<void()> then);
 // Stops the running read, then AfterFileRead(then).
 void CancelFileRead(std::function<void()> then = {});
+// The read machinery for other readers: `work` runs on a worker (with a
+// copy of the preferences) while this thread goes on with its events, with
+// the progress dialog, Cancel and the refusals of LoadFileAsShape. `work`
+// reports into `progress` and ends soon after its stop. True when it ran to
+// its end without a stop. Window thread, no other read running.
+bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std::function<void()>& work);
 
 // The window's Export command: the selection, or every top-level shape of
 // the project, to a vector file or (one bitmap) an image file.

@@ -29,7 +29,8 @@
 namespace
 {
 Project* g_currentProject = nullptr;
-QList<LinkRecordTable::Record> g_linkRecords;
+thread_local Project* t_threadProject = nullptr;
+thread_local QList<LinkRecordTable::Record> g_linkRecords;
 
 bool HasOutline(const Shape* shape)
 {
@@ -241,7 +242,16 @@ void SplitShapeLink(Shape* user, Shape* used)
 
 Project* GetCurrentProject()
 {
-    return g_currentProject;
+    return t_threadProject ? t_threadProject : g_currentProject;
+}
+
+ScopedThreadProject::ScopedThreadProject(Project* project) : m_previous(std::exchange(t_threadProject, project))
+{
+}
+
+ScopedThreadProject::~ScopedThreadProject()
+{
+    t_threadProject = m_previous;
 }
 
 void SetCurrentProject(Project* project)

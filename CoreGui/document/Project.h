@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Shape;
 class PathShape;
@@ -35,7 +37,8 @@ class QXmlStreamWriter;
 struct XForm;
 
 // Pairs of shapes that carry the same link number in older project files.
-// One table for the whole process: it lives for one read or write at a time.
+// One table per thread: it lives for one read or write at a time, and a read
+// on a worker keeps apart from a paste or save on the window thread.
 class LinkRecordTable
 {
 public:
@@ -185,6 +188,11 @@ public:
     bool Load(QIODevice* device);
     // The reader stands on the root element; reads everything inside it.
     bool ReadDocument(QXmlStreamReader& xml);
+    // Of a read with deferGlobals: on the window thread, with this document
+    // current, what the read left for the program's own state (layers,
+    // variable text, device options, legacy tabs, layer usage), in the
+    // order the file gave it.
+    void ApplyDeferredGlobals();
     // The file's application version and device name, from its first element.
     void PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut);
     static void ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
@@ -327,6 +335,45 @@ public:
     qint64 readVertexCount = 0;
     bool readLimitNoted = false;
     bool readVertexLimitNoted = false;
+
+    // A read on a worker: the elements that set the program's own state
+    // are kept (as XML) for ApplyDeferredGlobals, shapes take no layer
+    // usage, and messages of those elements go where they were met.
+    struct DeferredElement
+    {
+        enum Kind
+        {
+            VariableText,
+            DeviceOption,
+            Layer,
+        };
+        Kind kind = Layer;
+        QByteArray xml;
+        qsizetype messageAt = 0;
+    };
+    bool deferGlobals = false;
+    std::vector<DeferredElement> deferredElements;
+    bool deferredLegacyTabs = false;
+    // Of the read that someone watches: the share read (per mille), and the
+    // request to stop, after which Load gives false with readStopped set.
+    std::atomic<int>* readPermille = nullptr;
+    const std::atomic<bool>* readStop = nullptr;
+    bool readStopped = false;
+};
+
+// On the thread that makes it, GetCurrentProject answers `project` while it
+// lives: a worker reading a document that is not yet the window's finds its
+// own document where the readers look for the current one.
+class ScopedThreadProject
+{
+public:
+    explicit ScopedThreadProject(Project* project);
+    ~ScopedThreadProject();
+    ScopedThreadProject(const ScopedThreadProject&) = delete;
+    ScopedThreadProject& operator=(const ScopedThreadProject&) = delete;
+
+private:
+    Project* m_previous;
 };
 
 // Texts (on a path) and bitmaps (with a mask) are the kinds that use another
@@ -348,7 +395,8 @@ void JoinShapeLink(Shape* user, Shape* used);
 // table; a partner that names another user since keeps it.
 void SplitShapeLink(Shape* user, Shape* used);
 
-// The current document; null while there is none. Not owned.
+// The current document; null while there is none. Not owned. On a thread
+// inside ScopedThreadProject, that thread's document.
 Project* GetCurrentProject();
 void SetCurrentProject(Project* project);
 

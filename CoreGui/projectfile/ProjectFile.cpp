@@ -24,6 +24,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 const QString kProjectRoot = QStringLiteral("KerfwerksProject");
@@ -61,6 +64,38 @@ bool VersionParts(const QString& text, qint32 parts[3])
             return false;
     }
     return true;
+}
+
+// The element the reader stands on, copied token by token up to its end
+// element, where the reader is left (or where it met an error).
+QByteArray CopyElement(QXmlStreamReader& xml)
+{
+    QByteArray bytes;
+    QXmlStreamWriter out(&bytes);
+    out.writeCurrentToken(xml);
+    qint32 depth = 1;
+    while (depth > 0 && !xml.atEnd())
+    {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid)
+            break;
+        if (token == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+        out.writeCurrentToken(xml);
+    }
+    return bytes;
+}
+
+// The share of the reader's device read so far, per mille.
+int ReadPermille(const QXmlStreamReader& xml)
+{
+    const QIODevice* device = xml.device();
+    const qint64 size = device ? device->size() : 0;
+    if (size <= 0)
+        return 0;
+    return int(std::clamp<qint64>(device->pos() * 1000 / size, 0, 1000));
 }
 } // namespace
 
@@ -265,7 +300,46 @@ bool Project::Load(QIODevice* device)
     if (xml.name() != kProjectRoot)
         return false;
     ReadDocument(xml);
-    return true;
+    return !readStopped;
+}
+
+void Project::ApplyDeferredGlobals()
+{
+    const bool saveRotaryConfig = SaveRotaryConfigEnabled();
+    qsizetype inserted = 0;
+    for (const DeferredElement& element : std::as_const(deferredElements))
+    {
+        QXmlStreamReader xml(element.xml);
+        if (!xml.readNextStartElement())
+            continue;
+        switch (element.kind)
+        {
+        case DeferredElement::VariableText:
+        {
+            VariableTextSettings& settings = GetVariableTextSettings();
+            if (!settings.ReadXml(xml))
+            {
+                const qsizetype at = qMin(element.messageAt + inserted, loadMessages.size());
+                loadMessages.insert(at, QStringLiteral("Could not load CSV file %1").arg(settings.fileName));
+                ++inserted;
+            }
+            break;
+        }
+        case DeferredElement::DeviceOption:
+            ReadDeviceOptionRecord(xml, saveRotaryConfig);
+            break;
+        case DeferredElement::Layer:
+            CutSetting::ReadXml(xml);
+            break;
+        }
+    }
+    deferredElements.clear();
+    if (std::exchange(deferredLegacyTabs, false))
+        EnableLegacyLayerTabs(shapes);
+    for (Shape* shape : MinListRange<Shape>(shapes))
+        shape->UpdateLayerRefs(+1);
+    // Outlines made on the worker showed the counter before the file's.
+    RefreshVariableText();
 }
 
 void Project::ReadFormatAndMirror(const QXmlStreamAttributes& attrs)
@@ -306,12 +380,37 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
     materialHeight = ProjectXml::ParseFloat(attrs.value(QStringLiteral("MaterialHeight")));
 
     BeginShapeRead();
-    const bool saveRotaryConfig = SaveRotaryConfigEnabled();
+    const bool saveRotaryConfig = deferGlobals ? false : SaveRotaryConfigEnabled();
+    deferredElements.clear();
+    deferredLegacyTabs = false;
+    readStopped = false;
+    auto defer = [this, &xml](DeferredElement::Kind kind)
+    { deferredElements.push_back(DeferredElement{kind, CopyElement(xml), loadMessages.size()}); };
 
     while (xml.readNextStartElement())
     {
+        if (readStop && readStop->load())
+        {
+            readStopped = true;
+            break;
+        }
+        if (readPermille)
+            readPermille->store(ReadPermille(xml));
         const QStringView name = xml.name();
-        if (name == u"VariableText")
+        if (deferGlobals && name == u"VariableText")
+        {
+            defer(DeferredElement::VariableText);
+        }
+        else if (deferGlobals && (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
+                                  name == u"GalvoRotaryConfig"))
+        {
+            defer(DeferredElement::DeviceOption);
+        }
+        else if (deferGlobals && (name == u"CutSetting" || name == u"CutSetting_Img"))
+        {
+            defer(DeferredElement::Layer);
+        }
+        else if (name == u"VariableText")
         {
             VariableTextSettings& settings = GetVariableTextSettings();
             if (!settings.ReadXml(xml))
@@ -337,7 +436,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         else if (name == u"Shape")
         {
             if (Shape* shape = ReadShape(xml, nullptr))
-                AppendShape(shape, true);
+                AppendShape(shape, !deferGlobals);
         }
         else if (name == u"Notes")
         {
@@ -359,7 +458,15 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
     EndShapeRead(true);
 
     if (!VersionAtLeast(appVersion, QStringLiteral("0.9.17")))
-        EnableLegacyLayerTabs(shapes);
+    {
+        // The tabs are the layers': after the file's layers went in.
+        if (deferGlobals)
+            deferredLegacyTabs = true;
+        else
+            EnableLegacyLayerTabs(shapes);
+    }
+    if (readPermille && !readStopped)
+        readPermille->store(1000);
 
     qDebug().noquote() << QStringLiteral("ReadProject: %1ms").arg(timer.elapsed());
     return true;

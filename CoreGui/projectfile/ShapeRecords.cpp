@@ -27,7 +27,7 @@ using namespace ProjectXml;
 
 namespace
 {
-qint32 g_saveProgress = 0;
+thread_local qint32 g_saveProgress = 0;
 void (*g_saveProgressHook)(qint32) = nullptr;
 
 // Counts in files (sides, points) beyond what any outline needs: a damaged

@@ -18,6 +18,8 @@
 #include <QString>
 
 class DocumentControllerWindow;
+class Project;
+class QFile;
 class QAction;
 class QDragEnterEvent;
 class QDropEvent;
@@ -59,6 +61,17 @@ public:
     bool RefusedDuringRead();
     // False when the user cancels or the save fails (or a read runs).
     bool CloseProject();
+    // The project file read into a document of its own on a worker (through
+    // the file-read machinery), which then replaces the current one,
+    // `placeholder`, with the file's layers, variable text and device
+    // options applied; null when the read failed or was cancelled, which
+    // changed nothing. The shapes drawn on the placeholder meanwhile come
+    // back as a shape list. Off the window thread it reads into the
+    // placeholder itself.
+    Project* ReadProjectFile(Project* placeholder, QFile& file, QByteArray& drawnMeanwhile);
+    // After such a read failed: the placeholder stays if the user drew on
+    // it, else a new document replaces it.
+    void GiveWayAfterFailedRead(Project* placeholder);
     // True when the file was written.
     bool SaveProject(bool saveAs);
     // False only when nothing could be made of the file or the user
@@ -134,6 +147,8 @@ public:
     QPoint menuPosition;
     bool pasteAtMenuPosition = false;
     bool importCancelled = false;
+    // Project files read on a worker; off, Open reads them on this thread.
+    bool projectReadsOnWorker = true;
     QMenu* recentMenu = nullptr;
     QList<QAction*> recentActions;
 

@@ -35,14 +35,21 @@
 #include "widgets/FileCommands.h"
 #include "widgets/FileDialog.h"
 
+#include "formats/Translator.h"
+
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QThread>
+
+#include <utility>
 
 namespace
 {
@@ -325,13 +332,15 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         {
             QElapsedTimer timer;
             timer.start();
-            if (!project->Load(&file))
+            QByteArray drawnMeanwhile;
+            Project* read = ReadProjectFile(project, file, drawnMeanwhile);
+            if (!read)
             {
-                DropUnloadedProject(project);
-                NewProject();
+                GiveWayAfterFailedRead(project);
             }
             else
             {
+                project = read;
                 const qint64 ms = timer.elapsed();
                 qDebug().noquote() << QStringLiteral("Import: %1 msecs").arg(ms);
                 project->modified = false;
@@ -351,6 +360,13 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
                     QueueMessage(tr("Project loaded in %1 milliseconds").arg(ms), 0);
                 }
                 project->PostLoadFixups();
+                // Drawn under the view's mirroring already: on top of the
+                // file's shapes, one step that Undo takes off again.
+                if (!drawnMeanwhile.isEmpty())
+                {
+                    PasteShapeList(drawnMeanwhile, false, false, Point2(), Point2());
+                    QueueMessage(tr("The shapes drawn while the file was read lie on top of it"), 0);
+                }
                 Protocol* driver = GetCurrentProtocol();
                 if (project->rotaryMismatch && GetCurrentDevice() && driver &&
                     driver->RotaryChangeNeedsReset())
@@ -383,6 +399,94 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         NotesDialog notes(window.Widget());
         window.RunModalDialog(&notes);
     }
+}
+
+Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, QByteArray& drawnMeanwhile)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!projectReadsOnWorker || !app || QThread::currentThread() != app->thread())
+        return placeholder->Load(&file) ? placeholder : nullptr;
+
+    // The worker reads into a document of its own; the window keeps the
+    // empty one meanwhile. A save of it asks for a name: it must not replace
+    // the file being read.
+    auto* loaded = new Project();
+    loaded->SetGeometrySharing(true);
+    loaded->filePath = std::exchange(placeholder->filePath, QString());
+    loaded->deferGlobals = true;
+    // The window shows the empty document while it takes input.
+    LaserEvent::Send(LaserEvent_DocumentReplaced);
+    ReadProgress progress;
+    loaded->readPermille = &progress.permille;
+    loaded->readStop = &progress.stop;
+    bool read = false;
+    const bool ended = RunFileReadOnWorker(QFileInfo(file.fileName()).fileName(), progress,
+                                           [loaded, &file, &read]
+                                           {
+                                               const ScopedThreadProject reading(loaded);
+                                               read = loaded->Load(&file);
+                                           });
+    loaded->readPermille = nullptr;
+    loaded->readStop = nullptr;
+    loaded->deferGlobals = false;
+    if (!ended || loaded->readStopped || !read)
+    {
+        // Nothing of the file reached the program's state.
+        importCancelled = !ended || loaded->readStopped;
+        delete loaded;
+        return nullptr;
+    }
+
+    // The placeholder goes as a close would take it; what the user drew on
+    // it meanwhile comes back as a paste once the file's shapes are in.
+    ui->ewEdit->CancelTool();
+    window.Selection().Clear();
+    drawnMeanwhile.clear();
+    if (placeholder->FirstShape())
+    {
+        QList<Shape*> drawn;
+        for (Shape* shape = placeholder->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            drawn.append(shape);
+        QBuffer buffer(&drawnMeanwhile);
+        buffer.open(QIODevice::WriteOnly);
+        placeholder->WriteShapes(&buffer, drawn);
+    }
+    GetUndoStack()->Clear();
+    SetCurrentProject(nullptr);
+    if (autoSaveWriting)
+        closedDuringAutoSave.append(placeholder);
+    else
+        delete placeholder;
+    // With no document the layers count nothing; the file's shapes count
+    // from here.
+    window.ClearLayerUsage();
+    SetCurrentProject(loaded);
+    loaded->ApplyDeferredGlobals();
+    // Read, not edited: the title must not show it changed.
+    loaded->modified = false;
+    // Panels that showed the placeholder's shapes let go of them before any
+    // box of the read lets events in.
+    LaserEvent::Send(LaserEvent_SelectionChanged);
+    LaserEvent::Send(LaserEvent_DocumentReplaced);
+    return loaded;
+}
+
+void DocumentController::GiveWayAfterFailedRead(Project* placeholder)
+{
+    // What the user drew during a read stays; an untouched document gives
+    // way to a new one, as after any failed read.
+    if (GetCurrentProject() == placeholder && placeholder->FirstShape())
+    {
+        const AppPrefs* prefs = GetAppPrefs();
+        placeholder->filePath.clear();
+        placeholder->hasMirrorState = true;
+        placeholder->mirrorX = prefs && prefs->DeviceMirrorX;
+        placeholder->mirrorY = prefs && prefs->DeviceMirrorY;
+        DerivedNameTaken() = false;
+        return;
+    }
+    DropUnloadedProject(placeholder);
+    NewProject();
 }
 
 bool DocumentController::ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent)

@@ -1,6 +1,7 @@
 // The option records of project files: the document's optimisation, job
 // origin and feeder options, and the cylinder correction and rotary set-up
-// exchanged with the current driver and device.
+// exchanged with the current driver and device (by a read on a worker only
+// once the window thread applies what it read).
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
@@ -10,8 +11,12 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "support/ProjectFixtures.h"
 
+#include <QBuffer>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -131,6 +136,8 @@ private slots:
     void rotaryNeedsTheDeviceSwitchAndKind_data();
     void rotaryNeedsTheDeviceSwitchAndKind();
     void galvoRecordRoundTrip();
+    void workerReadLeavesTheDriverToTheWindow_data();
+    void workerReadLeavesTheDriverToTheWindow();
 
 private:
     void UseDriver(RecordingDriver& driver, bool saveRotary)
@@ -404,6 +411,76 @@ void TestOptionRecords::galvoRecordRoundTrip()
     QCOMPARE(driver.params.homeTimeout, 30);
     QVERIFY(driver.params.doHome);
     QCOMPARE(driver.params.splitOverlap, 0.1f);
+}
+
+void TestOptionRecords::workerReadLeavesTheDriverToTheWindow_data()
+{
+    QTest::addColumn<bool>("galvo");
+    QTest::newRow("galvo driver") << true;
+    QTest::newRow("gantry driver") << false;
+}
+
+// A read on a worker hands the driver and device nothing; applied on the
+// window thread, the records reach them as a read there would have.
+void TestOptionRecords::workerReadLeavesTheDriverToTheWindow()
+{
+    QFETCH(bool, galvo);
+    RecordingDriver driver(galvo);
+    UseDriver(driver, true);
+    const QJsonObject settingsBefore = device->settings;
+    const QByteArray bytes =
+        ProjectText("<CylinderCorrection><Enabled Value=\"1\"/><Axis Value=\"2\"/><Focus Value=\"80\"/>"
+                    "</CylinderCorrection>"
+                    "<GantryRotaryConfig><Enabled Value=\"1\"/><Axis Value=\"3\"/>"
+                    "<StepsPerRotation Value=\"400\"/><ObjectDiameter Value=\"22.5\"/></GantryRotaryConfig>"
+                    "<GalvoRotaryConfig><Enabled Value=\"1\"/><homeTimeout Value=\"30\"/></GalvoRotaryConfig>"
+                    "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>");
+    Project doc;
+    doc.deferGlobals = true;
+    bool ok = false;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&doc, &bytes, &ok]
+        {
+            const ScopedThreadProject reading(&doc);
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            ok = doc.Load(&buffer);
+        }));
+    worker->start();
+    worker->wait();
+    doc.deferGlobals = false;
+    QVERIFY(ok);
+    QCOMPARE(TopLevelCount(doc), 1);
+    QCOMPARE(driver.saves, 0);
+    QVERIFY(!driver.rotaryEnabled);
+    QCOMPARE(device->settings, settingsBefore);
+    bool on = false;
+    qint32 axis = 0;
+    float diameter = 0;
+    float focus = 0;
+    bool convex = false;
+    QVERIFY(driver.LoadCylinderCorrection(on, axis, diameter, focus, convex));
+    QVERIFY(!on);
+
+    doc.ApplyDeferredGlobals();
+    QVERIFY(driver.rotaryEnabled);
+    QVERIFY(driver.LoadCylinderCorrection(on, axis, diameter, focus, convex));
+    if (galvo)
+    {
+        QVERIFY(on);
+        QCOMPARE(axis, 2);
+        QCOMPARE(focus, 80.0f);
+        QCOMPARE(driver.params.homeTimeout, 30);
+        QCOMPARE(driver.rotaryAxis, 1);
+        return;
+    }
+    QVERIFY(!on);
+    QCOMPARE(driver.rotaryAxis, 3);
+    QCOMPARE(driver.rotarySteps, 400.0f);
+    float object = 0;
+    QVERIFY(device->GetSettingFloat(QLatin1StringView("rotaryObjDiameter"), object));
+    QCOMPARE(object, 22.5f);
 }
 
 QTEST_MAIN(TestOptionRecords)

@@ -1,6 +1,9 @@
 // The project document on disk: its layout, the root and its attributes,
 // the value-element rules, loading damaged and foreign files, and saving
-// through a device that fails.
+// through a device that fails. A read on a worker touches none of the
+// program's own state until the window thread applies it, gives the same
+// document then, stops when asked, and keeps its link table apart from a
+// paste on another thread.
 
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/Project.h"
@@ -16,10 +19,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 namespace
@@ -95,6 +101,86 @@ QByteArray UiPrefsFile(const QString& fieldElements)
 {
     return ProjectText(QStringLiteral("<UIPrefs>") + fieldElements + QStringLiteral("</UIPrefs>"));
 }
+
+// Both global layer lists as the XML of their settings, with the shape
+// counts: what a read must leave alone until it is applied.
+QString LayerListsText()
+{
+    QString text;
+    for (bool image : {false, true})
+        for (const CutSetting* setting : CopyCutSettingList(image))
+        {
+            QByteArray bytes;
+            QXmlStreamWriter xml(&bytes);
+            xml.writeStartElement(QStringLiteral("L"));
+            setting->WriteXml(xml);
+            xml.writeEndElement();
+            text += QString::fromUtf8(bytes) + QStringLiteral(" refs %1\n").arg(setting->refCount);
+        }
+    return text;
+}
+
+QString VariableTextText()
+{
+    const VariableTextSettings& vt = GetVariableTextSettings();
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        .arg(vt.fileName)
+        .arg(vt.Start)
+        .arg(vt.End)
+        .arg(vt.Current)
+        .arg(vt.Increment)
+        .arg(vt.AutoAdvance)
+        .arg(vt.rows.size());
+}
+
+// The bytes read into `doc` on a thread of its own, as the window's Open
+// reads them: that thread's current document is `doc`, its preferences a
+// copy, and what touches the program's state waits (deferGlobals).
+bool LoadOnWorker(Project& doc, const QByteArray& bytes, std::atomic<bool>* stop = nullptr,
+                  std::atomic<int>* permille = nullptr)
+{
+    doc.deferGlobals = true;
+    doc.readStop = stop;
+    doc.readPermille = permille;
+    bool ok = false;
+    const std::shared_ptr<AppPrefs> prefs = CopyAppPrefs();
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&doc, &bytes, &ok, &prefs]
+        {
+            const ScopedThreadProject current(&doc);
+            const ScopedThreadPrefs own(prefs.get());
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            ok = doc.Load(&buffer);
+        }));
+    worker->start();
+    worker->wait();
+    doc.deferGlobals = false;
+    doc.readStop = nullptr;
+    doc.readPermille = nullptr;
+    return ok;
+}
+
+// `n` rectangles on layer 3 between a path and the text set on it by an
+// older file's link number: the pair is made only at the file's end.
+QByteArray LinkedAroundRects(int n, const QString& version = QStringLiteral("1.2.00"))
+{
+    QString children = QStringLiteral(
+        "<Shape Type=\"Path\" LayerIndex=\"0\" UsedByShape=\"7\">"
+        "<V vx=\"0\" vy=\"0\"/><V vx=\"25\" vy=\"25\"/><P T=\"L\" p0=\"0\" p1=\"1\"/>"
+        "<XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    for (int i = 0; i < n; ++i)
+        children += QStringLiteral("<Shape Type=\"Rect\" LayerIndex=\"3\" W=\"2\" H=\"1\" Cr=\"0\">"
+                                   "<XForm>1 0 0 1 %1 %2</XForm></Shape>\n")
+                        .arg(i % 300)
+                        .arg(i / 300);
+    children += QStringLiteral(
+        "<Shape Type=\"Text\" LayerIndex=\"0\" UsesShape=\"7\" Font=\"DejaVu Sans,12,-1,5,50,0,0,0,0,0\" "
+        "Str=\"on the line\" H=\"5\" LS=\"0\" LnS=\"0\" Ah=\"1\" Av=\"0\" Weld=\"1\">"
+        "<XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    return ProjectText(children, QStringLiteral("AppVersion=\"%1\" FormatVersion=\"0\"").arg(version));
+}
 } // namespace
 
 class TestProjectFile : public QObject
@@ -142,6 +228,11 @@ private slots:
     void failingDeviceEndsTheSave();
     void failedSaveKeepsTheOldFile();
     void entityExpansionStaysBounded();
+    void workerReadWaitsForTheWindowThread_data();
+    void workerReadWaitsForTheWindowThread();
+    void stoppedReadEndsEarly();
+    void linkTableIsPerThread();
+    void workerReadBesidePastes();
 
 private:
     ProjectTestScope scope;
@@ -759,6 +850,206 @@ void TestProjectFile::entityExpansionStaysBounded()
     QVERIFY(doc.notes.size() < 1000000);
     QCOMPARE(TopLevelCount(doc), 1);
     QVERIFY(!doc.loadMessages.isEmpty());
+}
+
+void TestProjectFile::workerReadWaitsForTheWindowThread_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
+                                  QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(file.fileName())) << ReadFile(file.absoluteFilePath());
+    // Variable text, two layers and shapes on them, and a layer list after
+    // the shapes: applied in the file's order, the later one wins.
+    QTest::newRow("variable text and layers")
+        << ProjectText(QStringLiteral(
+               "<VariableText><Start Value=\"3\"/><End Value=\"40\"/><Current Value=\"7\"/>"
+               "<Increment Value=\"2\"/><AutoAdvance Value=\"1\"/></VariableText>"
+               "<CutSetting type=\"Cut\"><index Value=\"2\"/><name Value=\"Outline\"/>"
+               "<speed Value=\"33\"/></CutSetting>"
+               "<CutSetting type=\"Scan\"><index Value=\"5\"/><name Value=\"Engrave\"/>"
+               "<priority Value=\"4\"/><interval Value=\"0.2\"/></CutSetting>"
+               "<Shape Type=\"Rect\" LayerIndex=\"2\" W=\"10\" H=\"5\" Cr=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>"
+               "<Shape Type=\"Rect\" LayerIndex=\"5\" W=\"4\" H=\"4\" Cr=\"1\"><XForm>1 0 0 1 20 0</XForm></Shape>"
+               "<Shape Type=\"Ellipse\" LayerIndex=\"5\" Rx=\"3\" Ry=\"2\"><XForm>1 0 0 1 30 0</XForm></Shape>"
+               "<CutSetting type=\"Cut\"><index Value=\"2\"/><name Value=\"Outline again\"/>"
+               "<speed Value=\"44\"/></CutSetting>"),
+                       QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""));
+    QTest::newRow("older file, links") << LinkedAroundRects(20);
+    QTest::newRow("older file, tabs") << LinkedAroundRects(20, QStringLiteral("0.9.10"));
+}
+
+// Read on a worker, a file leaves the layers, their counts and the variable
+// text as they were; applied on the window thread it gives the document a
+// read on the window thread gives, byte for byte when saved, with the same
+// layers, counts and variable text.
+void TestProjectFile::workerReadWaitsForTheWindowThread()
+{
+    QFETCH(QByteArray, bytes);
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto freshGlobals = []
+    {
+        FreeLayerTables();
+        GetVariableTextSettings() = VariableTextSettings();
+        return InitLayerTables();
+    };
+    QVERIFY(freshGlobals());
+    QByteArray expected;
+    QString expectedLayers;
+    QString expectedText;
+    QStringList expectedMessages;
+    {
+        Project doc;
+        SetCurrentProject(&doc);
+        doc.SetGeometrySharing(true);
+        QVERIFY(LoadFromBytes(doc, bytes));
+        expectedMessages = doc.loadMessages;
+        expected = SaveToBytes(doc, doc.formatVersion);
+        expectedLayers = LayerListsText();
+        expectedText = VariableTextText();
+        SetCurrentProject(nullptr);
+    }
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(freshGlobals());
+    const QString layersBefore = LayerListsText();
+    const QString textBefore = VariableTextText();
+
+    Project current;
+    SetCurrentProject(&current);
+    Project doc;
+    doc.SetGeometrySharing(true);
+    QVERIFY(LoadOnWorker(doc, bytes));
+    QVERIFY(!doc.readStopped);
+    QCOMPARE(GetCurrentProject(), &current);
+    QCOMPARE(LayerListsText(), layersBefore);
+    QCOMPARE(VariableTextText(), textBefore);
+
+    SetCurrentProject(&doc);
+    doc.ApplyDeferredGlobals();
+    QCOMPARE(doc.loadMessages, expectedMessages);
+    QCOMPARE(LayerListsText(), expectedLayers);
+    QCOMPARE(VariableTextText(), expectedText);
+    const QByteArray resaved = SaveToBytes(doc, doc.formatVersion);
+    QVERIFY2(resaved == expected, qPrintable(FirstDifference(expected, resaved)));
+    SetCurrentProject(nullptr);
+    QVERIFY(freshGlobals());
+}
+
+// A stop asked for ends the read at the next top-level element: Load gives
+// false, with readStopped; a read left alone reports the whole file.
+void TestProjectFile::stoppedReadEndsEarly()
+{
+    const QByteArray bytes = LinkedAroundRects(3000);
+    std::atomic<int> permille{0};
+    {
+        Project doc;
+        QVERIFY(LoadOnWorker(doc, bytes, nullptr, &permille));
+        QCOMPARE(permille.load(), 1000);
+        QCOMPARE(doc.CountShapes(), 3002);
+    }
+    std::atomic<bool> stop{true};
+    permille = 0;
+    Project doc;
+    QVERIFY(!LoadOnWorker(doc, bytes, &stop, &permille));
+    QVERIFY(doc.readStopped);
+    QCOMPARE(doc.CountShapes(), 0);
+    QVERIFY(permille.load() < 1000);
+}
+
+// Each thread has a link table of its own: what one adds, clears or forgets
+// the other never sees. So does each its current document.
+void TestProjectFile::linkTableIsPerThread()
+{
+    RectShape mine;
+    RectShape theirs;
+    Project here;
+    Project there;
+    SetCurrentProject(&here);
+    LinkRecordTable::Clear();
+    LinkRecordTable::Add(&mine, 7);
+    bool emptyThere = false;
+    bool ownThere = false;
+    Project* currentThere = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&]
+        {
+            const ScopedThreadProject reading(&there);
+            currentThere = GetCurrentProject();
+            emptyThere = LinkRecordTable::Records().isEmpty() && !LinkRecordTable::Find(7);
+            LinkRecordTable::Add(&theirs, 7);
+            ownThere = LinkRecordTable::Find(7) && LinkRecordTable::Find(7)->shape == &theirs;
+            LinkRecordTable::Forget(&mine);
+            LinkRecordTable::Clear();
+        }));
+    worker->start();
+    worker->wait();
+    QVERIFY(emptyThere);
+    QVERIFY(ownThere);
+    QCOMPARE(currentThere, &there);
+    QCOMPARE(GetCurrentProject(), &here);
+    QCOMPARE(LinkRecordTable::Records().size(), 1);
+    QVERIFY(LinkRecordTable::Find(7));
+    QCOMPARE(LinkRecordTable::Find(7)->shape, &mine);
+    LinkRecordTable::Clear();
+    SetCurrentProject(nullptr);
+}
+
+// Pastes and saves on this thread while a worker reads an older file whose
+// link pair spans the whole file: the read still pairs the text with its
+// path, and every paste gives its own shapes.
+void TestProjectFile::workerReadBesidePastes()
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    const QByteArray bytes = LinkedAroundRects(20000);
+    Project current;
+    SetCurrentProject(&current);
+    QVERIFY(LoadFromBytes(current, ReadFile(QStringLiteral(KW_TEST_DATA_DIR "/project/legacy-links.kwrk"))));
+    const QStringList expected = DescribeDocument(current);
+    QList<Shape*> all;
+    for (Shape* shape = current.FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+        all.append(shape);
+
+    Project doc;
+    doc.SetGeometrySharing(true);
+    doc.deferGlobals = true;
+    bool ok = false;
+    std::atomic<bool> done{false};
+    const std::shared_ptr<AppPrefs> prefs = CopyAppPrefs();
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&]
+        {
+            const ScopedThreadProject reading(&doc);
+            const ScopedThreadPrefs own(prefs.get());
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            ok = doc.Load(&buffer);
+            done = true;
+        }));
+    worker->start();
+    int pastes = 0;
+    while (!done || pastes == 0)
+    {
+        const QByteArray list = ShapesToBytes(current, all);
+        Project pasted;
+        QVERIFY(ShapesFromBytes(pasted, list));
+        QCOMPARE(DescribeDocument(pasted), expected);
+        QVERIFY(!SaveToBytes(current, 0).isEmpty());
+        ++pastes;
+    }
+    worker->wait();
+    QVERIFY(ok);
+    doc.deferGlobals = false;
+    QVERIFY2(pastes > 1, "the read ended before the pastes began");
+    QCOMPARE(doc.CountShapes(), 20002);
+    Shape* path = doc.FirstShape();
+    Shape* text = doc.LastShape();
+    QCOMPARE(text->GetType(), ShapeType_Text);
+    QVERIFY(text->TestFlag(Shape::UsesLink));
+    QCOMPARE(PartnerUsedBy(text), path);
+    SetCurrentProject(nullptr);
 }
 
 QTEST_MAIN(TestProjectFile)

@@ -9,7 +9,11 @@
 // is one undo step; unreadable files give the boxes they always gave.
 // Meanwhile the window takes input (its menu opens, edits stay), the
 // commands that would run into the read refuse, and closing the window
-// stops the read first.
+// stops the read first. Open of a project file reads on the worker too: it
+// gives the document, layers and variable text a read on the window thread
+// gives; its Cancel leaves a new document and no recent file; a paste or
+// save meanwhile leaves the read alone, and what the user drew meanwhile
+// lands on top of the file's shapes.
 
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
@@ -20,8 +24,11 @@
 #include "app/layers/LayerList.h"
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/settings/LayerDefaults.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
@@ -46,6 +53,7 @@
 #include <QUdpSocket>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <QtTest>
 
 #include <optional>
@@ -341,6 +349,131 @@ struct DocumentState
 
 const QString kClosePrompt = QStringLiteral(
     "warning | Save Project? | Your project has been modified\n\nWould you like to save before closing?");
+
+// Both global layer lists as the XML of their settings with their counts.
+QString LayerListsText()
+{
+    QString text;
+    for (bool image : {false, true})
+        for (const CutSetting* setting : CopyCutSettingList(image))
+        {
+            QByteArray bytes;
+            QXmlStreamWriter xml(&bytes);
+            xml.writeStartElement(QStringLiteral("L"));
+            setting->WriteXml(xml);
+            xml.writeEndElement();
+            text += QString::fromUtf8(bytes) + QStringLiteral(" refs %1\n").arg(setting->refCount);
+        }
+    return text;
+}
+
+QString VariableTextText()
+{
+    const VariableTextSettings& vt = GetVariableTextSettings();
+    QString rows;
+    for (const QStringList& row : vt.rows)
+        rows += row.join(QLatin1Char(',')) + QLatin1Char(';');
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        .arg(QFileInfo(vt.fileName).fileName())
+        .arg(vt.Start)
+        .arg(vt.End)
+        .arg(vt.Current)
+        .arg(vt.Increment)
+        .arg(vt.AutoAdvance)
+        .arg(rows);
+}
+
+// A project of `n` rectangles on layer 3 with variable text and two layers
+// of its own, between a path and the text an older file's link number sets
+// on it: the pair is made only at the file's end.
+QByteArray BigProject(int n, const QString& csv = QString())
+{
+    QString children =
+        QStringLiteral("<VariableText><Start Value=\"3\"/><End Value=\"40\"/><Current Value=\"7\"/>"
+                       "<Increment Value=\"2\"/>%1</VariableText>\n"
+                       "<CutSetting type=\"Cut\"><index Value=\"0\"/><name Value=\"Lines\"/><speed Value=\"33\"/>"
+                       "</CutSetting>\n"
+                       "<CutSetting type=\"Scan\"><index Value=\"3\"/><name Value=\"Boxes\"/><priority Value=\"4\"/>"
+                       "<interval Value=\"0.2\"/></CutSetting>\n"
+                       "<Shape Type=\"Path\" LayerIndex=\"0\" UsedByShape=\"7\">"
+                       "<V vx=\"0\" vy=\"0\"/><V vx=\"25\" vy=\"25\"/><P T=\"L\" p0=\"0\" p1=\"1\"/>"
+                       "<XForm>1 0 0 1 0 0</XForm></Shape>\n")
+            .arg(csv.isEmpty() ? QString() : QStringLiteral("<Filename Value=\"%1\"/>").arg(csv));
+    for (int i = 0; i < n; ++i)
+        children += QStringLiteral("<Shape Type=\"Rect\" LayerIndex=\"3\" W=\"2\" H=\"1\" Cr=\"0\">"
+                                   "<XForm>1 0 0 1 %1 %2</XForm></Shape>\n")
+                        .arg(i % 300)
+                        .arg(i / 300);
+    children += QStringLiteral(
+        "<Shape Type=\"Text\" LayerIndex=\"0\" UsesShape=\"7\" Font=\"DejaVu Sans,12,-1,5,50,0,0,0,0,0\" "
+        "Str=\"on the line\" H=\"5\" LS=\"0\" LnS=\"0\" Ah=\"1\" Av=\"0\" Weld=\"1\">"
+        "<XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    return ProjectText(children, QStringLiteral("AppVersion=\"1.2.00\" FormatVersion=\"0\""));
+}
+
+// The text of the big project sits on its path.
+bool TextOnItsPath()
+{
+    Project* doc = GetCurrentProject();
+    Shape* text = nullptr;
+    for (Shape* shape = doc->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+        if (shape->GetType() == ShapeType_Text)
+            text = shape;
+    return text && text->TestFlag(Shape::UsesLink) && PartnerUsedBy(text) == doc->FirstShape();
+}
+
+// A saved document without the outlines stored for texts: laid out anew
+// from the font on every read, a text on a path differs there in the last
+// digits from one read to the next, on any thread.
+QByteArray WithoutTextOutlines(const QByteArray& bytes)
+{
+    QByteArray out;
+    bool inside = false;
+    for (const QByteArray& line : bytes.split('\n'))
+    {
+        if (line.trimmed().startsWith("<BackupPath"))
+            inside = true;
+        if (!inside)
+            out += line + '\n';
+        if (line.trimmed().startsWith("</BackupPath>"))
+            inside = false;
+    }
+    return out;
+}
+
+// What Open gave for a project: the saved bytes, layers, counts, variable
+// text, warning boxes and modified flag.
+struct Opened
+{
+    QByteArray bytes;
+    QString layers;
+    QString variableText;
+    QMap<int, int> usage;
+    QStringList boxes;
+    bool modified = false;
+};
+
+// The project opened in a new document of the window, on the worker or, as
+// Open read before reads moved to a worker, on the window's thread.
+Opened OpenThroughTheWindow(MainWindow& window, ScriptedBoxes& boxes, const QString& path, bool onWorker)
+{
+    // The document before goes without a save: it must not write the file.
+    GetCurrentProject()->modified = false;
+    window.ui->action_New->trigger();
+    GetVariableTextSettings().Reset();
+    boxes.boxes.clear();
+    window.documentController().projectReadsOnWorker = onWorker;
+    window.documentController().OpenProject(path, true, true, false);
+    window.documentController().projectReadsOnWorker = true;
+    Opened seen;
+    seen.boxes = boxes.boxes;
+    seen.modified = GetCurrentProject()->modified;
+    seen.bytes = SaveToBytes(*GetCurrentProject(), GetCurrentProject()->formatVersion);
+    seen.layers = LayerListsText();
+    seen.variableText = VariableTextText();
+    seen.usage = Usage();
+    return seen;
+}
 } // namespace
 
 class TestProjectFileCommands : public QObject
@@ -1346,6 +1479,264 @@ private slots:
         QCOMPARE(read->m21, plain->m21);
         QCOMPARE(read->m22, plain->m22);
     }
+
+    // Open reads a project file on the worker into the document a read on
+    // the window thread gives: saved again it gives that read's bytes, the
+    // same layers with the same counts, variable text (its CSV file found
+    // beside the document) and warnings; it is a recent file.
+    void projectOpenOnTheWorker_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("csv");
+        for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
+                                      QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+            for (const QFileInfo& file :
+                 QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
+                QTest::newRow(qPrintable(file.fileName())) << file.absoluteFilePath() << QString();
+        QTest::newRow("generated, CSV beside it") << QString() << QStringLiteral("/nowhere/names.csv");
+        QTest::newRow("generated, CSV missing") << QString() << QStringLiteral("/nowhere/missing.csv");
+    }
+    void projectOpenOnTheWorker()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, csv);
+        if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+            GetFontRegistry().RegisterSystemFonts();
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path =
+            dir.filePath(source.isEmpty() ? QStringLiteral("generated.kwrk") : QFileInfo(source).fileName());
+        QVERIFY(WriteAll(path, source.isEmpty() ? BigProject(3000, csv) : ReadAll(source)));
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("names.csv")), "name,size\nAda,3\nBob,4\n"));
+        const Opened expected = OpenThroughTheWindow(w.Window(), boxes, path, false);
+        QVERIFY(!expected.bytes.isEmpty());
+        QVERIFY(!expected.usage.isEmpty());
+        if (csv.contains(QLatin1String("missing")))
+            QVERIFY(expected.boxes.join(QString()).contains(QLatin1String("Could not load CSV file")));
+        else if (!csv.isEmpty())
+            QVERIFY(expected.variableText.contains(QLatin1String("Ada,3;Bob,4;")));
+        if (!csv.isEmpty())
+            QVERIFY(expected.layers.contains(QLatin1String("Boxes")));
+
+        ProgressWatch watch(-1);
+        const Opened opened = OpenThroughTheWindow(w.Window(), boxes, path, true);
+        QVERIFY(!FileReadRunning());
+        QVERIFY(!w->documentController().importCancelled);
+        if (source.isEmpty())
+            QVERIFY2(watch.shown, "no progress dialog for the generated project");
+        QCOMPARE(opened.boxes, expected.boxes);
+        QCOMPARE(opened.modified, expected.modified);
+        QCOMPARE(GetCurrentProject()->filePath, path);
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QCOMPARE(GetAppPrefs()->RecentFiles.value(0), path);
+        QCOMPARE(opened.layers, expected.layers);
+        QCOMPARE(opened.variableText, expected.variableText);
+        QCOMPARE(opened.usage, expected.usage);
+        QCOMPARE(opened.bytes.count("<BackupPath"), expected.bytes.count("<BackupPath"));
+        QVERIFY2(WithoutTextOutlines(opened.bytes) == WithoutTextOutlines(expected.bytes),
+                 "the saved documents differ");
+        if (source.isEmpty())
+            QVERIFY(TextOnItsPath());
+    }
+
+    // Cancel during a project's read, at once or half-way, leaves what a
+    // failed Open leaves: a new empty document, its layers as New makes
+    // them, no box, no recent file, no shape left over.
+    void cancelledProjectOpen_data()
+    {
+        QTest::addColumn<int>("cancelAt");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("half-way") << 500;
+    }
+    void cancelledProjectOpen()
+    {
+        QFETCH(int, cancelAt);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.kwrk"));
+        QVERIFY(WriteAll(path, BigProject(40000)));
+        const qint32 live = Shape::LiveShapeCount();
+        w.AddRect(10, 10, 20, 10);
+        GetCurrentProject()->modified = false;
+        GetVariableTextSettings().Reset();
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        ProgressWatch watch(cancelAt);
+        w->documentController().OpenProject(path, true, true, false);
+        QVERIFY(watch.shown);
+        QVERIFY2(watch.pressed, "the read ended before its Cancel was pressed");
+        QVERIFY(watch.valueAtCancel >= cancelAt);
+        QVERIFY(w->documentController().importCancelled);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        QVERIFY(GetCurrentProject()->filePath.isEmpty());
+        QVERIFY(!GetCurrentProject()->modified);
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+        QCOMPARE(Shape::LiveShapeCount(), live);
+        QVERIFY(Usage().isEmpty());
+        const QString cancelledLayers = LayerListsText();
+        const QString cancelledText = VariableTextText();
+        QVERIFY(!cancelledLayers.contains(QLatin1String("Boxes")));
+        QVERIFY(!cancelledText.startsWith(QLatin1String("|3|40|7")));
+        w->ui->action_New->trigger();
+        QCOMPARE(LayerListsText(), cancelledLayers);
+        QCOMPARE(VariableTextText(), cancelledText);
+    }
+
+    // While a project reads, New, Open, Import and the rest refuse with a
+    // status line; the read then ends as if nothing had been asked.
+    void commandsWaitForAProjectRead_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << QStringLiteral("New");
+        QTest::newRow("Open") << QStringLiteral("Open");
+        QTest::newRow("Import") << QStringLiteral("Import");
+        QTest::newRow("file import") << QStringLiteral("file import");
+        QTest::newRow("open of a named file") << QStringLiteral("open path");
+    }
+    void commandsWaitForAProjectRead()
+    {
+        QFETCH(QString, command);
+        if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+            GetFontRegistry().RegisterSystemFonts();
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
+        const QString large = dir.filePath(QStringLiteral("big.kwrk"));
+        const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
+        QVERIFY(WriteAll(small, kTwoRects));
+        QVERIFY(WriteAll(large, BigProject(20000)));
+        QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
+        dialog.answers.append({small});
+        bool told = false;
+        WhileReading during(
+            [&]
+            {
+                if (command == QLatin1String("New"))
+                    w->ui->action_New->trigger();
+                else if (command == QLatin1String("Open"))
+                    w->ui->action_Open->trigger();
+                else if (command == QLatin1String("Import"))
+                    w->ui->actionImport->trigger();
+                else if (command == QLatin1String("file import"))
+                    w->documentController().ImportFile(small);
+                else if (command == QLatin1String("open path"))
+                    w->documentController().OpenProject(other, true, true, false);
+                told = Queued(w.Window(), QStringLiteral("A file is still being read"));
+            });
+        w->documentController().OpenProject(large, true, true, false);
+        QVERIFY(during.ran);
+        QVERIFY2(during.duringRead, "the read ended before the command was given");
+        QVERIFY(told);
+        QVERIFY(dialog.requests.isEmpty());
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(GetCurrentProject()->filePath, large);
+        QCOMPARE(int(TopLevel().size()), 20002);
+        QCOMPARE(GetAppPrefs()->RecentFiles.value(0), large);
+        QVERIFY(!GetUndoStack()->CanUndo());
+        QVERIFY(TextOnItsPath());
+    }
+
+    // Closing the window while a project reads stops the read; the window
+    // closes once the worker ended, and nothing of the file is left.
+    void closeDuringAProjectRead()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.kwrk"));
+        QVERIFY(WriteAll(path, BigProject(40000)));
+        const QStringList recent = GetAppPrefs()->RecentFiles;
+        bool closedAtOnce = true;
+        WhileReading during(
+            [&]
+            {
+                w->close();
+                closedAtOnce = w->windowClosed;
+            });
+        w->documentController().OpenProject(path, true, true, false);
+        QVERIFY(during.ran);
+        QVERIFY(during.duringRead);
+        QVERIFY2(!closedAtOnce, "the window closed with the read still running");
+        QVERIFY(w->documentController().importCancelled);
+        QVERIFY(!FileReadRunning());
+        QCOMPARE(GetAppPrefs()->RecentFiles, recent);
+        QTRY_VERIFY(w->windowClosed);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QVERIFY(!GetCurrentProject() || GetCurrentProject()->CountShapes() == 0);
+    }
+
+    // A paste and a save on the window thread while a project reads: the
+    // read keeps its links and gives the document it gives alone; the save
+    // wrote what the window showed then (the pasted shapes, under a name
+    // asked for, not the file being read); the pasted shapes come on top of
+    // the file's, as one step that Undo takes off.
+    void pasteAndSaveDuringAProjectRead()
+    {
+        if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+            GetFontRegistry().RegisterSystemFonts();
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.kwrk"));
+        const QString elsewhere = dir.filePath(QStringLiteral("meanwhile.kwrk2"));
+        QVERIFY(WriteAll(path, BigProject(20000)));
+        const QByteArray fileBefore = ReadAll(path);
+        const Opened expected = OpenThroughTheWindow(w.Window(), boxes, path, false);
+        QVERIFY(!expected.bytes.isEmpty());
+        // Two rectangles as the clipboard holds them.
+        RectShape* left = w.AddRect(500, 500, 20, 10);
+        RectShape* right = w.AddRect(540, 500, 20, 10);
+        const QByteArray clip = ShapesToBytes(*GetCurrentProject(), {left, right});
+        GetCurrentProject()->modified = false;
+        w->ui->action_New->trigger();
+        QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        SaveDialog save;
+        save.answers.append(elsewhere);
+        bool saved = false;
+        int pastedThen = 0;
+        QMap<int, int> usageThen;
+        WhileReading during(
+            [&]
+            {
+                w->documentController().PasteShapeList(clip, false, false, Point2(), Point2());
+                pastedThen = int(TopLevel().size());
+                usageThen = Usage();
+                saved = w->documentController().SaveProject(false) && w->documentController().WaitForSaves();
+            });
+        w->documentController().OpenProject(path, true, true, false);
+        QVERIFY(during.ran);
+        QVERIFY2(during.duringRead, "the read ended before the paste");
+        QCOMPARE(pastedThen, 2);
+        QCOMPARE(usageThen, (QMap<int, int>{{0, 2}}));
+        QVERIFY(saved);
+        QCOMPARE(save.shown, 1);
+        QCOMPARE(ReadAll(path), fileBefore);
+        QCOMPARE(GetCurrentProject()->filePath, path);
+        QCOMPARE(int(TopLevel().size()), 20002 + 2);
+        QVERIFY(TextOnItsPath());
+        QVERIFY(Queued(w.Window(), QStringLiteral("The shapes drawn while the file was read lie on top of it")));
+        QCOMPARE(TopLevel().last()->GetType(), ShapeType_Rect);
+        QCOMPARE(TopLevel().last()->GetBounds().x, 540.0f);
+        QCOMPARE(GetUndoStack()->GetUndoNames().size(), 1);
+        // The pasted rectangles count on layer 0 besides the file's shapes.
+        QMap<int, int> usage = expected.usage;
+        usage[0] += 2;
+        QCOMPARE(Usage(), usage);
+        w->ui->actionUndo->trigger();
+        QCOMPARE(int(TopLevel().size()), 20002);
+        const QByteArray resaved = SaveToBytes(*GetCurrentProject(), GetCurrentProject()->formatVersion);
+        QVERIFY(WithoutTextOutlines(resaved) == WithoutTextOutlines(expected.bytes));
+        // Read last: a read of its own counts its shapes on the layers.
+        Project written;
+        QVERIFY(LoadFromBytes(written, ReadAll(elsewhere)));
+        QCOMPARE(written.CountShapes(), 2);
+    }
+
 
     void recentList()
     {

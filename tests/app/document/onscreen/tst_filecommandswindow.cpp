@@ -10,7 +10,8 @@
 // settings folder; About, the agreement and Help & Notes open their
 // windows; the layer list follows the shapes through New and Open. A long
 // import shows its progress dialog, the window painting on and opening its
-// menu meanwhile, and its Cancel leaves the design as it was.
+// menu meanwhile, and its Cancel leaves the design as it was; so does the
+// Open of a project of 100,000 shapes, which then draws them.
 
 #include "support/AgreementFixture.h"
 #include "support/Python.h"
@@ -403,6 +404,72 @@ struct Program
     bool Import(const QStringList& typed)
     {
         return Keys(main, {QStringLiteral("ctrl+i")}) && ChooseFile(QStringLiteral("Import a file"), typed);
+    }
+    // Alt+F opens the File menu while `besides` shows: a pop-up of many
+    // entries just below the menu bar, light with dark text; Escape closes
+    // it again.
+    bool FileMenuOpens(const ShownWindow& besides, const QString& shotName)
+    {
+        if (!Keys(main, {QStringLiteral("alt+f")}))
+        {
+            failure = QStringLiteral("Alt+F could not be typed");
+            return false;
+        }
+        std::optional<ShownWindow> menu;
+        if (!PollUntil(
+                [&]
+                {
+                    for (const ShownWindow& w : VisibleWindows(Pid()))
+                        if (w.id != main.id && w.id != besides.id && w.height > 150 && qAbs(w.x - main.x) < 80 &&
+                            w.y >= main.y && w.y < main.y + 80)
+                            menu = w;
+                    return menu.has_value();
+                },
+                kTimeoutMs))
+        {
+            failure = QStringLiteral("the File menu did not open during the read");
+            return false;
+        }
+        const QImage menuShot = Shot(shotName);
+        int light = 0;
+        int dark = 0;
+        for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y)
+            for (int x = menu->x + 2; x < menu->x + menu->width - 2; ++x)
+            {
+                const QRgb c = menuShot.pixel(x, y);
+                const int v = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+                light += v > 200;
+                dark += v < 90;
+            }
+        const int area = (menu->width - 4) * (menu->height - 4);
+        if (!(light > area / 2 && dark > area / 100))
+        {
+            failure = QStringLiteral("menu %1x%2: %3 light, %4 dark pixels")
+                          .arg(menu->width)
+                          .arg(menu->height)
+                          .arg(light)
+                          .arg(dark);
+            return false;
+        }
+        if (!Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}))
+        {
+            failure = QStringLiteral("Escape could not be typed");
+            return false;
+        }
+        const bool closed = PollUntil(
+            [&]
+            {
+                // The main window at least shows: an empty list is a failed search.
+                const QList<ShownWindow> shown = VisibleWindows(Pid());
+                bool open = shown.isEmpty();
+                for (const ShownWindow& w : shown)
+                    open = open || w.id == menu->id;
+                return !open;
+            },
+            kTimeoutMs);
+        if (!closed)
+            failure = QStringLiteral("the File menu stayed open");
+        return closed;
     }
     // The layer list's rows: the top part of the right-hand dock column.
     QRect LayerList() const { return QRect(main.x + main.width - 510, main.y + 150, 480, 220); }
@@ -814,54 +881,8 @@ private slots:
                      },
                      kTimeoutMs),
                  "the progress dialog did not change while the file was read");
-        // The window takes input meanwhile: Alt+F opens its File menu, a
-        // pop-up of many entries just below the menu bar, light with dark
-        // text, and Escape closes it again.
-        QVERIFY(Keys(program.main, {QStringLiteral("alt+f")}));
-        std::optional<ShownWindow> menu;
-        QVERIFY2(PollUntil(
-                     [&]
-                     {
-                         for (const ShownWindow& w : VisibleWindows(program.Pid()))
-                             if (w.id != program.main.id && w.id != progress->id && w.height > 150 &&
-                                 qAbs(w.x - program.main.x) < 80 && w.y >= program.main.y &&
-                                 w.y < program.main.y + 80)
-                                 menu = w;
-                         return menu.has_value();
-                     },
-                     kTimeoutMs),
-                 "the File menu did not open during the read");
-        const QImage menuShot = program.Shot(QStringLiteral("cancel-menu.png"));
-        int light = 0;
-        int dark = 0;
-        for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y)
-            for (int x = menu->x + 2; x < menu->x + menu->width - 2; ++x)
-            {
-                const QRgb c = menuShot.pixel(x, y);
-                const int v = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
-                light += v > 200;
-                dark += v < 90;
-            }
-        const int area = (menu->width - 4) * (menu->height - 4);
-        QVERIFY2(light > area / 2 && dark > area / 100,
-                 qPrintable(QStringLiteral("menu %1x%2: %3 light, %4 dark pixels")
-                                .arg(menu->width)
-                                .arg(menu->height)
-                                .arg(light)
-                                .arg(dark)));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-        QVERIFY2(PollUntil(
-                     [&]
-                     {
-                         // The main window at least shows: an empty list is a failed search.
-                         const QList<ShownWindow> shown = VisibleWindows(program.Pid());
-                         bool open = shown.isEmpty();
-                         for (const ShownWindow& w : shown)
-                             open = open || w.id == menu->id;
-                         return !open;
-                     },
-                     kTimeoutMs),
-                 "the File menu stayed open");
+        // The window takes input meanwhile: its File menu opens and closes.
+        QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("cancel-menu.png")), qPrintable(program.failure));
         QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before its Cancel");
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
@@ -881,6 +902,68 @@ private slots:
                  "the import after the cancel drew nothing");
         QVERIFY(
             PollUntil([&] { return WindowName(program.main.id).contains(QLatin1String(" *")); }, kTimeoutMs));
+    }
+
+    // A project of 100,000 shapes opens on the worker: the "Reading File"
+    // dialog shows, the File menu opens meanwhile, then the shapes are drawn
+    // and the window is named after the project. Opened again and cancelled,
+    // it leaves a new, empty design.
+    void bigProjectOpensWhileTheWindowWorks()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        // Small red boxes all over the bed, on the red layer.
+        QByteArray big = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject AppVersion=\"2.0.03\" "
+                         "FormatVersion=\"0\" MirrorX=\"False\" MirrorY=\"False\">\n";
+        for (int i = 0; i < 100000; ++i)
+            big += "<Shape Type=\"Rect\" LayerIndex=\"2\" W=\"1.5\" H=\"1\" Cr=\"0\"><XForm>1 0 0 1 " +
+                   QByteArray::number(5 + i % 290) + ' ' + QByteArray::number(5 + (i / 290) % 190) +
+                   "</XForm></Shape>\n";
+        big += "</KerfwerksProject>\n";
+        const QString large = program.Path(QStringLiteral("many-boxes.kwrk"));
+        QVERIFY(WriteFile(large, big));
+        const QImage before = program.Settled(QStringLiteral("open-0.png"));
+        const QRect canvas = CanvasArea(program.main);
+
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {large}), qPrintable(program.failure));
+        std::optional<ShownWindow> progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
+        QVERIFY2(progress, "no progress dialog for the project's read");
+        program.Shot(QStringLiteral("open-1.png"));
+        QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("open-menu.png")), qPrintable(program.failure));
+        QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before the menu closed");
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
+        QVERIFY2(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("many-boxes")); },
+                           kTimeoutMs),
+                 qPrintable(WindowName(program.main.id)));
+        QRect drawn;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         drawn = Box(program.Settled(QStringLiteral("open-2.png")), before, canvas, Reddish);
+                         return drawn.width() > 200 && drawn.height() > 100;
+                     },
+                     kTimeoutMs),
+                 "the project's shapes were not drawn");
+
+        // Again, cancelled: a new design, nothing drawn.
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {large}), qPrintable(program.failure));
+        progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
+        QVERIFY2(progress, "no progress dialog for the second read");
+        QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
+        QVERIFY2(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
+                           kTimeoutMs),
+                 qPrintable(WindowName(program.main.id)));
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         return Box(program.Settled(QStringLiteral("open-3.png")), before, canvas, Reddish)
+                             .isEmpty();
+                     },
+                     kTimeoutMs),
+                 "shapes of the cancelled open were drawn");
     }
 
     void layerListFollowsTheShapes()
