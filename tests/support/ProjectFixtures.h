@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 
 // xmllint's complaints about the files; empty when it accepts them all.
 inline QString XmlLintFileErrors(const QStringList& paths)
@@ -86,6 +87,24 @@ struct ProjectTestScope
         return Shape::LiveShapeCount() == 0;
     }
 };
+
+// Both global layer lists as the XML of their settings, with the shape
+// counts: what a read must leave alone until it is applied.
+inline QString LayerListsText()
+{
+    QString text;
+    for (bool image : {false, true})
+        for (const CutSetting* setting : CopyCutSettingList(image))
+        {
+            QByteArray bytes;
+            QXmlStreamWriter xml(&bytes);
+            xml.writeStartElement(QStringLiteral("L"));
+            setting->WriteXml(xml);
+            xml.writeEndElement();
+            text += QString::fromUtf8(bytes) + QStringLiteral(" refs %1\n").arg(setting->refCount);
+        }
+    return text;
+}
 
 inline QByteArray SaveToBytes(Project& doc, qint32 format, const QString& deviceName = QString())
 {

@@ -102,24 +102,6 @@ QByteArray UiPrefsFile(const QString& fieldElements)
     return ProjectText(QStringLiteral("<UIPrefs>") + fieldElements + QStringLiteral("</UIPrefs>"));
 }
 
-// Both global layer lists as the XML of their settings, with the shape
-// counts: what a read must leave alone until it is applied.
-QString LayerListsText()
-{
-    QString text;
-    for (bool image : {false, true})
-        for (const CutSetting* setting : CopyCutSettingList(image))
-        {
-            QByteArray bytes;
-            QXmlStreamWriter xml(&bytes);
-            xml.writeStartElement(QStringLiteral("L"));
-            setting->WriteXml(xml);
-            xml.writeEndElement();
-            text += QString::fromUtf8(bytes) + QStringLiteral(" refs %1\n").arg(setting->refCount);
-        }
-    return text;
-}
-
 QString VariableTextText()
 {
     const VariableTextSettings& vt = GetVariableTextSettings();

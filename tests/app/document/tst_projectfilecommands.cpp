@@ -350,23 +350,6 @@ struct DocumentState
 const QString kClosePrompt = QStringLiteral(
     "warning | Save Project? | Your project has been modified\n\nWould you like to save before closing?");
 
-// Both global layer lists as the XML of their settings with their counts.
-QString LayerListsText()
-{
-    QString text;
-    for (bool image : {false, true})
-        for (const CutSetting* setting : CopyCutSettingList(image))
-        {
-            QByteArray bytes;
-            QXmlStreamWriter xml(&bytes);
-            xml.writeStartElement(QStringLiteral("L"));
-            setting->WriteXml(xml);
-            xml.writeEndElement();
-            text += QString::fromUtf8(bytes) + QStringLiteral(" refs %1\n").arg(setting->refCount);
-        }
-    return text;
-}
-
 QString VariableTextText()
 {
     const VariableTextSettings& vt = GetVariableTextSettings();
