@@ -166,10 +166,10 @@ bool PathShape::FindFirstContourBreak(qint32& first, qint32& previous) const
     return true;
 }
 
-qint32 PathShape::VertexUseCount(qint32 vertex) const
+qint32 PathShape::VertexUseCount(const QList<PathPrim>& prims, qint32 vertex)
 {
     qint32 count = 0;
-    for (const PathPrim& p : prims.list)
+    for (const PathPrim& p : prims)
     {
         if (p.start == vertex)
             ++count;

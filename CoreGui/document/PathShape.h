@@ -52,7 +52,9 @@ public:
     // first = primitive after the first break, previous = the one before;
     // false for an empty path or one closed chain.
     bool FindFirstContourBreak(qint32& first, qint32& previous) const;
-    qint32 VertexUseCount(qint32 vertex) const;
+    qint32 VertexUseCount(qint32 vertex) const { return VertexUseCount(prims.list, vertex); }
+    // How many of the primitives start or end at the vertex.
+    static qint32 VertexUseCount(const QList<PathPrim>& prims, qint32 vertex);
     // Canonical renumbering: contours in chain order, a single open contour
     // first, equal vertices merged, unused ones dropped. Unlinks the pools.
     void Compact();

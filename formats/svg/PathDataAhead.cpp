@@ -15,19 +15,6 @@ XForm Under(const SvgNode* element, const XForm& parentXf)
 }
 } // namespace
 
-qint32 PathDataAhead::Outline::VertexUseCount(qint32 vertex) const
-{
-    qint32 count = 0;
-    for (const PathPrim& p : prims.list)
-    {
-        if (p.start == vertex)
-            ++count;
-        if (p.end == vertex)
-            ++count;
-    }
-    return count;
-}
-
 PathDataAhead::PathDataAhead(const SvgNode* root, const XForm& documentXf)
 {
     // Document order, as the walk meets them. Each node comes with the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 
@@ -35,7 +36,7 @@ public:
         qsizetype PrimCount() const { return prims.Count(); }
         const PathVertex& Vertex(qsizetype i) const { return verts.At(i); }
         const PathPrim& Prim(qsizetype i) const { return prims.At(i); }
-        qint32 VertexUseCount(qint32 vertex) const;
+        qint32 VertexUseCount(qint32 vertex) const { return PathShape::VertexUseCount(prims.list, vertex); }
     };
 
     struct Parsed
