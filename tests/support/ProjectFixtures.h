@@ -32,7 +32,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamWriter>
+
+#include <atomic>
+#include <memory>
 
 // xmllint's complaints about the files; empty when it accepts them all.
 inline QString XmlLintFileErrors(const QStringList& paths)
@@ -87,6 +91,56 @@ struct ProjectTestScope
         return Shape::LiveShapeCount() == 0;
     }
 };
+
+// `n` rectangles on layer 3 between a path and the text set on it by an
+// older file's link number (the shapes of a project): the pair is made only
+// at the file's end.
+inline QString LinkedAroundRectsShapes(int n)
+{
+    QString shapes =
+        QStringLiteral("<Shape Type=\"Path\" LayerIndex=\"0\" UsedByShape=\"7\">"
+                       "<V vx=\"0\" vy=\"0\"/><V vx=\"25\" vy=\"25\"/><P T=\"L\" p0=\"0\" p1=\"1\"/>"
+                       "<XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    for (int i = 0; i < n; ++i)
+        shapes += QStringLiteral("<Shape Type=\"Rect\" LayerIndex=\"3\" W=\"2\" H=\"1\" Cr=\"0\">"
+                                 "<XForm>1 0 0 1 %1 %2</XForm></Shape>\n")
+                      .arg(i % 300)
+                      .arg(i / 300);
+    shapes += QStringLiteral(
+        "<Shape Type=\"Text\" LayerIndex=\"0\" UsesShape=\"7\" Font=\"DejaVu Sans,12,-1,5,50,0,0,0,0,0\" "
+        "Str=\"on the line\" H=\"5\" LS=\"0\" LnS=\"0\" Ah=\"1\" Av=\"0\" Weld=\"1\">"
+        "<XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    return shapes;
+}
+
+// The bytes read into `doc` on a thread of its own, as the window's Open
+// reads them: that thread's current document is `doc`, its preferences a
+// copy, and what touches the program's state waits (deferGlobals).
+inline bool LoadOnWorker(Project& doc, const QByteArray& bytes, std::atomic<bool>* stop = nullptr,
+                         std::atomic<int>* permille = nullptr)
+{
+    doc.deferGlobals = true;
+    doc.readStop = stop;
+    doc.readPermille = permille;
+    bool ok = false;
+    const std::shared_ptr<AppPrefs> prefs = CopyAppPrefs();
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&doc, &bytes, &ok, &prefs]
+        {
+            const ScopedThreadProject current(&doc);
+            const ScopedThreadPrefs own(prefs.get());
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            ok = doc.Load(&buffer);
+        }));
+    worker->start();
+    worker->wait();
+    doc.deferGlobals = false;
+    doc.readStop = nullptr;
+    doc.readPermille = nullptr;
+    return ok;
+}
 
 // Both global layer lists as the XML of their settings, with the shape
 // counts: what a read must leave alone until it is applied.

@@ -436,21 +436,7 @@ void TestOptionRecords::workerReadLeavesTheDriverToTheWindow()
                     "<GalvoRotaryConfig><Enabled Value=\"1\"/><homeTimeout Value=\"30\"/></GalvoRotaryConfig>"
                     "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>");
     Project doc;
-    doc.deferGlobals = true;
-    bool ok = false;
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&doc, &bytes, &ok]
-        {
-            const ScopedThreadProject reading(&doc);
-            QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            ok = doc.Load(&buffer);
-        }));
-    worker->start();
-    worker->wait();
-    doc.deferGlobals = false;
-    QVERIFY(ok);
+    QVERIFY(LoadOnWorker(doc, bytes));
     QCOMPARE(TopLevelCount(doc), 1);
     QCOMPARE(driver.saves, 0);
     QVERIFY(!driver.rotaryEnabled);

@@ -372,25 +372,15 @@ QString VariableTextText()
 QByteArray BigProject(int n, const QString& csv = QString())
 {
     QString children =
-        QStringLiteral("<VariableText><Start Value=\"3\"/><End Value=\"40\"/><Current Value=\"7\"/>"
-                       "<Increment Value=\"2\"/>%1</VariableText>\n"
-                       "<CutSetting type=\"Cut\"><index Value=\"0\"/><name Value=\"Lines\"/><speed Value=\"33\"/>"
-                       "</CutSetting>\n"
-                       "<CutSetting type=\"Scan\"><index Value=\"3\"/><name Value=\"Boxes\"/><priority Value=\"4\"/>"
-                       "<interval Value=\"0.2\"/></CutSetting>\n"
-                       "<Shape Type=\"Path\" LayerIndex=\"0\" UsedByShape=\"7\">"
-                       "<V vx=\"0\" vy=\"0\"/><V vx=\"25\" vy=\"25\"/><P T=\"L\" p0=\"0\" p1=\"1\"/>"
-                       "<XForm>1 0 0 1 0 0</XForm></Shape>\n")
+        QStringLiteral(
+            "<VariableText><Start Value=\"3\"/><End Value=\"40\"/><Current Value=\"7\"/>"
+            "<Increment Value=\"2\"/>%1</VariableText>\n"
+            "<CutSetting type=\"Cut\"><index Value=\"0\"/><name Value=\"Lines\"/><speed Value=\"33\"/>"
+            "</CutSetting>\n"
+            "<CutSetting type=\"Scan\"><index Value=\"3\"/><name Value=\"Boxes\"/><priority Value=\"4\"/>"
+            "<interval Value=\"0.2\"/></CutSetting>\n")
             .arg(csv.isEmpty() ? QString() : QStringLiteral("<Filename Value=\"%1\"/>").arg(csv));
-    for (int i = 0; i < n; ++i)
-        children += QStringLiteral("<Shape Type=\"Rect\" LayerIndex=\"3\" W=\"2\" H=\"1\" Cr=\"0\">"
-                                   "<XForm>1 0 0 1 %1 %2</XForm></Shape>\n")
-                        .arg(i % 300)
-                        .arg(i / 300);
-    children += QStringLiteral(
-        "<Shape Type=\"Text\" LayerIndex=\"0\" UsesShape=\"7\" Font=\"DejaVu Sans,12,-1,5,50,0,0,0,0,0\" "
-        "Str=\"on the line\" H=\"5\" LS=\"0\" LnS=\"0\" Ah=\"1\" Av=\"0\" Weld=\"1\">"
-        "<XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    children += LinkedAroundRectsShapes(n);
     return ProjectText(children, QStringLiteral("AppVersion=\"1.2.00\" FormatVersion=\"0\""));
 }
 
