@@ -14,6 +14,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,11 +63,15 @@ struct CanvasFrameCounters
     bool scaled = false;
     // Outlines drawn whole from the curves kept from an earlier frame.
     qint64 kept = 0;
-    // Curves flattened in this frame (not taken from kept outlines).
+    // Curves flattened in this frame (not taken from kept outlines), and of
+    // those the curves flattened on several threads before the walk.
     qint64 flattened = 0;
+    qint64 flattenedAhead = 0;
     // Parts of the frame the shapes were drawn in, each by its own painter
     // (1: one painter drew them all; 0: no full frame was drawn).
     int bands = 0;
+    // The parts' painters also drew what lies under the shapes.
+    bool underInParts = false;
 };
 extern CanvasFrameCounters FrameCounters;
 
@@ -279,15 +284,22 @@ private:
     // parts of the layer on the band threads (and this one once recorded);
     // drawn with `painter` instead when the recording cannot be drawn again
     // in parts. Sets m_partsDrawn.
-    void RecordShapeList(QPainter& painter, Shape* first, int bands);
+    // With `under`, the band threads also fill their parts and draw what
+    // lies under the shapes there.
+    void RecordShapeList(QPainter& painter, Shape* first, int bands, bool under);
+    // Whether the band threads draw what lies under the shapes in a frame of
+    // `bands` parts: the recording streams to them, and all of it may be
+    // drawn off this thread.
+    bool UnderShapesOnBands(int bands) const;
     // The band threads that draw `parts` parts with this one.
     int BandHelpers(int parts) const;
     // Sets the band threads drawing `parts` from m_recording, taking
     // `claim` parts at a time.
-    std::shared_ptr<CanvasBandWork> StartBands(std::vector<QRect> parts, int claim);
+    std::shared_ptr<CanvasBandWork> StartBands(std::vector<QRect> parts, int claim, bool under = false);
     // Draws what parts are left once the recording ended and waits for the
     // rest; the parts drawn.
     int FinishBands(CanvasBandWork& work);
+    QThreadPool& BandThreads();
     // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
     // layer in every frame.
     void PaintOverlay(QPainter& painter);
@@ -305,6 +317,17 @@ private:
     struct PointSink;
     void SetPaintTransform(const XForm& shapeToWorld);
     void FlushPoints(QPainter& painter);
+    // Starts m_keptSlots over when the index or the outline cache dropped
+    // what they point to.
+    void KeepSlotsFresh();
+    // Flattens on `threads` threads, before a frame walks the shapes, the
+    // outlines in view it would flatten one by one: after the view's scale
+    // step or the tolerance changed, or on a first look at the document.
+    // `run` runs a task on another thread.
+    void FlattenAhead(Shape* first, int threads, const std::function<void(std::function<void()>)>& run);
+    // A shape's outline pen: past the painter while the shapes are being
+    // recorded (m_recordingPens).
+    void SetShapePen(QPainter& painter, const QPen& pen);
     void AppendPoint(const QPointF& p)
     {
         m_points.append(p);
@@ -407,6 +430,10 @@ private:
     std::vector<OutlineCache::Entry*> m_keptSlots;
     int m_keptBuild = -1;
     int m_keptTrims = -1;
+    // The view's scale step and the tolerance outlines were last flattened
+    // ahead for.
+    int m_aheadStep = 0;
+    float m_aheadTolerance = -1.0f;
     OutlineCache::Entry** m_keptSlot = nullptr;
     // The parts asked for (SetDrawingBands); the frame being drawn records
     // its shapes to draw them in that many parts (0: it does not), did,
@@ -414,6 +441,8 @@ private:
     // decide the next one's parts.
     int m_drawingBands = 0;
     int m_recordShapes = 0;
+    bool m_recordingPens = false;
+    bool m_underOnBands = false;
     bool m_shapesRecorded = false;
     int m_partsDrawn = 1;
     qint64 m_lastFramePoints = 0;
@@ -427,7 +456,8 @@ private:
     std::unique_ptr<PaintRecording> m_recording;
     std::unique_ptr<QThreadPool> m_bandThreads;
     // The layer being drawn holds a dashed line.
-    bool m_layerDashed = false;
+    // Set by the band threads too.
+    std::atomic<bool> m_layerDashed{false};
     // The shape layer drawing under way: per-layer looks are kept for one.
     quint64 m_frameSerial = 0;
     ShapeLayerState m_layerState;

@@ -76,7 +76,7 @@ constexpr qint64 kBandedPoints = 20000;
 // one records the shapes, each of the others draws two parts as the
 // calls come; parts still untaken once the recording ends go one at a
 // time to whichever thread is free.
-constexpr int kMostBandThreads = 8;
+constexpr int kMostBandThreads = 12;
 constexpr int kBandsPerThread = 2;
 
 } // namespace
@@ -211,7 +211,7 @@ int EditWindow::BandHelpers(int parts) const
     return std::min(parts, std::min(QThread::idealThreadCount(), kMostBandThreads)) - 1;
 }
 
-std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts, int claim)
+std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts, int claim, bool under)
 {
     auto shared = std::make_shared<CanvasBandWork>();
     shared->parts = std::move(parts);
@@ -224,7 +224,8 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
     const qsizetype stride = m_layer.bytesPerLine();
     const QImage::Format format = m_layer.format();
     const int ratio = int(std::round(m_layer.devicePixelRatio()));
-    m_drawParts = [recording, bits, size, stride, format, ratio](const QRect* parts, int n)
+    const QColor grey(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey);
+    m_drawParts = [this, recording, bits, size, stride, format, ratio, under, grey](const QRect* parts, int n)
     {
         std::vector<QImage> views;
         views.reserve(size_t(n));
@@ -236,6 +237,13 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
             views.back().setDevicePixelRatio(ratio);
             painters.push_back(std::make_unique<QPainter>(&views.back()));
             painters.back()->setClipRect(parts[k]);
+            if (under)
+            {
+                // The pixels under the shapes, as the whole layer gets them
+                // otherwise; the replay sets every state it draws with.
+                painters.back()->fillRect(parts[k], grey);
+                PaintUnderShapes(*painters.back());
+            }
             used.push_back(painters.back().get());
         }
         recording->Follow(used.data(), parts, n);
@@ -243,14 +251,20 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
     const int helpers = BandHelpers(int(shared->parts.size()));
     if (helpers <= 0)
         return shared;
+    BandThreads();
+    for (int i = 0; i < helpers; ++i)
+        m_bandThreads->start([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
+    return shared;
+}
+
+QThreadPool& EditWindow::BandThreads()
+{
     if (!m_bandThreads)
     {
         m_bandThreads = std::make_unique<QThreadPool>();
         m_bandThreads->setMaxThreadCount(kMostBandThreads - 1);
     }
-    for (int i = 0; i < helpers; ++i)
-        m_bandThreads->start([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
-    return shared;
+    return *m_bandThreads;
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)
@@ -264,7 +278,15 @@ int EditWindow::FinishBands(CanvasBandWork& work)
     return count;
 }
 
-void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands)
+bool EditWindow::UnderShapesOnBands(int bands) const
+{
+    // A camera capture's pixmap is made on this thread only.
+    const AppPrefs* prefs = GetAppPrefs();
+    return bands > 1 && m_retained && m_lastRecordingReplayable && !m_capture && BandHelpers(bands) > 0 &&
+           GetCurrentProject() && !(prefs && prefs->FilledView);
+}
+
+void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, bool under)
 {
     const double ratio = m_layer.devicePixelRatio();
     const int rows = int(m_layer.height() / ratio);
@@ -275,6 +297,9 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands)
     // frame's work was, unless the last recording could not be drawn in
     // parts (then it is recorded first, to draw it with one painter).
     const int helpers = BandHelpers(bands);
+    if (helpers > 0)
+        FlattenAhead(first, helpers + 1,
+                     [this](std::function<void()> task) { BandThreads().start(std::move(task)); });
     std::shared_ptr<CanvasBandWork> work;
     if (helpers > 0 && m_lastRecordingReplayable)
     {
@@ -284,12 +309,21 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands)
         else
             parts = PartsOfEqualWork(std::vector<double>(size_t(rows), 1.0), bands, columns);
         m_recording->Stream();
-        work = StartBands(std::move(parts), (bands + helpers - 1) / helpers);
+        work = StartBands(std::move(parts), (bands + helpers - 1) / helpers, under);
     }
     {
         QPainter recorder(m_recording->Device());
         PaintRecording::CopyState(painter, recorder);
+        if (under)
+        {
+            // For the state it leaves the shapes in; the parts drew it.
+            m_recording->SetMuted(true);
+            PaintUnderShapes(recorder);
+            m_recording->SetMuted(false);
+        }
+        m_recordingPens = true;
         PaintShapeList(recorder, first, XForm(), 0, false, false);
+        m_recordingPens = false;
     }
     m_recording->Prepare();
     m_lastRecordingReplayable = m_recording->Replayable();
@@ -309,7 +343,16 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands)
         m_partsDrawn = FinishBands(*work);
         return;
     }
-    if (work)
+    if (work && under)
+    {
+        // The parts stopped half drawn: the frame starts over, drawn whole
+        // here.
+        FinishBands(*work);
+        painter.fillRect(QRectF(0.0, 0.0, double(columns), double(rows)),
+                         QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
+        PaintUnderShapes(painter);
+    }
+    else if (work)
     {
         // The parts stopped half drawn: the frame starts over without the
         // shapes, as it was before them.
@@ -573,9 +616,11 @@ void EditWindow::PaintFrame(bool panFrame)
     {
         FrameCounters = CanvasFrameCounters();
         m_layerDashed = false;
-        m_layer.fill(QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
         const int bands = BandsForFrame();
         m_recordShapes = bands > 1 ? bands : 0;
+        m_underOnBands = UnderShapesOnBands(bands);
+        if (!m_underOnBands)
+            m_layer.fill(QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
         m_shapesRecorded = false;
         {
             QPainter painter(&m_layer);
@@ -583,6 +628,8 @@ void EditWindow::PaintFrame(bool panFrame)
         }
         m_recordShapes = 0;
         FrameCounters.bands = m_shapesRecorded ? m_partsDrawn : 1;
+        FrameCounters.underInParts = m_underOnBands && m_shapesRecorded;
+        m_underOnBands = false;
 
         m_shapesRecorded = false;
         m_lastFramePoints = FrameCounters.points;
@@ -598,7 +645,10 @@ void EditWindow::PaintFrame(bool panFrame)
 
 void EditWindow::PaintShapeLayer(QPainter& painter)
 {
-    PaintUnderShapes(painter);
+    // Drawn by the band threads when they draw the shapes' parts.
+    const bool under = m_underOnBands && m_recordShapes > 1;
+    if (!under)
+        PaintUnderShapes(painter);
     const AppPrefs* prefs = GetAppPrefs();
     s_penCache = nullptr;
     if (Project* project = GetCurrentProject())
@@ -606,7 +656,7 @@ void EditWindow::PaintShapeLayer(QPainter& painter)
         if (prefs && prefs->FilledView)
             PaintByLayer(painter, project->FirstShape(), XForm());
         else if (m_recordShapes > 1)
-            RecordShapeList(painter, project->FirstShape(), m_recordShapes);
+            RecordShapeList(painter, project->FirstShape(), m_recordShapes, under);
         else
             PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
         painter.resetTransform();

@@ -9,12 +9,13 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/ModelShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "CoreGui/document/Project.h"
 #include "app/canvas/CanvasShapeIndex.h"
 #include "app/canvas/OutlineCache.h"
 #include "app/canvas/OutlineWalker.h"
+#include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
 
 #include <QPainter>
@@ -298,6 +299,14 @@ void EditWindow::SetPaintTransform(const XForm& shapeToWorld)
     m_paintTransform = shapeToWorld * m_view;
 }
 
+void EditWindow::SetShapePen(QPainter& painter, const QPen& pen)
+{
+    if (m_recordingPens && painter.device() == m_recording->Device())
+        m_recording->SetPen(painter, pen);
+    else
+        painter.setPen(pen);
+}
+
 void EditWindow::FlushPoints(QPainter& painter)
 {
     if (m_points.size() >= 2)
@@ -363,12 +372,7 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
     {
         // Nothing below the top level asks the index, so its answer stays.
         const std::vector<qint32>& positions = m_index->PositionsMeeting(first, m_visibleWorld);
-        if (m_index->Builds() != m_keptBuild || m_outlines->Trims() != m_keptTrims)
-        {
-            m_keptSlots.assign(size_t(m_index->Count()), nullptr);
-            m_keptBuild = m_index->Builds();
-            m_keptTrims = m_outlines->Trims();
-        }
+        KeepSlotsFresh();
         const size_t n = positions.size();
         for (size_t k = 0; k < n; ++k)
         {
@@ -415,6 +419,81 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
             continue;
         paint(shape);
     }
+}
+
+void EditWindow::KeepSlotsFresh()
+{
+    if (m_index->Builds() != m_keptBuild || m_outlines->Trims() != m_keptTrims)
+    {
+        m_keptSlots.assign(size_t(m_index->Count()), nullptr);
+        m_keptBuild = m_index->Builds();
+        m_keptTrims = m_outlines->Trims();
+    }
+}
+
+void EditWindow::FlattenAhead(Shape* first, int threads,
+                              const std::function<void(std::function<void()>)>& run)
+{
+    int viewStep = 0;
+    if (!UsesIndex(first, 0, false) || threads < 2 || !m_view.isAffine() ||
+        !OutlineWalker::ScaleStep(m_view, viewStep))
+        return;
+    // Most outlines start over when the view's scale step or the tolerance
+    // changes: only then, or on a first look at the document, does asking
+    // every shape here pay.
+    if (viewStep == m_aheadStep && m_toleranceSq == m_aheadTolerance && m_outlines->Entries() > 0)
+        return;
+    m_aheadStep = viewStep;
+    m_aheadTolerance = m_toleranceSq;
+    if (CanvasDebug.drawing && (CanvasDebug.bezierPoints || CanvasDebug.closingPrimitives))
+        return;
+    const std::vector<qint32>& positions = m_index->PositionsMeeting(first, m_visibleWorld);
+    KeepSlotsFresh();
+    // The entries the walk would take, as it takes them (see
+    // PaintShapeOutline); those started over are flattened here.
+    std::vector<OutlineCache::Entry*> fresh;
+    std::vector<char> whole;
+    const double toleranceSq = double(m_toleranceSq);
+    for (const qint32 position : positions)
+    {
+        Shape* shape = m_index->At(position);
+        const int type = shape->GetType();
+        if (type == ShapeType_Group || type == ShapeType_VirtualArray || type == ShapeType_Bitmap ||
+            type == ShapeType_Model || !shape->layer)
+            continue;
+        if (CachedLook(this, m_frameSerial, shape->layer).look.hide)
+            continue;
+        PathShape* path = shape->GetPath();
+        if (!path || path->PrimCount() == 0)
+            continue;
+        const Rect2 bounds = shape->GetBounds();
+        if (!(double(bounds.width) * double(PixelsPerMm) > 2.0 &&
+              double(bounds.height) * double(PixelsPerMm) > 2.0))
+            continue;
+        const QTransform t = (shape->transform * XForm()) * m_view;
+        int step = 0;
+        if (!t.isAffine() || !OutlineWalker::ScaleStep(t, step))
+            continue;
+        OutlineCache::Entry*& slot = m_keptSlots[size_t(position)];
+        if (!slot)
+            slot = m_outlines->Fetch(shape, path, step, toleranceSq, m_frameSerial);
+        else if (!slot->Holds(path, step, toleranceSq))
+            m_outlines->Restart(*slot, path, step, toleranceSq);
+        slot->frame = m_frameSerial;
+        if (slot->whole || !slot->first.empty())
+            continue;
+        fresh.push_back(slot);
+        const QRectF box = m_view.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
+        whole.push_back(box.left() >= double(m_screenRect.x) && box.right() <= double(m_screenRect.Right()) &&
+                        box.top() >= double(m_screenRect.y) && box.bottom() <= double(m_screenRect.Top()));
+    }
+    // Few: the walk flattens them as quickly.
+    if (fresh.size() < 256)
+        return;
+    const qint64 before = m_outlines->Flattened();
+    m_outlines->PrepareAll(fresh, whole, threads, run);
+    FrameCounters.flattenedAhead = m_outlines->Flattened() - before;
+    FrameCounters.flattened += FrameCounters.flattenedAhead;
 }
 
 void EditWindow::PaintArrayCopies(QPainter& painter, Shape* shape, const XForm& parent, int depth)
@@ -503,7 +582,7 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     const bool cacheable = !tool && !selected && !copyOverlay && layer;
     if (cacheable && s_penCache != layer && cached.hasPlain)
     {
-        painter.setPen(cached.plain);
+        SetShapePen(painter, cached.plain);
         s_penCache = layer;
     }
     else if (!(cacheable && s_penCache == layer))
@@ -551,7 +630,7 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
             pen.setDashPattern(*dashes);
             pen.setDashOffset(dashOffset);
         }
-        painter.setPen(pen);
+        SetShapePen(painter, pen);
         s_penCache = cacheable ? layer : nullptr;
         if (cacheable)
         {

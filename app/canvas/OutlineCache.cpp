@@ -4,6 +4,10 @@
 #include "app/canvas/OutlineWalker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 bool OutlineCache::Entry::Holds(const PathShape* p, int s, double tolerance) const
 {
@@ -19,8 +23,13 @@ OutlineCache::Entry* OutlineCache::Fetch(const Shape* shape, const PathShape* pa
         found = m_entries.emplace(shape, Entry()).first;
     Entry& e = found->second;
     e.frame = frame;
-    if (e.Holds(path, step, toleranceSq))
-        return &e;
+    if (!e.Holds(path, step, toleranceSq))
+        Restart(e, path, step, toleranceSq);
+    return &e;
+}
+
+void OutlineCache::Restart(Entry& e, const PathShape* path, int step, double toleranceSq)
+{
     Release(e);
     e.path = path;
     e.serial = path->Serial();
@@ -30,7 +39,6 @@ OutlineCache::Entry* OutlineCache::Fetch(const Shape* shape, const PathShape* pa
     // Filled when a curve is first flattened.
     e.first.clear();
     e.count.clear();
-    return &e;
 }
 
 void OutlineCache::Release(Entry& e)
@@ -64,10 +72,26 @@ void OutlineCache::Flatten(Entry& entry, qsizetype index)
     ++m_flattened;
 }
 
-bool OutlineCache::MakeWhole(Entry& entry)
+namespace
 {
-    if (entry.whole)
-        return entry.size > 0;
+// Where a whole outline goes while it is laid out.
+struct StoreSink
+{
+    std::vector<QPointF>& points;
+    std::vector<OutlineCache::Kind>& kinds;
+    size_t offset;
+
+    void Add(const QPointF& p, OutlineCache::Kind kind)
+    {
+        points.push_back(p);
+        kinds.push_back(kind);
+    }
+    size_t Size() const { return points.size() - offset; }
+};
+} // namespace
+
+template <typename Sink> QRectF OutlineCache::LayOut(Entry& entry, Sink& sink, qint64& flattened)
+{
     const PathShape& path = *entry.path;
     const size_t prims = size_t(path.PrimCount());
     if (entry.first.empty())
@@ -76,7 +100,6 @@ bool OutlineCache::MakeWhole(Entry& entry)
         entry.count.assign(prims, 0);
     }
     const double pathToleranceSq = OutlineWalker::StepToleranceSq(entry.toleranceSq, entry.step);
-    const size_t offset = m_store.size();
     double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
     auto grow = [&](const QPointF& p)
     {
@@ -91,11 +114,6 @@ bool OutlineCache::MakeWhole(Entry& entry)
         y0 = std::min(y0, p.y());
         y1 = std::max(y1, p.y());
     };
-    auto add = [&](const QPointF& p, Kind kind)
-    {
-        m_store.push_back(p);
-        m_kinds.push_back(kind);
-    };
     // The same order and polyline breaks as OutlineWalker::Walk with every
     // curve in view.
     qint32 previousEnd = -1;
@@ -109,35 +127,41 @@ bool OutlineCache::MakeWhole(Entry& entry)
         const QPointF start = a.Pos().ToQPointF();
         const QPointF end = b.Pos().ToQPointF();
         if (prim.start != previousEnd)
-            add(start, Start);
+            sink.Add(start, Start);
         grow(start);
         grow(end);
         if (prim.IsBezier())
         {
             grow(a.OutHandle().ToQPointF());
             grow(b.InHandle().ToQPointF());
-            const size_t innerStart = m_store.size() - offset;
+            const size_t innerStart = sink.Size();
             if (entry.first[i] >= 0)
             {
                 const QPointF* p = entry.points.data() + entry.first[i];
                 for (qint32 k = 0; k < entry.count[i]; ++k)
-                    add(p[k], Follow);
+                    sink.Add(p[k], Follow);
             }
             else
             {
-                OutlineWalker::FlattenInPath(path, prim, pathToleranceSq, [&](const QPointF& p) { add(p, Follow); });
-                ++m_flattened;
+                OutlineWalker::FlattenInPath(path, prim, pathToleranceSq,
+                                             [&](const QPointF& p) { sink.Add(p, Follow); });
+                ++flattened;
             }
             entry.first[i] = qint32(innerStart);
-            entry.count[i] = qint32(m_store.size() - offset - innerStart);
-            add(end, Follow);
+            entry.count[i] = qint32(sink.Size() - innerStart);
+            sink.Add(end, Follow);
         }
         else
         {
-            add(end, LineEnd);
+            sink.Add(end, LineEnd);
         }
         previousEnd = prim.end;
     }
+    return x1 < x0 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+void OutlineCache::Adopt(Entry& entry, size_t offset, const QRectF& reach)
+{
     m_points -= entry.points.size();
     entry.points = std::vector<QPointF>();
     entry.whole = true;
@@ -145,8 +169,150 @@ bool OutlineCache::MakeWhole(Entry& entry)
     entry.size = qint32(m_store.size() - offset);
     m_points += size_t(entry.size);
     m_storeInUse += size_t(entry.size);
-    entry.reach = x1 < x0 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    entry.reach = reach;
+}
+
+bool OutlineCache::MakeWhole(Entry& entry)
+{
+    if (entry.whole)
+        return entry.size > 0;
+    const size_t offset = m_store.size();
+    StoreSink sink{m_store, m_kinds, offset};
+    const QRectF reach = LayOut(entry, sink, m_flattened);
+    Adopt(entry, offset, reach);
     return entry.size > 0;
+}
+
+void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads,
+                              const std::function<void(std::function<void()>)>& run)
+{
+    // A whole outline laid out on a thread in that thread's scratch space,
+    // appended to the store here.
+    struct Laid
+    {
+        int worker = 0;
+        size_t first = 0;
+        size_t size = 0;
+        QRectF reach;
+    };
+    struct Shared
+    {
+        std::atomic<size_t> next{0};
+        std::atomic<int> workers{0};
+        std::atomic<qint64> curves{0};
+        std::mutex lock;
+        std::condition_variable done;
+        int running = 0;
+    };
+    const size_t count = entries.size();
+    std::vector<Laid> laid(count);
+    // Most of the store is outlines started over: packed first, the new
+    // ones fit where it has room already.
+    if (2 * m_store.size() > 3 * m_storeInUse + 65536)
+        Pack();
+    // Kept from call to call, so that its memory is not new each time.
+    const int workers = std::max(1, threads);
+    if (int(m_scratch.size()) < workers)
+        m_scratch.resize(size_t(workers));
+    for (Scratch& scratch : m_scratch)
+    {
+        scratch.points.clear();
+        scratch.kinds.clear();
+    }
+    // Held by the tasks too: one that starts late finds nothing left.
+    auto shared = std::make_shared<Shared>();
+    auto work = [this, shared, &entries, &whole, &laid, count, workers]
+    {
+        const int worker = shared->workers.fetch_add(1);
+        if (worker >= workers)
+            return;
+        Scratch& scratch = m_scratch[size_t(worker)];
+        constexpr size_t kTake = 32;
+        qint64 curves = 0;
+        for (size_t first = shared->next.fetch_add(kTake); first < count;
+             first = shared->next.fetch_add(kTake))
+        {
+            for (size_t i = first; i < std::min(count, first + kTake); ++i)
+            {
+                Entry& e = *entries[i];
+                if (whole[i])
+                {
+                    const size_t at = scratch.points.size();
+                    StoreSink sink{scratch.points, scratch.kinds, at};
+                    laid[i] = Laid{worker, at, 0, LayOut(e, sink, curves)};
+                    laid[i].size = scratch.points.size() - at;
+                    continue;
+                }
+                const PathShape& path = *e.path;
+                const size_t prims = size_t(path.PrimCount());
+                e.first.assign(prims, -1);
+                e.count.assign(prims, 0);
+                const double toleranceSq = OutlineWalker::StepToleranceSq(e.toleranceSq, e.step);
+                for (size_t k = 0; k < prims; ++k)
+                {
+                    const PathPrim& prim = path.Prim(qsizetype(k));
+                    if (!prim.IsBezier() || !OutlineWalker::ValidPrim(path, prim))
+                        continue;
+                    const size_t before = e.points.size();
+                    OutlineWalker::FlattenInPath(path, prim, toleranceSq,
+                                                 [&](const QPointF& p) { e.points.push_back(p); });
+                    e.first[k] = qint32(before);
+                    e.count[k] = qint32(e.points.size() - before);
+                    ++curves;
+                }
+            }
+        }
+        shared->curves += curves;
+    };
+    const int helpers = std::max(0, threads - 1);
+    for (int i = 0; i < helpers; ++i)
+    {
+        {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            ++shared->running;
+        }
+        run(
+            [shared, work]
+            {
+                work();
+                std::lock_guard<std::mutex> guard(shared->lock);
+                if (--shared->running == 0)
+                    shared->done.notify_all();
+            });
+    }
+    work();
+    {
+        std::unique_lock<std::mutex> guard(shared->lock);
+        shared->done.wait(guard, [&] { return shared->running == 0; });
+    }
+    m_flattened += shared->curves;
+    // In the order given, which is the order the frame draws them in.
+    size_t added = 0;
+    for (size_t i = 0; i < count; ++i)
+        added += whole[i] ? laid[i].size : 0;
+    // Grown as pushing would grow them: an exact fit would move the whole
+    // store again at the next step.
+    if (m_store.size() + added > m_store.capacity())
+    {
+        m_store.reserve(std::max(m_store.size() + added, 2 * m_store.capacity()));
+        m_kinds.reserve(m_store.capacity());
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        Entry& e = *entries[i];
+        if (!whole[i])
+        {
+            m_points += e.points.size();
+            continue;
+        }
+        const size_t offset = m_store.size();
+        const Scratch& scratch = m_scratch[size_t(laid[i].worker)];
+        const auto points = scratch.points.begin() + qsizetype(laid[i].first);
+        const auto kinds = scratch.kinds.begin() + qsizetype(laid[i].first);
+        m_store.insert(m_store.end(), points, points + qsizetype(laid[i].size));
+        m_kinds.insert(m_kinds.end(), kinds, kinds + qsizetype(laid[i].size));
+        Adopt(e, offset, laid[i].reach);
+    }
 }
 
 void OutlineCache::Pack()
@@ -203,6 +369,7 @@ void OutlineCache::Clear()
     ++m_trims;
     m_entries.clear();
     m_store = std::vector<QPointF>();
+    m_scratch.clear();
     m_kinds = std::vector<Kind>();
     m_storeInUse = 0;
     m_points = 0;

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,15 @@ public:
     // on first use.
     template <typename Add>
     void Curve(Entry& entry, qsizetype index, Add&& add);
+    // Starts `entry` over for `path` at `step`.
+    void Restart(Entry& entry, const PathShape* path, int step, double toleranceSq);
+    // For `entries`, each started over and not yet flattened: lays out
+    // whole those marked in `whole`, appended to the store in the order
+    // given, and flattens every curve of the others; on up to `threads`
+    // threads, where `run(task)` runs a task on another thread and this one
+    // works too. Only the entries are touched until all are done.
+    void PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads,
+                    const std::function<void(std::function<void()>)>& run);
     // Flattens what is still missing and lays the outline out in drawing
     // order; false when the path draws nothing.
     bool MakeWhole(Entry& entry);
@@ -97,6 +107,12 @@ public:
 
 private:
     void Flatten(Entry& entry, qsizetype index);
+    // Lays `entry` out whole into `sink` (Add(point, kind), Size()),
+    // flattening the curves not flattened yet; the box of every vertex and
+    // handle.
+    template <typename Sink> static QRectF LayOut(Entry& entry, Sink& sink, qint64& flattened);
+    // Makes `entry` whole over the store's points from `offset` to its end.
+    void Adopt(Entry& entry, size_t offset, const QRectF& reach);
     // Forgets the entry's points.
     void Release(Entry& entry);
     void Pack();
@@ -105,6 +121,13 @@ private:
     // The whole outlines one after another, and the kinds of their points.
     std::vector<QPointF> m_store;
     std::vector<Kind> m_kinds;
+    // Outlines laid out by the threads of PrepareAll, one space a thread.
+    struct Scratch
+    {
+        std::vector<QPointF> points;
+        std::vector<Kind> kinds;
+    };
+    std::vector<Scratch> m_scratch;
     // Points of the store still used by an entry.
     size_t m_storeInUse = 0;
     size_t m_points = 0;

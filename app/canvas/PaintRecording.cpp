@@ -32,35 +32,20 @@ public:
                                     DirtyOpacity | DirtyCompositionMode;
         if (!(flags & kept))
             return;
-        // A state no command used yet is changed in place: no reader sees
-        // it before a command does. Otherwise the next one starts as a copy
-        // (of a slot kept from earlier frames, so that most fields are
-        // equal already and are not assigned).
-        Blocks<State, 256>& states = m_recording.m_states;
-        const size_t n = m_recording.m_count;
-        State* next = &states.Back();
-        if (n > 0 && m_recording.At(n - 1).state == next)
-        {
-            const State& last = *next;
-            next = &states.Push();
-            if (!(flags & DirtyPen) && !(next->pen == last.pen))
-                next->pen = last.pen;
-            if (!(next->brush == last.brush))
-                next->brush = last.brush;
-            next->brushOrigin = last.brushOrigin;
-            next->transform = last.transform;
-            next->hints = last.hints;
-            next->opacity = last.opacity;
-            next->composition = last.composition;
-        }
+        // The current state is changed in place while no command used it;
+        // otherwise the next one starts as a copy (of a slot kept from
+        // earlier frames, so that most fields are equal already and are not
+        // assigned).
+        State* next = m_recording.FreshState(flags & DirtyPen);
+        // Pens set past the painter were made under the old state.
+        ++m_recording.m_penEpoch;
         if (flags & DirtyPen)
         {
-            next->pen = s.pen();
-            // A pen of the state's own: the threads drawing the parts
-            // count their uses of it, not of the pen the shapes share with
-            // the recording thread.
-            if (next->pen.brush().style() == Qt::SolidPattern)
-                next->pen.setColor(next->pen.color());
+            QPen pen = s.pen();
+            // The stand-in means the pen set past the painter.
+            if (pen.data_ptr() == m_recording.m_standIn.data_ptr())
+                pen = m_recording.m_directPen;
+            PaintRecording::OwnPen(next->pen, pen);
         }
         if (flags & DirtyBrush)
             next->brush = s.brush();
@@ -159,6 +144,8 @@ public:
     void drawImage(const QRectF& r, const QImage& image, const QRectF& source,
                    Qt::ImageConversionFlags flags) override
     {
+        if (m_recording.m_muted)
+            return;
         if (flags != Qt::AutoColor)
         {
             m_recording.Refuse();
@@ -276,10 +263,14 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     m_pointCount = 0;
     m_largePoints.clear();
     m_replayable = true;
+    m_muted = false;
     m_streaming = false;
     m_publishedCount = 0;
     m_publishedPoints = 0;
     m_published.store(0);
+    m_backUsed = false;
+    ++m_penEpoch;
+    m_directPen = from.pen();
     State& start = m_states.Push();
     start.pen = from.pen();
     start.brush = from.brush();
@@ -288,6 +279,77 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     start.hints = from.renderHints();
     start.opacity = from.opacity();
     start.composition = from.compositionMode();
+    start.prepared = false;
+    m_current = &start;
+}
+
+PaintRecording::State* PaintRecording::FreshState(bool newPen)
+{
+    State* back = &m_states.Back();
+    if (m_current == back && !m_backUsed)
+        return back;
+    const State& last = *m_current;
+    State* next = &m_states.Push();
+    m_backUsed = false;
+    if (!newPen && !(next->pen == last.pen))
+        next->pen = last.pen;
+    if (!(next->brush == last.brush))
+        next->brush = last.brush;
+    next->brushOrigin = last.brushOrigin;
+    next->transform = last.transform;
+    next->hints = last.hints;
+    next->opacity = last.opacity;
+    next->composition = last.composition;
+    next->prepared = false;
+    m_current = next;
+    return next;
+}
+
+QPen PaintRecording::StandInPen()
+{
+    // A pen nothing else sets, so that setting any other one reaches the
+    // recording.
+    QPen pen(QBrush(QColor(3, 1, 4, 159)), 0.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setMiterLimit(2.718);
+    return pen;
+}
+
+void PaintRecording::OwnPen(QPen& slot, const QPen& pen)
+{
+    slot = pen;
+    // A pen of the state's own: the threads drawing the parts count their
+    // uses of it, not of the pen the shapes share with the recording
+    // thread.
+    if (slot.brush().style() == Qt::SolidPattern)
+        slot.setColor(slot.color());
+}
+
+void PaintRecording::SetPen(QPainter& recorder, const QPen& pen)
+{
+    if (!(recorder.pen() == m_standIn))
+        recorder.setPen(m_standIn);
+    m_directPen = pen;
+    const QPenPrivate* key = const_cast<QPen&>(pen).data_ptr();
+    for (PenState& made : m_penStates)
+    {
+        if (made.epoch == m_penEpoch && made.state && const_cast<QPen&>(made.pen).data_ptr() == key)
+        {
+            m_current = made.state;
+            return;
+        }
+    }
+    // A state set here is never changed in place: the list below may
+    // hand it out again.
+    State* next = FreshState(true);
+    OwnPen(next->pen, pen);
+    m_current = next;
+    if (next == &m_states.Back())
+        m_backUsed = true;
+    PenState& slot = m_penStates[m_nextPenState];
+    m_nextPenState = (m_nextPenState + 1) % m_penStates.size();
+    slot.pen = pen;
+    slot.epoch = m_penEpoch;
+    slot.state = next;
 }
 
 QPaintDevice* PaintRecording::Device()
@@ -331,6 +393,8 @@ void PaintRecording::Publish(quint64 word)
 
 void PaintRecording::Refuse()
 {
+    if (m_muted)
+        return;
     m_replayable = false;
     if (m_streaming)
     {
@@ -360,7 +424,7 @@ QPointF* PaintRecording::PointSpace(size_t count)
 
 void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QImage* image)
 {
-    if (count <= 0 || !m_replayable)
+    if (count <= 0 || !m_replayable || m_muted)
         return;
     const size_t block = m_count / kCommandBlock;
     if (block >= kMostCommandBlocks)
@@ -370,9 +434,15 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
     }
     if (!m_commandBlocks[block])
         m_commandBlocks[block] = std::make_unique<Command[]>(kCommandBlock);
-    const State& state = m_states.Back();
-    if (m_count == 0 || At(m_count - 1).state != &state)
+    State& state = *m_current;
+    if (m_current == &m_states.Back())
+        m_backUsed = true;
+    if (!state.prepared)
+    {
         PrepareState(state.pen, state.transform);
+        state.penReach = PenReach(state.pen, state.transform);
+        state.prepared = true;
+    }
     Command& c = m_commandBlocks[block][m_count % kCommandBlock];
     c.kind = kind;
     c.state = &state;
@@ -417,7 +487,7 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
     }
     else
     {
-        const double margin = kind == Kind::Image ? 2.0 : PenReach(state.pen, t);
+        const double margin = kind == Kind::Image ? 2.0 : state.penReach;
         c.reach = t.mapRect(box).adjusted(-margin, -margin, margin, margin);
         if (!std::isfinite(c.reach.left()) || !std::isfinite(c.reach.right()) ||
             !std::isfinite(c.reach.top()) || !std::isfinite(c.reach.bottom()))

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QTransform>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -46,6 +47,19 @@ public:
     void Begin(QSize size, const QPainter& from);
     QPaintDevice* Device();
     static void CopyState(const QPainter& from, QPainter& to);
+    // Sets the pen of the calls recorded next past `recorder`, the painter
+    // on Device(): a painter's pen change costs more than most outlines it
+    // draws. The painter's pen becomes a stand-in that the recording reads
+    // as the last pen set here, so that code setting the painter's pen
+    // later, or restoring a saved one, records what it means. A painter
+    // state saved, or a pen taken from the painter, before a SetPen and
+    // put back after it stands for the last pen set here too: code drawing
+    // between SetPen calls keeps such pairs within itself. Other state
+    // changes still go through the painter.
+    void SetPen(QPainter& recorder, const QPen& pen);
+    // While muted, calls change the painter's state only: nothing is
+    // recorded, and nothing makes the recording unreplayable.
+    void SetMuted(bool muted) { m_muted = muted; }
     // Lets readers on other threads draw the calls recorded so far while
     // recording goes on (call right after Begin).
     void Stream();
@@ -100,6 +114,10 @@ private:
         QPainter::RenderHints hints;
         qreal opacity = 1.0;
         QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
+        // Set when a command first uses the state, before any reader sees
+        // it: how far the pen's stroke reaches beyond a line.
+        bool prepared = false;
+        double penReach = 0.0;
     };
     struct Command
     {
@@ -145,16 +163,39 @@ private:
     };
 
     void Add(Kind kind, const QPointF* points, int count, const QImage* image = nullptr);
+    // The state to change: the current one while no command used it, or
+    // else a new copy of it, made current.
+    State* FreshState(bool newPen);
+    static void OwnPen(QPen& slot, const QPen& pen);
     void Draw(Part* parts, int count, size_t from, size_t to) const;
     QPointF* PointSpace(size_t count);
     const Command& At(size_t i) const { return m_commandBlocks[i / kCommandBlock][i % kCommandBlock]; }
     void Refuse();
+    static QPen StandInPen();
     void Publish(quint64 word);
     void Apply(QPainter& painter, const State* from, const State& to) const;
 
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<QPaintDevice> m_device;
     Blocks<State, 256> m_states;
+    // The state of the next command, and whether a command used the last
+    // one made.
+    State* m_current = nullptr;
+    bool m_backUsed = false;
+    // States made for pens set past the painter, found again by the pen's
+    // shared data (the copy kept here keeps its address from being
+    // reused); valid while the epoch stays.
+    struct PenState
+    {
+        QPen pen;
+        quint64 epoch = 0;
+        State* state = nullptr;
+    };
+    std::array<PenState, 8> m_penStates;
+    size_t m_nextPenState = 0;
+    quint64 m_penEpoch = 0;
+    QPen m_directPen;
+    QPen m_standIn = StandInPen();
     Blocks<QImage, 64> m_images;
     // Fixed once made, so that a reader finds a command's block without
     // reading anything the recording thread changes.
@@ -166,6 +207,7 @@ private:
     size_t m_pointsUsed = 0;
     size_t m_pointCount = 0;
     bool m_replayable = true;
+    bool m_muted = false;
 
     // What readers may draw: the commands published, and whether the
     // recording ended or was given up.

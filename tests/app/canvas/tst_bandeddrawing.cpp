@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -213,18 +214,26 @@ private slots:
     {
         QTest::addColumn<bool>("antialiasing");
         QTest::addColumn<int>("bands");
+        // A dark background with the dashed centre cross under the shapes.
+        QTest::addColumn<bool>("marked");
         for (bool aa : {false, true})
             for (int bands : {2, 3, 7, 16})
                 QTest::newRow(
                     qPrintable(QStringLiteral("%1, %2 parts").arg(aa ? "antialiased" : "aliased").arg(bands)))
-                    << aa << bands;
+                    << aa << bands << false;
+        QTest::newRow("aliased, 7 parts, centre cross on dark") << false << 7 << true;
+        QTest::newRow("antialiased, 16 parts, centre cross on dark") << true << 16 << true;
     }
     void partsDrawTheFrameOnePainterDraws()
     {
         QFETCH(bool, antialiasing);
         QFETCH(int, bands);
+        QFETCH(bool, marked);
         CanvasRig rig(QSize(640, 360));
         rig.prefs.Antialiasing = antialiasing;
+        rig.prefs.ShowCenterCross = marked;
+        rig.prefs.DarkBackground = marked;
+        const QRgb background = marked ? qRgb(72, 72, 72) : qRgb(248, 248, 248);
         Scene scene;
         scene.Fill(rig.document);
         rig.document.selection.SetSelection({scene.tall, scene.group, scene.picture});
@@ -255,6 +264,8 @@ private slots:
              }},
             {"zoomed out", [](EditWindow* c) { c->SetView(0.6f, Point2(200, 200)); }},
             {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
+            // The origin's labels across the seams.
+            {"origin in view", [](EditWindow* c) { c->SetView(2.0f, Point2(40, 20)); }},
         };
         for (const Case& c : cases)
         {
@@ -268,6 +279,11 @@ private slots:
             }
             QVERIFY2(!FrameCounters.scaled, c.what);
             QVERIFY2(FrameCounters.bands > 1, c.what);
+            // The parts drew the background too, and a first look or a
+            // new scale step flattened the outlines ahead on threads.
+            QVERIFY2(FrameCounters.underInParts, c.what);
+            if (std::strcmp(c.what, "first frame") == 0 || std::strcmp(c.what, "zoomed out") == 0)
+                QVERIFY2(FrameCounters.flattenedAhead > 1000, c.what);
             const qint64 points = FrameCounters.points;
             QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
             if (FrameCounters.scaled)
@@ -276,7 +292,7 @@ private slots:
             // Both drew the same shapes.
             QCOMPARE(FrameCounters.points, points);
             // Enough of the design in view that a part left out shows.
-            QVERIFY2(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000, c.what);
+            QVERIFY2(PixelsUnlike(expected, background) > 4000, c.what);
             // Pixels that differ off the turned picture's antialiased
             // edge, or by more than a step of coverage on it.
             const QPolygonF edge = ScreenOutline(rig.canvas, scene.turned);
@@ -515,6 +531,187 @@ private slots:
             differ == 0,
             qPrintable(
                 QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+    }
+
+    // Pens set past the painter against the same pens set on one painter,
+    // mixed with what sets the painter's own pen: the pen it had before,
+    // a save and restore, a pen taken and put back (neither around a pen
+    // set past the painter), hints changed after the pen, and pens made
+    // and dropped one after another (their shared data at the same
+    // address, their colours not).
+    void pensSetPastThePainter_data()
+    {
+        QTest::addColumn<int>("mix");
+        QTest::newRow("the painter's own pen again") << 0;
+        QTest::newRow("saved and restored") << 1;
+        QTest::newRow("pen taken and put back") << 2;
+        QTest::newRow("hints changed after the pen") << 3;
+        QTest::newRow("pens made and dropped") << 4;
+        QTest::newRow("the same pens over and over") << 5;
+    }
+    void pensSetPastThePainter()
+    {
+        QFETCH(int, mix);
+        const QSize size(160, 90);
+        using SetPen = std::function<void(QPainter&, const QPen&)>;
+        const QPen red(Qt::red, 0);
+        const QPen blue(Qt::blue, 0);
+        const QPen green(QColor(0, 160, 0), 0);
+        int line = 0;
+        auto stroke = [&](QPainter& p)
+        {
+            const double y = 3.0 + (line * 7) % 84;
+            const QPointF zigzag[] = {{2.0 + line % 5, y}, {80.0, y + 5.0}, {157.0 - line % 7, y - 2.0}};
+            p.drawPolyline(zigzag, 3);
+            ++line;
+        };
+        auto draw = [&](QPainter& p, const SetPen& setPen)
+        {
+            line = 0;
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(red);
+            stroke(p);
+            switch (mix)
+            {
+            case 0:
+                setPen(p, blue);
+                stroke(p);
+                // The painter had this pen before: it must still reach the
+                // calls that follow.
+                p.setPen(red);
+                stroke(p);
+                setPen(p, green);
+                stroke(p);
+                p.setPen(red);
+                stroke(p);
+                break;
+            case 1:
+                setPen(p, blue);
+                stroke(p);
+                p.save();
+                p.setPen(green);
+                stroke(p);
+                p.restore();
+                stroke(p);
+                setPen(p, green);
+                stroke(p);
+                break;
+            case 2:
+            {
+                setPen(p, blue);
+                stroke(p);
+                const QPen previous = p.pen();
+                p.setPen(QPen(Qt::magenta, 3));
+                stroke(p);
+                p.setPen(previous);
+                stroke(p);
+                setPen(p, green);
+                stroke(p);
+                break;
+            }
+            case 3:
+                setPen(p, blue);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                stroke(p);
+                setPen(p, green);
+                stroke(p);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                setPen(p, blue);
+                stroke(p);
+                break;
+            case 4:
+                for (int i = 0; i < 24; ++i)
+                {
+                    const QPen made(QColor((i * 40) % 256, (i * 90) % 256, 255 - i * 10), 0);
+                    setPen(p, made);
+                    stroke(p);
+                }
+                break;
+            default:
+                for (int i = 0; i < 60; ++i)
+                {
+                    setPen(p, i % 3 == 0 ? red : i % 3 == 1 ? blue : green);
+                    stroke(p);
+                }
+                break;
+            }
+            stroke(p);
+        };
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            draw(painter, [](QPainter& p, const QPen& pen) { p.setPen(pen); });
+        }
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        PaintRecording recording;
+        {
+            QPainter start(&frame);
+            recording.Begin(size, start);
+            QPainter recorder(recording.Device());
+            PaintRecording::CopyState(start, recorder);
+            draw(recorder, [&](QPainter& p, const QPen& pen) { recording.SetPen(p, pen); });
+        }
+        recording.Prepare();
+        QVERIFY(recording.Replayable());
+        QCOMPARE(recording.Commands(), size_t(line));
+        for (int k = 0; k < 3; ++k)
+        {
+            const QRect part(0, k * 30, size.width(), 30);
+            QImage view(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(), frame.format());
+            QPainter painter(&view);
+            painter.setClipRect(part);
+            recording.Replay(painter, part);
+        }
+        QVERIFY(PixelsUnlike(expected, qRgb(255, 255, 255)) > 300);
+        QPoint at;
+        const int differ = DifferentPixels(frame, expected, &at);
+        QVERIFY2(
+            differ == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+    }
+
+    // Calls made while muted change the painter's state and nothing else:
+    // no command, and text does not make the recording unreplayable.
+    void mutedCallsOnlyChangeTheState()
+    {
+        const QSize size(100, 60);
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.setPen(QPen(Qt::blue, 0));
+            painter.setTransform(QTransform::fromTranslate(10, 5));
+            painter.drawLine(QPointF(0, 0), QPointF(80, 50));
+        }
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        PaintRecording recording;
+        {
+            QPainter start(&frame);
+            recording.Begin(size, start);
+            QPainter recorder(recording.Device());
+            PaintRecording::CopyState(start, recorder);
+            recording.SetMuted(true);
+            recorder.setPen(QPen(Qt::blue, 0));
+            recorder.drawLine(QPointF(0, 59), QPointF(99, 0));
+            recorder.drawText(QPointF(5, 20), QStringLiteral("X"));
+            recorder.drawImage(QPointF(0, 0), expected);
+            recorder.setTransform(QTransform::fromTranslate(10, 5));
+            recording.SetMuted(false);
+            QCOMPARE(recording.Commands(), size_t(0));
+            QVERIFY(recording.Replayable());
+            recorder.drawLine(QPointF(0, 0), QPointF(80, 50));
+        }
+        recording.Prepare();
+        QCOMPARE(recording.Commands(), size_t(1));
+        {
+            QPainter painter(&frame);
+            recording.Replay(painter, QRect(QPoint(0, 0), size));
+        }
+        QCOMPARE(DifferentPixels(frame, expected), 0);
     }
 
     // Threads following a recording that meets text stop, saying the

@@ -8,9 +8,12 @@
 #include "app/canvas/OutlineWalker.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -180,6 +183,74 @@ private slots:
         QVERIFY(cache.MakeWhole(*e));
         QVERIFY(Same(Read(cache, *e), FromPath(*late, OutlineWalker::StepToleranceSq(toleranceSq, 4))));
         QCOMPARE(cache.StoreSize(), cache.Points());
+    }
+
+    // Outlines laid out and curves flattened on threads, after a new scale
+    // step started every entry over: each holds what the path gives, whole
+    // ones in the store in the order given, behind nothing but live
+    // outlines (the holes the restart left are packed first).
+    void preparedOnThreadsAsFromThePath_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("this thread only") << 1;
+        QTest::newRow("four threads") << 4;
+        QTest::newRow("nine threads") << 9;
+    }
+    void preparedOnThreadsAsFromThePath()
+    {
+        QFETCH(int, threads);
+        constexpr double toleranceSq = 0.25;
+        constexpr int shapes = 2000;
+        QRandomGenerator random(11);
+        std::vector<std::unique_ptr<PathShape>> paths;
+        for (int i = 0; i < shapes; ++i)
+            paths.push_back(Contour(random, 10.0 * (i % 50), 10.0 * (i / 50)));
+        OutlineCache cache;
+        std::vector<OutlineCache::Entry*> entries;
+        for (int i = 0; i < shapes; ++i)
+        {
+            entries.push_back(cache.Fetch(paths[size_t(i)].get(), paths[size_t(i)].get(), 2, toleranceSq, 1));
+            QVERIFY(cache.MakeWhole(*entries.back()));
+        }
+        std::vector<char> whole;
+        for (int i = 0; i < shapes; ++i)
+        {
+            cache.Restart(*entries[size_t(i)], paths[size_t(i)].get(), 3, toleranceSq);
+            whole.push_back(i % 3 != 0);
+        }
+        QThreadPool pool;
+        pool.setMaxThreadCount(std::max(1, threads - 1));
+        cache.PrepareAll(entries, whole, threads,
+                         [&](std::function<void()> task) { pool.start(std::move(task)); });
+        size_t laidOut = 0;
+        for (int i = 0; i < shapes; ++i)
+            laidOut += whole[size_t(i)] ? size_t(entries[size_t(i)]->size) : 0;
+        QCOMPARE(cache.StoreSize(), laidOut);
+        size_t lastOffset = 0;
+        const double stepToleranceSq = OutlineWalker::StepToleranceSq(toleranceSq, 3);
+        for (int i = 0; i < shapes; ++i)
+        {
+            OutlineCache::Entry& e = *entries[size_t(i)];
+            const Copy expected = FromPath(*paths[size_t(i)], stepToleranceSq);
+            QCOMPARE(e.whole, bool(whole[size_t(i)]));
+            if (e.whole)
+            {
+                QVERIFY2(Same(Read(cache, e), expected), qPrintable(QStringLiteral("shape %1").arg(i)));
+                QVERIFY(e.offset >= lastOffset);
+                lastOffset = e.offset;
+                continue;
+            }
+            // Every curve flattened already: Curve flattens nothing more.
+            const qint64 flattened = cache.Flattened();
+            for (qsizetype k = 0; k < e.path->PrimCount(); ++k)
+            {
+                std::vector<QPointF> curve;
+                if (e.path->Prim(k).IsBezier())
+                    cache.Curve(e, k, [&](const QPointF& q) { curve.push_back(q); });
+                QVERIFY2(curve == expected.curves[size_t(k)], qPrintable(QStringLiteral("shape %1").arg(i)));
+            }
+            QCOMPARE(cache.Flattened(), flattened);
+        }
     }
 };
 
