@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QDebug>
 #include <QFile>
@@ -277,8 +278,25 @@ bool VariableTextSettings::ReadXml(QXmlStreamReader& xml)
     return LoadCsv(true) == CsvLoaded;
 }
 
+namespace
+{
+thread_local VariableTextSettings* t_threadSettings = nullptr;
+} // namespace
+
 VariableTextSettings& GetVariableTextSettings()
 {
+    if (t_threadSettings)
+        return *t_threadSettings;
     static VariableTextSettings settings;
     return settings;
+}
+
+ScopedVariableTextCopy::ScopedVariableTextCopy(VariableTextSettings* copy)
+    : m_previous(std::exchange(t_threadSettings, copy))
+{
+}
+
+ScopedVariableTextCopy::~ScopedVariableTextCopy()
+{
+    t_threadSettings = m_previous;
 }

@@ -64,7 +64,24 @@ struct VariableTextSettings
     static QStringList SplitFields(const QString& record);
 };
 
+// The program's settings; on a thread inside ScopedVariableTextCopy, that
+// thread's copy.
 VariableTextSettings& GetVariableTextSettings();
+
+// On the thread that makes it, GetVariableTextSettings answers `copy` while
+// it lives: a worker reading a document evaluates its variable text against
+// settings the window thread cannot change under it.
+class ScopedVariableTextCopy
+{
+public:
+    explicit ScopedVariableTextCopy(VariableTextSettings* copy);
+    ~ScopedVariableTextCopy();
+    ScopedVariableTextCopy(const ScopedVariableTextCopy&) = delete;
+    ScopedVariableTextCopy& operator=(const ScopedVariableTextCopy&) = delete;
+
+private:
+    VariableTextSettings* m_previous;
+};
 
 // One line of a CSV file into its fields, by the same rules as
 // VariableTextSettings::SplitFields.

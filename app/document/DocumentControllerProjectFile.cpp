@@ -420,10 +420,15 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
     loaded->readPermille = &progress.permille;
     loaded->readStop = &progress.stop;
     bool read = false;
+    // Bar codes and texts evaluate their variable text as they are read;
+    // the Variable Text panel may change the window's settings meanwhile.
+    // The file's own settings come with the other global effects.
+    VariableTextSettings variables = GetVariableTextSettings();
     const bool ended = RunFileReadOnWorker(QFileInfo(file.fileName()).fileName(), progress,
-                                           [loaded, &file, &read]
+                                           [loaded, &file, &read, &variables]
                                            {
                                                const ScopedThreadProject reading(loaded);
+                                               const ScopedVariableTextCopy evaluating(&variables);
                                                read = loaded->Load(&file);
                                            });
     loaded->readPermille = nullptr;

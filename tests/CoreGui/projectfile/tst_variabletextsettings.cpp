@@ -9,6 +9,9 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 QString WriteFile(const QString& path, const QByteArray& data)
@@ -47,6 +50,7 @@ private slots:
     void advance();
     void xmlRoundTrip();
     void xmlNamingAMissingFile();
+    void aThreadReadsItsOwnCopy();
 };
 
 void TestVariableTextSettings::splitRecords_data()
@@ -318,3 +322,46 @@ void TestVariableTextSettings::xmlNamingAMissingFile()
 
 QTEST_GUILESS_MAIN(TestVariableTextSettings)
 #include "tst_variabletextsettings.moc"
+
+// A worker inside ScopedVariableTextCopy reads its copy, however the
+// program's settings change meanwhile; the window thread reads its own, and
+// the worker reads them again once the copy is gone.
+void TestVariableTextSettings::aThreadReadsItsOwnCopy()
+{
+    VariableTextSettings& settings = GetVariableTextSettings();
+    const VariableTextSettings saved = settings;
+    settings.Current = 3;
+    settings.rows = {{"a", "b"}, {"c", "d"}};
+    VariableTextSettings copy = settings;
+    settings.Current = 7;
+    settings.rows = {{"x"}};
+    std::atomic<bool> stop{false};
+    bool sawOnlyTheCopy = true;
+    bool sawTheProgramsAfter = false;
+    std::thread worker(
+        [&]
+        {
+            {
+                const ScopedVariableTextCopy scope(&copy);
+                for (int i = 0; i < 20000 && !stop; ++i)
+                {
+                    const VariableTextSettings& seen = GetVariableTextSettings();
+                    if (seen.Current != 3 || seen.Cell(1, 1) != QStringLiteral("d"))
+                        sawOnlyTheCopy = false;
+                }
+            }
+            sawTheProgramsAfter = &GetVariableTextSettings() == &settings;
+        });
+    // The program's settings change while the worker reads.
+    for (int i = 0; i < 2000; ++i)
+    {
+        settings.Current = i;
+        settings.rows = {{QString::number(i)}};
+    }
+    stop = true;
+    worker.join();
+    QVERIFY(sawOnlyTheCopy);
+    QVERIFY(sawTheProgramsAfter);
+    QCOMPARE(GetVariableTextSettings().Current, 1999);
+    settings = saved;
+}
