@@ -342,9 +342,7 @@ void PaintRecording::SetPen(QPainter& recorder, const QPen& pen)
     // hand it out again.
     State* next = FreshState(true);
     OwnPen(next->pen, pen);
-    m_current = next;
-    if (next == &m_states.Back())
-        m_backUsed = true;
+    m_backUsed = true;
     PenState& slot = m_penStates[m_nextPenState];
     m_nextPenState = (m_nextPenState + 1) % m_penStates.size();
     slot.pen = pen;
