@@ -169,22 +169,24 @@ private slots:
         ReplacingFile folder(dir.filePath(QStringLiteral("folder")));
         QVERIFY(!folder.open(QIODevice::WriteOnly));
         QVERIFY(!folder.errorString().isEmpty());
-        // A folder that cannot be written.
+        // Read access is not what it is for.
+        ReplacingFile reading(dir.filePath(QStringLiteral("b.txt")));
+        QVERIFY(!reading.open(QIODevice::ReadWrite));
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("folder")});
+        // A folder that cannot be written: the file in it stays.
         const QString locked = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
         QVERIFY(Write(locked + QStringLiteral("/a.txt"), "old"));
         QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0500) == 0);
+        auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
         if (::access(QFile::encodeName(locked).constData(), W_OK) == 0)
             QSKIP("runs as root: every folder is writable");
         QString error;
         QVERIFY(!WriteWholeFile(locked + QStringLiteral("/a.txt"), "new", &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(ReadAll(locked + QStringLiteral("/a.txt")), QByteArray("old"));
-        ::chmod(QFile::encodeName(locked).constData(), 0700);
-        // Read access is not what it is for.
-        ReplacingFile reading(dir.filePath(QStringLiteral("b.txt")));
-        QVERIFY(!reading.open(QIODevice::ReadWrite));
-        QCOMPARE(Entries(dir.path()), (QStringList{QStringLiteral("folder"), QStringLiteral("locked")}));
+        QCOMPARE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.txt")});
     }
 };
 
