@@ -7,6 +7,7 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -367,13 +367,13 @@ bool ArtLibrary::Create(const QString& filePath)
 {
     path = filePath;
     name = QFileInfo(filePath).completeBaseName();
-    QSaveFile file(filePath);
+    ReplacingFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray header;
     AppendInt32(header, HeaderSize);
     AppendInt32(header, 0);
-    if (!WriteAll(file, header) || !CommitSaveFile(file))
+    if (!WriteAll(file, header) || !file.commit())
         return false;
     entries.clear();
     additions.clear();
@@ -407,8 +407,7 @@ bool ArtLibrary::Save()
     }
     const qint64 directory = position;
 
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
+    ReplacingFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     QByteArray header;
@@ -444,7 +443,7 @@ bool ArtLibrary::Save()
         out.cancelWriting();
         return false;
     }
-    if (!CommitSaveFile(out))
+    if (!out.commit())
         return false;
     entries = written;
     additions.clear();

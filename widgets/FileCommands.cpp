@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -33,7 +34,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -433,7 +433,7 @@ void ExportVectors()
     if (!translator)
         return;
     // A failed write keeps an existing file as it was.
-    QSaveFile file(name);
+    ReplacingFile file(name);
     if (!file.open(QIODevice::WriteOnly))
     {
         ShowCriticalMessage(T("Save failed"),
@@ -445,7 +445,7 @@ void ExportVectors()
         VariableTextOutput output(project);
         written = translator->Export(shapes, &file);
     }
-    if (!written || !CommitSaveFile(file))
+    if (!written || !file.commit())
     {
         ShowCriticalMessage(T("Save failed"),
                             T("%1 was unable to create '%2'").arg(QLatin1String(kProduct), name));
@@ -512,17 +512,6 @@ PathShape* LoadBarCodeLogo(QWidget* parent)
     if (prefs)
         prefs->LastImportPath = QFileInfo(path).absolutePath();
     return logo;
-}
-
-bool CommitSaveFile(QSaveFile& file)
-{
-    const bool flushed = file.flush();
-    if (!flushed || file.error() != QFileDevice::NoError)
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 QString PresetsFolder()

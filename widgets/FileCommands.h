@@ -9,7 +9,6 @@
 class PathShape;
 struct ReadProgress;
 class QImage;
-class QSaveFile;
 class QWidget;
 class Shape;
 
@@ -81,8 +80,3 @@ PathShape* LoadBarCodeLogo(QWidget* parent);
 QString PresetsFolder();
 // "image_presets.kwimg" in it.
 QString ImagePresetsFile();
-
-// Commits a save file only when every byte reached it: the last buffered
-// bytes are flushed and any write error cancels the file, which leaves the
-// file it replaces as it was. (A short write can otherwise go unnoticed.)
-bool CommitSaveFile(QSaveFile& file);

@@ -3,6 +3,7 @@
 #include "ui_HelpData.h"
 
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/services/JsonTreeModel.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/Profiles.h"
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QTemporaryDir>
 
@@ -99,7 +99,7 @@ void HelpData::on_pbLaunchWithPrefs_clicked()
         return;
     folder.setAutoRemove(false);
     qDebug() << folder.path();
-    QSaveFile file(folder.path() + QStringLiteral("/prefs.ini"));
+    ReplacingFile file(folder.path() + QStringLiteral("/prefs.ini"));
     const QByteArray prefs = QJsonDocument(root.value(QLatin1String("prefs")).toObject()).toJson(QJsonDocument::Indented);
     if (!file.open(QIODevice::WriteOnly) || file.write(prefs) != prefs.size() || !file.commit())
         return;

@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace
@@ -281,7 +281,7 @@ void EnvSettings::Write(const QMap<QString, QString>& table) const
     for (auto it = table.constBegin(); it != table.constEnd(); ++it)
         object.insert(it.key(), it.value());
     // A failed write leaves the previous file whole.
-    QSaveFile file(FilePath());
+    ReplacingFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly))
     {
         qDebug() << "Unable to open environment variable file for writing.";

@@ -1,36 +1,6 @@
 #include "CoreGui/projectfile/SaveQueue.h"
 
 #include <QMetaObject>
-#include <QSaveFile>
-
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    auto fail = [&](const QString& why)
-    {
-        if (error)
-            *error = why;
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0)
-    {
-        // A full disk or a size limit ends a write early; the next one
-        // reports why.
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-            return fail(file.errorString());
-        data += written;
-        left -= written;
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return fail(file.errorString());
-    return true;
-}
 
 SaveQueue::SaveQueue(QObject* parent) : QObject(parent), worker([this] { Run(); }) {}
 
@@ -87,7 +57,7 @@ void SaveQueue::Run()
         for (const SaveFile& file : job.files)
         {
             QString error;
-            if (!WriteWholeFile(file.path, file.bytes, &error))
+            if (!WriteWholeFile(file.path, file.bytes, &error, file.links))
             {
                 job.result.ok = false;
                 job.result.failedPath = file.path;

@@ -5,6 +5,8 @@
 // Each file goes through a temporary file that replaces the target only
 // once it is complete: the old file stays whole until then.
 
+#include "CoreGui/foundation/ReplacingFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -20,6 +22,8 @@ struct SaveFile
 {
     QString path;
     QByteArray bytes;
+    // Replace: a link at the path is replaced, never written through.
+    ReplacingFile::Links links = ReplacingFile::Links::Follow;
 };
 
 struct SaveResult
@@ -31,11 +35,6 @@ struct SaveResult
     // How many of the job's files were written.
     int written = 0;
 };
-
-// Writes `bytes` to `path` through a temporary file in the same folder,
-// synced and renamed over the target; false with the reason otherwise, the
-// target untouched.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 class SaveQueue : public QObject
 {

@@ -1,6 +1,7 @@
 #include "CoreGui/services/Core_Docs.h"
 
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_Downloader.h"
 #include "CoreGui/services/ServiceAddresses.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace
@@ -96,7 +96,7 @@ void Core_Docs::download_complete()
         qDebug() << "Docs download is not a JSON object:" << error.errorString();
         return;
     }
-    QSaveFile file(IndexPath());
+    ReplacingFile file(IndexPath());
     if (!file.open(QIODevice::WriteOnly))
     {
         qDebug() << "Docs file cannot be written:" << file.errorString();

@@ -2,13 +2,13 @@
 
 #include "CoreGui/foundation/AppIconTheme.h"
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace
 {
@@ -68,7 +68,7 @@ void AppPrefs::SetTheme(const QString& name)
         return;
     }
     // A failed write leaves the previous choice in place.
-    QSaveFile ini(iniPath);
+    ReplacingFile ini(iniPath);
     if (!ini.open(QIODevice::WriteOnly))
         return;
     ini.write(ThemePath.toUtf8());

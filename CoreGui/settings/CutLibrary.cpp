@@ -1,6 +1,7 @@
 #include "CoreGui/settings/CutLibrary.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/settings/CutLibraryLink.h"
 
 #include <QCoreApplication>
@@ -327,24 +328,18 @@ bool CutLibrary::Save(const QString& filePath)
     if (displayName.isEmpty())
         displayName = info.completeBaseName();
 
-    const QString newPath = filePath + QStringLiteral(".new");
-    const QString oldPath = filePath + QStringLiteral(".old");
+    // The new file takes the old one's place only once it is on the disk:
+    // a full disk or a failing device leaves the old file as it was.
+    ReplacingFile out(filePath);
+    out.setTemporarySuffix(QStringLiteral(".new"));
+    out.setLinks(ReplacingFile::Links::Replace);
+    if (!out.open(QIODevice::WriteOnly))
     {
-        QFile out(newPath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        {
-            qWarning() << "Couldn't open library file for writing";
-            return false;
-        }
-        const bool written = WriteXml(out) && out.flush() && out.error() == QFileDevice::NoError;
-        out.close();
-        if (!written || out.error() != QFileDevice::NoError)
-        {
-            // A full disk or a failing device: the old file stays as it was.
-            QFile::remove(newPath);
-            return false;
-        }
+        qWarning() << "Couldn't open library file for writing";
+        return false;
     }
+    if (!WriteXml(out))
+        return false;
 
     if (damaged && QFileInfo::exists(filePath) &&
         QFileInfo(filePath).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
@@ -353,23 +348,13 @@ bool CutLibrary::Save(const QString& filePath)
         const QString keep = filePath + QStringLiteral(".damaged");
         QFile::remove(keep);
         if (!QFile::copy(filePath, keep))
-        {
-            QFile::remove(newPath);
             return false;
-        }
     }
-
-    if (QFileInfo::exists(filePath))
+    if (!out.commit())
     {
-        if (QFileInfo::exists(oldPath))
-            QFile::remove(oldPath);
-        if (!QFile::rename(filePath, oldPath))
-            return false;
-    }
-    if (!QFile::rename(newPath, filePath))
+        qWarning().noquote() << "Couldn't write library file:" << out.errorString();
         return false;
-    if (QFileInfo::exists(oldPath))
-        QFile::remove(oldPath);
+    }
     // An explicit save has now kept what the damaged file held.
     damaged = false;
     readError.clear();

@@ -77,8 +77,9 @@ public:
     bool ReadXml(QIODevice& device);
     // Writes the whole document; false when the writer or the device failed.
     bool WriteXml(QIODevice& device) const;
-    // Writes to filePath through filePath + ".new" and ".old", so a failure
-    // at any step leaves the previous file whole. Does not change path.
+    // Writes to filePath through filePath + ".new", which takes its place
+    // only once it is on the disk, so a failure at any step leaves the
+    // previous file whole. Does not change path.
     // Saving a damaged library over its own file first keeps a copy of that
     // file as filePath + ".damaged".
     bool Save(const QString& filePath);

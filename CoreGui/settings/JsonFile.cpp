@@ -1,9 +1,10 @@
 #include "CoreGui/settings/JsonFile.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 JsonFile::JsonFile(const QString& filePath)
 {
@@ -53,7 +54,7 @@ bool JsonFile::Save(const QString& filePath)
     errorString.clear();
     if (!filePath.isEmpty())
         path = filePath;
-    QSaveFile file(path);
+    ReplacingFile file(path);
     if (!file.open(QIODevice::WriteOnly))
     {
         errorString = QStringLiteral("Unable to open file: %1").arg(path);

@@ -1,5 +1,6 @@
 #include "CoreGui/settings/MachineSettingsFile.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/laser/MachineSetting.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 QJsonObject MachineSettingsJson(const MachineSettingList& rows, const MachineSettingValues& values,
                                 const QString& driverName)
@@ -68,7 +68,7 @@ bool SaveMachineSettingsFile(const QString& path, const MachineSettingList& rows
 {
     const QByteArray text =
         QJsonDocument(MachineSettingsJson(rows, values, driverName)).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
+    ReplacingFile file(path);
     if (!file.open(QIODevice::WriteOnly))
     {
         qWarning().noquote() << "Cannot open machine settings file for writing:" << path

@@ -1,5 +1,6 @@
 #include "CoreGui/settings/PrefsFiles.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
@@ -11,15 +12,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QThread>
 
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <cstdio>
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -44,19 +39,6 @@ qint64 WriteBytes(QFile& file, const QByteArray& bytes)
     return file.write(bytes);
 }
 
-// Replaces `to` in one step: readers see the old file or the new one.
-bool RenameOver(const QString& from, const QString& to)
-{
-    if (g_hooks.rename)
-        return g_hooks.rename(from, to);
-#ifdef Q_OS_UNIX
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#else
-    QFile::remove(to);
-    return QFile::rename(from, to);
-#endif
-}
-
 QString ProgramFolder()
 {
     if (!g_hooks.programFolder.isEmpty())
@@ -71,21 +53,16 @@ bool ReplaceWithCopy(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
+    ReplacingFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     while (!in.atEnd())
     {
         const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size())
         {
             out.cancelWriting();
-            break;
-        }
-        if (out.write(chunk) != chunk.size())
-        {
-            out.cancelWriting();
-            break;
+            return false;
         }
     }
     return out.commit();
@@ -150,42 +127,30 @@ bool AppPrefs::SaveToFile(const QString& path) const
     ToJson(obj);
     const QByteArray text = QJsonDocument(obj).toJson(QJsonDocument::Indented);
 
-    const QString newPath = path + QStringLiteral(".new");
-    QFile next(newPath);
-    if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // "prefs.ini.new" takes the place of "prefs.ini" only once it is on the
+    // disk, so a crash cannot leave an empty or partial "prefs.ini"; the
+    // previous content stays as "prefs.ini.old".
+    ReplacingFile next(path);
+    next.setTemporarySuffix(QStringLiteral(".new"));
+    next.setKeepPrevious(QStringLiteral(".old"));
+    if (g_hooks.rename)
+        next.setRenamer(g_hooks.rename);
+    if (!next.open(QIODevice::WriteOnly))
     {
         qWarning("Couldn't open preferences file for writing");
         return false;
     }
-    bool ok = WriteBytes(next, text) == text.size();
-    ok = ok && next.flush();
-#ifdef Q_OS_UNIX
-    // On disk before it replaces the old file, so a crash cannot leave an
-    // empty "prefs.ini".
-    ok = ok && ::fsync(next.handle()) == 0;
-#endif
-    next.close();
-    ok = ok && next.error() == QFileDevice::NoError;
-
-    const auto fail = [&](const char* what)
+    if (WriteBytes(next, text) != text.size())
     {
-        qWarning("Couldn't write preferences file: %s", what);
-        QFile::remove(newPath);
+        next.cancelWriting();
+        qWarning("Couldn't write preferences file: writing the new file failed");
         return false;
-    };
-    if (!ok)
-        return fail("writing the new file failed");
-
-    if (QFile::exists(path))
-    {
-        const QString oldPath = path + QStringLiteral(".old");
-        if (QFile::exists(oldPath) && !QFile::remove(oldPath))
-            return fail("the previous file could not be removed");
-        if (!QFile::copy(path, oldPath))
-            return fail("the previous file could not be kept");
     }
-    if (!RenameOver(newPath, path))
-        return fail("the new file could not replace the old one");
+    if (!next.commit())
+    {
+        qWarning("Couldn't write preferences file: %s", qPrintable(next.errorString()));
+        return false;
+    }
     return true;
 }
 
@@ -289,7 +254,7 @@ QByteArray StartupPrefs::ToJson() const
 bool StartupPrefs::SaveToFile(const QString& path) const
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    ReplacingFile file(path);
     if (!file.open(QIODevice::WriteOnly))
     {
         qWarning("Couldn't open preferences file for writing");

@@ -18,6 +18,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/tools/Corvane2CalibrateWizard.h"
 #include "camera/tools/Corvane2TestFire.h"
@@ -99,10 +100,11 @@ void DeviceController::ShowSettingsDialog()
     const bool paletteLabels = prefs->ShowPaletteLabels;
     const float font = prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight;
 
+    bool accepted = false;
     {
         SettingsDialog dialog(window.Widget());
         dialog.setStyleSheet(window.Widget()->styleSheet());
-        RunDialog(dialog);
+        accepted = RunDialog(dialog) == QDialog::Accepted;
     }
 
     const float newFont = prefs->HighDpiScaling ? prefs->DisplayFontOffsetHDPI : prefs->DisplayFontHeight;
@@ -130,6 +132,10 @@ void DeviceController::ShowSettingsDialog()
         window.SetUpdatingControls(wasUpdating);
     }
     ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
+    // On the disk at once, with the view values just stored: a crash before
+    // Exit keeps what the user set.
+    if (accepted)
+        SavePreferencesWithBackup();
 }
 
 void DeviceController::on_actionSettingsMenu_triggered()
@@ -162,6 +168,7 @@ void DeviceController::on_pbRescan_clicked()
         return;
     device->info = wizard.result.address;
     LaserEvent::Send(LaserEvent_DeviceIndexChanged);
+    SavePreferencesWithBackup();
 }
 
 void DeviceController::on_actionDevice_Management_triggered()
@@ -202,11 +209,13 @@ void DeviceController::on_actionDevice_Settings_triggered()
         device->GetSettingFloat(QLatin1StringView("Laser_MaxFreq"), maximum);
         ui->sbFrequency->setRange(double(minimum), double(maximum));
         driver->LoadSettings();
+        SavePreferencesWithBackup();
         return;
     }
 
     DeviceSettingsDialog dialog(device, driver, window.Widget());
-    if (RunDialog(dialog) == QDialog::Accepted)
+    const bool accepted = RunDialog(dialog) == QDialog::Accepted;
+    if (accepted)
     {
         workspace.SetBedSize(Point2(device->width, device->height));
         if (prefs)
@@ -230,6 +239,8 @@ void DeviceController::on_actionDevice_Settings_triggered()
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
     LaserEvent::Send(LaserEvent_Repaint);
     LaserEvent::Send(LaserEvent_ToolSettingsChanged);
+    if (accepted)
+        SavePreferencesWithBackup();
 }
 
 void DeviceController::on_actionMachine_Settings_triggered()

@@ -1,5 +1,6 @@
 #include "app/device/DeviceTypeCatalog.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "widgets/FileCommands.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 std::unique_ptr<DeviceRecord> MakeDefaultDeviceRecord(const ProtocolDescriptor& type)
 {
@@ -41,8 +41,8 @@ bool ExportDeviceTypeCatalog(const QString& path)
 {
     const QByteArray bytes = QJsonDocument(BuildDeviceTypeCatalog()).toJson(QJsonDocument::Indented);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitSaveFile(file))
+    ReplacingFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     {
         file.cancelWriting();
         qWarning("Couldn't open devices for writing");

@@ -66,14 +66,16 @@ void DocumentController::DoAutoSave()
 
     // The copy's name. A file of that name that this process did not write
     // and that the restore file does not name belongs to the user: the next
-    // free numbered name is taken instead.
+    // free numbered name is taken instead. So does a link, even one that
+    // leads nowhere.
     QString named;
     QString listedCopy;
     ReadRestoreFile(named, listedCopy);
     auto mayWrite = [&](const QString& path)
     {
         const QString absolute = SameFile(path);
-        return !QFileInfo::exists(absolute) || writtenAutoSaves.contains(absolute) ||
+        const QFileInfo entry(absolute);
+        return !(entry.exists() || entry.isSymLink()) || writtenAutoSaves.contains(absolute) ||
                (!listedCopy.isEmpty() && SameFile(listedCopy) == absolute);
     };
     auto freeName = [&](const QString& stem)
@@ -154,7 +156,10 @@ void DocumentController::DoAutoSave()
             copyPath.toUtf8() + '\n';
         if (!saveQueue)
             saveQueue = new SaveQueue(this);
-        saveQueue->Write({SaveFile{copyPath, std::move(bytes)}, SaveFile{RestoreFilePath(), restore}},
+        // Folders others can write hold the copies: a link put in place of
+        // one is replaced, never written through.
+        saveQueue->Write({SaveFile{copyPath, std::move(bytes), ReplacingFile::Links::Replace},
+                          SaveFile{RestoreFilePath(), restore, ReplacingFile::Links::Replace}},
                          [finished](const SaveResult& result) { finished(result.written > 0, result.ok); });
     }
     window.RestartAutoSaveInterval();

@@ -13,6 +13,7 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/raster/BitmapRender.h"
@@ -36,7 +37,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -292,7 +292,7 @@ bool EditCommands::MultiTraceFiles(const QStringList& files, ProgressSink& progr
         }
         tracer.results.clear();
 
-        QSaveFile out(output);
+        ReplacingFile out(output);
         if (!out.open(QIODevice::WriteOnly))
         {
             ShowCriticalMessage(tr("Save failed"),

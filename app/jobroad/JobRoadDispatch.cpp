@@ -16,6 +16,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -39,7 +40,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 #include <limits>
 #include <memory>
@@ -707,7 +707,7 @@ bool JobRoad::SaveMachineFile(const QByteArray& data)
 
     // Written whole or not at all: a failed write leaves no half file and
     // an old file as it was.
-    QSaveFile file(path);
+    ReplacingFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
         ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path),

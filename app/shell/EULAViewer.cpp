@@ -4,13 +4,13 @@
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileDialog.h"
 
 #include <QCryptographicHash>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace
 {
@@ -52,7 +52,7 @@ void EULAViewer::on_pbSave_clicked()
         this, tr("Save EULA"), tr("EULA File (*.html)"), QString(), 2, QString(), QStringLiteral("html"));
     if (paths.size() != 1)
         return;
-    QSaveFile file(paths.first());
+    ReplacingFile file(paths.first());
     if (!file.open(QIODevice::WriteOnly))
         return;
     const QByteArray bytes = m_text.toUtf8();

@@ -1,6 +1,7 @@
 #include "app/shell/HotKeyManager.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "widgets/FileCommands.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonParseError>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QSet>
 #include <QToolBar>
 #include <QVariant>
@@ -270,11 +270,11 @@ bool SaveHotkeysFile(const QString& path)
             root.insert(action->objectName(), current.toString(QKeySequence::PortableText));
     }
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
+    ReplacingFile file(path);
     bool saved = file.open(QIODevice::WriteOnly);
     if (saved)
     {
-        saved = file.write(bytes) == bytes.size() && CommitSaveFile(file);
+        saved = file.write(bytes) == bytes.size() && file.commit();
         if (!saved)
             file.cancelWriting();
     }

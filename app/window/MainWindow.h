@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ArtBrowser;
 class LayerList;
@@ -519,6 +521,17 @@ public:
     // sandbox or test run moved it.
     static quint16 DefaultCommandPort();
     static void SetDefaultCommandPort(quint16 port);
+    // A command of the port that may open dialogs runs after the datagram
+    // handler has returned, so that the port goes on answering ("!" while
+    // it runs); the datagrams behind it wait in the socket until it ends.
+    struct PortCommand
+    {
+        QByteArray data;
+        QHostAddress sender;
+    };
+    std::optional<PortCommand> queuedPortCommand;
+    bool portCommandRunning = false;
+    void RunPortCommand();
 
     // The document commands: project files, auto-save and the restore
     // offer, the clipboard and drops, the material library's following of

@@ -79,6 +79,10 @@ void MainWindow::readCommandData()
 {
     if (!commandSocket)
         return;
+    // A command taken from the port has yet to run: what came after it
+    // waits in the socket.
+    if (queuedPortCommand)
+        return;
     while (commandSocket && commandSocket->hasPendingDatagrams())
     {
         const std::optional<SocketEnd> peeked = PeekSender(commandSocket->socketDescriptor());
@@ -111,82 +115,37 @@ void MainWindow::readCommandData()
         QUdpSocket* socket = commandSocket;
         auto reply = [&](const QByteArray& bytes) { socket->writeDatagram(bytes, sender, commandReplyPort); };
 
-        // A file read on a worker lets events in: nothing starts under it.
-        if (data != "PING" && (ModalDialogOpen() || modelessDialog || FileReadRunning()))
+        // A file read on a worker lets events in: nothing starts under it,
+        // nor under a command of the port that is still running.
+        if (data != "PING" &&
+            (ModalDialogOpen() || modelessDialog || FileReadRunning() || portCommandRunning))
         {
             reply("!");
             continue;
         }
-        if (data.startsWith("LOADFILE:"))
+        if (data.startsWith("LOADFILE:") || data.startsWith("FORCELOAD:") || data.startsWith("IMPORT:") ||
+            data.startsWith("LASER:") || data == "START")
         {
-            const QString path = QString::fromUtf8(data.mid(9));
-            activateWindow();
-            const QString lower = path.toLower();
-            m_documentController->OpenProject(
-                path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")), true,
-                false);
-            reply("OK");
+            // Opening a file or starting a job may ask or warn. Run from
+            // here, under the timer that reads the port, its message box
+            // would keep the port from being read until it closed.
+            queuedPortCommand = PortCommand{data, sender};
+            QMetaObject::invokeMethod(this, &MainWindow::RunPortCommand, Qt::QueuedConnection);
+            return;
         }
-        else if (data.startsWith("FORCELOAD:"))
-        {
-            if (Project* project = GetCurrentProject())
-                project->modified = false;
-            activateWindow();
-            m_documentController->OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
-            reply("OK");
-        }
-        else if (data == "CLOSE")
+        if (data == "CLOSE")
         {
             reply("OK");
             QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
             return;
         }
-        else if (data == "FORCECLOSE")
+        if (data == "FORCECLOSE")
         {
             reply("OK");
             QCoreApplication::exit(0);
             return;
         }
-        else if (data.startsWith("IMPORT:"))
-        {
-            activateWindow();
-            const Point2 bed = GetAppGlobals().workspace.bedSize;
-            m_documentController->ImportFile(QString::fromUtf8(data.mid(7)),
-                                             Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
-            reply("OK");
-        }
-        else if (data.startsWith("LASER:"))
-        {
-            // No switch under a running job.
-            Protocol* driver = GetCurrentProtocol();
-            const int index = ui->cbDeviceList->findText(QString::fromUtf8(data.mid(6)), Qt::MatchExactly);
-            if (index < 0 || (driver && driver->IsBusy()))
-                reply("!");
-            else
-            {
-                ui->cbDeviceList->setCurrentIndex(index);
-                reply("OK");
-            }
-        }
-        else if (data == "START")
-        {
-            // The Start button's checks; what it would ask or explain is a
-            // refusal here.
-            if (m_jobRoad->FindStartBlock() != JobRoad::StartBlock::None)
-            {
-                reply("!");
-                return;
-            }
-            machineControl->StopTestFire();
-            if (!rotaryOutputApplied)
-            {
-                SyncRotaryOutput(true);
-                rotaryOutputApplied = true;
-            }
-            m_jobRoad->OutputJob(JobAction::Start);
-            reply("OK");
-        }
-        else if (data == "STATUS")
+        if (data == "STATUS")
         {
             Protocol* driver = GetCurrentProtocol();
             if (!driver || driver->IsBusy())
@@ -204,4 +163,79 @@ void MainWindow::readCommandData()
             return;
         }
     }
+}
+
+void MainWindow::RunPortCommand()
+{
+    if (!queuedPortCommand)
+        return;
+    const PortCommand command = std::move(*queuedPortCommand);
+    queuedPortCommand.reset();
+    const QByteArray& data = command.data;
+    const QPointer<MainWindow> alive(this);
+    portCommandRunning = true;
+    QByteArray answer = "OK";
+    bool readOn = true;
+    if (data.startsWith("LOADFILE:"))
+    {
+        const QString path = QString::fromUtf8(data.mid(9));
+        activateWindow();
+        const QString lower = path.toLower();
+        m_documentController->OpenProject(
+            path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")), true,
+            false);
+    }
+    else if (data.startsWith("FORCELOAD:"))
+    {
+        if (Project* project = GetCurrentProject())
+            project->modified = false;
+        activateWindow();
+        m_documentController->OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
+    }
+    else if (data.startsWith("IMPORT:"))
+    {
+        activateWindow();
+        const Point2 bed = GetAppGlobals().workspace.bedSize;
+        m_documentController->ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f),
+                                         true, true);
+    }
+    else if (data.startsWith("LASER:"))
+    {
+        // No switch under a running job.
+        Protocol* driver = GetCurrentProtocol();
+        const int index = ui->cbDeviceList->findText(QString::fromUtf8(data.mid(6)), Qt::MatchExactly);
+        if (index < 0 || (driver && driver->IsBusy()))
+            answer = "!";
+        else
+            ui->cbDeviceList->setCurrentIndex(index);
+    }
+    else if (data == "START")
+    {
+        // The Start button's checks; what it would ask or explain is a
+        // refusal here.
+        if (m_jobRoad->FindStartBlock() != JobRoad::StartBlock::None)
+        {
+            answer = "!";
+            readOn = false;
+        }
+        else
+        {
+            machineControl->StopTestFire();
+            if (!rotaryOutputApplied)
+            {
+                SyncRotaryOutput(true);
+                rotaryOutputApplied = true;
+            }
+            m_jobRoad->OutputJob(JobAction::Start);
+        }
+    }
+    if (!alive)
+        return;
+    portCommandRunning = false;
+    if (commandSocket)
+        commandSocket->writeDatagram(answer, command.sender, commandReplyPort);
+    // The datagrams that waited behind it, at once, as when the command ran
+    // in the handler.
+    if (readOn)
+        readCommandData();
 }

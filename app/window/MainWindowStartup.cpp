@@ -21,6 +21,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsBackups.h"
 #include "camera/capture/CameraCap.h"
 #include "widgets/FileCommands.h"
 
@@ -133,6 +134,7 @@ void MainWindow::runStartupChecks()
             delete device;
         LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
         LaserEvent::Send(LaserEvent_DeviceListChanged);
+        SavePreferencesWithBackup();
     }
 
     // 5. Only the only instance offers what a crash left behind.

@@ -2,6 +2,7 @@
 
 #include "camera/panel/CameraDataFile.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +190,7 @@ void CameraControlWidget::on_actionExport_Camera_Settings_triggered()
 
     // Written beside the old file and put in its place only when complete.
     // Unbuffered, so that a full disk shows in the writes themselves.
-    QSaveFile file(path);
+    ReplacingFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered);
     const char* data = json.constData();
     qint64 left = json.size();

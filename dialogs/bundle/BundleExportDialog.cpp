@@ -7,6 +7,7 @@
 #include "widgets/ArtLibrary.h"
 #include "widgets/FileDialog.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QSplitter>
@@ -711,7 +711,7 @@ bool BundleExportDialog::SaveVendorInfo()
     info.insert(S("support_email"), editEmail->text());
     info.insert(S("banner_png"), ImageToPngBase64(bannerImage));
     info.insert(S("device_png"), ImageToPngBase64(deviceImage));
-    QSaveFile file(VendorFilePath());
+    ReplacingFile file(VendorFilePath());
     const QByteArray bytes = QJsonDocument(info).toJson(QJsonDocument::Indented);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     {

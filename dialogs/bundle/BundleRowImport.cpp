@@ -12,6 +12,7 @@
 #include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -59,11 +59,9 @@ bool PathTaken(const QString& path)
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
+    ReplacingFile file(path);
     // A link at the destination is replaced, not written through.
-    file.setDirectWriteFallback(false);
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return false;
+    file.setLinks(ReplacingFile::Links::Replace);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size())

@@ -1,10 +1,11 @@
 #include "dialogs/bundle/ZipArchive.h"
 
+#include "CoreGui/foundation/ReplacingFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <zip.h>
 #include <zlib.h>
@@ -12,9 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 namespace
 {
@@ -438,23 +437,17 @@ bool ZipReaderExtractToFile(ZipReader* reader, const QString& entryName, const Q
     const QFileInfo target(filePath);
     if (target.isDir() && !target.isSymLink())
         return false;
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX.part"));
-    if (!temp.open())
+    // Written beside the destination and put in its place once whole and on
+    // the disk: a link there is replaced, not followed, and a failure leaves
+    // the old file as it was.
+    ReplacingFile out(target.absoluteFilePath());
+    out.setLinks(ReplacingFile::Links::Replace);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
     const bool ok = StreamEntry(reader, entryName, cap,
-                                [&](const char* data, qint64 size) { return temp.write(data, size) == size; });
-    if (!ok || !temp.flush())
+                                [&](const char* data, qint64 size) { return out.write(data, size) == size; });
+    if (!ok || !out.commit())
         return false;
-    temp.close();
-    // rename(2) replaces the destination itself: a link there is replaced,
-    // not followed, and a failure leaves the old file as it was.
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
-                            QFile::encodeName(target.absoluteFilePath()).toStdString(), error);
-    if (error)
-        return false;
-    temp.setAutoRemove(false);
     QFile::setPermissions(target.absoluteFilePath(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return true;

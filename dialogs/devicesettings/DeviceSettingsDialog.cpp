@@ -3,6 +3,7 @@
 #include "ui_DeviceSettingsDialog.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/laser/MachineLimits.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTreeWidgetItem>
 
 #include <cmath>
@@ -1068,7 +1068,7 @@ void DeviceSettingsDialog::on_pbExportOffsets_clicked()
     if (files.isEmpty() || files.first().isEmpty())
         return;
     const QString path = files.first();
-    QSaveFile file(path);
+    ReplacingFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok)
     {

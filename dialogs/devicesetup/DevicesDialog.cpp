@@ -11,6 +11,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceListJson.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsBackups.h"
 #include "dialogs/devicesetup/discovery/DeviceDiscoveryWizard.h"
 #include "dialogs/devicesetup/NewDeviceWizard.h"
 #include "dialogs/bundle/BundleExportDialog.h"
@@ -438,6 +439,8 @@ void DevicesDialog::Commit()
     }
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
     LaserEvent::Send(LaserEvent_DeviceListChanged);
+    // On the disk at once: a crash before Exit keeps the devices set up.
+    SavePreferencesWithBackup();
 }
 
 void DevicesDialog::on_DevicesDialog_accepted()

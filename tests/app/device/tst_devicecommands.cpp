@@ -15,6 +15,7 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
 #include "dialogs/devicesetup/SettingsDialog.h"
@@ -413,6 +414,61 @@ private slots:
             QCOMPARE(bench.Window().ui->sbFrequency->maximum(), 60.0);
             QCOMPARE(GetAppGlobals().workspace.workAreaSize.y, 250.0f);
         }
+    }
+
+    // What the user accepts in the preferences dialog or a device's
+    // settings is on the disk at once, not only at Exit: a crash keeps it.
+    // A cancelled dialog writes nothing.
+    void acceptedSettingsAreWrittenAtOnce_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("galvo");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("preferences, accepted") << "preferences" << false << true << "GridSpacing 7.5";
+        QTest::newRow("preferences, cancelled") << "preferences" << false << false << "";
+        QTest::newRow("gantry device, accepted") << "device" << false << true << "Width 512";
+        QTest::newRow("gantry device, cancelled") << "device" << false << false << "";
+        QTest::newRow("galvo device, accepted") << "device" << true << true << "Width 512";
+        QTest::newRow("galvo device, cancelled") << "device" << true << false << "";
+    }
+    void acceptedSettingsAreWrittenAtOnce()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, galvo);
+        QFETCH(bool, accept);
+        QFETCH(QString, written);
+        DriverScript::Get().galvo = galvo;
+        Bench bench;
+        const QString path = PrefsFilePath();
+        QVERIFY(!QFile::exists(path));
+        RecordingBoxes boxes;
+        DialogLog log;
+        log.answer = [&](QDialog&)
+        {
+            GetAppPrefs()->GridSpacing = 7.5f;
+            bench.device->width = 512.0f;
+            return accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        if (dialog == QLatin1String("preferences"))
+            bench.Window().deviceController().on_actionSettingsTool_triggered();
+        else
+            bench.Window().deviceController().on_actionDevice_Settings_triggered();
+        QCOMPARE(log.opened.size(), 1);
+        QCOMPARE(QFile::exists(path), accept);
+        if (!accept)
+            return;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray out;
+        QString error;
+        const QString read = dialog == QLatin1String("preferences")
+                                 ? QStringLiteral("print('GridSpacing', d['GridSpacing'])")
+                                 : QStringLiteral("print('Width', round(d['DeviceList'][0]['Width']))");
+        QVERIFY2(RunPython(QStringLiteral("import json,sys\nd=json.load(sys.stdin)\n") + read, file.readAll(),
+                           out, error),
+                 qPrintable(error));
+        QCOMPARE(QString::fromUtf8(out).trimmed(), written);
     }
 
     void deviceSettingsShowTheMaterialHeight_data()

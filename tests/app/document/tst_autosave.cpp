@@ -267,6 +267,69 @@ private slots:
         w.window->documentController().RemoveRestoreFile();
     }
 
+    // A link put where the copy goes, in a folder others can write, leading
+    // to a file that does not exist: the copy never goes through it, so the
+    // file it names is never made. A link the user did not replace a copy
+    // with is theirs and stays.
+    void plantedLinkIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("inPlaceOfCopy");
+        QTest::newRow("beside the project, before the first copy") << true << false;
+        QTest::newRow("beside the project, in place of a copy") << true << true;
+        QTest::newRow("untitled, before the first copy") << false << false;
+        QTest::newRow("untitled, in place of a copy") << false << true;
+    }
+    void plantedLinkIsNotWrittenThrough()
+    {
+        QFETCH(bool, named);
+        QFETCH(bool, inPlaceOfCopy);
+        SandboxedWindow w;
+        DocumentController& controller = w.window->documentController();
+        QTemporaryDir shared;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("planted.kwrk2"));
+        AddRect(10.0f, 5.0f);
+        Project* project = GetCurrentProject();
+        QString copy = documents + QStringLiteral("/AutoSave_%1.kwrk2").arg(PidHex());
+        if (named)
+        {
+            project->filePath = shared.filePath(QStringLiteral("job.kwrk2"));
+            copy = shared.filePath(QStringLiteral("job_backup.kwrk2"));
+        }
+        project->modified = true;
+        if (inPlaceOfCopy)
+        {
+            controller.DoAutoSave();
+            controller.WaitForSaves();
+            QVERIFY(QFileInfo(copy).isFile());
+            QVERIFY(QFile::remove(copy));
+            AddRect(3.0f, 3.0f);
+            project->modified = true;
+        }
+        QVERIFY(QFile::link(target, copy));
+        QVERIFY(QFileInfo(copy).isSymLink());
+
+        controller.DoAutoSave();
+        controller.WaitForSaves();
+        QVERIFY2(!QFileInfo::exists(target), "the auto-save wrote through the link");
+        QCOMPARE(Files(elsewhere.path()), QStringList());
+        // The restore file names the copy that was written: a file of its
+        // own that xmllint reads as a project.
+        const QList<QByteArray> lines = ReadAll(DocumentController::RestoreFilePath()).split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QFileInfo written(QString::fromUtf8(lines[1]));
+        QVERIFY2(written.isFile() && !written.isSymLink(), lines[1].constData());
+        QCOMPARE(FormatOf(written.filePath()), QStringLiteral("1"));
+        if (!inPlaceOfCopy)
+        {
+            QVERIFY(QFileInfo(copy).isSymLink());
+            QCOMPARE(QFileInfo(copy).symLinkTarget(), target);
+            QVERIFY(QFile::remove(copy));
+        }
+        controller.RemoveRestoreFile();
+    }
+
     // Events run while the copy is written, the copy piece by piece: what
     // happens meanwhile in the window (an edit, a save, closing the
     // document) takes its course; an edit stays out of the copy, which holds

@@ -23,8 +23,10 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -169,6 +171,14 @@ bool Pending(QUdpSocket* socket)
         socket->waitForReadyRead(20);
     QThread::msleep(100);
     return socket->hasPendingDatagrams();
+}
+
+// Reads the port as the tick does, then runs the command it took, which
+// waits for the event loop.
+void ReadPort(MainWindow& window)
+{
+    window.readCommandData();
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
 }
 
 // The test ticks the command port itself.
@@ -324,9 +334,9 @@ private slots:
             dialog.show();
             QVERIFY(QApplication::activeModalWidget());
         }
-        w.window->readCommandData();
+        ReadPort(*w.window);
         QCOMPARE(client.Collect(), firstTick);
-        w.window->readCommandData();
+        ReadPort(*w.window);
         QCOMPARE(client.Collect(), secondTick);
     }
 
@@ -400,7 +410,7 @@ private slots:
         QString error;
         QVERIFY2(client.Start(w.Window(), Hex({"START", "PING"}), error), qPrintable(error));
         QVERIFY(Pending(w->commandSocket));
-        w->readCommandData();
+        ReadPort(w.Window());
         // A refusal ends the reading; the "PING" waits for the next tick.
         const QList<QByteArray> expected =
             reply == "OK" ? QList<QByteArray>{"OK", "OK"} : QList<QByteArray>{reply};
@@ -430,7 +440,7 @@ private slots:
         QString error;
         QVERIFY2(client.Start(w.Window(), Hex({"START"}), error), qPrintable(error));
         QVERIFY(Pending(w->commandSocket));
-        w->readCommandData();
+        ReadPort(w.Window());
         QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
         QVERIFY(w->rotaryOutputApplied);
         // Y mirrored across the bed height.
@@ -442,7 +452,7 @@ private slots:
         QVERIFY(again.bind(QHostAddress::LocalHost, 0));
         again.writeDatagram("START", QHostAddress::LocalHost, w->commandSocket->localPort());
         QVERIFY(Pending(w->commandSocket));
-        w->readCommandData();
+        ReadPort(w.Window());
         QCOMPARE(w->jobRoad().outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // A new driver syncs again.
         w.w.UseSteeredDriver();
@@ -481,11 +491,82 @@ private slots:
         QString error;
         QVERIFY2(client.Start(*w.window, Hex({command}), error), qPrintable(error));
         QVERIFY(Pending(w.window->commandSocket));
-        w.window->readCommandData();
+        ReadPort(*w.window);
         QCOMPARE(client.Collect(), QList<QByteArray>{reply});
         QCOMPARE(GetCurrentDevice()->displayName, current);
         if (!busy && reply == "OK")
             QVERIFY(GetCurrentProtocol() != driver);
+    }
+
+    // A command whose file raises a message box (its CSV file is missing):
+    // while the box is up the port goes on answering, "OK" to "PING" and
+    // "!" to the rest; the command's own "OK" comes once the box is closed
+    // and the file is open. The window's own tick reads the port.
+    void portAnswersBehindAMessageBox()
+    {
+        SandboxedWindow w;
+        QVERIFY(w.UseSteeredDriver());
+        QVERIFY(w.window->commandSocket);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.kwrk"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n"
+                       "<VariableText><Filename Value=\"/nowhere/missing-rows.csv\"/></VariableText>\n"
+                       "<Shape Type=\"Ellipse\" Rx=\"1\" Ry=\"1\"/>\n"
+                       "</KerfwerksProject>\n");
+        }
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        w.window->commandReplyPort = client.localPort();
+        const quint16 port = w.window->commandSocket->localPort();
+        auto replies = [&client]
+        {
+            QList<QByteArray> got;
+            while (client.hasPendingDatagrams())
+                got.append(client.receiveDatagram().data());
+            return got;
+        };
+
+        // Runs in the box's own event loop: asks, listens, then closes it.
+        QString boxTitle;
+        QList<QByteArray> whileShown;
+        QElapsedTimer shown;
+        bool closed = false;
+        QTimer script;
+        script.setInterval(20);
+        QObject::connect(&script, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                             if (closed || !box)
+                                 return;
+                             if (!shown.isValid())
+                             {
+                                 boxTitle = box->windowTitle();
+                                 client.writeDatagram("PING", QHostAddress::LocalHost, port);
+                                 client.writeDatagram("STATUS", QHostAddress::LocalHost, port);
+                                 shown.start();
+                                 return;
+                             }
+                             whileShown += replies();
+                             if (whileShown.size() >= 2 || shown.elapsed() > 5000)
+                             {
+                                 closed = true;
+                                 box->done(QMessageBox::Ok);
+                             }
+                         });
+        script.start();
+        client.writeDatagram("LOADFILE:" + path.toUtf8(), QHostAddress::LocalHost, port);
+        QList<QByteArray> after;
+        QTRY_VERIFY_WITH_TIMEOUT((after += replies(), closed && !after.isEmpty()), 60000);
+        script.stop();
+        QCOMPARE(boxTitle, QStringLiteral("Project file warnings:"));
+        QCOMPARE(whileShown, (QList<QByteArray>{"OK", "!"}));
+        QCOMPARE(after, QList<QByteArray>{"OK"});
+        QCOMPARE(GetCurrentProject()->filePath, path);
     }
 
     // Another account's datagrams reach the socket but get nothing done and
@@ -510,7 +591,7 @@ private slots:
         QStringList dropped;
         {
             MessageCapture capture;
-            w.window->readCommandData();
+            ReadPort(*w.window);
             dropped = capture.DebugTexts().filter(QStringLiteral("not sent by this user"));
         }
         QCOMPARE(dropped.size(), 2);
@@ -543,7 +624,7 @@ private slots:
         std::thread secondStart([&] { handedOver = SendFileToRunningInstance(argv.argc(), argv.argv()); });
         auto join = qScopeGuard([&] { secondStart.join(); });
         QVERIFY(Pending(w.window->commandSocket));
-        w.window->readCommandData();
+        ReadPort(*w.window);
         join.dismiss();
         secondStart.join();
         QVERIFY(handedOver);
@@ -567,7 +648,7 @@ private slots:
         QVERIFY2(client.Start(*w.window, {QStringLiteral("raw"), outside.toString()}, error),
                  qPrintable(error));
         QVERIFY2(Pending(w.window->commandSocket), "the raw datagram did not arrive");
-        w.window->readCommandData();
+        ReadPort(*w.window);
         QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
         QCOMPARE(client.Collect(), QList<QByteArray>{});
     }

@@ -215,9 +215,12 @@ private slots:
         QTest::addColumn<int>("choice");
         QTest::addColumn<int>("endCode");
         QTest::addColumn<QString>("device");
-        QTest::newRow("go back") << 0 << -1 << QString();
-        QTest::newRow("no device") << 1 << -1 << "No Machine";
-        QTest::newRow("quit") << 2 << 0 << QString();
+        // The device list of "prefs.ini" once the checks are through.
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("go back") << 0 << -1 << QString() << "Ghost, No Machine";
+        QTest::newRow("no device") << 1 << -1 << "No Machine"
+                                   << "Ghost, No Machine";
+        QTest::newRow("quit") << 2 << 0 << QString() << "Ghost";
     }
 
     void firstDevice()
@@ -225,6 +228,7 @@ private slots:
         QFETCH(int, choice);
         QFETCH(int, endCode);
         QFETCH(QString, device);
+        QFETCH(QString, onDisk);
         WindowSandbox sandbox;
         // A device whose type has no driver is not usable.
         QVERIFY(WritePrefs({Device(QStringLiteral("Ghost"), QStringLiteral("No Such Type"))}));
@@ -256,6 +260,15 @@ private slots:
             QCOMPARE(GetAppPrefs()->GetDefaultUnits(), 1);
             QVERIFY(!GetAppPrefs()->SimpleMode);
         }
+        // The device set up is on the disk before the window closes: a
+        // crash does not bring the question back.
+        QStringList names;
+        for (const QJsonValue& d : QJsonDocument::fromJson(ReadFile(PrefsFilePath()))
+                                       .object()
+                                       .value(QStringLiteral("DeviceList"))
+                                       .toArray())
+            names.append(d.toObject().value(QStringLiteral("DisplayName")).toString());
+        QCOMPARE(names.join(QStringLiteral(", ")), onDisk);
     }
 
     // The command line: options and their values are no files; the last

@@ -1,8 +1,10 @@
 // The device list dialog on in-memory preferences, the first-device prompt
 // and the window's device box.
 
+#include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/devicesetup/DevicesDialog.h"
 #include "dialogs/devicesetup/InitialDeviceDialog.h"
 #include "dialogs/devicesetup/NewDeviceWizard.h"
@@ -12,6 +14,7 @@
 #include "support/BoxRecorder.h"
 #include "support/BundleImportWatch.h"
 #include "support/DeviceListFakes.h"
+#include "support/Python.h"
 #include "support/WidgetFakes.h"
 
 #include <QAction>
@@ -75,8 +78,19 @@ class TestDevicesDialog : public QObject
 {
     Q_OBJECT
 
+    // OK writes the preferences: a settings folder of the test's own.
+    QTemporaryDir settings;
+    QString previousSettings;
+
 private slots:
-    void initTestCase() { RegisterTypes(); }
+    void initTestCase()
+    {
+        RegisterTypes();
+        QVERIFY(settings.isValid());
+        previousSettings = SettingsFolder();
+        SetSettingsFolder(settings.path());
+    }
+    void cleanupTestCase() { SetSettingsFolder(previousSettings); }
 
     void emptyPreferences()
     {
@@ -133,6 +147,47 @@ private slots:
         QCOMPARE(window.releases, 1);
         QVERIFY(window.releasedWhileListed);
         QCOMPARE(GetCurrentDevice(), nullptr);
+    }
+
+    // OK puts the list on the disk at once, as the preferences file with
+    // its previous content kept beside it; Cancel writes nothing.
+    void okWritesThePreferences_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("ok") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void okWritesThePreferences()
+    {
+        QFETCH(bool, ok);
+        const QString path = PrefsFilePath();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".old"));
+        ScopedPrefs scoped;
+        scoped.prefs.DeviceList = {Record("Zeta", "a")};
+        DevicesDialog dialog;
+        dialog.AddDevice(Record("Zeta", "added"));
+        SelectRow(dialog, 0);
+        dialog.Form()->pbRemove->click();
+        if (ok)
+            dialog.accept();
+        else
+            dialog.reject();
+        QCOMPARE(QFile::exists(path), ok);
+        if (!ok)
+            return;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray out;
+        QString error;
+        QVERIFY2(
+            RunPython(QStringLiteral(
+                          "import json,sys\n"
+                          "print(' '.join(d['DisplayName'] for d in json.load(sys.stdin)['DeviceList']))"),
+                      file.readAll(), out, error),
+            qPrintable(error));
+        QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("added"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
     }
 
     void defaultIndexOnCommit_data()

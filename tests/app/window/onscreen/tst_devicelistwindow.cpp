@@ -1,6 +1,7 @@
 // The program's first start without devices, in a real window: the device
 // list opens by itself; "Create Manually" runs the wizard; after OK the
-// window works with the new device.
+// window works with the new device. Killed then (kill -9), the next start
+// has the device and offers the document auto-saved before the kill.
 
 #include "support/AgreementFixture.h"
 #include "support/Python.h"
@@ -8,10 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <optional>
@@ -97,41 +100,90 @@ bool Keep(const QImage& shot, const QString& name)
         shot.save(keep + QLatin1Char('/') + name);
     return !shot.isNull();
 }
+
+// The program's main window once its title, which follows the device box
+// and the document, holds every one of `parts`; its last title in `title`.
+std::optional<ShownWindow> MainWindowTitled(QProcess& program, const QStringList& parts, QString& title,
+                                            int timeoutMs = 20000)
+{
+    std::optional<ShownWindow> main;
+    PollUntil(
+        [&]
+        {
+            main.reset();
+            for (const ShownWindow& w : VisibleWindows(program.processId()))
+            {
+                const std::optional<QString> name = WindowTitle(w.id);
+                if (w.width > 1000 && name && name->contains(QLatin1String("Kerfwerks")))
+                {
+                    title = *name;
+                    main = w;
+                }
+            }
+            if (!main)
+                return false;
+            for (const QString& part : parts)
+            {
+                if (!title.contains(part))
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
+    for (const QString& part : parts)
+    {
+        if (!title.contains(part))
+            return std::nullopt;
+    }
+    return main;
+}
+
+// A settings folder whose "prefs.ini" has the agreement accepted and no
+// device, with `extra`.
+bool WriteFirstStartPrefs(const QString& folder, QJsonObject extra = {})
+{
+    extra.insert(QStringLiteral("LastAcceptedEULA"), AcceptedAgreement());
+    QFile prefs(folder + QStringLiteral("/prefs.ini"));
+    return QDir().mkpath(folder) && prefs.open(QIODevice::WriteOnly) &&
+           prefs.write(QJsonDocument(extra).toJson()) > 0;
+}
+
+// Dark pixels (the black of the first layer) in a band across the middle of
+// the canvas: none on the empty grid; where a square at the middle of the
+// bed is drawn, its two sides cross the band.
+int DarkPixelsAcrossTheCanvas(const QImage& shot, const ShownWindow& main)
+{
+    int dark = 0;
+    for (int y = main.y + 440; y < main.y + 510; ++y)
+    {
+        for (int x = main.x + 250; x < main.x + 1150; ++x)
+        {
+            if (qGray(shot.pixel(x, y)) < 100)
+                ++dark;
+        }
+    }
+    return dark;
+}
+
+void KillIfRunning(QProcess& program)
+{
+    if (program.state() != QProcess::NotRunning)
+    {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+}
 } // namespace
 
 class TestDeviceListWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void firstDeviceByHand()
+    // The device list that opens by itself on a first start, "Create
+    // Manually" and the wizard to a "No Machine" device named ShopLaser,
+    // then OK. A failed check fails the test.
+    void SetUpFirstDevice(QProcess& program, const TestHome& home)
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        TestHome home;
-        QVERIFY(home.Prepare());
-        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
-        QVERIFY(QDir().mkpath(prefsDir));
-        {
-            QFile prefs(prefsDir + QStringLiteral("/prefs.ini"));
-            QVERIFY(prefs.open(QIODevice::WriteOnly));
-            prefs.write(QJsonDocument(QJsonObject{{"LastAcceptedEULA", AcceptedAgreement()}}).toJson());
-        }
-
-        QProcess program;
-        program.setProcessEnvironment(home.Environment());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir});
-        QVERIFY(program.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (program.state() != QProcess::NotRunning)
-                {
-                    program.kill();
-                    program.waitForFinished(10000);
-                }
-            });
-
         // No device: the device list opens on its own.
         const std::optional<ShownWindow> devices = WaitFor(program, QStringLiteral("Devices"));
         QVERIFY2(devices, "no device list");
@@ -186,6 +238,35 @@ private slots:
         QVERIFY(Keys(*devices, {"Return"}));
         QVERIFY2(PollUntil([&] { return !NamedWindow(program.processId(), "Devices"); }, 20000),
                  "the device list stayed open");
+    }
+
+private slots:
+    void firstDeviceByHand()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
+        QVERIFY(WriteFirstStartPrefs(prefsDir));
+
+        QProcess program;
+        program.setProcessEnvironment(home.Environment());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir});
+        QVERIFY(program.waitForStarted(30000));
+        auto guard = qScopeGuard(
+            [&]
+            {
+                if (program.state() != QProcess::NotRunning)
+                {
+                    program.kill();
+                    program.waitForFinished(10000);
+                }
+            });
+
+        SetUpFirstDevice(program, home);
+        if (QTest::currentTestFailed())
+            return;
 
         // The window works with the new device: its name is in the title,
         // which follows the device box.
@@ -226,6 +307,134 @@ private slots:
                      saved.readAll(), out, error),
                  qPrintable(error));
         QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("1 ShopLaser No Machine 300"));
+    }
+
+    // Killed (kill -9) after the first device was set up and a drawing
+    // imported and auto-saved: the next start with the same home asks for
+    // no device and offers the auto-saved document, which comes back
+    // modified in a window with the device.
+    void killedAfterTheFirstDevice()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
+        // Auto-save at the first check after an edit; imports in the middle
+        // of the bed.
+        QVERIFY(WriteFirstStartPrefs(prefsDir,
+                                     QJsonObject{{"AutoSaveSeconds", 1}, {"CenterImportedShapes", true}}));
+        const QString drawing = home.dir.filePath(QStringLiteral("square.svg"));
+        {
+            QFile svg(drawing);
+            QVERIFY(svg.open(QIODevice::WriteOnly));
+            svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120mm\" height=\"120mm\" "
+                      "viewBox=\"0 0 120 120\"><rect x=\"10\" y=\"10\" width=\"100\" height=\"100\" "
+                      "fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/></svg>");
+        }
+        // The command port on a free port of the test's choosing.
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("KW_TEST_COMMAND_PORT"), QString::number(port));
+        const QStringList arguments{QStringLiteral("--prefsdir"), prefsDir};
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+        QVERIFY(first.waitForStarted(30000));
+        auto firstGuard = qScopeGuard([&] { KillIfRunning(first); });
+        SetUpFirstDevice(first, home);
+        if (QTest::currentTestFailed())
+            return;
+        QString title;
+        const std::optional<ShownWindow> firstMain =
+            MainWindowTitled(first, {QStringLiteral("ShopLaser")}, title);
+        QVERIFY2(firstMain, qPrintable(title));
+        QThread::msleep(500);
+        const QImage empty = Screenshot(home.dir.filePath(QStringLiteral("empty.png")));
+        QVERIFY(!empty.isNull());
+        QCOMPARE(DarkPixelsAcrossTheCanvas(empty, *firstMain), 0);
+
+        // An import through the port modifies the document; the auto-save
+        // names its copy in the restore file.
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        const QByteArray import = "IMPORT:" + drawing.toUtf8();
+        QCOMPARE(client.writeDatagram(import, QHostAddress::LocalHost, port), qint64(import.size()));
+        const QString restore = prefsDir + QStringLiteral("/restore.kw");
+        QVERIFY2(PollUntil([&] { return QFile::exists(restore); }, 90000), "no auto-save within 90 s");
+        QList<QByteArray> lines;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                QFile file(restore);
+                lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+                return lines.size() == 3;
+            },
+            10000));
+        QCOMPARE(lines[0], QByteArray("<untitled>"));
+        QVERIFY2(QFile::exists(QString::fromUtf8(lines[1])), lines[1].constData());
+        const QImage drawn = Screenshot(home.dir.filePath(QStringLiteral("before_kill.png")));
+        QVERIFY(Keep(drawn, "killed_before.png"));
+        const int drawnDark = DarkPixelsAcrossTheCanvas(drawn, *firstMain);
+        QVERIFY2(drawnDark > 50, qPrintable(QString::number(drawnDark)));
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+        QVERIFY(second.waitForStarted(30000));
+        auto secondGuard = qScopeGuard([&] { KillIfRunning(second); });
+        // The restore offer comes, not the device list or the first-device
+        // prompt again.
+        std::optional<ShownWindow> offer;
+        QString asked;
+        PollUntil(
+            [&]
+            {
+                for (const QString& name :
+                     {QStringLiteral("Devices"), QStringLiteral("Device Setup Required"),
+                      QStringLiteral("Restore File Found")})
+                {
+                    offer = NamedWindow(second.processId(), name);
+                    if (offer)
+                    {
+                        asked = name;
+                        return true;
+                    }
+                }
+                return second.state() != QProcess::Running;
+            },
+            60000);
+        QVERIFY(Keep(Screenshot(home.dir.filePath("after_kill.png")), "killed_restart.png"));
+        QCOMPARE(asked, QStringLiteral("Restore File Found"));
+        QVERIFY(Keys(*offer, {"y"}));
+        const std::optional<ShownWindow> main =
+            MainWindowTitled(second, {QStringLiteral("ShopLaser"), QStringLiteral(" *")}, title);
+        QVERIFY2(main, qPrintable(title));
+        // The restored document shows the square again.
+        QThread::msleep(500);
+        const QImage restored = Screenshot(home.dir.filePath(QStringLiteral("restored.png")));
+        QVERIFY(Keep(restored, "killed_restored.png"));
+        const int restoredDark = DarkPixelsAcrossTheCanvas(restored, *main);
+        QVERIFY2(restoredDark > 50, qPrintable(QString::number(restoredDark)));
+
+        // Closing asks about the restored document; Discard ends the program.
+        QVERIFY(Keys(*main, {"ctrl+q"}));
+        const std::optional<ShownWindow> prompt = WaitFor(second, QStringLiteral("Save Project?"), 20000);
+        QVERIFY2(prompt, "no save prompt");
+        QVERIFY(Keys(*prompt, {"alt+d"}));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
     }
 };
 
