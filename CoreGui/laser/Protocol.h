@@ -321,6 +321,11 @@ public:
     // start or to the finish position. False when the job ends where its
     // last move ends.
     virtual bool GetJobEndPosition(const JobOptions& /*options*/, Point2& /*at*/) { return false; }
+    // The serial link a job streams over: its baud rate, and how many bytes
+    // of unanswered lines the controller's receive buffer takes ahead (0:
+    // one line at a time, each once the last was answered). False on a
+    // network link and when the baud rate is not known.
+    virtual bool GetStreamLink(qint32& /*baud*/, qint32& /*aheadBytes*/) { return false; }
     virtual bool IsPaused() { return false; }
     virtual bool Pause() { return false; }
     virtual bool Resume() { return false; }

@@ -7,11 +7,14 @@
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <QDebug>
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -57,6 +60,64 @@ double NormalisedAngle(double degrees)
 bool Near(double a, double b)
 {
     return std::fabs(a - b) < 1e-5;
+}
+
+// The bytes of a line that go on the wire, its newline included: comments
+// in parentheses and from ';' on are not sent, nor the blanks that end it.
+qint64 SentLength(QByteArrayView line)
+{
+    qint64 length = 0;
+    qint64 kept = 0; // up to the last character that is not blank
+    bool inParens = false;
+    for (const char c : line)
+    {
+        if (inParens)
+        {
+            inParens = c != ')';
+            continue;
+        }
+        if (c == '(')
+        {
+            inParens = true;
+            continue;
+        }
+        if (c == ';')
+            break;
+        ++length;
+        if (c != ' ' && c != '\t' && c != '\r')
+            kept = length;
+    }
+    return kept > 0 ? kept + 1 : 0;
+}
+
+// A word that moves an axis: X, Y, Z or A with a number, outside comments.
+bool HasMotionWord(QByteArrayView line)
+{
+    bool inParens = false;
+    for (qsizetype i = 0; i < line.size(); ++i)
+    {
+        const char c = line[i];
+        if (inParens)
+        {
+            inParens = c != ')';
+            continue;
+        }
+        if (c == '(')
+        {
+            inParens = true;
+            continue;
+        }
+        if (c == ';')
+            return false;
+        const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if ((upper == 'X' || upper == 'Y' || upper == 'Z' || upper == 'A') && i + 1 < line.size())
+        {
+            const char n = line[i + 1];
+            if ((n >= '0' && n <= '9') || n == '-' || n == '+' || n == '.')
+                return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -136,7 +197,49 @@ void MotionSimulator::LoadDriverSettings(Protocol* driver, const JobOptions& opt
         jobEnd.reset();
 }
 
-void MotionSimulator::Start(bool clearTotals)
+void MotionSimulator::LoadLink(Protocol* driver, const QByteArray& jobText)
+{
+    linkBaud = 0;
+    linkAheadBytes = 0;
+    lineBytes.clear();
+    qint32 baud = 0;
+    qint32 ahead = 0;
+    if (!driver || !driver->GetStreamLink(baud, ahead) || baud <= 0)
+        return;
+    lineBytes = MotionLineBytes(jobText);
+    if (lineBytes.empty())
+        return;
+    linkBaud = baud;
+    linkAheadBytes = std::max(0, ahead);
+}
+
+std::vector<qint32> MotionSimulator::MotionLineBytes(const QByteArray& jobText)
+{
+    std::vector<qint32> out;
+    qint64 pending = 0;
+    qsizetype pos = 0;
+    const qsizetype size = jobText.size();
+    while (pos < size)
+    {
+        qsizetype end = jobText.indexOf('\n', pos);
+        if (end < 0)
+            end = size;
+        const QByteArrayView line(jobText.constData() + pos, end - pos);
+        pos = end + 1;
+        const qint64 sent = SentLength(line);
+        if (sent == 0)
+            continue;
+        pending += sent;
+        if (HasMotionWord(line))
+        {
+            out.push_back(qint32(std::min<qint64>(pending, std::numeric_limits<qint32>::max())));
+            pending = 0;
+        }
+    }
+    return out;
+}
+
+void MotionSimulator::Start(bool clearTotals, bool fillRing)
 {
     // The ring is sized once per job, before the first move.
     const qint32 blocks =
@@ -170,7 +273,7 @@ void MotionSimulator::Start(bool clearTotals)
     m_passes = 1;
     NextItem(0);
     m_position = jobStart;
-    while (!RingFull() && GenerateMoves() > 0)
+    while (fillRing && !RingFull() && GenerateMoves() > 0)
     {
     }
 }
@@ -686,17 +789,24 @@ double MotionSimulator::SegmentTime(int index) const
     return ProfileOf(index).time;
 }
 
-double MotionSimulator::SegmentFraction(int index, double elapsed) const
+void MotionSimulator::ProfileState(const Profile& p, double elapsed, double& distance, double& speed)
 {
-    const Profile p = ProfileOf(index);
-    if (elapsed >= p.time || !(p.length > 0.0))
-        return 1.0;
+    if (elapsed >= p.time)
+    {
+        distance = p.length;
+        speed = p.v1;
+        return;
+    }
     if (elapsed <= 0.0)
-        return 0.0;
-    double d = 0.0;
+    {
+        distance = 0.0;
+        speed = p.v0;
+        return;
+    }
     if (elapsed < p.tUp)
     {
-        d = p.v0 * elapsed + p.accel / 2.0 * elapsed * elapsed;
+        distance = p.v0 * elapsed + p.accel / 2.0 * elapsed * elapsed;
+        speed = p.v0 + p.accel * elapsed;
     }
     else
     {
@@ -704,15 +814,29 @@ double MotionSimulator::SegmentFraction(int index, double elapsed) const
         const double e = elapsed - p.tUp;
         if (e < p.tCruise)
         {
-            d = up + p.vPeak * e;
+            distance = up + p.vPeak * e;
+            speed = p.vPeak;
         }
         else
         {
             const double t = e - p.tCruise;
-            d = up + p.vPeak * p.tCruise + p.vPeak * t - p.accel / 2.0 * t * t;
+            distance = up + p.vPeak * p.tCruise + p.vPeak * t - p.accel / 2.0 * t * t;
+            speed = p.vPeak - p.accel * t;
         }
     }
-    return std::clamp(d / p.length, 0.0, 1.0);
+    distance = std::clamp(distance, 0.0, p.length);
+    speed = std::max(speed, 0.0);
+}
+
+double MotionSimulator::SegmentFraction(int index, double elapsed) const
+{
+    const Profile p = ProfileOf(index);
+    if (elapsed >= p.time || !(p.length > 0.0))
+        return 1.0;
+    double distance = 0.0;
+    double speed = 0.0;
+    ProfileState(p, elapsed, distance, speed);
+    return std::clamp(distance / p.length, 0.0, 1.0);
 }
 
 void MotionSimulator::ConsumeHead()
@@ -722,7 +846,23 @@ void MotionSimulator::ConsumeHead()
     m_head = NextSlot(m_head);
 }
 
-double MotionSimulator::Run()
+void MotionSimulator::Account(const SimSegment& s, double time, double distance)
+{
+    totalTime += time;
+    totalDistance += distance;
+    if (s.power >= 0.0f)
+    {
+        cutDistance += distance;
+        cutTime += time;
+    }
+    else
+    {
+        travelDistance += distance;
+        travelTime += time;
+    }
+}
+
+void MotionSimulator::RunPlanned()
 {
     Start(true);
     while (m_head != m_tail)
@@ -730,22 +870,138 @@ double MotionSimulator::Run()
         if (!RingFull())
             GenerateMoves();
         const SimSegment& s = m_ring[size_t(m_head)];
-        const double t = SegmentTime(m_head);
         ++segmentCount;
-        totalTime += t;
-        totalDistance += s.length;
-        if (s.power >= 0.0f)
-        {
-            cutDistance += s.length;
-            cutTime += t;
-        }
-        else
-        {
-            travelDistance += s.length;
-            travelTime += t;
-        }
+        Account(s, SegmentTime(m_head), s.length);
         ConsumeHead();
     }
+}
+
+void MotionSimulator::RunStreamed(qint64 moves)
+{
+    Start(true, false);
+    if (moves <= 0)
+        return;
+    const double bytesPerSecond = double(linkBaud) / 10.0;
+    const qint64 lines = qint64(lineBytes.size());
+
+    // Move k carries the lines from k * lines / moves on, so that the job's
+    // bytes are all sent whatever the two counts.
+    qint64 lineAt = 0;
+    auto bytesOf = [&](qint64 k)
+    {
+        const qint64 end = k + 1 >= moves ? lines : (k + 1) * lines / moves;
+        qint64 bytes = 0;
+        for (; lineAt < end; ++lineAt)
+            bytes += lineBytes[size_t(lineAt)];
+        return bytes;
+    };
+
+    struct SentLine
+    {
+        qint64 bytes = 0;
+        double arrival = 0.0;
+    };
+    std::deque<SentLine> sent; // in the controller's buffer or on the wire
+    qint64 nextLine = 0;
+    qint64 nextBytes = -1;
+    qint64 inFlight = 0;
+    double linkFree = 0.0;
+    // The sender's rule: a line goes when it fits beside the unanswered
+    // ones, or alone.
+    auto send = [&](double now)
+    {
+        while (nextLine < moves)
+        {
+            if (nextBytes < 0)
+                nextBytes = bytesOf(nextLine);
+            if (inFlight > 0 && inFlight + nextBytes >= qint64(linkAheadBytes))
+                break;
+            linkFree = std::max(linkFree, now) + double(nextBytes) / bytesPerSecond;
+            sent.push_back(SentLine{nextBytes, linkFree});
+            inFlight += nextBytes;
+            nextBytes = -1;
+            ++nextLine;
+        }
+    };
+
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    // The job's time runs from the arrival of its first motion line.
+    const double origin = double(lineBytes.front()) / bytesPerSecond;
+    double now = 0.0;
+    double headStart = 0.0; // when the head's present profile began
+    bool exhausted = false;
+    send(0.0);
+    for (;;)
+    {
+        // Lines that have arrived enter the planner while it has room; each
+        // answer makes room for more on the wire.
+        while (!exhausted && !sent.empty() && sent.front().arrival <= now && !RingFull())
+        {
+            const bool wasEmpty = RingEmpty();
+            if (GenerateMoves() == 0)
+            {
+                exhausted = true;
+                break;
+            }
+            if (wasEmpty)
+                headStart = now;
+            inFlight -= sent.front().bytes;
+            sent.pop_front();
+            send(now);
+        }
+        if (RingEmpty())
+        {
+            if (exhausted || sent.empty())
+                break;
+            // The head stands still until the next line is in.
+            const double next = std::max(now, sent.front().arrival);
+            linkWaitTime += std::max(0.0, next - std::max(now, origin));
+            now = next;
+            continue;
+        }
+
+        SimSegment& head = m_ring[size_t(m_head)];
+        const Profile profile = ProfileOf(m_head);
+        const double end = headStart + profile.time;
+        const double nextArrival =
+            !exhausted && !sent.empty() && !RingFull() ? std::max(now, sent.front().arrival) : kNever;
+        if (nextArrival < end)
+        {
+            // A line comes in while the head moves: the head goes on from
+            // where it is, at the speed it has, with the longer look-ahead.
+            const double elapsed = nextArrival - headStart;
+            double distance = 0.0;
+            double speed = 0.0;
+            ProfileState(profile, elapsed, distance, speed);
+            const double rest = double(head.length) - distance;
+            if (rest > 1e-9)
+            {
+                Account(head, elapsed, distance);
+                const float along = float(distance / double(head.length));
+                head.start = head.start + (head.end - head.start) * along;
+                head.length = float(rest);
+                head.entry2 = float(std::min(speed * speed, double(head.nominal2)));
+                headStart = nextArrival;
+            }
+            now = nextArrival;
+            continue;
+        }
+        ++segmentCount;
+        Account(head, profile.time, head.length);
+        ConsumeHead();
+        now = end;
+        headStart = end;
+    }
+    totalTime += linkWaitTime;
+}
+
+double MotionSimulator::Run()
+{
+    RunPlanned();
+    unlinkedTime = totalTime;
+    linkWaitTime = 0.0;
+    if (linkBaud > 0 && !lineBytes.empty())
+        RunStreamed(segmentCount);
     averageSpeed = totalTime > 0.0 ? totalDistance / totalTime : 0.0;
 
     const qint64 whole = qint64(totalTime);

@@ -62,7 +62,8 @@ struct SimSegment
 // speeds are planned like a controller does: per-axis speed and
 // acceleration limits, junction speeds from a corner tolerance, a look-ahead
 // ring as deep as the controller's planner with backward and forward passes,
-// trapezoidal profiles. Moves are made on demand, so neither Run nor
+// trapezoidal profiles; on a serial link a move enters the planner only
+// once its line is in. Moves are made on demand, so neither Run nor
 // playback holds the whole move list. No GUI; one thread at a time, any
 // thread.
 class MotionSimulator
@@ -82,12 +83,25 @@ public:
     // depth of the controller's planner and where the job's footer takes
     // the head. Null leaves both as they are.
     void LoadDriverSettings(Protocol* driver, const JobOptions& options);
+    // The serial link the driver streams the job over and the bytes of
+    // `jobText`, the job as the driver wrote it, that each move takes. A
+    // network link, a driver without a baud rate or a text without moves
+    // leaves the link out.
+    void LoadLink(Protocol* driver, const QByteArray& jobText);
+    // The bytes each motion line of a job's text takes on the link, its
+    // newline included, in order; the lines before a motion line that
+    // carry no motion (modes, the laser's switching) are counted with it.
+    // Comments and empty lines are not sent.
+    static std::vector<qint32> MotionLineBytes(const QByteArray& jobText);
     // The thirteen saved keys; nothing with a null device. Missing keys
     // keep what `block` holds.
     static void ReadSettings(SimSettings& block, const DeviceRecord* device);
     static void SaveDeviceSettings(const SimSettings& block, DeviceRecord* device);
 
     // Plans and times the whole job from `jobStart`; the total in seconds.
+    // With a link, from the arrival of the first motion line on: moves
+    // enter the planner as their lines arrive, and it plans with those
+    // alone.
     double Run();
     // Rewinds the playback to the job start; clearTotals also zeroes the
     // totals of the last Run.
@@ -128,6 +142,17 @@ public:
     // default depth.
     qint32 plannerBlocks = DefaultPlannerBlocks;
 
+    // --- the serial link, set by LoadLink or the caller ---
+    // 0 leaves the link out: every move is in the planner when it is due.
+    qint32 linkBaud = 0;
+    // Bytes of unanswered lines the sender keeps in the controller's
+    // receive buffer; 0 sends one line at a time, each once the last one
+    // entered the planner.
+    qint32 linkAheadBytes = 0;
+    // Bytes of each motion line; spread over the planner's moves in
+    // proportion when the two counts differ.
+    std::vector<qint32> lineBytes;
+
     // --- playback ---
     double playbackTime = 0.0; // seconds, set before StepTo
 
@@ -140,6 +165,10 @@ public:
     double travelTime = 0.0;
     double averageSpeed = 0.0;
     qint64 segmentCount = 0;
+    // With a link: the job's time had every move been there when due, and
+    // the time the head stood waiting for a line.
+    double unlinkedTime = 0.0;
+    double linkWaitTime = 0.0;
 
 private:
     // Speed profile of one segment: up from v0 to vPeak, cruise, down to v1.
@@ -156,7 +185,15 @@ private:
         double time = 0.0;
     };
 
-    void Start(bool clearTotals);
+    // Rewinds; `fillRing` plans as many moves ahead as the ring holds.
+    void Start(bool clearTotals, bool fillRing = true);
+    // The job without the link, the totals summed segment by segment.
+    void RunPlanned();
+    // The job fed through the link, `moves` planner moves in all.
+    void RunStreamed(qint64 moves);
+    // Distance covered and speed reached `elapsed` seconds into a profile.
+    static void ProfileState(const Profile& p, double elapsed, double& distance, double& speed);
+    void Account(const SimSegment& s, double time, double distance);
     void BeginItem(qsizetype index);
     // Moves to the next item with primitives (or past the end), beginning it.
     void NextItem(qsizetype from);

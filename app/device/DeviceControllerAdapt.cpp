@@ -401,5 +401,6 @@ void DeviceController::UpdateUIForProtocol(bool beginner)
                             ui->actionDistribute_Vertical_Centered, ui->actionDistribute_Horizontal_Spaced,
                             ui->actionDistribute_Horizontal_Centered, ui->actionAddTabs})
         action->setVisible(!beginner);
-    ui->dwLaser->setMinimumHeight(beginner ? 120 : 270);
+    // Compact, the panel takes what its contents need.
+    ui->dwLaser->setMinimumHeight(beginner ? 120 : (window.CompactPanels() ? 0 : 270));
 }

@@ -70,4 +70,7 @@ public:
     // The device hooks the window still serves.
     virtual void ImportPrefsFromFile(bool ask) = 0;
     virtual void SendMachineFile(bool toStorage) = 0;
+    // The panels are in their compact form (a narrow screen): the Laser
+    // panel takes the height its contents need.
+    virtual bool CompactPanels() { return false; }
 };

@@ -591,6 +591,9 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
             MotionSimulator simulator;
             simulator.LoadDeviceSettings(device);
             simulator.LoadDriverSettings(driver, options);
+            // A serial link may not carry the lines as fast as the head
+            // runs them.
+            simulator.LoadLink(driver, data);
             for (Shape* entry : std::as_const(builder->output))
             {
                 if (entry && entry->GetType() == ShapeType_Path)

@@ -129,3 +129,8 @@ void DeviceControllerWindowAdapter::SendMachineFile(bool toStorage)
 {
     w.m_jobRoad->SendMachineFile(toStorage);
 }
+
+bool DeviceControllerWindowAdapter::CompactPanels()
+{
+    return w.CompactPanels();
+}

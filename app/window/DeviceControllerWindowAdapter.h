@@ -31,6 +31,7 @@ public:
     void UpdateWindowTitle(bool force) override;
     void ImportPrefsFromFile(bool ask) override;
     void SendMachineFile(bool toStorage) override;
+    bool CompactPanels() override;
 
 private:
     MainWindow& w;

@@ -274,6 +274,7 @@ public:
     bool showHelpAtFirstShow = false;
     bool shxFolderMissing = false;
     bool firstShowPending = true;
+    bool compactPanels = false;
     bool windowClosed = false;
     bool monitorAsleep = false;
     bool updatingControls = true;
@@ -334,6 +335,18 @@ public:
     // Default panels; with `stack` the Laser panel is tabbed behind Cuts.
     void ResetDockLayout(bool stack);
     bool DocksNeedStacking();
+    // Screens narrower than this get the panels' compact form.
+    static constexpr int CompactScreenWidth = 1600;
+    // The width of the panel column in the compact form.
+    static constexpr int CompactColumnWidth = 360;
+    // The compact form of the panels: lower machine buttons and panel
+    // minimums, so that the Laser panel and the layer list share one
+    // narrow column and leave the canvas most of the window.
+    void SetCompactPanels(bool compact);
+    bool CompactPanels() const { return compactPanels; }
+    // The compact column's panels: the other panels tabbed behind the
+    // layer list, the column narrow.
+    void ArrangeCompactColumn();
     void RestoreWindowPosition();
     void StoreWindowPosition();
     void BuildLanguageMenu();

@@ -32,7 +32,9 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -125,6 +127,15 @@ void MainWindow::RestoreWindowPosition()
                 showMaximized();
         }
     }
+    // A narrow screen gets the compact panels: one column beside the canvas.
+    const QScreen* shown = screen();
+    const bool compact = shown && shown->availableGeometry().width() < CompactScreenWidth;
+    SetCompactPanels(compact);
+    if (compact && !placed)
+    {
+        ResetDockLayout(false);
+        ArrangeCompactColumn();
+    }
     // Nothing stored (or Shift held): the form's size, centred, and never
     // larger than the screen's usable area; a stored placement the panels do
     // not fit is fitted again. A screen too low for the panels one above the
@@ -189,6 +200,67 @@ void MainWindow::StoreWindowPosition()
 }
 
 // --- panels and tool bars ---
+
+void MainWindow::SetCompactPanels(bool compact)
+{
+    if (compact == compactPanels)
+        return;
+    compactPanels = compact;
+    // The form's machine buttons grow to 60 pixels; compact, they keep to
+    // the height of a line of text.
+    const int buttonHeight = compact ? 26 : 60;
+    for (QPushButton* button : {ui->pbPause, ui->pbStop, ui->pbStart, ui->pbSendFile, ui->pbHomeAlternate,
+                                ui->pbFrame, ui->pbOFrame, ui->pbSaveToUFile, ui->pbRunFile})
+        button->setMaximumHeight(buttonHeight);
+    // The form's minimums are those of the wide layout; compact, the two
+    // panels take what their contents need.
+    ui->dwLaser->setMinimumSize(compact ? QSize(0, 0) : QSize(397, 270));
+    ui->dwCuts->setMinimumSize(compact ? QSize(0, 0) : QSize(393, 304));
+    ui->dockWidgetContents->setMinimumSize(0, compact ? 0 : 280);
+    // The layer list grows into the free height but, compact, may also
+    // give it up down to what its rows and quick settings need.
+    const QSizePolicy::Policy listHeight = compact ? QSizePolicy::Expanding : QSizePolicy::MinimumExpanding;
+    ui->dwCuts->setSizePolicy(QSizePolicy::Preferred, listHeight);
+    ui->dockWidgetContents->setSizePolicy(QSizePolicy::Preferred, listHeight);
+    // The other panels of the column scroll rather than make it wider or
+    // taller than the screen.
+    const QList<QDockWidget*> others{moveDock,         consoleDock,         macroDock,  laserFilesDock,
+                                     variableTextDock, shapePropertiesDock, cutLibrary, cameraPanel};
+    for (QDockWidget* dock : others)
+    {
+        if (!dock)
+            continue;
+        auto* scroll = qobject_cast<QScrollArea*>(dock->widget());
+        const bool wrapped = scroll && scroll->property("compactPanel").toBool();
+        if (compact && !wrapped && dock->widget())
+        {
+            QWidget* panel = dock->widget();
+            auto* area = new QScrollArea;
+            area->setProperty("compactPanel", true);
+            area->setFrameShape(QFrame::NoFrame);
+            area->setWidgetResizable(true);
+            dock->setWidget(area);
+            area->setWidget(panel);
+        }
+        else if (!compact && wrapped)
+        {
+            QWidget* panel = scroll->takeWidget();
+            dock->setWidget(panel);
+            delete scroll;
+        }
+    }
+}
+
+void MainWindow::ArrangeCompactColumn()
+{
+    // One column, the layer list over the Laser panel: the camera panel
+    // joins the panels behind the layer list instead of taking a row.
+    if (cameraPanel && !cameraPanel->isFloating())
+        tabifyDockWidget(ui->dwCuts, cameraPanel);
+    ui->dwCuts->raise();
+    ui->dwLaser->raise();
+    resizeDocks({ui->dwCuts, ui->dwLaser}, {CompactColumnWidth, CompactColumnWidth}, Qt::Horizontal);
+}
 
 bool MainWindow::DocksNeedStacking()
 {
@@ -268,7 +340,10 @@ void MainWindow::on_actionReset_to_Default_Layout_triggered()
 
     artBrowser->hide();
     artBrowser->setGeometry(10, 10, artBrowser->minimumWidth(), artBrowser->minimumHeight());
-    ResetDockLayout(DocksNeedStacking());
+    const bool stack = DocksNeedStacking();
+    ResetDockLayout(stack);
+    if (compactPanels && !stack)
+        ArrangeCompactColumn();
     addDockWidget(Qt::LeftDockWidgetArea, artBrowser);
     artBrowser->setFloating(false);
     artBrowser->hide();

@@ -10,6 +10,7 @@
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "formats/svg/Nesting.h"
 #include "widgets/QKWFontComboBox.h"
 #include "widgets/QNumEntry.h"
 
@@ -22,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -630,7 +632,26 @@ QWidget* SettingsDialog::BuildImportPage()
     out->addWidget(Label(output, "lblOutCurveTol", tr("Curve Tolerance (mm)"), kRight));
     out->addWidget(Real(output, "sbOutputCurveTol", 0.005, 0.5, 0.025, 3, 0.05));
     page->addWidget(output, 2, 0, 1, 2);
-    EndPage(page, 3);
+
+    // The outside page that Nest Selected hands the outlines to; it has no
+    // default.
+    auto* nesting = Named<QGroupBox>(w, "grpNesting");
+    nesting->setTitle(tr("Nesting"));
+    auto* n = new QGridLayout(nesting);
+    n->setVerticalSpacing(3);
+    n->addWidget(Label(nesting, "lblNestingPageUrl", tr("Nesting Page Address:"), kRight), 0, 0);
+    auto* address = Named<QLineEdit>(nesting, "leNestingPageUrl");
+    address->setPlaceholderText(QStringLiteral("https://"));
+    address->setToolTip(tr("The web page that Nest Selected opens to nest the selected shapes"));
+    n->addWidget(address, 0, 1);
+    QLabel* check = Label(nesting, "lblNestingPageUrlCheck", QString());
+    check->setWordWrap(true);
+    check->setStyleSheet(QStringLiteral("color: #C0392B;"));
+    check->hide();
+    n->addWidget(check, 1, 1);
+    n->setColumnStretch(1, 1);
+    page->addWidget(nesting, 3, 0, 1, 3);
+    EndPage(page, 4);
     return w;
 }
 
@@ -829,6 +850,8 @@ void SettingsDialog::LoadControls()
     (prefs->Hpgl_1000 ? Control<QRadioButton>("rb_hpgl_1000") : Control<QRadioButton>("rb_hpgl_1016"))
         ->setChecked(true);
     Control<QDoubleSpinBox>("sbOutputCurveTol")->setValue(double(prefs->OutputTolerance));
+    Control<QLineEdit>("leNestingPageUrl")->setText(prefs->NestingPageUrl);
+    on_leNestingPageUrl_textChanged(prefs->NestingPageUrl);
     (prefs->UseDefaultCameraCapture ? Control<QRadioButton>("rbUseDefaultCapture")
                                     : Control<QRadioButton>("rbUseCustomCapture"))
         ->setChecked(true);
@@ -982,6 +1005,16 @@ void SettingsDialog::on_pbClearSHXFonts_clicked()
     Control<QToolButton>("pbClearSHXFonts")->setEnabled(!prefs->SHXPath.isEmpty());
 }
 
+void SettingsDialog::on_leNestingPageUrl_textChanged(const QString& text)
+{
+    const bool usable = text.trimmed().isEmpty() || Nesting::IsAllowedPageAddress(text);
+    auto* check = Control<QLabel>("lblNestingPageUrlCheck");
+    check->setText(usable ? QString() : tr("The nesting page address must be an http or https address."));
+    check->setVisible(!usable);
+    if (QPushButton* ok = Control<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok))
+        ok->setEnabled(usable);
+}
+
 void SettingsDialog::on_buttonBox_accepted()
 {
     AppPrefs* prefs = GetAppPrefs();
@@ -1056,6 +1089,9 @@ void SettingsDialog::on_buttonBox_accepted()
     prefs->DefaultFontHeight =
         Control<QNumEntry>("sbDefaultFontHeight")->valueInUnits(QNumEntry::Millimetres);
     prefs->OutputTolerance = float(Control<QDoubleSpinBox>("sbOutputCurveTol")->value());
+    const QString address = Control<QLineEdit>("leNestingPageUrl")->text().trimmed();
+    if (address.isEmpty() || Nesting::IsAllowedPageAddress(address))
+        prefs->NestingPageUrl = address;
     prefs->UseDefaultCameraCapture = Control<QRadioButton>("rbUseDefaultCapture")->isChecked();
     prefs->ColorCameraView = Control<QRadioButton>("rbCamColor")->isChecked();
 

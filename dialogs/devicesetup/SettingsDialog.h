@@ -62,6 +62,9 @@ public slots:
     void on_hsFontSize_sliderReleased();
     void on_pbSetSHXPath_clicked();
     void on_pbClearSHXFonts_clicked();
+    // The nesting page address is checked as it is typed: OK waits for an
+    // http or https address, or none.
+    void on_leNestingPageUrl_textChanged(const QString& text);
 
 private:
     void BuildForm();

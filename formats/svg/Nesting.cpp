@@ -107,6 +107,17 @@ bool Nesting::IsAllowedPageUrl(const QUrl& url)
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+bool Nesting::IsAllowedPageAddress(const QString& address)
+{
+    return IsAllowedPageUrl(QUrl(address.trimmed(), QUrl::StrictMode));
+}
+
+QString Nesting::PageAddressProblem()
+{
+    return Tr("The nesting page address must be an http or https address.") + QLatin1Char(' ') +
+           Tr("Set it under Edit > Settings > Import / Export.");
+}
+
 void Nesting::AddShape(Shape* shape)
 {
     if (!shape)
@@ -197,7 +208,7 @@ void Nesting::Run(const QList<Shape*>& shapes)
     // a local file or another program's scheme.
     if (!IsAllowedPageUrl(page))
     {
-        m_ui->ShowWarning(Tr("Nesting"), Tr("The nesting page address must be an http or https address."));
+        m_ui->ShowWarning(Tr("Nesting"), PageAddressProblem());
         return;
     }
 

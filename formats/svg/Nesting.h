@@ -68,6 +68,12 @@ public:
 
     // An address the hand-off may open: http or https with a host.
     static bool IsAllowedPageUrl(const QUrl& url);
+    // The same for an address as the preferences hold it, blanks around it
+    // ignored.
+    static bool IsAllowedPageAddress(const QString& address);
+    // What the hand-off says of an address it may not open, and where the
+    // address is set.
+    static QString PageAddressProblem();
 
     float flattenTolerance = 0.2f;
     float partSpacing = 1.0f;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -31,6 +32,32 @@ void AddTaggedSets(CameraReproject& record, int count, float tag)
         record.imagePoints.push_back({cv::Point2f(tag, float(i))});
         record.objectPoints.push_back({cv::Point3f(tag, float(i), 0)});
     }
+}
+
+// The square of the position board that capture position `position`
+// marks, in the board's 320 x 240 picture: the centre first, then clockwise
+// from the top left.
+QRect MarkedSquare(int position)
+{
+    static const QPoint squares[9] = {{1, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    const QPoint s = squares[position];
+    return QRect(16 + s.x() * 96, 12 + s.y() * 72, 96, 72);
+}
+
+bool Near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
+// Distinct colours of a picture, counted at every fourth pixel.
+int ColourCount(const QImage& picture)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4)
+            seen.insert(picture.pixel(x, y) & 0xF0F0F0u);
+    return int(seen.size());
 }
 
 const QString kReset = QStringLiteral("(Current calibration - reset resolution)");
@@ -366,6 +393,78 @@ private slots:
             QVERIFY(s.isEmpty());
             QVERIFY(rig.lens.calls.isEmpty());
         }
+    }
+
+    // Each capture position shows its board, the marked square where the
+    // pattern goes, in our colours or the Corvane 2's, and the capture angle
+    // of the lens; no picture is missing.
+    void positionPictures_data()
+    {
+        QTest::addColumn<bool>("corvane2");
+        QTest::addColumn<bool>("fisheye");
+        QTest::newRow("fisheye lens") << false << true;
+        QTest::newRow("standard lens") << false << false;
+        QTest::newRow("Corvane 2") << true << true;
+    }
+    void positionPictures()
+    {
+        QFETCH(bool, corvane2);
+        QFETCH(bool, fisheye);
+        WizardRig rig;
+        rig.Camera(QSize(1280, 720));
+        MessageCapture capture(true);
+        LensCalibrationWizard wizard;
+        QVERIFY(!wizard.lblCaptureAngle->pixmap().isNull());
+        wizard.isCorvane2 = corvane2;
+        (fisheye ? wizard.rbFisheyeLens : wizard.rbStandardLens)->setChecked(true);
+        wizard.on_pbNext_clicked();
+        QCOMPARE(wizard.stackedWidget->currentIndex(), 1);
+        const QColor accent = corvane2 ? QColor(0x16, 0xA0, 0x85) : QColor(0x29, 0x80, 0xB9);
+        QImage overhead;
+        for (int position = 0; position < 9; ++position)
+        {
+            QCOMPARE(wizard.calibration.capturePosition, position);
+            const QPixmap board = wizard.lblTicTac->pixmap();
+            QVERIFY2(!board.isNull(), qPrintable(QString::number(position)));
+            QCOMPARE(board.height(), 120);
+            QCOMPARE(board.width(), 160);
+            // The board is shown at half size: the marked square in the
+            // accent colour, the others not.
+            const QImage shown = board.toImage();
+            for (int square = 0; square < 9; ++square)
+            {
+                const QPoint corner = MarkedSquare(square).topLeft() / 2 + QPoint(5, 5);
+                QCOMPARE(Near(shown.pixelColor(corner), accent), square == position);
+            }
+            const QImage angle = wizard.lblCaptureAngle->pixmap().toImage();
+            QVERIFY(!angle.isNull());
+            QVERIFY(ColourCount(angle) >= 4);
+            if (position == 0)
+                overhead = angle;
+            else if (!corvane2)
+                QVERIFY2(angle != overhead, "the overhead picture stays after the first position");
+            wizard.on_pbNext_clicked();
+        }
+        QCOMPARE(wizard.stackedWidget->currentIndex(), 2);
+        QVERIFY(capture.DebugTexts().filter(QStringLiteral(" not found")).isEmpty());
+    }
+
+    // The two lenses are held differently off the centre.
+    void captureAnglesDiffer()
+    {
+        WizardRig rig;
+        rig.Camera(QSize(1280, 720));
+        QImage pictures[2];
+        for (int lens = 0; lens < 2; ++lens)
+        {
+            LensCalibrationWizard wizard;
+            (lens == 0 ? wizard.rbFisheyeLens : wizard.rbStandardLens)->setChecked(true);
+            wizard.on_pbNext_clicked();
+            wizard.on_pbNext_clicked(); // position 1
+            pictures[lens] = wizard.lblCaptureAngle->pixmap().toImage();
+        }
+        QVERIFY(!pictures[0].isNull() && !pictures[1].isNull());
+        QVERIFY(pictures[0] != pictures[1]);
     }
 
     void cancelStoresNothing()

@@ -163,8 +163,22 @@ public:
     }
     void SetEstimatedJobTime(float seconds) override
     {
+        estimate = seconds;
         calls.append(QStringLiteral("Estimate %1").arg(seconds > 0.0f ? "positive" : "zero"));
     }
+    bool GetStreamLink(qint32& baud, qint32& aheadBytes) override
+    {
+        if (streamBaud <= 0)
+            return false;
+        baud = streamBaud;
+        aheadBytes = streamAhead;
+        return true;
+    }
+    // The serial link the driver answers; 0: none.
+    qint32 streamBaud = 0;
+    qint32 streamAhead = 127;
+    // The last job time handed to the driver.
+    float estimate = -1.0f;
 };
 
 inline constexpr char kJobDriverTypeName[] = "JobRoadDriver";

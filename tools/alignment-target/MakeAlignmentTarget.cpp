@@ -2,6 +2,11 @@
 // writer: one group centred on the origin holding a centre mark and four
 // numbered corner marks 180 mm apart, line work on layer 1 and filled
 // quarter discs on layer 0. Usage: kw_make_alignment_target <out.kwrk>
+//
+// With --picture it reads such a job back through the project reader and
+// draws what it cuts as the wizard's SVG picture: line work stroked, fills
+// filled, y up, 2 px to the millimetre.
+// Usage: kw_make_alignment_target --picture <in.kwrk> <out.svg>
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -10,7 +15,9 @@
 #include "CoreGui/settings/LayerTables.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QList>
+#include <QTextStream>
 
 #include <cmath>
 #include <cstdio>
@@ -80,17 +87,115 @@ QList<PathShape*> Digit(int digit, Point2 at, CutSetting* layer)
         out.append(Polyline(s, false, layer));
     return out;
 }
+
+// One contour of a path as SVG path data, y flipped.
+QString PathData(const PathShape& path)
+{
+    QString d;
+    qint32 last = -1;
+    const XForm world = path.GetWorldTransform();
+    auto point = [&path, &world](qint32 v)
+    {
+        const Point2 p = world.Map(path.Vertex(v).Pos());
+        return QString::asprintf("%.3f %.3f", double(p.x), double(-p.y));
+    };
+    for (qsizetype i = 0; i < path.PrimCount(); ++i)
+    {
+        const PathPrim& prim = path.Prim(i);
+        if (prim.start != last)
+            d += QStringLiteral("M") + point(prim.start) + QLatin1Char(' ');
+        d += QStringLiteral("L") + point(prim.end) + QLatin1Char(' ');
+        last = prim.end;
+    }
+    return d.trimmed();
+}
+
+void Collect(Shape* shape, QList<PathShape*>& out)
+{
+    for (; shape; shape = static_cast<Shape*>(shape->next))
+    {
+        if (shape->GetType() == ShapeType_Group)
+            Collect(static_cast<GroupShape*>(shape)->FirstChild(), out);
+        else if (shape->GetType() == ShapeType_Path)
+            out.append(static_cast<PathShape*>(shape));
+    }
+}
+
+int WritePicture(const char* in, const char* out)
+{
+    QFile job(QString::fromLocal8Bit(in));
+    Project project;
+    if (!job.open(QIODevice::ReadOnly | QIODevice::Text) || !project.Load(&job))
+    {
+        std::fprintf(stderr, "cannot read %s\n", in);
+        return 1;
+    }
+    QList<PathShape*> paths;
+    Collect(project.FirstShape(), paths);
+    Rect2 bounds;
+    bool first = true;
+    for (PathShape* path : paths)
+    {
+        const XForm world = path->GetWorldTransform();
+        for (qsizetype v = 0; v < path->verts.Count(); ++v)
+        {
+            const Point2 p = world.Map(path->Vertex(v).Pos());
+            if (first)
+                bounds = Rect2(p);
+            else
+                bounds.Include(p);
+            first = false;
+        }
+    }
+    if (first)
+    {
+        std::fprintf(stderr, "%s holds no paths\n", in);
+        return 1;
+    }
+    constexpr float kMargin = 6.0f;
+    bounds.Inflate(kMargin);
+    QFile svg(QString::fromLocal8Bit(out));
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return 1;
+    }
+    QTextStream text(&svg);
+    text << QString::asprintf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                              "viewBox=\"%.3f %.3f %.3f %.3f\">\n",
+                              int(std::lround(bounds.width * 2.0f)), int(std::lround(bounds.height * 2.0f)),
+                              double(bounds.x), double(-bounds.Top()), double(bounds.width),
+                              double(bounds.height));
+    text << QString::asprintf(
+        "  <rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"#FFFFFF\"/>\n", double(bounds.x),
+        double(-bounds.Top()), double(bounds.width), double(bounds.height));
+    for (PathShape* path : paths)
+    {
+        const bool fill = path->layer && path->layer->HasFill();
+        text << "  <path d=\"" << PathData(*path) << "\" "
+             << (fill ? "fill=\"#2C3E50\" stroke=\"none\""
+                      : "fill=\"none\" stroke=\"#2C3E50\" stroke-width=\"1.6\" stroke-linecap=\"round\" "
+                        "stroke-linejoin=\"round\"")
+             << "/>\n";
+    }
+    text << "</svg>\n";
+    text.flush();
+    return svg.error() == QFile::NoError ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    InitLayerTables();
+    if (argc == 4 && QByteArray(argv[1]) == "--picture")
+        return WritePicture(argv[2], argv[3]);
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: %s <out.kwrk>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out.kwrk>\n       %s --picture <in.kwrk> <out.svg>\n", argv[0],
+                     argv[0]);
         return 2;
     }
-    InitLayerTables();
     CutSetting* fill = GetCutSetting(0);
     CutSetting* line = GetCutSetting(1);
     {

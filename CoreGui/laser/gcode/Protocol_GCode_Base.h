@@ -181,6 +181,10 @@ public:
     // current position, to the finish position from the user origin or
     // absolute coordinates while "EnableUserFinish" is on.
     bool GetJobEndPosition(const JobOptions& options, Point2& at) override;
+    // A serial port's baud rate and the controller's receive buffer (the
+    // size the controller reported, else bufferSize); nothing ahead when
+    // lines go one by one.
+    bool GetStreamLink(qint32& baud, qint32& aheadBytes) override;
     bool Pause() override;
     bool Resume() override;
     bool Stop() override;

@@ -1,12 +1,16 @@
 // What the job-time model needs to know of a G-code machine: the depth of
-// its motion planner and where the written job leaves the head.
+// its motion planner, where the written job leaves the head and the serial
+// link the job streams over.
 
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 #include "CoreGui/laser/gcode/Protocol_Marlin.h"
 #include "CoreGui/laser/gcode/Protocol_Smoothie.h"
+#include "CoreGui/laser/transport/Connection_Serial.h"
 #include "CoreGui/settings/DeviceRecord.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -69,4 +73,30 @@ bool Protocol_GCode_Base::GetJobEndPosition(const JobOptions& options, Point2& a
     default:
         return false;
     }
+}
+
+bool Protocol_GCode_Base::GetStreamLink(qint32& baud, qint32& aheadBytes)
+{
+    if (!connection || connection->GetType() != ConnectionType_Serial)
+        return false;
+    qint32 rate = 0;
+    if (auto* serial = qobject_cast<Connection_Serial*>(connection))
+    {
+        rate = serial->baudRate;
+    }
+    else
+    {
+        SerialLinkSetup setup;
+        if (GetSerialSetup(setup) && setup.setBaud)
+            rate = setup.baudRate;
+    }
+    if (rate <= 0)
+        return false;
+    baud = rate;
+    // The streaming thread sends one line at a time in this mode.
+    if (transferMode.load() != 0)
+        aheadBytes = 0;
+    else
+        aheadBytes = std::max(0, thread ? thread->bufferSize.load() : bufferSize);
+    return true;
 }

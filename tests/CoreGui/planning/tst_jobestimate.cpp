@@ -3,7 +3,8 @@
 // first move to the stop after the return to 0,0). Each design is planned by
 // CutBuilder::Build with the default optimisation for the GRBL driver from
 // the origin, started from absolute 0,0, and timed with the device's motion
-// settings equal to the controller's.
+// settings equal to the controller's and the job streamed over the serial
+// link at 115200 baud.
 
 #include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/laser/JobOptions.h"
@@ -12,10 +13,12 @@
 #include "CoreGui/planning/MotionSimulator.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/FakeConnection.h"
 #include "support/GCodeReader.h"
 #include "support/PlanJob.h"
 #include "support/RasterFixtures.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -56,6 +59,8 @@ struct Estimate
     double simulatedDistance = 0.0;
     double writtenDistance = 0.0; // every move of the GRBL text
     qint64 segments = 0;
+    double waiting = 0.0; // the head stood waiting for lines
+    QByteArray text;
 };
 
 // The designs of the reference table.
@@ -69,6 +74,8 @@ enum Design
     Design_ThreePasses,
     Design_Diagonals,
     Design_GreyRamp,
+    Design_Spiral,
+    Design_LongMoves,
 };
 
 void AddDesign(PlanJob& job, Design design)
@@ -131,34 +138,54 @@ void AddDesign(PlanJob& job, Design design)
         job.Add(MakeBitmap(ramp, 0.1f, Point2(10, 10), layer).release());
         break;
     }
+    case Design_Spiral:
+    {
+        // 1,892 moves of 0.05 mm at 500 mm/s, each turning a little less
+        // than the one before (0.55 rad at first).
+        QList<Point2> points;
+        Point2 at(30, 30);
+        double heading = 0.0;
+        points.append(at);
+        for (int i = 0; i < 1892; ++i)
+        {
+            heading += 0.55 * (1.0 - 0.5 * double(i) / 1892.0);
+            at = at + Point2(float(0.05 * std::cos(heading)), float(0.05 * std::sin(heading)));
+            points.append(at);
+        }
+        job.Add(MakePolyline(points, false, lineLayer(500.0f)));
+        break;
+    }
+    case Design_LongMoves:
+        job.Add(MakePolyline(
+            {Point2(10, 10), Point2(200, 10), Point2(200, 150), Point2(10, 150), Point2(100, 80)}, false,
+            lineLayer(300.0f)));
+        break;
     }
 }
 
-Estimate Plan(Design design, const MachineSet& set)
+// How the job reaches the controller.
+enum Link
+{
+    Link_Serial,  // a serial port at the device's baud rate
+    Link_Network, // a network link: no baud rate
+};
+
+Estimate Plan(Design design, const MachineSet& set, Link link = Link_Serial, qint32 baud = 115200)
 {
     PlanJob job;
     AddDesign(job, design);
     DeviceRecord device = GrblDevice(set);
+    device.SetSettingInt(QLatin1StringView("BaudRate"), baud);
     Protocol_GRBL grbl;
     grbl.SetDevice(&device);
+    FakeConnection port(link == Link_Serial ? ConnectionType_Serial : ConnectionType_TCP);
+    grbl.SetConnection(&port);
     grbl.LoadSettings();
     job.Build(Point2(0, 0), &grbl);
 
     JobOptions options;
     options.startFrom = StartFrom_AbsoluteCoords;
-    MotionSimulator sim;
-    sim.LoadDeviceSettings(&device);
-    sim.LoadDriverSettings(&grbl, options);
-    for (Shape* entry : job.builder.output)
-        if (auto* path = dynamic_cast<PathShape*>(entry))
-            sim.job.append(SimJobItem{path, path->layer});
-    sim.jobStart = Point2(0, 0);
-
     Estimate e;
-    e.seconds = sim.Run();
-    e.simulatedDistance = sim.totalDistance;
-    e.segments = sim.segmentCount;
-
     QByteArray text;
     if (grbl.GenerateCuts(job.builder, options, text, false))
     {
@@ -167,7 +194,37 @@ Estimate Plan(Design design, const MachineSet& set)
         for (const GCodeMove& m : reader.moves)
             e.writtenDistance += std::hypot(m.x - m.fromX, m.y - m.fromY);
     }
+    e.text = text;
+
+    MotionSimulator sim;
+    sim.LoadDeviceSettings(&device);
+    sim.LoadDriverSettings(&grbl, options);
+    sim.LoadLink(&grbl, text);
+    for (Shape* entry : job.builder.output)
+        if (auto* path = dynamic_cast<PathShape*>(entry))
+            sim.job.append(SimJobItem{path, path->layer});
+    sim.jobStart = Point2(0, 0);
+
+    e.seconds = sim.Run();
+    e.simulatedDistance = sim.totalDistance;
+    e.segments = sim.segmentCount;
+    e.waiting = sim.linkWaitTime;
+    grbl.SetConnection(nullptr);
     return e;
+}
+
+// The bytes the sender puts on the wire: every line but the comments, with
+// its newline.
+qint64 SentBytes(const QByteArray& text)
+{
+    qint64 bytes = 0;
+    for (const QByteArray& line : text.split('\n'))
+    {
+        const QByteArray sent = line.trimmed();
+        if (!sent.isEmpty() && !sent.startsWith(';'))
+            bytes += sent.size() + 1;
+    }
+    return bytes;
 }
 
 // The rows of the table printed at the end.
@@ -186,6 +243,11 @@ private slots:
     void matchesTheMachine_data();
     void matchesTheMachine();
     void cleanupTestCase();
+    // Lines that come slower than the head runs them hold the job up.
+    void slowLinkHoldsTheSpiral();
+    // A link that keeps up changes nothing.
+    void linkThatKeepsUp_data();
+    void linkThatKeepsUp();
 };
 
 void TestJobEstimate::matchesTheMachine_data()
@@ -238,6 +300,90 @@ void TestJobEstimate::matchesTheMachine()
                             .arg(e.writtenDistance)));
     QVERIFY2(std::fabs(off) <= tolerance,
              qPrintable(QStringLiteral("estimate %1 s, reference %2 s").arg(e.seconds).arg(reference)));
+}
+
+void TestJobEstimate::slowLinkHoldsTheSpiral()
+{
+    const Estimate serial = Plan(Design_Spiral, kSetB);
+    const Estimate unlinked = Plan(Design_Spiral, kSetB, Link_Network);
+    // 115200 baud carries 11,520 bytes a second.
+    const double bytesSeconds = double(SentBytes(serial.text)) / 11520.0;
+    TableRows().append(QString::asprintf("%-56s %9.3f %9s   bytes %.3f s, no link %.3f s",
+                                         "spiral of 1,892 moves of 0.05 mm, set B, 115200 baud",
+                                         serial.seconds, "-", bytesSeconds, unlinked.seconds));
+    // The motion alone would be done before the bytes are through.
+    QVERIFY2(unlinked.seconds < bytesSeconds, qPrintable(QString::number(unlinked.seconds)));
+    QVERIFY2(serial.seconds > bytesSeconds,
+             qPrintable(QStringLiteral("estimate %1 s, bytes %2 s").arg(serial.seconds).arg(bytesSeconds)));
+
+    // The last move, the return to 0,0, cannot start before its line is in:
+    // the lines after the first move up to it are on the wire first. It
+    // then runs from rest at the latest once the planner holds nothing
+    // else, no faster than a rapid along a diagonal can (each axis at
+    // 500 mm/s and 3000 mm/s^2).
+    const QList<QByteArray> lines = serial.text.split('\n');
+    const QRegularExpression motion(QStringLiteral("[XY][-+.0-9]"));
+    qint64 first = -1;
+    qint64 last = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+    {
+        if (QString::fromLatin1(lines[i]).contains(motion))
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    QVERIFY(first >= 0 && last > first);
+    qint64 between = 0;
+    for (qsizetype i = first + 1; i <= last; ++i)
+    {
+        const QByteArray sent = lines[i].trimmed();
+        if (!sent.isEmpty() && !sent.startsWith(';'))
+            between += sent.size() + 1;
+    }
+    GCodeReader reader;
+    reader.Read(serial.text);
+    QVERIFY(!reader.moves.isEmpty());
+    const GCodeMove& back = reader.moves.last();
+    QVERIFY(back.rapid && back.x == 0.0 && back.y == 0.0);
+    const double length = std::hypot(back.fromX, back.fromY);
+    const double accel = 3000.0 * std::sqrt(2.0);
+    const double speed = 500.0 * std::sqrt(2.0);
+    const double returnSeconds =
+        length >= speed * speed / accel ? length / speed + speed / accel : 2.0 * std::sqrt(length / accel);
+    const double bound = double(between) / 11520.0 + returnSeconds;
+    QVERIFY2(serial.seconds >= bound,
+             qPrintable(QStringLiteral("estimate %1 s, the return cannot end before %2 s")
+                            .arg(serial.seconds)
+                            .arg(bound)));
+}
+
+void TestJobEstimate::linkThatKeepsUp_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<int>("baud");
+    QTest::newRow("long moves, 115200 baud") << int(Design_LongMoves) << 115200;
+    QTest::newRow("rectangle, 115200 baud") << int(Design_Rectangle) << 115200;
+    QTest::newRow("1000-gon, 115200 baud") << int(Design_Polygon) << 115200;
+    QTest::newRow("spiral, 1,000,000 baud") << int(Design_Spiral) << 1000000;
+}
+
+void TestJobEstimate::linkThatKeepsUp()
+{
+    QFETCH(int, design);
+    QFETCH(int, baud);
+    for (const MachineSet& set : {kSetA, kSetB})
+    {
+        const Estimate serial = Plan(Design(design), set, Link_Serial, baud);
+        const Estimate unlinked = Plan(Design(design), set, Link_Network);
+        QVERIFY2(std::fabs(serial.seconds - unlinked.seconds) < 0.001,
+                 qPrintable(QStringLiteral("set %1: %2 s, no link %3 s")
+                                .arg(QLatin1String(set.name))
+                                .arg(serial.seconds)
+                                .arg(unlinked.seconds)));
+        QCOMPARE(serial.waiting, 0.0);
+    }
 }
 
 void TestJobEstimate::cleanupTestCase()

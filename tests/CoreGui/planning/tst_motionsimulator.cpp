@@ -6,6 +6,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/FakeConnection.h"
 #include "support/PlanFixtures.h"
 #include "support/TestSupport.h"
 
@@ -248,6 +249,11 @@ private slots:
     void plannerDepthBoundsShortMoves_data();
     void plannerDepthBoundsShortMoves();
     void driverSettings();
+    void starvedMovesRunAlone_data();
+    void starvedMovesRunAlone();
+    void lateLineSpeedsTheHeadUpAgain();
+    void motionLinesOfAJobText();
+    void linkOfTheDriver();
 };
 
 void TestMotionSimulator::singleMoveFromRestToRest()
@@ -831,6 +837,118 @@ void TestMotionSimulator::driverSettings()
     sim.LoadDriverSettings(&none, options);
     QCOMPARE(sim.plannerBlocks, MotionSimulator::DefaultPlannerBlocks);
     QVERIFY(!sim.jobEnd.has_value());
+}
+
+// Lines that take longer on the wire than their moves take on the machine:
+// each move is alone in the planner, so it runs from rest to rest, and the
+// next starts when its line is in.
+void TestMotionSimulator::starvedMovesRunAlone_data()
+{
+    QTest::addColumn<int>("aheadBytes");
+    QTest::newRow("receive buffer filled ahead") << 127;
+    QTest::newRow("one line at a time") << 0;
+}
+
+void TestMotionSimulator::starvedMovesRunAlone()
+{
+    QFETCH(int, aheadBytes);
+    SimJob job;
+    DeviceRecord d = GCodeDevice();
+    job.sim.LoadDeviceSettings(&d);
+    QList<Point2> points;
+    for (int i = 0; i <= 10; ++i)
+        points.append(Point2(float(i), i % 2 == 0 ? 0.0f : 0.5f));
+    job.Add(WithPowerHandles(MakePolyline(points, false)), job.Layer(CutType_Line, 100.0f));
+    job.sim.jobStart = points.first();
+    const double unlinked = job.sim.Run();
+    // 20 bytes a line at 2000 baud (200 bytes a second): one line every 0.1 s.
+    job.sim.linkBaud = 2000;
+    job.sim.linkAheadBytes = aheadBytes;
+    job.sim.lineBytes.assign(10, 20);
+    const double t = job.sim.Run();
+    // A move of L = hypot(1, 0.5) mm from rest to rest with 3000 mm/s^2 along
+    // x (the x axis is the tighter one): up and down again, 2 sqrt(L / a).
+    const double L = std::hypot(1.0, 0.5);
+    const double a = 3000.0 / (1.0 / L);
+    const double move = 2.0 * std::sqrt(L / a);
+    QVERIFY(move < 0.1);
+    const double expected = 9 * 0.1 + move;
+    QVERIFY2(std::fabs(t - expected) < 1e-6, qPrintable(QStringLiteral("%1 vs %2").arg(t).arg(expected)));
+    QVERIFY(std::fabs(job.sim.linkWaitTime - 9 * (0.1 - move)) < 1e-6);
+    QCOMPARE(job.sim.segmentCount, qint64(10));
+    QVERIFY(std::fabs(job.sim.cutDistance - 10 * L) < 1e-4);
+    QVERIFY(std::fabs(job.sim.unlinkedTime - unlinked) < 1e-12);
+    QVERIFY(unlinked < t);
+}
+
+// Two collinear moves of 10 mm at 100 mm/s with 1000 mm/s^2. The second
+// line arrives 0.15 s after the first, when the head, planned to stop at
+// 10 mm, is braking: at 8.75 mm, 50 mm/s. It speeds up again to 100 mm/s
+// (3.75 mm), cruises 2.5 mm and stops in 5 mm: 0.05 + 0.025 + 0.1 s more.
+void TestMotionSimulator::lateLineSpeedsTheHeadUpAgain()
+{
+    SimJob job;
+    DeviceRecord d = GCodeDevice();
+    d.SetSettingFloat(QLatin1StringView("Sim_MaxAccelX"), 1000.0f);
+    job.sim.LoadDeviceSettings(&d);
+    job.Add(WithPowerHandles(MakePolyline({Point2(0, 0), Point2(10, 0), Point2(20, 0)}, false)),
+            job.Layer(CutType_Line, 100.0f));
+    // Without the link: 5 mm up, 10 mm at 100 mm/s, 5 mm down.
+    QVERIFY(std::fabs(job.sim.Run() - 0.3) < 1e-6);
+    job.sim.linkBaud = 2000;
+    job.sim.linkAheadBytes = 127;
+    job.sim.lineBytes = {30, 30};
+    const double t = job.sim.Run();
+    QVERIFY2(std::fabs(t - (0.15 + 0.175)) < 1e-6, qPrintable(QString::number(t, 'g', 10)));
+    QCOMPARE(job.sim.linkWaitTime, 0.0);
+    QVERIFY(std::fabs(job.sim.cutDistance - 20.0) < 1e-4);
+    QCOMPARE(job.sim.segmentCount, qint64(2));
+}
+
+void TestMotionSimulator::motionLinesOfAJobText()
+{
+    const QByteArray text = "; a comment line\n"
+                            "G00 G17 G40 G21 G54\n" // 20 bytes with the newline
+                            "G90\r\n"               // 4: the carriage return is not sent
+                            "M4 ; laser on\n"       // 3
+                            "G0X10Y10\n"            // 9: the first move, 36 with the lines before
+                            "\n"
+                            "G1X20Y10F6000S500 (a cut)\n" // 18
+                            "x30\n"                       // 4
+                            "(only a comment)\n"
+                            "M5\n"       // 3
+                            "G0 X0 Y0\n" // 9: 12 with the M5
+                            "M2\n";      // after the last move
+    const std::vector<qint32> expected{36, 18, 4, 12};
+    QCOMPARE(MotionSimulator::MotionLineBytes(text), expected);
+    QVERIFY(MotionSimulator::MotionLineBytes("G21\nM3 S0\nG4 P1\n").empty());
+}
+
+void TestMotionSimulator::linkOfTheDriver()
+{
+    DeviceRecord d = GCodeDevice();
+    Protocol_GRBL grbl;
+    grbl.SetDevice(&d);
+    FakeConnection serial(ConnectionType_Serial);
+    grbl.SetConnection(&serial);
+    MotionSimulator sim;
+    sim.LoadLink(&grbl, "G21\nG0X1Y1\nG1X2Y1\n");
+    // GRBL at its 115200 baud with its 127-byte receive buffer.
+    QCOMPARE(sim.linkBaud, 115200);
+    QCOMPARE(sim.linkAheadBytes, 127);
+    QCOMPARE(sim.lineBytes, (std::vector<qint32>{11, 7}));
+    // A job text without moves, and a network link, leave the link out.
+    sim.LoadLink(&grbl, "G21\nM5\n");
+    QCOMPARE(sim.linkBaud, 0);
+    FakeConnection network(ConnectionType_TCP);
+    grbl.SetConnection(&network);
+    sim.LoadLink(&grbl, "G21\nG0X1Y1\n");
+    QCOMPARE(sim.linkBaud, 0);
+    QVERIFY(sim.lineBytes.empty());
+    Protocol_Dummy none;
+    sim.LoadLink(&none, "G0X1Y1\n");
+    QCOMPARE(sim.linkBaud, 0);
+    grbl.SetConnection(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestMotionSimulator)

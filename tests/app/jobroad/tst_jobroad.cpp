@@ -354,6 +354,57 @@ private slots:
         QVERIFY(w->autoSaveTimerId != 0);
     }
 
+    // The job time handed to the driver before a Start counts the bytes of
+    // the written job on a slow serial link.
+    void startEstimateCountsTheLink_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("serial at 1200 baud") << 1200;
+        QTest::newRow("no serial link") << 0;
+    }
+    void startEstimateCountsTheLink()
+    {
+        QFETCH(int, baud);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        w.AddRect(10, 10, 20, 10);
+        w.driver->textCommands = true; // a driver that streams G-code
+        w.driver->streamBaud = baud;
+        // 200 lines of 10 bytes with their newlines: 2000 bytes, 1990 of them
+        // after the first move's line.
+        QByteArray text;
+        for (int i = 0; i < 200; ++i)
+            text += QString::asprintf("G1X%03dY%02d\n", 100 + i, i % 100).toLatin1();
+        w.driver->generated = text;
+        CutSetting layer;
+        layer.SubLayers().first().type = CutType_Line;
+        layer.SubLayers().first().speed = 100.0f;
+        w.planStep = [&layer](CutBuilder& builder)
+        {
+            // A 20 mm square at 100 mm/s from the origin: well under 2 s of motion.
+            auto* square = new PathShape;
+            const Point2 corners[4] = {Point2(10, 10), Point2(30, 10), Point2(30, 30), Point2(10, 30)};
+            for (const Point2& c : corners)
+                square->verts.Append(PathVertex(c));
+            for (qint32 i = 0; i < 4; ++i)
+                square->prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 4));
+            square->layer = &layer;
+            builder.output.append(square);
+        };
+        w->jobRoad().OutputJob(JobAction::Start);
+        QCOMPARE(w.driver->sent.size(), 1);
+        if (baud > 0)
+        {
+            // 120 bytes a second: the last line cannot be in before 1990 / 120 s.
+            QVERIFY2(w.driver->estimate >= 1990.0f / 120.0f, qPrintable(QString::number(w.driver->estimate)));
+        }
+        else
+        {
+            QVERIFY2(w.driver->estimate > 0.0f && w.driver->estimate < 2.0f,
+                     qPrintable(QString::number(w.driver->estimate)));
+        }
+    }
+
     // Every exit of the road after it paused the auto-save gives it back.
     void roadStateRestoredOnEveryExit_data()
     {

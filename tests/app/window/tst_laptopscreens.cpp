@@ -1,16 +1,21 @@
 // The first show on laptop screens, where the form's size fits neither way:
-// on 1280 x 800 and 1366 x 768 the window is fitted into the screen, the
-// Laser panel stacked behind the layer list, and every button of the Laser
-// panel and the whole layer list lie inside the screen when their tab is up.
+// on 1280 x 800 and 1366 x 768 the window is fitted into the screen and the
+// panels take their compact form, the layer list over the Laser panel in
+// one column that leaves the canvas more than half the window, every button
+// of the Laser panel and the whole layer list inside the screen at once. A
+// wide screen keeps the panels' full form.
 
+#include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "widgets/QDragTreeWidget.h"
+#include "widgets/QDynamicComboBox.h"
 
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QPushButton>
@@ -58,19 +63,57 @@ private slots:
                                                                    .arg(window.y())
                                                                    .arg(window.width())
                                                                    .arg(window.height())));
-        QVERIFY(window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser));
+        QVERIFY(window.CompactPanels());
+        // One column: the Laser panel is no tab behind the layer list.
+        QVERIFY(!window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser));
+        QCOMPARE(window.dockWidgetArea(window.ui->dwLaser), window.dockWidgetArea(window.ui->dwCuts));
 
-        window.ui->dwLaser->raise();
-        for (QPushButton* button : {window.ui->pbPause, window.ui->pbStop, window.ui->pbFrame, window.ui->pbDevices})
-        {
-            QTRY_VERIFY2(button->isVisible(), qPrintable(button->objectName()));
-            const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
-            QVERIFY2(area.contains(at), qPrintable(button->objectName()));
-        }
-        window.ui->dwCuts->raise();
+        // Both panels show at once, without a tab raised.
         QTRY_VERIFY(window.ui->tvCutSettings->isVisible());
-        const QRect list(window.ui->tvCutSettings->mapToGlobal(QPoint(0, 0)), window.ui->tvCutSettings->size());
-        QVERIFY(area.contains(list));
+        for (QWidget* widget :
+             {static_cast<QWidget*>(window.ui->pbPause), static_cast<QWidget*>(window.ui->pbStop),
+              static_cast<QWidget*>(window.ui->pbFrame), static_cast<QWidget*>(window.ui->pbDevices),
+              static_cast<QWidget*>(window.ui->cbSerialPort),
+              static_cast<QWidget*>(window.ui->tvCutSettings)})
+        {
+            QTRY_VERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+            const QRect at(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            QVERIFY2(area.contains(at), qPrintable(widget->objectName()));
+        }
+        // The compact machine buttons are lower than the form's 60 pixels.
+        QVERIFY(window.ui->pbStart->maximumHeight() < 60);
+        QVERIFY2(window.ui->dwLaser->width() <= 400,
+                 qPrintable(QString::number(window.ui->dwLaser->width())));
+        QVERIFY2(window.ui->ewEdit->width() >= window.width() * 55 / 100,
+                 qPrintable(
+                     QStringLiteral("canvas %1 of %2").arg(window.ui->ewEdit->width()).arg(window.width())));
+
+        // Reset to Default Layout keeps the compact column.
+        window.ui->actionReset_to_Default_Layout->trigger();
+        QVERIFY(!window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser));
+        QTRY_VERIFY(window.ui->pbStop->isVisible() && window.ui->tvCutSettings->isVisible());
+        QTRY_VERIFY2(window.ui->ewEdit->width() >= window.width() * 55 / 100,
+                     qPrintable(QString::number(window.ui->ewEdit->width())));
+    }
+
+    // A screen 1600 pixels wide or more keeps the full form of the panels.
+    void wideScreenKeepsTheFullPanels()
+    {
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        QScreen* wide = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == QLatin1String("Wide"))
+                wide = s;
+        QVERIFY(wide);
+        QVERIFY(sandbox.UseSteeredDriver());
+        window.move(wide->geometry().topLeft() + QPoint(20, 20));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.screen(), wide);
+        QVERIFY(!window.CompactPanels());
+        QCOMPARE(window.ui->pbStart->maximumHeight(), 60);
+        QCOMPARE(window.ui->dwCuts->minimumWidth(), 393);
     }
 };
 
@@ -83,7 +126,8 @@ int main(int argc, char** argv)
         return 2;
     file.write(R"({"screens": [
         {"name": "Small", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "Laptop", "x": 1280, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+        {"name": "Laptop", "x": 1280, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "Wide", "x": 2646, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
     ]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());

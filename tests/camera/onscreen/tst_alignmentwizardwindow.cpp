@@ -1,6 +1,7 @@
-// The camera alignment wizard under a real X server: the test camera shows
-// a rendered target, four double-clicks on the mark centres enable Next,
-// and the view then shows four red crosses joined by the outline.
+// The camera alignment wizard under a real X server: the cut page shows the
+// picture of the target, the test camera shows a rendered target, four
+// double-clicks on the mark centres enable Next, and the view then shows
+// four red crosses joined by the outline.
 
 #include "support/TestSupport.h"
 #include "support/WindowTesting.h"
@@ -66,20 +67,68 @@ private slots:
                 places.insert(words.value(0), numbers);
             }
         };
+        auto shotPath = [](const char* name) {
+            return QDir::current().filePath(
+                QStringLiteral("alignment_wizard_%1.png").arg(QLatin1String(name)));
+        };
+
+        // The cut page: the picture of the target is drawn in its label,
+        // the four corner marks and the centre mark.
         QElapsedTimer clock;
         clock.start();
-        while (places.size() < 6 && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running)
+        while (!places.contains(QStringLiteral("targets")) && clock.elapsed() < kStartTimeoutMs &&
+               program.state() == QProcess::Running)
         {
             if (program.waitForReadyRead(200))
                 readLines();
         }
-        QCOMPARE(places.size(), 6);
+        const QList<int> t = places.value(QStringLiteral("targets"));
+        const QRect targets(t.value(0), t.value(1), t.value(2), t.value(3));
+        QVERIFY2(targets.width() >= 60 && targets.height() >= 60,
+                 qPrintable(QStringLiteral("%1 x %2").arg(targets.width()).arg(targets.height())));
+        QImage cutPage;
+        // Dark ink in each quarter of the label (a corner mark each) and in
+        // its middle (the centre mark), white paper between.
+        auto inkIn = [&cutPage](const QRect& r)
+        {
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (cutPage.rect().contains(x, y) && cutPage.pixelColor(x, y).lightness() < 140)
+                        ++n;
+            return n;
+        };
+        const int qw = targets.width() / 4;
+        const int qh = targets.height() / 4;
+        const QRect quarters[5] = {
+            QRect(targets.left(), targets.top(), qw, qh), QRect(targets.right() - qw, targets.top(), qw, qh),
+            QRect(targets.left(), targets.bottom() - qh, qw, qh),
+            QRect(targets.right() - qw, targets.bottom() - qh, qw, qh),
+            QRect(targets.center().x() - qw / 2, targets.center().y() - qh / 2, qw, qh)};
+        QVERIFY(PollUntil(
+            [&]
+            {
+                cutPage = Screenshot(shotPath("cut_page"));
+                for (const QRect& q : quarters)
+                    if (inkIn(q) < 8)
+                        return false;
+                return true;
+            },
+            15000));
+        const QRect paper(targets.center().x() - qw / 2, targets.top() + qh / 2, qw, qh / 2);
+        QCOMPARE(inkIn(paper), 0);
+        program.write("next\n");
+
+        clock.restart();
+        while (places.size() < 7 && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running)
+        {
+            if (program.waitForReadyRead(200))
+                readLines();
+        }
+        QCOMPARE(places.size(), 7);
         const QList<int> v = places.value(QStringLiteral("view"));
         const QRect view(v.value(0), v.value(1), v.value(2), v.value(3));
         QVERIFY(view.width() > 200 && view.height() > 150);
-
-        auto shotPath = [](const char* name)
-        { return QDir::current().filePath(QStringLiteral("alignment_wizard_%1.png").arg(QLatin1String(name))); };
         auto markAt = [&](int n) {
             const QList<int> m = places.value(QStringLiteral("mark%1").arg(n));
             return QPoint(m.value(0), m.value(1));

@@ -9,6 +9,8 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/devicesetup/SettingsDialog.h"
+#include "formats/svg/Nesting.h"
+#include "support/PathFixtures.h"
 #include "widgets/QNumEntry.h"
 
 #include "support/TestSupport.h"
@@ -16,11 +18,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -45,6 +50,24 @@ struct PreviewSpy : RecordingWindow, SettingsHooks
     QList<int> icons;
     QList<float> fonts;
     int reloads = 0;
+};
+// The desktop as the nesting hand-off sees it: the page it opens, its
+// boxes, and no nested file chosen.
+struct NestingDesk : NestingUi
+{
+    void CopyToClipboard(const QString& text) override { clipboard = text; }
+    bool OpenUrl(const QUrl& url) override
+    {
+        opened.append(url.toString());
+        return true;
+    }
+    void ShowInfo(const QString&, const QString& text) override { infos.append(text); }
+    void ShowWarning(const QString&, const QString& text) override { warnings.append(text); }
+    QString ChooseFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString clipboard;
+    QStringList opened;
+    QStringList infos;
+    QStringList warnings;
 };
 } // namespace
 
@@ -291,6 +314,77 @@ private slots:
         C<QDoubleSpinBox>(dialog, "sbCameraModeFps")->setValue(5.0);
         dialog.on_buttonBox_accepted();
         QCOMPARE(m_events.types.count(LaserEvent_CameraPrefsChanged), 1);
+    }
+
+    // The nesting page address on the Import / Export page: checked as it
+    // is typed with the hand-off's own rule, stored by OK, and then the page
+    // Nest Selected opens.
+    void nestingPageAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("http, local stand-in")
+            << "http://127.0.0.1:8765/nest" << true << "http://127.0.0.1:8765/nest";
+        QTest::newRow("https, blanks around")
+            << "  https://nest.example/app?x=1 " << true << "https://nest.example/app?x=1";
+        QTest::newRow("upper-case scheme") << "HTTPS://nest.example/" << true << "HTTPS://nest.example/";
+        QTest::newRow("none") << "" << true << "";
+        QTest::newRow("local file") << "file:///tmp/nest.html" << false << "https://old.example/";
+        QTest::newRow("script") << "javascript:alert(1)" << false << "https://old.example/";
+        QTest::newRow("no host") << "https:///path" << false << "https://old.example/";
+        QTest::newRow("plain words") << "nest page" << false << "https://old.example/";
+    }
+    void nestingPageAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, usable);
+        QFETCH(QString, stored);
+        m_prefs->NestingPageUrl = QStringLiteral("https://old.example/");
+        SettingsDialog dialog;
+        auto* field = C<QLineEdit>(dialog, "leNestingPageUrl");
+        QCOMPARE(field->text(), QStringLiteral("https://old.example/"));
+        auto* tabs = C<QTabWidget>(dialog, "tabWidget");
+        QCOMPARE(tabs->tabText(tabs->indexOf(C<QWidget>(dialog, "tab4_ImportExport"))),
+                 QStringLiteral("Import / Export"));
+        QVERIFY(C<QWidget>(dialog, "tab4_ImportExport")->isAncestorOf(field));
+        QPushButton* ok = C<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(ok->isEnabled());
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        if (typed.isEmpty())
+            field->clear();
+        QCOMPARE(ok->isEnabled(), usable);
+        auto* check = C<QLabel>(dialog, "lblNestingPageUrlCheck");
+        QCOMPARE(check->isHidden(), usable);
+        if (!usable)
+            QCOMPARE(check->text(),
+                     QStringLiteral("The nesting page address must be an http or https address."));
+        // OK stores only what the hand-off may open.
+        dialog.on_buttonBox_accepted();
+        QCOMPARE(m_prefs->NestingPageUrl, stored);
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        NestingDesk desk;
+        Nesting nesting(&desk);
+        nesting.exportFolder = folder.path();
+        std::unique_ptr<PathShape> square(MakeSquare(0, 0, 10));
+        nesting.Run({square.get()});
+        if (stored.isEmpty())
+        {
+            QVERIFY(desk.opened.isEmpty());
+            QCOMPARE(desk.warnings,
+                     QStringList{QStringLiteral("The nesting page address must be an http or "
+                                                "https address. Set it under Edit > Settings > "
+                                                "Import / Export.")});
+        }
+        else
+        {
+            QCOMPARE(desk.opened, QStringList{QUrl(stored).toString()});
+            QVERIFY(desk.warnings.isEmpty());
+            QVERIFY(desk.clipboard.endsWith(QStringLiteral("KerfwerksNest.svg")));
+        }
     }
 
     void unitsChangeOnlyWithLength_data()

@@ -291,7 +291,8 @@ void TestNesting::onlyWebAddressesAreOpened()
         QVERIFY(doc.ui.opened.isEmpty());
         QVERIFY(doc.ui.infos.isEmpty() && doc.ui.chooser.isEmpty());
         QCOMPARE(doc.ui.warnings,
-                 QStringList{"Nesting|The nesting page address must be an http or https address."});
+                 QStringList{"Nesting|The nesting page address must be an http or https address. Set it under "
+                             "Edit > Settings > Import / Export."});
     }
     QVERIFY(doc.FolderEmpty());
     QVERIFY(!doc.Stack()->CanUndo());

@@ -12,21 +12,34 @@
 // handle of the tool-bar icon size and where the handle stands at 4
 // ("handle", "handle4"), "dialog <its X window id>" and "settings", and
 // whenever it moves, the main tool bar's settings button ("button"). Every
-// command run prints "triggered <object name>". With "--screens" it first
-// prints "screen <name> <x> <y> <width> <height> <ratio>" for every screen.
+// command run prints "triggered <object name>". With "--nesting" it puts a
+// square in the design, opens the preferences dialog on its "Import /
+// Export" page and prints the nesting address field, its group and the OK
+// button ("field", "group", "ok", again whenever the group changes),
+// "dialog <its X window id>" and "nesting", and "okstate <0|1>" whenever OK
+// changes state; once OK closes the dialog it prints "stored <address>",
+// runs Nest Selected and prints "opened <address>" for the page it opens.
+// With "--screens" it first prints "screen <name> <x> <y> <width> <height>
+// <ratio>" for every screen.
 // Closing the window, or the test closing the standard input, ends it.
 
+#include "app/edit/EditCommands.h"
 #include "app/shell/HotKeyEditor.h"
 #include "dialogs/devicesetup/SettingsDialog.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 #include "app/shell/ShellSeams.h"
 
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "CoreGui/services/CoreServices.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "formats/svg/Nesting.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/vendor/VendorDrivers.h"
@@ -36,7 +49,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -123,6 +139,84 @@ void ReportSettings(QTimer* poll, MainWindow* window, bool& reported, QRect& las
     std::printf("dialog %llu\nsettings\n", static_cast<unsigned long long>(dialog->winId()));
     std::fflush(stdout);
 }
+
+// The desktop of the nesting hand-off: the page it opens is printed, its
+// boxes pass, and no nested file is chosen.
+class PrintingNestingUi : public NestingUi
+{
+public:
+    void CopyToClipboard(const QString&) override {}
+    bool OpenUrl(const QUrl& url) override
+    {
+        std::printf("opened %s\n", qPrintable(url.toString()));
+        std::fflush(stdout);
+        return true;
+    }
+    void ShowInfo(const QString&, const QString&) override {}
+    void ShowWarning(const QString&, const QString& text) override
+    {
+        std::printf("warning %s\n", qPrintable(text));
+        std::fflush(stdout);
+    }
+    QString ChooseFile(const QString&, const QString&, const QString&) override { return QString(); }
+};
+
+// Prints the OK button's state and the nesting group's place as they change.
+class NestingWatch : public QObject
+{
+public:
+    QGroupBox* group = nullptr;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::EnabledChange && watched != group)
+        {
+            std::printf("okstate %d\n", static_cast<QWidget*>(watched)->isEnabled() ? 1 : 0);
+            std::fflush(stdout);
+        }
+        else if (watched == group && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+        {
+            PrintRect("group", group, group->rect());
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+void ReportNesting(QTimer* poll, MainWindow* window, NestingWatch* watch)
+{
+    auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+        return;
+    auto* tabs = dialog->Control<QTabWidget>("tabWidget");
+    tabs->setCurrentWidget(dialog->Control<QWidget>("tab4_ImportExport"));
+    auto* field = dialog->Control<QLineEdit>("leNestingPageUrl");
+    if (!field->isVisible())
+        return;
+    poll->stop();
+    QPushButton* ok = dialog->Control<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok);
+    watch->group = dialog->Control<QGroupBox>("grpNesting");
+    ok->installEventFilter(watch);
+    watch->group->installEventFilter(watch);
+    QObject::connect(dialog, &QDialog::accepted, window,
+                     [window]
+                     {
+                         // Once the dialog has stored its values.
+                         QTimer::singleShot(0, window,
+                                            [window]
+                                            {
+                                                const AppPrefs* prefs = GetAppPrefs();
+                                                std::printf("stored %s\n",
+                                                            prefs ? qPrintable(prefs->NestingPageUrl) : "");
+                                                std::fflush(stdout);
+                                                window->ui->actionNest_Selected->trigger();
+                                            });
+                     });
+    PrintRect("field", field, field->rect());
+    PrintRect("group", watch->group, watch->group->rect());
+    PrintRect("ok", ok, ok->rect());
+    std::printf("dialog %llu\nnesting\n", static_cast<unsigned long long>(dialog->winId()));
+    std::fflush(stdout);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,42 +270,69 @@ int main(int argc, char** argv)
                          });
     }
     window->show();
-    QTimer::singleShot(300, window.get(),
-                       [&window, &args]
-                       {
-                           const QRect g = window->geometry();
-                           std::printf("window %d %d %d %d\nready\n", g.x(), g.y(), g.width(), g.height());
-                           std::fflush(stdout);
-                           if (args.contains(QStringLiteral("--hotkeys")))
-                           {
-                               QTimer::singleShot(0, window.get(),
-                                                  [&window]
-                                                  {
-                                                      auto* poll = new QTimer(window.get());
-                                                      QObject::connect(poll, &QTimer::timeout, poll,
-                                                                       [poll] { ReportEditor(poll); });
-                                                      poll->start(100);
-                                                      window->ui->actionEdit_Hotkeys->trigger();
-                                                  });
-                           }
-                           if (args.contains(QStringLiteral("--settings")))
-                           {
-                               QTimer::singleShot(0, window.get(),
-                                                  [&window]
-                                                  {
-                                                      auto* poll = new QTimer(window.get());
-                                                      auto reported = std::make_shared<bool>(false);
-                                                      auto last = std::make_shared<QRect>();
-                                                      QObject::connect(poll, &QTimer::timeout, poll,
-                                                                       [poll, &window, reported, last] {
-                                                                           ReportSettings(poll, window.get(),
-                                                                                          *reported, *last);
-                                                                       });
-                                                      poll->start(100);
-                                                      window->ui->actionSettingsTool->trigger();
-                                                  });
-                           }
-                       });
+    QTimer::singleShot(
+        300, window.get(),
+        [&window, &args]
+        {
+            const QRect g = window->geometry();
+            std::printf("window %d %d %d %d\nready\n", g.x(), g.y(), g.width(), g.height());
+            std::fflush(stdout);
+            if (args.contains(QStringLiteral("--hotkeys")))
+            {
+                QTimer::singleShot(0, window.get(),
+                                   [&window]
+                                   {
+                                       auto* poll = new QTimer(window.get());
+                                       QObject::connect(poll, &QTimer::timeout, poll,
+                                                        [poll] { ReportEditor(poll); });
+                                       poll->start(100);
+                                       window->ui->actionEdit_Hotkeys->trigger();
+                                   });
+            }
+            if (args.contains(QStringLiteral("--nesting")))
+            {
+                QTimer::singleShot(0, window.get(),
+                                   [&window]
+                                   {
+                                       static PrintingNestingUi desk;
+                                       static NestingWatch watch;
+                                       EditCommands::SetNestingUi(&desk);
+                                       if (Project* project = GetCurrentProject())
+                                       {
+                                           auto* square = new PathShape;
+                                           for (const Point2& c : {Point2(10, 10), Point2(30, 10),
+                                                                   Point2(30, 30), Point2(10, 30)})
+                                               square->verts.Append(PathVertex(c));
+                                           for (qint32 i = 0; i < 4; ++i)
+                                               square->prims.Append(PathPrim(PrimType_Line, i, (i + 1) % 4));
+                                           square->layer = GetCutSetting(0);
+                                           project->AppendShape(square, true);
+                                       }
+                                       auto* poll = new QTimer(window.get());
+                                       QObject::connect(poll, &QTimer::timeout, poll,
+                                                        [poll, &window]
+                                                        { ReportNesting(poll, window.get(), &watch); });
+                                       poll->start(100);
+                                       window->ui->actionSettingsTool->trigger();
+                                   });
+            }
+            if (args.contains(QStringLiteral("--settings")))
+            {
+                QTimer::singleShot(0, window.get(),
+                                   [&window]
+                                   {
+                                       auto* poll = new QTimer(window.get());
+                                       auto reported = std::make_shared<bool>(false);
+                                       auto last = std::make_shared<QRect>();
+                                       QObject::connect(
+                                           poll, &QTimer::timeout, poll,
+                                           [poll, &window, reported, last]
+                                           { ReportSettings(poll, window.get(), *reported, *last); });
+                                       poll->start(100);
+                                       window->ui->actionSettingsTool->trigger();
+                                   });
+            }
+        });
     const int result = app.exec();
     window.reset();
     return result;

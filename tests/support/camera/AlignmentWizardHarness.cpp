@@ -1,7 +1,10 @@
 // The camera alignment wizard on a test camera, for the real-window test.
 // The camera shows a rendered alignment target (four ringed crosses 180 mm
 // apart about a centre ring, on white); the program takes the picture
-// itself and opens the marking page. It then prints, one per line:
+// itself and opens the marking page. First, on the cut page, it prints
+//   "targets <x> <y> <w> <h>"  the target picture's label
+// and waits for the line "next" on its standard input. It then prints, one
+// per line:
 //   "mark<n> <x> <y>"   screen position of corner mark n's centre
 //   "next <x> <y>"      the Next button
 //   "view <x> <y> <w> <h>"  the picture view
@@ -22,14 +25,17 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -113,14 +119,45 @@ int main(int argc, char** argv)
         wizard.device = &device;
         NextWatch watch;
         wizard.pbNext->installEventFilter(&watch);
-        WhenInputCloses(&wizard, [&wizard] { wizard.reject(); });
+        auto advance = [&wizard]()
+        {
+            wizard.on_pbNext_clicked(); // to the capture page
+            wizard.on_pbCapture_clicked();
+        };
+        // "next" goes on from the cut page; the end of the input ends it.
+        auto* input = new QSocketNotifier(0, QSocketNotifier::Read, &wizard);
+        QByteArray line;
+        QObject::connect(input, &QSocketNotifier::activated, &wizard,
+                         [input, &line, &wizard, advance]()
+                         {
+                             char c = 0;
+                             if (::read(0, &c, 1) <= 0)
+                             {
+                                 input->setEnabled(false);
+                                 wizard.reject();
+                                 return;
+                             }
+                             if (c != '\n')
+                             {
+                                 line.append(c);
+                                 return;
+                             }
+                             if (line == "next")
+                                 advance();
+                             line.clear();
+                         });
         auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &wizard);
         QObject::connect(quit, &QShortcut::activated, &wizard, &QDialog::reject);
 
-        QTimer::singleShot(300, &wizard, [&wizard]() {
-            wizard.on_pbNext_clicked(); // to the capture page
-            wizard.on_pbCapture_clicked();
-        });
+        QTimer::singleShot(300, &wizard,
+                           [&wizard]()
+                           {
+                               const QLabel* targets = wizard.findChild<QLabel*>(QStringLiteral("label_3"));
+                               const QPoint corner = targets ? targets->mapToGlobal(QPoint(0, 0)) : QPoint();
+                               std::printf("targets %d %d %d %d\n", corner.x(), corner.y(),
+                                           targets ? targets->width() : 0, targets ? targets->height() : 0);
+                               std::fflush(stdout);
+                           });
         auto* poll = new QTimer(&wizard);
         QObject::connect(poll, &QTimer::timeout, &wizard, [&wizard, poll]() {
             if (wizard.capturedImage.isNull())

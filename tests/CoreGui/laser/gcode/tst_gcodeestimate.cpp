@@ -116,6 +116,60 @@ private slots:
         QCOMPARE(d->GetPlannerBlocks(), blocks);
     }
 
+    // The serial link a job streams over: the port's baud rate and the
+    // controller's receive buffer.
+    void streamLink_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("baudSetting"); // "BaudRate", -1 for none
+        QTest::addColumn<int>("transferMode");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("GRBL") << "GRBL" << int(ConnectionType_Serial) << -1 << 0 << true << 115200 << 127;
+        QTest::newRow("GRBL at 230400")
+            << "GRBL" << int(ConnectionType_Serial) << 230400 << 0 << true << 230400 << 127;
+        QTest::newRow("GRBL, one line at a time")
+            << "GRBL" << int(ConnectionType_Serial) << -1 << 1 << true << 115200 << 0;
+        QTest::newRow("GRBL without a baud rate")
+            << "GRBL" << int(ConnectionType_Serial) << 0 << 0 << false << 0 << 0;
+        QTest::newRow("GRBL over TCP") << "GRBL" << int(ConnectionType_TCP) << -1 << 0 << false << 0 << 0;
+        QTest::newRow("GRBL over the bridge")
+            << "GRBL" << int(ConnectionType_TCP_Relay) << -1 << 0 << false << 0 << 0;
+        QTest::newRow("Marlin") << "Marlin" << int(ConnectionType_Serial) << -1 << 0 << true << 250000 << 127;
+        QTest::newRow("Smoothieware")
+            << "Smoothieware" << int(ConnectionType_Serial) << -1 << 0 << true << 115200 << 248;
+    }
+
+    void streamLink()
+    {
+        QFETCH(QString, driver);
+        QFETCH(int, type);
+        QFETCH(int, baudSetting);
+        QFETCH(int, transferMode);
+        QFETCH(bool, known);
+        QFETCH(int, baud);
+        QFETCH(int, ahead);
+        DeviceRecord device;
+        if (baudSetting >= 0)
+            device.SetSettingInt(QLatin1StringView("BaudRate"), baudSetting);
+        device.SetSettingInt(QLatin1StringView("TransferMode"), transferMode);
+        const auto d = MakeDriver(driver, device);
+        FakeConnection link(type);
+        d->SetConnection(&link);
+        qint32 gotBaud = -1;
+        qint32 gotAhead = -1;
+        QCOMPARE(d->GetStreamLink(gotBaud, gotAhead), known);
+        if (known)
+        {
+            QCOMPARE(gotBaud, baud);
+            QCOMPARE(gotAhead, ahead);
+        }
+        d->SetConnection(nullptr);
+        QVERIFY(!d->GetStreamLink(gotBaud, gotAhead));
+    }
+
     void jobEndMatchesTheWrittenFooter_data()
     {
         QTest::addColumn<QString>("driver");

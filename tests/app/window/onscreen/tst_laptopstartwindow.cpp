@@ -1,8 +1,11 @@
 // The first start on laptop screens, under X servers of 1280 x 800 and
-// 1366 x 768: with no placement stored, the window fits the screen, and with
-// its tab chosen by a click the Laser panel's Start button and the layer
-// list with its right edge are on the screen, drawn where the window says
-// they are (pixel probes in the screenshot).
+// 1366 x 768: with no placement stored, the window fits the screen; the
+// panels' compact form leaves the canvas at least 55 % of the window's width
+// while Start, Frame, the layer list and the port box are all on the screen
+// at once; with its tab chosen by a click the Laser panel's Start button and
+// the layer list with its right edge are on the screen, drawn where the
+// window says they are, and a panel behind the layer list shows its buttons
+// (pixel probes in the screenshot).
 
 #include "support/AgreementFixture.h"
 #include "support/FakeController.h"
@@ -11,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QtTest>
 
 namespace
@@ -107,6 +111,65 @@ private slots:
         QVERIFY2(screenRect.contains(windowRect),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window->x).arg(window->y).arg(window->width).arg(
                      window->height)));
+
+        // The compact panels: the canvas keeps most of the window, and the
+        // machine's controls and the layer list show beside it at once.
+        const QRect canvas = program.Where(QStringLiteral("ewEdit"));
+        QVERIFY2(canvas.width() >= windowRect.width() * 55 / 100,
+                 qPrintable(QStringLiteral("canvas %1 of %2").arg(canvas.width()).arg(windowRect.width())));
+        QMap<QString, QRect> controls;
+        for (const char* name : {"pbStart", "pbFrame", "tvCutSettings", "cbSerialPort"})
+        {
+            const QRect at = program.Where(QLatin1String(name));
+            QVERIFY2(!at.isEmpty() && screenRect.contains(at), qPrintable(QLatin1String(name)));
+            QVERIFY2(!at.intersects(canvas), qPrintable(QLatin1String(name)));
+            controls.insert(QLatin1String(name), at);
+        }
+        const QImage column = Screenshot(home.dir.filePath(QStringLiteral("column.png")));
+        QVERIFY(!column.isNull());
+        Keep(column, QStringLiteral("laptop_%1_column.png").arg(screen.width()));
+        // The canvas paints its light page with its grid lines over its
+        // whole 55 %: a row across it is light but crosses grid lines.
+        const int row = canvas.center().y();
+        const int end = windowRect.left() + windowRect.width() * 55 / 100;
+        int light = 0;
+        for (int x = canvas.left() + 4; x < end; ++x)
+            if (Luma(column.pixel(x, row)) > 200)
+                ++light;
+        QVERIFY2(light > (end - canvas.left()) * 9 / 10, qPrintable(QString::number(light)));
+        QVERIFY2(InkIn(column, QRect(canvas.left() + 4, row - 40, end - canvas.left() - 8, 80), 8) > 40,
+                 "no grid on the canvas");
+        // Start and Frame draw their labels and icons, the port box its
+        // port, the layer list its column headers.
+        for (const char* name : {"pbStart", "pbFrame", "cbSerialPort"})
+        {
+            const int ink = InkIn(column, controls.value(QLatin1String(name)).adjusted(3, 3, -3, -3), 60);
+            QVERIFY2(ink > 20, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(ink)));
+        }
+        const QRect layers = controls.value(QStringLiteral("tvCutSettings"));
+        QVERIFY2(InkIn(column, QRect(layers.left(), layers.top(), layers.width(), 24), 60) > 40,
+                 "no list headers");
+
+        // A panel behind the layer list shows its own buttons when its tab
+        // is chosen, scrolled if the column is short.
+        if (const std::optional<QPoint> tab = program.Point("tab Move", QStringLiteral("tab")))
+        {
+            QVERIFY(ClickAt(tab->x(), tab->y()));
+            QRect jog;
+            QVERIFY(PollUntil(
+                [&]
+                {
+                    jog = program.Where(QStringLiteral("pbJogXNeg"));
+                    return !jog.isEmpty();
+                },
+                20000));
+            QVERIFY2(screenRect.contains(jog),
+                     qPrintable(QStringLiteral("jog at %1,%2").arg(jog.x()).arg(jog.y())));
+            const QImage move = Screenshot(home.dir.filePath(QStringLiteral("move.png")));
+            QVERIFY(!move.isNull());
+            Keep(move, QStringLiteral("laptop_%1_move.png").arg(screen.width()));
+            QVERIFY2(InkIn(move, jog.adjusted(3, 3, -3, -3), 60) > 20, "the jog button is not drawn");
+        }
 
         // The Laser panel, by its tab when it shares one.
         if (const std::optional<QPoint> tab = program.Point("tab dwLaser", QStringLiteral("tab")))

@@ -1,7 +1,9 @@
 // The preferences dialog over the real main window under a real X server:
 // dragging "Toolbar Icon Size" from 2 to 4 with xdotool grows the main tool
 // bar's icons from 24 to 40 pixels at once (measured in screenshots), and
-// Cancel brings them back to 24.
+// Cancel brings them back to 24. The nesting page address typed on the
+// "Import / Export" page is checked as typed (red words, OK off for a local
+// file) and, once OK stores it, is the page Nest Selected opens.
 
 #include "support/WindowTesting.h"
 
@@ -40,11 +42,21 @@ struct Harness
     QProcess process;
     QStringList lines;
 
-    bool Start(const TestHome& home, const QString& settings)
+    bool Start(const TestHome& home, const QString& settings,
+               const QString& mode = QStringLiteral("--settings"))
     {
         process.setProcessEnvironment(home.Environment());
-        process.start(QStringLiteral(KW_PROGRAM_PATH), {settings, QStringLiteral("--settings")});
+        process.start(QStringLiteral(KW_PROGRAM_PATH), {settings, mode});
         return process.waitForStarted(30000);
+    }
+    // The last "<word> <value>" line's value.
+    QString LastValue(const QString& word)
+    {
+        Read();
+        for (qsizetype i = lines.size() - 1; i >= 0; --i)
+            if (lines.at(i).startsWith(word + QLatin1Char(' ')))
+                return lines.at(i).section(QLatin1Char(' '), 1);
+        return QString();
     }
     void Read()
     {
@@ -113,6 +125,21 @@ QRect IconBox(const QImage& shot, const QRect& button)
                 box |= QRect(x, y, 1, 1);
         }
     return box;
+}
+
+// The check's red words (#C0392B) drawn in `area`.
+int RedIn(const QImage& shot, const QRect& area)
+{
+    int red = 0;
+    const QRect r = area & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+        {
+            const QColor c(shot.pixel(x, y));
+            if (c.red() > 140 && c.red() - c.green() > 70 && c.red() - c.blue() > 70)
+                ++red;
+        }
+    return red;
 }
 
 QString Text(const QRect& r)
@@ -188,6 +215,67 @@ private slots:
         QVERIFY2(IconMeasures(harness, shotPath, 24, seen), qPrintable(seen));
         if (!keep.isEmpty())
             QFile::copy(shotPath, keep + QStringLiteral("/settings_icons24.png"));
+    }
+
+    void nestingAddressReachesThePage()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString settings = home.dir.filePath(QStringLiteral("settings"));
+        QVERIFY(WriteFixture(settings));
+        Harness harness;
+        QVERIFY(harness.Start(home, settings, QStringLiteral("--nesting")));
+        QVERIFY2(harness.WaitFor(QStringLiteral("nesting"), 40000), qPrintable(harness.lines.join(" / ")));
+        const std::optional<QRect> field = harness.Last(QStringLiteral("field"));
+        const std::optional<QRect> ok = harness.Last(QStringLiteral("ok"));
+        QVERIFY(field && ok);
+        const QString dialog = harness.LastValue(QStringLiteral("dialog"));
+        QVERIFY(!dialog.isEmpty());
+        const QString shotPath = home.dir.filePath(QStringLiteral("nesting.png"));
+        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+
+        auto typeAddress = [&](const QString& address)
+        {
+            return FocusWindow(dialog) &&
+                   Xdo({QStringLiteral("mousemove"), QString::number(field->center().x()),
+                        QString::number(field->center().y())}) &&
+                   Xdo({QStringLiteral("click"), QStringLiteral("1")}) &&
+                   PressKeys(dialog, {QStringLiteral("ctrl+a")}) &&
+                   Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), address});
+        };
+        auto redWords = [&]()
+        {
+            const std::optional<QRect> group = harness.Last(QStringLiteral("group"));
+            const QImage shot = Screenshot(shotPath);
+            return group && !shot.isNull() ? RedIn(shot, *group) : -1;
+        };
+
+        // A local file is no web page: the check says so in red, OK is off.
+        QVERIFY(typeAddress(QStringLiteral("file:///tmp/nest.html")));
+        QVERIFY2(PollUntil([&] { return harness.LastValue(QStringLiteral("okstate")) == QLatin1String("0"); },
+                           10000),
+                 qPrintable(harness.lines.join(" / ")));
+        QVERIFY(PollUntil([&] { return redWords() > 30; }, 10000));
+        if (!keep.isEmpty())
+            QFile::copy(shotPath, keep + QStringLiteral("/settings_nesting_refused.png"));
+
+        // A local http stand-in passes: the words go, OK comes back.
+        const QString page = QStringLiteral("http://127.0.0.1:8765/nest");
+        QVERIFY(typeAddress(page));
+        QVERIFY(PollUntil([&] { return harness.LastValue(QStringLiteral("okstate")) == QLatin1String("1"); },
+                          10000));
+        QVERIFY(PollUntil([&] { return redWords() == 0; }, 10000));
+        if (!keep.isEmpty())
+            QFile::copy(shotPath, keep + QStringLiteral("/settings_nesting_accepted.png"));
+
+        QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(ok->center().x()),
+                     QString::number(ok->center().y())}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY2(harness.WaitFor(QStringLiteral("stored ") + page, 15000),
+                 qPrintable(harness.lines.join(" / ")));
+        QVERIFY2(harness.WaitFor(QStringLiteral("opened ") + page, 15000),
+                 qPrintable(harness.lines.join(" / ")));
+        QVERIFY(harness.lines.filter(QStringLiteral("warning")).isEmpty());
     }
 };
 
