@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 #include <set>
 #include <vector>
 
@@ -134,11 +133,18 @@ private:
         float minStatic;      // lowest position-free bound part of the members
         float minBacklash[9]; // lowest backlash penalty of the members, per sign case
         qint32 first, count;  // members: order[first .. first + count)
-        qint32 left = -1, right = -1, parent = -1;
-        qint32 active = 0;
+        qint32 left = -1, right = -1;
     };
 
     bool InS(const Shape* shape) const;
+    // InS for a tree node's outline, through the candidate of the node.
+    bool NodeInS(const PathTreeNode* node) const;
+    const PathTreeNode* TreeNodeOf(qint32 c) const
+    {
+        if (!nodeOf.empty())
+            return nodeOf[size_t(c)];
+        return p.tree ? p.tree->nodeOfShape.value(paths.at(c)) : nullptr;
+    }
     void Activate(qint32 c, bool on);
     Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
     bool PlainStep(Choice& choice) const;
@@ -172,9 +178,15 @@ private:
     qsizetype last;
     QList<PathShape*> paths; // per candidate; null for shapes that are not paths
     QHash<const Shape*, qint32> candidateOf;
-    std::vector<char> inS;     // per candidate
-    std::vector<char> placed;  // per candidate
-    std::set<qint32> active;   // candidates in S, in list order
+    std::vector<char> inS;    // per candidate
+    std::vector<char> placed; // per candidate
+    // Candidates in S, in list order, for the steps that walk them in order.
+    std::set<qint32> active;
+    // Per candidate its tree node, and per tree node index the candidate
+    // whose node it is; empty when the items hold a shape twice (the lookup
+    // then goes through the tree each time).
+    std::vector<const PathTreeNode*> nodeOf;
+    std::vector<qint32> candidateOfNode;
     QSet<const Shape*> otherS; // released shapes outside this run
     float k = 0.1f;            // direction-change weight
 
@@ -194,7 +206,19 @@ private:
     std::vector<qint32> order;  // candidates in tree order
     std::vector<qint32> leafOf; // per candidate: its tree node
     std::vector<TreeNode> nodes;
-    QList<qint32> bare; // active candidates without primitives
+    // Per index node, kept apart for the walks up on every change: its
+    // parent and how many of its members are in S.
+    std::vector<qint32> nodeParent;
+    std::vector<qint32> nodeActive;
+    struct QueueEntry
+    {
+        double bound;
+        qint32 id; // node index, or candidate index when `candidate`
+        bool candidate;
+        bool operator>(const QueueEntry& o) const { return bound > o.bound; }
+    };
+    std::vector<QueueEntry> queue; // storage of the best-first search, kept between steps
+    QList<qint32> bare;            // active candidates without primitives
 };
 
 OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizetype lastItem)
@@ -210,6 +234,22 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     }
     inS.assign(size_t(n), 0);
     placed.assign(size_t(n), 0);
+    if (p.tree && candidateOf.size() == n)
+    {
+        nodeOf.resize(size_t(n));
+        qint32 highest = -1;
+        for (qsizetype c = 0; c < n; ++c)
+        {
+            const PathTreeNode* node = p.tree->nodeOfShape.value(p.items.at(first + c));
+            nodeOf[size_t(c)] = node;
+            if (node)
+                highest = std::max(highest, node->index);
+        }
+        candidateOfNode.assign(size_t(highest + 1), -1);
+        for (qsizetype c = 0; c < n; ++c)
+            if (const PathTreeNode* node = nodeOf[size_t(c)]; node && node->index >= 0)
+                candidateOfNode[size_t(node->index)] = qint32(c);
+    }
 
     const quint32 o = p.options;
     scoreless = (o & (ReduceTravel | ByDirection | HideBacklash | ReduceDirChanges)) == 0;
@@ -253,16 +293,32 @@ bool OrderPlan::ScoreSearch::InS(const Shape* shape) const
     return c >= 0 ? inS[size_t(c)] != 0 : otherS.contains(shape);
 }
 
+bool OrderPlan::ScoreSearch::NodeInS(const PathTreeNode* node) const
+{
+    const qint32 index = node->index;
+    if (index >= 0 && size_t(index) < candidateOfNode.size())
+    {
+        const qint32 c = candidateOfNode[size_t(index)];
+        if (c >= 0 && static_cast<const Shape*>(paths.at(c)) == node->path)
+            return inS[size_t(c)] != 0;
+    }
+    return InS(node->path);
+}
+
 void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
 {
     if ((inS[size_t(c)] != 0) == on)
         return;
     inS[size_t(c)] = on ? 1 : 0;
-    if (on)
-        active.insert(c);
-    else
-        active.erase(c);
-    if (!indexed || !paths.at(c))
+    if (!indexed)
+    {
+        if (on)
+            active.insert(c);
+        else
+            active.erase(c);
+        return;
+    }
+    if (!paths.at(c))
         return;
     if (paths.at(c)->PrimCount() == 0)
     {
@@ -272,8 +328,9 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
             bare.removeOne(c);
         return;
     }
-    for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodes[size_t(n)].parent)
-        nodes[size_t(n)].active += on ? 1 : -1;
+    const qint32 step = on ? 1 : -1;
+    for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodeParent[size_t(n)])
+        nodeActive[size_t(n)] += step;
 }
 
 OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, float best,
@@ -285,14 +342,14 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
         return ev;
     const quint32 o = p.options;
     const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
-    const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(s) : nullptr;
+    const PathTreeNode* node = TreeNodeOf(c);
 
     // Inner shapes first: an outline waits while something inside is ready.
     if ((o & InnerToOuter) && !raster && node)
     {
         for (const PathTreeNode* child : node->children)
         {
-            if (child->path && InS(child->path))
+            if (child->path && NodeInS(child))
                 return ev;
         }
     }
@@ -571,7 +628,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
                 dirBack.push_back(back);
             }
         }
-        const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(const_cast<PathShape*>(s)) : nullptr;
+        const PathTreeNode* node = TreeNodeOf(c);
         const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
         if ((o & HideBacklash) && !raster && node && node->isClosed && const_cast<PathShape*>(s)->IsClosed())
         {
@@ -632,8 +689,9 @@ void OrderPlan::ScoreSearch::BuildIndex()
         }
         tn.first = begin;
         tn.count = end - begin;
-        tn.parent = parent;
         nodes.push_back(tn);
+        nodeParent.push_back(parent);
+        nodeActive.push_back(0);
         return qint32(nodes.size()) - 1;
     };
     if (order.empty())
@@ -725,25 +783,25 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     for (qint32 c : std::as_const(bare))
         consider(c);
 
-    // Best first: nodes and candidates by their lower bounds.
-    struct Entry
+    // Best first: nodes and candidates by their lower bounds (a binary
+    // heap on storage kept from step to step).
+    const std::greater<QueueEntry> later;
+    queue.clear();
+    auto push = [&](const QueueEntry& entry)
     {
-        double bound;
-        qint32 id; // node index, or candidate index when `candidate`
-        bool candidate;
-        bool operator>(const Entry& o) const { return bound > o.bound; }
+        queue.push_back(entry);
+        std::push_heap(queue.begin(), queue.end(), later);
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    if (!nodes.empty() && nodes[0].active > 0)
+    if (!nodes.empty() && nodeActive[0] > 0)
     {
         const TreeNode& root = nodes[0];
-        queue.push(
-            {LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
+        push({LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
     }
     while (!queue.empty())
     {
-        const Entry top = queue.top();
-        queue.pop();
+        std::pop_heap(queue.begin(), queue.end(), later);
+        const QueueEntry top = queue.back();
+        queue.pop_back();
         if (found && top.bound > double(winner.score))
             break;
         if (top.candidate)
@@ -759,16 +817,15 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                 const qint32 c = order[size_t(i)];
                 if (!inS[size_t(c)] || placed[size_t(c)])
                     continue;
-                queue.push({CandidateBound(c), c, true});
+                push({CandidateBound(c), c, true});
             }
             continue;
         }
         for (qint32 child : {tn.left, tn.right})
         {
             const TreeNode& cn = nodes[size_t(child)];
-            if (cn.active > 0)
-                queue.push(
-                    {LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
+            if (nodeActive[size_t(child)] > 0)
+                push({LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
         }
     }
     return found;
@@ -817,7 +874,7 @@ void OrderPlan::ScoreSearch::Run()
             s->RotatePrims(choice.entryPrim);
         if (choice.reverse)
             s->Reverse();
-        const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(s) : nullptr;
+        const PathTreeNode* node = TreeNodeOf(choice.candidate);
         if ((o & ReduceDirChanges) && node && node->path)
         {
             const Rect2& b = node->path->GetBounds();
