@@ -8,6 +8,7 @@
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/planning/KeyedSort.h"
 #include "CoreGui/planning/OrderPlan.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -435,8 +436,7 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     }
 
     // 11. Back into flattening order.
-    std::stable_sort(output.begin(), output.end(),
-                     [](const Shape* a, const Shape* b) { return a->sequenceIndex < b->sequenceIndex; });
+    StableSortByKey(output, [](const Shape* entry) { return entry->sequenceIndex; });
     for (qsizetype i = 0; i < output.size(); ++i)
         output.at(i)->sequenceIndex = qint32(i);
 
