@@ -127,13 +127,22 @@ private:
         bool reverse = false;
     };
 
+    // What the search reads of an index node; the lowest backlash
+    // penalties of its members are kept apart, as only backlash hiding
+    // needs them.
     struct TreeNode
     {
         float x0, y0, x1, y1; // union of the members' vertex boxes
         float minStatic;      // lowest position-free bound part of the members
-        float minBacklash[9]; // lowest backlash penalty of the members, per sign case
-        qint32 first, count;  // members: order[first .. first + count)
         qint32 left = -1, right = -1;
+        qint32 first, count; // members: members first .. first + count
+    };
+    // A candidate in index order: its box and the position-free part of its bound.
+    struct Member
+    {
+        float x0, y0, x1, y1;
+        float staticLow;
+        qint32 candidate;
     };
 
     bool InS(const Shape* shape) const;
@@ -172,6 +181,12 @@ private:
         const float* b = &boxes[size_t(c) * 4];
         return LowerBound(b[0], b[1], b[2], b[3], staticLow[size_t(c)], &backlashLow[size_t(c) * 9]);
     }
+    double NodeBound(qint32 n) const
+    {
+        const TreeNode& tn = nodes[size_t(n)];
+        return LowerBound(tn.x0, tn.y0, tn.x1, tn.y1, tn.minStatic,
+                          nodeBacklash.empty() ? nullptr : &nodeBacklash[size_t(n) * 9]);
+    }
 
     OrderPlan& p;
     qsizetype first;
@@ -203,9 +218,12 @@ private:
     std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
-    std::vector<qint32> order;  // candidates in tree order
-    std::vector<qint32> leafOf; // per candidate: its tree node
+    std::vector<Member> members;  // candidates in index order
+    std::vector<char> memberInS;  // per member: its candidate is in S
+    std::vector<qint32> memberOf; // per candidate: its member
+    std::vector<qint32> leafOf;   // per candidate: its index node
     std::vector<TreeNode> nodes;
+    std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
     // Per index node, kept apart for the walks up on every change: its
     // parent and how many of its members are in S.
     std::vector<qint32> nodeParent;
@@ -328,6 +346,7 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
             bare.removeOne(c);
         return;
     }
+    memberInS[size_t(memberOf[size_t(c)])] = on ? 1 : 0;
     const qint32 step = on ? 1 : -1;
     for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodeParent[size_t(n)])
         nodeActive[size_t(n)] += step;
@@ -657,9 +676,17 @@ void OrderPlan::ScoreSearch::BuildBoxes()
 void OrderPlan::ScoreSearch::BuildIndex()
 {
     const qint32 n = qint32(paths.size());
+    memberOf.assign(size_t(n), -1);
     for (qint32 c = 0; c < n; ++c)
-        if (paths.at(c) && paths.at(c)->PrimCount() > 0)
-            order.push_back(c);
+    {
+        if (!paths.at(c) || paths.at(c)->PrimCount() == 0)
+            continue;
+        const float* b = &boxes[size_t(c) * 4];
+        members.push_back({b[0], b[1], b[2], b[3], staticLow[size_t(c)], c});
+    }
+    if (members.empty())
+        return;
+    const bool backlash = (p.options & HideBacklash) != 0;
 
     // Median splits on the longer side of the members' centres.
     constexpr qint32 kLeafSize = 8;
@@ -674,29 +701,33 @@ void OrderPlan::ScoreSearch::BuildIndex()
         tn.x0 = tn.y0 = std::numeric_limits<float>::infinity();
         tn.x1 = tn.y1 = -std::numeric_limits<float>::infinity();
         tn.minStatic = std::numeric_limits<float>::infinity();
-        std::fill(tn.minBacklash, tn.minBacklash + 9, std::numeric_limits<float>::infinity());
         for (qint32 i = begin; i < end; ++i)
         {
-            const float* b = &boxes[size_t(order[size_t(i)]) * 4];
-            tn.x0 = std::min(tn.x0, b[0]);
-            tn.y0 = std::min(tn.y0, b[1]);
-            tn.x1 = std::max(tn.x1, b[2]);
-            tn.y1 = std::max(tn.y1, b[3]);
-            const qint32 member = order[size_t(i)];
-            tn.minStatic = std::min(tn.minStatic, staticLow[size_t(member)]);
-            for (int q = 0; q < 9; ++q)
-                tn.minBacklash[q] = std::min(tn.minBacklash[q], backlashLow[size_t(member) * 9 + size_t(q)]);
+            const Member& m = members[size_t(i)];
+            tn.x0 = std::min(tn.x0, m.x0);
+            tn.y0 = std::min(tn.y0, m.y0);
+            tn.x1 = std::max(tn.x1, m.x1);
+            tn.y1 = std::max(tn.y1, m.y1);
+            tn.minStatic = std::min(tn.minStatic, m.staticLow);
         }
         tn.first = begin;
         tn.count = end - begin;
         nodes.push_back(tn);
         nodeParent.push_back(parent);
         nodeActive.push_back(0);
+        if (backlash)
+        {
+            float low[9];
+            std::fill(low, low + 9, std::numeric_limits<float>::infinity());
+            for (qint32 i = begin; i < end; ++i)
+                for (int q = 0; q < 9; ++q)
+                    low[q] =
+                        std::min(low[q], backlashLow[size_t(members[size_t(i)].candidate) * 9 + size_t(q)]);
+            nodeBacklash.insert(nodeBacklash.end(), low, low + 9);
+        }
         return qint32(nodes.size()) - 1;
     };
-    if (order.empty())
-        return;
-    work.push_back({makeNode(0, qint32(order.size()), -1), 0, qint32(order.size())});
+    work.push_back({makeNode(0, qint32(members.size()), -1), 0, qint32(members.size())});
     while (!work.empty())
     {
         const Pending job = work.back();
@@ -704,20 +735,19 @@ void OrderPlan::ScoreSearch::BuildIndex()
         if (job.end - job.begin <= kLeafSize)
         {
             for (qint32 i = job.begin; i < job.end; ++i)
-                leafOf[size_t(order[size_t(i)])] = job.node;
+                leafOf[size_t(members[size_t(i)].candidate)] = job.node;
             continue;
         }
         const TreeNode& tn = nodes[size_t(job.node)];
         const bool alongX = (tn.x1 - tn.x0) >= (tn.y1 - tn.y0);
         const qint32 mid = (job.begin + job.end) / 2;
-        auto centre = [&](qint32 c)
-        {
-            const float* b = &boxes[size_t(c) * 4];
-            return alongX ? b[0] + b[2] : b[1] + b[3];
-        };
-        std::nth_element(order.begin() + job.begin, order.begin() + mid, order.begin() + job.end,
-                         [&](qint32 a, qint32 b)
-                         { return centre(a) < centre(b) || (centre(a) == centre(b) && a < b); });
+        auto centre = [alongX](const Member& m) { return alongX ? m.x0 + m.x1 : m.y0 + m.y1; };
+        std::nth_element(members.begin() + job.begin, members.begin() + mid, members.begin() + job.end,
+                         [&](const Member& a, const Member& b)
+                         {
+                             const float ca = centre(a), cb = centre(b);
+                             return ca < cb || (ca == cb && a.candidate < b.candidate);
+                         });
         const qint32 left = makeNode(job.begin, mid, job.node);
         const qint32 right = makeNode(mid, job.end, job.node);
         nodes[size_t(job.node)].left = left;
@@ -725,6 +755,9 @@ void OrderPlan::ScoreSearch::BuildIndex()
         work.push_back({left, job.begin, mid});
         work.push_back({right, mid, job.end});
     }
+    memberInS.assign(members.size(), 0);
+    for (size_t i = 0; i < members.size(); ++i)
+        memberOf[size_t(members[i].candidate)] = qint32(i);
 }
 
 double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1, float staticPart,
@@ -745,7 +778,8 @@ double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1
     {
         const double dx = std::max({double(x0) - p.position.x, 0.0, double(p.position.x) - x1});
         const double dy = std::max({double(y0) - p.position.y, 0.0, double(p.position.y) - y1});
-        bound += std::hypot(dx * p.weightX, dy * p.weightY);
+        const double wx = dx * p.weightX, wy = dy * p.weightY;
+        bound += std::sqrt(wx * wx + wy * wy);
     }
     // Direction-change bonuses, each at least -2k: one per vertex in the
     // entry search, one for the chosen entry without backlash hiding.
@@ -793,10 +827,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         std::push_heap(queue.begin(), queue.end(), later);
     };
     if (!nodes.empty() && nodeActive[0] > 0)
-    {
-        const TreeNode& root = nodes[0];
-        push({LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
-    }
+        push({NodeBound(0), 0, false});
     while (!queue.empty())
     {
         std::pop_heap(queue.begin(), queue.end(), later);
@@ -814,19 +845,17 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         {
             for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
             {
-                const qint32 c = order[size_t(i)];
-                if (!inS[size_t(c)] || placed[size_t(c)])
+                if (!memberInS[size_t(i)])
                     continue;
-                push({CandidateBound(c), c, true});
+                const Member& m = members[size_t(i)];
+                const float* pen = nodeBacklash.empty() ? nullptr : &backlashLow[size_t(m.candidate) * 9];
+                push({LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen), m.candidate, true});
             }
             continue;
         }
         for (qint32 child : {tn.left, tn.right})
-        {
-            const TreeNode& cn = nodes[size_t(child)];
             if (nodeActive[size_t(child)] > 0)
-                push({LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
-        }
+                push({NodeBound(child), child, false});
     }
     return found;
 }
