@@ -6,8 +6,8 @@
 
 namespace
 {
-// Cell coordinates stay within +-2^28 (29 bits each in a key).
-constexpr qint64 kCellLimit = qint64(1) << 28;
+// Cell coordinates stay within +-2^27 (29 bits each in a key).
+constexpr qint64 kCellLimit = qint64(1) << 27;
 constexpr qint32 kMaxLevel = 62;
 
 bool IsFinite(double v)
@@ -30,9 +30,9 @@ void EnclosingBoxIndex::Clear()
 {
     m_levels.clear();
     m_boxes.clear();
+    m_denseCells = 0;
     m_keys.clear();
-    m_begin.clear();
-    m_end.clear();
+    m_cellStart.clear();
     m_members.clear();
     m_loose.clear();
 }
@@ -62,17 +62,20 @@ qsizetype EnclosingBoxIndex::SlotOf(quint64 key) const
     return qsizetype(slot);
 }
 
-bool EnclosingBoxIndex::FindCell(qint32 level, qint64 cx, qint64 cy, const qint32*& begin,
-                                 const qint32*& end) const
+qint64 EnclosingBoxIndex::CellNumber(const Level& level, qint64 cx, qint64 cy) const
 {
+    if (level.dense)
+    {
+        const qint64 x = cx - level.cx0;
+        const qint64 y = cy - level.cy0;
+        if (x < 0 || y < 0 || x >= level.columns || y >= level.rows)
+            return -1;
+        return level.firstCell + y * level.columns + x;
+    }
     if (m_keys.empty())
-        return false;
-    const qsizetype slot = SlotOf(KeyOf(level, cx, cy));
-    if (m_keys[size_t(slot)] == 0)
-        return false;
-    begin = m_members.data() + m_begin[size_t(slot)];
-    end = m_members.data() + m_end[size_t(slot)];
-    return true;
+        return -1;
+    const qsizetype slot = SlotOf(KeyOf(level.level, cx, cy));
+    return m_keys[size_t(slot)] == 0 ? -1 : m_denseCells + slot;
 }
 
 void EnclosingBoxIndex::Build(const std::vector<Rect2>& boxes, const std::vector<char>& entered)
@@ -126,10 +129,19 @@ void EnclosingBoxIndex::Build(const std::vector<Rect2>& boxes, const std::vector
     m_baseSize = IsFinite(smallest) ? std::max(smallest, finest) : finest;
 
     // Level of each placed box: the finest at which it spans at most two
-    // cells on each axis.
+    // cells on each axis; and the cells each level covers.
+    struct Span
+    {
+        qint64 cx0, cx1, cy0, cy1;
+    };
     std::vector<qint32> levelOf(size_t(n), -1);
-    std::vector<char> levelUsed(size_t(kMaxLevel) + 1, 0);
-    qsizetype registrations = 0;
+    std::vector<Span> spanOf(static_cast<size_t>(n));
+    struct Extent
+    {
+        qint64 boxes = 0, registrations = 0;
+        qint64 cx0 = kCellLimit, cy0 = kCellLimit, cx1 = -kCellLimit, cy1 = -kCellLimit;
+    };
+    std::vector<Extent> extents(size_t(kMaxLevel) + 1);
     for (qint32 i = 0; i < n; ++i)
     {
         if (!placed[size_t(i)])
@@ -139,79 +151,96 @@ void EnclosingBoxIndex::Build(const std::vector<Rect2>& boxes, const std::vector
         const double dim = std::max(x1 - x0, y1 - y0);
         qint32 level = dim > m_baseSize ? std::max(0, int(std::floor(std::log2(dim / m_baseSize)))) : 0;
         level = std::min(level, kMaxLevel);
+        Span span{};
         for (;; ++level)
         {
             const double size = std::ldexp(m_baseSize, level);
-            const qint64 sx = CellOf(x1, m_originX, size) - CellOf(x0, m_originX, size);
-            const qint64 sy = CellOf(y1, m_originY, size) - CellOf(y0, m_originY, size);
-            if ((sx <= 1 && sy <= 1) || level == kMaxLevel)
-            {
-                registrations += (sx + 1) * (sy + 1);
+            span = {CellOf(x0, m_originX, size), CellOf(x1, m_originX, size), CellOf(y0, m_originY, size),
+                    CellOf(y1, m_originY, size)};
+            if ((span.cx1 - span.cx0 <= 1 && span.cy1 - span.cy0 <= 1) || level == kMaxLevel)
                 break;
-            }
         }
         levelOf[size_t(i)] = level;
-        levelUsed[size_t(level)] = 1;
+        spanOf[size_t(i)] = span;
+        Extent& e = extents[size_t(level)];
+        ++e.boxes;
+        e.registrations += (span.cx1 - span.cx0 + 1) * (span.cy1 - span.cy0 + 1);
+        e.cx0 = std::min(e.cx0, span.cx0);
+        e.cy0 = std::min(e.cy0, span.cy0);
+        e.cx1 = std::max(e.cx1, span.cx1);
+        e.cy1 = std::max(e.cy1, span.cy1);
     }
-    for (qint32 l = 0; l <= kMaxLevel; ++l)
-        if (levelUsed[size_t(l)])
-            m_levels.push_back({l, std::ldexp(m_baseSize, l)});
 
-    // Cells keyed by level and position; at most half the slots in use.
-    size_t slotCount = 16;
-    while (slotCount < size_t(registrations) * 2)
-        slotCount *= 2;
-    m_keys.assign(slotCount, 0);
-    m_begin.assign(slotCount, 0);
-    m_end.assign(slotCount, 0);
-    std::vector<qint32> slotOfRegistration;
-    slotOfRegistration.reserve(size_t(registrations));
+    // Dense blocks where they cost at most a few cells per box held; the
+    // rest goes to the hash table.
+    std::vector<qint32> levelIndex(size_t(kMaxLevel) + 1, -1);
+    qint64 hashed = 0;
+    qint64 registrations = 0;
+    for (qint32 l = 0; l <= kMaxLevel; ++l)
+    {
+        const Extent& e = extents[size_t(l)];
+        if (e.boxes == 0)
+            continue;
+        Level level;
+        level.level = l;
+        level.size = std::ldexp(m_baseSize, l);
+        level.cx0 = e.cx0;
+        level.cy0 = e.cy0;
+        level.columns = e.cx1 - e.cx0 + 1;
+        level.rows = e.cy1 - e.cy0 + 1;
+        const double cells = double(level.columns) * double(level.rows);
+        level.dense = cells <= 4.0 * double(e.registrations) + 1024.0;
+        if (level.dense)
+        {
+            level.firstCell = m_denseCells;
+            m_denseCells += level.columns * level.rows;
+        }
+        else
+            hashed += e.registrations;
+        registrations += e.registrations;
+        levelIndex[size_t(l)] = qint32(m_levels.size());
+        m_levels.push_back(level);
+    }
+    if (hashed > 0)
+    {
+        // At most half the slots in use.
+        size_t slotCount = 16;
+        while (slotCount < size_t(hashed) * 2)
+            slotCount *= 2;
+        m_keys.assign(slotCount, 0);
+    }
+
+    // Counts per cell, then the members in ascending number, so that each
+    // cell lists them ascending.
     auto forEachCell = [&](qint32 i, auto&& f)
     {
-        double x0, y0, x1, y1;
-        corners(i, x0, y0, x1, y1);
-        const qint32 level = levelOf[size_t(i)];
-        const double size = std::ldexp(m_baseSize, level);
-        const qint64 cx0 = CellOf(x0, m_originX, size), cx1 = CellOf(x1, m_originX, size);
-        const qint64 cy0 = CellOf(y0, m_originY, size), cy1 = CellOf(y1, m_originY, size);
-        for (qint64 cy = cy0; cy <= cy1; ++cy)
-            for (qint64 cx = cx0; cx <= cx1; ++cx)
-                f(KeyOf(level, cx, cy));
+        const Level& level = m_levels[size_t(levelIndex[size_t(levelOf[size_t(i)])])];
+        const Span& span = spanOf[size_t(i)];
+        for (qint64 cy = span.cy0; cy <= span.cy1; ++cy)
+            for (qint64 cx = span.cx0; cx <= span.cx1; ++cx)
+            {
+                if (level.dense)
+                {
+                    f(level.firstCell + (cy - level.cy0) * level.columns + (cx - level.cx0));
+                    continue;
+                }
+                const quint64 key = KeyOf(level.level, cx, cy);
+                const qsizetype slot = SlotOf(key);
+                m_keys[size_t(slot)] = key;
+                f(m_denseCells + slot);
+            }
     };
+    m_cellStart.assign(size_t(m_denseCells) + m_keys.size() + 1, 0);
     for (qint32 i = 0; i < n; ++i)
-    {
-        if (!placed[size_t(i)])
-            continue;
-        forEachCell(i,
-                    [&](quint64 key)
-                    {
-                        const qsizetype slot = SlotOf(key);
-                        m_keys[size_t(slot)] = key;
-                        ++m_end[size_t(slot)]; // the count for now
-                        slotOfRegistration.push_back(qint32(slot));
-                    });
-    }
-    qint32 next = 0;
-    for (size_t s = 0; s < slotCount; ++s)
-    {
-        m_begin[s] = next;
-        next += m_end[s];
-        m_end[s] = m_begin[s];
-    }
-    // Boxes in ascending number, so each cell lists them ascending.
+        if (placed[size_t(i)])
+            forEachCell(i, [&](qint64 cell) { ++m_cellStart[size_t(cell) + 1]; });
+    for (size_t c = 1; c < m_cellStart.size(); ++c)
+        m_cellStart[c] += m_cellStart[c - 1];
     m_members.assign(size_t(registrations), 0);
-    size_t r = 0;
+    std::vector<qint32> fill(m_cellStart.begin(), m_cellStart.end() - 1);
     for (qint32 i = 0; i < n; ++i)
-    {
-        if (!placed[size_t(i)])
-            continue;
-        forEachCell(i,
-                    [&](quint64)
-                    {
-                        const qint32 slot = slotOfRegistration[r++];
-                        m_members[size_t(m_end[size_t(slot)]++)] = i;
-                    });
-    }
+        if (placed[size_t(i)])
+            forEachCell(i, [&](qint64 cell) { m_members[size_t(fill[size_t(cell)]++)] = i; });
 }
 
 qsizetype EnclosingBoxIndex::OpenCursors(const Point2& p, qint32 from, Cursor* cursors) const
@@ -227,11 +256,11 @@ qsizetype EnclosingBoxIndex::OpenCursors(const Point2& p, qint32 from, Cursor* c
     {
         for (const Level& level : m_levels)
         {
-            const qint32* begin = nullptr;
-            const qint32* end = nullptr;
-            if (FindCell(level.level, CellOf(p.x, m_originX, level.size), CellOf(p.y, m_originY, level.size),
-                         begin, end))
-                open(begin, end);
+            const qint64 cell =
+                CellNumber(level, CellOf(p.x, m_originX, level.size), CellOf(p.y, m_originY, level.size));
+            if (cell >= 0)
+                open(m_members.data() + m_cellStart[size_t(cell)],
+                     m_members.data() + m_cellStart[size_t(cell) + 1]);
         }
     }
     if (!m_loose.empty())

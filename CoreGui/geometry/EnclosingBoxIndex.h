@@ -28,10 +28,15 @@ public:
     qsizetype LevelCount() const { return qsizetype(m_levels.size()); }
 
 private:
+    // A level holds its cells in a dense block when the block is small
+    // beside the boxes it holds, else in the hash table.
     struct Level
     {
         qint32 level = 0;
         double size = 0.0; // cell width and height
+        bool dense = false;
+        qint64 cx0 = 0, cy0 = 0, columns = 0, rows = 0; // the dense block
+        qint64 firstCell = 0;                           // its first cell number
     };
     struct Cursor
     {
@@ -41,11 +46,11 @@ private:
 
     // Cell coordinate of a world coordinate at a cell size; monotone in v.
     qint64 CellOf(double v, double origin, double size) const;
-    // The cell's members in ascending number; null when it has none.
-    bool FindCell(qint32 level, qint64 cx, qint64 cy, const qint32*& begin, const qint32*& end) const;
+    // The number of a level's cell, or -1 when it has none there.
+    qint64 CellNumber(const Level& level, qint64 cx, qint64 cy) const;
     quint64 KeyOf(qint32 level, qint64 cx, qint64 cy) const;
     qsizetype SlotOf(quint64 key) const;
-    // Starts the cursors of the cells that hold p; false when none has members >= from.
+    // Starts the cursors of the cells that hold p and have members >= from.
     qsizetype OpenCursors(const Point2& p, qint32 from, Cursor* cursors) const;
 
     double m_originX = 0.0;
@@ -53,11 +58,14 @@ private:
     double m_baseSize = 1.0;
     std::vector<Level> m_levels; // the levels that hold boxes, finest first
     std::vector<Rect2> m_boxes;
-    // Open addressing: key per slot (0 = free) and the cell's member range.
+    // Cells are numbered: the dense blocks one after the other, then the
+    // slots of the hash table (open addressing, key 0 = free).
+    qint64 m_denseCells = 0;
     std::vector<quint64> m_keys;
-    std::vector<qint32> m_begin;
-    std::vector<qint32> m_end;
-    std::vector<qint32> m_members; // cell by cell, ascending within a cell
+    // Members of cell c: m_members[m_cellStart[c] .. m_cellStart[c + 1]),
+    // ascending.
+    std::vector<qint32> m_cellStart;
+    std::vector<qint32> m_members;
     // Boxes whose corners are not finite: met by every point.
     std::vector<qint32> m_loose;
 };

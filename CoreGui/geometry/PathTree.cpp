@@ -50,11 +50,14 @@ PathTree::PathTree(const PathTree& other)
 {
     QHash<const PathTreeNode*, PathTreeNode*> copyOf;
     nodes.reserve(other.nodes.size());
+    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(other.nodes.size())));
+    PathTreeNode* block = m_blocks.back().get();
     for (const PathTreeNode* node : other.nodes)
     {
         if (node->detached)
             continue;
-        auto* copy = new PathTreeNode(*node);
+        PathTreeNode* copy = block++;
+        *copy = *node;
         copyOf.insert(node, copy);
         nodes.append(copy);
     }
@@ -79,8 +82,8 @@ PathTree::~PathTree()
 
 void PathTree::Clear()
 {
-    qDeleteAll(nodes);
     nodes.clear();
+    m_blocks.clear();
     nodeOfShape.clear();
 }
 
@@ -94,11 +97,13 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // equals, as one integer sort of the area's bits above the position.
     nodes.reserve(list.size());
     nodeOfShape.reserve(list.size());
+    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(list.size())));
+    PathTreeNode* block = m_blocks.back().get();
     std::vector<quint64> order;
     order.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
     {
-        auto* node = new PathTreeNode;
+        PathTreeNode* node = &block[i];
         node->index = qint32(i);
         nodes.append(node);
         Shape* entry = list.at(i);
@@ -322,7 +327,9 @@ bool PathTree::RemoveNode(PathTreeNode* node)
     auto it = nodeOfShape.find(node->shape);
     if (it != nodeOfShape.end() && it.value() == node)
         nodeOfShape.erase(it);
-    delete node;
+    // Its block frees it with the tree.
+    node->children = QList<PathTreeNode*>();
+    node->detached = true;
     return true;
 }
 
@@ -367,9 +374,7 @@ void PathTree::PurgeDetached()
     for (qsizetype i = 0; i < nodes.size(); ++i)
     {
         PathTreeNode* node = nodes.at(i);
-        if (node->detached)
-            delete node;
-        else
+        if (!node->detached)
             nodes[kept++] = node;
     }
     nodes.resize(kept);
