@@ -55,8 +55,14 @@ PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra)
     for (qsizetype i = 0; i < vertexCount; ++i)
         mapped[i] = m.Map(src->Vertex(i).Pos());
 
+    // Room for the usual flattening of each curve, so that the lists seldom grow.
+    qsizetype curves = 0;
+    for (qsizetype i = 0; i < src->PrimCount(); ++i)
+        curves += src->Prim(i).IsBezier() ? 1 : 0;
     QList<PathVertex> verts;
     QList<PathPrim> prims;
+    verts.reserve(vertexCount + 8 * curves);
+    prims.reserve(src->PrimCount() + 8 * curves);
     auto copyVertex = [&](qint32 v)
     {
         if (newIndex[v] < 0)
