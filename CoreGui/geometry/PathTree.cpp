@@ -141,22 +141,50 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             (r + 1 < n && quint32(order[size_t(r) + 1] >> 32) == bits) ? larger[size_t(r) + 1] : r + 1;
     }
 
+    // What the search reads of each node, by rank, gathered in list order so
+    // that the search meets its candidates in a compact table.
+    struct Entry
+    {
+        Rect2 box;
+        Shape* shape;
+        PathShape* path;
+        const CutSetting* layer;
+        float size; // absolute area
+        qint32 layerIndex;
+        qint32 subLayer;
+        bool fill;
+        bool polygon;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(n));
     // Candidate containers by rank; a shape listed twice stands for its last node.
+    const bool listedOnce = nodeOfShape.size() == qsizetype(n);
     std::vector<Rect2> boxes(static_cast<size_t>(n));
     std::vector<char> entered(static_cast<size_t>(n), 0);
     // The count of shapes too large for a fixed grid, for the log.
     const bool logOverflow = logTiming && DebugLogEnabled.load(std::memory_order_relaxed);
     QList<Shape*> containers;
-    for (Shape* entry : list)
+    for (qsizetype i = 0; i < list.size(); ++i)
     {
-        if (!IsTreeEntry(entry))
+        const PathTreeNode* node = &block[i];
+        if (!node->shape)
             continue;
-        const PathShape* path = entry->GetPath();
-        if (!path || path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
+        Shape* entry = node->shape;
+        const qint32 r = rankOf[size_t(i)];
+        const CutSetting* layer = entry->layer;
+        entries[size_t(r)] = {entry->GetBounds(),
+                              entry,
+                              node->path,
+                              layer,
+                              std::fabs(node->area),
+                              LayerIndexOf(layer),
+                              SubLayerIndexOf(layer),
+                              (node->path->outputFlags & FillPathFlags) != 0,
+                              node->isPolygon};
+        if (node->path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
             continue;
-        const qint32 r = rankOf[size_t(nodeOfShape.value(entry)->index)];
-        boxes[size_t(r)] = entry->GetBounds();
-        entered[size_t(r)] = 1;
+        const qint32 c = listedOnce ? r : rankOf[size_t(nodeOfShape.value(entry)->index)];
+        boxes[size_t(c)] = entries[size_t(r)].box;
+        entered[size_t(c)] = 1;
         if (logOverflow)
             containers.append(entry);
     }
@@ -170,7 +198,6 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     bool firstUpdate = true;
     for (qint32 i = 0; i < n; ++i)
     {
-        PathTreeNode* node = work[size_t(i)];
         if (progress)
         {
             if (firstUpdate || progressTimer.elapsed() >= 250)
@@ -187,27 +214,22 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         // A container's bounds hold the node's bounds, so its corner too.
         // Candidates come smallest first: the first that contains the node
         // and may be its container is its parent.
-        const Rect2 nodeBounds = node->shape->GetBounds();
-        const float nodeArea = std::fabs(node->area);
-        const CutSetting* nodeLayer = node->shape->layer;
-        const qint32 nodeLayerIndex = LayerIndexOf(nodeLayer);
-        const qint32 nodeSubLayer = SubLayerIndexOf(nodeLayer);
-        PathTreeNode* best = nullptr;
+        const Entry& e = entries[size_t(i)];
+        const Rect2& nodeBounds = e.box;
+        qint32 best = -1;
         auto tryContainer = [&](qint32 rank)
         {
-            PathTreeNode* c = work[size_t(rank)];
+            const Entry& c = entries[size_t(rank)];
             // Not the node itself, nor its own outline.
-            if (c->shape == node->shape || c->shape == node->path)
+            if (c.shape == e.shape || c.shape == e.path)
                 return false;
             // The containment tests begin with this.
             if (!boxes[size_t(rank)].Contains(nodeBounds))
                 return false;
-            const float candidateArea = std::fabs(c->area);
-            if (nodeArea >= candidateArea)
+            if (e.size >= c.size)
                 return false;
-            const CutSetting* candidateLayer = c->shape->layer;
-            const bool sameIndex = LayerIndexOf(candidateLayer) == nodeLayerIndex;
-            const bool sameSubLayer = SubLayerIndexOf(candidateLayer) == nodeSubLayer;
+            const bool sameIndex = c.layerIndex == e.layerIndex;
+            const bool sameSubLayer = c.subLayer == e.subLayer;
             if (sameLayerOnly && !allowSameSetting)
             {
                 if (!sameIndex || !sameSubLayer)
@@ -215,27 +237,28 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             }
             else if (sameIndex && !sameSubLayer)
                 return false;
-            if (skipFillContainers && (c->path->outputFlags & FillPathFlags) != 0)
+            if (skipFillContainers && c.fill)
                 return false;
-            if (!allowSameSetting && candidateLayer && candidateLayer == nodeLayer &&
-                !candidateLayer->needsNesting)
+            if (!allowSameSetting && c.layer && c.layer == e.layer && !c.layer->needsNesting)
                 return false;
 
             // An open candidate is only here with openContainers: it
             // encloses what its closed form would.
-            const bool contains = (c->isPolygon && node->isPolygon)
-                                      ? c->path->ContainsPolygon(node->path, vertexOnlyTest, true)
-                                      : c->path->ContainsPath(node->path, true);
+            const bool contains = (c.polygon && e.polygon)
+                                      ? c.path->ContainsPolygon(e.path, vertexOnlyTest, true)
+                                      : c.path->ContainsPath(e.path, true);
             if (contains)
-                best = c;
+                best = rank;
             return contains;
         };
         index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), larger[size_t(i)], tryContainer);
 
-        if (best)
+        if (best >= 0)
         {
-            best->children.append(node);
-            node->parent = best;
+            PathTreeNode* node = work[size_t(i)];
+            PathTreeNode* parent = work[size_t(best)];
+            parent->children.append(node);
+            node->parent = parent;
         }
     }
 

@@ -818,7 +818,8 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         consider(c);
 
     // Best first: nodes and candidates by their lower bounds (a binary
-    // heap on storage kept from step to step).
+    // heap on storage kept from step to step). Of the two halves of a node
+    // the nearer is gone into at once when nothing waiting comes before it.
     const std::greater<QueueEntry> later;
     queue.clear();
     auto push = [&](const QueueEntry& entry)
@@ -826,13 +827,22 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         queue.push_back(entry);
         std::push_heap(queue.begin(), queue.end(), later);
     };
-    if (!nodes.empty() && nodeActive[0] > 0)
-        push({NodeBound(0), 0, false});
-    while (!queue.empty())
+    QueueEntry top{};
+    bool next = !nodes.empty() && nodeActive[0] > 0;
+    if (next)
+        top = {NodeBound(0), 0, false};
+    for (;;)
     {
-        std::pop_heap(queue.begin(), queue.end(), later);
-        const QueueEntry top = queue.back();
-        queue.pop_back();
+        if (!next)
+        {
+            if (queue.empty())
+                break;
+            std::pop_heap(queue.begin(), queue.end(), later);
+            top = queue.back();
+            queue.pop_back();
+        }
+        next = false;
+        // Nothing left can beat the best.
         if (found && top.bound > double(winner.score))
             break;
         if (top.candidate)
@@ -853,9 +863,25 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
             }
             continue;
         }
+        QueueEntry halves[2];
+        int count = 0;
         for (qint32 child : {tn.left, tn.right})
             if (nodeActive[size_t(child)] > 0)
-                push({NodeBound(child), child, false});
+                halves[count++] = {NodeBound(child), child, false};
+        if (count == 2 && halves[1].bound < halves[0].bound)
+            std::swap(halves[0], halves[1]);
+        if (count == 2)
+            push(halves[1]);
+        if (count > 0)
+        {
+            if (queue.empty() || !(queue.front().bound < halves[0].bound))
+            {
+                top = halves[0];
+                next = true;
+            }
+            else
+                push(halves[0]);
+        }
     }
     return found;
 }
