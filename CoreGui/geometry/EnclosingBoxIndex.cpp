@@ -78,10 +78,11 @@ qint64 EnclosingBoxIndex::CellNumber(const Level& level, qint64 cx, qint64 cy) c
     return m_keys[size_t(slot)] == 0 ? -1 : m_denseCells + slot;
 }
 
-void EnclosingBoxIndex::Build(const std::vector<Rect2>& boxes, const std::vector<char>& entered)
+void EnclosingBoxIndex::Build(std::vector<Rect2> boxesIn, const std::vector<char>& entered)
 {
     Clear();
-    m_boxes = boxes;
+    m_boxes = std::move(boxesIn);
+    const std::vector<Rect2>& boxes = m_boxes;
     const qint32 n = qint32(boxes.size());
 
     // The corners as Rect2::Contains sees them.

@@ -16,8 +16,10 @@
 class EnclosingBoxIndex
 {
 public:
-    // `boxes[i]` is box i; boxes with `entered[i]` false are left out.
-    void Build(const std::vector<Rect2>& boxes, const std::vector<char>& entered);
+    // `boxes[i]` is box i; boxes with `entered[i]` false are left out of
+    // the search but kept for Box.
+    void Build(std::vector<Rect2> boxes, const std::vector<char>& entered);
+    const Rect2& Box(qint32 i) const { return m_boxes[size_t(i)]; }
     void Clear();
 
     // Calls visit(i) for every entered box i >= from that holds `p` (edges

@@ -145,7 +145,6 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // that the search meets its candidates in a compact table.
     struct Entry
     {
-        Rect2 box;
         Shape* shape;
         PathShape* path;
         const CutSetting* layer;
@@ -156,7 +155,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         bool polygon;
     };
     std::vector<Entry> entries(static_cast<size_t>(n));
-    // Candidate containers by rank; a shape listed twice stands for its last node.
+    // Every node's bounds by rank, and which are candidate containers; a
+    // shape listed twice stands for its last node, whose bounds are its own.
     const bool listedOnce = nodeOfShape.size() == qsizetype(n);
     std::vector<Rect2> boxes(static_cast<size_t>(n));
     std::vector<char> entered(static_cast<size_t>(n), 0);
@@ -171,8 +171,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         Shape* entry = node->shape;
         const qint32 r = rankOf[size_t(i)];
         const CutSetting* layer = entry->layer;
-        entries[size_t(r)] = {entry->GetBounds(),
-                              entry,
+        boxes[size_t(r)] = entry->GetBounds();
+        entries[size_t(r)] = {entry,
                               node->path,
                               layer,
                               std::fabs(node->area),
@@ -183,7 +183,6 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         if (node->path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
             continue;
         const qint32 c = listedOnce ? r : rankOf[size_t(nodeOfShape.value(entry)->index)];
-        boxes[size_t(c)] = entries[size_t(r)].box;
         entered[size_t(c)] = 1;
         if (logOverflow)
             containers.append(entry);
@@ -191,7 +190,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     if (logOverflow)
         qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
     EnclosingBoxIndex index;
-    index.Build(boxes, entered);
+    index.Build(std::move(boxes), entered);
 
     QElapsedTimer progressTimer;
     progressTimer.start();
@@ -215,7 +214,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         // Candidates come smallest first: the first that contains the node
         // and may be its container is its parent.
         const Entry& e = entries[size_t(i)];
-        const Rect2& nodeBounds = e.box;
+        const Rect2& nodeBounds = index.Box(i);
         qint32 best = -1;
         auto tryContainer = [&](qint32 rank)
         {
@@ -224,7 +223,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             if (c.shape == e.shape || c.shape == e.path)
                 return false;
             // The containment tests begin with this.
-            if (!boxes[size_t(rank)].Contains(nodeBounds))
+            if (!index.Box(rank).Contains(nodeBounds))
                 return false;
             if (e.size >= c.size)
                 return false;

@@ -179,7 +179,8 @@ private:
     double CandidateBound(qint32 c) const
     {
         const float* b = &boxes[size_t(c) * 4];
-        return LowerBound(b[0], b[1], b[2], b[3], staticLow[size_t(c)], &backlashLow[size_t(c) * 9]);
+        return LowerBound(b[0], b[1], b[2], b[3], staticLow[size_t(c)],
+                          backlashLow.empty() ? nullptr : &backlashLow[size_t(c) * 9]);
     }
     double NodeBound(qint32 n) const
     {
@@ -213,7 +214,8 @@ private:
     std::vector<float> staticLow;
     // Per candidate, nine lowest backlash penalties: one for each way the
     // travel to its vertices may run on the two axes (towards -, either,
-    // towards +), the one that holds for all of them where its box lies.
+    // towards +), the one that holds for all of them where its box lies;
+    // kept only with backlash hiding.
     std::vector<float> backlashLow;
     std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
     std::vector<Point2> dirForward;
@@ -274,7 +276,11 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0;
     BuildBoxes();
     if (indexed)
+    {
         BuildIndex();
+        // The index holds the boxes from now on.
+        std::vector<float>().swap(boxes);
+    }
 
     if (p.graph)
     {
@@ -583,7 +589,8 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     const qint32 n = qint32(paths.size());
     boxes.assign(size_t(n) * 4, 0.0f);
     staticLow.assign(size_t(n), 0.0f);
-    backlashLow.assign(size_t(n) * 9, 0.0f);
+    if (p.options & HideBacklash)
+        backlashLow.assign(size_t(n) * 9, 0.0f);
     leafOf.assign(size_t(n), -1);
     const quint32 o = p.options;
     if (o & HideBacklash)
