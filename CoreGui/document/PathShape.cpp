@@ -221,7 +221,9 @@ void PathShape::Compact()
     size_t capacity = 16;
     while (capacity < 2 * size_t(std::max(verts.Count(), 2 * n)))
         capacity *= 2;
-    std::vector<qint32> taken(capacity, -1);
+    // Kept from call to call on the thread: a job compacts every output path.
+    thread_local std::vector<qint32> taken;
+    taken.assign(capacity, -1);
     const size_t mask = capacity - 1;
     bool startRenumbered = false;
     const qint32 oldStart = startVertex;
