@@ -155,6 +155,8 @@ private:
         return p.tree ? p.tree->nodeOfShape.value(paths.at(c)) : nullptr;
     }
     void Activate(qint32 c, bool on);
+    // The counts of ready members of every index node, from the flags.
+    void CountActive();
     Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
     bool PlainStep(Choice& choice) const;
     bool IndexedStep(Choice& choice);
@@ -230,6 +232,7 @@ private:
     // parent and how many of its members are in S.
     std::vector<qint32> nodeParent;
     std::vector<qint32> nodeActive;
+    bool countsDeferred = false; // CountActive follows the activations
     struct QueueEntry
     {
         double bound;
@@ -300,6 +303,9 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
             if (r->kind == DependencyNode::Kind_PassThrough)
                 p.graph->Remove(r->key, released);
         }
+        // Everything ready at the start goes in at once; the index counts
+        // are then summed in one pass instead of one walk up per path.
+        countsDeferred = true;
         for (const DependencyNode* node : p.graph->Ready())
         {
             if (node->kind != DependencyNode::Kind_Shape)
@@ -308,6 +314,26 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
             if (c >= 0)
                 Activate(c, true);
         }
+        countsDeferred = false;
+        CountActive();
+    }
+}
+
+void OrderPlan::ScoreSearch::CountActive()
+{
+    // A node's halves come after it in the list.
+    for (qsizetype n = qsizetype(nodes.size()) - 1; n >= 0; --n)
+    {
+        const TreeNode& tn = nodes[size_t(n)];
+        qint32 count = 0;
+        if (tn.left < 0)
+        {
+            for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
+                count += memberInS[size_t(i)] ? 1 : 0;
+        }
+        else
+            count = nodeActive[size_t(tn.left)] + nodeActive[size_t(tn.right)];
+        nodeActive[size_t(n)] = count;
     }
 }
 
@@ -353,6 +379,8 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
         return;
     }
     memberInS[size_t(memberOf[size_t(c)])] = on ? 1 : 0;
+    if (countsDeferred)
+        return;
     const qint32 step = on ? 1 : -1;
     for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodeParent[size_t(n)])
         nodeActive[size_t(n)] += step;
