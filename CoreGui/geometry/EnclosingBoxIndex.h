@@ -27,8 +27,6 @@ public:
     // true. Returns whether it did.
     template <typename Visit> bool VisitHolding(const Point2& p, qint32 from, Visit&& visit) const;
 
-    qsizetype LevelCount() const { return qsizetype(m_levels.size()); }
-
 private:
     // A level holds its cells in a dense block when the block is small
     // beside the boxes it holds, else in the hash table.

@@ -128,7 +128,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     for (qint32 r = 0; r < n; ++r)
     {
         const qint32 index = qint32(order[size_t(r)] & 0xffffffffu);
-        work[size_t(r)] = nodes.at(index);
+        work[size_t(r)] = &block[index];
         rankOf[size_t(index)] = r;
     }
     // The first later node that is strictly larger: nodes before it cannot
