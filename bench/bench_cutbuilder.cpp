@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     BenchSpec spec{"bench_cutbuilder",
                    "CutBuilder::Build, closed shapes, 2 layers",
-                   {1000, 10000, 100000},
+                   {1000, 10000, 100000, 1000000},
                    MakeDesign,
                    [](long n)
                    {

@@ -1,5 +1,6 @@
-// Containment tree of a sheet of parts: n squares in a grid, each holding a
-// circle with a smaller square in it, as a nesting job brings them.
+// Containment tree of a sheet of parts: squares in a grid, each holding a
+// circle with a smaller square in it, as a nesting job brings them; n
+// outlines in all.
 
 #include "BenchSupport.h"
 
@@ -38,16 +39,21 @@ PathShape* Polygon(float cx, float cy, float r, int sides)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_pathtree", "PathTree::Build, parts of 3 nested outlines", {30, 300, 3000, 30000},
+    BenchSpec spec{"bench_pathtree",
+                   "PathTree::Build, parts of 3 nested outlines",
+                   {1000, 10000, 100000, 1000000},
                    [](long n)
                    {
-                       const int side = int(std::ceil(std::sqrt(double(n))));
-                       for (long i = 0; i < n; ++i)
+                       const long parts = (n + 2) / 3;
+                       const int side = int(std::ceil(std::sqrt(double(parts))));
+                       for (long i = 0; shapes.size() < n; ++i)
                        {
                            const float x = float(i % side) * 12, y = float(i / side) * 12;
                            Polygon(x, y, 7.0f, 4);
-                           Polygon(x, y, 4.5f, 48);
-                           Polygon(x, y, 2.5f, 4);
+                           if (shapes.size() < n)
+                               Polygon(x, y, 4.5f, 48);
+                           if (shapes.size() < n)
+                               Polygon(x, y, 2.5f, 4);
                        }
                    },
                    [](long)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -50,26 +51,36 @@ PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra)
 
     const float power = shape->powerScale;
     const qsizetype vertexCount = src->VertexCount();
-    QList<Point2> mapped(vertexCount);
-    QList<qint32> newIndex(vertexCount, -1);
+    // Scratch lists of the thread, kept from call to call: a job makes one
+    // output path per shape.
+    thread_local std::vector<Point2> mapped;
+    thread_local std::vector<qint32> newIndex;
+    thread_local CurvePointList flat;
+    mapped.resize(size_t(vertexCount));
+    newIndex.assign(size_t(vertexCount), -1);
     for (qsizetype i = 0; i < vertexCount; ++i)
-        mapped[i] = m.Map(src->Vertex(i).Pos());
+        mapped[size_t(i)] = m.Map(src->Vertex(i).Pos());
 
+    // Room for the usual flattening of each curve, so that the lists seldom grow.
+    qsizetype curves = 0;
+    for (qsizetype i = 0; i < src->PrimCount(); ++i)
+        curves += src->Prim(i).IsBezier() ? 1 : 0;
     QList<PathVertex> verts;
     QList<PathPrim> prims;
+    verts.reserve(vertexCount + 8 * curves);
+    prims.reserve(src->PrimCount() + 8 * curves);
     auto copyVertex = [&](qint32 v)
     {
-        if (newIndex[v] < 0)
+        if (newIndex[size_t(v)] < 0)
         {
-            newIndex[v] = qint32(verts.size());
-            verts.append(PowerVertex(mapped[v], power));
+            newIndex[size_t(v)] = qint32(verts.size());
+            verts.append(PowerVertex(mapped[size_t(v)], power));
             if (v == src->startVertex)
-                out->startVertex = newIndex[v];
+                out->startVertex = newIndex[size_t(v)];
         }
-        return newIndex[v];
+        return newIndex[size_t(v)];
     };
 
-    CurvePointList flat;
     for (qsizetype i = 0; i < src->PrimCount(); ++i)
     {
         const PathPrim& p = src->Prim(i);
@@ -81,8 +92,8 @@ PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra)
             continue;
         }
         flat.clear();
-        FlattenBezier(mapped[p.start], m.Map(src->Vertex(p.start).OutHandle()),
-                      m.Map(src->Vertex(p.end).InHandle()), mapped[p.end], tolerance, flat);
+        FlattenBezier(mapped[size_t(p.start)], m.Map(src->Vertex(p.start).OutHandle()),
+                      m.Map(src->Vertex(p.end).InHandle()), mapped[size_t(p.end)], tolerance, flat);
         qint32 previous = s;
         for (qsizetype k = 1; k + 1 < flat.size(); ++k)
         {

@@ -6,9 +6,10 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -29,6 +30,18 @@ struct VertexHash
         return h;
     }
 };
+
+// Spreads a hash over its low bits, which pick the table slot.
+size_t MixBits(size_t h)
+{
+    quint64 x = h;
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return size_t(x);
+}
 
 // Grows the box by the cubic a, c1, c2, b. A curve cannot leave the box of
 // its control points, so when both handles lie inside nothing is flattened.
@@ -200,26 +213,39 @@ void PathShape::Compact()
 
     QList<PathVertex> newVerts;
     QList<PathPrim> newPrims;
+    newVerts.reserve(verts.Count());
     newPrims.reserve(n);
-    std::unordered_map<PathVertex, qint32, VertexHash> taken;
-    taken.reserve(size_t(verts.Count()));
+    // The vertices taken so far, by open addressing on their hash: each slot
+    // holds a new index, -1 when free. A vertex that equals none (NaN) is
+    // taken anew each time, so the table has room for two per primitive.
+    size_t capacity = 16;
+    while (capacity < 2 * size_t(std::max(verts.Count(), 2 * n)))
+        capacity *= 2;
+    // Kept from call to call on the thread: a job compacts every output path.
+    thread_local std::vector<qint32> taken;
+    taken.assign(capacity, -1);
+    const size_t mask = capacity - 1;
     bool startRenumbered = false;
     const qint32 oldStart = startVertex;
 
     auto renumber = [&](qint32 oldIndex)
     {
         const PathVertex& v = verts.At(oldIndex);
-        qint32 newIndex;
-        const auto it = taken.find(v);
-        if (it != taken.end())
+        size_t slot = MixBits(VertexHash()(v)) & mask;
+        qint32 newIndex = -1;
+        for (; taken[slot] >= 0; slot = (slot + 1) & mask)
         {
-            newIndex = it->second;
+            if (newVerts.at(taken[slot]) == v)
+            {
+                newIndex = taken[slot];
+                break;
+            }
         }
-        else
+        if (newIndex < 0)
         {
             newIndex = qint32(newVerts.size());
             newVerts.append(v);
-            taken.emplace(v, newIndex);
+            taken[slot] = newIndex;
         }
         if (!startRenumbered && oldIndex == oldStart)
         {

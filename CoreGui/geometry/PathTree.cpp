@@ -3,6 +3,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/geometry/EnclosingBoxIndex.h"
 #include "CoreGui/geometry/ShapeGrid.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -10,7 +11,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -31,6 +34,12 @@ qint32 SubLayerIndexOf(const CutSetting* setting)
 {
     return setting ? setting->subLayerIndex : 0;
 }
+
+// The absolute value's bits, which order non-negative floats as their values.
+quint32 SizeBits(float area)
+{
+    return std::bit_cast<quint32>(std::fabs(area));
+}
 } // namespace
 
 PathTree::PathTree() = default;
@@ -41,11 +50,14 @@ PathTree::PathTree(const PathTree& other)
 {
     QHash<const PathTreeNode*, PathTreeNode*> copyOf;
     nodes.reserve(other.nodes.size());
+    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(other.nodes.size())));
+    PathTreeNode* block = m_blocks.back().get();
     for (const PathTreeNode* node : other.nodes)
     {
         if (node->detached)
             continue;
-        auto* copy = new PathTreeNode(*node);
+        PathTreeNode* copy = block++;
+        *copy = *node;
         copyOf.insert(node, copy);
         nodes.append(copy);
     }
@@ -70,8 +82,8 @@ PathTree::~PathTree()
 
 void PathTree::Clear()
 {
-    qDeleteAll(nodes);
     nodes.clear();
+    m_blocks.clear();
     nodeOfShape.clear();
 }
 
@@ -81,24 +93,17 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     QElapsedTimer timer;
     timer.start();
 
-    QList<Shape*> containers;
-    for (Shape* entry : list)
-    {
-        if (!IsTreeEntry(entry))
-            continue;
-        const PathShape* path = entry->GetPath();
-        if (path && path->VertexCount() >= 3 && (openContainers || entry->IsClosed()))
-            containers.append(entry);
-    }
-    ShapeGrid grid;
-    grid.log = logTiming;
-    grid.Build(containers, ShapeGrid::ModeBounds);
-
-    QList<PathTreeNode*> work;
+    // Nodes, and the work order: ascending absolute area, list order among
+    // equals, as one integer sort of the area's bits above the position.
     nodes.reserve(list.size());
+    nodeOfShape.reserve(list.size());
+    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(list.size())));
+    PathTreeNode* block = m_blocks.back().get();
+    std::vector<quint64> order;
+    order.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
     {
-        auto* node = new PathTreeNode;
+        PathTreeNode* node = &block[i];
         node->index = qint32(i);
         nodes.append(node);
         Shape* entry = list.at(i);
@@ -114,24 +119,84 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         node->isPolygon = entry->GetType() != ShapeType_Bitmap && path->IsAllLines();
         node->area = path->ComputeArea();
         nodeOfShape.insert(entry, node);
-        work.append(node);
+        order.push_back((quint64(SizeBits(node->area)) << 32) | quint64(i));
+    }
+    std::sort(order.begin(), order.end());
+    const qint32 n = qint32(order.size());
+    std::vector<PathTreeNode*> work(static_cast<size_t>(n));
+    std::vector<qint32> rankOf(size_t(list.size()), -1);
+    for (qint32 r = 0; r < n; ++r)
+    {
+        const qint32 index = qint32(order[size_t(r)] & 0xffffffffu);
+        work[size_t(r)] = &block[index];
+        rankOf[size_t(index)] = r;
+    }
+    // The first later node that is strictly larger: nodes before it cannot
+    // contain the node at r.
+    std::vector<qint32> larger(static_cast<size_t>(n));
+    for (qint32 r = n - 1; r >= 0; --r)
+    {
+        const quint32 bits = quint32(order[size_t(r)] >> 32);
+        larger[size_t(r)] =
+            (r + 1 < n && quint32(order[size_t(r) + 1] >> 32) == bits) ? larger[size_t(r) + 1] : r + 1;
     }
 
-    // Smallest first, so that the first container found for a node is its
-    // parent and a placed node can leave the grid.
-    auto bySize = [](const PathTreeNode* a, const PathTreeNode* b)
-    { return std::fabs(a->area) < std::fabs(b->area); };
-    std::stable_sort(work.begin(), work.end(), bySize);
+    // What the search reads of each node, by rank, gathered in list order so
+    // that the search meets its candidates in a compact table.
+    struct Entry
+    {
+        Shape* shape;
+        PathShape* path;
+        const CutSetting* layer;
+        float size; // absolute area
+        qint32 layerIndex;
+        qint32 subLayer;
+        bool fill;
+        bool polygon;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    // Every node's bounds by rank, and which are candidate containers; a
+    // shape listed twice stands for its last node, whose bounds are its own.
+    const bool listedOnce = nodeOfShape.size() == qsizetype(n);
+    std::vector<Rect2> boxes(static_cast<size_t>(n));
+    std::vector<char> entered(static_cast<size_t>(n), 0);
+    // The count of shapes too large for a fixed grid, for the log.
+    const bool logOverflow = logTiming && DebugLogEnabled.load(std::memory_order_relaxed);
+    QList<Shape*> containers;
+    for (qsizetype i = 0; i < list.size(); ++i)
+    {
+        const PathTreeNode* node = &block[i];
+        if (!node->shape)
+            continue;
+        Shape* entry = node->shape;
+        const qint32 r = rankOf[size_t(i)];
+        const CutSetting* layer = entry->layer;
+        boxes[size_t(r)] = entry->GetBounds();
+        entries[size_t(r)] = {entry,
+                              node->path,
+                              layer,
+                              std::fabs(node->area),
+                              LayerIndexOf(layer),
+                              SubLayerIndexOf(layer),
+                              (node->path->outputFlags & FillPathFlags) != 0,
+                              node->isPolygon};
+        if (node->path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
+            continue;
+        const qint32 c = listedOnce ? r : rankOf[size_t(nodeOfShape.value(entry)->index)];
+        entered[size_t(c)] = 1;
+        if (logOverflow)
+            containers.append(entry);
+    }
+    if (logOverflow)
+        qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
+    EnclosingBoxIndex index;
+    index.Build(std::move(boxes), entered);
 
     QElapsedTimer progressTimer;
     progressTimer.start();
     bool firstUpdate = true;
-    const qsizetype n = work.size();
-    QSet<Shape*> found;
-    QList<PathTreeNode*> candidates;
-    for (qsizetype i = 0; i < n; ++i)
+    for (qint32 i = 0; i < n; ++i)
     {
-        PathTreeNode* node = work.at(i);
         if (progress)
         {
             if (firstUpdate || progressTimer.elapsed() >= 250)
@@ -145,71 +210,54 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                 return;
         }
 
-        grid.QueryEnclosing(node->shape->GetBounds(), found);
-        found.remove(node->shape);
-        found.remove(node->path);
-        candidates.clear();
-        for (Shape* s : std::as_const(found))
+        // A container's bounds hold the node's bounds, so its corner too.
+        // Candidates come smallest first: the first that contains the node
+        // and may be its container is its parent.
+        const Entry& e = entries[size_t(i)];
+        const Rect2& nodeBounds = index.Box(i);
+        qint32 best = -1;
+        auto tryContainer = [&](qint32 rank)
         {
-            if (PathTreeNode* c = nodeOfShape.value(s))
-                candidates.append(c);
-        }
-        // The set's order is arbitrary; the index keeps equal sizes stable.
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const PathTreeNode* a, const PathTreeNode* b)
-                  {
-                      const float fa = std::fabs(a->area);
-                      const float fb = std::fabs(b->area);
-                      return fa < fb || (fa == fb && a->index < b->index);
-                  });
-
-        const float nodeArea = std::fabs(node->area);
-        const CutSetting* nodeLayer = node->shape->layer;
-        const qint32 nodeLayerIndex = LayerIndexOf(nodeLayer);
-        const qint32 nodeSubLayer = SubLayerIndexOf(nodeLayer);
-        PathTreeNode* best = nullptr;
-        float bestArea = 0.0f;
-        for (PathTreeNode* c : std::as_const(candidates))
-        {
-            const float candidateArea = std::fabs(c->area);
-            if (nodeArea >= candidateArea)
-                continue;
-            const CutSetting* candidateLayer = c->shape->layer;
-            const bool sameIndex = LayerIndexOf(candidateLayer) == nodeLayerIndex;
-            const bool sameSubLayer = SubLayerIndexOf(candidateLayer) == nodeSubLayer;
+            const Entry& c = entries[size_t(rank)];
+            // Not the node itself, nor its own outline.
+            if (c.shape == e.shape || c.shape == e.path)
+                return false;
+            // The containment tests begin with this.
+            if (!index.Box(rank).Contains(nodeBounds))
+                return false;
+            if (e.size >= c.size)
+                return false;
+            const bool sameIndex = c.layerIndex == e.layerIndex;
+            const bool sameSubLayer = c.subLayer == e.subLayer;
             if (sameLayerOnly && !allowSameSetting)
             {
                 if (!sameIndex || !sameSubLayer)
-                    continue;
+                    return false;
             }
             else if (sameIndex && !sameSubLayer)
-                continue;
-            if (skipFillContainers && (c->path->outputFlags & FillPathFlags) != 0)
-                continue;
-            if (!allowSameSetting && candidateLayer && candidateLayer == nodeLayer &&
-                !candidateLayer->needsNesting)
-                continue;
-            if (best && bestArea <= candidateArea)
-                continue;
+                return false;
+            if (skipFillContainers && c.fill)
+                return false;
+            if (!allowSameSetting && c.layer && c.layer == e.layer && !c.layer->needsNesting)
+                return false;
 
             // An open candidate is only here with openContainers: it
             // encloses what its closed form would.
-            const bool contains = (c->isPolygon && node->isPolygon)
-                                      ? c->path->ContainsPolygon(node->path, vertexOnlyTest, true)
-                                      : c->path->ContainsPath(node->path, true);
+            const bool contains = (c.polygon && e.polygon)
+                                      ? c.path->ContainsPolygon(e.path, vertexOnlyTest, true)
+                                      : c.path->ContainsPath(e.path, true);
             if (contains)
-            {
-                best = c;
-                bestArea = candidateArea;
-            }
-        }
+                best = rank;
+            return contains;
+        };
+        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), larger[size_t(i)], tryContainer);
 
-        if (best)
+        if (best >= 0)
         {
-            best->children.append(node);
-            node->parent = best;
-            // Later nodes are at least as large: this one contains none of them.
-            grid.RemoveByBounds(node->shape);
+            PathTreeNode* node = work[size_t(i)];
+            PathTreeNode* parent = work[size_t(best)];
+            parent->children.append(node);
+            node->parent = parent;
         }
     }
 
@@ -231,19 +279,33 @@ void PathTree::AssignDepths(PathTreeNode* node)
 {
     if (!node)
         return;
-    for (PathTreeNode* child : std::as_const(node->children))
+    // Depth first in the order of the children, without recursion for deep
+    // nesting. Each pending child carries whether an odd number of its
+    // ancestors are open.
+    struct Pending
     {
-        child->depth = node->depth + 1;
+        PathTreeNode* node;
+        const PathTreeNode* parent;
+        bool oddOpen;
+    };
+    bool oddOpen = false;
+    for (const PathTreeNode* a = node; a; a = a->parent)
+        if (!a->isClosed)
+            oddOpen = !oddOpen;
+    std::vector<Pending> stack;
+    for (qsizetype k = node->children.size() - 1; k >= 0; --k)
+        stack.push_back({node->children.at(k), node, oddOpen});
+    while (!stack.empty())
+    {
+        const Pending top = stack.back();
+        stack.pop_back();
+        PathTreeNode* child = top.node;
+        child->depth = top.parent->depth + 1;
         if (markInnerFlags && child->path)
         {
             const bool odd = (child->depth & 1) != 0;
             // An open ancestor does not enclose anything.
-            bool inner = odd;
-            for (const PathTreeNode* a = child->parent; a; a = a->parent)
-            {
-                if (!a->isClosed)
-                    inner = !inner;
-            }
+            const bool inner = odd != top.oddOpen;
             quint8 flags = quint8(child->path->outputFlags & ~(PathShape::OddDepth | PathShape::Hole));
             if (odd)
                 flags |= PathShape::OddDepth;
@@ -251,7 +313,9 @@ void PathTree::AssignDepths(PathTreeNode* node)
                 flags |= PathShape::Hole;
             child->path->outputFlags = flags;
         }
-        AssignDepths(child);
+        const bool below = top.oddOpen != !child->isClosed;
+        for (qsizetype k = child->children.size() - 1; k >= 0; --k)
+            stack.push_back({child->children.at(k), child, below});
     }
 }
 
@@ -285,7 +349,9 @@ bool PathTree::RemoveNode(PathTreeNode* node)
     auto it = nodeOfShape.find(node->shape);
     if (it != nodeOfShape.end() && it.value() == node)
         nodeOfShape.erase(it);
-    delete node;
+    // Its block frees it with the tree.
+    node->children = QList<PathTreeNode*>();
+    node->detached = true;
     return true;
 }
 
@@ -330,9 +396,7 @@ void PathTree::PurgeDetached()
     for (qsizetype i = 0; i < nodes.size(); ++i)
     {
         PathTreeNode* node = nodes.at(i);
-        if (node->detached)
-            delete node;
-        else
+        if (!node->detached)
             nodes[kept++] = node;
     }
     nodes.resize(kept);

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <memory>
+#include <vector>
+
 class PathShape;
 class ProgressSink;
 class Shape;
@@ -19,7 +22,7 @@ struct PathTreeNode
     qint32 depth = 0;
     bool isClosed : 1 = false;
     bool isPolygon : 1 = false; // lines only, and not a bitmap
-    bool detached : 1 = false;  // out of the tree, waiting for PurgeDetached
+    bool detached : 1 = false;  // out of the tree: taken out, or waiting for PurgeDetached
     QList<PathTreeNode*> children;
 };
 
@@ -45,7 +48,8 @@ public:
                ProgressSink* progress = nullptr, int progressMin = 0, int progressMax = 0);
     void Clear();
     // Takes the node out, handing its children to its parent (a root's
-    // children become roots), and deletes it; false when it is not ours.
+    // children become roots); false when it is not ours. The node is freed
+    // with the tree.
     bool RemoveNode(PathTreeNode* node);
     // RemoveNode for the node of `shape`; false when it has none.
     bool RemoveShape(Shape* shape);
@@ -54,8 +58,8 @@ public:
     bool ReplaceShape(Shape* old, Shape* replacement);
     // RemoveShape in two steps, for callers that take many nodes out: the
     // node leaves the links and the shape lookup at once and stays in
-    // `nodes` (unlinked, still allocated) until PurgeDetached deletes every
-    // such node in one pass. Between the two, `nodes` holds detached nodes.
+    // `nodes` (unlinked) until PurgeDetached takes every such node out of
+    // the list in one pass. Between the two, `nodes` holds detached nodes.
     bool DetachShape(Shape* shape);
     void PurgeDetached();
     // Gives the children of `node` their depths and, with markInnerFlags,
@@ -75,4 +79,10 @@ public:
 
     QList<PathTreeNode*> nodes; // owned, in list order
     QHash<Shape*, PathTreeNode*> nodeOfShape;
+
+private:
+    // The nodes live in blocks, one per build or copy, so that a large tree
+    // is made and freed in a few allocations; a node taken out of the tree
+    // keeps its place in the block until Clear.
+    std::vector<std::unique_ptr<PathTreeNode[]>> m_blocks;
 };

@@ -58,15 +58,28 @@ void ShapeGrid::BuildQuiet(const QList<Shape*>& shapes, qint32 gridMode)
     BuildCells(shapes, gridMode);
 }
 
-void ShapeGrid::BuildCells(const QList<Shape*>& shapes, qint32 gridMode)
+qsizetype ShapeGrid::CountOverflow(const QList<Shape*>& shapes)
 {
-    Clear();
-    mode = gridMode;
+    ShapeGrid grid;
+    if (!grid.Measure(shapes))
+        return 0;
+    QSet<Shape*> overflowing; // a shape listed twice is one member of the set
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        const CellRange range = grid.ClampedCells(shape->GetBounds());
+        if ((range.c1 - range.c0) * (range.r1 - range.r0) > MaxBoundsCells)
+            overflowing.insert(shape);
+    }
+    return overflowing.size();
+}
 
+bool ShapeGrid::Measure(const QList<Shape*>& shapes)
+{
     Rect2 extent;
     if (!ShapeListBounds(extent, shapes))
-        return;
-
+        return false;
     originX = extent.x;
     originY = extent.y;
     // The + 1 keeps the cells non-empty for a zero-width or zero-height extent.
@@ -74,6 +87,16 @@ void ShapeGrid::BuildCells(const QList<Shape*>& shapes, qint32 gridMode)
     cellHeight = (extent.height + 1.0f) / float(GridSize);
     columns = GridSize;
     rows = GridSize;
+    return true;
+}
+
+void ShapeGrid::BuildCells(const QList<Shape*>& shapes, qint32 gridMode)
+{
+    Clear();
+    mode = gridMode;
+
+    if (!Measure(shapes))
+        return;
     cells.assign(size_t(GridSize) * size_t(GridSize), QSet<Shape*>());
 
     for (Shape* shape : shapes)

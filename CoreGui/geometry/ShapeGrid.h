@@ -38,6 +38,9 @@ public:
     void Build(const QList<Shape*>& shapes, qint32 gridMode);
     // The same without the log line.
     void BuildQuiet(const QList<Shape*>& shapes, qint32 gridMode);
+    // How many of the shapes a bounds-mode build over them would put in the
+    // overflow set, without building the cells.
+    static qsizetype CountOverflow(const QList<Shape*>& shapes);
     // Registers one shape by the given mode (normally the grid's own).
     void Insert(Shape* shape, qint32 insertMode);
     // Removes the shape from the cells covered by its current world bounds
@@ -85,6 +88,8 @@ private:
     };
 
     void BuildCells(const QList<Shape*>& shapes, qint32 gridMode);
+    // Origin and cell size over the shapes' bounds; false for no shapes.
+    bool Measure(const QList<Shape*>& shapes);
     QSet<Shape*>& CellAt(qint32 column, qint32 row) { return cells[size_t(row) * GridSize + size_t(column)]; }
     const QSet<Shape*>& CellAt(qint32 column, qint32 row) const
     {

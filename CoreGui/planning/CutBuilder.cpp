@@ -8,6 +8,7 @@
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/planning/KeyedSort.h"
 #include "CoreGui/planning/OrderPlan.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -402,41 +403,55 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
 
     // 9. - 10. Dependencies by sub-layer: every entry of a layer copy waits
     // for the copy of the sub-layer before it, which waits for its entries.
+    // A copy that no later one waits for gets no edges from its entries: it
+    // would only be passed once they are cut, and hold up nothing.
     output.clear();
     graph.Clear();
-    for (LayerGroup* group : std::as_const(layerGroupOrder))
+    QList<CutSetting*> previousOf;
+    QSet<const CutSetting*> waitedFor;
+    for (const LayerGroup* group : std::as_const(layerGroupOrder))
     {
-        CutSetting* copy = group->layer;
-        const qint32 s = copy->subLayerIndex;
+        const CutSetting* copy = group->layer;
         const QMap<qint32, CutSetting*>& copies = layerCopies.value(copy->priority);
-        graph.AddNode(copy, DependencyNode::Kind_PassThrough);
         CutSetting* previous = nullptr;
-        for (qint32 j = s - 1; j >= 0 && !previous; --j)
+        for (qint32 j = copy->subLayerIndex - 1; j >= 0 && !previous; --j)
             previous = copies.value(j, nullptr);
+        previousOf.append(previous);
+        if (previous)
+            waitedFor.insert(previous);
+    }
+    for (qsizetype g = 0; g < layerGroupOrder.size(); ++g)
+    {
+        const LayerGroup* group = layerGroupOrder.at(g);
+        CutSetting* copy = group->layer;
+        CutSetting* previous = previousOf.at(g);
+        const bool waited = waitedFor.contains(copy);
+        graph.AddNode(copy, DependencyNode::Kind_PassThrough);
         if (previous)
             graph.AddEdge(copy, DependencyNode::Kind_PassThrough, previous, DependencyNode::Kind_PassThrough);
+        auto addShape = [&](Shape* shape)
+        {
+            graph.AddNode(shape, DependencyNode::Kind_Shape);
+            if (previous)
+                graph.AddEdge(shape, DependencyNode::Kind_Shape, previous, DependencyNode::Kind_PassThrough);
+            if (waited)
+                graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
+        };
         for (Shape* entry : std::as_const(group->entries))
         {
             output.append(entry);
-            QList<Shape*> cut;
             if (entry->GetType() == ShapeType_Group)
-                cut = ChildrenOf(entry);
-            else
-                cut.append(entry);
-            for (Shape* shape : std::as_const(cut))
             {
-                graph.AddNode(shape, DependencyNode::Kind_Shape);
-                if (previous)
-                    graph.AddEdge(shape, DependencyNode::Kind_Shape, previous,
-                                  DependencyNode::Kind_PassThrough);
-                graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
+                for (Shape* child : static_cast<const GroupShape*>(entry)->Children())
+                    addShape(child);
             }
+            else
+                addShape(entry);
         }
     }
 
     // 11. Back into flattening order.
-    std::stable_sort(output.begin(), output.end(),
-                     [](const Shape* a, const Shape* b) { return a->sequenceIndex < b->sequenceIndex; });
+    StableSortByKey(output, [](const Shape* entry) { return entry->sequenceIndex; });
     for (qsizetype i = 0; i < output.size(); ++i)
         output.at(i)->sequenceIndex = qint32(i);
 

@@ -64,6 +64,21 @@ QString LayerLine(const CutSetting* copy, bool withSubLayer)
     return Tr("  %0 : %1").arg(index).arg(copy->name);
 }
 
+// The first position in [from, to) where `test` fails, for a test that
+// holds on a leading part of the range and nowhere after it.
+template <typename Test> qsizetype FirstFailing(qsizetype from, qsizetype to, Test test)
+{
+    while (from < to)
+    {
+        const qsizetype mid = from + (to - from) / 2;
+        if (test(mid))
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
+}
+
 bool EqualPowers(bool enabled, float minPower, float maxPower)
 {
     return enabled && minPower == maxPower;
@@ -86,32 +101,66 @@ bool CutBuilder::CheckDuplicatesAndOpenShapes()
     constexpr float near = 0.025f;
     ShapeSet duplicates;
     qint32 duplicateCount = 0;
-    QList<bool> taken(records.size(), false);
-    for (qsizetype i = 0; i < records.size(); ++i)
+    const qsizetype count = records.size();
+    QList<bool> taken(count, false);
+    // Entries of one x form a run, sorted by descending y, in which those
+    // near in y lie together: they are found by bisection rather than by
+    // passing every entry of a long column. Positions that are not finite
+    // spoil that order; then every entry is looked at.
+    bool finite = true;
+    QList<qsizetype> runEnd(count, 0);
+    for (qsizetype i = count - 1; i >= 0; --i)
+    {
+        const Rect2& b = records.at(i).bounds;
+        finite = finite && std::isfinite(b.x) && std::isfinite(b.y);
+        runEnd[i] = (i + 1 < count && records.at(i + 1).bounds.x == b.x) ? runEnd[i + 1] : i + 1;
+    }
+    for (qsizetype i = 0; i < count; ++i)
     {
         if (taken[i])
             continue;
         const ShapeBounds& a = records.at(i);
-        for (qsizetype j = i + 1; j < records.size(); ++j)
+        auto consider = [&](qsizetype j)
         {
             if (taken[j])
-                continue;
+                return;
             const ShapeBounds& b = records.at(j);
-            if (std::fabs(b.bounds.x - a.bounds.x) >= near)
-                break;
             if (std::fabs(b.bounds.y - a.bounds.y) >= near ||
                 std::hypot(b.bounds.width - a.bounds.width, b.bounds.height - a.bounds.height) >= near)
-                continue;
+                return;
             PathShape* pa = a.shape->GetPath();
             PathShape* pb = b.shape->GetPath();
             if (a.shape->layer != b.shape->layer || !pa || !pb || !pa->IsDuplicateOf(pb, 0.0125f))
-                continue;
+                return;
             if (Shape* design = sourceOf.value(b.shape, nullptr))
             {
                 duplicates.Add(design);
                 ++duplicateCount;
             }
             taken[j] = true;
+        };
+        if (!finite)
+        {
+            for (qsizetype j = i + 1; j < count; ++j)
+            {
+                if (taken[j])
+                    continue;
+                if (std::fabs(records.at(j).bounds.x - a.bounds.x) >= near)
+                    break;
+                consider(j);
+            }
+            continue;
+        }
+        auto above = [&](qsizetype k) { return records.at(k).bounds.y - a.bounds.y >= near; };
+        auto notBelow = [&](qsizetype k) { return records.at(k).bounds.y - a.bounds.y > -near; };
+        for (qsizetype j = i + 1; j < count && std::fabs(records.at(j).bounds.x - a.bounds.x) < near;)
+        {
+            const qsizetype end = runEnd[j];
+            const qsizetype from = FirstFailing(j, end, above);
+            const qsizetype to = FirstFailing(from, end, notBelow);
+            for (qsizetype k = from; k < to; ++k)
+                consider(k);
+            j = end;
         }
     }
     if (duplicateCount > 0)

@@ -7,6 +7,57 @@ namespace
 std::atomic<qint64> g_liveNodes{0};
 } // namespace
 
+qsizetype DependencySet::Find(DependencyNode* node) const
+{
+    if (m_positions)
+        return m_positions->value(node, -1);
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i] == node)
+            return qsizetype(i);
+    return -1;
+}
+
+bool DependencySet::insert(DependencyNode* node)
+{
+    if (Find(node) >= 0)
+        return false;
+    m_items.push_back(node);
+    if (m_positions)
+        m_positions->insert(node, qsizetype(m_items.size()) - 1);
+    else if (m_items.size() > kListed)
+    {
+        m_positions = std::make_unique<QHash<DependencyNode*, qsizetype>>();
+        m_positions->reserve(qsizetype(m_items.size()) * 2);
+        for (size_t i = 0; i < m_items.size(); ++i)
+            m_positions->insert(m_items[i], qsizetype(i));
+    }
+    return true;
+}
+
+bool DependencySet::remove(DependencyNode* node)
+{
+    const qsizetype at = Find(node);
+    if (at < 0)
+        return false;
+    // The last member takes the place of the one that leaves.
+    DependencyNode* moved = m_items.back();
+    m_items[size_t(at)] = moved;
+    m_items.pop_back();
+    if (m_positions)
+    {
+        m_positions->remove(node);
+        if (moved != node)
+            (*m_positions)[moved] = at;
+    }
+    return true;
+}
+
+void DependencySet::clear()
+{
+    m_items.clear();
+    m_positions.reset();
+}
+
 CutDependencyGraph::~CutDependencyGraph()
 {
     Clear();

@@ -5,6 +5,41 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <memory>
+#include <vector>
+
+struct DependencyNode;
+
+// The nodes on one side of a node's edges, each once. Most nodes have one
+// or two, so they are kept in a plain list; a long list (a layer copy waits
+// for every shape of its layer) gets a table of positions, so that any
+// member leaves it in constant time. The order is not defined.
+class DependencySet
+{
+public:
+    DependencySet() = default;
+    DependencySet(const DependencySet&) = delete;
+    DependencySet& operator=(const DependencySet&) = delete;
+
+    // False when the node is a member already.
+    bool insert(DependencyNode* node);
+    // False when the node is no member.
+    bool remove(DependencyNode* node);
+    bool contains(DependencyNode* node) const { return Find(node) >= 0; }
+    qsizetype size() const { return qsizetype(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    void clear();
+    std::vector<DependencyNode*>::const_iterator begin() const { return m_items.begin(); }
+    std::vector<DependencyNode*>::const_iterator end() const { return m_items.end(); }
+
+private:
+    static constexpr size_t kListed = 16; // members found by looking through the list
+    qsizetype Find(DependencyNode* node) const;
+
+    std::vector<DependencyNode*> m_items;
+    std::unique_ptr<QHash<DependencyNode*, qsizetype>> m_positions;
+};
+
 // One entry of the wait-for graph: an output shape to be cut, or a
 // pass-through node standing for a layer copy.
 struct DependencyNode
@@ -17,8 +52,8 @@ struct DependencyNode
 
     const void* key = nullptr; // a Shape for Kind_Shape, a CutSetting for Kind_PassThrough
     qint32 kind = Kind_Shape;
-    QSet<DependencyNode*> predecessors; // nodes this one waits for
-    QSet<DependencyNode*> successors;   // nodes that wait for this one
+    DependencySet predecessors; // nodes this one waits for
+    DependencySet successors;   // nodes that wait for this one
 };
 
 // Which output shape of one planning run must be cut before which. The

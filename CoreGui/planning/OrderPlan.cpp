@@ -4,6 +4,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/planning/KeyedSort.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -78,8 +79,7 @@ void OrderPlan::Run()
             }
             first = last;
         }
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Shape* a, const Shape* b) { return a->sortKey < b->sortKey; });
+        StableSortByKey(items, [](const Shape* item) { return item->sortKey; });
         if (progress && progress->WasCancelled())
             return;
     }

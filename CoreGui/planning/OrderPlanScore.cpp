@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 #include <set>
 #include <vector>
 
@@ -128,18 +127,36 @@ private:
         bool reverse = false;
     };
 
+    // What the search reads of an index node; the lowest backlash
+    // penalties of its members are kept apart, as only backlash hiding
+    // needs them.
     struct TreeNode
     {
         float x0, y0, x1, y1; // union of the members' vertex boxes
         float minStatic;      // lowest position-free bound part of the members
-        float minBacklash[9]; // lowest backlash penalty of the members, per sign case
-        qint32 first, count;  // members: order[first .. first + count)
-        qint32 left = -1, right = -1, parent = -1;
-        qint32 active = 0;
+        qint32 left = -1, right = -1;
+        qint32 first, count; // members: members first .. first + count
+    };
+    // A candidate in index order: its box and the position-free part of its bound.
+    struct Member
+    {
+        float x0, y0, x1, y1;
+        float staticLow;
+        qint32 candidate;
     };
 
     bool InS(const Shape* shape) const;
+    // InS for a tree node's outline, through the candidate of the node.
+    bool NodeInS(const PathTreeNode* node) const;
+    const PathTreeNode* TreeNodeOf(qint32 c) const
+    {
+        if (!nodeOf.empty())
+            return nodeOf[size_t(c)];
+        return p.tree ? p.tree->nodeOfShape.value(paths.at(c)) : nullptr;
+    }
     void Activate(qint32 c, bool on);
+    // The counts of ready members of every index node, from the flags.
+    void CountActive();
     Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
     bool PlainStep(Choice& choice) const;
     bool IndexedStep(Choice& choice);
@@ -164,7 +181,14 @@ private:
     double CandidateBound(qint32 c) const
     {
         const float* b = &boxes[size_t(c) * 4];
-        return LowerBound(b[0], b[1], b[2], b[3], staticLow[size_t(c)], &backlashLow[size_t(c) * 9]);
+        return LowerBound(b[0], b[1], b[2], b[3], staticLow[size_t(c)],
+                          backlashLow.empty() ? nullptr : &backlashLow[size_t(c) * 9]);
+    }
+    double NodeBound(qint32 n) const
+    {
+        const TreeNode& tn = nodes[size_t(n)];
+        return LowerBound(tn.x0, tn.y0, tn.x1, tn.y1, tn.minStatic,
+                          nodeBacklash.empty() ? nullptr : &nodeBacklash[size_t(n) * 9]);
     }
 
     OrderPlan& p;
@@ -172,9 +196,15 @@ private:
     qsizetype last;
     QList<PathShape*> paths; // per candidate; null for shapes that are not paths
     QHash<const Shape*, qint32> candidateOf;
-    std::vector<char> inS;     // per candidate
-    std::vector<char> placed;  // per candidate
-    std::set<qint32> active;   // candidates in S, in list order
+    std::vector<char> inS;    // per candidate
+    std::vector<char> placed; // per candidate
+    // Candidates in S, in list order, for the steps that walk them in order.
+    std::set<qint32> active;
+    // Per candidate its tree node, and per tree node index the candidate
+    // whose node it is; empty when the items hold a shape twice (the lookup
+    // then goes through the tree each time).
+    std::vector<const PathTreeNode*> nodeOf;
+    std::vector<qint32> candidateOfNode;
     QSet<const Shape*> otherS; // released shapes outside this run
     float k = 0.1f;            // direction-change weight
 
@@ -186,15 +216,32 @@ private:
     std::vector<float> staticLow;
     // Per candidate, nine lowest backlash penalties: one for each way the
     // travel to its vertices may run on the two axes (towards -, either,
-    // towards +), the one that holds for all of them where its box lies.
+    // towards +), the one that holds for all of them where its box lies;
+    // kept only with backlash hiding.
     std::vector<float> backlashLow;
     std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
-    std::vector<qint32> order;  // candidates in tree order
-    std::vector<qint32> leafOf; // per candidate: its tree node
+    std::vector<Member> members;  // candidates in index order
+    std::vector<char> memberInS;  // per member: its candidate is in S
+    std::vector<qint32> memberOf; // per candidate: its member
+    std::vector<qint32> leafOf;   // per candidate: its index node
     std::vector<TreeNode> nodes;
-    QList<qint32> bare; // active candidates without primitives
+    std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
+    // Per index node, kept apart for the walks up on every change: its
+    // parent and how many of its members are in S.
+    std::vector<qint32> nodeParent;
+    std::vector<qint32> nodeActive;
+    bool countsDeferred = false; // CountActive follows the activations
+    struct QueueEntry
+    {
+        double bound;
+        qint32 id; // node index, or candidate index when `candidate`
+        bool candidate;
+        bool operator>(const QueueEntry& o) const { return bound > o.bound; }
+    };
+    std::vector<QueueEntry> queue; // storage of the best-first search, kept between steps
+    QList<qint32> bare;            // active candidates without primitives
 };
 
 OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizetype lastItem)
@@ -210,13 +257,33 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     }
     inS.assign(size_t(n), 0);
     placed.assign(size_t(n), 0);
+    if (p.tree && candidateOf.size() == n)
+    {
+        nodeOf.resize(size_t(n));
+        qint32 highest = -1;
+        for (qsizetype c = 0; c < n; ++c)
+        {
+            const PathTreeNode* node = p.tree->nodeOfShape.value(p.items.at(first + c));
+            nodeOf[size_t(c)] = node;
+            if (node)
+                highest = std::max(highest, node->index);
+        }
+        candidateOfNode.assign(size_t(highest + 1), -1);
+        for (qsizetype c = 0; c < n; ++c)
+            if (const PathTreeNode* node = nodeOf[size_t(c)]; node && node->index >= 0)
+                candidateOfNode[size_t(node->index)] = qint32(c);
+    }
 
     const quint32 o = p.options;
     scoreless = (o & (ReduceTravel | ByDirection | HideBacklash | ReduceDirChanges)) == 0;
     indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0;
     BuildBoxes();
     if (indexed)
+    {
         BuildIndex();
+        // The index holds the boxes from now on.
+        std::vector<float>().swap(boxes);
+    }
 
     if (p.graph)
     {
@@ -236,6 +303,9 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
             if (r->kind == DependencyNode::Kind_PassThrough)
                 p.graph->Remove(r->key, released);
         }
+        // Everything ready at the start goes in at once; the index counts
+        // are then summed in one pass instead of one walk up per path.
+        countsDeferred = true;
         for (const DependencyNode* node : p.graph->Ready())
         {
             if (node->kind != DependencyNode::Kind_Shape)
@@ -244,6 +314,26 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
             if (c >= 0)
                 Activate(c, true);
         }
+        countsDeferred = false;
+        CountActive();
+    }
+}
+
+void OrderPlan::ScoreSearch::CountActive()
+{
+    // A node's halves come after it in the list.
+    for (qsizetype n = qsizetype(nodes.size()) - 1; n >= 0; --n)
+    {
+        const TreeNode& tn = nodes[size_t(n)];
+        qint32 count = 0;
+        if (tn.left < 0)
+        {
+            for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
+                count += memberInS[size_t(i)] ? 1 : 0;
+        }
+        else
+            count = nodeActive[size_t(tn.left)] + nodeActive[size_t(tn.right)];
+        nodeActive[size_t(n)] = count;
     }
 }
 
@@ -253,16 +343,32 @@ bool OrderPlan::ScoreSearch::InS(const Shape* shape) const
     return c >= 0 ? inS[size_t(c)] != 0 : otherS.contains(shape);
 }
 
+bool OrderPlan::ScoreSearch::NodeInS(const PathTreeNode* node) const
+{
+    const qint32 index = node->index;
+    if (index >= 0 && size_t(index) < candidateOfNode.size())
+    {
+        const qint32 c = candidateOfNode[size_t(index)];
+        if (c >= 0 && static_cast<const Shape*>(paths.at(c)) == node->path)
+            return inS[size_t(c)] != 0;
+    }
+    return InS(node->path);
+}
+
 void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
 {
     if ((inS[size_t(c)] != 0) == on)
         return;
     inS[size_t(c)] = on ? 1 : 0;
-    if (on)
-        active.insert(c);
-    else
-        active.erase(c);
-    if (!indexed || !paths.at(c))
+    if (!indexed)
+    {
+        if (on)
+            active.insert(c);
+        else
+            active.erase(c);
+        return;
+    }
+    if (!paths.at(c))
         return;
     if (paths.at(c)->PrimCount() == 0)
     {
@@ -272,8 +378,12 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
             bare.removeOne(c);
         return;
     }
-    for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodes[size_t(n)].parent)
-        nodes[size_t(n)].active += on ? 1 : -1;
+    memberInS[size_t(memberOf[size_t(c)])] = on ? 1 : 0;
+    if (countsDeferred)
+        return;
+    const qint32 step = on ? 1 : -1;
+    for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodeParent[size_t(n)])
+        nodeActive[size_t(n)] += step;
 }
 
 OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, float best,
@@ -285,14 +395,14 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
         return ev;
     const quint32 o = p.options;
     const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
-    const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(s) : nullptr;
+    const PathTreeNode* node = TreeNodeOf(c);
 
     // Inner shapes first: an outline waits while something inside is ready.
     if ((o & InnerToOuter) && !raster && node)
     {
         for (const PathTreeNode* child : node->children)
         {
-            if (child->path && InS(child->path))
+            if (child->path && NodeInS(child))
                 return ev;
         }
     }
@@ -507,7 +617,8 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     const qint32 n = qint32(paths.size());
     boxes.assign(size_t(n) * 4, 0.0f);
     staticLow.assign(size_t(n), 0.0f);
-    backlashLow.assign(size_t(n) * 9, 0.0f);
+    if (p.options & HideBacklash)
+        backlashLow.assign(size_t(n) * 9, 0.0f);
     leafOf.assign(size_t(n), -1);
     const quint32 o = p.options;
     if (o & HideBacklash)
@@ -571,7 +682,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
                 dirBack.push_back(back);
             }
         }
-        const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(const_cast<PathShape*>(s)) : nullptr;
+        const PathTreeNode* node = TreeNodeOf(c);
         const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
         if ((o & HideBacklash) && !raster && node && node->isClosed && const_cast<PathShape*>(s)->IsClosed())
         {
@@ -600,9 +711,17 @@ void OrderPlan::ScoreSearch::BuildBoxes()
 void OrderPlan::ScoreSearch::BuildIndex()
 {
     const qint32 n = qint32(paths.size());
+    memberOf.assign(size_t(n), -1);
     for (qint32 c = 0; c < n; ++c)
-        if (paths.at(c) && paths.at(c)->PrimCount() > 0)
-            order.push_back(c);
+    {
+        if (!paths.at(c) || paths.at(c)->PrimCount() == 0)
+            continue;
+        const float* b = &boxes[size_t(c) * 4];
+        members.push_back({b[0], b[1], b[2], b[3], staticLow[size_t(c)], c});
+    }
+    if (members.empty())
+        return;
+    const bool backlash = (p.options & HideBacklash) != 0;
 
     // Median splits on the longer side of the members' centres.
     constexpr qint32 kLeafSize = 8;
@@ -617,28 +736,33 @@ void OrderPlan::ScoreSearch::BuildIndex()
         tn.x0 = tn.y0 = std::numeric_limits<float>::infinity();
         tn.x1 = tn.y1 = -std::numeric_limits<float>::infinity();
         tn.minStatic = std::numeric_limits<float>::infinity();
-        std::fill(tn.minBacklash, tn.minBacklash + 9, std::numeric_limits<float>::infinity());
         for (qint32 i = begin; i < end; ++i)
         {
-            const float* b = &boxes[size_t(order[size_t(i)]) * 4];
-            tn.x0 = std::min(tn.x0, b[0]);
-            tn.y0 = std::min(tn.y0, b[1]);
-            tn.x1 = std::max(tn.x1, b[2]);
-            tn.y1 = std::max(tn.y1, b[3]);
-            const qint32 member = order[size_t(i)];
-            tn.minStatic = std::min(tn.minStatic, staticLow[size_t(member)]);
-            for (int q = 0; q < 9; ++q)
-                tn.minBacklash[q] = std::min(tn.minBacklash[q], backlashLow[size_t(member) * 9 + size_t(q)]);
+            const Member& m = members[size_t(i)];
+            tn.x0 = std::min(tn.x0, m.x0);
+            tn.y0 = std::min(tn.y0, m.y0);
+            tn.x1 = std::max(tn.x1, m.x1);
+            tn.y1 = std::max(tn.y1, m.y1);
+            tn.minStatic = std::min(tn.minStatic, m.staticLow);
         }
         tn.first = begin;
         tn.count = end - begin;
-        tn.parent = parent;
         nodes.push_back(tn);
+        nodeParent.push_back(parent);
+        nodeActive.push_back(0);
+        if (backlash)
+        {
+            float low[9];
+            std::fill(low, low + 9, std::numeric_limits<float>::infinity());
+            for (qint32 i = begin; i < end; ++i)
+                for (int q = 0; q < 9; ++q)
+                    low[q] =
+                        std::min(low[q], backlashLow[size_t(members[size_t(i)].candidate) * 9 + size_t(q)]);
+            nodeBacklash.insert(nodeBacklash.end(), low, low + 9);
+        }
         return qint32(nodes.size()) - 1;
     };
-    if (order.empty())
-        return;
-    work.push_back({makeNode(0, qint32(order.size()), -1), 0, qint32(order.size())});
+    work.push_back({makeNode(0, qint32(members.size()), -1), 0, qint32(members.size())});
     while (!work.empty())
     {
         const Pending job = work.back();
@@ -646,20 +770,19 @@ void OrderPlan::ScoreSearch::BuildIndex()
         if (job.end - job.begin <= kLeafSize)
         {
             for (qint32 i = job.begin; i < job.end; ++i)
-                leafOf[size_t(order[size_t(i)])] = job.node;
+                leafOf[size_t(members[size_t(i)].candidate)] = job.node;
             continue;
         }
         const TreeNode& tn = nodes[size_t(job.node)];
         const bool alongX = (tn.x1 - tn.x0) >= (tn.y1 - tn.y0);
         const qint32 mid = (job.begin + job.end) / 2;
-        auto centre = [&](qint32 c)
-        {
-            const float* b = &boxes[size_t(c) * 4];
-            return alongX ? b[0] + b[2] : b[1] + b[3];
-        };
-        std::nth_element(order.begin() + job.begin, order.begin() + mid, order.begin() + job.end,
-                         [&](qint32 a, qint32 b)
-                         { return centre(a) < centre(b) || (centre(a) == centre(b) && a < b); });
+        auto centre = [alongX](const Member& m) { return alongX ? m.x0 + m.x1 : m.y0 + m.y1; };
+        std::nth_element(members.begin() + job.begin, members.begin() + mid, members.begin() + job.end,
+                         [&](const Member& a, const Member& b)
+                         {
+                             const float ca = centre(a), cb = centre(b);
+                             return ca < cb || (ca == cb && a.candidate < b.candidate);
+                         });
         const qint32 left = makeNode(job.begin, mid, job.node);
         const qint32 right = makeNode(mid, job.end, job.node);
         nodes[size_t(job.node)].left = left;
@@ -667,6 +790,9 @@ void OrderPlan::ScoreSearch::BuildIndex()
         work.push_back({left, job.begin, mid});
         work.push_back({right, mid, job.end});
     }
+    memberInS.assign(members.size(), 0);
+    for (size_t i = 0; i < members.size(); ++i)
+        memberOf[size_t(members[i].candidate)] = qint32(i);
 }
 
 double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1, float staticPart,
@@ -687,7 +813,8 @@ double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1
     {
         const double dx = std::max({double(x0) - p.position.x, 0.0, double(p.position.x) - x1});
         const double dy = std::max({double(y0) - p.position.y, 0.0, double(p.position.y) - y1});
-        bound += std::hypot(dx * p.weightX, dy * p.weightY);
+        const double wx = dx * p.weightX, wy = dy * p.weightY;
+        bound += std::sqrt(wx * wx + wy * wy);
     }
     // Direction-change bonuses, each at least -2k: one per vertex in the
     // entry search, one for the chosen entry without backlash hiding.
@@ -725,25 +852,32 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     for (qint32 c : std::as_const(bare))
         consider(c);
 
-    // Best first: nodes and candidates by their lower bounds.
-    struct Entry
+    // Best first: nodes and candidates by their lower bounds (a binary
+    // heap on storage kept from step to step). Of the two halves of a node
+    // the nearer is gone into at once when nothing waiting comes before it.
+    const std::greater<QueueEntry> later;
+    queue.clear();
+    auto push = [&](const QueueEntry& entry)
     {
-        double bound;
-        qint32 id; // node index, or candidate index when `candidate`
-        bool candidate;
-        bool operator>(const Entry& o) const { return bound > o.bound; }
+        queue.push_back(entry);
+        std::push_heap(queue.begin(), queue.end(), later);
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    if (!nodes.empty() && nodes[0].active > 0)
+    QueueEntry top{};
+    bool next = !nodes.empty() && nodeActive[0] > 0;
+    if (next)
+        top = {NodeBound(0), 0, false};
+    for (;;)
     {
-        const TreeNode& root = nodes[0];
-        queue.push(
-            {LowerBound(root.x0, root.y0, root.x1, root.y1, root.minStatic, root.minBacklash), 0, false});
-    }
-    while (!queue.empty())
-    {
-        const Entry top = queue.top();
-        queue.pop();
+        if (!next)
+        {
+            if (queue.empty())
+                break;
+            std::pop_heap(queue.begin(), queue.end(), later);
+            top = queue.back();
+            queue.pop_back();
+        }
+        next = false;
+        // Nothing left can beat the best.
         if (found && top.bound > double(winner.score))
             break;
         if (top.candidate)
@@ -756,19 +890,32 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         {
             for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
             {
-                const qint32 c = order[size_t(i)];
-                if (!inS[size_t(c)] || placed[size_t(c)])
+                if (!memberInS[size_t(i)])
                     continue;
-                queue.push({CandidateBound(c), c, true});
+                const Member& m = members[size_t(i)];
+                const float* pen = nodeBacklash.empty() ? nullptr : &backlashLow[size_t(m.candidate) * 9];
+                push({LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen), m.candidate, true});
             }
             continue;
         }
+        QueueEntry halves[2];
+        int count = 0;
         for (qint32 child : {tn.left, tn.right})
+            if (nodeActive[size_t(child)] > 0)
+                halves[count++] = {NodeBound(child), child, false};
+        if (count == 2 && halves[1].bound < halves[0].bound)
+            std::swap(halves[0], halves[1]);
+        if (count == 2)
+            push(halves[1]);
+        if (count > 0)
         {
-            const TreeNode& cn = nodes[size_t(child)];
-            if (cn.active > 0)
-                queue.push(
-                    {LowerBound(cn.x0, cn.y0, cn.x1, cn.y1, cn.minStatic, cn.minBacklash), child, false});
+            if (queue.empty() || !(queue.front().bound < halves[0].bound))
+            {
+                top = halves[0];
+                next = true;
+            }
+            else
+                push(halves[0]);
         }
     }
     return found;
@@ -817,7 +964,7 @@ void OrderPlan::ScoreSearch::Run()
             s->RotatePrims(choice.entryPrim);
         if (choice.reverse)
             s->Reverse();
-        const PathTreeNode* node = p.tree ? p.tree->nodeOfShape.value(s) : nullptr;
+        const PathTreeNode* node = TreeNodeOf(choice.candidate);
         if ((o & ReduceDirChanges) && node && node->path)
         {
             const Rect2& b = node->path->GetBounds();

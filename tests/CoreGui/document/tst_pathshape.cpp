@@ -178,6 +178,11 @@ private slots:
         QTest::newRow("signed zero is one vertex") << "0,0 1,0 -0,-0"
                                                    << "L0-1 L1-2" << -1 << "0,0 1,0"
                                                    << "L0-1 L1-0" << -1;
+        // NaN equals nothing, not even the same vertex met again.
+        QTest::newRow("a vertex that is not a number is never merged")
+            << "0,0 nan,0 nan,0"
+            << "L0-1 L1-2 L2-0" << -1 << "0,0 " + QString("nan,0/nan,0/nan,0 ").repeated(4).trimmed()
+            << "L0-1 L2-3 L4-0" << -1;
         QTest::newRow("two closed contours keep their order")
             << "9,9 5,5 6,5 0,0 1,0"
             << "L1-2 L2-1 L3-4 L4-3" << 3 << "5,5 6,5 0,0 1,0"

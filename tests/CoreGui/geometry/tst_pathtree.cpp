@@ -8,8 +8,11 @@
 #include <QProgressDialog>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -73,6 +76,179 @@ PathShape* MakeThreeQuarterCircle(float r, CutSetting* layer)
     path->prims.list.removeFirst();
     return path;
 }
+
+// A seeded design of nested parts: chains of outlines inside each other over
+// four orders of size, of every kind the tree tells apart (line-only with few
+// and many vertices, curves, open outlines, both orientations), with equal
+// and crossing outlines, moved shapes, fill paths, three layers, entries that
+// are no paths, and shapes listed twice.
+void FillNested(Scene& s, unsigned seed, int parts, std::array<CutSetting, 3>& layers)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto pick = [&](int n) { return int(unit(rng) * float(n)) % n; };
+    auto polygon = [&](const Point2& c, float r, int sides, CutSetting* layer)
+    {
+        QList<Point2> points;
+        for (int i = 0; i < sides; ++i)
+        {
+            const double a = 2 * M_PI * i / sides;
+            points.append(Point2(float(c.x + r * std::cos(a)), float(c.y + r * std::sin(a))));
+        }
+        return MakePolyline(points, true, layer);
+    };
+    auto outline = [&](int kind, const Point2& c, float size, CutSetting* layer) -> PathShape*
+    {
+        const float half = size / 2;
+        switch (kind)
+        {
+        case 0:
+            return MakeSquare(c.x - half, c.y - half, size, layer);
+        case 1:
+            return MakeCircle(c, half, layer);
+        case 2:
+            return polygon(c, half, 12, layer);
+        case 3:
+            return MakeGappedSquare(c.x - half, c.y - half, size, layer);
+        case 4:
+            return MakeSquare(c.x - half, c.y - half, size, layer, true);
+        default:
+        {
+            PathShape* arc = MakeThreeQuarterCircle(half, layer);
+            arc->SetTransform(XForm::FromTranslation(c));
+            return arc;
+        }
+        }
+    };
+    for (int part = 0; part < parts; ++part)
+    {
+        Point2 c(unit(rng) * 1000.0f, unit(rng) * 1000.0f);
+        float size = std::pow(10.0f, -1.0f + 3.5f * unit(rng));
+        CutSetting* layer = &layers[size_t(pick(3))];
+        const int depth = 1 + pick(4);
+        for (int level = 0; level < depth; ++level)
+        {
+            PathShape* shape = s.Add(outline(pick(6), c, size, layer));
+            const float roll = unit(rng);
+            if (roll < 0.08f)
+                s.Add(outline(0, c, size, layer)); // an equal square
+            else if (roll < 0.14f)
+                s.Add(outline(0, c + Point2(size / 2, 0), size, layer)); // crossing
+            else if (roll < 0.18f)
+                s.list.append(shape); // listed twice
+            else if (roll < 0.22f)
+                shape->outputFlags = PathShape::ScanPath;
+            else if (roll < 0.25f)
+                s.list.append(nullptr);
+            if (unit(rng) < 0.3f)
+                layer = &layers[size_t(pick(3))];
+            // The next one inside, touching the edge now and then.
+            const float inner = size * (0.3f + 0.6f * unit(rng));
+            const float room = (size - inner) / 2;
+            const Point2 shift = unit(rng) < 0.15f
+                                     ? Point2(-room, 0)
+                                     : Point2((unit(rng) - 0.5f) * room, (unit(rng) - 0.5f) * room);
+            c = c + shift;
+            size = inner;
+        }
+    }
+    s.Add(new GroupShape);
+}
+
+// The containment tree as the rules define it, the plain way: every
+// candidate container of every node in order of size, without an index.
+struct ReferenceTree
+{
+    QList<qsizetype> parent;
+    QList<QList<qsizetype>> children;
+    QList<qint32> depth;
+    QList<quint8> flags; // OddDepth and Hole
+
+    ReferenceTree(const QList<Shape*>& list, bool sameLayerOnly, bool skipFill, bool allowSame,
+                  bool openContainers, bool vertexOnly)
+    {
+        const qsizetype n = list.size();
+        parent.fill(-1, n);
+        children.resize(n);
+        depth.fill(0, n);
+        flags.fill(0, n);
+        QList<PathShape*> path(n, nullptr);
+        QList<float> area(n, 0.0f);
+        QList<qsizetype> work;
+        QHash<const Shape*, qsizetype> last;
+        for (qsizetype i = 0; i < n; ++i)
+        {
+            Shape* e = list.at(i);
+            if (!e || (e->GetType() != ShapeType_Path && e->GetType() != ShapeType_Bitmap) || !e->GetPath())
+                continue;
+            path[i] = e->GetPath();
+            area[i] = path[i]->ComputeArea();
+            last[e] = i;
+            work.append(i);
+        }
+        auto size = [&](qsizetype i) { return std::fabs(area.at(i)); };
+        auto bySize = [&](qsizetype a, qsizetype b)
+        { return size(a) < size(b) || (size(a) == size(b) && a < b); };
+        std::sort(work.begin(), work.end(), bySize);
+        QList<qsizetype> containers;
+        for (qsizetype i : std::as_const(work))
+        {
+            Shape* e = list.at(i);
+            if (last.value(e) == i && path[i]->VertexCount() >= 3 && (openContainers || e->IsClosed()))
+                containers.append(i);
+        }
+        auto layerIndex = [](const CutSetting* l) { return l && l->layer ? l->layer->index : -1; };
+        auto subIndex = [](const CutSetting* l) { return l ? l->subLayerIndex : 0; };
+        auto polygonal = [&](qsizetype i)
+        { return list.at(i)->GetType() != ShapeType_Bitmap && path[i]->IsAllLines(); };
+        for (qsizetype i : std::as_const(work))
+        {
+            const Shape* e = list.at(i);
+            for (qsizetype c : std::as_const(containers))
+            {
+                const Shape* ce = list.at(c);
+                if (ce == e || ce == path[i] || size(i) >= size(c))
+                    continue;
+                const bool sameIndex = layerIndex(ce->layer) == layerIndex(e->layer);
+                const bool sameSub = subIndex(ce->layer) == subIndex(e->layer);
+                if (sameLayerOnly && !allowSame ? (!sameIndex || !sameSub) : (sameIndex && !sameSub))
+                    continue;
+                if (skipFill && (path[c]->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)))
+                    continue;
+                if (!allowSame && ce->layer && ce->layer == e->layer && !ce->layer->needsNesting)
+                    continue;
+                const bool contains = polygonal(c) && polygonal(i)
+                                          ? path[c]->ContainsPolygon(path[i], vertexOnly, true)
+                                          : path[c]->ContainsPath(path[i], true);
+                if (contains)
+                {
+                    parent[i] = c;
+                    children[c].append(i);
+                    break;
+                }
+            }
+        }
+        for (qsizetype i = 0; i < n; ++i)
+        {
+            if (!path[i] || parent[i] >= 0)
+                continue;
+            QList<std::pair<qsizetype, bool>> pending{{i, false}}; // node, odd count of open ancestors
+            while (!pending.isEmpty())
+            {
+                const auto [node, oddOpen] = pending.takeLast();
+                const bool below = oddOpen != !path[node]->IsClosed();
+                for (qsizetype child : std::as_const(children[node]))
+                {
+                    depth[child] = depth[node] + 1;
+                    const bool odd = depth[child] % 2 == 1;
+                    flags[child] =
+                        quint8((odd ? PathShape::OddDepth : 0) | (odd != below ? PathShape::Hole : 0));
+                    pending.append({child, below});
+                }
+            }
+        }
+    }
+};
 } // namespace
 
 class TestPathTree : public QObject
@@ -517,6 +693,68 @@ private slots:
         QCOMPARE(s.Node(inner)->depth, 0);
         QCOMPARE(inner->outputFlags, quint8(PathShape::Hole));
         QCOMPARE(s.Node(outer)->area, 400.0f);
+    }
+
+    void matchesThePlainSearch_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("sameLayerOnly");
+        QTest::addColumn<bool>("skipFill");
+        QTest::addColumn<bool>("allowSame");
+        QTest::addColumn<bool>("openContainers");
+        QTest::addColumn<bool>("vertexOnly");
+        QTest::newRow("usual options") << 1u << false << false << true << true << false;
+        QTest::newRow("usual options, other design") << 2u << false << false << true << true << false;
+        QTest::newRow("cut planner") << 3u << false << true << false << true << false;
+        QTest::newRow("cut planner by layer") << 4u << true << true << false << true << false;
+        QTest::newRow("SVG translator") << 5u << true << false << false << true << false;
+        QTest::newRow("shape model") << 6u << false << true << true << true << false;
+        QTest::newRow("closed containers, vertex test") << 7u << false << false << true << false << true;
+    }
+
+    void matchesThePlainSearch()
+    {
+        QFETCH(unsigned, seed);
+        QFETCH(bool, sameLayerOnly);
+        QFETCH(bool, skipFill);
+        QFETCH(bool, allowSame);
+        QFETCH(bool, openContainers);
+        QFETCH(bool, vertexOnly);
+        std::array<CutSetting, 3> layers;
+        for (int i = 0; i < 3; ++i)
+            layers[size_t(i)].layer->index = 1 + i / 2; // two share an index ...
+        layers[2].subLayerIndex = 1;                    // ... on two sub-layers
+        layers[0].needsNesting = true;
+        Scene s;
+        FillNested(s, seed, 300, layers);
+        s.tree.openContainers = openContainers;
+        s.tree.vertexOnlyTest = vertexOnly;
+        s.Build(sameLayerOnly, skipFill, allowSame);
+        const ReferenceTree expected(s.list, sameLayerOnly, skipFill, allowSame, openContainers, vertexOnly);
+
+        QHash<const Shape*, int> listed;
+        for (const Shape* e : std::as_const(s.list))
+            ++listed[e];
+        qsizetype nested = 0;
+        QCOMPARE(s.tree.nodes.size(), s.list.size());
+        for (qsizetype i = 0; i < s.list.size(); ++i)
+        {
+            const PathTreeNode* node = s.tree.nodes.at(i);
+            QCOMPARE(node->index, qint32(i));
+            QCOMPARE(node->parent ? qsizetype(node->parent->index) : qsizetype(-1), expected.parent.at(i));
+            QList<qsizetype> children;
+            for (const PathTreeNode* child : node->children)
+                children.append(child->index);
+            QCOMPARE(children, expected.children.at(i));
+            QCOMPARE(node->depth, expected.depth.at(i));
+            // A path listed twice carries the marks of its last pass.
+            if (node->path && listed.value(node->shape) == 1)
+                QCOMPARE(quint8(node->path->outputFlags & (PathShape::OddDepth | PathShape::Hole)),
+                         expected.flags.at(i));
+            nested += node->parent ? 1 : 0;
+        }
+        // The design nests for real: a good part of it has parents.
+        QVERIFY2(nested > s.list.size() / 4, qPrintable(QString::number(nested)));
     }
 
     void clearEmptiesTheTree()

@@ -94,6 +94,7 @@ private slots:
     void boundsOrder();
     void duplicates_data();
     void duplicates();
+    void duplicatesInAColumn();
     void showMeSelectsTheDuplicate();
     void showMeTakesShapesOutOfGroups();
     void cancelStopsTheJob();
@@ -171,6 +172,38 @@ void TestCutChecks::duplicates()
     // Continue plans the job as it is.
     QCOMPARE(job.builder.output.size(), copies + 1);
     QVERIFY(!job.builder.problemShapesSelected);
+}
+
+void TestCutChecks::duplicatesInAColumn()
+{
+    // A long column of squares sharing one x, as a grid of parts lines them
+    // up: copies lying exactly on a square are duplicates, and so are copies
+    // moved by 0.01 (within the 0.0125 of a duplicate) in x, which start a
+    // column of their own; copies moved by 0.02 in y are near, but no
+    // duplicates.
+    PlanJob job;
+    CutSetting* layer = job.Layer(1);
+    int expected = 0;
+    for (int k = 0; k < 300; ++k)
+    {
+        const float y = 2.0f * float(k);
+        job.Add(MakeSquare(0, y, 1, layer));
+        if (k % 7 == 0)
+        {
+            job.Add(MakeSquare(0, y, 1, layer));
+            ++expected;
+        }
+        if (k % 11 == 0)
+        {
+            job.Add(MakeSquare(0.01f, y, 1, layer));
+            ++expected;
+        }
+        if (k % 5 == 0)
+            job.Add(MakeSquare(0, y + 0.02f, 1, layer));
+    }
+    job.Build();
+    QCOMPARE(job.prompter.asked.size(), 1);
+    QCOMPARE(job.prompter.asked.first().text, DuplicateText(expected));
 }
 
 void TestCutChecks::showMeSelectsTheDuplicate()

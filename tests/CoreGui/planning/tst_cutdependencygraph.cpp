@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,7 @@ private slots:
     void rekeyMovesTheNode();
     void mergeIntoTakesEveryEdge();
     void eraseReleasesNothing();
+    void layerWaitsForManyShapes();
 };
 
 void TestCutDependencyGraph::chainMakesOnlyTheLastReady()
@@ -197,6 +200,39 @@ void TestCutDependencyGraph::eraseReleasesNothing()
     QCOMPARE(KeysOf(graph.Ready()), QList<const void*>{&c});
     graph.Erase(&b);
     QCOMPARE(graph.NodeCount(), 2);
+}
+
+void TestCutDependencyGraph::layerWaitsForManyShapes()
+{
+    // A layer copy waits for every shape of its layer, and the shapes are
+    // cut in any order: it is released with the last of them, and until
+    // then it waits for exactly those not cut yet.
+    std::vector<int> shapes(300);
+    CutDependencyGraph graph;
+    for (int& shape : shapes)
+        graph.AddEdge(&layerCopy, 1, &shape, 0);
+    graph.AddEdge(&d, 0, &layerCopy, 1);
+    graph.ResetReady();
+    QList<const void*> left;
+    for (const int& shape : shapes)
+        left.append(&shape);
+    std::mt19937 rng(3);
+    std::shuffle(left.begin(), left.end(), rng);
+    while (!left.isEmpty())
+    {
+        QList<DependencyNode*> released;
+        graph.Remove(left.takeLast(), released);
+        if (left.isEmpty())
+        {
+            QCOMPARE(KeysOf(released), QList<const void*>{&layerCopy});
+            break;
+        }
+        QVERIFY(released.isEmpty());
+        if (left.size() % 37 == 0 || left.size() < 20)
+            QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->predecessors), Sorted(left));
+    }
+    QCOMPARE(graph.FindNode(&layerCopy)->predecessors.size(), 0);
+    QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->successors), QList<const void*>{&d});
 }
 
 QTEST_GUILESS_MAIN(TestCutDependencyGraph)
