@@ -430,19 +430,31 @@ struct Program
             failure = QStringLiteral("the File menu did not open during the read");
             return false;
         }
-        const QImage menuShot = Shot(shotName);
+        // A loaded machine maps the pop-up before it has painted all its
+        // entries: look again until the text shows or the time runs out.
         int light = 0;
         int dark = 0;
-        for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y)
-            for (int x = menu->x + 2; x < menu->x + menu->width - 2; ++x)
-            {
-                const QRgb c = menuShot.pixel(x, y);
-                const int v = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
-                light += v > 200;
-                dark += v < 90;
-            }
         const int area = (menu->width - 4) * (menu->height - 4);
-        if (!(light > area / 2 && dark > area / 100))
+        const bool painted = PollUntil(
+            [&]
+            {
+                const QImage menuShot = Shot(shotName);
+                if (menuShot.isNull())
+                    return false;
+                light = 0;
+                dark = 0;
+                for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y)
+                    for (int x = menu->x + 2; x < menu->x + menu->width - 2; ++x)
+                    {
+                        const QRgb c = menuShot.pixel(x, y);
+                        const int v = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+                        light += v > 200;
+                        dark += v < 90;
+                    }
+                return light > area / 2 && dark > area / 100;
+            },
+            kTimeoutMs);
+        if (!painted)
         {
             failure = QStringLiteral("menu %1x%2: %3 light, %4 dark pixels")
                           .arg(menu->width)
