@@ -34,6 +34,7 @@ Protocol_Tessivo::Protocol_Tessivo()
 
 Protocol_Tessivo::~Protocol_Tessivo()
 {
+    StopThread();
     if (!m_thread)
         return;
     if (DebugLogEnabled)

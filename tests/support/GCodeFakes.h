@@ -81,6 +81,8 @@ private:
 template <typename Driver> class WithRecordingThread : public Driver
 {
 public:
+    // The most derived class stops the thread, as every driver class does.
+    ~WithRecordingThread() override { this->StopThread(); }
     Protocol_GCode_Thread* CreateThread() override { return new RecordingThread(this); }
     RecordingThread* Recorder() const { return static_cast<RecordingThread*>(this->Thread()); }
 };

@@ -67,6 +67,14 @@ Protocol_GCode_Base::Protocol_GCode_Base() = default;
 
 Protocol_GCode_Base::~Protocol_GCode_Base()
 {
+    // Too late for the thread: the derived parts it calls are gone.
+    if (thread)
+        qWarning() << "A G-code driver's streaming thread outlived its driver's own destructor";
+    StopThread();
+}
+
+void Protocol_GCode_Base::StopThread()
+{
     // The thread's loop ends within its shortest wait; it is joined, never
     // terminated, so it cannot be cut off while it holds the link. It is
     // joined before it is destroyed, while it is still its whole self.
@@ -75,6 +83,7 @@ Protocol_GCode_Base::~Protocol_GCode_Base()
     thread->stopRequest = true;
     thread->wait();
     delete thread;
+    thread = nullptr;
 }
 
 QByteArray Protocol_GCode_Base::CoolantAirAssist(bool on)
