@@ -217,6 +217,25 @@ QProgressDialog* ShownReadProgress()
     return nullptr;
 }
 
+// Notes that the read's progress dialog was shown, however short the read.
+class ProgressShowTap : public QObject
+{
+public:
+    explicit ProgressShowTap(bool& shown) : m_shown(shown) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched) &&
+            watched->objectName() == QLatin1String("readProgress"))
+            m_shown = true;
+        return false;
+    }
+
+private:
+    bool& m_shown;
+};
+
 // Watches for the read's progress dialog while a read runs: notes that it
 // showed and presses its Cancel once it shows `cancelAt` per mille or more
 // (never for a negative value).
@@ -226,6 +245,7 @@ struct ProgressWatch
     bool shown = false;
     bool pressed = false;
     int valueAtCancel = -1;
+    ProgressShowTap tap{shown};
     explicit ProgressWatch(int cancelAt)
     {
         timer.setInterval(5);
@@ -475,6 +495,7 @@ private slots:
         ScriptedBoxes boxes;
         QTemporaryDir dir;
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
         before->filePath = path;
         w.AddRect(10, 10, 20, 10);
@@ -488,14 +509,14 @@ private slots:
         QCOMPARE(QFile::exists(path), written);
         if (closed)
         {
-            QVERIFY(GetCurrentProject() != before);
+            QVERIFY(DocumentSerial(GetCurrentProject()) != beforeSerial);
             QCOMPARE(GetCurrentProject()->CountShapes(), 0);
             QVERIFY(!GetCurrentProject()->modified);
             QVERIFY(GetCurrentProject()->filePath.isEmpty());
         }
         else
         {
-            QCOMPARE(GetCurrentProject(), before);
+            QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
             QVERIFY(before->modified);
             QCOMPARE(before->CountShapes(), 1);
         }
@@ -509,9 +530,10 @@ private slots:
         ScriptedBoxes boxes;
         GetCurrentProject()->modified = true;
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         w->documentController().on_action_New_triggered();
         QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(GetCurrentProject() != before);
+        QVERIFY(DocumentSerial(GetCurrentProject()) != beforeSerial);
     }
 
     // A save that fails stops the command that asked for it.
@@ -531,6 +553,7 @@ private slots:
         const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
         QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         const QString missingFolder = dir.filePath(QStringLiteral("gone/job.kwrk2"));
         before->filePath = missingFolder;
         w.AddRect(10, 10, 20, 10);
@@ -546,7 +569,7 @@ private slots:
                  (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
                                                            "unable to create '%1'")
                                                 .arg(missingFolder)}));
-        QCOMPARE(GetCurrentProject(), before);
+        QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);
         QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
     }
@@ -606,6 +629,7 @@ private slots:
         const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject FormatVersion=\"1\"/>\n");
         QVERIFY(WriteAll(path, old));
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         before->filePath = path;
         for (int i = 0; i < 500; ++i)
             w.AddRect(10 + i, 10, 20, 10);
@@ -633,7 +657,7 @@ private slots:
                                              "when saving '%1'")
                                   .arg(path),
                               kClosePrompt}));
-        QCOMPARE(GetCurrentProject(), before);
+        QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
