@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/gcode/GCodeNumber.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 #include "CoreGui/laser/transport/Connection.h"
@@ -81,7 +82,7 @@ void Protocol_GCode_Base::StopThread()
     if (!thread)
         return;
     thread->stopRequest = true;
-    thread->wait();
+    WaitForThreadEnd(thread);
     delete thread;
     thread = nullptr;
 }
@@ -212,6 +213,7 @@ bool Protocol_GCode_Base::Init()
     thread = CreateThread();
     if (!thread)
         return true;
+    MarkThreadEnd(thread);
     thread->start(QThread::HighPriority);
     return true;
 }
