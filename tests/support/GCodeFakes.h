@@ -33,7 +33,11 @@ public:
     QList<Request> Requests() const
     {
         QMutexLocker lock(&m_lock);
-        return m_requests;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while this thread appends.
+        QList<Request> copy = m_requests;
+        copy.detach();
+        return copy;
     }
 
     // Settings the "controller" reports for a "$$" query.

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -477,6 +478,8 @@ private slots:
         auto* driver = dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
         QVERIFY(driver);
         driver->busy = busy;
+        // Gone when replaced, whatever address the next driver gets.
+        const QPointer<Protocol> before(driver);
         Client client;
         QString error;
         QVERIFY2(client.Start(*w.window, Hex({command}), error), qPrintable(error));
@@ -485,7 +488,7 @@ private slots:
         QCOMPARE(client.Collect(), QList<QByteArray>{reply});
         QCOMPARE(GetCurrentDevice()->displayName, current);
         if (!busy && reply == "OK")
-            QVERIFY(GetCurrentProtocol() != driver);
+            QVERIFY(before.isNull() && GetCurrentProtocol());
     }
 
     // Another account's datagrams reach the socket but get nothing done and
