@@ -30,7 +30,8 @@ bool AcquireDeliveredEvent(void** data)
 }
 
 // Installed as the library loads, before any thread of ours posts.
-[[maybe_unused]] const bool g_eventsAcquired = QInternal::registerCallback(QInternal::EventNotifyCallback, AcquireDeliveredEvent);
+[[maybe_unused]] const bool g_eventsAcquired =
+    QInternal::registerCallback(QInternal::EventNotifyCallback, AcquireDeliveredEvent);
 } // namespace
 #else
 void ThreadHandOffRelease(const void*) {}

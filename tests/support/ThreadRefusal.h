@@ -24,7 +24,8 @@ public:
         m_saved = pthread_getattr_default_np(&m_old) == 0;
         pthread_attr_t huge;
         pthread_attr_init(&huge);
-        m_set = pthread_attr_setstacksize(&huge, size_t(1) << 60) == 0 && pthread_setattr_default_np(&huge) == 0;
+        m_set =
+            pthread_attr_setstacksize(&huge, size_t(1) << 60) == 0 && pthread_setattr_default_np(&huge) == 0;
         pthread_attr_destroy(&huge);
     }
     ~NoThreadCanStart()

@@ -76,8 +76,11 @@ private slots:
         }
         for (std::thread& t : threads)
             t.join();
-        const bool expected[5][3] = {
-            {true, true, true}, {false, true, true}, {true, false, true}, {false, false, false}, {false, false, false}};
+        const bool expected[5][3] = {{true, true, true},
+                                     {false, true, true},
+                                     {true, false, true},
+                                     {false, false, false},
+                                     {false, false, false}};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(started[i], expected[int(refusal)][i]);
         QCOMPARE(int(threads.size()), ran.load());
