@@ -29,6 +29,14 @@ set(KW_TEST_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+if(KW_SANITIZE_THREAD)
+    # Every report goes to a file of its process in tsan-reports/ and the run
+    # goes on; tools/tsan-races.py judges them afterwards by where their two
+    # sides lie (tools/test-threads.sh). Children forked by QProcess exec at
+    # once: the sanitizer need not stop them.
+    list(APPEND KW_TEST_ENVIRONMENT
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=0:exitcode=0:second_deadlock_stack=1:history_size=4:die_after_fork=0:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report")
+endif()
 
 # kw_add_qt_test(<name> SOURCES ... LIBS ...)
 # One Qt Test executable, registered with CTest and run on the offscreen platform.
@@ -43,9 +51,14 @@ function(kw_add_qt_test name)
         target_precompile_headers(${name} REUSE_FROM kw_test_pch)
     endif()
     add_test(NAME ${name} COMMAND ${name})
+    # Under ThreadSanitizer a test runs many times slower.
+    set(timeout 300)
+    if(KW_SANITIZE_THREAD)
+        set(timeout 3600)
+    endif()
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KW_TEST_ENVIRONMENT}"
-        TIMEOUT 300)
+        TIMEOUT ${timeout})
 endfunction()
 
 # kw_add_window_test(<name> SOURCES ... LIBS ... [PROGRAM <target>])

@@ -178,6 +178,22 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
                              dialog->hide();
                          loop.quit();
                      });
+    auto showProgress = [&]
+    {
+        dialog = new QProgressDialog(T("Reading %1 ...").arg(name), T("Cancel"), 0, 1000, MainWindowWidget());
+        dialog->setObjectName(QStringLiteral("readProgress"));
+        dialog->setWindowTitle(T("Reading File"));
+        // The window goes on taking input; the commands that would run into
+        // the read refuse.
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(0);
+        // Escape rejects the dialog without its cancel signal.
+        QObject::connect(dialog, &QProgressDialog::canceled, dialog, [&progress] { progress.stop = true; });
+        QObject::connect(dialog, &QDialog::rejected, dialog, [&progress] { progress.stop = true; });
+        dialog->show();
+    };
     QElapsedTimer clock;
     clock.start();
     QTimer tick;
@@ -187,34 +203,23 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
                      {
                          if (!dialog && !done && clock.elapsed() >= g_progressDelayMs && !progress.stop)
                          {
-                             dialog = new QProgressDialog(T("Reading %1 ...").arg(name), T("Cancel"), 0, 1000,
-                                                          MainWindowWidget());
-                             dialog->setObjectName(QStringLiteral("readProgress"));
-                             dialog->setWindowTitle(T("Reading File"));
-                             // The window goes on taking input; the commands
-                             // that would run into the read refuse.
-                             dialog->setWindowModality(Qt::NonModal);
-                             dialog->setAutoClose(false);
-                             dialog->setAutoReset(false);
-                             dialog->setMinimumDuration(0);
-                             // Escape rejects the dialog without its cancel signal.
-                             QObject::connect(dialog, &QProgressDialog::canceled, dialog,
-                                              [&progress] { progress.stop = true; });
-                             QObject::connect(dialog, &QDialog::rejected, dialog,
-                                              [&progress] { progress.stop = true; });
-                             dialog->show();
+                             showProgress();
                              // On to the wait that takes the user's input.
                              loop.quit();
                          }
                          if (dialog && !dialog->wasCanceled() && !done)
                              dialog->setValue(progress.permille.load());
                      });
+    // Without a delay the progress shows at once, however short the read.
+    if (g_progressDelayMs == 0)
+        showProgress();
     tick.start();
     worker->start();
     // Until the dialog shows, the user's input waits in the queue, for the
     // window once the read is done: keys typed during a short read still
     // count. With the dialog up, the window takes its input.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!dialog)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!done)
         loop.exec();
     // The loops also end when the program quits: the read stops then.

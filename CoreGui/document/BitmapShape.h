@@ -157,8 +157,11 @@ private:
     void UpdateImageGeometry(bool raw);
     // The field behind a float property, or null.
     float* FloatField(qint32 id);
-    // A null pixmap while no GUI application exists.
+    // A null pixmap while no GUI application exists, and off its thread.
     static QPixmap PixmapFromImage(const QImage& image);
+    // True off the GUI application's thread: previews made there are null
+    // and must be made again where the bitmap is drawn.
+    static bool PixmapsDeferred();
     // Gives back the source image: to the store that holds it, else deletes it.
     void ReleaseSourceImage();
     // Installs a freshly built image, entered into the current document's

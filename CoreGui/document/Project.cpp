@@ -9,6 +9,7 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -628,19 +628,6 @@ namespace
 {
 // The digests of the lists the pools do not hold yet (null for the others),
 // made on up to 8 threads: hashing needs nothing shared.
-// Runs work(first, step) for first = 0 .. threads - 1, each on a thread of
-// its own (this one takes 0); `threads` is capped at the cores and at 8.
-void OnThreadsStrided(size_t threads, const std::function<void(size_t, size_t)>& work)
-{
-    threads = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), threads);
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(work, t, threads);
-    work(0, std::max<size_t>(threads, 1));
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
 struct UnstoredDigests
 {
     std::vector<std::pair<QByteArray, QByteArray>> digests;
@@ -675,7 +662,7 @@ UnstoredDigests DigestsOfUnstored(const std::vector<PathShape*>& paths, const Ge
                 out.digests[i].second = GeometryPool::Digest(paths[i]->prims.list);
         }
     };
-    OnThreadsStrided(count / 1024, hash);
+    ThreadFanOut::RunStrided(count / 1024, hash);
     return out;
 }
 } // namespace
@@ -761,7 +748,7 @@ void Project::PrepareGeometry(Shape* shape)
             digests[i] = {GeometryPool::Digest(paths[i]->verts.list),
                           GeometryPool::Digest(paths[i]->prims.list)};
     };
-    OnThreadsStrided(paths.size() / 1024 + 1, hash);
+    ThreadFanOut::RunStrided(paths.size() / 1024 + 1, hash);
     auto prepared = std::make_shared<PreparedGeometry>();
     prepared->paths.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i)

@@ -1,6 +1,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -39,7 +40,9 @@ void LaserEvent::Post(int type)
     QObject* receiver = g_receiver.load();
     if (!receiver)
         return;
-    QCoreApplication::postEvent(receiver, new LaserEvent(type), Qt::NormalEventPriority);
+    auto* event = new LaserEvent(type);
+    ThreadHandOffRelease(event);
+    QCoreApplication::postEvent(receiver, event, Qt::NormalEventPriority);
 }
 
 bool LaserEvent::Send(int type)

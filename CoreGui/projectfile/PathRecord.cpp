@@ -5,6 +5,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -532,8 +532,7 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
             lists.append(list);
         }
     }
-    const int threads =
-        int(std::min<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), lists.size() / 256));
+    const int threads = int(std::min<qsizetype>(qsizetype(ThreadFanOut::MostThreads()), lists.size() / 256));
     if (threads < 2)
     {
         index.clear();
@@ -542,8 +541,10 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
     }
     texts.resize(size_t(lists.size()));
     made = std::make_unique<std::atomic<bool>[]>(size_t(lists.size()));
+    // A list no thread made a text for is written by the writer itself.
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back(
+        ThreadFanOut::TryStart(
+            workers,
             [this, t, threads]
             {
                 for (qsizetype i = t; i < lists.size() && !stopping.load(std::memory_order_relaxed); i += threads)
@@ -554,6 +555,12 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
                     made[size_t(i)].store(true, std::memory_order_release);
                 }
             });
+    if (workers.empty())
+    {
+        index.clear();
+        lists.clear();
+        return;
+    }
     // Ahead, the window waits here; the lists do not change meanwhile.
     if (ahead)
         Join();

@@ -1,8 +1,14 @@
 #include "CoreGui/projectfile/SaveQueue.h"
 
+#include "CoreGui/foundation/ThreadFanOut.h"
+
 #include <QMetaObject>
 
-SaveQueue::SaveQueue(QObject* parent) : QObject(parent), worker([this] { Run(); }) {}
+SaveQueue::SaveQueue(QObject* parent) : QObject(parent)
+{
+    // Without a thread of its own the queue writes each job as it comes.
+    ThreadFanOut::TryStart(worker, [this] { Run(); });
+}
 
 SaveQueue::~SaveQueue()
 {
@@ -11,16 +17,46 @@ SaveQueue::~SaveQueue()
         stopping = true;
     }
     changed.notify_all();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
 }
 
 void SaveQueue::Write(QList<SaveFile> files, Done done)
 {
+    if (!worker.joinable())
+    {
+        Job job{std::move(files), std::move(done), {}};
+        WriteJob(job);
+        {
+            const std::lock_guard guard(lock);
+            finished.push_back(std::move(job));
+        }
+        QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
+        return;
+    }
     {
         const std::lock_guard guard(lock);
         queued.push_back(Job{std::move(files), std::move(done), {}});
     }
     changed.notify_all();
+}
+
+void SaveQueue::WriteJob(Job& job)
+{
+    job.result.ok = true;
+    for (const SaveFile& file : job.files)
+    {
+        QString error;
+        if (!WriteWholeFile(file.path, file.bytes, &error, file.links))
+        {
+            job.result.ok = false;
+            job.result.failedPath = file.path;
+            job.result.error = error;
+            break;
+        }
+        ++job.result.written;
+    }
+    job.files.clear(); // the bytes go as soon as they are on disk
 }
 
 void SaveQueue::Wait()
@@ -52,22 +88,7 @@ void SaveQueue::Run()
         queued.pop_front();
         writing = true;
         guard.unlock();
-
-        job.result.ok = true;
-        for (const SaveFile& file : job.files)
-        {
-            QString error;
-            if (!WriteWholeFile(file.path, file.bytes, &error, file.links))
-            {
-                job.result.ok = false;
-                job.result.failedPath = file.path;
-                job.result.error = error;
-                break;
-            }
-            ++job.result.written;
-        }
-        job.files.clear(); // the bytes go as soon as they are on disk
-
+        WriteJob(job);
         guard.lock();
         finished.push_back(std::move(job));
         writing = false;

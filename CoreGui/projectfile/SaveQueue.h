@@ -1,7 +1,8 @@
 #pragma once
 
 // Whole files written on a worker thread, one job after the other, so that
-// a large document's disk write, flush and sync never hold up the window.
+// a large document's disk write, flush and sync never hold up the window
+// (on a machine that gives no thread, each job is written as it comes).
 // Each file goes through a temporary file that replaces the target only
 // once it is complete: the old file stays whole until then.
 
@@ -67,6 +68,8 @@ private:
     };
 
     void Run();
+    // Writes the job's files in order, stopping at the first that fails.
+    static void WriteJob(Job& job);
     void Deliver();
 
     mutable std::mutex lock;

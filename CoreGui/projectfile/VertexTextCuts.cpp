@@ -1,6 +1,7 @@
 #include "CoreGui/projectfile/VertexTextCuts.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 
 #include <algorithm>
 #include <bit>
@@ -239,10 +240,12 @@ std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qi
 
     cuts->budget = vertexBudget;
     cuts->state = std::make_unique<std::atomic<int>[]>(cuts->entries.size());
-    const int threads = int(std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
-                                             cuts->entries.size() / 64));
-    for (int t = 0; t < threads; ++t)
-        cuts->workers.emplace_back([raw = cuts.get()] { raw->Work(); });
+    // The reader parses whatever no thread took, so fewer threads (or none)
+    // only cost time.
+    const size_t threads = std::min(ThreadFanOut::MostThreads(), cuts->entries.size() / 64);
+    for (size_t t = 0; t < threads; ++t)
+        if (!ThreadFanOut::TryStart(cuts->workers, [raw = cuts.get()] { raw->Work(); }))
+            break;
     return cuts;
 }
 

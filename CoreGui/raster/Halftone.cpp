@@ -1,8 +1,11 @@
 #include "CoreGui/raster/Halftone.h"
 
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/raster/Dither.h"
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -84,13 +87,20 @@ QImage HalftoneImage(const DitherTables& /*tables*/, const QImage& input, float 
     // A cell without a usable size is one endless cell: a plain threshold.
     cell *= (cellSize > 0.0f && std::isfinite(cellSize)) ? 1.0f / cellSize : 0.0f;
 
+    // The bands run on threads of their own; a band no thread could be
+    // made for runs here.
     HT_Worker first(&source, &result, cellSize, angle, cell, 0, 3);
     HT_Worker second(&source, &result, cellSize, angle, cell, 1, 3);
     HT_Worker third(&source, &result, cellSize, angle, cell, 2, 3);
-    first.start(QThread::InheritPriority);
-    second.start(QThread::InheritPriority);
-    third.run();
-    first.wait();
-    second.wait();
+    std::vector<std::thread> threads;
+    std::vector<HT_Worker*> here;
+    for (HT_Worker* band : {&first, &second})
+        if (!ThreadFanOut::TryStart(threads, [band] { band->run(); }))
+            here.push_back(band);
+    here.push_back(&third);
+    for (HT_Worker* band : here)
+        band->run();
+    for (std::thread& thread : threads)
+        thread.join();
     return result;
 }

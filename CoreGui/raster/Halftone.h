@@ -12,11 +12,11 @@ struct DitherTables;
 // `cellSize` pixels turned by `angle` degrees, light dots from the odd ones.
 // The source is 32-bit or 8-bit grey; the tables must be initialised (the
 // workers read DotCoverageTable). The rows are split into three bands, two
-// on threads of their own and one on the caller's; the result is the same
-// as a one-band run bit for bit.
+// on threads of their own (on the caller's when the machine gives none) and
+// one on the caller's; the result is the same as a one-band run bit for bit.
 QImage HalftoneImage(const DitherTables& tables, const QImage& source, float cellSize, float angle);
 
-// One band of rows of a halftone.
+// One band of rows of a halftone; run() computes it on the calling thread.
 class HT_Worker : public QThread
 {
 public:

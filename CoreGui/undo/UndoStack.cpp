@@ -47,7 +47,9 @@ void DestroyUndoStack()
 
 UndoStack::~UndoStack()
 {
-    Clear();
+    // Nobody is told: the stack goes with the program.
+    m_undo.Clear();
+    m_redo.Clear();
     m_groups.Clear();
 }
 
@@ -212,8 +214,12 @@ QString UndoStack::GetRedoName() const
 
 void UndoStack::Clear()
 {
+    if (m_undo.IsEmpty() && m_redo.IsEmpty())
+        return;
     m_undo.Clear();
     m_redo.Clear();
+    // The Undo and Redo commands must not go on offering the steps.
+    SendChanged();
 }
 
 void UndoStack::ClearRedo()

@@ -34,29 +34,24 @@ void MainWindow::UpdateWindowTitle(bool force)
     const bool modified = project && project->modified;
     if (!force && titleShowsModified == modified)
         return;
+    // Every title carries the mark while the document is modified: a forced
+    // refresh of a marked document must not take it off, since the unforced
+    // ones after it see no change to make.
+    titleShowsModified = modified;
     QString title;
-    QString base;
     if (project)
     {
-        base = QFileInfo(project->filePath).completeBaseName();
-        if (base.isEmpty())
-            base = tr("<untitled>");
-    }
-    if (force && project)
-        title = base;
-    bool changed = false;
-    if (project && project->modified != titleShowsModified)
-    {
-        titleShowsModified = project->modified;
-        changed = true;
-        title = titleShowsModified ? base + QStringLiteral(" *") : base;
+        title = QFileInfo(project->filePath).completeBaseName();
+        if (title.isEmpty())
+            title = tr("<untitled>");
+        if (modified)
+            title += QStringLiteral(" *");
     }
     if (DeviceRecord* device = GetCurrentDevice())
         title += QStringLiteral(" - ") + device->displayName;
     if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SimpleMode)
         title += QStringLiteral(" (%1)").arg(tr("Beginner Mode"));
-    if (force || changed)
-        setWindowTitle(title);
+    setWindowTitle(title);
 }
 
 void MainWindow::UpdateUndoRedoActions()

@@ -1,5 +1,6 @@
 #include "camera/capture/Qt6VisionSource.h"
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "camera/capture/ThreadHandOff.h"
 
 #include <QCameraFormat>
@@ -393,6 +394,7 @@ Qt6VisionDeviceSource::Qt6VisionDeviceSource(Qt6CameraListFn cameras) : m_camera
 {
     mediaDevices = new QMediaDevices(this);
     workerThread = new QThread;
+    MarkThreadEnd(workerThread);
     workerThread->start(QThread::InheritPriority);
     Refresh(false, false);
     connect(mediaDevices, &QMediaDevices::videoInputsChanged, this, &Qt6VisionDeviceSource::inputsChanged);

@@ -1,5 +1,6 @@
 #include "camera/capture/RTVisionSource.h"
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "camera/capture/PlaneConversion.h"
 #include "camera/capture/ThreadHandOff.h"
 
@@ -78,10 +79,11 @@ struct RTWorkerLink
         std::lock_guard<std::mutex> guard(lock);
         if (!worker)
             return; // the hold releases the frame
-        ThreadHandOffRelease();
-        QCoreApplication::postEvent(worker, new RTFrameEvent(mode, format, size,
-                                                             VisionPlaneList(planes.begin(), planes.end()),
-                                                             std::move(hold)));
+        auto* event =
+            new RTFrameEvent(mode, format, size, VisionPlaneList(planes.begin(), planes.end()), std::move(hold));
+        // The event is acquired by its address as it is delivered.
+        ThreadHandOffRelease(static_cast<const void*>(event));
+        QCoreApplication::postEvent(worker, event);
     }
 };
 
@@ -344,6 +346,7 @@ RTVisionDeviceSource::RTVisionDeviceSource() : m_link(std::make_shared<RTSourceL
 {
     RegisterVisionPlaneTypes();
     workerThread = new QThread;
+    MarkThreadEnd(workerThread);
     workerThread->start(QThread::InheritPriority);
     m_link->source = this;
     const std::shared_ptr<RTSourceLink> link = m_link;

@@ -1,5 +1,6 @@
 #include "camera/capture/TaskQueue.h"
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "camera/capture/ThreadHandOff.h"
 
 #include <QDeadlineTimer>
@@ -44,6 +45,8 @@ void TaskThread::run()
 TaskQueue::TaskQueue() : QObject(nullptr)
 {
     connect(&m_thread, &QThread::finished, this, &TaskQueue::ThreadFinished);
+    // Last: the queued call above reads the thread as the signal goes out.
+    MarkThreadEnd(&m_thread);
 }
 
 TaskQueue::~TaskQueue()
@@ -51,7 +54,7 @@ TaskQueue::~TaskQueue()
     for (Task* task : m_pending)
         delete task;
     m_pending.clear();
-    m_thread.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    WaitForThreadEnd(&m_thread);
     DeliverCompletion();
 }
 

@@ -1,5 +1,6 @@
 #include "camera/capture/VisionSource.h"
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "camera/capture/ThreadHandOff.h"
 
 #include <QDebug>
@@ -28,6 +29,8 @@ public:
         }
         moveToThread(home);
         ThreadHandOffRelease();
+        // The call's delivery reads this disposal before dispose runs.
+        ThreadHandOffRelease(static_cast<const QObject*>(this));
         QMetaObject::invokeMethod(this, "dispose", Qt::BlockingQueuedConnection);
         ThreadHandOffAcquire();
     }
@@ -72,7 +75,7 @@ void VisionDeviceSource::DisposeDevices(QThread* thread)
     if (thread && thread->isRunning())
     {
         thread->quit();
-        thread->wait();
+        WaitForThreadEnd(thread);
     }
     qDeleteAll(owned);
 }

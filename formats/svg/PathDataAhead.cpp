@@ -1,5 +1,6 @@
 #include "formats/svg/PathDataAhead.h"
 
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "formats/svg/SVGTranslator.h"
 #include "formats/svg/SvgDocument.h"
 
@@ -70,8 +71,11 @@ void PathDataAhead::Start(int threads)
         index.insert(elements[i], i);
     parsed.resize(elements.size());
     state = std::make_unique<std::atomic<int>[]>(elements.size());
+    // Elements no thread reached the walk splits itself (Take answers
+    // false while no thread runs).
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([this] { Work(); });
+        if (!ThreadFanOut::TryStart(workers, [this] { Work(); }))
+            break;
 }
 
 PathDataAhead::~PathDataAhead()

@@ -1,5 +1,7 @@
 #include "formats/svg/SvgDocument.h"
 
+#include "CoreGui/foundation/ThreadFanOut.h"
+
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -8,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 QString SvgNode::Attr(QStringView attributeName) const
@@ -399,14 +400,13 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
         }
     } join{workers, abandon};
     // The last piece is this thread's, once the first stretch is read.
-    try
+    for (size_t k = 0; k + 1 < pieceCount; ++k)
     {
-        for (size_t k = 0; k + 1 < pieceCount; ++k)
-            workers.emplace_back(readPiece, k);
-    }
-    catch (const std::system_error&)
-    {
-        abandon.store(true); // no thread to spare after all: read whole
+        if (!ThreadFanOut::TryStart(workers, [&readPiece, k] { readPiece(k); }))
+        {
+            abandon.store(true); // no thread to spare after all: read whole
+            break;
+        }
     }
 
     // The first and the last stretch as one text, joined where the pieces

@@ -138,6 +138,7 @@ bool Protocol_BSLFiber::Init()
     if (!m_thread)
     {
         m_thread = new Protocol_BSLFiber_Thread(this);
+        MarkThreadEnd(m_thread);
         m_thread->start(QThread::InheritPriority);
     }
     return CheckCard();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/Protocol.h"
 #include "laser/galvo/GalvoJobFlags.h"
 #include "laser/galvo/GalvoSettings.h"
@@ -16,7 +17,7 @@ template <typename JobThread> void StopGalvoJobThread(JobThread*& thread)
     if (!thread)
         return;
     thread->stopFlag = true;
-    if (!thread->wait(1000))
+    if (!WaitForThreadEnd(thread, 1000))
     {
         thread->terminate();
         thread->wait();

@@ -79,6 +79,7 @@ Protocol_JCZFiber_Thread* Protocol_JCZFiber::EnsureThread()
     if (!m_thread)
     {
         m_thread = new Protocol_JCZFiber_Thread(this, connection, m_clock);
+        MarkThreadEnd(m_thread);
         PushThreadSettings();
     }
     return m_thread;

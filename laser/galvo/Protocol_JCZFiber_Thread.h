@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 class Connection;
@@ -281,7 +281,8 @@ private:
     mutable QMutex m_settingsLock;
     JczThreadSettings m_settings;
 
-    mutable QRecursiveMutex m_queueLock;
+    // A standard lock: its order is one a thread-sanitizer build sees.
+    mutable std::recursive_mutex m_queueLock;
     QByteArray m_packet;
     QList<JczQueuedPacket> m_queue;
     ListCache m_cache;

@@ -1,6 +1,7 @@
 #include "laser/vendor/ProtocolTessivoWorker.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 
 #include <QDebug>
@@ -13,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
+
+#include <utility>
 
 namespace
 {
@@ -89,11 +92,12 @@ ProtocolTessivoWorker::ProtocolTessivoWorker(Connection_HTTP_Sync* link)
 
 ProtocolTessivoWorker::~ProtocolTessivoWorker()
 {
+    // What the driver read of this worker came before its end.
+    ThreadHandOffAcquire(this);
     if (DebugLogEnabled)
         qDebug() << "Worker destructor";
     m_statusTimer->stop();
     m_progressTimer->stop();
-    files.clear();
 }
 
 bool ProtocolTessivoWorker::Succeeded(const HttpResult& result) const
@@ -107,6 +111,8 @@ bool ProtocolTessivoWorker::Succeeded(const HttpResult& result) const
 
 void ProtocolTessivoWorker::fetchPosition()
 {
+    // Called from the driver's thread.
+    const ThreadHandOffScope handOff(this);
     positionFlag.Clear();
     const HttpResult r = m_http->Get(QStringLiteral("pos"));
     Log("Position", r);
@@ -120,11 +126,13 @@ void ProtocolTessivoWorker::fetchPosition()
 
 void ProtocolTessivoWorker::homeMachine()
 {
+    const ThreadHandOffScope handOff(this);
     m_http->Get(QStringLiteral("motor-init"));
 }
 
 void ProtocolTessivoWorker::move(float mmX, float mmY, float speed, float power, bool fromOrigin)
 {
+    const ThreadHandOffScope handOff(this);
     // The machine's axes run opposite to the design's.
     const Query query{{"p", Fixed(power, 1)},
                       {"s", Fixed(speed, 1)},
@@ -135,6 +143,7 @@ void ProtocolTessivoWorker::move(float mmX, float mmY, float speed, float power,
 
 void ProtocolTessivoWorker::pauseMachine()
 {
+    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("pause"));
     lastCommandResult = Answer(r).value(QLatin1StringView("success")).toBool();
     paused = true;
@@ -143,6 +152,7 @@ void ProtocolTessivoWorker::pauseMachine()
 
 void ProtocolTessivoWorker::resumeMachine()
 {
+    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("resume"));
     lastCommandResult = Answer(r).value(QLatin1StringView("success")).toBool();
     paused = false;
@@ -151,20 +161,64 @@ void ProtocolTessivoWorker::resumeMachine()
 
 void ProtocolTessivoWorker::stopMachine()
 {
+    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("stop"));
     lastCommandResult = Answer(r).value(QLatin1StringView("success")).toBool();
     stopFlag.SetDone();
 }
 
-void ProtocolTessivoWorker::uploadFile(const QString& filename, const QByteArray& fileData)
+void ProtocolTessivoWorker::SetUpload(const QString& filename, const QByteArray& fileData)
 {
-    const HttpResult r = m_http->PostFile(QStringLiteral("upload"), filename, fileData);
-    Log("Upload", r);
-    uploadResult = Succeeded(r);
+    const std::lock_guard<std::mutex> lock(m_requestLock);
+    m_uploadName = filename;
+    m_uploadData = fileData;
+    m_uploadResult = false;
 }
 
-void ProtocolTessivoWorker::executeFile(const QString& filename)
+void ProtocolTessivoWorker::SetFileToRun(const QString& filename)
 {
+    const std::lock_guard<std::mutex> lock(m_requestLock);
+    m_fileToRun = filename;
+}
+
+bool ProtocolTessivoWorker::UploadTaken()
+{
+    const std::lock_guard<std::mutex> lock(m_requestLock);
+    return m_uploadResult;
+}
+
+QList<TessivoFileEntry> ProtocolTessivoWorker::Files(bool& valid)
+{
+    const std::lock_guard<std::mutex> lock(m_requestLock);
+    valid = m_listValid;
+    QList<TessivoFileEntry> copy = m_files;
+    copy.detach(); // a list of its own, made under the lock
+    return copy;
+}
+
+void ProtocolTessivoWorker::uploadFile()
+{
+    QString filename;
+    QByteArray fileData;
+    {
+        const std::lock_guard<std::mutex> lock(m_requestLock);
+        filename = std::exchange(m_uploadName, QString());
+        fileData = std::exchange(m_uploadData, QByteArray());
+    }
+    const HttpResult r = m_http->PostFile(QStringLiteral("upload"), filename, fileData);
+    Log("Upload", r);
+    const bool taken = Succeeded(r);
+    const std::lock_guard<std::mutex> lock(m_requestLock);
+    m_uploadResult = taken;
+}
+
+void ProtocolTessivoWorker::executeFile()
+{
+    QString filename;
+    {
+        const std::lock_guard<std::mutex> lock(m_requestLock);
+        filename = std::exchange(m_fileToRun, QString());
+    }
     const Query query{{"dz", "0"},       {"height", "0"},   {"name", filename.toUtf8()},
                       {"offset_x", "0"}, {"offset_y", "0"}, {"ref_x", "0"},
                       {"ref_y", "0"},    {"repeat", "1"},   {"rotate", "0"},
@@ -175,6 +229,7 @@ void ProtocolTessivoWorker::executeFile(const QString& filename)
 
 void ProtocolTessivoWorker::deleteFile(const QString& filename)
 {
+    const ThreadHandOffScope handOff(this);
     const HttpResult r =
         m_http->GetWithQuery(QStringLiteral("delete-uploads"), Query{{"file", filename.toUtf8()}});
     if (DebugLogEnabled)
@@ -185,17 +240,23 @@ void ProtocolTessivoWorker::deleteFile(const QString& filename)
 
 void ProtocolTessivoWorker::deleteAllFiles()
 {
+    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("delete-uploads"));
     Log("Deletion all", r);
     deleteResult = Succeeded(r);
     deleteFlag.SetDone();
 }
 
-void ProtocolTessivoWorker::getFiles(bool /*getExtraInfo*/)
+void ProtocolTessivoWorker::getFiles()
 {
     const HttpResult r = m_http->Get(QStringLiteral("list-uploads"));
     Log("List Uploads:", r);
-    ReadFileList(r.body, files, listValid);
+    QList<TessivoFileEntry> entries;
+    bool valid = false;
+    ReadFileList(r.body, entries, valid);
+    const std::lock_guard<std::mutex> lock(m_requestLock);
+    m_files = std::move(entries);
+    m_listValid = valid;
 }
 
 void ProtocolTessivoWorker::ReadFileList(const QByteArray& body, QList<TessivoFileEntry>& entries,

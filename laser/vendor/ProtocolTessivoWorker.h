@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 class Connection_HTTP_Sync;
 class QTimer;
@@ -59,15 +60,21 @@ public:
     CompletionFlag stopFlag;
     CompletionFlag deleteFlag;
 
-    bool positionSuccess = false;
-    float positionX = 0.0f;
-    float positionY = 0.0f;
-    bool lastCommandResult = false;
-    bool deleteResult = false;
+    // Written as a request ends, which may be after the driver stopped
+    // waiting for it.
+    std::atomic<bool> positionSuccess{false};
+    std::atomic<float> positionX{0.0f};
+    std::atomic<float> positionY{0.0f};
+    std::atomic<bool> lastCommandResult{false};
+    std::atomic<bool> deleteResult{false};
+    // The requests the driver waits for (a blocking call by name): it sets
+    // them, and takes their answers, under the lock.
+    void SetUpload(const QString& filename, const QByteArray& fileData);
+    void SetFileToRun(const QString& filename);
     // The last upload was taken: a 2xx answer without "success": false.
-    bool uploadResult = false;
-    QList<TessivoFileEntry> files;
-    bool listValid = false;
+    bool UploadTaken();
+    // The last list read; `valid` false when it could not be read.
+    QList<TessivoFileEntry> Files(bool& valid);
 
     // The file list of a "list-uploads" answer (JSON or an HTML list).
     static void ReadFileList(const QByteArray& body, QList<TessivoFileEntry>& entries, bool& valid);
@@ -79,11 +86,11 @@ public slots:
     void pauseMachine();
     void resumeMachine();
     void stopMachine();
-    void uploadFile(const QString& filename, const QByteArray& fileData);
-    void executeFile(const QString& filename);
+    void uploadFile();
+    void executeFile();
     void deleteFile(const QString& filename);
     void deleteAllFiles();
-    void getFiles(bool getExtraInfo);
+    void getFiles();
     void fetchStatus();
     void fetchProgress();
 
@@ -93,6 +100,14 @@ signals:
 private:
     // The answer of a request that only reports success.
     bool Succeeded(const HttpResult& result) const;
+
+    std::mutex m_requestLock; // guards the five below
+    QString m_uploadName;
+    QByteArray m_uploadData;
+    QString m_fileToRun;
+    bool m_uploadResult = false;
+    QList<TessivoFileEntry> m_files;
+    bool m_listValid = false;
 
     Connection_HTTP_Sync* m_http;
     QTimer* m_statusTimer;

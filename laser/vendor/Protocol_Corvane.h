@@ -16,6 +16,7 @@ class Protocol_Corvane : public Protocol_GRBL
     Q_OBJECT
 
 public:
+    ~Protocol_Corvane() override { StopThread(); }
     void SetConnection(Connection* link) override;
     bool SupportsClustering() override { return false; }
     bool SupportsConstantPower() override { return false; }
@@ -29,6 +30,7 @@ class Protocol_Corvane1A3 : public Protocol_Corvane
     Q_OBJECT
 
 public:
+    ~Protocol_Corvane1A3() override { StopThread(); }
     QString GetName() override { return QStringLiteral("Corvane 1 A3"); }
 };
 
@@ -37,6 +39,7 @@ class Protocol_Corvane1A4 : public Protocol_Corvane
     Q_OBJECT
 
 public:
+    ~Protocol_Corvane1A4() override { StopThread(); }
     QString GetName() override { return QStringLiteral("Corvane 1 A4"); }
 };
 
@@ -51,6 +54,7 @@ class Protocol_CorvaneNet : public Protocol_GCode
 
 public:
     Protocol_CorvaneNet();
+    ~Protocol_CorvaneNet() override { StopThread(); }
 
     bool GetTCPPort(quint16& port) override;
     void SetDevice(DeviceRecord* record) override;
@@ -123,6 +127,7 @@ class Protocol_Corvane2 : public Protocol_CorvaneNet
 
 public:
     Protocol_Corvane2();
+    ~Protocol_Corvane2() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("Corvane 2 / Core"); }
     PartnerMachine GetPartnerMachine() override { return PartnerMachine::Corvane2; }

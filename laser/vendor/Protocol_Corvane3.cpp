@@ -144,6 +144,7 @@ Protocol_Corvane3::Protocol_Corvane3()
 
 Protocol_Corvane3::~Protocol_Corvane3()
 {
+    StopThread();
     LaserCameras::RemoveLaserCamera(cameraAddress);
 }
 

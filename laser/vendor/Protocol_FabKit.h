@@ -10,6 +10,7 @@ class Protocol_FabKit : public Protocol_GCode
 
 public:
     Protocol_FabKit();
+    ~Protocol_FabKit() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("FabKit"); }
     bool GetSerialSetup(SerialLinkSetup& setup) override;

@@ -14,6 +14,7 @@ class Protocol_GRBL_iLaser : public Protocol_GRBL
 
 public:
     Protocol_GRBL_iLaser();
+    ~Protocol_GRBL_iLaser() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("iLaser"); }
     PartnerMachine GetPartnerMachine() override { return PartnerMachine::ILaser; }

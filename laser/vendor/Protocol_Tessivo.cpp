@@ -3,6 +3,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
@@ -34,12 +35,17 @@ Protocol_Tessivo::Protocol_Tessivo()
 
 Protocol_Tessivo::~Protocol_Tessivo()
 {
+    StopThread();
     if (!m_thread)
         return;
     if (DebugLogEnabled)
         qDebug() << "Shutdown requested";
     if (m_worker)
         m_worker->shuttingDown = true;
+    // The worker goes on its thread as the thread ends: with no signal of
+    // this driver's left to undo, and after all this thread read of it.
+    disconnect(this, nullptr, m_worker, nullptr);
+    ThreadHandOffRelease(m_worker);
     m_thread->quit();
     m_thread->wait(kQuitWaitMs);
     // A request that hangs keeps the worker's slot (and so its thread) busy.
@@ -47,6 +53,7 @@ Protocol_Tessivo::~Protocol_Tessivo()
         m_http->abort();
     while (!m_thread->isFinished())
         QThread::msleep(kStopPollMs);
+    WaitForThreadEnd(m_thread);
     delete m_thread; // the worker went with the thread's finished signal
     m_thread = nullptr;
     m_worker = nullptr;
@@ -75,20 +82,17 @@ bool Protocol_Tessivo::Init()
     m_worker->moveToThread(m_thread);
     ProtocolTessivoWorker* w = m_worker;
     connect(m_thread, &QThread::finished, w, &QObject::deleteLater);
+    MarkThreadEnd(m_thread);
     connect(this, &Protocol_Tessivo::positionDataNeeded, w, &ProtocolTessivoWorker::fetchPosition);
     connect(this, &Protocol_Tessivo::homeMachine, w, &ProtocolTessivoWorker::homeMachine);
     connect(this, &Protocol_Tessivo::moveNeeded, w, &ProtocolTessivoWorker::move);
     connect(this, &Protocol_Tessivo::pauseMachine, w, &ProtocolTessivoWorker::pauseMachine);
     connect(this, &Protocol_Tessivo::resumeMachine, w, &ProtocolTessivoWorker::resumeMachine);
     connect(this, &Protocol_Tessivo::stopMachine, w, &ProtocolTessivoWorker::stopMachine);
-    connect(this, &Protocol_Tessivo::uploadFile, w, &ProtocolTessivoWorker::uploadFile,
-            Qt::BlockingQueuedConnection);
-    connect(this, &Protocol_Tessivo::executeFile, w, &ProtocolTessivoWorker::executeFile,
-            Qt::BlockingQueuedConnection);
     connect(this, &Protocol_Tessivo::deleteFile, w, &ProtocolTessivoWorker::deleteFile);
     connect(this, &Protocol_Tessivo::deleteAllFiles, w, &ProtocolTessivoWorker::deleteAllFiles);
-    connect(this, &Protocol_Tessivo::getFiles, w, &ProtocolTessivoWorker::getFiles,
-            Qt::BlockingQueuedConnection);
+    // Uploads, runs and file lists are waited for: blocking calls by name,
+    // what they carry set and taken under the worker's lock.
     m_thread->start(QThread::InheritPriority);
     return true;
 }
@@ -136,6 +140,7 @@ bool Protocol_Tessivo::Pause()
     if (!IsConnected() || !IsBusy() || IsPaused())
         return false;
     m_worker->pauseFlag.Clear();
+    ThreadHandOffRelease(m_worker);
     emit pauseMachine();
     return m_worker->pauseFlag.WaitDone(kAnswerWaitMs) && m_worker->lastCommandResult;
 }
@@ -145,6 +150,7 @@ bool Protocol_Tessivo::Resume()
     if (!IsConnected() || !IsBusy() || !IsPaused())
         return false;
     m_worker->resumeFlag.Clear();
+    ThreadHandOffRelease(m_worker);
     emit resumeMachine();
     return m_worker->resumeFlag.WaitDone(kAnswerWaitMs) && m_worker->lastCommandResult;
 }
@@ -154,18 +160,21 @@ bool Protocol_Tessivo::Stop()
     if (!IsConnected() || !IsBusy())
         return false;
     m_worker->stopFlag.Clear();
+    ThreadHandOffRelease(m_worker);
     emit stopMachine();
     return m_worker->stopFlag.WaitDone(kAnswerWaitMs) && m_worker->lastCommandResult;
 }
 
 bool Protocol_Tessivo::Home(float /*speed*/)
 {
+    ThreadHandOffRelease(m_worker);
     emit homeMachine();
     return true;
 }
 
 bool Protocol_Tessivo::JogXY(float x, float y, float speed, float power, qint32 originType)
 {
+    ThreadHandOffRelease(m_worker);
     emit moveNeeded(x, y, speed, power, originType != 0);
     return true;
 }
@@ -175,6 +184,7 @@ bool Protocol_Tessivo::GetPosition(float& x, float& y, std::optional<float>& z, 
     if (!IsConnected())
         return false;
     m_worker->positionFlag.Clear();
+    ThreadHandOffRelease(m_worker);
     emit positionDataNeeded();
     // A request that failed leaves no position: taking its zeros would put
     // the head in the far corner.
@@ -230,11 +240,11 @@ qint32 Protocol_Tessivo::UploadAndRun(const QString& name, const QByteArray& job
         ReportMessage(QStringLiteral("KW: Upload failed"), ProtocolMsgCallback::Code_Warning);
         return Send_Failed;
     }
-    m_worker->uploadResult = false;
-    emit uploadFile(name, job);
+    m_worker->SetUpload(name, job);
+    QMetaObject::invokeMethod(m_worker, "uploadFile", Qt::BlockingQueuedConnection);
     // A failed upload leaves the machine's previous file under the name:
     // running it would run the wrong job.
-    if (!m_worker->uploadResult)
+    if (!m_worker->UploadTaken())
     {
         ReportMessage(QStringLiteral("KW: Upload failed"), ProtocolMsgCallback::Code_Warning);
         return Send_Failed;
@@ -259,15 +269,16 @@ qint32 Protocol_Tessivo::UploadFile(const QByteArray& job, bool scrambled, bool 
     return UploadAndRun(name, job, run);
 }
 
-bool Protocol_Tessivo::ListFiles(QList<ControllerFile>& files, bool withInfo)
+bool Protocol_Tessivo::ListFiles(QList<ControllerFile>& files, bool /*withInfo*/)
 {
     if (!HasWorker() || !m_http)
         return false;
-    emit getFiles(withInfo);
+    QMetaObject::invokeMethod(m_worker, "getFiles", Qt::BlockingQueuedConnection);
     // The blocking call has returned: the worker's list is complete.
-    for (const TessivoFileEntry& entry : m_worker->files)
+    bool valid = false;
+    for (const TessivoFileEntry& entry : m_worker->Files(valid))
         files.append({entry.name, entry.extra});
-    return m_worker->listValid;
+    return valid;
 }
 
 bool Protocol_Tessivo::RunFileNamed(const QByteArray& name)
@@ -275,7 +286,8 @@ bool Protocol_Tessivo::RunFileNamed(const QByteArray& name)
     const QString file = QString::fromUtf8(name);
     if (!HasWorker() || !SafeUploadName(file))
         return false;
-    emit executeFile(file);
+    m_worker->SetFileToRun(file);
+    QMetaObject::invokeMethod(m_worker, "executeFile", Qt::BlockingQueuedConnection);
     return true;
 }
 
@@ -285,6 +297,7 @@ bool Protocol_Tessivo::DeleteFileNamed(const QByteArray& name)
     if (!HasWorker() || !m_http || !SafeUploadName(file))
         return false;
     m_worker->deleteFlag.Clear();
+    ThreadHandOffRelease(m_worker);
     emit deleteFile(file);
     return m_worker->deleteFlag.WaitDone(kAnswerWaitMs) && m_worker->deleteResult;
 }
@@ -294,6 +307,7 @@ bool Protocol_Tessivo::DeleteAllFiles()
     if (!HasWorker() || !m_http)
         return false;
     m_worker->deleteFlag.Clear();
+    ThreadHandOffRelease(m_worker);
     emit deleteAllFiles();
     return m_worker->deleteFlag.WaitDone(kAnswerWaitMs) && m_worker->deleteResult;
 }

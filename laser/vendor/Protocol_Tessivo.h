@@ -77,11 +77,8 @@ signals:
     void pauseMachine();
     void resumeMachine();
     void stopMachine();
-    void uploadFile(const QString& filename, const QByteArray& fileData);
-    void executeFile(const QString& filename);
     void deleteFile(const QString& filename);
     void deleteAllFiles();
-    void getFiles(bool getExtraInfo);
 
 private:
     bool HasWorker() const { return m_thread && m_worker; }

@@ -18,6 +18,7 @@ class Protocol_XTool : public Protocol_GCode_Base
 
 public:
     Protocol_XTool();
+    ~Protocol_XTool() override { StopThread(); }
 
     // --- Identity, settings and link
     QString GetName() override { return QStringLiteral("xTool"); }

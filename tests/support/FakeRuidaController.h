@@ -215,7 +215,11 @@ public:
     QList<Received> Frames() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_frames;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the controller appends.
+        QList<Received> copy = m_frames;
+        copy.detach();
+        return copy;
     }
     // Payloads of the job-data packets (everything but memory access).
     QList<QByteArray> DataPayloads() const

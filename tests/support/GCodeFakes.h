@@ -33,7 +33,11 @@ public:
     QList<Request> Requests() const
     {
         QMutexLocker lock(&m_lock);
-        return m_requests;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while this thread appends.
+        QList<Request> copy = m_requests;
+        copy.detach();
+        return copy;
     }
 
     // Settings the "controller" reports for a "$$" query.
@@ -81,6 +85,8 @@ private:
 template <typename Driver> class WithRecordingThread : public Driver
 {
 public:
+    // The most derived class stops the thread, as every driver class does.
+    ~WithRecordingThread() override { this->StopThread(); }
     Protocol_GCode_Thread* CreateThread() override { return new RecordingThread(this); }
     RecordingThread* Recorder() const { return static_cast<RecordingThread*>(this->Thread()); }
 };

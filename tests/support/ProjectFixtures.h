@@ -38,6 +38,14 @@
 #include <atomic>
 #include <memory>
 
+// Tells documents apart where addresses cannot: a deleted document's block
+// may come back for the next one. Every image store of the process, and so
+// every document, takes a number no other has had; 0 for none.
+inline quint64 DocumentSerial(const Project* project)
+{
+    return project ? project->imageStore.Serial() : 0;
+}
+
 // xmllint's complaints about the files; empty when it accepts them all.
 inline QString XmlLintFileErrors(const QStringList& paths)
 {

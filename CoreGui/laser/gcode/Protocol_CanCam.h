@@ -10,6 +10,7 @@ class Protocol_CanCam : public Protocol_GCode
 
 public:
     Protocol_CanCam();
+    ~Protocol_CanCam() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("CanCam"); }
     bool SupportsSScale() override { return true; }

@@ -12,6 +12,7 @@ class Protocol_GCode : public Protocol_GCode_Base
     Q_OBJECT
 
 public:
+    ~Protocol_GCode() override { StopThread(); }
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
     QByteArray ReturnToStartCommand(qint32 startFrom) override;
     // Jogs; GRBL's "$J=" form where the dialect has it and the device asks.

@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/gcode/GCodeNumber.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 #include "CoreGui/laser/transport/Connection.h"
@@ -67,14 +68,23 @@ Protocol_GCode_Base::Protocol_GCode_Base() = default;
 
 Protocol_GCode_Base::~Protocol_GCode_Base()
 {
+    // Too late for the thread: the derived parts it calls are gone.
+    if (thread)
+        qWarning() << "A G-code driver's streaming thread outlived its driver's own destructor";
+    StopThread();
+}
+
+void Protocol_GCode_Base::StopThread()
+{
     // The thread's loop ends within its shortest wait; it is joined, never
     // terminated, so it cannot be cut off while it holds the link. It is
     // joined before it is destroyed, while it is still its whole self.
     if (!thread)
         return;
     thread->stopRequest = true;
-    thread->wait();
+    WaitForThreadEnd(thread);
     delete thread;
+    thread = nullptr;
 }
 
 QByteArray Protocol_GCode_Base::CoolantAirAssist(bool on)
@@ -203,6 +213,7 @@ bool Protocol_GCode_Base::Init()
     thread = CreateThread();
     if (!thread)
         return true;
+    MarkThreadEnd(thread);
     thread->start(QThread::HighPriority);
     return true;
 }

@@ -347,6 +347,11 @@ public:
     GCodeRequest request;
 
 protected:
+    // Asks the streaming thread to stop, joins it and deletes it. The thread
+    // calls the driver's virtuals, which stay the driver's own only until
+    // its most derived destructor begins: every driver class calls this
+    // first thing in its destructor.
+    void StopThread();
     // Air assist as a coolant word: M7 when "AirAssistM7" is set, else M8;
     // M9 off.
     QByteArray CoolantAirAssist(bool on);

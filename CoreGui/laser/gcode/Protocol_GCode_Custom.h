@@ -18,6 +18,7 @@ class Protocol_GCode_Custom : public Protocol_GCode_Base
 
 public:
     Protocol_GCode_Custom();
+    ~Protocol_GCode_Custom() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("Custom GCode"); }
     void LoadSettings() override;

@@ -10,6 +10,7 @@ class Protocol_GRBL : public Protocol_GCode
 
 public:
     Protocol_GRBL();
+    ~Protocol_GRBL() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("GRBL"); }
     bool IsGrblFlavor() override { return true; }
@@ -61,6 +62,7 @@ class Protocol_GRBL_LPC : public Protocol_GRBL
 
 public:
     Protocol_GRBL_LPC();
+    ~Protocol_GRBL_LPC() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("GRBL-LPC"); }
     bool UsesBaudRate() override { return false; }
@@ -76,6 +78,7 @@ class Protocol_GRBL_M3 : public Protocol_GRBL
 
 public:
     Protocol_GRBL_M3();
+    ~Protocol_GRBL_M3() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("GRBL-M3 (1.1e or earlier)"); }
     bool SupportsClustering() override { return false; }
@@ -91,6 +94,7 @@ class Protocol_Gerbil_STM : public Protocol_GRBL
 
 public:
     Protocol_Gerbil_STM();
+    ~Protocol_Gerbil_STM() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("Gerbil-STM"); }
     bool SupportsDTR() override { return false; }

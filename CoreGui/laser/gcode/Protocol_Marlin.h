@@ -10,6 +10,7 @@ class Protocol_Marlin : public Protocol_GCode
 
 public:
     Protocol_Marlin();
+    ~Protocol_Marlin() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("Marlin"); }
     void LoadSettings() override;
@@ -78,6 +79,7 @@ class Protocol_LinuxCNC : public Protocol_Marlin
 
 public:
     Protocol_LinuxCNC();
+    ~Protocol_LinuxCNC() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("LinuxCNC"); }
     bool CanCommunicate() override { return false; }
@@ -100,6 +102,7 @@ class Protocol_SnapMaker : public Protocol_Marlin
 
 public:
     Protocol_SnapMaker();
+    ~Protocol_SnapMaker() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("SnapMaker"); }
     bool SupportsSupportHeight() override { return true; }

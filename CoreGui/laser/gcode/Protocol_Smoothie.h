@@ -10,6 +10,7 @@ class Protocol_Smoothie : public Protocol_GCode
 
 public:
     Protocol_Smoothie();
+    ~Protocol_Smoothie() override { StopThread(); }
 
     QString GetName() override { return QStringLiteral("Smoothieware"); }
     void LoadSettings() override;

@@ -1,14 +1,16 @@
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QDebug>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QUrlQuery>
+
+#include <chrono>
 
 namespace
 {
@@ -45,7 +47,7 @@ Connection_HTTP_Sync_Private::~Connection_HTTP_Sync_Private() = default;
 
 quint64 Connection_HTTP_Sync_Private::LastIssued()
 {
-    QMutexLocker lock(&m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     return m_issued;
 }
 
@@ -54,7 +56,7 @@ void Connection_HTTP_Sync_Private::Adopt(QNetworkReply* reply)
     quint64 id = 0;
     QNetworkReply* previous = nullptr;
     {
-        QMutexLocker lock(&m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         previous = m_current;
         m_current = reply;
         id = ++m_issued;
@@ -65,12 +67,43 @@ void Connection_HTTP_Sync_Private::Adopt(QNetworkReply* reply)
     connect(reply, &QObject::destroyed, this, &Connection_HTTP_Sync_Private::setReplyNull);
     auto activity = [this]
     {
-        QMutexLocker lock(&m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         m_lastActivityMs = m_clock.elapsed();
     };
     connect(reply, &QNetworkReply::downloadProgress, this, activity);
     connect(reply, &QNetworkReply::uploadProgress, this, activity);
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] { Finished(reply, id); });
+}
+
+void Connection_HTTP_Sync_Private::SetPending(Pending pending)
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_pending = std::move(pending);
+}
+
+void Connection_HTTP_Sync_Private::issuePending()
+{
+    Pending pending;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        pending = std::move(m_pending);
+        m_pending = Pending();
+    }
+    switch (pending.method)
+    {
+    case Method::Get:
+        getRequest(pending.url);
+        break;
+    case Method::PostJson:
+        postJson(pending.url, pending.object);
+        break;
+    case Method::PostFile:
+        postFile(pending.url, pending.fileName, pending.data);
+        break;
+    case Method::Delete:
+        deleteResource(pending.url);
+        break;
+    }
 }
 
 void Connection_HTTP_Sync_Private::Finished(QNetworkReply* reply, quint64 id)
@@ -84,20 +117,20 @@ void Connection_HTTP_Sync_Private::Finished(QNetworkReply* reply, quint64 id)
     for (const auto& header : reply->rawHeaderPairs())
         result.headers.append({header.first, header.second});
     result.body = reply->readAll();
-    QMutexLocker lock(&m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     m_done = result;
     m_doneId = id;
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 HttpResult Connection_HTTP_Sync_Private::WaitFor(quint64 id)
 {
     bool aborted = false;
     QElapsedTimer sinceAbort;
-    QMutexLocker lock(&m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     while (m_doneId != id)
     {
-        m_changed.wait(&m_lock, 50);
+        m_changed.wait_for(lock, std::chrono::milliseconds(50));
         if (m_doneId == id)
             break;
         if (!aborted && m_clock.elapsed() - m_lastActivityMs > kStallLimitMs)
@@ -105,7 +138,7 @@ HttpResult Connection_HTTP_Sync_Private::WaitFor(quint64 id)
             // The network layer's own time-out did not end it.
             aborted = true;
             sinceAbort.start();
-            QMetaObject::invokeMethod(this, &Connection_HTTP_Sync_Private::abortCurrent, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "abortCurrent", Qt::QueuedConnection);
         }
         else if (aborted && sinceAbort.elapsed() > TransferTimeoutMs)
         {
@@ -157,7 +190,7 @@ void Connection_HTTP_Sync_Private::deleteResource(const QUrl& url)
 
 void Connection_HTTP_Sync_Private::setReplyNull(QObject* reply)
 {
-    QMutexLocker lock(&m_lock);
+    const std::lock_guard<std::mutex> lock(m_lock);
     if (m_current == reply)
         m_current = nullptr;
 }
@@ -166,7 +199,7 @@ void Connection_HTTP_Sync_Private::abortCurrent()
 {
     QNetworkReply* reply = nullptr;
     {
-        QMutexLocker lock(&m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         reply = m_current;
     }
     if (reply)
@@ -177,7 +210,7 @@ void Connection_HTTP_Sync_Private::shutDown()
 {
     QNetworkReply* reply = nullptr;
     {
-        QMutexLocker lock(&m_lock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         reply = m_current;
         m_current = nullptr;
     }
@@ -194,22 +227,16 @@ Connection_HTTP_Sync::Connection_HTTP_Sync() : m_thread(new QThread(this))
 {
     m_thread->setObjectName(QStringLiteral("Tessivo HTTP Sync Thread"));
     m_worker.moveToThread(m_thread);
-    connect(this, &Connection_HTTP_Sync::internalGetRequest, &m_worker, &Connection_HTTP_Sync_Private::getRequest,
-            Qt::BlockingQueuedConnection);
-    connect(this, &Connection_HTTP_Sync::internalPostJson, &m_worker, &Connection_HTTP_Sync_Private::postJson,
-            Qt::BlockingQueuedConnection);
-    connect(this, &Connection_HTTP_Sync::internalPostFile, &m_worker, &Connection_HTTP_Sync_Private::postFile,
-            Qt::BlockingQueuedConnection);
-    connect(this, &Connection_HTTP_Sync::internalDelete, &m_worker,
-            &Connection_HTTP_Sync_Private::deleteResource, Qt::BlockingQueuedConnection);
+    MarkThreadEnd(m_thread);
     m_thread->start();
 }
 
 Connection_HTTP_Sync::~Connection_HTTP_Sync()
 {
-    QMetaObject::invokeMethod(&m_worker, &Connection_HTTP_Sync_Private::shutDown, Qt::BlockingQueuedConnection);
+    // By name: the call carries nothing of this thread's through Qt's queue.
+    QMetaObject::invokeMethod(&m_worker, "shutDown", Qt::BlockingQueuedConnection);
     m_thread->quit();
-    while (!m_thread->wait(200))
+    while (!WaitForThreadEnd(m_thread, 200))
     {
         if (DebugLogEnabled)
             qDebug() << "Connection http sync thread isn't dead yet";
@@ -276,17 +303,19 @@ QUrl Connection_HTTP_Sync::MakeUrlWithQuery(const QString& path, const QMap<QByt
     return url;
 }
 
-template <typename Issue>
-HttpResult Connection_HTTP_Sync::Run(const QUrl& url, Issue issue)
+HttpResult Connection_HTTP_Sync::Run(Connection_HTTP_Sync_Private::Pending pending)
 {
-    if (!url.isValid())
+    if (!pending.url.isValid())
         return NotIssued(QStringLiteral("Invalid address or path"));
     if (QThread::currentThread() == m_thread)
     {
         qWarning() << "HTTP request from the connection's own worker thread refused";
         return NotIssued(QStringLiteral("Request from the worker thread"));
     }
-    issue();
+    // The request goes under the worker's lock; the call by name carries
+    // nothing of this thread's through Qt's queue.
+    m_worker.SetPending(std::move(pending));
+    QMetaObject::invokeMethod(&m_worker, "issuePending", Qt::BlockingQueuedConnection);
     return m_worker.WaitFor(m_worker.LastIssued());
 }
 
@@ -297,29 +326,40 @@ HttpResult Connection_HTTP_Sync::Get(const QString& path)
 
 HttpResult Connection_HTTP_Sync::GetWithQuery(const QString& path, const QMap<QByteArray, QByteArray>& query)
 {
-    const QUrl url = MakeUrlWithQuery(path, query);
-    return Run(url, [&] { emit internalGetRequest(url); });
+    Connection_HTTP_Sync_Private::Pending pending;
+    pending.method = Connection_HTTP_Sync_Private::Method::Get;
+    pending.url = MakeUrlWithQuery(path, query);
+    return Run(std::move(pending));
 }
 
 HttpResult Connection_HTTP_Sync::PostJson(const QString& path, const QJsonObject& object)
 {
-    const QUrl url = MakeUrl(path);
-    return Run(url, [&] { emit internalPostJson(url, object); });
+    Connection_HTTP_Sync_Private::Pending pending;
+    pending.method = Connection_HTTP_Sync_Private::Method::PostJson;
+    pending.url = MakeUrl(path);
+    pending.object = object;
+    return Run(std::move(pending));
 }
 
 HttpResult Connection_HTTP_Sync::PostFile(const QString& path, const QString& fileName, const QByteArray& data)
 {
-    const QUrl url = MakeUrl(path);
-    return Run(url, [&] { emit internalPostFile(url, fileName, data); });
+    Connection_HTTP_Sync_Private::Pending pending;
+    pending.method = Connection_HTTP_Sync_Private::Method::PostFile;
+    pending.url = MakeUrl(path);
+    pending.fileName = fileName;
+    pending.data = data;
+    return Run(std::move(pending));
 }
 
 HttpResult Connection_HTTP_Sync::Delete(const QString& path)
 {
-    const QUrl url = MakeUrl(path);
-    return Run(url, [&] { emit internalDelete(url); });
+    Connection_HTTP_Sync_Private::Pending pending;
+    pending.method = Connection_HTTP_Sync_Private::Method::Delete;
+    pending.url = MakeUrl(path);
+    return Run(std::move(pending));
 }
 
 void Connection_HTTP_Sync::abort()
 {
-    QMetaObject::invokeMethod(&m_worker, &Connection_HTTP_Sync_Private::abortCurrent, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_worker, "abortCurrent", Qt::QueuedConnection);
 }

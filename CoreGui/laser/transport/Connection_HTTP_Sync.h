@@ -8,13 +8,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QThread>
 #include <QUrl>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 class QNetworkAccessManager;
 
@@ -52,23 +53,47 @@ public:
     // the transfer time-out is aborted; answers its result.
     HttpResult WaitFor(quint64 id);
 
+    // The request the next issuePending issues; the caller's thread sets it.
+    enum class Method
+    {
+        Get,
+        PostJson,
+        PostFile,
+        Delete,
+    };
+    struct Pending
+    {
+        Method method = Method::Get;
+        QUrl url;
+        QJsonObject object;
+        QString fileName;
+        QByteArray data;
+    };
+    void SetPending(Pending pending);
+
 public slots:
-    void getRequest(const QUrl& url);
-    void postJson(const QUrl& url, const QJsonObject& object);
-    void postFile(const QUrl& url, const QString& fileName, const QByteArray& data);
-    void deleteResource(const QUrl& url);
+    // Called by name, without arguments: what the caller hands over goes
+    // under the lock, not through Qt's queue.
+    void issuePending();
     void setReplyNull(QObject* reply);
     void abortCurrent();
     // Ends every network object on this thread before the thread stops.
     void shutDown();
 
 private:
+    void getRequest(const QUrl& url);
+    void postJson(const QUrl& url, const QJsonObject& object);
+    void postFile(const QUrl& url, const QString& fileName, const QByteArray& data);
+    void deleteResource(const QUrl& url);
     void Adopt(QNetworkReply* reply);
     void Finished(QNetworkReply* reply, quint64 id);
 
     QNetworkReply* m_current = nullptr;
-    QMutex m_lock; // guards everything below and m_current
-    QWaitCondition m_changed;
+    // Guards everything below and m_current; standard locks, whose order a
+    // thread-sanitizer build sees.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    Pending m_pending;
     quint64 m_issued = 0;
     quint64 m_doneId = 0;
     HttpResult m_done;
@@ -118,18 +143,11 @@ public:
     bool Read(QByteArray& /*data*/) override { return false; }
     bool ReadLine(QByteArray& /*line*/) override { return false; }
 
-signals:
-    void internalGetRequest(const QUrl& url);
-    void internalPostJson(const QUrl& url, const QJsonObject& object);
-    void internalPostFile(const QUrl& url, const QString& fileName, const QByteArray& data);
-    void internalDelete(const QUrl& url);
-
 public slots:
     void abort();
 
 private:
-    template <typename Issue>
-    HttpResult Run(const QUrl& url, Issue issue);
+    HttpResult Run(Connection_HTTP_Sync_Private::Pending pending);
 
     QThread* m_thread;
     Connection_HTTP_Sync_Private m_worker;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/transport/ByteRing.h"
 #include "CoreGui/laser/transport/Connection.h"
 
@@ -35,6 +36,7 @@ void StartIoThread(std::unique_ptr<Thread>& thread, Owner* owner)
         return;
     owner->ClearWriteError();
     thread = std::make_unique<Thread>(owner);
+    MarkThreadEnd(thread.get());
     thread->start(QThread::HighPriority);
 }
 
@@ -47,7 +49,7 @@ void EndIoThread(std::unique_ptr<Thread>& thread, std::atomic<bool> Thread::*fla
     if (!thread)
         return;
     (*thread.*flag) = true;
-    if (!thread->wait(2000))
+    if (!WaitForThreadEnd(thread.get(), 2000))
     {
         thread->terminate();
         thread->wait();

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -283,6 +284,35 @@ private slots:
         auto bitmap = MakeBitmap(Noise(64, 32, 3));
         QCOMPARE(bitmap->GetPreviewPixmap(scale).size(), size);
         QVERIFY(!bitmap->previewsStale);
+    }
+
+    // A bitmap made on a worker (a project read) gets no pixmaps there; the
+    // thread that draws it makes them, in the sizes any bitmap has.
+    void workerBitmapGetsItsPreviewsWhereItIsDrawn_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("decoded") << false;
+        QTest::newRow("raw") << true;
+    }
+    void workerBitmapGetsItsPreviewsWhereItIsDrawn()
+    {
+        QFETCH(bool, raw);
+        std::unique_ptr<BitmapShape> bitmap;
+        std::thread worker(
+            [&]
+            {
+                bitmap = std::make_unique<BitmapShape>();
+                bitmap->SetImage(Noise(64, 32, 3), false, false, raw);
+            });
+        worker.join();
+        QVERIFY(bitmap->fullPreview.isNull());
+        QCOMPARE(bitmap->GetPreviewPixmap(1.0f).size(), QSize(64, 32));
+        QVERIFY(!bitmap->previewsStale);
+        if (!raw)
+        {
+            QCOMPARE(bitmap->GetPreviewPixmap(0.2f).size(), QSize(16, 8));
+            QCOMPARE(bitmap->GetPreviewPixmap(0.1f).size(), QSize(8, 4));
+        }
     }
 
     void tinyImageFallsBackToLargerPreview()

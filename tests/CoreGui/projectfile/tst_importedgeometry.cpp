@@ -8,12 +8,15 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 #include "support/ProjectFixtures.h"
+#include "support/ThreadRefusal.h"
 
 #include <QSet>
 #include <QtTest>
 
 #include <algorithm>
 #include <thread>
+
+Q_DECLARE_METATYPE(Refusal)
 
 namespace
 {
@@ -77,8 +80,16 @@ private slots:
     }
     void cleanup() { QVERIFY(scope.Finish()); }
 
+    void firstShareOfManyPaths_data()
+    {
+        QTest::addColumn<Refusal>("refusal");
+        for (Refusal r : {Refusal::None, Refusal::First, Refusal::All, Refusal::Machine})
+            QTest::newRow(qPrintable(RefusalName(r))) << r;
+    }
     void firstShareOfManyPaths()
     {
+        // Threads that cannot start leave the hashing to this one.
+        QFETCH(Refusal, refusal);
         // Enough lists never shared before that their digests are made on
         // several threads: each distinct list is stored once and every
         // holder takes it, as sharing path after path does.
@@ -88,7 +99,11 @@ private slots:
         const int distinct = 1500;
         for (int i = 0; i < 2 * distinct; ++i)
             doc.AppendShape(MakeSquare(float(i % distinct) * 20.0f, 0, 10, GetCutSetting(i % 3)), true);
-        doc.ShareAllGeometry();
+        {
+            RefusedStarts refused(refusal);
+            QVERIFY(refused.Holds());
+            doc.ShareAllGeometry();
+        }
         const QList<PathShape*> paths = PathsOf(doc);
         QCOMPARE(paths.size(), 2 * distinct);
         QCOMPARE(doc.vertexPool->Count(), qsizetype(distinct));

@@ -6,12 +6,17 @@
 #include "CoreGui/projectfile/SaveQueue.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/ThreadRefusal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Refusal)
 
 namespace
 {
@@ -35,6 +40,37 @@ class TestSaveQueue : public QObject
     Q_OBJECT
 
 private slots:
+    // A queue that gets no thread writes each job as it comes, and still
+    // reports from the event loop only.
+    void writesWithoutAThread_data()
+    {
+        QTest::addColumn<Refusal>("refusal");
+        for (Refusal r : {Refusal::None, Refusal::First, Refusal::Machine})
+            QTest::newRow(qPrintable(RefusalName(r))) << r;
+    }
+    void writesWithoutAThread()
+    {
+        QFETCH(Refusal, refusal);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.kwrk2"));
+        const QString b = dir.filePath(QStringLiteral("b.kwrk2"));
+        std::unique_ptr<SaveQueue> queue;
+        {
+            RefusedStarts refused(refusal);
+            QVERIFY(refused.Holds());
+            queue = std::make_unique<SaveQueue>();
+        }
+        QStringList reports;
+        queue->Write({SaveFile{a, Pattern(100'000, 'a')}, SaveFile{b, Pattern(200'000, 'b')}},
+                     [&](const SaveResult& r) { reports << QStringLiteral("%1 %2").arg(r.ok).arg(r.written); });
+        QVERIFY(reports.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(reports, QStringList{QStringLiteral("1 2")}, 60000);
+        QCOMPARE(ReadAll(a), Pattern(100'000, 'a'));
+        QCOMPARE(ReadAll(b), Pattern(200'000, 'b'));
+        queue->Wait();
+        QVERIFY(!queue->Busy());
+    }
+
     void jobsRunInOrderAndReportOnTheOwnersThread()
     {
         QTemporaryDir dir;

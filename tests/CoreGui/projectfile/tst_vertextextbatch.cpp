@@ -7,12 +7,22 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "support/ProjectFixtures.h"
+#include "support/ThreadRefusal.h"
 
 #include <QBuffer>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Refusal)
+
 namespace
 {
+void AddRefusalRows()
+{
+    QTest::addColumn<Refusal>("refusal");
+    for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
+        QTest::newRow(qPrintable(RefusalName(r))) << r;
+}
+
 // Not a QBuffer: the writer takes its general road.
 class PlainDevice : public QIODevice
 {
@@ -120,6 +130,29 @@ private slots:
                         1e-6f * qMax(1.0f, qAbs(a->Vertex(k).inY)));
             }
         }
+    }
+
+    // Threads that cannot start leave the writer to make the texts itself:
+    // the same bytes.
+    void memoryWriteWhenThreadsCannotStart_data() { AddRefusalRows(); }
+    void memoryWriteWhenThreadsCannotStart()
+    {
+        QFETCH(Refusal, refusal);
+        Project doc;
+        doc.SetGeometrySharing(true);
+        Fill(doc, 4000);
+        PlainDevice plain;
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QVERIFY(doc.Save(&plain, 1, QStringLiteral("Bench")));
+        QByteArray memory;
+        QBuffer buffer(&memory);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        {
+            RefusedStarts refused(refusal);
+            QVERIFY(refused.Holds());
+            QVERIFY(doc.Save(&buffer, 1, QStringLiteral("Bench")));
+        }
+        QVERIFY(memory == plain.bytes);
     }
 };
 

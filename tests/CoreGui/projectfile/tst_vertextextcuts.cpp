@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/VertexTextCuts.h"
 #include "support/ProjectFixtures.h"
+#include "support/ThreadRefusal.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,8 +17,17 @@
 
 #include <limits>
 
+Q_DECLARE_METATYPE(Refusal)
+
 namespace
 {
+void AddRefusalRows()
+{
+    QTest::addColumn<Refusal>("refusal");
+    for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
+        QTest::newRow(qPrintable(RefusalName(r))) << r;
+}
+
 // Every kind, and paths enough that the threads take part.
 QByteArray BaseFile()
 {
@@ -213,6 +223,27 @@ private slots:
             QCOMPARE(other.document, plain.document);
             QVERIFY(other.saved == plain.saved);
         }
+    }
+
+    // Threads that cannot start leave the reader to parse the texts itself.
+    void readsWhenThreadsCannotStart_data() { AddRefusalRows(); }
+    void readsWhenThreadsCannotStart()
+    {
+        QFETCH(Refusal, refusal);
+        const qint64 many = 16000000;
+        const qint64 perPath = 4000000;
+        const Reading plain = Read(base, Road::Plain, many, perPath);
+        QVERIFY(plain.ok);
+        Reading cut;
+        {
+            RefusedStarts refused(refusal);
+            QVERIFY(refused.Holds());
+            cut = Read(base, Road::CutFromMemory, many, perPath);
+        }
+        QVERIFY(cut.ok);
+        QCOMPARE(cut.messages, plain.messages);
+        QCOMPARE(cut.document, plain.document);
+        QVERIFY(cut.saved == plain.saved);
     }
 
     // Well-formed UTF-8 as the Unicode standard's table of well-formed byte

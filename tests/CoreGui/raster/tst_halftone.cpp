@@ -3,8 +3,11 @@
 
 #include "support/ImageFixtures.h"
 #include "support/RasterFixtures.h"
+#include "support/ThreadRefusal.h"
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(Refusal)
 
 class TestHalftone : public QObject
 {
@@ -14,6 +17,8 @@ private slots:
     void checkerboardOfCells();
     void threadsEqualOneBand_data();
     void threadsEqualOneBand();
+    void bandsWithoutThreads_data();
+    void bandsWithoutThreads();
 };
 
 void TestHalftone::checkerboardOfCells()
@@ -83,6 +88,40 @@ void TestHalftone::threadsEqualOneBand()
     worker.run();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
+            QCOMPARE(BitAt(threaded, x, y), BitAt(single, x, y));
+    QVERIFY(CountBits(threaded) > 0);
+}
+
+// Bands whose thread cannot start are made on the caller's thread: the
+// whole screen, as one band gives it.
+void TestHalftone::bandsWithoutThreads_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    for (Refusal r : {Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
+        QTest::newRow(qPrintable(RefusalName(r))) << r;
+}
+
+void TestHalftone::bandsWithoutThreads()
+{
+    QFETCH(Refusal, refusal);
+    DitherTables t;
+    InitDitherTables(t, 1.0f);
+    const QImage source = GreyNoise(90, 61, 7, 10000);
+    QImage threaded;
+    {
+        RefusedStarts refused(refusal);
+        QVERIFY(refused.Holds());
+        threaded = HalftoneImage(t, source, 6.0f, 15.0f);
+    }
+    QImage single(source.width(), source.height(), QImage::Format_MonoLSB);
+    single.fill(0);
+    XForm c = XForm::Identity;
+    c.Rotate(15.0f * 0.017453292f);
+    c *= 1.0f / 6.0f;
+    HT_Worker worker(&source, &single, 6.0f, 15.0f, c, 0, 1);
+    worker.run();
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
             QCOMPARE(BitAt(threaded, x, y), BitAt(single, x, y));
     QVERIFY(CountBits(threaded) > 0);
 }

@@ -557,8 +557,12 @@ private slots:
         S()->Push(new TestStep("Open"));  // clears C
         g_log.clear();
         S()->Clear();
-        QCOMPARE(g_log, QStringList({"del:B", "del:A"}));
+        // The window hears of it: its Undo and Redo must not offer the steps.
+        QCOMPARE(g_log, QStringList({"del:B", "del:A", "ev:1001", "ev:1007"}));
         QVERIFY(!S()->CanUndo());
+        g_log.clear();
+        S()->Clear(); // nothing to clear, nothing to tell
+        QVERIFY(g_log.isEmpty());
         QCOMPARE(S()->OpenGroupCount(), 1);  // open groups survive Clear
         S()->EndGroup();
         QCOMPARE(S()->GetUndoNames(), QStringList({"Open"}));

@@ -204,14 +204,14 @@ private slots:
         boxes.choices = {answer};
         rig.AddSquare(0);
         rig.project->modified = modified;
-        Project* before = rig.project;
+        const quint64 before = DocumentSerial(rig.project);
 
         rig.form.action_New->trigger();
 
         QCOMPARE(boxes.Titles(), titles);
         Project* now = GetCurrentProject();
         QVERIFY(now != nullptr);
-        QCOMPARE(now != before, replaced);
+        QCOMPARE(DocumentSerial(now) != before, replaced);
         QCOMPARE(TopLevelCount(*now), replaced ? 0 : 1);
         if (replaced)
         {
@@ -257,10 +257,10 @@ private slots:
 
         // Opened again through the hooks: the saved shapes under the saved
         // name, unmodified.
-        Project* saved = GetCurrentProject();
+        const quint64 saved = DocumentSerial(GetCurrentProject());
         GetDocumentHooks()->OpenProject(path, true, true, false);
         Project* opened = GetCurrentProject();
-        QVERIFY(opened != nullptr && opened != saved);
+        QVERIFY(opened != nullptr && DocumentSerial(opened) != saved);
         QCOMPARE(TopLevelCount(*opened), 2);
         QCOMPARE(opened->filePath, path);
         QVERIFY(!opened->modified);

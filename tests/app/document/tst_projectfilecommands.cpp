@@ -13,7 +13,8 @@
 // gives the document, layers and variable text a read on the window thread
 // gives; its Cancel leaves a new document and no recent file; a paste or
 // save meanwhile leaves the read alone, and what the user drew meanwhile
-// lands on top of the file's shapes.
+// lands on top of the file's shapes; a picture read so is drawn. New and Open
+// leave Undo and Redo with nothing to offer.
 
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
@@ -216,6 +217,25 @@ QProgressDialog* ShownReadProgress()
     return nullptr;
 }
 
+// Notes that the read's progress dialog was shown, however short the read.
+class ProgressShowTap : public QObject
+{
+public:
+    explicit ProgressShowTap(bool& shown) : m_shown(shown) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched) &&
+            watched->objectName() == QLatin1String("readProgress"))
+            m_shown = true;
+        return false;
+    }
+
+private:
+    bool& m_shown;
+};
+
 // Watches for the read's progress dialog while a read runs: notes that it
 // showed and presses its Cancel once it shows `cancelAt` per mille or more
 // (never for a negative value).
@@ -225,6 +245,7 @@ struct ProgressWatch
     bool shown = false;
     bool pressed = false;
     int valueAtCancel = -1;
+    ProgressShowTap tap{shown};
     explicit ProgressWatch(int cancelAt)
     {
         timer.setInterval(5);
@@ -474,6 +495,7 @@ private slots:
         ScriptedBoxes boxes;
         QTemporaryDir dir;
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
         before->filePath = path;
         w.AddRect(10, 10, 20, 10);
@@ -487,14 +509,14 @@ private slots:
         QCOMPARE(QFile::exists(path), written);
         if (closed)
         {
-            QVERIFY(GetCurrentProject() != before);
+            QVERIFY(DocumentSerial(GetCurrentProject()) != beforeSerial);
             QCOMPARE(GetCurrentProject()->CountShapes(), 0);
             QVERIFY(!GetCurrentProject()->modified);
             QVERIFY(GetCurrentProject()->filePath.isEmpty());
         }
         else
         {
-            QCOMPARE(GetCurrentProject(), before);
+            QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
             QVERIFY(before->modified);
             QCOMPARE(before->CountShapes(), 1);
         }
@@ -508,9 +530,10 @@ private slots:
         ScriptedBoxes boxes;
         GetCurrentProject()->modified = true;
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         w->documentController().on_action_New_triggered();
         QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(GetCurrentProject() != before);
+        QVERIFY(DocumentSerial(GetCurrentProject()) != beforeSerial);
     }
 
     // A save that fails stops the command that asked for it.
@@ -530,6 +553,7 @@ private slots:
         const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
         QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         const QString missingFolder = dir.filePath(QStringLiteral("gone/job.kwrk2"));
         before->filePath = missingFolder;
         w.AddRect(10, 10, 20, 10);
@@ -545,7 +569,7 @@ private slots:
                  (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
                                                            "unable to create '%1'")
                                                 .arg(missingFolder)}));
-        QCOMPARE(GetCurrentProject(), before);
+        QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);
         QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
     }
@@ -605,6 +629,7 @@ private slots:
         const QByteArray old("<?xml version=\"1.0\"?>\n<KerfwerksProject FormatVersion=\"1\"/>\n");
         QVERIFY(WriteAll(path, old));
         Project* before = GetCurrentProject();
+        const quint64 beforeSerial = DocumentSerial(before);
         before->filePath = path;
         for (int i = 0; i < 500; ++i)
             w.AddRect(10 + i, 10, 20, 10);
@@ -632,7 +657,7 @@ private slots:
                                              "when saving '%1'")
                                   .arg(path),
                               kClosePrompt}));
-        QCOMPARE(GetCurrentProject(), before);
+        QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
@@ -1757,6 +1782,102 @@ private slots:
         w->documentController().recentActions[3]->trigger();
         QCOMPARE(GetCurrentProject()->filePath, recent[3]);
         QCOMPARE(GetAppPrefs()->RecentFiles.first(), recent[3]);
+    }
+
+    // New and Open clear the undo history: Undo and Redo show disabled with
+    // their plain texts, though Redo offered the import before.
+    void undoAndRedoAfterNewAndOpen_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << QStringLiteral("new");
+        QTest::newRow("Open") << QStringLiteral("open");
+    }
+    void undoAndRedoAfterNewAndOpen()
+    {
+        QFETCH(QString, command);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString svg = dir.filePath(QStringLiteral("two-rects.svg"));
+        const QString project = dir.filePath(QStringLiteral("boxes.kwrk"));
+        QVERIFY(WriteAll(svg, kTwoRects));
+        QVERIFY(WriteAll(project, BigProject(3)));
+        QVERIFY(w->documentController().ImportFile(svg, Point2(100.0f, 100.0f), true, false));
+        w->ui->actionUndo->trigger();
+        QCOMPARE(int(TopLevel().size()), 0);
+        QVERIFY(w->ui->actionRedo->isEnabled());
+        QCOMPARE(w->ui->actionRedo->text(), QStringLiteral("Redo Import two-rects"));
+
+        GetCurrentProject()->modified = false;
+        if (command == QLatin1String("new"))
+            w->ui->action_New->trigger();
+        else
+            w->documentController().OpenProject(project, true, true, false);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(TopLevel().isEmpty(), command == QLatin1String("new"));
+        QVERIFY(!GetUndoStack()->CanRedo());
+        QVERIFY(!w->ui->actionUndo->isEnabled());
+        QVERIFY(!w->ui->actionRedo->isEnabled());
+        QCOMPARE(w->ui->actionUndo->text(), QStringLiteral("Undo"));
+        QCOMPARE(w->ui->actionRedo->text(), QStringLiteral("Redo"));
+    }
+
+    // An imported picture, saved and opened again (read on the worker), is
+    // drawn where it lies as it was drawn before the save; a black picture
+    // shows black on the light canvas.
+    void bitmapDrawnAfterOpen()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        // 40 x 20 mm at 2 pixels per millimetre.
+        QImage picture(80, 40, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        picture.setDotsPerMeterX(2000);
+        picture.setDotsPerMeterY(2000);
+        const QString png = dir.filePath(QStringLiteral("black.png"));
+        const QString project = dir.filePath(QStringLiteral("picture.kwrk2"));
+        QVERIFY(picture.save(png, "PNG"));
+        GetAppPrefs()->SelectImportedShapes = false;
+        w->resize(1400, 900);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Window()));
+        EditWindow* canvas = w->ui->ewEdit;
+        const Point2 centre(200.0f, 150.0f);
+        canvas->ZoomToRect(Point2(150.0f, 120.0f), Point2(250.0f, 180.0f));
+        QVERIFY(w->documentController().ImportFile(png, centre, true, false));
+        QCOMPARE(Bitmaps().size(), 1);
+        auto screen = [&](float dx, float dy)
+        {
+            const Point2 p = canvas->MapToScreen(centre + Point2(dx, dy));
+            return QPoint(int(p.x), int(p.y));
+        };
+        // Inside the picture, beside it on the bed, and the picture but for
+        // a margin at its edges.
+        const QPoint inside = screen(15.0f, 7.0f);
+        const QPoint beside = screen(35.0f, 0.0f);
+        const QRect area = QRect(screen(-18.0f, 8.0f), screen(18.0f, -8.0f)).normalized();
+        auto frame = [&] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage imported = frame();
+        QVERIFY(area.width() > 100 && imported.rect().contains(area));
+        QVERIFY(qGray(imported.pixel(inside)) < 40);
+        QVERIFY(qGray(imported.pixel(beside)) > 200);
+
+        GetCurrentProject()->filePath = project;
+        QVERIFY(w->documentController().SaveProject(false));
+        QVERIFY(w->documentController().WaitForSaves());
+        w->ui->action_New->trigger();
+        QCOMPARE(Bitmaps().size(), 0);
+        QVERIFY(qGray(frame().pixel(inside)) > 200);
+
+        w->documentController().projectReadsOnWorker = true;
+        w->documentController().OpenProject(project, true, true, false);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(Bitmaps().size(), 1);
+        canvas->ZoomToRect(Point2(150.0f, 120.0f), Point2(250.0f, 180.0f));
+        const QImage opened = frame();
+        QVERIFY2(qGray(opened.pixel(inside)) < 40, "the opened picture is not drawn");
+        QCOMPARE(opened.copy(area), imported.copy(area));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
+#include "CoreGui/foundation/ThreadHandOff.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -140,11 +142,16 @@ private slots:
         QThread thread;
         auto* worker = new OneShotWorker();
         worker->moveToThread(&thread);
-        QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        // Deleted here once its thread has ended.
+        MarkThreadEnd(&thread);
 
         Received received;
         QObject receiver;
-        QSignalSpy started(worker, &GameControllerWorker::started);
+        // Counted on this thread: a spy would count on the worker's.
+        int started = 0;
+        int finished = 0;
+        QObject::connect(worker, &GameControllerWorker::started, &receiver, [&] { ++started; });
+        QObject::connect(worker, &GameControllerWorker::finished, &receiver, [&] { ++finished; });
         QObject::connect(worker, &GameControllerWorker::sample, &receiver,
                          [&](GameControllerState state, int changed)
                          {
@@ -159,13 +166,13 @@ private slots:
         CompareState(received.states.first(), Reading());
         QCOMPARE(received.indexes.first(), 2);
         QCOMPARE(received.threads.first(), QThread::currentThread());
-        QCOMPARE(started.size(), 1);
+        QCOMPARE(started, 1);
 
-        QSignalSpy finished(worker, &GameControllerWorker::finished);
         QVERIFY(QMetaObject::invokeMethod(worker, "stop", Qt::QueuedConnection));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 1, 5000);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(WaitForThreadEnd(&thread, 10000));
+        delete worker;
     }
 
     void managerOwnsItsControllers()

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -487,6 +488,8 @@ private slots:
         auto* driver = dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
         QVERIFY(driver);
         driver->busy = busy;
+        // Gone when replaced, whatever address the next driver gets.
+        const QPointer<Protocol> before(driver);
         Client client;
         QString error;
         QVERIFY2(client.Start(*w.window, Hex({command}), error), qPrintable(error));
@@ -495,7 +498,7 @@ private slots:
         QCOMPARE(client.Collect(), QList<QByteArray>{reply});
         QCOMPARE(GetCurrentDevice()->displayName, current);
         if (!busy && reply == "OK")
-            QVERIFY(GetCurrentProtocol() != driver);
+            QVERIFY(before.isNull() && GetCurrentProtocol());
     }
 
     // A command whose file raises a message box (its CSV file is missing):

@@ -227,7 +227,11 @@ private slots:
                 return w.window->messageLabel->text() == QStringLiteral("Waiting for connection...");
             }(),
             10000);
-        QVERIFY(!GetCurrentConnection()->OpenAndWait(300));
+        // The transport is the driver thread's: watched from here, it stays
+        // unconnected.
+        QTest::qWait(300);
+        w.window->DrainDriverMessages();
+        QCOMPARE(w.window->messageLabel->text(), QStringLiteral("Waiting for connection..."));
         QElapsedTimer released;
         released.start();
         w.window->SetDevice(nullptr, QString(), false);

@@ -224,6 +224,43 @@ private slots:
         QCOMPARE(w.window->ToolClockElapsedMs(), 0);
     }
 
+    // The title carries " *" whenever the document is modified: a forced
+    // refresh of a marked document (closing the agreement viewer, a
+    // language or display change, a tab edit) keeps it, and so do the edits
+    // after it. -1 stands for a forced refresh of its own.
+    void titleMarksAModifiedDocument_data()
+    {
+        QTest::addColumn<QList<int>>("events");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("edit") << QList<int>{LaserEvent_ShapesChanged} << true;
+        QTest::newRow("edit, forced refresh") << QList<int>{LaserEvent_ShapesChanged, -1} << true;
+        QTest::newRow("edit, forced refresh, edit")
+            << QList<int>{LaserEvent_ShapesChanged, -1, LaserEvent_SelectionEdited} << true;
+        QTest::newRow("edit, display change, edit")
+            << QList<int>{LaserEvent_ShapesChanged, LaserEvent_DisplaySettingsChanged, LaserEvent_ShapesChanged}
+            << true;
+        QTest::newRow("two tab edits") << QList<int>{LaserEvent_TabsChanged, LaserEvent_TabsChanged} << true;
+        QTest::newRow("forced refresh alone") << QList<int>{-1} << false;
+    }
+    void titleMarksAModifiedDocument()
+    {
+        QFETCH(QList<int>, events);
+        QFETCH(bool, marked);
+        SandboxedWindow w;
+        for (int type : events)
+        {
+            if (type < 0)
+                w.window->UpdateWindowTitle(true);
+            else
+                QVERIFY(SendEvent(*w.window, type));
+        }
+        QCOMPARE(GetCurrentProject()->modified, marked);
+        const QString title = w.window->windowTitle();
+        QVERIFY2(title.startsWith(QLatin1String("<untitled>")), qPrintable(title));
+        QVERIFY2(title.startsWith(QLatin1String("<untitled> *")) == marked, qPrintable(title));
+        QCOMPARE(title.count(QLatin1Char('*')), marked ? 1 : 0);
+    }
+
     void messagesKeepTheirOrderPerThread()
     {
         SandboxedWindow w;

@@ -2,11 +2,14 @@
 #include "formats/svg/SVGTranslator.h"
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"
+#include "support/ThreadRefusal.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
+
+Q_DECLARE_METATYPE(Refusal)
 
 namespace
 {
@@ -381,6 +384,47 @@ private slots:
         QCOMPARE(firstPath, first);
         if (paths >= 0)
             QCOMPARE(pathCount, paths);
+    }
+
+    // Threads that cannot start leave the reading to this one: the pieces
+    // read whole, the path data split as the walk meets it; the same shapes.
+    void readsWhenThreadsCannotStart_data()
+    {
+        QTest::addColumn<Refusal>("refusal");
+        for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
+            QTest::newRow(qPrintable(RefusalName(r))) << r;
+    }
+    void readsWhenThreadsCannotStart()
+    {
+        QFETCH(Refusal, refusal);
+        AppPrefsScope prefs;
+        QByteArray body;
+        for (int i = 0; i < 2000; ++i)
+            body += "<g><path stroke=\"red\" d=\"M" + QByteArray::number(i % 97) + " 0 L1 2 C3 4 5 6 " +
+                    QByteArray::number(i) + " 1\"/></g>\n";
+        const QByteArray svg = MmSvg(body);
+        QStringList read[2];
+        for (const int threads : {0, 3})
+        {
+            SVGTranslator reader;
+            reader.quiet = true;
+            reader.pathDataThreads = threads;
+            reader.minPieceBytes = 0;
+            std::unique_ptr<Shape> shape;
+            {
+                RefusedStarts refused(threads ? refusal : Refusal::None);
+                QVERIFY(refused.Holds());
+                shape.reset(reader.Import(svg.constData(), svg.size()));
+            }
+            QVERIFY(shape);
+            for (Shape* leaf : Leaves(shape.get()))
+            {
+                QVERIFY(leaf->GetType() == ShapeType_Path);
+                read[threads ? 1 : 0].append(UserVertices(static_cast<PathShape*>(leaf)));
+            }
+        }
+        QCOMPARE(read[0].size(), 2000);
+        QCOMPARE(read[1], read[0]);
     }
 
     // A text that does not parse fails the same way whether or not it is

@@ -6,6 +6,7 @@
 // Its source runs the workers on a thread of its own, as the local camera
 // sources do, or on the GUI thread, as the network cameras do.
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "camera/capture/ThreadHandOff.h"
 #include "camera/capture/VisionDevice.h"
 #include "camera/capture/VisionSource.h"
@@ -333,6 +334,7 @@ public:
         if (threading == OwnThread)
         {
             m_thread = new QThread;
+            MarkThreadEnd(m_thread);
             m_thread->start(QThread::InheritPriority);
         }
     }

@@ -11,7 +11,10 @@
 // windows; the layer list follows the shapes through New and Open. A long
 // import shows its progress dialog, the window painting on and opening its
 // menu meanwhile, and its Cancel leaves the design as it was; so does the
-// Open of a project of 100,000 shapes, which then draws them.
+// Open of a project of 100,000 shapes, which then draws them. A picture
+// saved and opened again, and named on a fresh program's command line, is
+// drawn as before; the title keeps its changed mark when the agreement
+// viewer closes.
 
 #include "support/AgreementFixture.h"
 #include "support/Python.h"
@@ -306,7 +309,8 @@ struct Program
         }
     }
     QString Path(const QString& name) const { return home.dir.filePath(name); }
-    bool Start()
+    // `files` are named on the command line after the settings folder.
+    bool Start(const QStringList& files = {})
     {
         if (!home.Prepare())
             return false;
@@ -315,7 +319,7 @@ struct Program
             return false;
         process.setProcessEnvironment(home.Environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), settings});
+        process.start(QStringLiteral(KW_PROGRAM_PATH), QStringList{QStringLiteral("--prefsdir"), settings} + files);
         if (!process.waitForStarted(30000))
             return false;
         std::optional<ShownWindow> found;
@@ -976,6 +980,159 @@ private slots:
                      },
                      kTimeoutMs),
                  "shapes of the cancelled open were drawn");
+    }
+
+    // A picture imported, saved, and opened again after New is drawn where
+    // it was, as it was; so it is in a fresh program given the file on its
+    // command line.
+    void pictureDrawnAfterOpen()
+    {
+        QString project;
+        QRect shown; // the picture's dark pixels before the save
+        QRect bed;   // the bed then
+        QImage saved;
+        {
+            Program program;
+            QVERIFY2(program.Start(), "the program did not come up");
+            // 60 x 30 mm of black at 5 pixels per millimetre.
+            QImage picture(300, 150, QImage::Format_RGB32);
+            picture.fill(Qt::black);
+            picture.setDotsPerMeterX(5000);
+            picture.setDotsPerMeterY(5000);
+            const QString png = program.Path(QStringLiteral("black.png"));
+            QVERIFY(picture.save(png, "PNG"));
+            project = program.Path(QStringLiteral("picture.kwrk2"));
+            const QImage before = program.Settled(QStringLiteral("picture-0.png"));
+            const QRect canvas = CanvasArea(program.main);
+            bed = Bed(before, program.main);
+
+            QVERIFY(program.Import({png}));
+            QVERIFY2(PollUntil(
+                         [&]
+                         {
+                             saved = program.Settled(QStringLiteral("picture-1.png"));
+                             shown = Box(saved, before, canvas, Dark);
+                             return shown.width() > 40;
+                         },
+                         kTimeoutMs),
+                     "the imported picture was not drawn");
+            // Without the selection's handles (a click on the empty bed):
+            // the picture alone, 60 x 30.
+            const QPoint empty = bed.topLeft() + QPoint(30, 30);
+            QVERIFY(Focus(program.main));
+            QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y())}));
+            QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+            QVERIFY(PollUntil(
+                [&]
+                {
+                    saved = program.Settled(QStringLiteral("picture-2.png"));
+                    shown = Box(saved, before, canvas, Dark);
+                    return qAbs(double(shown.width()) / qMax(shown.height(), 1) - 2.0) < 0.1;
+                },
+                kTimeoutMs));
+            const QRect inner = shown.adjusted(2, 2, -2, -2);
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    QVERIFY2(Dark(saved.pixel(x, y)), qPrintable(QStringLiteral("light at %1,%2").arg(x).arg(y)));
+
+            QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}), qPrintable(program.failure));
+            QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
+            QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
+            QVERIFY(PollUntil(
+                [&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); }, kTimeoutMs));
+            QVERIFY2(PollUntil(
+                         [&]
+                         {
+                             return Box(program.Settled(QStringLiteral("picture-3.png")), before, canvas, Dark)
+                                 .isEmpty();
+                         },
+                         kTimeoutMs),
+                     "New left the picture on the canvas");
+
+            QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {project}), qPrintable(program.failure));
+            QVERIFY(PollUntil(
+                [&] { return WindowName(program.main.id).startsWith(QLatin1String("picture")); }, kTimeoutMs));
+            QImage opened;
+            QRect again;
+            PollUntil(
+                [&]
+                {
+                    opened = program.Settled(QStringLiteral("picture-4.png"));
+                    again = Box(opened, before, canvas, Dark);
+                    return again == shown;
+                },
+                kTimeoutMs);
+            QVERIFY2(again == shown, qPrintable(QStringLiteral("drawn at %1,%2 %3 x %4 after Open, at %5,%6 %7 x %8 before")
+                                                    .arg(again.x())
+                                                    .arg(again.y())
+                                                    .arg(again.width())
+                                                    .arg(again.height())
+                                                    .arg(shown.x())
+                                                    .arg(shown.y())
+                                                    .arg(shown.width())
+                                                    .arg(shown.height())));
+            QVERIFY(opened.copy(shown) == saved.copy(shown));
+            // The project outlives this program's home.
+            const QString kept = QDir::temp().filePath(QStringLiteral("kw-picture-%1.kwrk2").arg(program.Pid()));
+            QFile::remove(kept);
+            QVERIFY(QFile::copy(project, kept));
+            project = kept;
+        }
+        auto removeCopy = qScopeGuard([&] { QFile::remove(project); });
+
+        Program fresh;
+        QVERIFY2(fresh.Start({project}), "the program did not come up with the file");
+        QVERIFY(PollUntil([&] { return WindowName(fresh.main.id).startsWith(QLatin1String("kw-picture")); },
+                          kTimeoutMs));
+        // A fresh program shows the bed as the first did: the picture lies
+        // where it lay on it.
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         const QImage shot = fresh.Settled(QStringLiteral("picture-5.png"));
+                         const QRect freshBed = Bed(shot, fresh.main);
+                         if (freshBed.size() != bed.size())
+                             return false;
+                         const QRect inner =
+                             shown.translated(freshBed.topLeft() - bed.topLeft()).adjusted(4, 4, -4, -4);
+                         for (int y = inner.top(); y <= inner.bottom(); ++y)
+                             for (int x = inner.left(); x <= inner.right(); ++x)
+                                 if (!Dark(shot.pixel(x, y)))
+                                     return false;
+                         return true;
+                     },
+                     kTimeoutMs),
+                 "the picture of the file named on the command line was not drawn");
+    }
+
+    // The title keeps its " *" while the design is modified: closing the
+    // agreement viewer refreshes it, and later edits keep the mark.
+    void titleKeepsTheChangedMark()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        const QString svg = program.Path(QStringLiteral("two-rects.svg"));
+        QVERIFY(WriteFile(svg, kTwoRects));
+        QVERIFY(program.Import({svg}));
+        QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")); },
+                          kTimeoutMs));
+        QVERIFY(Keys(program.main, {QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        std::optional<ShownWindow> agreement =
+            WaitTitled(program.Pid(), QStringLiteral("End User License Agreement"));
+        QVERIFY2(agreement, "the agreement viewer did not open");
+        // Its default button closes it and refreshes the window's title.
+        QVERIFY(Keys(*agreement, {QStringLiteral("Return")}));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("End User License Agreement")));
+        program.Settled(QStringLiteral("title-0.png"));
+        QVERIFY2(WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")),
+                 qPrintable(WindowName(program.main.id)));
+        // Another edit: the mark is still there.
+        QVERIFY(program.Import({svg}));
+        program.Settled(QStringLiteral("title-1.png"));
+        QVERIFY2(WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")),
+                 qPrintable(WindowName(program.main.id)));
     }
 
     void layerListFollowsTheShapes()

@@ -1,0 +1,66 @@
+#pragma once
+
+// Work spread over threads of our own. A machine may refuse a new thread
+// (std::system_error: a process or user thread limit, no memory for the
+// stack); the work then runs on the threads that did start, down to the
+// calling thread alone, instead of ending the program.
+
+#include <cstddef>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ThreadFanOut
+{
+// True when the next start is to fail as a refused one would (tests).
+bool StartRefused();
+
+// Appends a thread running `work` to `threads`; false, with nothing
+// appended and `work` not run, when no thread could be made.
+template <typename Work> bool TryStart(std::vector<std::thread>& threads, Work&& work)
+{
+    if (StartRefused())
+        return false;
+    try
+    {
+        threads.emplace_back(std::forward<Work>(work));
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    return true;
+}
+
+// Starts `thread` running `work`; false, with `thread` left empty and
+// `work` not run, when no thread could be made.
+template <typename Work> bool TryStart(std::thread& thread, Work&& work)
+{
+    if (StartRefused())
+        return false;
+    try
+    {
+        thread = std::thread(std::forward<Work>(work));
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    return true;
+}
+
+// Runs work(first, step) for first = 0 .. threads - 1 with step the
+// number of parts, each part on a thread of its own; this thread takes
+// part 0 and every part no thread could be made for. `threads` is capped at
+// the cores and at 8; all parts are done when the call returns.
+void RunStrided(size_t threads, const std::function<void(size_t, size_t)>& work);
+
+// The up to 8 threads a fan-out takes at most: the cores, at least one.
+size_t MostThreads();
+
+// Lets the next `after` starts through and makes the `count` after them
+// fail as refused ones (tests); a count of 0 ends it.
+void RefuseStarts(int after, int count);
+} // namespace ThreadFanOut

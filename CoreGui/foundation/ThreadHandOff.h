@@ -1,0 +1,60 @@
+#pragma once
+
+// Qt orders a posted event, a queued or blocking queued call and the end of
+// a QThread before what follows them with locks of its own, which a
+// thread-sanitizer build cannot see (Qt is not built with the sanitizer).
+// Code of ours that hands data over such a way marks the hand-over, keyed by
+// an address both sides know, so that such a build judges it by the
+// ordering it really has: the handing side releases before it posts, emits
+// or ends, the taking side acquires before it acts. Every call does nothing
+// in other builds.
+
+class QThread;
+
+void ThreadHandOffRelease(const void* key);
+void ThreadHandOffAcquire(const void* key);
+
+// A call handed to a slot on another thread through a blocking queued
+// connection: what this thread did goes along (released as the call is
+// made), what the slot did comes back (acquired when the call returned).
+class ThreadHandOffCall
+{
+public:
+    explicit ThreadHandOffCall(const void* key) : m_key(key) { ThreadHandOffRelease(key); }
+    ~ThreadHandOffCall() { ThreadHandOffAcquire(m_key); }
+    ThreadHandOffCall(const ThreadHandOffCall&) = delete;
+    ThreadHandOffCall& operator=(const ThreadHandOffCall&) = delete;
+
+private:
+    const void* m_key;
+};
+
+// The slot's side of such a call (or of a queued one): acquired as it
+// begins, released as it ends.
+class ThreadHandOffScope
+{
+public:
+    explicit ThreadHandOffScope(const void* key) : m_key(key) { ThreadHandOffAcquire(key); }
+    ~ThreadHandOffScope() { ThreadHandOffRelease(m_key); }
+    ThreadHandOffScope(const ThreadHandOffScope&) = delete;
+    ThreadHandOffScope& operator=(const ThreadHandOffScope&) = delete;
+
+private:
+    const void* m_key;
+};
+
+// In such a build every event is acquired by its address and by its
+// receiver's as it is delivered, in every thread: an event of ours released
+// by its address once made, before it is posted, and a queued or blocking
+// call to an object released by the object's address before it is made,
+// hand over what the caller did before them (a call's arguments, copied by
+// Qt on the way, excepted).
+
+// The end of a QThread of ours: marked before it starts (after every other
+// connection to its finished signal, whose delivery reads the thread), the
+// thread releases its end as it says it finished, and
+// WaitForThreadEnd acquires it once the wait succeeded, also when the thread
+// had ended before the wait began (then Qt's wait orders nothing a
+// sanitizer sees).
+void MarkThreadEnd(QThread* thread);
+bool WaitForThreadEnd(QThread* thread, unsigned long milliseconds = ~0UL);
