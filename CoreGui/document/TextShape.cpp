@@ -12,50 +12,18 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPainterPath>
-#include <QSet>
 
 #include <cfloat>
 #include <cmath>
 
 bool InteractivePreview = false;
 
-namespace
-{
-// Texts alive in the process, so that a path being destroyed can tell
-// whether the user it names is still a text without touching it. Never
-// freed: texts held by other static objects may outlive any static here.
-QSet<const Shape*>& LiveTexts()
-{
-    static auto* texts = new QSet<const Shape*>;
-    return *texts;
-}
-} // namespace
-
 TextShape::TextShape()
 {
     lineCount = 0;
-    LiveTexts().insert(this);
 }
 
-void TextShape::ForgetPath(const Shape* path, Shape* user)
-{
-    if (!LiveTexts().contains(user))
-        return;
-    auto* text = static_cast<TextShape*>(user);
-    if (text->pathShape == path)
-        text->pathShape = nullptr;
-}
-
-TextShape::~TextShape()
-{
-    LiveTexts().remove(this);
-    // The path it followed must not name a text that is gone.
-    if (pathShape && pathShape->usedBy == this)
-    {
-        pathShape->usedBy = nullptr;
-        pathShape->SetFlag(UsedByLink, false);
-    }
-}
+TextShape::~TextShape() = default;
 
 float TextShape::MirrorX()
 {

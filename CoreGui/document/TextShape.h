@@ -109,10 +109,6 @@ public:
     // The whole text along the outline of pathShape; fills charFrames.
     void LayoutOnPath();
 
-    // Called as `path` is destroyed: when `user` is a live text following
-    // it, the text lets go of the path.
-    static void ForgetPath(const Shape* path, Shape* user);
-
     // --- text tool ---
     // Where the caret before character `index` of Str is drawn (local, or
     // through the local transform when `world`).
@@ -153,7 +149,7 @@ public:
     float layoutSize = 4096.0f;
     float maxWidthScale = 1.0f;
     bool maxWidthScaleStale = true;
-    Shape* pathShape = nullptr; // not owned: the shape the text follows
+    ShapeLink pathShape{this}; // not owned: the shape the text follows
     bool HasBackupPath = false;
     std::unique_ptr<PathShape> BackupPath;
     QString backupFontName;
