@@ -330,7 +330,19 @@ private:
     qint64 nodesWalked = 0;
     qint64 nodeTotal = 1;
     bool stopped = false;
-    QHash<QString, QString> classStyles;
+    // The rules of one class, merged as they are read: each property once,
+    // with its latest declaration, in the order the latest ones came;
+    // `text` is those declarations joined with ';'.
+    struct ClassRules
+    {
+        QHash<QString, quint64> placeOf;  // property name -> key in `declarations`
+        QMap<quint64, QString> declarations;
+        QString text;
+    };
+    // Merges one rule's body into its class.
+    void AddClassRule(const QString& name, QStringView body);
+    QHash<QString, ClassRules> classStyles;
+    quint64 declarationsRead = 0;
     QHash<QString, SvgReference> definitions;
     QMultiHash<const Shape*, QString> definitionIds; // shape -> its ids, for Discard
 };

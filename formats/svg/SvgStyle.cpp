@@ -483,9 +483,36 @@ QString SVGTranslator::ClassStyle(const SvgNode* element) const
     {
         const auto found = classStyles.constFind(name.trimmed().toString());
         if (found != classStyles.constEnd())
-            bodies.append(*found);
+            bodies.append(found->text);
     }
-    return bodies.join(u';');
+    return bodies.size() == 1 ? bodies.constFirst() : bodies.join(u';');
+}
+
+void SVGTranslator::AddClassRule(const QString& name, QStringView body)
+{
+    // A class given rule after rule would otherwise carry every one of them
+    // into each look-up of its properties.
+    ClassRules& rules = classStyles[name];
+    for (QStringView part : body.split(u';', Qt::SkipEmptyParts))
+    {
+        part = part.trimmed();
+        const qsizetype colon = part.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString property = part.left(colon).trimmed().toString();
+        quint64& place = rules.placeOf[property];
+        if (place != 0)
+            rules.declarations.remove(place);
+        place = ++declarationsRead;
+        rules.declarations.insert(place, part.toString());
+    }
+    rules.text.clear();
+    for (const QString& declaration : std::as_const(rules.declarations))
+    {
+        if (!rules.text.isEmpty())
+            rules.text += u';';
+        rules.text += declaration;
+    }
 }
 
 QString SVGTranslator::ReadSelector(const QString& text, qsizetype& position)
@@ -542,23 +569,13 @@ void SVGTranslator::ReadStyleSheet(const QString& sheet)
         const qsizetype close = sheet.indexOf(u'}', pos + 1);
         if (close < 0)
             return;
-        const QString body = sheet.mid(pos + 1, close - pos - 1).trimmed();
+        const QStringView body = QStringView(sheet).mid(pos + 1, close - pos - 1).trimmed();
         for (const QString& s : selectors)
         {
             QString name = s.trimmed();
             if (name.startsWith(u'.'))
                 name.remove(0, 1);
-            auto found = classStyles.find(name);
-            if (found != classStyles.end())
-            {
-                if (!found->endsWith(u';'))
-                    *found += u';';
-                *found += body;
-            }
-            else
-            {
-                classStyles.insert(name, body);
-            }
+            AddClassRule(name, body);
         }
         pos = close + 1;
     }
