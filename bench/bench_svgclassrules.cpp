@@ -1,18 +1,20 @@
 // An SVG file of n paths, each after its own style element that gives the
 // one class of every path again (n rules of one class), next to the same
-// paths without classes or style elements, imported before it in the same
-// run (untimed).
+// paths without the style elements. Both are also read on this
+// thread alone, in turns, before the timed read, and the processor times of
+// the best read of each are compared.
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace
 {
 QByteArray styled;
 QByteArray plain;
-double plainMs = 0.0;
 
 QByteArray ClassRulesSvg(long n, bool withRules)
 {
@@ -23,25 +25,31 @@ QByteArray ClassRulesSvg(long n, bool withRules)
         const QByteArray x = QByteArray::number(i % 500);
         const QByteArray y = QByteArray::number(i / 500);
         if (withRules)
-            out += "<style>.a{fill:red}</style><path class=\"a\" ";
-        else
-            out += "<path ";
+            out += "<style>.a{fill:red}</style>";
+        out += "<path class=\"a\" ";
         out += "d=\"M" + x + ' ' + y + " l0.5 0 0 0.5z\"/>\n";
     }
     out += "</svg>\n";
     return out;
 }
 
-double ImportMs(const QByteArray& bytes)
+// Processor milliseconds of a read on this thread, the shortest of `runs`.
+double ImportCpuMs(const QByteArray& bytes, int runs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    SVGTranslator reader;
-    reader.quiet = true;
-    std::unique_ptr<Shape> root(reader.Import(bytes.constData(), bytes.size()));
-    if (!root)
-        std::abort();
-    return timer.nsecsElapsed() / 1e6;
+    double best = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        SVGTranslator reader;
+        reader.quiet = true;
+        reader.pathDataThreads = 0;
+        const double start = BenchThreadCpuMs();
+        std::unique_ptr<Shape> root(reader.Import(bytes.constData(), bytes.size()));
+        const double ms = BenchThreadCpuMs() - start;
+        if (!root)
+            std::abort();
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
 }
 } // namespace
 
@@ -56,15 +64,25 @@ int main(int argc, char** argv)
                    {
                        styled = ClassRulesSvg(n, true);
                        plain = ClassRulesSvg(n, false);
-                       // Once to warm up, then the one compared.
-                       ImportMs(plain);
-                       plainMs = ImportMs(plain);
+                       // Taken in turns, so that neither meets a warmer heap.
+                       double styledMs = ImportCpuMs(styled, 1);
+                       double plainMs = ImportCpuMs(plain, 1);
+                       for (int i = 0; i < 6; ++i)
+                       {
+                           plainMs = std::min(plainMs, ImportCpuMs(plain, 1));
+                           styledMs = std::min(styledMs, ImportCpuMs(styled, 1));
+                       }
+                       std::fprintf(stderr,
+                                    "  one thread: with rules %.1f ms (%.0f KB), without %.1f ms: ratio %.2f\n",
+                                    styledMs, styled.size() / 1e3, plainMs, plainMs > 0.0 ? styledMs / plainMs : 0.0);
                    },
                    [](long)
                    {
-                       const double ms = ImportMs(styled);
-                       std::fprintf(stderr, "  with rules %.1f ms (%.0f KB), without %.1f ms: ratio %.2f\n", ms,
-                                    styled.size() / 1e3, plainMs, plainMs > 0.0 ? ms / plainMs : 0.0);
+                       SVGTranslator reader;
+                       reader.quiet = true;
+                       std::unique_ptr<Shape> root(reader.Import(styled.constData(), styled.size()));
+                       if (!root)
+                           std::abort();
                    }};
     return BenchMain(argc, argv, spec);
 }

@@ -118,6 +118,7 @@ float SVGTranslator::TextLengthToUnits(float value, qint32 unit) const
 Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
 {
     classStyles.clear();
+    classesOf = nullptr;
     styles.clear();
     unfilled.clear();
     clipBuilding = 0;
