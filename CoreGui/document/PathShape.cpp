@@ -6,29 +6,36 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include <QHash>
+
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace
 {
-// Hash for the vertex table of Compact: equal vertices must hash alike, so
-// -0 is folded into +0 before the bits are taken.
-struct VertexHash
+// Key of the vertex table of Compact. Equal vertices must hash alike, so
+// -0 is folded into +0 before the bits are taken. The table is Qt's open
+// one: a path of a long text holds hundreds of thousands of vertices, and
+// a table of linked nodes spends its time waiting for memory.
+struct VertexKey
 {
-    size_t operator()(const PathVertex& v) const noexcept
-    {
-        const float f[6] = {v.x + 0.0f, v.y + 0.0f, v.outX + 0.0f, v.outY + 0.0f, v.inX + 0.0f, v.inY + 0.0f};
-        size_t h = v.smooth ? 0x9e3779b9u : 0u;
-        for (float value : f)
-        {
-            quint32 bits;
-            std::memcpy(&bits, &value, 4);
-            h ^= size_t(bits) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        }
-        return h;
-    }
+    PathVertex v;
+    bool operator==(const VertexKey& o) const { return v == o.v; }
 };
+
+size_t qHash(const VertexKey& key, size_t seed = 0) noexcept
+{
+    const PathVertex& v = key.v;
+    const float f[6] = {v.x + 0.0f, v.y + 0.0f, v.outX + 0.0f, v.outY + 0.0f, v.inX + 0.0f, v.inY + 0.0f};
+    size_t h = v.smooth ? 0x9e3779b9u : 0u;
+    for (float value : f)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &value, 4);
+        h ^= size_t(bits) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    }
+    return h ^ seed;
+}
 
 // Grows the box by the cubic a, c1, c2, b. A curve cannot leave the box of
 // its control points, so when both handles lie inside nothing is flattened.
@@ -201,8 +208,8 @@ void PathShape::Compact()
     QList<PathVertex> newVerts;
     QList<PathPrim> newPrims;
     newPrims.reserve(n);
-    std::unordered_map<PathVertex, qint32, VertexHash> taken;
-    taken.reserve(size_t(verts.Count()));
+    QHash<VertexKey, qint32> taken;
+    taken.reserve(verts.Count());
     bool startRenumbered = false;
     const qint32 oldStart = startVertex;
 
@@ -210,16 +217,21 @@ void PathShape::Compact()
     {
         const PathVertex& v = verts.At(oldIndex);
         qint32 newIndex;
-        const auto it = taken.find(v);
-        if (it != taken.end())
+        // Most repeats are the vertex just taken: a contour's next primitive
+        // starts where the last one ended.
+        if (!newVerts.isEmpty() && newVerts.constLast() == v)
         {
-            newIndex = it->second;
+            newIndex = qint32(newVerts.size()) - 1;
+        }
+        else if (const auto it = taken.constFind(VertexKey{v}); it != taken.cend())
+        {
+            newIndex = *it;
         }
         else
         {
             newIndex = qint32(newVerts.size());
             newVerts.append(v);
-            taken.emplace(v, newIndex);
+            taken.insert(VertexKey{v}, newIndex);
         }
         if (!startRenumbered && oldIndex == oldStart)
         {

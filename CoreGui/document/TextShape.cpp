@@ -509,9 +509,11 @@ void TextShape::WeldOutline()
             {
                 auto* group = static_cast<GroupShape*>(result.get());
                 std::unique_ptr<PathShape> merged;
+                // The group goes with its last child: telling it of each
+                // removal would touch every child left each time.
                 while (Shape* child = group->FirstChild())
                 {
-                    group->RemoveChild(child, merged != nullptr);
+                    group->RemoveChild(child, false);
                     std::unique_ptr<Shape> owned(child);
                     if (!merged)
                     {

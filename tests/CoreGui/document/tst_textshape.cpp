@@ -98,6 +98,7 @@ private slots:
     void distortedBendFollowsTheCircles();
     void uprightBendSidesAndFlatBend();
     void weldUnitesOverlappingGlyphs();
+    void weldTellsEachContourOnce();
     void shxTextLayout();
     void singleLineFontsKeepStrokesOpen();
     void transformsOnAndOffAPath();
@@ -336,6 +337,28 @@ void TestTextShape::weldUnitesOverlappingGlyphs()
     QCOMPARE(Contours(*shx->GetPath()), Contours(*shxLoose->GetPath()));
     QVERIFY(!shx->IsFillable());
     QVERIFY(welded->IsFillable());
+}
+
+// Welding a long line touches each of its contours a fixed number of times:
+// twice the text, twice the invalidations, not four times.
+void TestTextShape::weldTellsEachContourOnce()
+{
+    auto count = [](int characters)
+    {
+        QString line;
+        for (int i = 0; i < characters; ++i)
+            line += QLatin1Char(i % 4 == 3 ? ' ' : char('a' + i % 7));
+        auto text = MakeText(line, SystemFont(), 5.0f);
+        const qint64 before = Shape::GeometryInvalidationCount();
+        const PathShape* outline = text->GetPath();
+        const qint64 made = Shape::GeometryInvalidationCount() - before;
+        // The weld ran and kept apart what stands apart.
+        return Contours(*outline) > characters / 2 ? made : qint64(-1);
+    };
+    const qint64 once = count(300);
+    const qint64 twice = count(600);
+    QVERIFY2(once > 0 && twice > 0, "the weld left the letters joined");
+    QVERIFY2(double(twice) <= 2.2 * double(once), qPrintable(QStringLiteral("%1 then %2").arg(once).arg(twice)));
 }
 
 void TestTextShape::shxTextLayout()
