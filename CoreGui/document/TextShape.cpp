@@ -432,7 +432,7 @@ void TextShape::BuildOutline()
         lineCount = qint32(lines.size());
         for (qint32 i = 0; i < lineCount; ++i)
         {
-            const QString& line = lines[i];
+            QString line = lines[i];
             float squeeze = 1.0f;
             const Point2 o = LineOrigin(line, i, -1, squeeze);
             if (bendActive && !BendDistort)
@@ -440,6 +440,8 @@ void TextShape::BuildOutline()
                 LayoutBentCharacters(line, bendCentre, o, squeeze);
                 continue;
             }
+            if (bendActive)
+                line = WithinOneTurn(line, std::fabs(bendCentre.y - o.y), squeeze);
             if (!font.IsShx())
             {
                 QPainterPath glyphs;
@@ -483,6 +485,24 @@ void TextShape::BuildOutline()
             BendPY = 0.0f;
         }
     }
+}
+
+QString TextShape::WithinOneTurn(const QString& line, float radius, float squeeze)
+{
+    // Bent past a full turn, a line would lie on itself, over and over for a
+    // long text: the characters that start beyond the turn are left out.
+    const double turn = 2.0 * 3.14159265358979 * double(radius) / (double(WorldPerPixel()) * double(squeeze));
+    if (!(turn > 0.0))
+        return line;
+    const TextFontMetrics m(font);
+    double advance = 0.0;
+    for (qsizetype k = 0; k < line.size(); ++k)
+    {
+        if (advance >= turn)
+            return line.left(k);
+        advance += m.HorizontalAdvanceF(line.at(k));
+    }
+    return line;
 }
 
 void TextShape::WeldOutline()

@@ -106,6 +106,9 @@ public:
                         const Point2& centre);
     // Upright characters along the arc.
     void LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin, float squeeze);
+    // The first characters of a line bent on a circle of `radius` whose
+    // advances start within one turn.
+    QString WithinOneTurn(const QString& line, float radius, float squeeze);
     // The whole text along the outline of pathShape; fills charFrames.
     void LayoutOnPath();
 

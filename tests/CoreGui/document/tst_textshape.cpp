@@ -97,6 +97,8 @@ private slots:
     void bendRadiusAndHandle();
     void distortedBendFollowsTheCircles();
     void uprightBendSidesAndFlatBend();
+    void bentTextEndsAtAFullTurn_data();
+    void bentTextEndsAtAFullTurn();
     void weldUnitesOverlappingGlyphs();
     void weldTellsEachContourOnce();
     void shxTextLayout();
@@ -308,6 +310,44 @@ void TestTextShape::uprightBendSidesAndFlatBend()
     bent->RTL = true;
     bent->InvalidateContent();
     QVERIFY(bent->GetPath()->GetBounds().x > -0.5f);
+}
+
+// A bent line longer than its circle: the characters that would start past
+// a full turn are left out, as at the end of a path, whether the glyphs are
+// bent or stand upright. A circle of radius 115 mm takes about 126
+// characters "1," at 12 mm: 40 and 80 lie within one turn, 600 and 1200 go
+// round many times.
+void TestTextShape::bentTextEndsAtAFullTurn_data()
+{
+    QTest::addColumn<bool>("distort");
+    QTest::addColumn<bool>("weld");
+    QTest::newRow("upright") << false << false;
+    QTest::newRow("upright, welded") << false << true;
+    QTest::newRow("distorted") << true << false;
+    QTest::newRow("distorted, welded") << true << true;
+}
+
+void TestTextShape::bentTextEndsAtAFullTurn()
+{
+    QFETCH(bool, distort);
+    QFETCH(bool, weld);
+    auto primitives = [&](int characters)
+    {
+        auto text = MakeText(QStringLiteral("1,").repeated(characters / 2), SystemFont(), 12.0f);
+        text->Weld = weld;
+        text->BendDistort = distort;
+        text->Bend = true;
+        text->BendPX = 41.2346f;
+        text->BendPY = -7.65432f;
+        const PathShape* outline = text->GetPath();
+        return text->bendActive ? outline->PrimCount() : -1;
+    };
+    const qsizetype within = primitives(40);
+    QVERIFY(within > 0);
+    QVERIFY(primitives(80) > within);
+    const qsizetype round = primitives(600);
+    QVERIFY(round > primitives(80));
+    QCOMPARE(primitives(1200), round);
 }
 
 void TestTextShape::weldUnitesOverlappingGlyphs()

@@ -203,6 +203,7 @@ private slots:
     void sharedPartnersLetGoInAnyOrder();
     void fileLinksThatWouldLoop_data();
     void fileLinksThatWouldLoop();
+    void longBentTextSavesWhatItShows();
 
 private:
     ProjectTestScope scope;
@@ -1195,6 +1196,39 @@ void TestProjectFile::fileLinksThatWouldLoop()
     SetCurrentProject(nullptr);
 }
 
+// A bent text far longer than its circle (radius 115 mm, about 126
+// characters "1," at 12 mm a turn), with the system fonts as the program
+// has them: saved with its outline, the file of twice the text is longer by
+// the added characters, give or take the digits of the outline's one turn
+// (its place on the circle follows the width of the whole line), and reads
+// back with the text whole.
+void TestProjectFile::longBentTextSavesWhatItShows()
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto saved = [](int characters)
+    {
+        const QString text = QStringLiteral("1,").repeated(characters / 2);
+        Project doc;
+        SetCurrentProject(&doc);
+        LoadFromBytes(doc, TextProject(QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""),
+                                       QStringLiteral("Bend=\"1\" BendPX=\"41.2346\" BendPY=\"-7.65432\""), text,
+                                       QStringLiteral("12")));
+        const QByteArray bytes = SaveToBytes(doc, 1);
+        Project again;
+        SetCurrentProject(&again);
+        const bool whole = LoadFromBytes(again, bytes) && TopLevelCount(again) == 1 &&
+                           static_cast<TextShape*>(ShapeAt(again, 0))->Str == text;
+        SetCurrentProject(nullptr);
+        return whole ? bytes.size() : qsizetype(-1);
+    };
+    const qsizetype once = saved(1000);
+    const qsizetype twice = saved(2000);
+    QVERIFY(once > 0 && twice > 0);
+    QVERIFY2(std::abs(twice - once - 1000) <= once / 100, qPrintable(QStringLiteral("%1, then %2").arg(once).arg(twice)));
+}
+
 QTEST_MAIN(TestProjectFile)
 #include "tst_projectfile.moc"
+
 
