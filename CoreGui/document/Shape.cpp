@@ -60,7 +60,7 @@ ShapeLink& ShapeLink::operator=(Shape* partner)
     return *this;
 }
 
-void ShapeLink::Leave(bool handOver)
+void ShapeLink::Leave(bool userGoes)
 {
     Shape* partner = std::exchange(m_partner, nullptr);
     if (!partner)
@@ -77,7 +77,7 @@ void ShapeLink::Leave(bool handOver)
     // Another text on the same path still needs to hear of its changes.
     if (partner->linkUsers)
         partner->usedBy = partner->linkUsers->m_user;
-    else if (handOver)
+    else if (userGoes)
     {
         partner->usedBy = nullptr;
         partner->SetFlag(Shape::UsedByLink, false);

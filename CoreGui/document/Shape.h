@@ -80,9 +80,9 @@ public:
 private:
     friend class Shape;
     // Leaves the partner's list. A partner whose used-by shape was this
-    // link's user names one of its remaining users instead, or, with
-    // `handOver` (the user goes), none.
-    void Leave(bool handOver);
+    // link's user names one of its remaining users instead; when none is
+    // left and the user goes, it names none.
+    void Leave(bool userGoes);
 
     Shape* m_user;
     Shape* m_partner = nullptr;
