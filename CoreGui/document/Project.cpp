@@ -951,14 +951,23 @@ void Project::ClearArrayIds()
 
 void Project::ResolveLinksById()
 {
-    // Every user is flagged before any link is judged, whatever the order.
-    for (auto it = shapeRefs.cbegin(); it != shapeRefs.cend(); ++it)
-        it.key()->SetFlag(Shape::UsesLink);
-    QHash<const GroupShape*, bool> memo;
+    // Every user is flagged before any link is judged. The links are joined
+    // in file order, not in the order of the users' addresses: of several
+    // users of one shape the last in the file is its used-by shape, in
+    // every read of the same bytes.
+    QList<std::pair<Shape*, qint32>> refs;
+    refs.reserve(shapeRefs.size());
     for (auto it = shapeRefs.cbegin(); it != shapeRefs.cend(); ++it)
     {
-        Shape* user = it.key();
-        Shape* partner = shapesById.value(it.value(), nullptr);
+        it.key()->SetFlag(Shape::UsesLink);
+        refs.append({it.key(), it.value()});
+    }
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const auto& a, const auto& b) { return a.first->loadIndex < b.first->loadIndex; });
+    QHash<const GroupShape*, bool> memo;
+    for (const auto& [user, id] : std::as_const(refs))
+    {
+        Shape* partner = shapesById.value(id, nullptr);
         if (partner && IsLinkUserKind(user) && FileLinkAllowed(user, partner, memo) &&
             AttachUserToPartner(user, partner))
             MarkUsedBy(partner, user);

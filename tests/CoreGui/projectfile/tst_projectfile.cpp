@@ -1024,7 +1024,8 @@ void TestProjectFile::workerReadBesidePastes()
 }
 
 // One shape named by two others (two texts on one path, two bitmaps on one
-// mask, two arrays of one source), as files may hold them: the three are
+// mask, two arrays of one source), as files may hold them (a read on a
+// worker gives the same links as one on the window thread): the three are
 // taken out of the document and deleted in the row's order, the partner
 // (0) and its users (1, 2), or the document is closed with them. A user
 // left behind follows nothing once its partner is gone; a partner left
@@ -1062,6 +1063,9 @@ void TestProjectFile::sharedPartnersLetGoInAnyOrder()
             QCOMPARE(PartnerUsedBy(shapes[user]), shapes[0]);
         shapes[user]->GetBounds();
     }
+    // Of several users the last in the file is the one the shape names.
+    if (!arrays)
+        QCOMPARE(shapes[0]->usedBy, shapes[2]);
     if (order == QLatin1String("close"))
     {
         doc.reset();
