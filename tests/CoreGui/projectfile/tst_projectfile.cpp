@@ -1024,8 +1024,7 @@ void TestProjectFile::workerReadBesidePastes()
 }
 
 // One shape named by two others (two texts on one path, two bitmaps on one
-// mask, two arrays of one source), as files may hold them (a read on a
-// worker gives the same links as one on the window thread): the three are
+// mask, two arrays of one source), as files may hold them: the three are
 // taken out of the document and deleted in the row's order, the partner
 // (0) and its users (1, 2), or the document is closed with them. A user
 // left behind follows nothing once its partner is gone; a partner left
