@@ -1,7 +1,9 @@
 // A PDF whose Flate content is one line of n times "0 0 m 1 1 l ": n paths
-// begun and never painted (2,600,000 make the 30 MiB of a 61 KB file). Past
-// the paths one import may build, the import stops and yields nothing; the
-// paths built and the outcome go to standard error.
+// begun and never painted (1,600,000 make the 18 MiB of a 38 KB file,
+// 2,600,000 the 30 MiB of a 61 KB one). Past the paths one import may build,
+// the import stops and yields nothing; the paths built and the outcome go to
+// standard error. The peak memory stays far below the 512 MB the paths of
+// one import may hold.
 
 #include "AiBenchSupport.h"
 #include "BenchSupport.h"
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
     SetMessageBoxSink(&boxes);
     BenchSpec bench{"bench_pdfpathflood",
                     "import a PDF of n unpainted paths on one line",
-                    {100000, 1000000, 2600000},
+                    {100000, 1600000, 2600000},
                     [](long n)
                     {
                         const QByteArray compressed = qCompress(QByteArray("0 0 m 1 1 l ").repeated(n), 9).mid(4);

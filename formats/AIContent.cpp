@@ -81,62 +81,92 @@ void AITranslator::RunContentStream(const PDFObject_Dictionary* owner, const QBy
     }
 }
 
+namespace
+{
+// The tokens of a content line one at a time: a line of a whole page's
+// drawing would otherwise be held as millions of tokens at once.
+class LineTokens
+{
+public:
+    explicit LineTokens(const QByteArray& text) : line(text) {}
+
+    // The next token; false at the end of the line.
+    bool Next(QByteArray& token)
+    {
+        const qsizetype n = line.size();
+        QByteArray current;
+        while (at < n)
+        {
+            const char c = line.at(at);
+            if (IsWhite(c))
+            {
+                ++at;
+                if (!current.isEmpty())
+                    return Give(current, token);
+            }
+            else if (c == '/')
+            {
+                // A name begins a token of its own.
+                if (!current.isEmpty())
+                    return Give(current, token);
+                current.append(c);
+                ++at;
+            }
+            else if (c == '(')
+            {
+                if (!current.isEmpty())
+                    return Give(current, token);
+                qsizetype j = at + 1;
+                while (j < n && !(line.at(j) == ')' && line.at(j - 1) != '\\'))
+                    ++j;
+                token = line.mid(at, std::min(j, n - 1) - at + 1);
+                token.replace("\\(", "(");
+                token.replace("\\)", ")");
+                at = j + 1;
+                return true;
+            }
+            else if (c == '<' && at + 1 < n && line.at(at + 1) == '<')
+            {
+                if (!current.isEmpty())
+                    return Give(current, token);
+                qsizetype j = line.indexOf('>', at + 2);
+                if (j < 0)
+                    j = n - 1;
+                else if (j + 1 < n && line.at(j + 1) == '>')
+                    ++j;
+                token = line.mid(at, j - at + 1);
+                at = j + 1;
+                return true;
+            }
+            else
+            {
+                current.append(c);
+                ++at;
+            }
+        }
+        return !current.isEmpty() && Give(current, token);
+    }
+
+private:
+    static bool Give(QByteArray& current, QByteArray& token)
+    {
+        token = std::move(current);
+        return true;
+    }
+
+    const QByteArray& line;
+    qsizetype at = 0;
+};
+} // namespace
+
 void AITranslator::SplitContentLine(const QByteArray& line, QList<QByteArray>& tokens)
 {
     tokens.clear();
     tokens.reserve(8);
-    QByteArray current;
-    current.reserve(16);
-    auto flush = [&]
-    {
-        if (!current.isEmpty())
-        {
-            tokens.append(current);
-            current.clear();
-        }
-    };
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i)
-    {
-        const char c = line.at(i);
-        if (IsWhite(c))
-        {
-            flush();
-        }
-        else if (c == '/')
-        {
-            flush();
-            current.append(c);
-        }
-        else if (c == '(')
-        {
-            flush();
-            qsizetype j = i + 1;
-            while (j < n && !(line.at(j) == ')' && line.at(j - 1) != '\\'))
-                ++j;
-            QByteArray text = line.mid(i, std::min(j, n - 1) - i + 1);
-            text.replace("\\(", "(");
-            text.replace("\\)", ")");
-            tokens.append(text);
-            i = j;
-        }
-        else if (c == '<' && i + 1 < n && line.at(i + 1) == '<')
-        {
-            flush();
-            qsizetype j = line.indexOf('>', i + 2);
-            if (j < 0)
-                j = n - 1;
-            else if (j + 1 < n && line.at(j + 1) == '>')
-                ++j;
-            tokens.append(line.mid(i, j - i + 1));
-            i = j;
-        }
-        else
-        {
-            current.append(c);
-        }
-    }
-    flush();
+    LineTokens reader(line);
+    QByteArray token;
+    while (reader.Next(token))
+        tokens.append(token);
 }
 
 // --- numbers, points and colours ---
@@ -189,30 +219,28 @@ bool AITranslator::InterpretLine(const QByteArray& line, ContentState& state,
     lineSx = MillimetresPerPoint * canvasScale * (prefs && prefs->DeviceMirrorX ? -1.0f : 1.0f);
     lineSy = MillimetresPerPoint * canvasScale * (prefs && prefs->DeviceMirrorY ? -1.0f : 1.0f);
 
-    QList<QByteArray> tokens;
-    SplitContentLine(line, tokens);
-    qsizetype i = 0;
-    if (!tokens.isEmpty() && tokens.first() == "BX")
+    LineTokens tokens(line);
+    QByteArray token;
+    bool more = tokens.Next(token);
+    if (more && token == "BX")
     {
-        const qsizetype ex = tokens.indexOf(QByteArrayLiteral("EX"));
-        i = ex < 0 ? tokens.size() : ex + 1;
+        // Up to and with "EX", or the whole line.
+        while (more && token != "EX")
+            more = tokens.Next(token);
+        more = more && tokens.Next(token);
     }
     else if (inTextBlock)
     {
-        const qsizetype et = tokens.indexOf(QByteArrayLiteral("ET"));
-        if (et < 0)
+        while (more && token != "ET")
+            more = tokens.Next(token);
+        if (more)
         {
-            i = tokens.size();
-        }
-        else
-        {
-            i = et + 1;
             inTextBlock = 0;
+            more = tokens.Next(token);
         }
     }
-    for (; i < tokens.size(); ++i)
+    for (; more; more = tokens.Next(token))
     {
-        const QByteArray& token = tokens.at(i);
         if (token.isEmpty())
             continue;
         const char c = token.at(0);
@@ -230,9 +258,10 @@ bool AITranslator::InterpretLine(const QByteArray& line, ContentState& state,
         QByteArray operand = token;
         if (operand.startsWith('(') && !operand.endsWith(')'))
         {
-            while (i + 1 < tokens.size())
+            QByteArray next;
+            while (tokens.Next(next))
             {
-                operand += ' ' + tokens.at(++i);
+                operand += ' ' + next;
                 if (operand.endsWith(')'))
                     break;
             }
@@ -614,58 +643,63 @@ bool AITranslator::EndGroup()
 
 namespace
 {
-bool NeedsNewPath(const AITranslator::ContentState& s)
+constexpr qint64 PointBytes = PendingPaths::PointBytes;
+constexpr qint64 SegmentBytes = PendingPaths::SegmentBytes + PendingPaths::PointBytes;
+
+bool NeedsNewPath(const AITranslator::ContentState& s, const PendingPaths& pending)
 {
-    return !s.path || s.path->PrimCount() > 0;
+    return s.path < 0 || pending.PrimCount(s.path) > 0;
 }
 
-void ChoosePath(AITranslator::ContentState& s, QList<PathShape*>& pending)
+// The bytes a new subpath or an emptied one costs or gives back.
+qint64 ChoosePath(AITranslator::ContentState& s, PendingPaths& pending)
 {
-    if (NeedsNewPath(s))
+    if (NeedsNewPath(s, pending))
     {
-        auto* path = new PathShape;
-        pending.append(path);
-        s.path = path;
+        pending.Begin();
+        s.path = pending.size() - 1;
+        return PendingPaths::PathBytes;
     }
-    else if (s.path->VertexCount() > 0)
-    {
-        s.path->verts.list.clear();
-    }
+    const qint64 freed = qint64(pending.VertexCount(s.path)) * PointBytes;
+    pending.ClearLastVertices();
+    return -freed;
 }
 
-bool HasCurrentVertex(const AITranslator::ContentState& s)
+bool HasCurrentVertex(const AITranslator::ContentState& s, const PendingPaths& pending)
 {
-    return s.path && s.vertex >= 0 && s.vertex < s.path->VertexCount();
+    return s.path >= 0 && s.vertex >= 0 && s.vertex < pending.VertexCount(s.path);
 }
 } // namespace
 
 void AITranslator::MoveTo(ContentState& s, float x, float y)
 {
     Point2 p;
-    if (!MapPoint(x, y, p) || !TakeBuild(NeedsNewPath(s) ? 1 : 0, 0))
+    const bool fresh = NeedsNewPath(s, pendingPaths);
+    if (!MapPoint(x, y, p) || !TakeBuild(fresh ? 1 : 0, 0, PointBytes + (fresh ? PendingPaths::PathBytes : 0)))
         return;
-    ChoosePath(s, pendingPaths);
+    if (const qint64 freed = -ChoosePath(s, pendingPaths); freed > 0)
+        ReleaseBuild(freed);
     s.point = p;
-    s.vertex = qint32(s.path->VertexCount());
-    s.path->verts.Append(NewVertex(p));
+    s.vertex = pendingPaths.VertexCount(s.path);
+    pendingPaths.AppendVertex(NewVertex(p));
 }
 
 void AITranslator::LineTo(ContentState& s, float x, float y)
 {
     Point2 p;
-    if (!HasCurrentVertex(s) || !MapPoint(x, y, p))
+    if (!HasCurrentVertex(s, pendingPaths) || !MapPoint(x, y, p))
         return;
-    const Point2 at = s.path->Vertex(s.vertex).Pos();
+    const Point2 at = pendingPaths.Vertex(s.path, s.vertex).Pos();
     if (Distance(p, at) <= MoveTolerance)
     {
         s.point = at;
         return;
     }
-    if (!TakeBuild(0, 1))
+    if (!TakeBuild(0, 1, SegmentBytes))
         return;
-    const qint32 n = qint32(s.path->VertexCount());
-    s.path->verts.Append(NewVertex(p));
-    s.path->prims.Append(PathPrim(PrimType_Line, s.vertex, n));
+    const qint32 n = pendingPaths.VertexCount(s.path);
+    pendingPaths.AppendVertex(NewVertex(p));
+    pendingPaths.AppendPrim(PathPrim(PrimType_Line, s.vertex, n));
     s.vertex = n;
     s.point = p;
 }
@@ -673,23 +707,24 @@ void AITranslator::LineTo(ContentState& s, float x, float y)
 void AITranslator::CurveTo(ContentState& s, float x1, float y1, float x2, float y2, float x3, float y3)
 {
     Point2 p1, p2, p3;
-    if (!HasCurrentVertex(s) || !MapPoint(x1, y1, p1) || !MapPoint(x2, y2, p2) || !MapPoint(x3, y3, p3))
+    if (!HasCurrentVertex(s, pendingPaths) || !MapPoint(x1, y1, p1) || !MapPoint(x2, y2, p2) ||
+        !MapPoint(x3, y3, p3))
         return;
     const bool near1 = Distance(p1, s.point) <= MoveTolerance;
     const bool near2 = Distance(p2, s.point) <= MoveTolerance;
-    if ((near1 && near2 && Distance(p3, s.point) <= MoveTolerance) || !TakeBuild(0, 1))
+    if ((near1 && near2 && Distance(p3, s.point) <= MoveTolerance) || !TakeBuild(0, 1, SegmentBytes))
         return;
-    const qint32 n = qint32(s.path->VertexCount());
+    const qint32 n = pendingPaths.VertexCount(s.path);
     if (!near1 || !near2)
     {
-        s.path->verts[s.vertex].SetOutHandle(p1);
-        s.path->verts.Append(PathVertex(p3, Point2(1, 0), p2, false));
-        s.path->prims.Append(PathPrim(PrimType_Bezier, s.vertex, n));
+        pendingPaths.Vertex(s.path, s.vertex).SetOutHandle(p1);
+        pendingPaths.AppendVertex(PathVertex(p3, Point2(1, 0), p2, false));
+        pendingPaths.AppendPrim(PathPrim(PrimType_Bezier, s.vertex, n));
     }
     else
     {
-        s.path->verts.Append(NewVertex(p3));
-        s.path->prims.Append(PathPrim(PrimType_Line, s.vertex, n));
+        pendingPaths.AppendVertex(NewVertex(p3));
+        pendingPaths.AppendPrim(PathPrim(PrimType_Line, s.vertex, n));
     }
     s.vertex = n;
     s.point = p3;
@@ -698,12 +733,14 @@ void AITranslator::CurveTo(ContentState& s, float x1, float y1, float x2, float 
 void AITranslator::VCurve(ContentState& s, float x2, float y2, float x3, float y3)
 {
     Point2 p2, p3;
-    if (!HasCurrentVertex(s) || !MapPoint(x2, y2, p2) || !MapPoint(x3, y3, p3) || !TakeBuild(0, 1))
+    if (!HasCurrentVertex(s, pendingPaths) || !MapPoint(x2, y2, p2) || !MapPoint(x3, y3, p3) ||
+        !TakeBuild(0, 1, SegmentBytes))
         return;
-    const qint32 n = qint32(s.path->VertexCount());
-    s.path->verts[s.vertex].SetOutHandle(s.path->Vertex(s.vertex).Pos());
-    s.path->verts.Append(PathVertex(p3, Point2(1, 0), p2, false));
-    s.path->prims.Append(PathPrim(PrimType_Bezier, s.vertex, n));
+    const qint32 n = pendingPaths.VertexCount(s.path);
+    PathVertex& current = pendingPaths.Vertex(s.path, s.vertex);
+    current.SetOutHandle(current.Pos());
+    pendingPaths.AppendVertex(PathVertex(p3, Point2(1, 0), p2, false));
+    pendingPaths.AppendPrim(PathPrim(PrimType_Bezier, s.vertex, n));
     s.vertex = n;
     s.point = p3;
 }
@@ -711,12 +748,13 @@ void AITranslator::VCurve(ContentState& s, float x2, float y2, float x3, float y
 void AITranslator::YCurve(ContentState& s, float x1, float y1, float x3, float y3)
 {
     Point2 p1, p3;
-    if (!HasCurrentVertex(s) || !MapPoint(x1, y1, p1) || !MapPoint(x3, y3, p3) || !TakeBuild(0, 1))
+    if (!HasCurrentVertex(s, pendingPaths) || !MapPoint(x1, y1, p1) || !MapPoint(x3, y3, p3) ||
+        !TakeBuild(0, 1, SegmentBytes))
         return;
-    const qint32 n = qint32(s.path->VertexCount());
-    s.path->verts[s.vertex].SetOutHandle(p1);
-    s.path->verts.Append(PathVertex(p3, Point2(1, 0), p3, false));
-    s.path->prims.Append(PathPrim(PrimType_Bezier, s.vertex, n));
+    const qint32 n = pendingPaths.VertexCount(s.path);
+    pendingPaths.Vertex(s.path, s.vertex).SetOutHandle(p1);
+    pendingPaths.AppendVertex(PathVertex(p3, Point2(1, 0), p3, false));
+    pendingPaths.AppendPrim(PathPrim(PrimType_Bezier, s.vertex, n));
     s.vertex = n;
     s.point = p3;
 }
@@ -724,15 +762,17 @@ void AITranslator::YCurve(ContentState& s, float x1, float y1, float x3, float y
 void AITranslator::Rectangle(ContentState& s, float x, float y, float w, float h)
 {
     Point2 corners[5];
+    const bool fresh = NeedsNewPath(s, pendingPaths);
     if (!MapPoint(x, y, corners[0]) || !MapPoint(x + w, y, corners[1]) ||
         !MapPoint(x + w, y + h, corners[2]) || !MapPoint(x, y + h, corners[3]) || !MapPoint(x, y, corners[4]) ||
-        !TakeBuild(NeedsNewPath(s) ? 1 : 0, 4))
+        !TakeBuild(fresh ? 1 : 0, 4, PointBytes + 4 * SegmentBytes + (fresh ? PendingPaths::PathBytes : 0)))
         return;
-    ChoosePath(s, pendingPaths);
+    if (const qint64 freed = -ChoosePath(s, pendingPaths); freed > 0)
+        ReleaseBuild(freed);
     for (const Point2& corner : corners)
-        s.path->verts.Append(NewVertex(corner));
+        pendingPaths.AppendVertex(NewVertex(corner));
     for (qint32 i = 0; i < 4; ++i)
-        s.path->prims.Append(PathPrim(PrimType_Line, i, i + 1));
+        pendingPaths.AppendPrim(PathPrim(PrimType_Line, i, i + 1));
     s.vertex = 4;
     s.point = corners[4];
 }
@@ -750,42 +790,53 @@ void AITranslator::Paint(ContentState& s, const QByteArray& op)
 
     if (!pendingPaths.isEmpty())
     {
-        PathShape* last = pendingPaths.last();
-        if (last->PrimCount() > 0)
+        const qsizetype last = pendingPaths.size() - 1;
+        const qint32 primCount = pendingPaths.PrimCount(last);
+        if (primCount > 0)
         {
-            QList<PathVertex>& verts = last->verts.list;
-            QList<PathPrim>& prims = last->prims.list;
             const AppPrefs* prefs = GetAppPrefs();
             const float tolerance = prefs ? prefs->DXFAutoClose : 0.01f;
-            const qint32 e = prims.last().end;
-            if (e != 0 && e < verts.size() && Distance(verts.at(e).Pos(), verts.at(0).Pos()) <= tolerance)
+            qint32 vertexCount = pendingPaths.VertexCount(last);
+            PathPrim& lastPrim = pendingPaths.Prim(last, primCount - 1);
+            const qint32 e = lastPrim.end;
+            if (e != 0 && e < vertexCount &&
+                Distance(pendingPaths.Vertex(last, e).Pos(), pendingPaths.Vertex(last, 0).Pos()) <= tolerance)
             {
-                verts[0].inX = verts.at(e).inX;
-                verts[0].inY = verts.at(e).inY;
-                prims.last().end = 0;
+                PathVertex& first = pendingPaths.Vertex(last, 0);
+                const PathVertex& end = pendingPaths.Vertex(last, e);
+                first.inX = end.inX;
+                first.inY = end.inY;
+                lastPrim.end = 0;
                 bool used = false;
-                for (const PathPrim& prim : std::as_const(prims))
-                    used = used || prim.start == e || prim.end == e;
-                if (e == verts.size() - 1 && !used)
+                for (qint32 i = 0; i < primCount; ++i)
                 {
-                    verts.removeLast();
+                    const PathPrim& prim = pendingPaths.Prim(last, i);
+                    used = used || prim.start == e || prim.end == e;
+                }
+                if (e == vertexCount - 1 && !used)
+                {
+                    pendingPaths.RemoveLastVertex();
+                    ReleaseBuild(PointBytes);
+                    --vertexCount;
                     if (s.path == last)
                         s.vertex = 0;
                 }
             }
             const bool lower = c >= 'a' && c <= 'z';
-            const qint32 end = prims.last().end;
-            if (lower && end < verts.size() &&
-                (verts.at(end).x != verts.at(0).x || verts.at(end).y != verts.at(0).y) && TakeBuild(0, 1))
-                prims.append(PathPrim(PrimType_Line, qint32(verts.size() - 1), 0));
+            const qint32 end = pendingPaths.Prim(last, primCount - 1).end;
+            if (lower && end < vertexCount &&
+                (pendingPaths.Vertex(last, end).x != pendingPaths.Vertex(last, 0).x ||
+                 pendingPaths.Vertex(last, end).y != pendingPaths.Vertex(last, 0).y) &&
+                TakeBuild(0, 1, PendingPaths::SegmentBytes))
+                pendingPaths.AppendPrim(PathPrim(PrimType_Line, vertexCount - 1, 0));
         }
         else if (c != 'h')
         {
-            pendingPaths.removeLast();
-            delete last;
+            ReleaseBuild(qint64(pendingPaths.VertexCount(last)) * PointBytes + PendingPaths::PathBytes);
+            pendingPaths.RemoveLast();
             if (s.path == last)
             {
-                s.path = nullptr;
+                s.path = -1;
                 s.vertex = -1;
             }
         }
@@ -793,18 +844,27 @@ void AITranslator::Paint(ContentState& s, const QByteArray& op)
     if (c == 'h')
         return;
     const bool keep = !inLayer || layerKept;
-    for (PathShape* path : std::as_const(pendingPaths))
+    const qint64 pendingBytes = pendingPaths.Bytes();
+    qint64 keptPoints = 0;
+    for (qsizetype i = 0; i < pendingPaths.size(); ++i)
     {
-        if (path->PrimCount() == 0 || !keep || !currentGroup)
-        {
-            delete path;
+        if (pendingPaths.PrimCount(i) == 0 || !keep || !currentGroup)
             continue;
-        }
+        // A painted path holds its points, and a shape besides.
+        if (!TakeBuild(0, 0, PaintedPathBytes))
+            break;
+        keptPoints += qint64(pendingPaths.VertexCount(i)) * PendingPaths::PointBytes +
+                      qint64(pendingPaths.PrimCount(i)) * PendingPaths::SegmentBytes;
+        paintedBytes += PaintedPathBytes;
+        PathShape* path = pendingPaths.MakeShape(i);
         currentGroup->AddChild(path, false);
         AddShapeColor(colour, path);
     }
+    // The points kept went over to the painted paths; the rest is free.
+    ReleaseBuild(pendingBytes - keptPoints);
+    paintedBytes += keptPoints;
     pendingPaths.clear();
-    s.path = nullptr;
+    s.path = -1;
     s.vertex = -1;
     ++pendingFlushes;
 }
@@ -812,7 +872,7 @@ void AITranslator::Paint(ContentState& s, const QByteArray& op)
 void AITranslator::Discard(ContentState& s)
 {
     DeletePending();
-    s.path = nullptr;
+    s.path = -1;
     s.vertex = -1;
     ++pendingFlushes;
 }
@@ -1007,6 +1067,7 @@ void AITranslator::DrawXObject(const PDFObject_Dictionary* owner, ContentState& 
         const int savedDepth = groupDepth;
         const int savedOverflow = groupOverflow;
         const quint64 flushes = pendingFlushes;
+        const qsizetype pendingBefore = pendingPaths.size();
         groupFloor = group;
         ++groupDepth;
         formsDrawing.insert(stream);
@@ -1016,10 +1077,11 @@ void AITranslator::DrawXObject(const PDFObject_Dictionary* owner, ContentState& 
         groupDepth = savedDepth;
         groupOverflow = savedOverflow;
         currentGroup = outer;
-        // The form painted or discarded the paths pending around it.
-        if (pendingFlushes != flushes)
+        // The form painted or discarded the paths pending around it, or began
+        // subpaths of its own: the current path is no longer the last one.
+        if (pendingFlushes != flushes || pendingPaths.size() != pendingBefore)
         {
-            state.path = nullptr;
+            state.path = -1;
             state.vertex = -1;
         }
     }

@@ -50,13 +50,69 @@ void AITranslator::ResetState()
 
 void AITranslator::DeletePending()
 {
-    qDeleteAll(pendingPaths);
+    ReleaseBuild(pendingPaths.Bytes());
     pendingPaths.clear();
+}
+
+qint32 PendingPaths::VertexCount(qsizetype path) const
+{
+    const qint32 end = path + 1 < spans.size() ? spans.at(path + 1).firstVertex : qint32(verts.size());
+    return end - spans.at(path).firstVertex;
+}
+
+qint32 PendingPaths::PrimCount(qsizetype path) const
+{
+    const qint32 end = path + 1 < spans.size() ? spans.at(path + 1).firstPrim : qint32(prims.size());
+    return end - spans.at(path).firstPrim;
+}
+
+void PendingPaths::Begin()
+{
+    spans.append(Span{qint32(verts.size()), qint32(prims.size())});
+}
+
+void PendingPaths::RemoveLast()
+{
+    if (spans.isEmpty())
+        return;
+    const Span last = spans.takeLast();
+    verts.resize(last.firstVertex);
+    prims.resize(last.firstPrim);
+}
+
+void PendingPaths::ClearLastVertices()
+{
+    if (!spans.isEmpty())
+        verts.resize(spans.last().firstVertex);
+}
+
+PathShape* PendingPaths::MakeShape(qsizetype path) const
+{
+    auto* shape = new PathShape;
+    const Span& span = spans.at(path);
+    shape->verts.list = verts.mid(span.firstVertex, VertexCount(path));
+    shape->prims.list = prims.mid(span.firstPrim, PrimCount(path));
+    return shape;
+}
+
+qint64 PendingPaths::Bytes() const
+{
+    return qint64(verts.size()) * PointBytes + qint64(prims.size()) * SegmentBytes + qint64(spans.size()) * PathBytes;
+}
+
+void PendingPaths::clear()
+{
+    // A long run of subpaths leaves no room behind that the next would not use.
+    verts = QList<PathVertex>();
+    prims = QList<PathPrim>();
+    spans = QList<Span>();
 }
 
 void AITranslator::DropResult()
 {
     DeletePending();
+    ReleaseBuild(paintedBytes);
+    paintedBytes = 0;
     delete rootGroup;
     rootGroup = nullptr;
     currentGroup = nullptr;
@@ -81,13 +137,24 @@ std::unique_ptr<AITranslator> AITranslator::MakeNested() const
     return nested;
 }
 
-bool AITranslator::TakeBuild(qint64 paths, qint64 segments)
+bool AITranslator::TakeBuild(qint64 paths, qint64 segments, qint64 bytes)
 {
     if (!buildBudget)
         buildBudget = std::make_shared<BuildBudget>();
     BuildBudget& b = *buildBudget;
     if (b.stopped)
         return false;
+    if (bytes > b.bytesLimit - b.bytesHeld)
+    {
+        b.stopped = true;
+        ShowCriticalMessage(
+            QCoreApplication::translate("AITranslator", "Import stopped"),
+            QCoreApplication::translate("AITranslator",
+                                        "This file draws more than one import can hold in memory (%1 MB of paths). "
+                                        "Nothing was imported.")
+                .arg(b.bytesLimit >> 20));
+        return false;
+    }
     if (paths > b.pathsLeft || segments > b.segmentsLeft)
     {
         b.stopped = true;
@@ -104,7 +171,14 @@ bool AITranslator::TakeBuild(qint64 paths, qint64 segments)
     b.segmentsLeft -= segments;
     b.pathsBuilt += paths;
     b.segmentsBuilt += segments;
+    b.bytesHeld += bytes;
     return true;
+}
+
+void AITranslator::ReleaseBuild(qint64 bytes)
+{
+    if (buildBudget)
+        buildBudget->bytesHeld = std::max<qint64>(0, buildBudget->bytesHeld - bytes);
 }
 
 int AITranslator::ChoosePage(int pages)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
@@ -51,16 +52,18 @@ uchar PngPredict(int type, uchar raw, uchar left, uchar up, uchar upLeft);
 bool IsSeparationBlack(const PDFObject_Array* array);
 
 // What the drawing of one import may build, shared by its nested imports:
-// every path begun and every line or curve segment counts, painted or not.
-// Past either count the import stops and yields nothing.
+// every path begun and every line or curve segment counts, painted or not,
+// and the memory its paths hold, pending or painted, at any one time. Past
+// any of the three the import stops and yields nothing.
 struct BuildBudget
 {
-    // Each about 1 GB of shapes at its bound.
     static constexpr qint64 DefaultPaths = 1000000;
     static constexpr qint64 DefaultSegments = 10000000;
+    static constexpr qint64 DefaultBytes = qint64(512) << 20;
 
-    explicit BuildBudget(qint64 paths = DefaultPaths, qint64 segments = DefaultSegments)
-        : pathsLeft(paths), segmentsLeft(segments)
+    explicit BuildBudget(qint64 paths = DefaultPaths, qint64 segments = DefaultSegments,
+                         qint64 bytes = DefaultBytes)
+        : pathsLeft(paths), segmentsLeft(segments), bytesLimit(bytes)
     {
     }
 
@@ -68,8 +71,53 @@ struct BuildBudget
     qint64 segmentsLeft;
     qint64 pathsBuilt = 0;
     qint64 segmentsBuilt = 0;
+    // Bytes the paths of the import hold now, and the most they may.
+    qint64 bytesLimit;
+    qint64 bytesHeld = 0;
     // Set once a request was refused; the user was told.
     bool stopped = false;
+};
+
+// The subpaths begun and not yet painted or discarded, in order: their
+// vertices and primitives one after another, each primitive naming its
+// vertices within its own subpath. A pending subpath costs a few dozen
+// bytes a point, not the memory of a shape.
+struct PendingPaths
+{
+    struct Span
+    {
+        qint32 firstVertex;
+        qint32 firstPrim;
+    };
+    QList<PathVertex> verts;
+    QList<PathPrim> prims;
+    QList<Span> spans;
+
+    // What a subpath holds for its points, and for itself.
+    static constexpr qint64 PointBytes = qint64(sizeof(PathVertex));
+    static constexpr qint64 SegmentBytes = qint64(sizeof(PathPrim));
+    static constexpr qint64 PathBytes = qint64(sizeof(Span));
+
+    qsizetype size() const { return spans.size(); }
+    bool isEmpty() const { return spans.isEmpty(); }
+    qint32 VertexCount(qsizetype path) const;
+    qint32 PrimCount(qsizetype path) const;
+    PathVertex& Vertex(qsizetype path, qint32 i) { return verts[spans.at(path).firstVertex + i]; }
+    const PathVertex& Vertex(qsizetype path, qint32 i) const { return verts.at(spans.at(path).firstVertex + i); }
+    PathPrim& Prim(qsizetype path, qint32 i) { return prims[spans.at(path).firstPrim + i]; }
+    // A new empty subpath at the end.
+    void Begin();
+    void RemoveLast();
+    // Appends to the last subpath.
+    void AppendVertex(const PathVertex& v) { verts.append(v); }
+    void AppendPrim(const PathPrim& p) { prims.append(p); }
+    void RemoveLastVertex() { verts.removeLast(); }
+    // Empties the vertex list of the last subpath.
+    void ClearLastVertices();
+    // A path shape of one subpath; the caller owns it.
+    PathShape* MakeShape(qsizetype path) const;
+    qint64 Bytes() const;
+    void clear();
 };
 
 // Reads Illustrator documents, Encapsulated PostScript that Illustrator
@@ -118,7 +166,12 @@ public:
     std::unique_ptr<AITranslator> MakeNested() const;
     // Takes from the build budget; false, after telling the user once, when
     // the import has to stop.
-    bool TakeBuild(qint64 paths, qint64 segments);
+    bool TakeBuild(qint64 paths, qint64 segments, qint64 bytes = 0);
+    // Gives back memory the paths no longer hold.
+    void ReleaseBuild(qint64 bytes);
+    // What a painted path holds besides its points: the shape, its lists,
+    // its places in the group and in the colour table.
+    static constexpr qint64 PaintedPathBytes = qint64(sizeof(PathShape)) + 640;
     bool BuildStopped() const { return buildBudget && buildBudget->stopped; }
 
     // --- reading primitives ---
@@ -160,9 +213,10 @@ public:
 
     // --- content ---
     // The drawing state of one content stream, kept from line to line.
+    // The current path is the last pending subpath, or none (-1).
     struct ContentState
     {
-        PathShape* path = nullptr;
+        qsizetype path = -1;
         Point2 point;
         qint32 vertex = -1;
     };
@@ -229,7 +283,7 @@ public:
     qint32 colorModel = 1;
     QList<XForm> ctmStack;
     XForm ctm;
-    QList<PathShape*> pendingPaths;
+    PendingPaths pendingPaths;
 
     // Where the last line ReadLine gave began.
     quint64 lineStart = 0;
@@ -276,6 +330,8 @@ private:
     float lineSy = 0.35277778f;
     // Counts the times the pending paths were painted or discarded.
     quint64 pendingFlushes = 0;
+    // What the paths this translator painted hold in the build budget.
+    qint64 paintedBytes = 0;
     qint64 formWork = 0;
     int groupDepth = 0;
     int groupOverflow = 0;

@@ -106,10 +106,13 @@ Shape* SCProTranslator::Import(const char* bytes, qsizetype size)
                 if (xml.name() == u"Scale")
                 {
                     const QXmlStreamAttributes attrs = xml.attributes();
-                    if (attrs.hasAttribute(QStringLiteral("x")))
-                        scaleX = attrs.value(QStringLiteral("x")).toFloat();
-                    if (attrs.hasAttribute(QStringLiteral("y")))
-                        scaleY = attrs.value(QStringLiteral("y")).toFloat();
+                    // A scale no float holds keeps 1.
+                    const float x = attrs.value(QStringLiteral("x")).toFloat();
+                    const float y = attrs.value(QStringLiteral("y")).toFloat();
+                    if (attrs.hasAttribute(QStringLiteral("x")) && std::isfinite(x))
+                        scaleX = x;
+                    if (attrs.hasAttribute(QStringLiteral("y")) && std::isfinite(y))
+                        scaleY = y;
                     xml.skipCurrentElement();
                 }
                 else if (xml.name() == u"Paths")
@@ -137,5 +140,8 @@ Shape* SCProTranslator::Import(const char* bytes, qsizetype size)
     m.Scale(scale.x, scale.y);
     root->SetTransform(m);
     root->InvalidateGeometry();
+    DropUnheldShapes(root.get());
+    if (root->ChildCount() == 0)
+        return nullptr;
     return root.release();
 }

@@ -1,11 +1,51 @@
 #include "formats/Translator.h"
 
+#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerPalette.h"
 #include "CoreGui/settings/LayerTables.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+
+namespace
+{
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+bool FiniteTransform(const XForm& xf)
+{
+    return Finite(xf.m11) && Finite(xf.m12) && Finite(xf.m21) && Finite(xf.m22) && Finite(xf.dx) && Finite(xf.dy);
+}
+
+// A group is judged by its children; a text by its placement and height,
+// so that no glyph needs laying out here.
+bool Held(Shape* shape)
+{
+    if (!FiniteTransform(shape->transform))
+        return false;
+    const ShapeType type = shape->GetType();
+    if (type == ShapeType_Group)
+        return true;
+    if (type == ShapeType_Text)
+    {
+        const XForm world = shape->GetWorldTransform();
+        const float reach =
+            std::max(std::fabs(world.m11) + std::fabs(world.m21), std::fabs(world.m12) + std::fabs(world.m22));
+        const float h = static_cast<TextShape*>(shape)->H;
+        return FiniteTransform(world) && Finite(h) && Finite(reach) && Finite(h * reach);
+    }
+    const Rect2& box = shape->GetBounds();
+    return Finite(box.x) && Finite(box.y) && Finite(box.x + box.width) && Finite(box.y + box.height);
+}
+} // namespace
 
 qint32 ColorGroupTable::GroupOf(const Shape* shape) const
 {
@@ -196,4 +236,41 @@ bool Translator::KeepReading(double share)
         return true;
     progress->permille.store(int(qBound(0.0, share, 1.0) * 1000.0), std::memory_order_relaxed);
     return !progress->stop.load(std::memory_order_relaxed);
+}
+
+void Translator::DropUnheldShapes(GroupShape* root)
+{
+    if (!root)
+        return;
+    qint64 dropped = 0;
+    QList<GroupShape*> groups{root};
+    for (qsizetype g = 0; g < groups.size(); ++g)
+    {
+        QList<Shape*> far;
+        for (Shape* child : groups.at(g)->Children())
+        {
+            if (!Held(child))
+                far.append(child);
+            else if (child->GetType() == ShapeType_Group)
+                groups.append(static_cast<GroupShape*>(child));
+        }
+        for (Shape* shape : std::as_const(far))
+        {
+            groups.at(g)->RemoveChild(shape, false);
+            QList<Shape*> unfiled{shape};
+            for (qsizetype i = 0; i < unfiled.size(); ++i)
+            {
+                RemoveShape(unfiled.at(i));
+                if (unfiled.at(i)->GetType() == ShapeType_Group)
+                    for (Shape* inner : static_cast<GroupShape*>(unfiled.at(i))->Children())
+                        unfiled.append(inner);
+            }
+            delete shape;
+            ++dropped;
+        }
+    }
+    if (dropped == 0)
+        return;
+    root->InvalidateGeometry();
+    warnings.append(QStringLiteral("%1 shapes with numbers too large to hold were not imported").arg(dropped));
 }

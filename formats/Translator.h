@@ -10,6 +10,7 @@
 #include <atomic>
 #include <utility>
 
+class GroupShape;
 class QIODevice;
 class Shape;
 
@@ -92,6 +93,11 @@ public:
     // layer's setting (image layers for bitmaps). Once, after the whole file
     // was read: the colour numbers of the shapes go back to 0.
     void AssignColorLayers();
+    // Takes every shape below `root` whose coordinates or bounds, in world
+    // coordinates, are no finite numbers out of the tree and the colour table
+    // and deletes it; the user is told once. For readers whose scales and
+    // transforms can carry sound numbers past what a float holds.
+    void DropUnheldShapes(GroupShape* root);
 
     ColorGroupTable colorGroups;
     // What the user should hear of the import (parts of the file refused),

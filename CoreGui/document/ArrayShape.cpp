@@ -74,9 +74,13 @@ ArrayShape::~ArrayShape()
     {
         if (!source)
             continue;
-        if (source->ownerArray == this)
-            source->ownerArray = nullptr;
         Unlist(source, this);
+        // Another array made of the same source now names it in files.
+        if (source->ownerArray == this)
+        {
+            const auto others = SourceIndex().constFind(source);
+            source->ownerArray = others != SourceIndex().cend() ? others->constFirst() : nullptr;
+        }
     }
 }
 

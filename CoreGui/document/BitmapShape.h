@@ -123,7 +123,7 @@ public:
     float Width = 0.0f;
     float Height = 0.0f;
     QString FileName;
-    Shape* Mask = nullptr;   // not owned; usesLink is set while present
+    ShapeLink Mask{this};    // not owned; usesLink is set while present
     float Contrast = 0.0f;   // -1 .. 1
     float Brightness = 0.0f; // -1 .. 1
     float Gamma = 1.0f;

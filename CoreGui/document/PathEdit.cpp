@@ -24,7 +24,11 @@ void PathShape::Append(const PathShape& other)
     const QList<PathPrim> otherPrims = other.prims.list;
     const qint32 base = qint32(verts.Count());
     verts.list.append(otherVerts);
-    prims.list.reserve(prims.Count() + otherPrims.size());
+    // Room that grows by half as much again, not just enough: a path that
+    // takes many others one by one would be copied whole at every step.
+    const qsizetype needed = prims.Count() + otherPrims.size();
+    if (prims.list.capacity() < needed)
+        prims.list.reserve(std::max(needed, prims.Count() + prims.Count() / 2));
     for (const PathPrim& p : otherPrims)
         prims.list.append(PathPrim(p.type, p.start + base, p.end + base));
     // The new primitives change the extent and may open a closed path.

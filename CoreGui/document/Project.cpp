@@ -77,6 +77,45 @@ bool ReachesArray(Shape* shape, const ArrayShape* array)
     return false;
 }
 
+// Whether a group holds, at any depth, a shape whose bounds reach further
+// than its own outline: a bitmap taking a mask, or an array of sources.
+bool HoldsReachingShape(const GroupShape* group, QHash<const GroupShape*, bool>& memo)
+{
+    const auto known = memo.constFind(group);
+    if (known != memo.cend())
+        return *known;
+    bool holds = false;
+    for (Shape* child : group->Children())
+    {
+        const ShapeType type = child->GetType();
+        if ((type == ShapeType_Bitmap && child->TestFlag(Shape::UsesLink)) || type == ShapeType_VirtualArray ||
+            (type == ShapeType_Group && HoldsReachingShape(static_cast<GroupShape*>(child), memo)))
+        {
+            holds = true;
+            break;
+        }
+    }
+    memo.insert(group, holds);
+    return holds;
+}
+
+// Whether a link named in a file may be joined. A text follows what the
+// window lets it follow; a mask is no bitmap, bar code or array and holds no
+// masked bitmap: links between masks could otherwise run in a circle or a
+// chain as long as the file, and every bounds query would follow it.
+bool FileLinkAllowed(const Shape* user, const Shape* partner, QHash<const GroupShape*, bool>& memo)
+{
+    const ShapeType type = partner->GetType();
+    if (user->GetType() == ShapeType_Text)
+        return type != ShapeType_Text && type != ShapeType_Group && type != ShapeType_Bitmap;
+    if (type == ShapeType_Bitmap || type == ShapeType_BarCode || type == ShapeType_VirtualArray)
+        return false;
+    for (const GroupShape* up = user->parent; up; up = up->parent)
+        if (up == partner)
+            return false;
+    return type != ShapeType_Group || !HoldsReachingShape(static_cast<const GroupShape*>(partner), memo);
+}
+
 // The partner side of a joined link.
 void MarkUsedBy(Shape* partner, Shape* user)
 {
@@ -899,12 +938,25 @@ void Project::ClearArrayIds()
 
 void Project::ResolveLinksById()
 {
+    // Every user is flagged before any link is judged. The links are joined
+    // in file order, not in the order of the users' addresses: of several
+    // users of one shape the last in the file is its used-by shape, in
+    // every read of the same bytes.
+    QList<std::pair<Shape*, qint32>> refs;
+    refs.reserve(shapeRefs.size());
     for (auto it = shapeRefs.cbegin(); it != shapeRefs.cend(); ++it)
     {
-        Shape* user = it.key();
-        user->SetFlag(Shape::UsesLink);
-        Shape* partner = shapesById.value(it.value(), nullptr);
-        if (partner && AttachUserToPartner(user, partner))
+        it.key()->SetFlag(Shape::UsesLink);
+        refs.append({it.key(), it.value()});
+    }
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const auto& a, const auto& b) { return a.first->loadIndex < b.first->loadIndex; });
+    QHash<const GroupShape*, bool> memo;
+    for (const auto& [user, id] : std::as_const(refs))
+    {
+        Shape* partner = shapesById.value(id, nullptr);
+        if (partner && IsLinkUserKind(user) && FileLinkAllowed(user, partner, memo) &&
+            AttachUserToPartner(user, partner))
             MarkUsedBy(partner, user);
     }
 }
@@ -914,11 +966,17 @@ void Project::ResolveLegacyLinks(const MinList& list)
     // Partners come from the link table alone.
     if (linkTable.isEmpty())
         return;
+    QHash<const GroupShape*, bool> memo;
+    ResolveLegacyLinks(list, memo);
+}
+
+void Project::ResolveLegacyLinks(const MinList& list, QHash<const GroupShape*, bool>& memo)
+{
     for (Shape* shape : MinListRange<Shape>(list))
     {
         if (shape->GetType() == ShapeType_Group)
         {
-            ResolveLegacyLinks(static_cast<GroupShape*>(shape)->children);
+            ResolveLegacyLinks(static_cast<GroupShape*>(shape)->children, memo);
             continue;
         }
         const ShapeType type = shape->GetType();
@@ -927,7 +985,7 @@ void Project::ResolveLegacyLinks(const MinList& list)
         if (!shape->TestFlag(Shape::UsesLink) || shapeIds.contains(shape))
             continue;
         Shape* partner = linkTable.value(shape, nullptr);
-        if (partner && AttachUserToPartner(shape, partner))
+        if (partner && FileLinkAllowed(shape, partner, memo) && AttachUserToPartner(shape, partner))
             MarkUsedBy(partner, shape);
     }
 }

@@ -164,6 +164,7 @@ public:
     void ClearArrayIds();
     void ResolveLinksById();
     void ResolveLegacyLinks(const MinList& list);
+    void ResolveLegacyLinks(const MinList& list, QHash<const GroupShape*, bool>& memo);
     void ResolveArraySources();
     void FixMirroredPaths();
     // Turns a design read under other view mirroring to the current one.

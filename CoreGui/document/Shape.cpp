@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -33,10 +34,54 @@ Shape::~Shape()
 {
     // An array that outlives one of its sources must not keep it listed.
     ArrayShape::ForgetShape(this);
-    // Nor may a text keep following a path that is gone.
-    if (TestFlag(UsedByLink) && usedBy)
-        TextShape::ForgetPath(this, usedBy);
+    // Nor may a text or bitmap keep naming this shape.
+    while (ShapeLink* link = linkUsers)
+    {
+        linkUsers = link->m_next;
+        link->m_partner = nullptr;
+        link->m_prev = link->m_next = nullptr;
+    }
     --g_liveShapes;
+}
+
+ShapeLink& ShapeLink::operator=(Shape* partner)
+{
+    if (partner == m_partner)
+        return *this;
+    Leave(false);
+    if (partner)
+    {
+        m_partner = partner;
+        m_next = partner->linkUsers;
+        if (m_next)
+            m_next->m_prev = this;
+        partner->linkUsers = this;
+    }
+    return *this;
+}
+
+void ShapeLink::Leave(bool userGoes)
+{
+    Shape* partner = std::exchange(m_partner, nullptr);
+    if (!partner)
+        return;
+    if (m_prev)
+        m_prev->m_next = m_next;
+    else
+        partner->linkUsers = m_next;
+    if (m_next)
+        m_next->m_prev = m_prev;
+    m_prev = m_next = nullptr;
+    if (partner->usedBy != m_user)
+        return;
+    // Another text on the same path still needs to hear of its changes.
+    if (partner->linkUsers)
+        partner->usedBy = partner->linkUsers->m_user;
+    else if (userGoes)
+    {
+        partner->usedBy = nullptr;
+        partner->SetFlag(Shape::UsedByLink, false);
+    }
 }
 
 qint32 Shape::LiveShapeCount()

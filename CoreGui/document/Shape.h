@@ -15,6 +15,7 @@ struct LayerRecord;
 class PathShape;
 class GroupShape;
 class ArrayShape;
+class Shape;
 
 // Values are stored in project files; keep them.
 enum ShapeType : qint32
@@ -56,6 +57,37 @@ struct PropertyInfo
     float floatMinimum = 0.0f;
     float floatMaximum = 0.0f;
     float floatStep = 0.0f;
+};
+
+// The field of a text or bitmap that names the shape it follows or is
+// masked by. The named shape keeps a list of the links that name it, so
+// that whichever of the two goes first, the other is left pointing at
+// nothing: many texts may follow one path, many bitmaps share one mask.
+class ShapeLink
+{
+public:
+    explicit ShapeLink(Shape* user) : m_user(user) {}
+    ~ShapeLink() { Leave(true); }
+    ShapeLink(const ShapeLink&) = delete;
+    // Names the same shape as `other`; the user stays this link's own.
+    ShapeLink& operator=(const ShapeLink& other) { return *this = other.m_partner; }
+    ShapeLink& operator=(Shape* partner);
+
+    Shape* get() const { return m_partner; }
+    operator Shape*() const { return m_partner; }
+    Shape* operator->() const { return m_partner; }
+
+private:
+    friend class Shape;
+    // Leaves the partner's list. A partner whose used-by shape was this
+    // link's user names one of its remaining users instead; when none is
+    // left and the user goes, it names none.
+    void Leave(bool userGoes);
+
+    Shape* m_user;
+    Shape* m_partner = nullptr;
+    ShapeLink* m_prev = nullptr;
+    ShapeLink* m_next = nullptr;
 };
 
 // Told (copy, source) after every Shape::Clone, for callers that map sources
@@ -263,6 +295,8 @@ public:
     GroupShape* parent = nullptr;
     GroupShape* sourceGroup = nullptr;
     Shape* usedBy = nullptr;
+    // The links of every text and bitmap that names this shape (ShapeLink).
+    ShapeLink* linkUsers = nullptr;
     // Working fields of the cut planner on its output copies: the position
     // in its output list, the ordering key of its planner passes, and the
     // shape whose members are filled together (not owned).

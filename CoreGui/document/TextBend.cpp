@@ -233,6 +233,7 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
     // of the line per character.
     double prefix = 0.0;
     const qsizetype n = line.size();
+    float firstTheta = 0.0f;
     for (qsizetype k = 0; k < n; ++k)
     {
         const QChar c = line[k];
@@ -241,6 +242,13 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
         const float adv = float(prefix) * s * q;
         const float cw = (float(m.HorizontalAdvanceF(c)) + LS / 100.0f * layoutSize) * s * q;
         const float theta = (dir * adv - dir * cw / 2.0f + start) * g / r0;
+        // Past a full turn the characters would lie on those before them,
+        // over and over for a long text: like the end of a path, the end of
+        // the circle leaves the rest out.
+        if (k == 0)
+            firstTheta = theta;
+        else if (!(std::fabs(theta - firstTheta) < 2.0f * Pi))
+            break;
         const Point2 anchor = up ? Point2(centre.x + std::sin(theta) * rho, centre.y - std::cos(theta) * rho)
                                  : Point2(centre.x + std::sin(theta) * rho, centre.y + std::cos(theta) * rho);
         // Glyph pixels (y down) scaled by s, centred on the character and

@@ -12,50 +12,18 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPainterPath>
-#include <QSet>
 
 #include <cfloat>
 #include <cmath>
 
 bool InteractivePreview = false;
 
-namespace
-{
-// Texts alive in the process, so that a path being destroyed can tell
-// whether the user it names is still a text without touching it. Never
-// freed: texts held by other static objects may outlive any static here.
-QSet<const Shape*>& LiveTexts()
-{
-    static auto* texts = new QSet<const Shape*>;
-    return *texts;
-}
-} // namespace
-
 TextShape::TextShape()
 {
     lineCount = 0;
-    LiveTexts().insert(this);
 }
 
-void TextShape::ForgetPath(const Shape* path, Shape* user)
-{
-    if (!LiveTexts().contains(user))
-        return;
-    auto* text = static_cast<TextShape*>(user);
-    if (text->pathShape == path)
-        text->pathShape = nullptr;
-}
-
-TextShape::~TextShape()
-{
-    LiveTexts().remove(this);
-    // The path it followed must not name a text that is gone.
-    if (pathShape && pathShape->usedBy == this)
-    {
-        pathShape->usedBy = nullptr;
-        pathShape->SetFlag(UsedByLink, false);
-    }
-}
+TextShape::~TextShape() = default;
 
 float TextShape::MirrorX()
 {
@@ -464,7 +432,7 @@ void TextShape::BuildOutline()
         lineCount = qint32(lines.size());
         for (qint32 i = 0; i < lineCount; ++i)
         {
-            const QString& line = lines[i];
+            QString line = lines[i];
             float squeeze = 1.0f;
             const Point2 o = LineOrigin(line, i, -1, squeeze);
             if (bendActive && !BendDistort)
@@ -472,6 +440,8 @@ void TextShape::BuildOutline()
                 LayoutBentCharacters(line, bendCentre, o, squeeze);
                 continue;
             }
+            if (bendActive)
+                line = WithinOneTurn(line, std::fabs(bendCentre.y - o.y), squeeze);
             if (!font.IsShx())
             {
                 QPainterPath glyphs;
@@ -517,6 +487,24 @@ void TextShape::BuildOutline()
     }
 }
 
+QString TextShape::WithinOneTurn(const QString& line, float radius, float squeeze)
+{
+    // Bent past a full turn, a line would lie on itself, over and over for a
+    // long text: the characters that start beyond the turn are left out.
+    const double turn = 2.0 * 3.14159265358979 * double(radius) / (double(WorldPerPixel()) * double(squeeze));
+    if (!(turn > 0.0))
+        return line;
+    const TextFontMetrics m(font);
+    double advance = 0.0;
+    for (qsizetype k = 0; k < line.size(); ++k)
+    {
+        if (advance >= turn)
+            return line.left(k);
+        advance += m.HorizontalAdvanceF(line.at(k));
+    }
+    return line;
+}
+
 void TextShape::WeldOutline()
 {
     if (!Weld || font.IsShx() || font.IsSingleLine() || InteractivePreview)
@@ -541,9 +529,11 @@ void TextShape::WeldOutline()
             {
                 auto* group = static_cast<GroupShape*>(result.get());
                 std::unique_ptr<PathShape> merged;
+                // The group goes with its last child: telling it of each
+                // removal would touch every child left each time.
                 while (Shape* child = group->FirstChild())
                 {
-                    group->RemoveChild(child, merged != nullptr);
+                    group->RemoveChild(child, false);
                     std::unique_ptr<Shape> owned(child);
                     if (!merged)
                     {

@@ -106,12 +106,11 @@ public:
                         const Point2& centre);
     // Upright characters along the arc.
     void LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin, float squeeze);
+    // The first characters of a line bent on a circle of `radius` whose
+    // advances start within one turn.
+    QString WithinOneTurn(const QString& line, float radius, float squeeze);
     // The whole text along the outline of pathShape; fills charFrames.
     void LayoutOnPath();
-
-    // Called as `path` is destroyed: when `user` is a live text following
-    // it, the text lets go of the path.
-    static void ForgetPath(const Shape* path, Shape* user);
 
     // --- text tool ---
     // Where the caret before character `index` of Str is drawn (local, or
@@ -153,7 +152,7 @@ public:
     float layoutSize = 4096.0f;
     float maxWidthScale = 1.0f;
     bool maxWidthScaleStale = true;
-    Shape* pathShape = nullptr; // not owned: the shape the text follows
+    ShapeLink pathShape{this}; // not owned: the shape the text follows
     bool HasBackupPath = false;
     std::unique_ptr<PathShape> BackupPath;
     QString backupFontName;

@@ -30,6 +30,67 @@ qint32 LayerIndexOf(const CutSetting* setting)
 {
     return setting->layer ? setting->layer->index : 0;
 }
+
+// Splits items 0 .. count - 1 into groups such that items of different
+// groups are more than `gap` apart along x or y (`low` and `high` give an
+// item's extent on an axis, 0 for x, 1 for y): along one axis, then the
+// groups along the other, and so on. Such items cannot touch or hold each
+// other. The groups come in a fixed order.
+template <typename Coord, typename Low, typename High>
+std::vector<std::vector<qsizetype>> SeparateGroups(qsizetype count, Low low, High high, Coord gap)
+{
+    struct Work
+    {
+        std::vector<qsizetype> members;
+        int axis;
+        bool otherTried;
+        int depth;
+    };
+    // Beyond this a group is taken as it is.
+    constexpr int maxDepth = 48;
+    std::vector<std::vector<qsizetype>> done;
+    std::vector<Work> stack;
+    std::vector<qsizetype> all(size_t(std::max<qsizetype>(count, 0)));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = qsizetype(i);
+    stack.push_back(Work{std::move(all), 0, false, 0});
+    while (!stack.empty())
+    {
+        Work work = std::move(stack.back());
+        stack.pop_back();
+        std::vector<qsizetype>& members = work.members;
+        const bool split = members.size() > 1 && work.depth < maxDepth;
+        std::vector<std::vector<qsizetype>> groups;
+        if (split)
+        {
+            std::sort(members.begin(), members.end(),
+                      [&](qsizetype a, qsizetype b) { return low(a, work.axis) < low(b, work.axis); });
+            Coord end = high(members.front(), work.axis);
+            groups.emplace_back();
+            for (qsizetype i : members)
+            {
+                if (low(i, work.axis) > end + gap)
+                    groups.emplace_back();
+                groups.back().push_back(i);
+                end = std::max(end, high(i, work.axis));
+            }
+        }
+        if (groups.size() > 1)
+        {
+            // Last pushed, first taken: the groups keep their order.
+            for (auto group = groups.rbegin(); group != groups.rend(); ++group)
+                stack.push_back(Work{std::move(*group), 1 - work.axis, false, work.depth + 1});
+            continue;
+        }
+        if (split && !work.otherTried)
+        {
+            stack.push_back(Work{std::move(members), 1 - work.axis, true, work.depth + 1});
+            continue;
+        }
+        done.push_back(std::move(members));
+    }
+    return done;
+}
 } // namespace
 
 float ShapeOffsetter::TotalSignedArea(Shape* shape)
@@ -60,6 +121,8 @@ void ShapeOffsetter::ClearFlattened()
     flattened.clear();
     delete tree;
     tree = nullptr;
+    groupNodes.clear();
+    groupTrees.clear();
 }
 
 void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
@@ -139,7 +202,10 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
         ClipperLib::Paths solution;
         try
         {
-            clipper.Execute(solution, delta);
+            if (contours.empty())
+                clipper.Execute(solution, delta);
+            else
+                OffsetSeparately(solution, delta);
         }
         catch (const std::exception& e)
         {
@@ -161,8 +227,10 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
             PathShape* path = BuildPath(points, layer);
             if (!path)
                 continue;
+            // The group is told once when it is whole: telling it at every
+            // child made each new child touch all the earlier ones.
             if (group)
-                group->AddChild(path, true);
+                group->AddChild(path, false);
             else
                 single = path;
         }
@@ -170,9 +238,14 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
         if (group)
         {
             if (group->ChildCount() > 0)
+            {
+                group->InvalidateGeometry();
                 stepResult = group;
+            }
             else
+            {
                 delete group;
+            }
         }
         buildMs += stepTimer.elapsed();
 
@@ -301,19 +374,58 @@ void ShapeOffsetter::Prepare()
             const std::unique_ptr<DialogProgress> progressSink = MakeOperationProgress(
                 QCoreApplication::translate("CutBuilder", "Computing Inner/Outer shapes..."), 1000, 300, false);
 
-            tree = new PathTree;
-            tree->logTiming = false;
-            tree->markInnerFlags = true;
-            tree->openContainers = false;
-            tree->vertexOnlyTest = false;
-            const QList<Shape*> list(flattened.cbegin(), flattened.cend());
-            tree->Build(list, false, false, true, progressSink.get(), 0, 1000);
+            auto makeTree = []
+            {
+                auto* made = new PathTree;
+                made->logTiming = false;
+                made->markInnerFlags = true;
+                made->openContainers = false;
+                made->vertexOnlyTest = false;
+                return made;
+            };
+            if (flattened.size() < SeparateFrom)
+            {
+                tree = makeTree();
+                const QList<Shape*> list(flattened.cbegin(), flattened.cend());
+                tree->Build(list, false, false, true, progressSink.get(), 0, 1000);
+            }
+            else
+            {
+                // Contours whose boxes lie apart cannot hold one another:
+                // a tree for each group, so that no grid spreads over them all.
+                QList<Rect2> boxes;
+                boxes.reserve(flattened.size());
+                for (PathShape* copy : std::as_const(flattened))
+                    boxes.append(copy->GetBounds());
+                const auto groups = SeparateGroups<float>(
+                    flattened.size(),
+                    [&boxes](qsizetype i, int axis) { return axis == 0 ? boxes.at(i).x : boxes.at(i).y; },
+                    [&boxes](qsizetype i, int axis)
+                    { return axis == 0 ? boxes.at(i).x + boxes.at(i).width : boxes.at(i).y + boxes.at(i).height; },
+                    0.0f);
+                qsizetype placed = 0;
+                for (const std::vector<qsizetype>& group : groups)
+                {
+                    QList<Shape*> list;
+                    list.reserve(qsizetype(group.size()));
+                    for (qsizetype i : group)
+                        list.append(flattened.at(i));
+                    groupTrees.emplace_back(makeTree());
+                    const int from = int(1000 * placed / flattened.size());
+                    placed += list.size();
+                    groupTrees.back()->Build(list, false, false, true, progressSink.get(), from,
+                                             int(1000 * placed / flattened.size()));
+                    for (auto it = groupTrees.back()->nodeOfShape.cbegin(); it != groupTrees.back()->nodeOfShape.cend();
+                         ++it)
+                        groupNodes.insert(it.key(), it.value());
+                }
+            }
 
             // Even depths end counter-clockwise (area >= 0), odd depths
             // clockwise, whatever way they were drawn.
             for (PathShape* copy : std::as_const(flattened))
             {
-                const PathTreeNode* node = tree->nodeOfShape.value(copy);
+                const PathTreeNode* node = NodeOf(copy);
                 if (!node)
                     continue;
                 if (PathTree::OrientToDepth(node))
@@ -337,18 +449,25 @@ void ShapeOffsetter::Prepare()
     lastJoinType = joinType;
     lastOuterOnly = outerOnly;
     clipper.Clear();
+    contours.clear();
     // Counted afresh with the contours actually handed over.
     layerUseCounts.clear();
     layerSettings.clear();
     for (PathShape* copy : std::as_const(flattened))
     {
-        if (outerOnly && tree)
+        if (outerOnly && (tree || !groupTrees.empty()))
         {
-            const PathTreeNode* node = tree->nodeOfShape.value(copy);
+            const PathTreeNode* node = NodeOf(copy);
             if (node && node->depth > 0)
                 continue;
         }
         AddShapeContours(copy);
+    }
+    if (contours.size() < size_t(SeparateFrom))
+    {
+        for (const Contour& contour : contours)
+            clipper.AddPath(contour.points, contour.join, contour.end);
+        contours.clear();
     }
 }
 
@@ -385,8 +504,51 @@ void ShapeOffsetter::AddShapeContours(Shape* shape)
         closed ? ClipperLib::etClosedPolygon : ClipperLib::EndType(openEndType);
     const ClipperLib::JoinType join = ClipperLib::JoinType(joinType);
     // The copies are flattened; a curve here has nothing to offer.
-    for (const ClipperLib::Path& contour : LineContours(*path, path->GetWorldTransform(), scale))
-        clipper.AddPath(contour, join, endType);
+    for (ClipperLib::Path& points : LineContours(*path, path->GetWorldTransform(), scale))
+    {
+        if (points.empty())
+            continue;
+        ClipperLib::IntRect box{points.front().X, points.front().Y, points.front().X, points.front().Y};
+        for (const ClipperLib::IntPoint& p : points)
+        {
+            box.left = std::min(box.left, p.X);
+            box.right = std::max(box.right, p.X);
+            box.top = std::min(box.top, p.Y);
+            box.bottom = std::max(box.bottom, p.Y);
+        }
+        contours.push_back(Contour{std::move(points), join, endType, box});
+    }
+}
+
+void ShapeOffsetter::OffsetSeparately(ClipperLib::Paths& solution, double delta) const
+{
+    // How far an offset contour may reach beyond its box: a mitred corner
+    // goes furthest. Boxes that far apart on either side never meet.
+    const double reach = std::fabs(delta) * std::max(clipper.MiterLimit, 2.0) + clipper.ArcTolerance + 4.0;
+    const ClipperLib::cInt gap = 2 * ClipperLib::cInt(std::min(reach, 1e15));
+    const auto groups = SeparateGroups<ClipperLib::cInt>(
+        qsizetype(contours.size()),
+        [this](qsizetype i, int axis) { return axis == 0 ? contours[size_t(i)].box.left : contours[size_t(i)].box.top; },
+        [this](qsizetype i, int axis)
+        { return axis == 0 ? contours[size_t(i)].box.right : contours[size_t(i)].box.bottom; },
+        gap);
+    for (const std::vector<qsizetype>& group : groups)
+    {
+        ClipperLib::ClipperOffset part(clipper.MiterLimit, clipper.ArcTolerance);
+        for (qsizetype i : group)
+            part.AddPath(contours[size_t(i)].points, contours[size_t(i)].join, contours[size_t(i)].end);
+        ClipperLib::Paths pieces;
+        part.Execute(pieces, delta);
+        for (ClipperLib::Path& piece : pieces)
+            solution.push_back(std::move(piece));
+    }
+}
+
+const PathTreeNode* ShapeOffsetter::NodeOf(PathShape* copy) const
+{
+    if (tree)
+        return tree->nodeOfShape.value(copy);
+    return groupNodes.value(copy);
 }
 
 void ShapeOffsetter::PostSort(GroupShape* group)

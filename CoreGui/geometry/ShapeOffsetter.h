@@ -2,13 +2,18 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "CoreGui/geometry/PathTree.h"
+
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
+
+#include <memory>
+#include <vector>
 
 class CutSetting;
 class GroupShape;
 class PathShape;
-class PathTree;
 class ProgressSink;
 class QProgressDialog;
 class Shape;
@@ -81,7 +86,28 @@ public:
     QList<CutSetting*> layerSettings; // per layer index; not owned
     PathTree* tree = nullptr;         // owned
 
+    // From this many contours on, contours whose offsets cannot meet are
+    // offset apart, group by group: the library's sweep costs each contour
+    // the others it passes, so one long line of glyphs costs its square.
+    static constexpr qsizetype SeparateFrom = 64;
+
 private:
+    struct Contour
+    {
+        ClipperLib::Path points;
+        ClipperLib::JoinType join;
+        ClipperLib::EndType end;
+        ClipperLib::IntRect box;
+    };
+    // The contours of many inputs, kept instead of `clipper` (SeparateFrom).
+    std::vector<Contour> contours;
+    void OffsetSeparately(ClipperLib::Paths& solution, double delta) const;
+    // The trees of many inputs instead of `tree`, one for each group of
+    // contours that may hold one another, and their nodes by contour.
+    std::vector<std::unique_ptr<PathTree>> groupTrees;
+    QHash<const Shape*, const PathTreeNode*> groupNodes;
+    const PathTreeNode* NodeOf(PathShape* copy) const;
+
     // The path of one solution contour on `layer`, or null when it has no
     // points.
     PathShape* BuildPath(const ClipperLib::Path& points, CutSetting* layer) const;

@@ -104,7 +104,7 @@ UndoFlattenImageCrop::UndoFlattenImageCrop(BitmapShape* bitmap) : m_bitmap(bitma
 {
     if (m_bitmap)
     {
-        m_mask = m_bitmap->TestFlag(Shape::UsesLink) ? m_bitmap->Mask : nullptr;
+        m_mask = m_bitmap->TestFlag(Shape::UsesLink) ? m_bitmap->Mask.get() : nullptr;
         m_transform = m_bitmap->transform;
     }
     if (!m_mask)

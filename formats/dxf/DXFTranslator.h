@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Workspace.h"
 #include "formats/Translator.h"
 
 #include <QByteArray>
@@ -13,9 +14,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cfloat>
+#include <cmath>
 #include <memory>
 
 class EllipseShape;
+struct XForm;
 class GroupShape;
 class PathShape;
 class QTextStream;
@@ -158,9 +162,22 @@ private:
     void ReadCommonCode(qint32 code, QByteArrayView value);
     void AutoClose(float tolerance);
     void Log(const QString& text);
-    // An entity with coordinates beyond the work range was not imported:
-    // told once per import in the warnings, each time in the debug log.
+    // An entity with coordinates beyond the work range (splines) or with a
+    // value no float holds was not imported: told once per import in the
+    // warnings, each time in the debug log, with the line where it begins.
     void NoteBeyondWorkRange(const QString& entity);
+    void NoteUnheldValue(const QString& entity);
+    // The number of the line a byte offset lies on, from 1.
+    qint64 LineAt(qint64 offset);
+    // Whether a point or a length in drawing units, converted, fits a float
+    // (NaN does not).
+    bool PointHeld(double x, double y) const
+    {
+        return std::fabs(ScaleX(x)) <= double(FLT_MAX) && std::fabs(ScaleY(y)) <= double(FLT_MAX);
+    }
+    bool LengthHeld(double v) const { return std::fabs(v * unitScale) <= double(FLT_MAX); }
+    // Whether a text placed by `xf` at height `h` keeps finite outlines.
+    static bool PlacementHeld(const XForm& xf, float h);
 
     double ScaleX(double v) const { return (v - extMinX) * unitScale; }
     double ScaleY(double v) const { return (v - extMinY) * unitScale; }
@@ -246,6 +263,11 @@ private:
     qint64 m_shapesMade = 0;
     bool m_limitNoted = false;
     bool m_rangeNoted = false;
+    bool m_unheldNoted = false;
+    // Where the entity being read begins, and how far the lines were counted.
+    qint64 m_entityStart = 0;
+    qint64 m_countedTo = 0;
+    qint64 m_countedLines = 1;
     QMap<QByteArray, DXFBlock*> m_blocks;
     QList<DXFBlock*> m_retiredBlocks; // earlier definitions of a repeated name
     QHash<const GroupShape*, DXFBlock*> m_blockOfGroup;

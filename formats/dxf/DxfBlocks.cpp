@@ -131,6 +131,7 @@ void DXFTranslator::ReadInsert()
     Point2 insertion;
     float scaleX = 1.0f, scaleY = 1.0f, rotation = 0.0f;
     double x = 0.0, y = 0.0;
+    bool held = true;
     qint32 code = 0;
     QByteArrayView value;
     m_recordFailed = false;
@@ -141,15 +142,20 @@ void DXFTranslator::ReadInsert()
         case 2: name = QString::fromUtf8(value.data(), value.size()); break;
         case 10: x = ToDouble(value); break;
         case 20: y = ToDouble(value); break;
-        case 41: scaleX = float(ToDouble(value)); break;
-        case 42: scaleY = float(ToDouble(value)); break;
-        case 50: rotation = float(ToDouble(value)); break;
+        case 41: scaleX = Narrow(ToDouble(value), held); break;
+        case 42: scaleY = Narrow(ToDouble(value), held); break;
+        case 50: rotation = Narrow(ToDouble(value), held); break;
         default: break;
         }
     }
     insertion = ScaledPoint(x, y);
     if (name.isEmpty())
         return;
+    if (!held || !PointHeld(x, y))
+    {
+        NoteUnheldValue(QStringLiteral("INSERT"));
+        return;
+    }
     if (Logging())
         Log(QStringLiteral("  ") + name);
     if (!m_inBlock)
@@ -163,10 +169,20 @@ void DXFTranslator::ReadInsert()
             Log(QStringLiteral("DXF import: shape limit reached, insert of %1 skipped").arg(name));
             return;
         }
-        m_shapesMade += block->shapeCount + 1;
         Shape* copy = block->group->Clone();
-        ++m_nextShapeNumber;
         Place(copy, insertion, scaleX, scaleY, rotation);
+        // Scales that blow the block up past what a float holds, through its
+        // own inserts too, leave it out.
+        const Rect2 box = copy->GetBounds();
+        if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.x + box.width) ||
+            !std::isfinite(box.y + box.height))
+        {
+            delete copy;
+            NoteUnheldValue(QStringLiteral("INSERT"));
+            return;
+        }
+        m_shapesMade += block->shapeCount + 1;
+        ++m_nextShapeNumber;
         m_container->AddChild(copy, false);
         RegisterShapeTree(copy);
         return;

@@ -158,6 +158,11 @@ void DXFTranslator::ReadLineEntity()
     }
     if (seen != 15 || (m_skipInvisible && !m_entityVisible))
         return;
+    if (!PointHeld(x1, y1) || !PointHeld(x2, y2))
+    {
+        NoteUnheldValue(QStringLiteral("LINE"));
+        return;
+    }
     const Point2 s = ScaledPoint(x1, y1);
     const Point2 e = ScaledPoint(x2, y2);
     if (PointsWithin(s, e, 0.0001f))
@@ -259,6 +264,11 @@ void DXFTranslator::ReadCircle()
     }
     if (seen != 7 || (m_skipInvisible && !m_entityVisible))
         return;
+    if (!PointHeld(x, y) || !LengthHeld(r))
+    {
+        NoteUnheldValue(QStringLiteral("CIRCLE"));
+        return;
+    }
     const float radius = float(r * unitScale);
     if (!(radius >= 1e-5f) || !std::isfinite(radius))
         return;
@@ -306,6 +316,14 @@ void DXFTranslator::ReadArc()
                 .arg(extrusion));
     if (seen != 31 || (m_skipInvisible && !m_entityVisible))
         return;
+    bool held = PointHeld(x, y) && LengthHeld(r);
+    Narrow(start, held);
+    Narrow(end, held);
+    if (!held)
+    {
+        NoteUnheldValue(QStringLiteral("ARC"));
+        return;
+    }
     if (extrusion < 0.0)
     {
         x = -x;
@@ -334,6 +352,7 @@ void DXFTranslator::ReadEllipse()
 {
     double x = 0, y = 0, mx = 0, my = 0, ratio = 0, extrusion = 1.0;
     float start = 0.0f, end = 0.0f;
+    bool held = true;
     qint32 seen = 0;
     qint32 code = 0;
     QByteArrayView value;
@@ -348,8 +367,8 @@ void DXFTranslator::ReadEllipse()
         case 11: mx = ToDouble(value); seen |= 4; break;
         case 21: my = ToDouble(value); break; // absent: an axis along x
         case 40: ratio = ToDouble(value); seen |= 8; break;
-        case 41: start = float(ToDouble(value)); break;
-        case 42: end = float(ToDouble(value)); break;
+        case 41: start = Narrow(ToDouble(value), held); break;
+        case 42: end = Narrow(ToDouble(value), held); break;
         case 210:
         case 220: break;
         case 230: extrusion = ToDouble(value); break;
@@ -358,6 +377,12 @@ void DXFTranslator::ReadEllipse()
     }
     if (seen != 15 || (m_skipInvisible && !m_entityVisible))
         return;
+    if (!held || !PointHeld(x, y) || !LengthHeld(mx) || !LengthHeld(my) ||
+        !LengthHeld(std::hypot(mx, my) * ratio))
+    {
+        NoteUnheldValue(QStringLiteral("ELLIPSE"));
+        return;
+    }
     const bool mirrored = extrusion < 0.0;
     const bool full = std::fabs(end - start) < 1e-12f ||
                       (std::fabs(start) < 1e-12f && std::fabs(end - 6.2831855f) < 1e-12f);
@@ -446,6 +471,14 @@ void DXFTranslator::ReadLwPolyline()
     }
     if (vertices.size() < 2 || (m_skipInvisible && !m_entityVisible))
         return;
+    for (const Vertex& v : std::as_const(vertices))
+    {
+        if (!PointHeld(v.x, v.y))
+        {
+            NoteUnheldValue(QStringLiteral("LWPOLYLINE"));
+            return;
+        }
+    }
     const bool mirrored = extrusion < 0.0;
     auto* path = new PathShape;
     if (!TakeShape(path))
@@ -563,6 +596,14 @@ void DXFTranslator::ReadPolyline()
     Log(mesh ? QStringLiteral("POLYFACE MESH") : QStringLiteral("POLYLINE"));
     if (m_skipInvisible && !m_entityVisible)
         return;
+    for (const Record& r : std::as_const(records))
+    {
+        if (!PointHeld(r.x, r.y))
+        {
+            NoteUnheldValue(QStringLiteral("POLYLINE"));
+            return;
+        }
+    }
     auto* path = new PathShape;
     if (!TakeShape(path))
         return;

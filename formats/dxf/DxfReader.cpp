@@ -511,10 +511,11 @@ void DXFTranslator::ReadEntities(bool blockMode)
     qint32 code = 0;
     QByteArrayView value;
     quint32 entities = 0;
-    while (ReadPair(code, value))
+    for (qint64 pairStart = m_pos; ReadPair(code, value); pairStart = m_pos)
     {
         if (code != 0)
             continue;
+        m_entityStart = pairStart;
         if (value == "ENDSEC")
             break;
         if (progress && (++entities & 255) == 0 &&
@@ -641,12 +642,49 @@ void DXFTranslator::Append(Shape* shape)
 
 void DXFTranslator::NoteBeyondWorkRange(const QString& entity)
 {
-    Log(entity + QStringLiteral(" beyond the work range skipped"));
+    const qint64 line = LineAt(m_entityStart);
+    Log(QStringLiteral("%1 beyond the work range skipped, line %2").arg(entity).arg(line));
     if (m_rangeNoted)
         return;
     m_rangeNoted = true;
-    warnings.append(QStringLiteral("Entities with coordinates beyond %1 mm were not imported")
-                        .arg(QString::number(WorkRange, 'g', 10)));
+    warnings.append(QStringLiteral("Entities with coordinates beyond %1 mm were not imported (the first at line %2)")
+                        .arg(QString::number(WorkRange, 'g', 10))
+                        .arg(line));
+}
+
+void DXFTranslator::NoteUnheldValue(const QString& entity)
+{
+    const qint64 line = LineAt(m_entityStart);
+    Log(QStringLiteral("%1 with a number no float holds skipped, line %2").arg(entity).arg(line));
+    if (m_unheldNoted)
+        return;
+    m_unheldNoted = true;
+    warnings.append(QStringLiteral("Entities with numbers too large to hold were not imported (the first at line %1)")
+                        .arg(line));
+}
+
+qint64 DXFTranslator::LineAt(qint64 offset)
+{
+    // Sections are searched from the start again: count afresh behind us.
+    if (offset < m_countedTo)
+    {
+        m_countedTo = 0;
+        m_countedLines = 1;
+    }
+    offset = std::min(offset, m_size);
+    qint64 i = m_countedTo;
+    while (i < offset)
+    {
+        const char c = m_data[i++];
+        if (c != '\r' && c != '\n')
+            continue;
+        // CR LF and LF CR end one line, as NextLine reads them.
+        if (i < offset && (m_data[i] == '\r' || m_data[i] == '\n') && m_data[i] != c)
+            ++i;
+        ++m_countedLines;
+    }
+    m_countedTo = i;
+    return m_countedLines;
 }
 
 void DXFTranslator::Withdraw(Shape* shape)

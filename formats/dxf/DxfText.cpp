@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace DxfValues;
@@ -172,6 +173,13 @@ void DXFTranslator::ApplyDxfColorCode(const QString& text, QColor& colour)
         colour = QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255));
 }
 
+bool DXFTranslator::PlacementHeld(const XForm& xf, float h)
+{
+    const float reach = std::max(std::fabs(xf.m11) + std::fabs(xf.m21), std::fabs(xf.m12) + std::fabs(xf.m22));
+    return std::isfinite(xf.dx) && std::isfinite(xf.dy) && std::isfinite(h) && std::isfinite(reach) &&
+           std::isfinite(h * reach);
+}
+
 bool DXFTranslator::ReadDxfHeightCode(const QString& text, float& height)
 {
     QString value;
@@ -316,6 +324,7 @@ void DXFTranslator::ReadTextEntity(bool attrib)
     qint32 hj = 0, vj = 0;
     bool hjSeen = false, vjSeen = false;
     qint32 seen = 0; // 1 text, 2 x, 4 y, 8 height, 16 alignment point
+    bool held = true;
     m_recordFailed = false;
     while (NextRecordPair(code, value))
     {
@@ -324,13 +333,13 @@ void DXFTranslator::ReadTextEntity(bool attrib)
         case 1: text += ToText(value); seen |= 1; break;
         case 3: text += ToText(value); break;
         case 7: styleName = ToText(value).toUpper(); break;
-        case 10: x = float(ScaleX(ToDouble(value))); seen |= 2; break;
-        case 20: y = float(ScaleY(ToDouble(value))); seen |= 4; break;
-        case 11: x2 = float(ScaleX(ToDouble(value))); seen |= 16; break;
-        case 21: y2 = float(ScaleY(ToDouble(value))); seen |= 16; break;
-        case 40: height = float(ToDouble(value) * unitScale); seen |= 8; break;
-        case 41: widthFactor = float(ToDouble(value)); break;
-        case 50: rotation = float(ToDouble(value)); break;
+        case 10: x = Narrow(ScaleX(ToDouble(value)), held); seen |= 2; break;
+        case 20: y = Narrow(ScaleY(ToDouble(value)), held); seen |= 4; break;
+        case 11: x2 = Narrow(ScaleX(ToDouble(value)), held); seen |= 16; break;
+        case 21: y2 = Narrow(ScaleY(ToDouble(value)), held); seen |= 16; break;
+        case 40: height = Narrow(ToDouble(value) * unitScale, held); seen |= 8; break;
+        case 41: widthFactor = Narrow(ToDouble(value), held); break;
+        case 50: rotation = Narrow(ToDouble(value), held); break;
         case 71: break;
         case 72:
             if (!attrib || !hjSeen)
@@ -359,6 +368,11 @@ void DXFTranslator::ReadTextEntity(bool attrib)
     }
     if ((m_skipInvisible && !m_entityVisible) || (seen & 15) != 15)
         return;
+    if (!held)
+    {
+        NoteUnheldValue(attrib ? QStringLiteral("ATTRIB") : QStringLiteral("TEXT"));
+        return;
+    }
 
     ApplyDxfColorCode(text, m_currentColor);
     auto* shape = new TextShape;
@@ -404,6 +418,12 @@ void DXFTranslator::ReadTextEntity(bool attrib)
         return;
     }
     shape->H = fs.size;
+    if (!PlacementHeld(shape->transform, shape->H))
+    {
+        Withdraw(shape);
+        NoteUnheldValue(attrib ? QStringLiteral("ATTRIB") : QStringLiteral("TEXT"));
+        return;
+    }
     shape->SetText(text);
     Append(shape);
 }
@@ -596,6 +616,12 @@ void DXFTranslator::ReadMText()
     if (text.isEmpty())
     {
         Withdraw(shape);
+        return;
+    }
+    if (!PlacementHeld(shape->transform, shape->H))
+    {
+        Withdraw(shape);
+        NoteUnheldValue(QStringLiteral("MTEXT"));
         return;
     }
     shape->SetText(text);

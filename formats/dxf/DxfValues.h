@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cfloat>
 #include <cmath>
 
 namespace DxfValues
@@ -30,6 +31,18 @@ inline qint32 ToInt(QByteArrayView v)
 inline QString ToText(QByteArrayView v)
 {
     return QString::fromUtf8(v.data(), v.size());
+}
+
+// The float a shape keeps of a value; `held` turns false, and 0 comes back,
+// when the value lies beyond `limit` (or is no number).
+inline float Narrow(double v, bool& held, double limit = double(FLT_MAX))
+{
+    if (!(std::fabs(v) <= limit))
+    {
+        held = false;
+        return 0.0f;
+    }
+    return float(v);
 }
 
 // A vertex that only begins or ends lines: the default handles.

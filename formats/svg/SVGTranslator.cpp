@@ -118,6 +118,7 @@ float SVGTranslator::TextLengthToUnits(float value, qint32 unit) const
 Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
 {
     classStyles.clear();
+    classesOf = nullptr;
     styles.clear();
     unfilled.clear();
     clipBuilding = 0;
@@ -202,7 +203,12 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     colorGroups.Reserve(doc.NodeCount());
     ReadDefs(root, QColor());
     ReadChildren(root, documentTransform, group.get(), QColor());
-    if (stopped || group->ChildCount() == 0)
+    if (stopped)
+        return nullptr;
+    // Lengths, scales and transforms that each read as numbers can still
+    // multiply past what a float holds.
+    DropUnheldShapes(group.get());
+    if (group->ChildCount() == 0)
         return nullptr;
     AssignColorLayers();
     group->InvalidateGeometry();

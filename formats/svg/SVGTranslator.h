@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
+#include <QVarLengthArray>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -330,7 +331,36 @@ private:
     qint64 nodesWalked = 0;
     qint64 nodeTotal = 1;
     bool stopped = false;
-    QHash<QString, QString> classStyles;
+    // The rules of one class, merged as they are read: each property once,
+    // with its latest declaration, in the order the latest ones came;
+    // `text` is those declarations joined with ';'.
+    struct ClassDeclaration
+    {
+        QString text; // as written
+        qsizetype nameFrom = 0, nameLength = 0;
+        qsizetype valueFrom = 0, valueLength = 0;
+        // Trimmed; the value without "!important".
+        QStringView Name() const { return QStringView(text).mid(nameFrom, nameLength); }
+        QStringView Value() const { return QStringView(text).mid(valueFrom, valueLength); }
+    };
+    struct ClassRules
+    {
+        QHash<QString, quint64> placeOf; // property name -> key in `declarations`
+        QMap<quint64, ClassDeclaration> declarations;
+        QString text;
+    };
+    // Merges one rule's body into its class.
+    void AddClassRule(QStringView name, QStringView body);
+    // Calls `visit` with the rules of each of the element's classes that
+    // has any, in the order of its class attribute.
+    template <typename Visit> void ForEachClass(const SvgNode* element, Visit&& visit) const;
+    QHash<QString, ClassRules> classStyles;
+    quint64 declarationsRead = 0;
+    // The class rules of the element asked for last, while no rule came
+    // since: an element is asked for several properties in a row.
+    mutable const SvgNode* classesOf = nullptr;
+    mutable quint64 classesAt = 0;
+    mutable QVarLengthArray<const ClassRules*, 4> classesFound;
     QHash<QString, SvgReference> definitions;
     QMultiHash<const Shape*, QString> definitionIds; // shape -> its ids, for Discard
 };

@@ -46,25 +46,34 @@ void SetRgb(QColor& colour, int r, int g, int b)
     colour.setRgb(r, g, b, alpha);
 }
 
+// What follows the first ':' of a declaration up to the next ':' (the
+// second part of the declaration split at each ':').
+QStringView SecondPart(QStringView part)
+{
+    const qsizetype colon = part.indexOf(u':');
+    const qsizetype next = part.indexOf(u':', colon + 1);
+    return part.mid(colon + 1, next < 0 ? -1 : next - colon - 1);
+}
+
 // The scan of ParseStyleColor; `read` reads one paint value into the colour.
 template <typename Read> bool ScanStyleColor(QStringView declarations, bool& none, Read&& read)
 {
     bool fillRead = false;
     bool fillNone = false;
-    for (QStringView part : declarations.split(u';'))
+    for (QStringView part : declarations.tokenize(u';'))
     {
         part = part.trimmed();
         if (part.startsWith(QLatin1String("stroke:")))
         {
-            const QList<QStringView> pieces = part.split(u':');
-            if (pieces.size() < 2 || pieces.at(1) == QLatin1String("none"))
+            const QStringView second = SecondPart(part);
+            if (second == QLatin1String("none"))
                 continue;
             // A spaced " none" is no value this scan knows: it stops here.
-            if (pieces.at(1) != pieces.at(1).trimmed() && pieces.at(1).trimmed() == QLatin1String("none"))
+            if (second != second.trimmed() && second.trimmed() == QLatin1String("none"))
                 return false;
             // The first stroke colour decides, readable or not; a reference
             // to nothing is passed over like none.
-            const SVGTranslator::PaintResult kind = read(pieces.at(1));
+            const SVGTranslator::PaintResult kind = read(second);
             if (kind == SVGTranslator::PaintResult::None)
                 continue;
             if (kind == SVGTranslator::PaintResult::Colour)
@@ -76,11 +85,9 @@ template <typename Read> bool ScanStyleColor(QStringView declarations, bool& non
         }
         if (part.startsWith(QLatin1String("fill:")))
         {
-            const QList<QStringView> pieces = part.split(u':');
-            if (pieces.size() < 2)
-                continue;
+            const QStringView second = SecondPart(part);
             const SVGTranslator::PaintResult kind =
-                pieces.at(1) == QLatin1String("none") ? SVGTranslator::PaintResult::None : read(pieces.at(1));
+                second == QLatin1String("none") ? SVGTranslator::PaintResult::None : read(second);
             if (kind == SVGTranslator::PaintResult::None)
             {
                 fillNone = true;
@@ -243,7 +250,18 @@ bool SVGTranslator::ParseColor(QStringView text, QColor& colour)
         return true;
     }
     const auto& names = NamedSvgColors();
-    const auto found = names.constFind(text.toString().toLower());
+    // A name in plain ASCII, the usual case, is lower-cased on the stack.
+    QVarLengthArray<char16_t, 32> lower(text.size());
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size() && ascii; ++i)
+    {
+        const char16_t c = text.at(i).unicode();
+        ascii = c < 128;
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    const auto found = ascii ? names.constFind(QString::fromRawData(reinterpret_cast<const QChar*>(lower.constData()),
+                                                                    lower.size()))
+                             : names.constFind(text.toString().toLower());
     if (found == names.constEnd())
         return false;
     SetRgb(colour, qRed(*found), qGreen(*found), qBlue(*found));
@@ -333,6 +351,43 @@ SVGTranslator::PaintResult SVGTranslator::ReadPaint(QStringView value, const Svg
     return PaintResult::Colour;
 }
 
+template <typename Visit> void SVGTranslator::ForEachClass(const SvgNode* element, Visit&& visit) const
+{
+    if (classStyles.isEmpty())
+        return;
+    if (element != classesOf || classesAt != declarationsRead)
+    {
+        classesOf = element;
+        classesAt = declarationsRead;
+        classesFound.clear();
+        const QString attribute = element->Attr(u"class");
+        for (QStringView name : QStringView(attribute).tokenize(u' '))
+        {
+            name = name.trimmed();
+            const auto found = classStyles.constFind(QString::fromRawData(name.data(), name.size()));
+            if (found != classStyles.constEnd())
+                classesFound.append(&*found);
+        }
+    }
+    for (const ClassRules* rules : std::as_const(classesFound))
+        visit(*rules);
+}
+
+QString SVGTranslator::ClassStyle(const SvgNode* element) const
+{
+    QString joined;
+    bool first = true;
+    ForEachClass(element,
+                 [&](const ClassRules& rules)
+                 {
+                     if (!first)
+                         joined += u';';
+                     joined += rules.text;
+                     first = false;
+                 });
+    return joined;
+}
+
 bool SVGTranslator::ResolvePaint(const SvgNode* element, QColor& colour, bool& none) const
 {
     for (const SvgNode* e = element; e && e->isElement; e = e->parent)
@@ -372,18 +427,20 @@ QString SVGTranslator::DeclaredValue(const SvgNode* element, QStringView propert
                        });
     if (!found.isEmpty())
         return found;
-    const QString classes = ClassStyle(element);
-    if (!classes.isEmpty())
-    {
-        ForEachDeclaration(classes,
-                           [&](QStringView name, QStringView value)
-                           {
-                               if (name == property)
-                                   found = value.toString();
-                           });
-        if (!found.isEmpty())
-            return found;
-    }
+    // The later class wins, as in the classes' joined declarations.
+    const QString key = QString::fromRawData(property.data(), property.size());
+    ForEachClass(element,
+                 [&](const ClassRules& rules)
+                 {
+                     const auto place = rules.placeOf.constFind(key);
+                     if (place == rules.placeOf.cend())
+                         return;
+                     const auto declaration = rules.declarations.constFind(*place);
+                     if (declaration != rules.declarations.cend())
+                         found = declaration->Value().toString();
+                 });
+    if (!found.isEmpty())
+        return found;
     return element->Attr(property).trimmed();
 }
 
@@ -424,9 +481,12 @@ SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) cons
             if (i >= 0)
                 declared[i] = value.toString();
         };
-        const QString classes = ClassStyle(node);
-        if (!classes.isEmpty())
-            ForEachDeclaration(classes, take);
+        ForEachClass(node,
+                     [&take](const ClassRules& rules)
+                     {
+                         for (const ClassDeclaration& d : rules.declarations)
+                             take(d.Name(), d.Value());
+                     });
         if (node->HasAttr(u"style"))
             ForEachDeclaration(node->Attr(u"style"), take);
 
@@ -471,21 +531,52 @@ SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) cons
     return style;
 }
 
-QString SVGTranslator::ClassStyle(const SvgNode* element) const
+void SVGTranslator::AddClassRule(QStringView name, QStringView body)
 {
-    if (classStyles.isEmpty())
-        return QString();
-    const QString attribute = element->Attr(u"class");
-    if (attribute.isEmpty())
-        return QString();
-    QStringList bodies;
-    for (QStringView name : QStringView(attribute).split(u' '))
+    // A class given rule after rule would otherwise carry every one of them
+    // into each look-up of its properties.
+    auto known = classStyles.find(QString::fromRawData(name.data(), name.size()));
+    if (known == classStyles.end())
+        known = classStyles.insert(name.toString(), ClassRules());
+    ClassRules& rules = *known;
+    // Any class looked up so far may have moved in the table.
+    ++declarationsRead;
+    for (QStringView part : body.tokenize(u';', Qt::SkipEmptyParts))
     {
-        const auto found = classStyles.constFind(name.trimmed().toString());
-        if (found != classStyles.constEnd())
-            bodies.append(*found);
+        part = part.trimmed();
+        const qsizetype colon = part.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringView name = part.left(colon).trimmed();
+        QStringView value = part.mid(colon + 1).trimmed();
+        if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
+            value = value.chopped(10).trimmed();
+        ClassDeclaration declaration;
+        declaration.text = part.toString();
+        declaration.nameFrom = name.data() - part.data();
+        declaration.nameLength = name.size();
+        declaration.valueFrom = value.data() - part.data();
+        declaration.valueLength = value.size();
+        auto known = rules.placeOf.find(QString::fromRawData(name.data(), name.size()));
+        if (known == rules.placeOf.end())
+            known = rules.placeOf.insert(name.toString(), 0);
+        if (*known != 0)
+            rules.declarations.remove(*known);
+        *known = ++declarationsRead;
+        rules.declarations.insert(*known, std::move(declaration));
     }
-    return bodies.join(u';');
+    qsizetype length = 0;
+    for (const ClassDeclaration& declaration : std::as_const(rules.declarations))
+        length += declaration.text.size() + 1;
+    QString text;
+    text.reserve(length);
+    for (const ClassDeclaration& declaration : std::as_const(rules.declarations))
+    {
+        if (!text.isEmpty())
+            text += u';';
+        text += declaration.text;
+    }
+    rules.text = std::move(text);
 }
 
 QString SVGTranslator::ReadSelector(const QString& text, qsizetype& position)
@@ -493,11 +584,14 @@ QString SVGTranslator::ReadSelector(const QString& text, qsizetype& position)
     QString out;
     while (position < text.size() && text.at(position) != u'{')
     {
-        const QChar c = text.at(position);
-        if (c != u'\\')
+        if (text.at(position) != u'\\')
         {
-            out += c;
-            ++position;
+            // The plain run up to the next escape or brace in one piece.
+            qsizetype end = position + 1;
+            while (end < text.size() && text.at(end) != u'{' && text.at(end) != u'\\')
+                ++end;
+            out += QStringView(text).mid(position, end - position);
+            position = end;
             continue;
         }
         ++position;
@@ -534,7 +628,6 @@ void SVGTranslator::ReadStyleSheet(const QString& sheet)
         if (!classRule && !fontFace)
             return;
         const QString selector = ReadSelector(sheet, pos);
-        const QStringList selectors = selector.split(u',', Qt::SkipEmptyParts);
         skipSpace();
         if (pos >= n || sheet.at(pos) != u'{')
             return;
@@ -542,23 +635,13 @@ void SVGTranslator::ReadStyleSheet(const QString& sheet)
         const qsizetype close = sheet.indexOf(u'}', pos + 1);
         if (close < 0)
             return;
-        const QString body = sheet.mid(pos + 1, close - pos - 1).trimmed();
-        for (const QString& s : selectors)
+        const QStringView body = QStringView(sheet).mid(pos + 1, close - pos - 1).trimmed();
+        for (QStringView s : QStringView(selector).tokenize(u',', Qt::SkipEmptyParts))
         {
-            QString name = s.trimmed();
+            QStringView name = s.trimmed();
             if (name.startsWith(u'.'))
-                name.remove(0, 1);
-            auto found = classStyles.find(name);
-            if (found != classStyles.end())
-            {
-                if (!found->endsWith(u';'))
-                    *found += u';';
-                *found += body;
-            }
-            else
-            {
-                classStyles.insert(name, body);
-            }
+                name = name.mid(1);
+            AddClassRule(name, body);
         }
         pos = close + 1;
     }

@@ -97,7 +97,10 @@ private slots:
     void bendRadiusAndHandle();
     void distortedBendFollowsTheCircles();
     void uprightBendSidesAndFlatBend();
+    void bentTextEndsAtAFullTurn_data();
+    void bentTextEndsAtAFullTurn();
     void weldUnitesOverlappingGlyphs();
+    void weldTellsEachContourOnce();
     void shxTextLayout();
     void singleLineFontsKeepStrokesOpen();
     void transformsOnAndOffAPath();
@@ -309,6 +312,44 @@ void TestTextShape::uprightBendSidesAndFlatBend()
     QVERIFY(bent->GetPath()->GetBounds().x > -0.5f);
 }
 
+// A bent line longer than its circle: the characters that would start past
+// a full turn are left out, as at the end of a path, whether the glyphs are
+// bent or stand upright. A circle of radius 115 mm takes about 126
+// characters "1," at 12 mm: 40 and 80 lie within one turn, 600 and 1200 go
+// round many times.
+void TestTextShape::bentTextEndsAtAFullTurn_data()
+{
+    QTest::addColumn<bool>("distort");
+    QTest::addColumn<bool>("weld");
+    QTest::newRow("upright") << false << false;
+    QTest::newRow("upright, welded") << false << true;
+    QTest::newRow("distorted") << true << false;
+    QTest::newRow("distorted, welded") << true << true;
+}
+
+void TestTextShape::bentTextEndsAtAFullTurn()
+{
+    QFETCH(bool, distort);
+    QFETCH(bool, weld);
+    auto primitives = [&](int characters)
+    {
+        auto text = MakeText(QStringLiteral("1,").repeated(characters / 2), SystemFont(), 12.0f);
+        text->Weld = weld;
+        text->BendDistort = distort;
+        text->Bend = true;
+        text->BendPX = 41.2346f;
+        text->BendPY = -7.65432f;
+        const PathShape* outline = text->GetPath();
+        return text->bendActive ? outline->PrimCount() : -1;
+    };
+    const qsizetype within = primitives(40);
+    QVERIFY(within > 0);
+    QVERIFY(primitives(80) > within);
+    const qsizetype round = primitives(600);
+    QVERIFY(round > primitives(80));
+    QCOMPARE(primitives(1200), round);
+}
+
 void TestTextShape::weldUnitesOverlappingGlyphs()
 {
     auto loose = MakeText(QStringLiteral("ll"), SystemFont());
@@ -336,6 +377,28 @@ void TestTextShape::weldUnitesOverlappingGlyphs()
     QCOMPARE(Contours(*shx->GetPath()), Contours(*shxLoose->GetPath()));
     QVERIFY(!shx->IsFillable());
     QVERIFY(welded->IsFillable());
+}
+
+// Welding a long line touches each of its contours a fixed number of times:
+// twice the text, twice the invalidations, not four times.
+void TestTextShape::weldTellsEachContourOnce()
+{
+    auto count = [](int characters)
+    {
+        QString line;
+        for (int i = 0; i < characters; ++i)
+            line += QLatin1Char(i % 4 == 3 ? ' ' : char('a' + i % 7));
+        auto text = MakeText(line, SystemFont(), 5.0f);
+        const qint64 before = Shape::GeometryInvalidationCount();
+        const PathShape* outline = text->GetPath();
+        const qint64 made = Shape::GeometryInvalidationCount() - before;
+        // The weld ran and kept apart what stands apart.
+        return Contours(*outline) > characters / 2 ? made : qint64(-1);
+    };
+    const qint64 once = count(300);
+    const qint64 twice = count(600);
+    QVERIFY2(once > 0 && twice > 0, "the weld left the letters joined");
+    QVERIFY2(double(twice) <= 2.2 * double(once), qPrintable(QStringLiteral("%1 then %2").arg(once).arg(twice)));
 }
 
 void TestTextShape::shxTextLayout()

@@ -202,6 +202,68 @@ private slots:
         QVERIFY(std::fabs(SignedArea(two) - 288.0f) < 1e-3f);
     }
 
+    // Many framed squares (a wrongly drawn hole in each), in pairs that
+    // overlap, the pairs far apart: few enough for one pass of the library,
+    // or enough to be offset in groups, the regions are the same. A pair
+    // covers 35 by 20 with two holes of 10: united 500 mm2; grown by 1
+    // (mitred) 37 by 22 less two holes of 8, 686; shrunk by 1 two frames of
+    // 18 by 18 less 12 by 12 that share a strip of 3 by 18, 306.
+    void manyContoursGiveTheSameRegions_data()
+    {
+        QTest::addColumn<float>("distance");
+        QTest::addColumn<int>("pairs");
+        QTest::addColumn<float>("areaEach");
+        for (int pairs : {2, 40})
+        {
+            QTest::addRow("united, %d pairs", pairs) << 0.0f << pairs << 500.0f;
+            QTest::addRow("grown, %d pairs", pairs) << 1.0f << pairs << 686.0f;
+            QTest::addRow("shrunk, %d pairs", pairs) << -1.0f << pairs << 306.0f;
+        }
+    }
+    void manyContoursGiveTheSameRegions()
+    {
+        QFETCH(float, distance);
+        QFETCH(int, pairs);
+        QFETCH(float, areaEach);
+        Run run;
+        for (int i = 0; i < pairs; ++i)
+        {
+            const float x = float(i % 10) * 60.0f;
+            const float y = float(i / 10) * 60.0f;
+            for (float dx : {0.0f, 15.0f})
+            {
+                run.Input(MakeSquare(x + dx, y, 20));
+                run.Input(MakeSquare(x + dx + 5, y + 5, 10));
+            }
+        }
+        QCOMPARE(pairs * 4 >= ShapeOffsetter::SeparateFrom, pairs > 2);
+        Shape* out = run.Compute(distance, 2);
+        QVERIFY(out);
+        QCOMPARE(ContourCount(out), 3 * pairs);
+        QVERIFY2(std::fabs(SignedArea(out) - areaEach * float(pairs)) < 1e-3f * float(pairs),
+                 qPrintable(QString::number(SignedArea(out))));
+    }
+
+    // A result of many contours is told of its children once it is whole:
+    // twice the contours, twice the invalidations.
+    void manyContoursCostInProportion()
+    {
+        auto count = [](int squares)
+        {
+            Run run;
+            for (int i = 0; i < squares; ++i)
+                run.Input(MakeSquare(float(i % 50) * 20.0f, float(i / 50) * 20.0f, 10));
+            const qint64 before = Shape::GeometryInvalidationCount();
+            Shape* out = run.Compute(0.0f, 2);
+            const qint64 made = Shape::GeometryInvalidationCount() - before;
+            return ContourCount(out) == squares ? made : qint64(-1);
+        };
+        const qint64 once = count(300);
+        const qint64 twice = count(600);
+        QVERIFY(once > 0 && twice > 0);
+        QVERIFY2(double(twice) <= 2.2 * double(once), qPrintable(QStringLiteral("%1 then %2").arg(once).arg(twice)));
+    }
+
     void holes_data()
     {
         QTest::addColumn<float>("distance");

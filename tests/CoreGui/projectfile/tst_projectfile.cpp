@@ -115,6 +115,31 @@ QString VariableTextText()
         .arg(vt.rows.size());
 }
 
+// Two bitmaps that name one rectangle as their mask, and two virtual
+// arrays that name one source by the same array id.
+QByteArray SharedMaskProject()
+{
+    const QString bitmap = QStringLiteral(
+        "<Shape Type=\"Bitmap\" CutIndex=\"0\" MaskID=\"0\" W=\"16\" H=\"8\" Gamma=\"1\" Contrast=\"0\" "
+        "Brightness=\"0\" EnhanceAmount=\"0\" EnhanceRadius=\"0\" EnhanceDenoise=\"0\" File=\"\" "
+        "Data=\"%1\"><XForm>1 0 0 1 0 0</XForm></Shape>\n")
+                               .arg(QString::fromLatin1(FixturePng().toBase64()));
+    return ProjectText(QStringLiteral("<Shape Type=\"Rect\" CutIndex=\"0\" ShapeID=\"0\" W=\"10\" H=\"6\" "
+                                      "Cr=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>\n") +
+                           bitmap + bitmap,
+                       QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""));
+}
+
+QByteArray SharedArraySourceProject()
+{
+    const QString array = QStringLiteral("<Shape Type=\"VirtualArray\" VArrayID=\"0\" numCols=\"3\" numRows=\"2\" "
+                                         "colSpace=\"7.5\" rowSpace=\"5\"><XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    return ProjectText(QStringLiteral("<Shape Type=\"Rect\" CutIndex=\"0\" VArrayID=\"0\" W=\"4\" H=\"4\" "
+                                      "Cr=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>\n") +
+                           array + array,
+                       QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""));
+}
+
 // `n` rectangles on layer 3 between a path and the text set on it by an
 // older file's link number: the pair is made only at the file's end.
 QByteArray LinkedAroundRects(int n, const QString& version = QStringLiteral("1.2.00"))
@@ -174,6 +199,11 @@ private slots:
     void stoppedReadEndsEarly();
     void linkTableIsPerThread();
     void workerReadBesidePastes();
+    void sharedPartnersLetGoInAnyOrder_data();
+    void sharedPartnersLetGoInAnyOrder();
+    void fileLinksThatWouldLoop_data();
+    void fileLinksThatWouldLoop();
+    void longBentTextSavesWhatItShows();
 
 private:
     ProjectTestScope scope;
@@ -993,5 +1023,215 @@ void TestProjectFile::workerReadBesidePastes()
     SetCurrentProject(nullptr);
 }
 
+// One shape named by two others (two texts on one path, two bitmaps on one
+// mask, two arrays of one source), as files may hold them: the three are
+// taken out of the document and deleted in the row's order, the partner
+// (0) and its users (1, 2), or the document is closed with them. A user
+// left behind follows nothing once its partner is gone; a partner left
+// behind keeps naming a user that is still there, so the link is saved.
+void TestProjectFile::sharedPartnersLetGoInAnyOrder_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("order");
+    const QByteArray texts = ReadFile(QStringLiteral(KW_TEST_DATA_DIR "/project/two-texts-one-path.kwrk2"));
+    const QByteArray masks = SharedMaskProject();
+    const QByteArray arrays = SharedArraySourceProject();
+    for (const auto& [name, file] : {std::pair{"texts", texts}, {"masks", masks}, {"arrays", arrays}})
+        for (const char* order : {"close", "012", "021", "102", "120", "201", "210", "2", "1"})
+            QTest::addRow("%s, %s", name, order) << file << QString::fromLatin1(order);
+}
+
+void TestProjectFile::sharedPartnersLetGoInAnyOrder()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, order);
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto doc = std::make_unique<Project>();
+    SetCurrentProject(doc.get());
+    QVERIFY(LoadFromBytes(*doc, file));
+    QVERIFY2(doc->loadMessages.isEmpty(), qPrintable(doc->loadMessages.join('\n')));
+    QCOMPARE(TopLevelCount(*doc), 3);
+    Shape* shapes[3] = {ShapeAt(*doc, 0), ShapeAt(*doc, 1), ShapeAt(*doc, 2)};
+    const bool arrays = shapes[1]->GetType() == ShapeType_VirtualArray;
+    for (int user : {1, 2})
+    {
+        if (arrays)
+            QCOMPARE(static_cast<ArrayShape*>(shapes[user])->sources, QList<Shape*>{shapes[0]});
+        else
+            QCOMPARE(PartnerUsedBy(shapes[user]), shapes[0]);
+        shapes[user]->GetBounds();
+    }
+    // Of several users the last in the file is the one the shape names.
+    if (!arrays)
+        QCOMPARE(shapes[0]->usedBy, shapes[2]);
+    if (order == QLatin1String("close"))
+    {
+        doc.reset();
+        SetCurrentProject(nullptr);
+        return;
+    }
+    bool gone[3] = {false, false, false};
+    for (QChar c : order)
+    {
+        const int i = c.digitValue();
+        doc->RemoveShape(shapes[i], true);
+        delete shapes[i];
+        gone[i] = true;
+        for (int user : {1, 2})
+        {
+            if (gone[user])
+                continue;
+            Shape* shape = shapes[user];
+            shape->InvalidateContent();
+            shape->GetBounds();
+            if (arrays)
+                QCOMPARE(static_cast<ArrayShape*>(shape)->sources.isEmpty(), gone[0]);
+            else
+                QCOMPARE(PartnerUsedBy(shape), gone[0] ? nullptr : shapes[0]);
+        }
+        if (!gone[0] && !arrays && (!gone[1] || !gone[2]))
+        {
+            Shape* left = gone[1] ? shapes[2] : shapes[1];
+            QVERIFY(shapes[0]->TestFlag(Shape::UsedByLink));
+            if (gone[1] || gone[2])
+                QCOMPARE(shapes[0]->usedBy, left);
+        }
+    }
+    // What is left saves with its links and reads back with them.
+    const QByteArray saved = SaveToBytes(*doc, 1);
+    QVERIFY(!saved.isEmpty());
+    const qsizetype left = TopLevelCount(*doc);
+    Project again;
+    SetCurrentProject(&again);
+    QVERIFY(LoadFromBytes(again, saved));
+    // An array without sources is not saved.
+    QCOMPARE(TopLevelCount(again), arrays && gone[0] ? 0 : left);
+    if (!gone[0] && left > 1)
+    {
+        for (int i = 1; i < left; ++i)
+        {
+            Shape* user = ShapeAt(again, i);
+            if (arrays)
+                QCOMPARE(static_cast<ArrayShape*>(user)->sources, QList<Shape*>{ShapeAt(again, 0)});
+            else
+                QCOMPARE(PartnerUsedBy(user), ShapeAt(again, 0));
+        }
+    }
+    SetCurrentProject(doc.get());
+    doc.reset();
+    SetCurrentProject(nullptr);
+}
+
+// Links named in a file that the window would not make and that would run
+// in a circle (a text on a text on the first, a bitmap masked by a bitmap
+// masked by the first, a bitmap masked by its own group, a group mask whose
+// masked bitmap takes the other group): the file opens with those users
+// following nothing, is shown and saves. Links the window makes are joined.
+// `users` lists each user's index in CollectAllShapes(true) and the index
+// of its partner, or -1.
+void TestProjectFile::fileLinksThatWouldLoop_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<int>>("links");
+    const QString root = QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\"");
+    const QString text = QStringLiteral(
+        "<Shape Type=\"Text\" CutIndex=\"0\" ShapeID=\"%1\" PathID=\"%2\" Font=\"%3\" Str=\"ab\" H=\"5\" LS=\"0\" "
+        "LnS=\"0\" Ah=\"0\" Av=\"0\" Weld=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    auto textOn = [&](int id, int path) { return text.arg(id).arg(path).arg(kFixtureFont); };
+    const QString png = QString::fromLatin1(FixturePng().toBase64());
+    auto bitmap = [&](int id, int mask)
+    {
+        return QStringLiteral("<Shape Type=\"Bitmap\" CutIndex=\"0\" ShapeID=\"%1\" MaskID=\"%2\" W=\"16\" H=\"8\" "
+                              "Gamma=\"1\" Contrast=\"0\" Brightness=\"0\" EnhanceAmount=\"0\" EnhanceRadius=\"0\" "
+                              "EnhanceDenoise=\"0\" File=\"\" Data=\"%3\"><XForm>1 0 0 1 0 0</XForm></Shape>\n")
+            .arg(id)
+            .arg(mask)
+            .arg(png);
+    };
+    auto group = [](int id, const QString& children)
+    {
+        return QStringLiteral("<Shape Type=\"Group\" ShapeID=\"%1\"><XForm>1 0 0 1 0 0</XForm><Children>%2"
+                              "</Children></Shape>\n")
+            .arg(id)
+            .arg(children);
+    };
+    const QString rect = QStringLiteral("<Shape Type=\"Rect\" CutIndex=\"0\" ShapeID=\"%1\" W=\"4\" H=\"4\" "
+                                        "Cr=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>\n");
+    QTest::newRow("two texts on each other") << ProjectText(textOn(0, 1) + textOn(1, 0), root) << QList<int>{0, -1, 1, -1};
+    QTest::newRow("text on itself") << ProjectText(textOn(0, 0), root) << QList<int>{0, -1};
+    QTest::newRow("two bitmaps masking each other")
+        << ProjectText(bitmap(0, 1) + bitmap(1, 0), root) << QList<int>{0, -1, 1, -1};
+    QTest::newRow("bitmap masked by its group")
+        << ProjectText(group(0, bitmap(1, 0)), root) << QList<int>{1, -1};
+    QTest::newRow("group masks crossing")
+        << ProjectText(group(0, bitmap(1, 2)) + group(2, bitmap(3, 0)), root) << QList<int>{1, -1, 3, -1};
+    QTest::newRow("bitmap masked by a text on a path")
+        << ProjectText(rect.arg(0) + textOn(1, 0) + bitmap(2, 1), root) << QList<int>{1, 0, 2, 1};
+    QTest::newRow("bitmap masked by a group of rectangles")
+        << ProjectText(group(0, rect.arg(1) + rect.arg(2)) + bitmap(3, 0), root) << QList<int>{3, 0};
+}
+
+void TestProjectFile::fileLinksThatWouldLoop()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, links);
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    KW_VERIFY_XMLLINT(file);
+    Project doc;
+    SetCurrentProject(&doc);
+    QVERIFY(LoadFromBytes(doc, file));
+    const QList<Shape*> all = doc.CollectAllShapes(true);
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(PartnerUsedBy(all.at(links.at(i))), links.at(i + 1) < 0 ? nullptr : all.at(links.at(i + 1)));
+    // Shown: outlines, bounds the way a selection takes them, images.
+    for (Shape* shape : all)
+    {
+        shape->GetPath();
+        Rect2 box;
+        bool started = false;
+        shape->AccumulateBounds(XForm(), box, started, true, true);
+        if (auto* image = dynamic_cast<BitmapShape*>(shape))
+            image->RebuildPreviews();
+    }
+    QVERIFY(!SaveToBytes(doc, 1).isEmpty());
+    SetCurrentProject(nullptr);
+}
+
+// A bent text far longer than its circle (radius 115 mm, about 126
+// characters "1," at 12 mm a turn), with the system fonts as the program
+// has them: saved with its outline, the file of twice the text is longer by
+// the added characters, give or take the digits of the outline's one turn
+// (its place on the circle follows the width of the whole line), and reads
+// back with the text whole.
+void TestProjectFile::longBentTextSavesWhatItShows()
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto saved = [](int characters)
+    {
+        const QString text = QStringLiteral("1,").repeated(characters / 2);
+        Project doc;
+        SetCurrentProject(&doc);
+        LoadFromBytes(doc, TextProject(QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""),
+                                       QStringLiteral("Bend=\"1\" BendPX=\"41.2346\" BendPY=\"-7.65432\""), text,
+                                       QStringLiteral("12")));
+        const QByteArray bytes = SaveToBytes(doc, 1);
+        Project again;
+        SetCurrentProject(&again);
+        const bool whole = LoadFromBytes(again, bytes) && TopLevelCount(again) == 1 &&
+                           static_cast<TextShape*>(ShapeAt(again, 0))->Str == text;
+        SetCurrentProject(nullptr);
+        return whole ? bytes.size() : qsizetype(-1);
+    };
+    const qsizetype once = saved(1000);
+    const qsizetype twice = saved(2000);
+    QVERIFY(once > 0 && twice > 0);
+    QVERIFY2(std::abs(twice - once - 1000) <= once / 100, qPrintable(QStringLiteral("%1, then %2").arg(once).arg(twice)));
+}
+
 QTEST_MAIN(TestProjectFile)
 #include "tst_projectfile.moc"
+
+

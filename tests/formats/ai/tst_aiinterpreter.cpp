@@ -10,6 +10,15 @@
 
 namespace
 {
+// A one-page PDF whose contents are the Flate data.
+QByteArray OnePagePdfStream(const QByteArray& flate)
+{
+    return MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>"},
+                    {4, PdfStream("/Filter /FlateDecode", flate)}});
+}
+
 // A reader drawing into a root group of its own, as a page import does.
 struct Canvas
 {
@@ -27,8 +36,11 @@ struct Canvas
     QString Pending()
     {
         QStringList parts;
-        for (PathShape* p : reader.pendingPaths)
-            parts << DescribePath(p);
+        for (qsizetype i = 0; i < reader.pendingPaths.size(); ++i)
+        {
+            const std::unique_ptr<PathShape> p(reader.pendingPaths.MakeShape(i));
+            parts << DescribePath(p.get());
+        }
         return parts.join(u' ');
     }
 };
@@ -275,6 +287,65 @@ private slots:
     // A drawing past the paths or segments one import may build: the
     // import stops at the bound with one box and yields nothing; the red
     // fill at the end of the drawing is never read.
+    // The memory an import's paths hold is counted against its budget, at
+    // a few dozen bytes a point for a subpath begun and not painted, more
+    // for a painted path, which is a shape; past the budget the import
+    // stops with its message and brings nothing. Subpaths of 2 and of 8
+    // points, pending or painted, under a budget of 1 MB.
+    void pathMemoryIsBounded()
+    {
+        const qint64 budget = qint64(1) << 20;
+        auto stopsAfter = [budget](int points, bool painted, QString& problem)
+        {
+            QByteArray subpath = "0 0 m";
+            for (int i = 1; i < points; ++i)
+                subpath += ' ' + QByteArray::number(i) + " 0 l";
+            subpath += painted ? " S\n" : "\n";
+            RecordedBoxes boxes;
+            AITranslator reader;
+            reader.buildBudget = std::make_shared<BuildBudget>(BuildBudget::DefaultPaths,
+                                                               BuildBudget::DefaultSegments, budget);
+            const QByteArray flate = qCompress(subpath.repeated(200000)).mid(4);
+            std::unique_ptr<Shape> result = ImportWith(reader, OnePagePdfStream(flate));
+            if (result || reader.rootGroup || !reader.pendingPaths.isEmpty())
+                problem = QStringLiteral("something was kept");
+            else if (boxes.boxes.size() != 1 ||
+                     boxes.boxes.first().text !=
+                         QStringLiteral("This file draws more than one import can hold in memory (1 MB of paths). "
+                                        "Nothing was imported."))
+                problem = QStringLiteral("%1 boxes").arg(boxes.boxes.size());
+            return reader.buildBudget->pathsBuilt;
+        };
+        QString problem;
+        const qint64 two = stopsAfter(2, false, problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const qint64 eight = stopsAfter(8, false, problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const qint64 painted = stopsAfter(2, true, problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // At most 48 bytes a point.
+        QVERIFY2(two >= budget / (2 * 48), qPrintable(QString::number(two)));
+        // Four times the points, about a quarter of the subpaths.
+        QVERIFY2(double(two) / double(eight) >= 3.0 && double(two) / double(eight) <= 5.0,
+                 qPrintable(QStringLiteral("%1 and %2").arg(two).arg(eight)));
+        QVERIFY2(painted * 4 < two, qPrintable(QStringLiteral("%1 painted").arg(painted)));
+    }
+
+    // Subpaths discarded give their memory back: a file of many, each
+    // within the budget, imports the one painted after them.
+    void discardedSubpathsGiveTheirMemoryBack()
+    {
+        RecordedBoxes boxes;
+        AITranslator reader;
+        reader.buildBudget =
+            std::make_shared<BuildBudget>(BuildBudget::DefaultPaths, BuildBudget::DefaultSegments, qint64(64) << 10);
+        const QByteArray content = QByteArray("0 0 m 1 1 l 2 2 l n\n").repeated(20000) + "0 0 m 10 0 l 10 10 l S\n";
+        std::unique_ptr<Shape> result = ImportWith(reader, OnePagePdfStream(qCompress(content).mid(4)));
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(result);
+        QCOMPARE(PathsOf(result.get()).size(), 1);
+    }
+
     void buildingIsBounded_data()
     {
         QTest::addColumn<QByteArray>("content");

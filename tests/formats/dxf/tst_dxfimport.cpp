@@ -509,6 +509,66 @@ private slots:
         QCOMPARE(second.warnings.size(), 1);
     }
 
+    // An entity holding a value that no float holds, directly or through
+    // the scale of an insert, is left out, told with the line it begins on,
+    // once in the warnings; the good lines around it come in. The line
+    // endings of the file do not change the line named.
+    void farEntitiesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("far");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("entity");
+        QTest::newRow("LINE from 1e39") << QByteArray("0\nLINE\n10\n1e39\n20\n0\n11\n0\n21\n5\n") << QByteArray()
+                                        << "LINE";
+        QTest::newRow("LINE to 3.4028236e38")
+            << QByteArray("0\nLINE\n10\n0\n20\n0\n11\n3.4028236e38\n21\n5\n") << QByteArray() << "LINE";
+        QTest::newRow("CIRCLE") << QByteArray("0\nCIRCLE\n10\n0\n20\n0\n40\n1e39\n") << QByteArray() << "CIRCLE";
+        QTest::newRow("ARC") << QByteArray("0\nARC\n10\n-1e39\n20\n0\n40\n5\n50\n0\n51\n90\n") << QByteArray()
+                             << "ARC";
+        QTest::newRow("ELLIPSE")
+            << QByteArray("0\nELLIPSE\n10\n0\n20\n0\n11\n5\n21\n0\n40\n1e39\n41\n0\n42\n1\n") << QByteArray()
+            << "ELLIPSE";
+        QTest::newRow("LWPOLYLINE") << QByteArray("0\nLWPOLYLINE\n90\n2\n70\n0\n10\n0\n20\n0\n10\n0\n20\n3.5e38\n")
+                                    << QByteArray() << "LWPOLYLINE";
+        QTest::newRow("POLYLINE")
+            << QByteArray("0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n1e39\n20\n0\n0\nSEQEND\n")
+            << QByteArray() << "POLYLINE";
+        QTest::newRow("TEXT") << QByteArray("0\nTEXT\n10\n0\n20\n1e39\n40\n5\n1\nfar\n") << QByteArray() << "TEXT";
+        QTest::newRow("MTEXT") << QByteArray("0\nMTEXT\n10\n0\n20\n0\n40\n1e39\n1\nfar\n") << QByteArray()
+                               << "MTEXT";
+        const QByteArray block =
+            DxfSection("BLOCKS", "0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + DxfLine(0, 0, 1e30, 0) + "0\nENDBLK\n");
+        QTest::newRow("INSERT scaled by 1e39")
+            << QByteArray("0\nINSERT\n2\nB\n10\n0\n20\n0\n41\n1e39\n42\n1\n") << block << "INSERT";
+        QTest::newRow("INSERT scaling a far block past floats")
+            << QByteArray("0\nINSERT\n2\nB\n10\n0\n20\n0\n41\n1e10\n42\n1\n") << block << "INSERT";
+    }
+    void farEntitiesAreRefused()
+    {
+        QFETCH(QByteArray, far);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, entity);
+        AppPrefsScope prefs;
+        const QByteArray lf = DxfEntities(DxfLine(0, 0, 10, 0) + far + DxfLine(20, 0, 30, 0), before);
+        const qsizetype line = lf.left(lf.indexOf(far)).count('\n') + 1;
+        for (const QByteArray& ending : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")})
+        {
+            DXFTranslator reader;
+            auto root = ImportDxf(reader, WithEndings(lf, ending));
+            QVERIFY(root);
+            // The two good lines meet nowhere: two paths, nothing else.
+            const QList<Shape*> leaves = LeavesOf<Shape>(root.get(), ShapeType_Path) +
+                                         LeavesOf<Shape>(root.get(), ShapeType_Text) +
+                                         LeavesOf<Shape>(root.get(), ShapeType_Ellipse);
+            QCOMPARE(leaves.size(), 2);
+            QCOMPARE(reader.warnings.size(), 1);
+            QVERIFY2(reader.warnings.first().contains(QStringLiteral("line %1").arg(line)),
+                     qPrintable(reader.warnings.first()));
+            const QString told = QStringLiteral("%1 with a number no float holds skipped, line %2").arg(entity).arg(line);
+            QCOMPARE(reader.log.filter(told).size(), 1);
+        }
+    }
+
     // The join deletes the lines it merges; none of them may stay in the
     // colour table, which later walks of the import go through.
     void autoCloseLeavesNoFreedShapesFiled()

@@ -179,6 +179,14 @@ private slots:
             << QByteArray(".a{stroke:#f00} path{stroke:#0f0} .b{stroke:#00f}") << "a" << "#ff0000";
         QTest::newRow("two rules of one class merge")
             << QByteArray(".a{fill:#f00}\n.a{stroke:#00f}") << "a" << "#0000ff";
+        QTest::newRow("a later rule's stroke wins")
+            << QByteArray(".a{stroke:#f00}\n.a{stroke:#00f}") << "a" << "#0000ff";
+        QTest::newRow("a later rule's fill wins") << QByteArray(".a{fill:#f00}\n.a{fill:#00f}") << "a" << "#0000ff";
+        QTest::newRow("a later rule takes the stroke away")
+            << QByteArray(".a{stroke:#f00}\n.a{stroke:none;fill:#0f0}") << "a" << "#00ff00";
+        QTest::newRow("a stroke kept through later rules")
+            << QByteArray(".a{stroke:#f00;fill:#0f0}\n.a{fill:#00f}\n.a{fill:#0f0}") << "a" << "#ff0000";
+        QTest::newRow("later in one rule wins") << QByteArray(".a{stroke:#f00;stroke:#00f}") << "a" << "#0000ff";
         QTest::newRow("selector list") << QByteArray(".a, .b {stroke:#0f0}") << "b" << "#00ff00";
         QTest::newRow("classes joined in attribute order")
             << QByteArray(".a{fill:#f00}.b{fill:#0f0}") << "b a" << "#ff0000";

@@ -70,6 +70,33 @@ private slots:
         QVERIFY(Near(Pen(texts.first()).x, 5.0f) && Near(Pen(texts.first()).y, 10.0f));
     }
 
+    // Rules of one class given again and again merge, property by property,
+    // the later one winning.
+    void classRules_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<float>("height");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("one rule") << QByteArray(".t{font-size:12px}") << 12.0f << false;
+        QTest::newRow("a later size wins") << QByteArray(".t{font-size:12px}.t{font-size:20px}") << 20.0f << false;
+        QTest::newRow("rules merge")
+            << QByteArray(".t{font-size:12px}.t{font-weight:bold}") << 12.0f << true;
+        QTest::newRow("in two sheets") << QByteArray(".t{font-weight:bold;font-size:7px}</style><style>.t{font-size:9px}")
+                                       << 9.0f << true;
+    }
+    void classRules()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(float, height);
+        QFETCH(bool, bold);
+        AppPrefsScope prefs;
+        auto root = Read("<style>" + sheet + "</style><text class=\"t\" x=\"5\" y=\"10\">Hi</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(Near(texts.first()->H, height, 1e-4f), qPrintable(QString::number(texts.first()->H)));
+        QCOMPARE(texts.first()->Bold, bold);
+    }
+
     void families_data()
     {
         QTest::addColumn<QByteArray>("attributes");
