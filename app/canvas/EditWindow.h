@@ -176,6 +176,10 @@ public:
     // that many parts on any frame. The picture is the same either way.
     void SetDrawingBands(int bands);
     int DrawingBands() const { return m_drawingBands; }
+    // The most the kept outlines may hold, in bytes (OutlineCache), and
+    // what they hold now.
+    void SetOutlineBudget(size_t bytes);
+    size_t OutlineBytes() const;
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
                         bool insideArray);
     void PaintByLayer(QPainter& painter, Shape* first, const XForm& parent);
@@ -395,6 +399,8 @@ private:
     QTransform m_paintTransform;
     Rect2 m_visibleWorld;
     Rect2 m_screenRect;
+    // The whole frame's screen rectangle, also while a strip of it is drawn.
+    Rect2 m_viewScreen;
     bool m_viewDragging = false;
     bool m_leftClickViewDrag = false;
     bool m_leftButtonDrag = false;

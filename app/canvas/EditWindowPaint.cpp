@@ -374,6 +374,19 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     FrameCounters = counted;
 }
 
+void EditWindow::SetOutlineBudget(size_t bytes)
+{
+    m_outlines = std::make_unique<OutlineCache>(bytes);
+    // The slots pointed into the old one.
+    m_keptBuild = -1;
+    update();
+}
+
+size_t EditWindow::OutlineBytes() const
+{
+    return m_outlines->Bytes();
+}
+
 void EditWindow::SetRetainedDrawing(bool on)
 {
     m_retained = on;
@@ -400,6 +413,7 @@ bool EditWindow::PaintScaledFrame()
     const float H = float(height());
     m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
     m_screenRect = Rect2(0.0f, 0.0f, W, H);
+    m_viewScreen = m_screenRect;
     QPainter widgetPainter(this);
     widgetPainter.fillRect(rect(), QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
     widgetPainter.setTransform(scale);
@@ -568,6 +582,7 @@ void EditWindow::PaintFrame(bool panFrame)
     const Rect2 screenRect(0.0f, 0.0f, W, H);
     m_visibleWorld = visibleWorld;
     m_screenRect = screenRect;
+    m_viewScreen = screenRect;
 
     const ShapeLayerState state = CurrentLayerState();
     QPoint shift;

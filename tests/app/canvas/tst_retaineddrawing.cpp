@@ -203,17 +203,26 @@ private slots:
     {
         QTest::addColumn<bool>("antialiasing");
         QTest::addColumn<bool>("filled");
+        // The outline store's budget; 0 for its own.
+        QTest::addColumn<qint64>("budget");
         for (bool aa : {false, true})
             for (bool filled : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(aa ? "antialiased" : "aliased",
                                                                     filled ? ", filled" : "")))
-                    << aa << filled;
+                    << aa << filled << qint64(0);
+        // Too small for the outlines in view: some kept, the rest drawn
+        // without keeping.
+        QTest::newRow("aliased, small store") << false << false << qint64(96 << 10);
+        QTest::newRow("antialiased, small store") << true << false << qint64(96 << 10);
     }
     void keptDrawingEqualsTheFullWalk()
     {
         QFETCH(bool, antialiasing);
         QFETCH(bool, filled);
+        QFETCH(qint64, budget);
         CanvasRig rig(QSize(640, 360));
+        if (budget > 0)
+            rig.canvas->SetOutlineBudget(size_t(budget));
         rig.prefs.Antialiasing = antialiasing;
         rig.prefs.FilledView = filled;
         Scene scene;
@@ -295,6 +304,7 @@ private slots:
             {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
         };
         qint64 keptFrames = 0;
+        qint64 shapeFrames = 0;
         for (const Case& c : cases)
         {
             c.step(rig.canvas);
@@ -308,6 +318,7 @@ private slots:
             }
             QVERIFY2(!FrameCounters.scaled, c.what);
             keptFrames += FrameCounters.kept;
+            shapeFrames += FrameCounters.shapes;
             QImage expected = full.grab().toImage().convertToFormat(QImage::Format_RGB32);
             if (FrameCounters.scaled)
                 expected = full.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -326,7 +337,13 @@ private slots:
                                                  .arg(at.y())));
         }
         // The kept outlines were drawn, not only walked anew.
-        QVERIFY(keptFrames > 1000);
+        QVERIFY(keptFrames > (budget > 0 ? 100 : 1000));
+        if (budget > 0)
+        {
+            // Far from all of them.
+            QVERIFY2(2 * keptFrames < shapeFrames, qPrintable(QStringLiteral("%1 of %2").arg(keptFrames).arg(shapeFrames)));
+            QVERIFY(rig.canvas->OutlineBytes() <= size_t(budget));
+        }
     }
 
     // Within a scale step a zoom only maps the kept curves; past one, and
