@@ -485,7 +485,9 @@ bool EditWindow::PaintScaledFrame()
     QPainter widgetPainter(this);
     widgetPainter.fillRect(rect(), QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
     widgetPainter.setTransform(scale);
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
     widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     widgetPainter.resetTransform();
     PaintOverlay(widgetPainter);
     // The exact frame as soon as the events waiting now are handled.
@@ -527,7 +529,10 @@ void EditWindow::paintEvent(QPaintEvent*)
     PaintFrame(panFrame);
     // The overlay goes straight onto the widget, over the layer.
     QPainter widgetPainter(this);
+    // The layer is opaque: copied, not blended.
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
     widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     PaintOverlay(widgetPainter);
 }
 
