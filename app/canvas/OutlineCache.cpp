@@ -47,6 +47,7 @@ void OutlineCache::Restart(Entry& e, const PathShape* path, int step, double tol
     e.changes = path->ChangeCount();
     e.step = step;
     e.toleranceSq = toleranceSq;
+    e.noRoom = false;
     // Filled when a curve is first flattened.
     DropTables(e);
 }
@@ -253,8 +254,12 @@ bool OutlineCache::MakeWhole(Entry& entry)
     if (entry.whole)
         return entry.size > 0;
     // A full store has no room for even the outline's ends.
-    if (m_store.size() == m_storeInUse && m_store.size() + size_t(entry.path->PrimCount()) > m_budget / PointBytes)
+    if (entry.noRoom ||
+        (m_store.size() == m_storeInUse && m_store.size() + size_t(entry.path->PrimCount()) > m_budget / PointBytes))
+    {
+        entry.noRoom = true;
         return false;
+    }
     // Laid out aside first: the store grows only when it has room.
     if (m_scratch.empty())
         m_scratch.resize(1);
@@ -264,7 +269,10 @@ bool OutlineCache::MakeWhole(Entry& entry)
     StoreSink sink{aside.points, aside.kinds, 0};
     const QRectF reach = LayOut(entry, sink, m_flattened);
     if (!RoomFor(aside.points.size()))
+    {
+        entry.noRoom = true;
         return false;
+    }
     const size_t offset = m_store.size();
     m_store.insert(m_store.end(), aside.points.begin(), aside.points.end());
     m_kinds.insert(m_kinds.end(), aside.kinds.begin(), aside.kinds.end());
@@ -393,7 +401,10 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
             }
             const Laid& l = laid[i - from];
             if (!RoomFor(l.size))
+            {
+                e.noRoom = true;
                 continue;
+            }
             const size_t offset = m_store.size();
             const Scratch& scratch = m_scratch[size_t(l.worker)];
             const auto points = scratch.points.begin() + qsizetype(l.first);

@@ -53,6 +53,8 @@ public:
         // Whole: the outline in drawing order at `offset` in the store,
         // `size` points.
         bool whole = false;
+        // MakeWhole found no room for it at this step: not tried again.
+        bool noRoom = false;
         qint32 size = 0;
         size_t offset = 0;
         // The box of every vertex and handle, path coordinates.
