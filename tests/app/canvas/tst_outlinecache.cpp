@@ -303,6 +303,14 @@ private slots:
         }
         QVERIFY2(points * OutlineCache::PointBytes > budget, qPrintable(QString::number(points)));
         QVERIFY(laidOut > 0 && laidOut < entries.size());
+        // Those that found no room are not flattened again to find out.
+        const qint64 flattened = cache.Flattened();
+        for (OutlineCache::Entry* e : entries)
+        {
+            if (!e->whole)
+                QVERIFY(!cache.MakeWhole(*e));
+        }
+        QCOMPARE(cache.Flattened(), flattened);
         QVERIFY(cache.StoreSize() * OutlineCache::PointBytes <= budget);
         cache.Trim(2, entries.size());
         QCOMPARE(cache.Entries(), laidOut);
