@@ -314,6 +314,8 @@ private:
     // parts no helper took, and lets the recording go of those calls.
     void LetGoOfRecording(CanvasBandWork& work);
     QThreadPool& BandThreads();
+    // Runs `task` on a band thread.
+    void RunOnBandThread(std::function<void()> task);
     // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
     // layer in every frame.
     void PaintOverlay(QPainter& painter);

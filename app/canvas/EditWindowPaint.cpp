@@ -14,6 +14,7 @@
 #include "app/canvas/OutlineCache.h"
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
+#include "camera/capture/ThreadHandOff.h"
 
 #include <QLocale>
 #include <QPaintEvent>
@@ -274,9 +275,8 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
     const int helpers = BandHelpers(int(shared->parts.size()));
     if (helpers <= 0)
         return shared;
-    BandThreads();
     for (int i = 0; i < helpers; ++i)
-        m_bandThreads->start([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
+        RunOnBandThread([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
     return shared;
 }
 
@@ -310,6 +310,20 @@ void EditWindow::LetGoOfRecording(CanvasBandWork& work)
     if (work.own)
         work.own->DrawPublished();
     m_recording->Drain(int(work.parts.size()));
+}
+
+void EditWindow::RunOnBandThread(std::function<void()> task)
+{
+    // The pool's own locks order the task after this call, unseen by a
+    // thread-sanitizer build: marked for it.
+    std::function<void()> run = [task = std::move(task)]
+    {
+        ThreadHandOffAcquire();
+        task();
+    };
+    QThreadPool& pool = BandThreads();
+    ThreadHandOffRelease();
+    pool.start(std::move(run));
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)
@@ -352,7 +366,7 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     const int helpers = BandHelpers(bands);
     if (helpers > 0)
         FlattenAhead(first, helpers + 1,
-                     [this](std::function<void()> task) { BandThreads().start(std::move(task)); });
+                     [this](std::function<void()> task) { RunOnBandThread(std::move(task)); });
     std::shared_ptr<CanvasBandWork> work;
     auto lastSplit = [&]
     {
