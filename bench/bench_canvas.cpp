@@ -205,14 +205,30 @@ int main(int argc, char** argv)
             const Frames direct = Measure(redraws, [](int) {}, render);
             rig.canvas->SetRetainedDrawing(true);
             render();
-            const Frames single = Measure(
-                redraws, [&](int) { rig.canvas->update(); }, render);
+            // One painter and the reference in turns, so that a change in
+            // the machine's load falls on both.
+            const float tolerance = DisplayTolerance();
+            FlatteningReference flattening(rig.document.project->FirstShape(), rig.canvas->ViewTransform(),
+                                           rig.canvas->size(), double(tolerance) * double(tolerance));
+            Reference bare;
+            std::vector<double> singleTimes, singleCpu, bareTimes, bareCpu;
+            for (int i = 0; i < redraws; ++i)
+            {
+                rig.canvas->update();
+                const Frames s = Measure(1, [](int) {}, render);
+                singleTimes.push_back(s.median);
+                singleCpu.push_back(s.cpuMedian);
+                const Frames b = Measure(1, [](int) {}, [&] { bare.points = flattening.Draw(reference, aa); });
+                bareTimes.push_back(b.median);
+                bareCpu.push_back(b.cpuMedian);
+            }
+            const Frames single = Summary(singleTimes, singleCpu);
+            bare.frames = Summary(bareTimes, bareCpu);
             rig.canvas->SetDrawingBands(0);
             render();
             const Frames redraw = Measure(redraws, [&](int) { rig.canvas->update(); }, render);
             const int bands = FrameCounters.bands;
             const qint64 points = FrameCounters.points;
-            const Reference bare = MeasureReference(rig, reference, aa, redraws);
 
             // Pan steps: the shifted layer plus the strips that came in.
             rig.canvas->SetView(1.0f, centre);
