@@ -1,12 +1,15 @@
 // Frames of the design canvas at 1920 x 1080: n mixed rectangles, ellipses
 // and 20-node curved paths over a 600 x 400 mm bed, drawn whole, while
-// panning and while zooming, with antialiasing off and on. The same shapes
-// are also drawn as prebuilt polylines with a bare QPainter in the same
-// run, and the ratios to it are printed, so the figures hold on any
+// panning and while zooming, with antialiasing off and on. The reference is
+// a bare QPainter program of its own, in the same run: it walks the same
+// shapes, flattens their curves itself at the same display tolerance, and
+// draws the polylines with one painter, so that the ratios to it show any
+// drawing the canvas does beyond what the picture needs, and hold on any
 // machine. The canvas draws a large frame's shapes in parts on several
-// threads; the same frames drawn by one painter are printed too, and the
-// bare QPainter stays one painter. Each measure prints its own row: the
-// median frame, with the worst frame in its text.
+// threads: that frame is held against the reference by processor time too,
+// and the same frames drawn by one painter are printed beside it. Each
+// measure prints its own row: the median frame, with the worst frame in
+// its text.
 
 #include "BenchSupport.h"
 
@@ -14,11 +17,12 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
 #include "support/CanvasFixtures.h"
+#include "support/FlatteningReference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QPaintEngine>
+#include <QPolygonF>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -32,7 +36,6 @@
 
 namespace
 {
-constexpr int kRedraws = 15;
 constexpr int kMoves = 30;
 constexpr int kZooms = 10;
 
@@ -119,107 +122,21 @@ Frames Measure(int count, const std::function<void(int)>& before, const std::fun
     return Summary(std::move(times), std::move(cpu));
 }
 
-// The polylines and points a painter was given, with the pen of each, as
-// the canvas drew its shapes.
-struct Stroke
+struct Reference
 {
-    QPen pen;
-    bool points = false;
-    QPolygonF polygon;
+    Frames frames;
+    qint64 points = 0;
 };
 
-class RecordingEngine : public QPaintEngine
+// The reference at the canvas's current view, `count` frames.
+Reference MeasureReference(CanvasRig& rig, QImage& target, bool antialiasing, int count)
 {
-public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState& state) override
-    {
-        if (state.state() & QPaintEngine::DirtyPen)
-            pen = state.pen();
-    }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
-    {
-        if (mode == PolylineMode)
-            strokes.push_back(Stroke{pen, false, QPolygonF(QList<QPointF>(points, points + count))});
-    }
-    void drawPoints(const QPointF* points, int count) override
-    {
-        strokes.push_back(Stroke{pen, true, QPolygonF(QList<QPointF>(points, points + count))});
-    }
-    Type type() const override { return QPaintEngine::User; }
-
-    QPen pen;
-    std::vector<Stroke> strokes;
-};
-
-class RecordingDevice : public QPaintDevice
-{
-public:
-    explicit RecordingDevice(QSize size) : m_size(size) {}
-    QPaintEngine* paintEngine() const override { return &engine; }
-    mutable RecordingEngine engine;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric)
-        {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    QSize m_size;
-};
-
-// The shapes of the canvas's current view as prebuilt polylines.
-std::vector<Stroke> Record(CanvasRig& rig, QImage& target)
-{
-    rig.canvas->render(&target);
-    RecordingDevice device(target.size());
-    QPainter painter(&device);
-    rig.canvas->PaintShapeList(painter, rig.document.project->FirstShape(), XForm(), 0, false, false);
-    painter.end();
-    return std::move(device.engine.strokes);
-}
-
-// The bare QPainter: the same strokes, nothing else but clearing the image.
-void DrawStrokes(const std::vector<Stroke>& strokes, QImage& target, bool antialiasing)
-{
-    target.fill(QColor(248, 248, 248));
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing, antialiasing);
-    for (const Stroke& s : strokes)
-    {
-        if (painter.pen() != s.pen)
-            painter.setPen(s.pen);
-        if (s.points)
-            painter.drawPoints(s.polygon);
-        else
-            painter.drawPolyline(s.polygon);
-    }
-}
-
-Frames MeasureReference(const std::vector<Stroke>& strokes, QImage& target, bool antialiasing, int count)
-{
-    return Measure(count, [](int) {}, [&] { DrawStrokes(strokes, target, antialiasing); });
+    const float tolerance = DisplayTolerance();
+    FlatteningReference reference(rig.document.project->FirstShape(), rig.canvas->ViewTransform(),
+                                  rig.canvas->size(), double(tolerance) * double(tolerance));
+    Reference r;
+    r.frames = Measure(count, [](int) {}, [&] { r.points = reference.Draw(target, antialiasing); });
+    return r;
 }
 
 void Row(const char* name, const char* what, long n, const Frames& f)
@@ -246,7 +163,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
     {
-        std::printf("1000\n10000\n100000\n");
+        std::printf("1000\n10000\n100000\n1000000\n");
         return 0;
     }
     char* end = nullptr;
@@ -256,6 +173,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --sizes | <shapes>\n", argv[0]);
         return 2;
     }
+    // A full frame of a million shapes takes seconds: fewer of them there.
+    const int redraws = n >= 500000 ? 5 : 15;
+    const int zoomReferences = n >= 500000 ? 1 : 3;
     QApplication app(argc, argv);
     {
         CanvasRig rig(QSize(1920, 1080), Point2(600, 400));
@@ -278,23 +198,37 @@ int main(int argc, char** argv)
             rig.prefs.Antialiasing = aa;
 
             // Full redraws of one view, the old way (every shape asked,
-            // every curve subdivided) and the kept way, and the bare
-            // QPainter drawing the same polylines.
+            // every curve subdivided) and the kept way, and the reference.
             rig.canvas->SetView(1.0f, centre);
             rig.canvas->SetDrawingBands(1);
             rig.canvas->SetRetainedDrawing(false);
-            const Frames direct = Measure(kRedraws, [](int) {}, render);
+            const Frames direct = Measure(redraws, [](int) {}, render);
             rig.canvas->SetRetainedDrawing(true);
             render();
-            const Frames single = Measure(
-                kRedraws, [&](int) { rig.canvas->update(); }, render);
+            // One painter and the reference in turns, so that a change in
+            // the machine's load falls on both.
+            const float tolerance = DisplayTolerance();
+            FlatteningReference flattening(rig.document.project->FirstShape(), rig.canvas->ViewTransform(),
+                                           rig.canvas->size(), double(tolerance) * double(tolerance));
+            Reference bare;
+            std::vector<double> singleTimes, singleCpu, bareTimes, bareCpu;
+            for (int i = 0; i < redraws; ++i)
+            {
+                rig.canvas->update();
+                const Frames s = Measure(1, [](int) {}, render);
+                singleTimes.push_back(s.median);
+                singleCpu.push_back(s.cpuMedian);
+                const Frames b = Measure(1, [](int) {}, [&] { bare.points = flattening.Draw(reference, aa); });
+                bareTimes.push_back(b.median);
+                bareCpu.push_back(b.cpuMedian);
+            }
+            const Frames single = Summary(singleTimes, singleCpu);
+            bare.frames = Summary(bareTimes, bareCpu);
             rig.canvas->SetDrawingBands(0);
             render();
-            const Frames redraw = Measure(kRedraws, [&](int) { rig.canvas->update(); }, render);
+            const Frames redraw = Measure(redraws, [&](int) { rig.canvas->update(); }, render);
             const int bands = FrameCounters.bands;
             const qint64 points = FrameCounters.points;
-            const std::vector<Stroke> strokes = Record(rig, target);
-            const Frames bare = MeasureReference(strokes, reference, aa, kRedraws);
 
             // Pan steps: the shifted layer plus the strips that came in.
             rig.canvas->SetView(1.0f, centre);
@@ -304,7 +238,7 @@ int main(int argc, char** argv)
                                        render);
 
             // Zoom steps about a point: the scaled last frame, then the
-            // exact one, against the bare drawing of that view.
+            // exact one, against the reference drawing that view.
             rig.canvas->SetView(1.0f, centre);
             render();
             std::vector<double> first;
@@ -324,12 +258,8 @@ int main(int argc, char** argv)
                 firstCpu.push_back(f.cpuMedian);
                 exact.push_back(e.median);
                 exactCpu.push_back(e.cpuMedian);
-                const std::vector<Stroke> zoomed = Record(rig, target);
-                const Frames b = MeasureReference(zoomed, reference, aa, 3);
-                ratios.push_back(e.median / b.median);
-                // The recording drew again: the next step starts from it.
-                rig.canvas->update();
-                render();
+                const Reference b = MeasureReference(rig, reference, aa, zoomReferences);
+                ratios.push_back(e.median / b.frames.median);
             }
             const Frames zoomFirst = Summary(first, firstCpu);
             const Frames zoomExact = Summary(exact, exactCpu);
@@ -344,14 +274,23 @@ int main(int argc, char** argv)
             std::printf("%s\t%s (count, not ms)\t%ld\t%lld\t%ld\n", name("canvas_points").c_str(),
                         what("points drawn in a full redraw").c_str(), n, static_cast<long long>(points),
                         BenchPeakKiB());
-            Row(name("canvas_bare").c_str(), what("bare QPainter, same polylines").c_str(), n, bare);
-            RatioRow(name("canvas_redraw_ratio").c_str(), what("full redraw / bare QPainter").c_str(), n,
-                     redraw.median / bare.median);
+            Row(name("canvas_bare").c_str(), what("bare QPainter flattening the shapes itself").c_str(), n,
+                bare.frames);
+            std::printf("%s\t%s (count, not ms)\t%ld\t%lld\t%ld\n", name("canvas_bare_points").c_str(),
+                        what("points the bare QPainter drew").c_str(), n, static_cast<long long>(bare.points),
+                        BenchPeakKiB());
+            RatioRow(name("canvas_points_ratio").c_str(), what("points drawn / the bare QPainter's").c_str(), n,
+                     double(points) / double(std::max<qint64>(1, bare.points)));
             RatioRow(name("canvas_redraw_one_ratio").c_str(),
                      what("full redraw, one painter / bare QPainter").c_str(), n,
-                     single.median / bare.median);
+                     single.median / bare.frames.median);
+            RatioRow(name("canvas_redraw_ratio").c_str(), what("full redraw in parts / bare QPainter").c_str(), n,
+                     redraw.median / bare.frames.median);
+            RatioRow(name("canvas_redraw_cpu_ratio").c_str(),
+                     what("full redraw in parts / bare QPainter, processor time").c_str(), n,
+                     redraw.cpuMedian / bare.frames.cpuMedian);
             RatioRow(name("canvas_direct_ratio").c_str(), what("old full redraw / bare QPainter").c_str(), n,
-                     direct.median / bare.median);
+                     direct.median / bare.frames.median);
             Row(name("canvas_pan").c_str(), what("pan frame").c_str(), n, pan);
             Row(name("canvas_zoom_first").c_str(), what("zoom step, first (scaled) frame").c_str(), n, zoomFirst);
             Row(name("canvas_zoom_exact").c_str(), what("zoom step, exact frame").c_str(), n, zoomExact);

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "CoreGui/foundation/Rect2.h"
-#include "CoreGui/geometry/SpatialQuery.h"
 
 #include <QList>
 
-#include <memory>
 #include <vector>
 
 class Shape;
@@ -14,6 +12,11 @@ class Shape;
 // frame or a strip of one asks for the shapes that can meet it instead of
 // asking every shape for its bounds. Rebuilt whenever a shape's bounds may
 // have moved or a shape joined or left the document (Shape::LayoutRevision).
+//
+// A uniform grid over the shapes' centres holds each shape's position in
+// every cell its box covers (boxes reaching past the grid in its edge
+// cells), all cells in one array: a few bytes a shape, so that it stays
+// small beside the document.
 class CanvasShapeIndex
 {
 public:
@@ -30,10 +33,24 @@ public:
 
 private:
     void Rebuild(Shape* first);
+    qint32 ColumnOf(double x) const;
+    qint32 RowOf(double y) const;
 
-    std::unique_ptr<SpatialQuery> m_grid;
     QList<Shape*> m_shapes;
-    std::vector<qint32> m_positions;
+    std::vector<Rect2> m_boxes;
+    // The grid: cell (c, r) holds m_items[m_cellStart[r * side + c] ..
+    // m_cellStart[r * side + c + 1]), positions ascending.
+    qint32 m_side = 0;
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    double m_cellWidth = 1.0;
+    double m_cellHeight = 1.0;
+    std::vector<qint32> m_cellStart;
+    std::vector<qint32> m_items;
+    // Positions whose box is not finite: asked about by every query.
+    std::vector<qint32> m_unplaced;
+    // One bit a position, for the answer of one query.
+    std::vector<quint64> m_seen;
     std::vector<qint32> m_meeting;
     std::vector<Shape*> m_found;
     Shape* m_first = nullptr;

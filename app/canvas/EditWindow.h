@@ -72,6 +72,9 @@ struct CanvasFrameCounters
     int bands = 0;
     // The parts' painters also drew what lies under the shapes.
     bool underInParts = false;
+    // Slices the parts drew the shapes in, the recording letting go of
+    // each before the next (1: it held them all).
+    int slices = 0;
 };
 extern CanvasFrameCounters FrameCounters;
 
@@ -176,6 +179,14 @@ public:
     // that many parts on any frame. The picture is the same either way.
     void SetDrawingBands(int bands);
     int DrawingBands() const { return m_drawingBands; }
+    // The most a frame drawn in parts holds of its drawing at a time, in
+    // bytes: past it the frame is recorded and drawn in slices (0: the
+    // canvas's own limit).
+    void SetDrawingSlice(size_t bytes) { m_drawingSlice = bytes; }
+    // The most the kept outlines may hold, in bytes (OutlineCache), and
+    // what they hold now.
+    void SetOutlineBudget(size_t bytes);
+    size_t OutlineBytes() const;
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
                         bool insideArray);
     void PaintByLayer(QPainter& painter, Shape* first, const XForm& parent);
@@ -299,7 +310,12 @@ private:
     // Draws what parts are left once the recording ended and waits for the
     // rest; the parts drawn.
     int FinishBands(CanvasBandWork& work);
+    // Has every part drawn up to the last call recorded, taking over the
+    // parts no helper took, and lets the recording go of those calls.
+    void LetGoOfRecording(CanvasBandWork& work);
     QThreadPool& BandThreads();
+    // Runs `task` on a band thread.
+    void RunOnBandThread(std::function<void()> task);
     // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
     // layer in every frame.
     void PaintOverlay(QPainter& painter);
@@ -395,6 +411,8 @@ private:
     QTransform m_paintTransform;
     Rect2 m_visibleWorld;
     Rect2 m_screenRect;
+    // The whole frame's screen rectangle, also while a strip of it is drawn.
+    Rect2 m_viewScreen;
     bool m_viewDragging = false;
     bool m_leftClickViewDrag = false;
     bool m_leftButtonDrag = false;
@@ -440,6 +458,7 @@ private:
     // and drew them in so many; the points of the last full frame, which
     // decide the next one's parts.
     int m_drawingBands = 0;
+    size_t m_drawingSlice = 0;
     int m_recordShapes = 0;
     bool m_recordingPens = false;
     bool m_underOnBands = false;

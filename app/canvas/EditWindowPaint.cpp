@@ -14,6 +14,7 @@
 #include "app/canvas/OutlineCache.h"
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
+#include "camera/capture/ThreadHandOff.h"
 
 #include <QLocale>
 #include <QPaintEvent>
@@ -78,8 +79,20 @@ constexpr qint64 kBandedPoints = 20000;
 // time to whichever thread is free.
 constexpr int kMostBandThreads = 12;
 constexpr int kBandsPerThread = 2;
+// The most a frame's recording holds at a time (its calls and points); a
+// larger frame is recorded and drawn in slices of about this.
+constexpr size_t kMostRecordedBytes = size_t(32) << 20;
 
 } // namespace
+
+// The painters of some parts of a frame, each clipped to its part of the
+// layer.
+struct CanvasBandPainters
+{
+    std::vector<QImage> views;
+    std::vector<std::unique_ptr<QPainter>> painters;
+    std::vector<QPainter*> used;
+};
 
 // The parts of one frame, taken by whichever thread is free. A helper that
 // starts after the last part was taken touches nothing but this, which it
@@ -93,6 +106,13 @@ struct CanvasBandWork
     std::mutex lock;
     std::condition_variable finished;
     int drawn = 0;
+    // Opens painters on parts.
+    std::function<std::unique_ptr<CanvasBandPainters>(const QRect*, int)> open;
+    // The parts the recording thread took over once the recording had to
+    // let go of calls (no helper had taken them): drawn there as it goes.
+    int ownCount = 0;
+    std::unique_ptr<CanvasBandPainters> ownPainters;
+    std::unique_ptr<PaintRecording::Reader> own;
 };
 
 namespace
@@ -225,35 +245,38 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
     const QImage::Format format = m_layer.format();
     const int ratio = int(std::round(m_layer.devicePixelRatio()));
     const QColor grey(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey);
-    m_drawParts = [this, recording, bits, size, stride, format, ratio, under, grey](const QRect* parts, int n)
+    shared->open = [this, bits, size, stride, format, ratio, under, grey](const QRect* parts, int n)
     {
-        std::vector<QImage> views;
-        views.reserve(size_t(n));
-        std::vector<std::unique_ptr<QPainter>> painters;
-        std::vector<QPainter*> used;
+        auto opened = std::make_unique<CanvasBandPainters>();
+        opened->views.reserve(size_t(n));
         for (int k = 0; k < n; ++k)
         {
-            views.emplace_back(bits, size.width(), size.height(), stride, format);
-            views.back().setDevicePixelRatio(ratio);
-            painters.push_back(std::make_unique<QPainter>(&views.back()));
-            painters.back()->setClipRect(parts[k]);
+            opened->views.emplace_back(bits, size.width(), size.height(), stride, format);
+            opened->views.back().setDevicePixelRatio(ratio);
+            opened->painters.push_back(std::make_unique<QPainter>(&opened->views.back()));
+            QPainter& painter = *opened->painters.back();
+            painter.setClipRect(parts[k]);
             if (under)
             {
                 // The pixels under the shapes, as the whole layer gets them
                 // otherwise; the replay sets every state it draws with.
-                painters.back()->fillRect(parts[k], grey);
-                PaintUnderShapes(*painters.back());
+                painter.fillRect(parts[k], grey);
+                PaintUnderShapes(painter);
             }
-            used.push_back(painters.back().get());
+            opened->used.push_back(&painter);
         }
-        recording->Follow(used.data(), parts, n);
+        return opened;
+    };
+    m_drawParts = [recording, open = shared->open](const QRect* parts, int n)
+    {
+        const std::unique_ptr<CanvasBandPainters> opened = open(parts, n);
+        recording->Follow(opened->used.data(), parts, n);
     };
     const int helpers = BandHelpers(int(shared->parts.size()));
     if (helpers <= 0)
         return shared;
-    BandThreads();
     for (int i = 0; i < helpers; ++i)
-        m_bandThreads->start([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
+        RunOnBandThread([shared, draw = m_drawParts] { TakeParts(*shared, draw); });
     return shared;
 }
 
@@ -267,8 +290,52 @@ QThreadPool& EditWindow::BandThreads()
     return *m_bandThreads;
 }
 
+void EditWindow::LetGoOfRecording(CanvasBandWork& work)
+{
+    // Every part must be drawn up to here before the calls go: the parts
+    // no helper took yet are drawn on this thread from now on.
+    if (!work.own)
+    {
+        const int count = int(work.parts.size());
+        const int first = work.next.fetch_add(count);
+        if (first < count)
+        {
+            work.ownCount = count - first;
+            work.ownPainters = work.open(work.parts.data() + first, work.ownCount);
+            work.own = std::make_unique<PaintRecording::Reader>(*m_recording, work.ownPainters->used.data(),
+                                                                work.parts.data() + first, work.ownCount);
+        }
+    }
+    m_recording->PublishAll();
+    if (work.own)
+        work.own->DrawPublished();
+    m_recording->Drain(int(work.parts.size()));
+}
+
+void EditWindow::RunOnBandThread(std::function<void()> task)
+{
+    // The pool's own locks order the task after this call, unseen by a
+    // thread-sanitizer build: marked for it.
+    std::function<void()> run = [task = std::move(task)]
+    {
+        ThreadHandOffAcquire();
+        task();
+    };
+    QThreadPool& pool = BandThreads();
+    ThreadHandOffRelease();
+    pool.start(std::move(run));
+}
+
 int EditWindow::FinishBands(CanvasBandWork& work)
 {
+    if (work.own)
+    {
+        work.own->DrawPublished();
+        work.own.reset();
+        work.ownPainters.reset();
+        std::lock_guard<std::mutex> guard(work.lock);
+        work.drawn += work.ownCount;
+    }
     // Parts left over go one at a time now that the recording is whole.
     work.claim = 1;
     TakeParts(work, m_drawParts);
@@ -299,18 +366,31 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     const int helpers = BandHelpers(bands);
     if (helpers > 0)
         FlattenAhead(first, helpers + 1,
-                     [this](std::function<void()> task) { BandThreads().start(std::move(task)); });
+                     [this](std::function<void()> task) { RunOnBandThread(std::move(task)); });
     std::shared_ptr<CanvasBandWork> work;
+    auto lastSplit = [&]
+    {
+        if (int(m_lastWork.size()) == rows)
+            return PartsOfEqualWork(m_lastWork, bands, columns);
+        return PartsOfEqualWork(std::vector<double>(size_t(rows), 1.0), bands, columns);
+    };
     if (helpers > 0 && m_lastRecordingReplayable)
     {
-        std::vector<QRect> parts;
-        if (int(m_lastWork.size()) == rows)
-            parts = PartsOfEqualWork(m_lastWork, bands, columns);
-        else
-            parts = PartsOfEqualWork(std::vector<double>(size_t(rows), 1.0), bands, columns);
         m_recording->Stream();
-        work = StartBands(std::move(parts), (bands + helpers - 1) / helpers, under);
+        work = StartBands(lastSplit(), (bands + helpers - 1) / helpers, under);
     }
+    // A frame of many shapes is drawn a slice at a time: the recording
+    // holds one slice, which all parts draw before the next is recorded.
+    m_recording->SetHoldLimit(m_drawingSlice > 0 ? m_drawingSlice : kMostRecordedBytes,
+                              [&]
+                              {
+                                  if (!work)
+                                  {
+                                      m_recording->Stream();
+                                      work = StartBands(lastSplit(), std::max(1, (bands + helpers - 1) / std::max(1, helpers)));
+                                  }
+                                  LetGoOfRecording(*work);
+                              });
     {
         QPainter recorder(m_recording->Device());
         PaintRecording::CopyState(painter, recorder);
@@ -325,7 +405,9 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
         PaintShapeList(recorder, first, XForm(), 0, false, false);
         m_recordingPens = false;
     }
+    m_recording->SetHoldLimit(0, {});
     m_recording->Prepare();
+    FrameCounters.slices = m_recording->Drains() + 1;
     m_lastRecordingReplayable = m_recording->Replayable();
     if (m_recording->Replayable())
     {
@@ -337,7 +419,7 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
             m_partsDrawn = 1;
             return;
         }
-        m_lastWork = m_recording->WorkByRow(rows, 1.0);
+        m_lastWork = m_recording->WorkByRow();
         if (!work)
             work = StartBands(PartsOfEqualWork(m_lastWork, bands, columns), 1);
         m_partsDrawn = FinishBands(*work);
@@ -374,6 +456,19 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     FrameCounters = counted;
 }
 
+void EditWindow::SetOutlineBudget(size_t bytes)
+{
+    m_outlines = std::make_unique<OutlineCache>(bytes);
+    // The slots pointed into the old one.
+    m_keptBuild = -1;
+    update();
+}
+
+size_t EditWindow::OutlineBytes() const
+{
+    return m_outlines->Bytes();
+}
+
 void EditWindow::SetRetainedDrawing(bool on)
 {
     m_retained = on;
@@ -400,10 +495,13 @@ bool EditWindow::PaintScaledFrame()
     const float H = float(height());
     m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
     m_screenRect = Rect2(0.0f, 0.0f, W, H);
+    m_viewScreen = m_screenRect;
     QPainter widgetPainter(this);
     widgetPainter.fillRect(rect(), QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
     widgetPainter.setTransform(scale);
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
     widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     widgetPainter.resetTransform();
     PaintOverlay(widgetPainter);
     // The exact frame as soon as the events waiting now are handled.
@@ -445,7 +543,10 @@ void EditWindow::paintEvent(QPaintEvent*)
     PaintFrame(panFrame);
     // The overlay goes straight onto the widget, over the layer.
     QPainter widgetPainter(this);
+    // The layer is opaque: copied, not blended.
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
     widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+    widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     PaintOverlay(widgetPainter);
 }
 
@@ -568,6 +669,7 @@ void EditWindow::PaintFrame(bool panFrame)
     const Rect2 screenRect(0.0f, 0.0f, W, H);
     m_visibleWorld = visibleWorld;
     m_screenRect = screenRect;
+    m_viewScreen = screenRect;
 
     const ShapeLayerState state = CurrentLayerState();
     QPoint shift;

@@ -151,6 +151,7 @@ void EditWindow::PrintDesign(bool colour)
     m_toleranceSq = tolerance * tolerance;
     m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(R.width(), R.height())));
     m_screenRect = Rect2(0.0f, 0.0f, float(R.width()), float(R.height()));
+    m_viewScreen = m_screenRect;
 
     m_printing = true;
     QPainter painter;

@@ -130,6 +130,13 @@ FrameLook& CachedLook(const void* canvas, quint64 frame, const CutSetting* layer
 }
 
 using OutlineWalker::ValidPrim;
+
+// The slot of a shape the full outline cache did not take.
+OutlineCache::Entry* NotKept()
+{
+    static OutlineCache::Entry none;
+    return &none;
+}
 } // namespace
 
 // Points for the painter's polylines: a new polyline flushes the last.
@@ -390,7 +397,8 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
             }
             if (k + 4 < n)
             {
-                if (const OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])])
+                const OutlineCache::Entry* e = m_keptSlots[size_t(positions[k + 4])];
+                if (e && e != NotKept())
                 {
                     const char* path = reinterpret_cast<const char*>(e->path);
                     __builtin_prefetch(path);
@@ -453,6 +461,8 @@ void EditWindow::FlattenAhead(Shape* first, int threads,
     // PaintShapeOutline); those started over are flattened here.
     std::vector<OutlineCache::Entry*> fresh;
     std::vector<char> whole;
+    // Bytes the outlines taken here will hold once flattened.
+    size_t planned = 0;
     const double toleranceSq = double(m_toleranceSq);
     for (const qint32 position : positions)
     {
@@ -475,17 +485,32 @@ void EditWindow::FlattenAhead(Shape* first, int threads,
         if (!t.isAffine() || !OutlineWalker::ScaleStep(t, step))
             continue;
         OutlineCache::Entry*& slot = m_keptSlots[size_t(position)];
+        if (slot == NotKept())
+            continue;
+        // What the outline will take, roughly: a few points a curve.
+        const size_t expected = OutlineCache::EntryBytes + OutlineCache::PointBytes * 4 * size_t(path->PrimCount());
+        if (!slot && 4 * (m_outlines->Bytes() + planned + expected) >= 3 * m_outlines->ByteBudget())
+        {
+            slot = NotKept();
+            continue;
+        }
         if (!slot)
             slot = m_outlines->Fetch(shape, path, step, toleranceSq, m_frameSerial);
         else if (!slot->Holds(path, step, toleranceSq))
             m_outlines->Restart(*slot, path, step, toleranceSq);
+        if (!slot)
+        {
+            slot = NotKept();
+            continue;
+        }
         slot->frame = m_frameSerial;
         if (slot->whole || !slot->first.empty())
             continue;
+        planned += expected;
         fresh.push_back(slot);
         const QRectF box = m_view.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
-        whole.push_back(box.left() >= double(m_screenRect.x) && box.right() <= double(m_screenRect.Right()) &&
-                        box.top() >= double(m_screenRect.y) && box.bottom() <= double(m_screenRect.Top()));
+        whole.push_back(box.left() >= double(m_viewScreen.x) && box.right() <= double(m_viewScreen.Right()) &&
+                        box.top() >= double(m_viewScreen.y) && box.bottom() <= double(m_viewScreen.Top()));
     }
     // Few: the walk flattens them as quickly.
     if (fresh.size() < 256)
@@ -677,30 +702,52 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
     m_keptSlot = nullptr;
     OutlineCache::Entry* kept = nullptr;
     int step = 0;
-    if (m_retained && options.curves && !m_drawingCopy && !debugMarks && m_paintTransform.isAffine() &&
-        OutlineWalker::ScaleStep(m_paintTransform, step))
+    if (m_retained && options.curves && !m_drawingCopy && !debugMarks && !(slot && *slot == NotKept()) &&
+        m_paintTransform.isAffine() && OutlineWalker::ScaleStep(m_paintTransform, step))
     {
         kept = slot ? *slot : nullptr;
         if (!kept || !kept->Holds(path, step, double(m_toleranceSq)))
             kept = m_outlines->Fetch(shape, path, step, double(m_toleranceSq), m_frameSerial);
-        kept->frame = m_frameSerial;
+        if (kept)
+            kept->frame = m_frameSerial;
+        // A shape the full cache did not take is drawn without keeping
+        // until a trim makes room.
         if (slot)
-            *slot = kept;
+            *slot = kept ? kept : NotKept();
     }
     const qint64 flattenedBefore = m_outlines->Flattened();
     if (kept && !kept->whole)
     {
         // Laid out whole once the shape lies in view whole: all its curves
-        // are shown then, wherever the screen's edge is.
+        // are shown then, wherever the screen's edge or a strip's is.
         const QRectF box = m_view.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
-        if (box.left() >= double(m_screenRect.x) && box.right() <= double(m_screenRect.Right()) &&
-            box.top() >= double(m_screenRect.y) && box.bottom() <= double(m_screenRect.Top()))
-            m_outlines->MakeWhole(*kept);
+        if (box.left() >= double(m_viewScreen.x) && box.right() <= double(m_viewScreen.Right()) &&
+            box.top() >= double(m_viewScreen.y) && box.bottom() <= double(m_viewScreen.Top()) &&
+            !m_outlines->MakeWhole(*kept))
+        {
+            // No room to keep it.
+            kept = nullptr;
+        }
     }
     if (kept && kept->whole && ReachWithinScreen(kept->reach))
     {
         ++FrameCounters.kept;
         DrawWholeOutline(painter, *kept);
+    }
+    else if (kept && kept->whole)
+    {
+        // Cut by the screen's edge: the kept curves that show.
+        PointSink sink{*this, painter};
+        const QTransform& t = m_paintTransform;
+        OutlineCache::WholeCurves curves(*m_outlines, *kept);
+        OutlineWalker::Walk(*path, t, options, sink,
+                            [&](qsizetype i, const QPointF&, const QPointF&, const QPointF&, const QPointF&)
+                            {
+                                qint32 count = 0;
+                                const QPointF* inner = curves.Inner(i, count);
+                                for (qint32 k = 0; k < count; ++k)
+                                    AppendPoint(OutlineWalker::MapAffine(t, inner[k]));
+                            });
     }
     else if (kept)
     {

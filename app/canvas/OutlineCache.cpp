@@ -15,12 +15,23 @@ bool OutlineCache::Entry::Holds(const PathShape* p, int s, double tolerance) con
            toleranceSq == tolerance;
 }
 
+OutlineCache::OutlineCache(size_t byteBudget) : m_budget(byteBudget) {}
+
+size_t OutlineCache::Bytes() const
+{
+    return m_points * PointBytes + m_tableSlots * 2 * sizeof(qint32) + m_entries.size() * EntryBytes;
+}
+
 OutlineCache::Entry* OutlineCache::Fetch(const Shape* shape, const PathShape* path, int step, double toleranceSq,
                                          quint64 frame)
 {
     auto found = m_entries.find(shape);
     if (found == m_entries.end())
+    {
+        if (!TakesNewShapes())
+            return nullptr;
         found = m_entries.emplace(shape, Entry()).first;
+    }
     Entry& e = found->second;
     e.frame = frame;
     if (!e.Holds(path, step, toleranceSq))
@@ -36,9 +47,60 @@ void OutlineCache::Restart(Entry& e, const PathShape* path, int step, double tol
     e.changes = path->ChangeCount();
     e.step = step;
     e.toleranceSq = toleranceSq;
+    e.noRoom = false;
     // Filled when a curve is first flattened.
-    e.first.clear();
-    e.count.clear();
+    DropTables(e);
+}
+
+void OutlineCache::SetTables(Entry& e, size_t prims)
+{
+    m_tableSlots -= e.first.size();
+    e.first.assign(prims, -1);
+    e.count.assign(prims, 0);
+    m_tableSlots += prims;
+}
+
+void OutlineCache::DropTables(Entry& e)
+{
+    m_tableSlots -= e.first.size();
+    e.first = std::vector<qint32>();
+    e.count = std::vector<qint32>();
+}
+
+OutlineCache::WholeCurves::WholeCurves(const OutlineCache& cache, const Entry& entry)
+    : m_path(*entry.path), m_points(cache.WholePoints(entry)), m_kinds(cache.WholeKinds(entry))
+{
+}
+
+const QPointF* OutlineCache::WholeCurves::Inner(qsizetype index, qint32& count)
+{
+    // Past the primitives before it, as LayOut laid them out.
+    for (; m_next <= index; ++m_next)
+    {
+        const PathPrim& prim = m_path.Prim(m_next);
+        if (!OutlineWalker::ValidPrim(m_path, prim))
+            continue;
+        if (prim.start != m_previousEnd)
+            ++m_at;
+        m_previousEnd = prim.end;
+        if (!prim.IsBezier())
+        {
+            ++m_at;
+            continue;
+        }
+        const size_t first = m_at;
+        while (m_kinds[m_at] != CurveEnd)
+            ++m_at;
+        ++m_at;
+        if (m_next == index)
+        {
+            ++m_next;
+            count = qint32(m_at - 1 - first);
+            return m_points + first;
+        }
+    }
+    count = 0;
+    return m_points;
 }
 
 void OutlineCache::Release(Entry& e)
@@ -58,10 +120,7 @@ void OutlineCache::Release(Entry& e)
 void OutlineCache::Flatten(Entry& entry, qsizetype index)
 {
     if (entry.first.empty())
-    {
-        entry.first.assign(size_t(entry.path->PrimCount()), -1);
-        entry.count.assign(size_t(entry.path->PrimCount()), 0);
-    }
+        SetTables(entry, size_t(entry.path->PrimCount()));
     const size_t before = entry.points.size();
     OutlineWalker::FlattenInPath(*entry.path, entry.path->Prim(index),
                                  OutlineWalker::StepToleranceSq(entry.toleranceSq, entry.step),
@@ -94,11 +153,8 @@ template <typename Sink> QRectF OutlineCache::LayOut(Entry& entry, Sink& sink, q
 {
     const PathShape& path = *entry.path;
     const size_t prims = size_t(path.PrimCount());
-    if (entry.first.empty())
-    {
-        entry.first.assign(prims, -1);
-        entry.count.assign(prims, 0);
-    }
+    // Curves flattened while the shape was cut by the view's edge.
+    const bool tables = entry.first.size() == prims;
     const double pathToleranceSq = OutlineWalker::StepToleranceSq(entry.toleranceSq, entry.step);
     double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
     auto grow = [&](const QPointF& p)
@@ -134,8 +190,7 @@ template <typename Sink> QRectF OutlineCache::LayOut(Entry& entry, Sink& sink, q
         {
             grow(a.OutHandle().ToQPointF());
             grow(b.InHandle().ToQPointF());
-            const size_t innerStart = sink.Size();
-            if (entry.first[i] >= 0)
+            if (tables && entry.first[i] >= 0)
             {
                 const QPointF* p = entry.points.data() + entry.first[i];
                 for (qint32 k = 0; k < entry.count[i]; ++k)
@@ -147,9 +202,7 @@ template <typename Sink> QRectF OutlineCache::LayOut(Entry& entry, Sink& sink, q
                                              [&](const QPointF& p) { sink.Add(p, Follow); });
                 ++flattened;
             }
-            entry.first[i] = qint32(innerStart);
-            entry.count[i] = qint32(sink.Size() - innerStart);
-            sink.Add(end, Follow);
+            sink.Add(end, CurveEnd);
         }
         else
         {
@@ -164,6 +217,7 @@ void OutlineCache::Adopt(Entry& entry, size_t offset, const QRectF& reach)
 {
     m_points -= entry.points.size();
     entry.points = std::vector<QPointF>();
+    DropTables(entry);
     entry.whole = true;
     entry.offset = offset;
     entry.size = qint32(m_store.size() - offset);
@@ -172,13 +226,56 @@ void OutlineCache::Adopt(Entry& entry, size_t offset, const QRectF& reach)
     entry.reach = reach;
 }
 
+bool OutlineCache::RoomFor(size_t count)
+{
+    // What the entries hold, and the store's points with its holes, stay
+    // within the budget.
+    if (Bytes() + count * PointBytes > m_budget)
+        return false;
+    const size_t most = m_budget / PointBytes;
+    if (m_store.size() + count <= m_store.capacity() && m_store.size() + count <= most)
+        return true;
+    if (m_store.size() > m_storeInUse && (m_store.size() + count > most || 2 * m_store.size() > 3 * m_storeInUse))
+        Pack();
+    if (m_store.size() + count > most)
+        return false;
+    if (m_store.size() + count > m_store.capacity())
+    {
+        // Grown as pushing would grow it, to the budget at most.
+        const size_t capacity = std::min(most, std::max(m_store.size() + count, 2 * m_store.capacity()));
+        m_store.reserve(capacity);
+        m_kinds.reserve(capacity);
+    }
+    return true;
+}
+
 bool OutlineCache::MakeWhole(Entry& entry)
 {
     if (entry.whole)
         return entry.size > 0;
-    const size_t offset = m_store.size();
-    StoreSink sink{m_store, m_kinds, offset};
+    // A full store has no room for even the outline's ends.
+    if (entry.noRoom ||
+        (m_store.size() == m_storeInUse && m_store.size() + size_t(entry.path->PrimCount()) > m_budget / PointBytes))
+    {
+        entry.noRoom = true;
+        return false;
+    }
+    // Laid out aside first: the store grows only when it has room.
+    if (m_scratch.empty())
+        m_scratch.resize(1);
+    Scratch& aside = m_scratch.front();
+    aside.points.clear();
+    aside.kinds.clear();
+    StoreSink sink{aside.points, aside.kinds, 0};
     const QRectF reach = LayOut(entry, sink, m_flattened);
+    if (!RoomFor(aside.points.size()))
+    {
+        entry.noRoom = true;
+        return false;
+    }
+    const size_t offset = m_store.size();
+    m_store.insert(m_store.end(), aside.points.begin(), aside.points.end());
+    m_kinds.insert(m_kinds.end(), aside.kinds.begin(), aside.kinds.end());
     Adopt(entry, offset, reach);
     return entry.size > 0;
 }
@@ -204,114 +301,118 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
         std::condition_variable done;
         int running = 0;
     };
-    const size_t count = entries.size();
-    std::vector<Laid> laid(count);
     // Most of the store is outlines started over: packed first, the new
     // ones fit where it has room already.
     if (2 * m_store.size() > 3 * m_storeInUse + 65536)
         Pack();
-    // Kept from call to call, so that its memory is not new each time.
     const int workers = std::max(1, threads);
     if (int(m_scratch.size()) < workers)
         m_scratch.resize(size_t(workers));
-    for (Scratch& scratch : m_scratch)
+    // In batches, so that the outlines laid out aside stay few.
+    constexpr size_t kBatch = 4096;
+    constexpr size_t kTake = 32;
+    std::vector<Laid> laid;
+    for (size_t from = 0; from < entries.size(); from += kBatch)
     {
-        scratch.points.clear();
-        scratch.kinds.clear();
-    }
-    // Held by the tasks too: one that starts late finds nothing left.
-    auto shared = std::make_shared<Shared>();
-    auto work = [this, shared, &entries, &whole, &laid, count, workers]
-    {
-        const int worker = shared->workers.fetch_add(1);
-        if (worker >= workers)
-            return;
-        Scratch& scratch = m_scratch[size_t(worker)];
-        constexpr size_t kTake = 32;
-        qint64 curves = 0;
-        for (size_t first = shared->next.fetch_add(kTake); first < count;
-             first = shared->next.fetch_add(kTake))
+        const size_t to = std::min(entries.size(), from + kBatch);
+        laid.assign(to - from, Laid());
+        // Kept from call to call, so that its memory is not new each time.
+        for (Scratch& scratch : m_scratch)
         {
-            for (size_t i = first; i < std::min(count, first + kTake); ++i)
+            scratch.points.clear();
+            scratch.kinds.clear();
+        }
+        // Held by the tasks too: one that starts late finds nothing left.
+        auto shared = std::make_shared<Shared>();
+        shared->next = from;
+        auto work = [this, shared, &entries, &whole, &laid, from, to, workers]
+        {
+            const int worker = shared->workers.fetch_add(1);
+            if (worker >= workers)
+                return;
+            Scratch& scratch = m_scratch[size_t(worker)];
+            qint64 curves = 0;
+            for (size_t first = shared->next.fetch_add(kTake); first < to; first = shared->next.fetch_add(kTake))
             {
-                Entry& e = *entries[i];
-                if (whole[i])
+                for (size_t i = first; i < std::min(to, first + kTake); ++i)
                 {
-                    const size_t at = scratch.points.size();
-                    StoreSink sink{scratch.points, scratch.kinds, at};
-                    laid[i] = Laid{worker, at, 0, LayOut(e, sink, curves)};
-                    laid[i].size = scratch.points.size() - at;
-                    continue;
-                }
-                const PathShape& path = *e.path;
-                const size_t prims = size_t(path.PrimCount());
-                e.first.assign(prims, -1);
-                e.count.assign(prims, 0);
-                const double toleranceSq = OutlineWalker::StepToleranceSq(e.toleranceSq, e.step);
-                for (size_t k = 0; k < prims; ++k)
-                {
-                    const PathPrim& prim = path.Prim(qsizetype(k));
-                    if (!prim.IsBezier() || !OutlineWalker::ValidPrim(path, prim))
+                    Entry& e = *entries[i];
+                    if (whole[i])
+                    {
+                        const size_t at = scratch.points.size();
+                        StoreSink sink{scratch.points, scratch.kinds, at};
+                        Laid& l = laid[i - from];
+                        l = Laid{worker, at, 0, LayOut(e, sink, curves)};
+                        l.size = scratch.points.size() - at;
                         continue;
-                    const size_t before = e.points.size();
-                    OutlineWalker::FlattenInPath(path, prim, toleranceSq,
-                                                 [&](const QPointF& p) { e.points.push_back(p); });
-                    e.first[k] = qint32(before);
-                    e.count[k] = qint32(e.points.size() - before);
-                    ++curves;
+                    }
+                    const PathShape& path = *e.path;
+                    const size_t prims = size_t(path.PrimCount());
+                    e.first.assign(prims, -1);
+                    e.count.assign(prims, 0);
+                    const double toleranceSq = OutlineWalker::StepToleranceSq(e.toleranceSq, e.step);
+                    for (size_t k = 0; k < prims; ++k)
+                    {
+                        const PathPrim& prim = path.Prim(qsizetype(k));
+                        if (!prim.IsBezier() || !OutlineWalker::ValidPrim(path, prim))
+                            continue;
+                        const size_t before = e.points.size();
+                        OutlineWalker::FlattenInPath(path, prim, toleranceSq,
+                                                     [&](const QPointF& p) { e.points.push_back(p); });
+                        e.first[k] = qint32(before);
+                        e.count[k] = qint32(e.points.size() - before);
+                        ++curves;
+                    }
                 }
             }
-        }
-        shared->curves += curves;
-    };
-    const int helpers = std::max(0, threads - 1);
-    for (int i = 0; i < helpers; ++i)
-    {
+            shared->curves += curves;
+        };
+        const int helpers = std::max(0, std::min(threads - 1, int((to - from + kTake - 1) / kTake) - 1));
+        for (int i = 0; i < helpers; ++i)
         {
-            std::lock_guard<std::mutex> guard(shared->lock);
-            ++shared->running;
-        }
-        run(
-            [shared, work]
             {
-                work();
                 std::lock_guard<std::mutex> guard(shared->lock);
-                if (--shared->running == 0)
-                    shared->done.notify_all();
-            });
-    }
-    work();
-    {
-        std::unique_lock<std::mutex> guard(shared->lock);
-        shared->done.wait(guard, [&] { return shared->running == 0; });
-    }
-    m_flattened += shared->curves;
-    // In the order given, which is the order the frame draws them in.
-    size_t added = 0;
-    for (size_t i = 0; i < count; ++i)
-        added += whole[i] ? laid[i].size : 0;
-    // Grown as pushing would grow them: an exact fit would move the whole
-    // store again at the next step.
-    if (m_store.size() + added > m_store.capacity())
-    {
-        m_store.reserve(std::max(m_store.size() + added, 2 * m_store.capacity()));
-        m_kinds.reserve(m_store.capacity());
-    }
-    for (size_t i = 0; i < count; ++i)
-    {
-        Entry& e = *entries[i];
-        if (!whole[i])
-        {
-            m_points += e.points.size();
-            continue;
+                ++shared->running;
+            }
+            run(
+                [shared, work]
+                {
+                    work();
+                    std::lock_guard<std::mutex> guard(shared->lock);
+                    if (--shared->running == 0)
+                        shared->done.notify_all();
+                });
         }
-        const size_t offset = m_store.size();
-        const Scratch& scratch = m_scratch[size_t(laid[i].worker)];
-        const auto points = scratch.points.begin() + qsizetype(laid[i].first);
-        const auto kinds = scratch.kinds.begin() + qsizetype(laid[i].first);
-        m_store.insert(m_store.end(), points, points + qsizetype(laid[i].size));
-        m_kinds.insert(m_kinds.end(), kinds, kinds + qsizetype(laid[i].size));
-        Adopt(e, offset, laid[i].reach);
+        work();
+        {
+            std::unique_lock<std::mutex> guard(shared->lock);
+            shared->done.wait(guard, [&] { return shared->running == 0; });
+        }
+        m_flattened += shared->curves;
+        // In the order given, which is the order the frame draws them in.
+        for (size_t i = from; i < to; ++i)
+        {
+            Entry& e = *entries[i];
+            if (!whole[i])
+            {
+                m_points += e.points.size();
+                m_tableSlots += e.first.size();
+                continue;
+            }
+            const Laid& l = laid[i - from];
+            if (!RoomFor(l.size))
+            {
+                e.noRoom = true;
+                continue;
+            }
+            const size_t offset = m_store.size();
+            const Scratch& scratch = m_scratch[size_t(l.worker)];
+            const auto points = scratch.points.begin() + qsizetype(l.first);
+            const auto kinds = scratch.kinds.begin() + qsizetype(l.first);
+            m_store.insert(m_store.end(), points, points + qsizetype(l.size));
+            m_kinds.insert(m_kinds.end(), kinds, kinds + qsizetype(l.size));
+            Adopt(e, offset, l.reach);
+        }
     }
 }
 
@@ -342,17 +443,28 @@ void OutlineCache::Pack()
     m_kinds.resize(to);
 }
 
+void OutlineCache::Drop(std::unordered_map<const Shape*, Entry>::iterator& it)
+{
+    Release(it->second);
+    DropTables(it->second);
+    it = m_entries.erase(it);
+}
+
 void OutlineCache::Trim(quint64 oldest, size_t inUse)
 {
-    if (m_entries.size() > 2 * inUse + 1024 || m_points >= PointBudget)
+    bool dropped = false;
+    const bool full = !TakesNewShapes();
+    if (m_entries.size() > 2 * inUse + 1024 || full)
     {
-        ++m_trims;
         for (auto it = m_entries.begin(); it != m_entries.end();)
         {
-            if (it->second.frame < oldest)
+            // Not drawn lately, or, once full, holding nothing (its outline
+            // found no room): the next frame draws it without keeping.
+            const Entry& e = it->second;
+            if (e.frame < oldest || (full && !e.whole && e.first.empty()))
             {
-                Release(it->second);
-                it = m_entries.erase(it);
+                Drop(it);
+                dropped = true;
             }
             else
             {
@@ -360,6 +472,27 @@ void OutlineCache::Trim(quint64 oldest, size_t inUse)
             }
         }
     }
+    if (Bytes() > m_budget)
+    {
+        // Still over (the outlines in view grew, or the view holds more
+        // than fits): those drawn longest ago go first, until there is
+        // room again.
+        std::vector<std::pair<quint64, const Shape*>> ages;
+        ages.reserve(m_entries.size());
+        for (const auto& [shape, e] : m_entries)
+            ages.emplace_back(e.frame, shape);
+        std::sort(ages.begin(), ages.end());
+        for (const auto& [frame, shape] : ages)
+        {
+            if (TakesNewShapes())
+                break;
+            auto it = m_entries.find(shape);
+            Drop(it);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        ++m_trims;
     if (2 * m_store.size() > 3 * m_storeInUse + 65536)
         Pack();
 }
@@ -373,4 +506,5 @@ void OutlineCache::Clear()
     m_kinds = std::vector<Kind>();
     m_storeInUse = 0;
     m_points = 0;
+    m_tableSlots = 0;
 }

@@ -19,7 +19,11 @@ class Shape;
 // shape partly in view holds only the curves it showed. A shape seen whole
 // holds its outline in drawing order in one store shared by all shapes,
 // laid out in the order they were drawn, so that a frame reads it from
-// front to back. GUI thread.
+// front to back.
+//
+// What it holds is bounded by its budget, whatever the document's size:
+// once full it takes no new shapes (they are drawn without keeping), and a
+// trim drops first what the last frames did not draw. GUI thread.
 class OutlineCache
 {
 public:
@@ -28,11 +32,13 @@ public:
     {
         // Starts a polyline.
         Start,
-        // Follows the last point: a curve's inner point or end.
+        // A curve's inner point.
         Follow,
         // The end of a line: dropped when it lands within half a pixel of
         // the last point drawn.
         LineEnd,
+        // The end of a curve.
+        CurveEnd,
     };
 
     struct Entry
@@ -47,13 +53,14 @@ public:
         // Whole: the outline in drawing order at `offset` in the store,
         // `size` points.
         bool whole = false;
+        // MakeWhole found no room for it at this step: not tried again.
+        bool noRoom = false;
         qint32 size = 0;
         size_t offset = 0;
         // The box of every vertex and handle, path coordinates.
         QRectF reach;
-        // Per primitive, where its inner points start (-1: not yet
-        // flattened) and how many there are: in `points`, or once `whole`
-        // from `offset` in the shared store.
+        // Until whole: per primitive, where its inner points start in
+        // `points` (-1: not yet flattened) and how many there are.
         std::vector<qint32> first;
         std::vector<qint32> count;
         // Path coordinates of the curves flattened while not whole.
@@ -63,11 +70,33 @@ public:
         bool Holds(const PathShape* p, int s, double tolerance) const;
     };
 
+    // Reads the curves of a whole outline by primitive, in increasing
+    // primitive order, as the store holds them.
+    class WholeCurves
+    {
+    public:
+        WholeCurves(const OutlineCache& cache, const Entry& entry);
+        // The inner points of curve `index` (a valid cubic of the path, at
+        // or after the one asked for last) and how many there are.
+        const QPointF* Inner(qsizetype index, qint32& count);
+
+    private:
+        const PathShape& m_path;
+        const QPointF* m_points;
+        const Kind* m_kinds;
+        size_t m_at = 0;
+        qsizetype m_next = 0;
+        qint32 m_previousEnd = -1;
+    };
+
+    explicit OutlineCache(size_t byteBudget = DefaultByteBudget);
+
     // The entry for `shape` drawn from `path` at `step`, started over when
-    // any of them changed.
+    // any of them changed; null when the shape has none and the cache is
+    // too full to take it.
     Entry* Fetch(const Shape* shape, const PathShape* path, int step, double toleranceSq, quint64 frame);
-    // The inner points of primitive `index`, in path coordinates, flattened
-    // on first use.
+    // The inner points of primitive `index` of an entry not yet whole, in
+    // path coordinates, flattened on first use.
     template <typename Add>
     void Curve(Entry& entry, qsizetype index, Add&& add);
     // Starts `entry` over for `path` at `step`.
@@ -76,19 +105,23 @@ public:
     // whole those marked in `whole`, appended to the store in the order
     // given, and flattens every curve of the others; on up to `threads`
     // threads, where `run(task)` runs a task on another thread and this one
-    // works too. Only the entries are touched until all are done.
+    // works too. Only the entries are touched until a batch of them is
+    // done. Entries the store has no room for are left as they were.
     void PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads,
                     const std::function<void(std::function<void()>)>& run);
     // Flattens what is still missing and lays the outline out in drawing
-    // order; false when the path draws nothing.
+    // order; false when the path draws nothing or the store has no room
+    // (the entry then stays as it was).
     bool MakeWhole(Entry& entry);
     // A whole entry's points and what each does (valid until the next
-    // MakeWhole or Trim).
+    // MakeWhole, PrepareAll or Trim).
     const QPointF* WholePoints(const Entry& entry) const { return m_store.data() + entry.offset; }
     const Kind* WholeKinds(const Entry& entry) const { return m_kinds.data() + entry.offset; }
     // Drops the entries not used since frame `oldest` when the cache holds
-    // far more than `inUse` entries, and packs the store when most of it
-    // is outlines dropped or started over.
+    // far more than `inUse` entries or fills most of its budget, then, when
+    // it is still over its budget, the ones drawn longest ago until it is
+    // well within; packs the store when most of it is outlines dropped or
+    // started over.
     void Trim(quint64 oldest, size_t inUse);
     void Clear();
     // Grows whenever entries were dropped: pointers to them are then gone.
@@ -100,10 +133,18 @@ public:
     size_t StoreSize() const { return m_store.size(); }
     // Curves flattened so far.
     qint64 Flattened() const { return m_flattened; }
+    // What the entries hold (their points, their tables and themselves),
+    // and the most the cache may hold.
+    size_t Bytes() const;
+    size_t ByteBudget() const { return m_budget; }
+    // Takes new shapes only while it holds less than this share of its
+    // budget, so that a trim down to it leaves room.
+    bool TakesNewShapes() const { return 4 * Bytes() < 3 * m_budget; }
 
-    // Past this many kept points Trim drops every entry the last frame did
-    // not use.
-    static constexpr size_t PointBudget = size_t(16) << 20;
+    static constexpr size_t DefaultByteBudget = size_t(64) << 20;
+    // What an entry costs beside its points and tables.
+    static constexpr size_t EntryBytes = sizeof(Entry) + 48;
+    static constexpr size_t PointBytes = sizeof(QPointF) + sizeof(Kind);
 
 private:
     void Flatten(Entry& entry, qsizetype index);
@@ -113,10 +154,17 @@ private:
     template <typename Sink> static QRectF LayOut(Entry& entry, Sink& sink, qint64& flattened);
     // Makes `entry` whole over the store's points from `offset` to its end.
     void Adopt(Entry& entry, size_t offset, const QRectF& reach);
+    // Room in the store for `count` more points, packing it first when
+    // that makes room; false when the budget has none.
+    bool RoomFor(size_t count);
     // Forgets the entry's points.
     void Release(Entry& entry);
+    void SetTables(Entry& entry, size_t prims);
+    void DropTables(Entry& entry);
     void Pack();
+    void Drop(std::unordered_map<const Shape*, Entry>::iterator& it);
 
+    size_t m_budget;
     std::unordered_map<const Shape*, Entry> m_entries;
     // The whole outlines one after another, and the kinds of their points.
     std::vector<QPointF> m_store;
@@ -131,6 +179,8 @@ private:
     // Points of the store still used by an entry.
     size_t m_storeInUse = 0;
     size_t m_points = 0;
+    // Table slots (first and count) held by entries not yet whole.
+    size_t m_tableSlots = 0;
     qint64 m_flattened = 0;
     int m_trims = 0;
 };
@@ -140,8 +190,7 @@ void OutlineCache::Curve(Entry& entry, qsizetype index, Add&& add)
 {
     if (entry.first.empty() || entry.first[size_t(index)] < 0)
         Flatten(entry, index);
-    const QPointF* base = entry.whole ? m_store.data() + entry.offset : entry.points.data();
-    const QPointF* p = base + entry.first[size_t(index)];
+    const QPointF* p = entry.points.data() + entry.first[size_t(index)];
     const QPointF* end = p + entry.count[size_t(index)];
     for (; p != end; ++p)
         add(*p);

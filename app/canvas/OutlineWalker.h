@@ -86,13 +86,24 @@ void FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const
     FlattenCubic(m, p123, p23, p3, toleranceSq, depth + 1, add);
 }
 
-// The scale step of an affine transform's stretch: the least k with 2^k at
-// or above its largest singular value. A curve flattened in the path's own
-// coordinates to the screen tolerance divided by 2^k stays within that
-// tolerance on screen through every transform of step k or less, and the
-// flattening splits at least wherever the screen's own would: it is kept
-// across zoom steps until the step changes. False for a transform that
-// stretches nothing or is not finite.
+// Scale steps per doubling of the scale: a curve kept for a step is drawn
+// at most 2^(1/8) finer than the tolerance asks (about 4 % more points),
+// and is kept through zooms within the step.
+constexpr int kScaleStepsPerDoubling = 8;
+
+// The largest stretch a transform of step `step` may have: 2^(step / 8).
+inline double StepScale(int step)
+{
+    return std::exp2(double(step) / double(kScaleStepsPerDoubling));
+}
+
+// The scale step of an affine transform's stretch: the least k with
+// StepScale(k) at or above its largest singular value. A curve flattened in
+// the path's own coordinates to the screen tolerance divided by
+// StepScale(k) stays within that tolerance on screen through every
+// transform of step k or less, and the flattening splits at least wherever
+// the screen's own would: it is kept across zooms until the step changes.
+// False for a transform that stretches nothing or is not finite.
 inline bool ScaleStep(const QTransform& t, int& step)
 {
     const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
@@ -102,17 +113,24 @@ inline bool ScaleStep(const QTransform& t, int& step)
     const double largest = std::sqrt(largestSq);
     if (!(largest > 0.0) || !std::isfinite(largest))
         return false;
-    int exponent = 0;
-    const double fraction = std::frexp(largest, &exponent);
-    // largest = fraction * 2^exponent with fraction in [0.5, 1).
-    step = fraction == 0.5 ? exponent - 1 : exponent;
+    const double steps = std::ceil(double(kScaleStepsPerDoubling) * std::log2(largest));
+    if (!std::isfinite(steps) || std::fabs(steps) > 1e6)
+        return false;
+    int k = int(steps);
+    // The logarithm may round across a step's edge.
+    while (StepScale(k) < largest)
+        ++k;
+    while (StepScale(k - 1) >= largest)
+        --k;
+    step = k;
     return true;
 }
 
 // The squared tolerance in path coordinates for curves of scale step `step`.
 inline double StepToleranceSq(double toleranceSq, int step)
 {
-    return std::ldexp(toleranceSq, -2 * step);
+    const double scale = StepScale(step);
+    return toleranceSq / (scale * scale);
 }
 
 // The inner points of curve `prim` of `path` in the path's own coordinates.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 class PaintRecording::Engine : public QPaintEngine
 {
@@ -264,6 +265,15 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     m_largePoints.clear();
     m_replayable = true;
     m_muted = false;
+    m_drainedCount = 0;
+    m_drainedPoints = 0;
+    m_holdLimit = 0;
+    m_drains = 0;
+    m_mostHeld = 0;
+    m_full = {};
+    m_rowWork.assign(size_t(std::max(size.height(), 0)), 0.0);
+    m_slots.clear();
+    m_readParts = 0;
     m_streaming = false;
     m_publishedCount = 0;
     m_publishedPoints = 0;
@@ -431,7 +441,17 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
         return;
     }
     if (!m_commandBlocks[block])
-        m_commandBlocks[block] = std::make_unique<Command[]>(kCommandBlock);
+    {
+        if (!m_freeCommandBlocks.empty())
+        {
+            m_commandBlocks[block] = std::move(m_freeCommandBlocks.back());
+            m_freeCommandBlocks.pop_back();
+        }
+        else
+        {
+            m_commandBlocks[block] = std::make_unique<Command[]>(kCommandBlock);
+        }
+    }
     State& state = *m_current;
     if (m_current == &m_states.Back())
         m_backUsed = true;
@@ -491,11 +511,103 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
             !std::isfinite(c.reach.top()) || !std::isfinite(c.reach.bottom()))
             c.reach = QRectF(-1e9, -1e9, 2e9, 2e9);
     }
+    // A polyline costs its points and a call; spread over its rows.
+    const int rows = int(m_rowWork.size());
+    if (rows > 0)
+    {
+        const int top = std::clamp(int(std::floor(c.reach.top())), 0, rows - 1);
+        const int bottom = std::clamp(int(std::floor(c.reach.bottom())), 0, rows - 1);
+        const double cost = (double(count) + 8.0) / double(bottom - top + 1);
+        for (int r = top; r <= bottom; ++r)
+            m_rowWork[size_t(r)] += cost;
+    }
     ++m_count;
     m_pointCount += size_t(count);
     if (m_streaming &&
         (m_count - m_publishedCount >= kPublishCommands || m_pointCount - m_publishedPoints >= kPublishPoints))
         Publish(quint64(m_count));
+    m_mostHeld = std::max(m_mostHeld, HeldBytes());
+    if (m_full && !m_inFull && HeldBytes() > m_holdLimit)
+    {
+        m_inFull = true;
+        m_full();
+        m_inFull = false;
+        // Nothing was let go of (the recording does not stream): asking
+        // again at every call would not help.
+        if (HeldBytes() > m_holdLimit)
+            m_holdLimit = std::numeric_limits<size_t>::max();
+    }
+}
+
+size_t PaintRecording::HeldBytes() const
+{
+    return (m_pointCount - m_drainedPoints) * sizeof(QPointF) + (m_count - m_drainedCount) * sizeof(Command);
+}
+
+void PaintRecording::SetHoldLimit(size_t bytes, std::function<void()> full)
+{
+    m_holdLimit = bytes;
+    m_full = std::move(full);
+}
+
+struct PaintRecording::Slot
+{
+    // Calls drawn, of every part of the reader.
+    std::atomic<size_t> drawn{0};
+    // It stopped: the recording ended or was given up.
+    std::atomic<bool> stopped{false};
+};
+
+void PaintRecording::PublishAll()
+{
+    if (m_streaming && m_replayable && m_publishedCount != m_count)
+        Publish(quint64(m_count));
+}
+
+void PaintRecording::Drain(int parts)
+{
+    if (!m_streaming || !m_replayable)
+        return;
+    PublishAll();
+    {
+        std::unique_lock<std::mutex> lock(m_readersLock);
+        m_draining = true;
+        m_readersMoved.wait(lock,
+                            [&]
+                            {
+                                if (m_readParts < parts)
+                                    return false;
+                                for (const auto& slot : m_slots)
+                                {
+                                    if (slot->drawn.load() < m_count && !slot->stopped.load())
+                                        return false;
+                                }
+                                return true;
+                            });
+        m_draining = false;
+    }
+    Recycle();
+}
+
+void PaintRecording::Recycle()
+{
+    // The block being filled stays; the ones before it are drawn through.
+    const size_t current = m_count / kCommandBlock;
+    for (size_t b = m_drainedCount / kCommandBlock; b < current; ++b)
+    {
+        if (m_commandBlocks[b])
+            m_freeCommandBlocks.push_back(std::move(m_commandBlocks[b]));
+    }
+    // No call still to draw uses any point or image held.
+    m_pointBlock = 0;
+    m_pointsUsed = 0;
+    m_largePoints.clear();
+    for (size_t i = 0; i < m_images.used; ++i)
+        m_images.blocks[i / 64][i % 64] = QImage();
+    m_images.used = 0;
+    m_drainedCount = m_count;
+    m_drainedPoints = m_pointCount;
+    ++m_drains;
 }
 
 void PaintRecording::Prepare()
@@ -584,52 +696,89 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to) const
 void PaintRecording::Replay(QPainter& painter, const QRect& logicalRect) const
 {
     Part part{&painter, QRectF(logicalRect), nullptr};
-    Draw(&part, 1, 0, m_count);
+    // The calls still held.
+    Draw(&part, 1, m_drainedCount, m_count);
+}
+
+PaintRecording::Reader::Reader(const PaintRecording& recording, QPainter* const* painters,
+                               const QRect* logicalRects, int parts)
+    : m_recording(recording)
+{
+    m_parts.reserve(size_t(std::max(parts, 0)));
+    for (int k = 0; k < parts; ++k)
+        m_parts.push_back(Part{painters[k], QRectF(logicalRects[k]), nullptr});
+    std::lock_guard<std::mutex> guard(recording.m_readersLock);
+    recording.m_slots.push_back(std::make_unique<Slot>());
+    m_slot = recording.m_slots.back().get();
+    recording.m_readParts += std::max(parts, 0);
+}
+
+PaintRecording::Reader::~Reader()
+{
+    m_slot->stopped = true;
+    if (m_recording.m_draining.load())
+    {
+        std::lock_guard<std::mutex> guard(m_recording.m_readersLock);
+        m_recording.m_readersMoved.notify_all();
+    }
+}
+
+PaintRecording::Reader::Progress PaintRecording::Reader::DrawPublished()
+{
+    for (;;)
+    {
+        m_word = m_recording.m_published.load();
+        if (m_word & kGivenUp)
+        {
+            m_slot->stopped = true;
+            return Progress::GivenUp;
+        }
+        const size_t count = size_t(m_word & kCountMask);
+        if (m_seen < count)
+        {
+            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, count);
+            m_seen = count;
+            m_slot->drawn = m_seen;
+            // A drain waiting for this reader looks again.
+            if (m_recording.m_draining.load())
+            {
+                std::lock_guard<std::mutex> guard(m_recording.m_readersLock);
+                m_recording.m_readersMoved.notify_all();
+            }
+            continue;
+        }
+        if (m_word & kEnded)
+        {
+            m_slot->stopped = true;
+            return Progress::Ended;
+        }
+        return Progress::More;
+    }
+}
+
+void PaintRecording::Reader::WaitForMore() const
+{
+    std::unique_lock<std::mutex> lock(m_recording.m_waitLock);
+    m_recording.m_waiting.fetch_add(1);
+    while (m_recording.m_published.load() == m_word)
+        m_recording.m_wake.wait(lock);
+    m_recording.m_waiting.fetch_sub(1);
 }
 
 bool PaintRecording::Follow(QPainter* const* painters, const QRect* logicalRects, int parts) const
 {
-    std::vector<Part> drawn;
-    drawn.reserve(size_t(std::max(parts, 0)));
-    for (int k = 0; k < parts; ++k)
-        drawn.push_back(Part{painters[k], QRectF(logicalRects[k]), nullptr});
-    size_t seen = 0;
+    Reader reader(*this, painters, logicalRects, parts);
     for (;;)
     {
-        const quint64 word = m_published.load();
-        if (word & kGivenUp)
-            return false;
-        const size_t count = size_t(word & kCountMask);
-        if (seen < count)
+        switch (reader.DrawPublished())
         {
-            Draw(drawn.data(), parts, seen, count);
-            seen = count;
-            continue;
-        }
-        if (word & kEnded)
+        case Reader::Progress::Ended:
             return true;
-        std::unique_lock<std::mutex> lock(m_waitLock);
-        m_waiting.fetch_add(1);
-        while (m_published.load() == word)
-            m_wake.wait(lock);
-        m_waiting.fetch_sub(1);
+        case Reader::Progress::GivenUp:
+            return false;
+        case Reader::Progress::More:
+            reader.WaitForMore();
+            break;
+        }
     }
-}
-
-std::vector<double> PaintRecording::WorkByRow(int rows, double height) const
-{
-    std::vector<double> work(size_t(std::max(rows, 0)), 0.0);
-    if (rows <= 0 || !(height > 0.0))
-        return work;
-    for (size_t i = 0; i < m_count; ++i)
-    {
-        const Command& c = At(i);
-        const int top = std::clamp(int(std::floor(c.reach.top() / height)), 0, rows - 1);
-        const int bottom = std::clamp(int(std::floor(c.reach.bottom() / height)), 0, rows - 1);
-        // A polyline costs its points and a call; spread over its rows.
-        const double cost = (double(c.count) + 8.0) / double(bottom - top + 1);
-        for (int r = top; r <= bottom; ++r)
-            work[size_t(r)] += cost;
-    }
-    return work;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,11 @@ class QPaintDevice;
 // the recording and may run on several threads at once, each with its own
 // painter and device. After Stream(), other threads may Follow the
 // recording while it is still being made, until Prepare() ends it.
+//
+// What a recording holds may be bounded (SetHoldLimit): once it holds more,
+// the recording thread is asked to see every part drawn up to there, and
+// Drain lets go of the calls all parts drew, so that a frame of any size
+// holds only a slice of its calls at a time.
 class PaintRecording
 {
 public:
@@ -65,6 +71,24 @@ public:
     void Stream();
     // Ends the recording and readies it for readers on other threads.
     void Prepare();
+    // Calls `full` on the recording thread, from the drawing call that
+    // made it so, whenever the calls held take more than `bytes`; `full`
+    // is to see that every part is drawn (Reader) and call Drain. Until
+    // the next Begin.
+    void SetHoldLimit(size_t bytes, std::function<void()> full);
+    // Lets readers draw every call recorded so far (a streamed recording
+    // tells them in batches otherwise).
+    void PublishAll();
+    // On the recording thread of a streamed recording: waits until readers
+    // of `parts` parts in all have drawn every call recorded so far, then
+    // lets go of those calls. Replay cannot draw them any more.
+    void Drain(int parts);
+    // The bytes the calls held take, and the calls let go of so far.
+    size_t HeldBytes() const;
+    size_t Drained() const { return m_drainedCount; }
+    int Drains() const { return m_drains; }
+    // The most the calls held took at once.
+    size_t MostHeldBytes() const { return m_mostHeld; }
 
     // False once anything was drawn that Replay cannot draw again (text,
     // paths, tiled pixmaps, clipping, an opaque background): draw such a
@@ -83,12 +107,48 @@ public:
     // it stopped because the recording became unreplayable: the parts are
     // then unfinished.
     bool Follow(QPainter* const* painters, const QRect* logicalRects, int parts) const;
-    // How many points the commands meeting each of `rows` equal rows of
-    // `height` logical pixels draw, for splitting the frame into parts of
-    // equal work.
-    std::vector<double> WorkByRow(int rows, double height) const;
+    // How many points the commands meeting each logical row of the device
+    // draw, for splitting the next frame into parts of equal work; counted
+    // as the calls are recorded.
+    const std::vector<double>& WorkByRow() const { return m_rowWork; }
 
     class Engine;
+    struct Part;
+    // How far one reader drew.
+    struct Slot;
+
+    // Follows the recording for some parts, from its first call, a step at
+    // a time: what Follow does in a loop, for a thread that records too.
+    // Counts for Drain from when it is made.
+    class Reader
+    {
+    public:
+        Reader(const PaintRecording& recording, QPainter* const* painters, const QRect* logicalRects, int parts);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        enum class Progress
+        {
+            // More may come.
+            More,
+            // Every call drawn.
+            Ended,
+            // The recording became unreplayable.
+            GivenUp,
+        };
+        // Draws the calls published so far.
+        Progress DrawPublished();
+        // Waits until more is published or the recording ended.
+        void WaitForMore() const;
+
+    private:
+        const PaintRecording& m_recording;
+        std::vector<Part> m_parts;
+        Slot* m_slot;
+        size_t m_seen = 0;
+        quint64 m_word = 0;
+    };
 
 private:
     friend class Engine;
@@ -153,16 +213,10 @@ private:
     static constexpr size_t kMostCommandBlocks = size_t(1) << 16;
     static constexpr size_t kPointBlock = size_t(1) << 16;
 
-    // A reader's part: its painter, its rectangle and the state it drew
-    // with last.
-    struct Part
-    {
-        QPainter* painter;
-        QRectF area;
-        const State* applied;
-    };
 
     void Add(Kind kind, const QPointF* points, int count, const QImage* image = nullptr);
+    // Lets go of every call recorded so far: all parts drew them.
+    void Recycle();
     // The state to change: the current one while no command used it, or
     // else a new copy of it, made current.
     State* FreshState(bool newPen);
@@ -201,6 +255,8 @@ private:
     // reading anything the recording thread changes.
     std::unique_ptr<std::unique_ptr<Command[]>[]> m_commandBlocks;
     size_t m_count = 0;
+    // Blocks of calls let go of, for the next ones.
+    std::vector<std::unique_ptr<Command[]>> m_freeCommandBlocks;
     std::vector<std::unique_ptr<QPointF[]>> m_pointBlocks;
     std::vector<std::unique_ptr<QPointF[]>> m_largePoints;
     size_t m_pointBlock = 0;
@@ -208,6 +264,23 @@ private:
     size_t m_pointCount = 0;
     bool m_replayable = true;
     bool m_muted = false;
+    // The calls and points recorded before the last Drain, and the most
+    // held before `m_full` is called.
+    size_t m_drainedCount = 0;
+    size_t m_drainedPoints = 0;
+    size_t m_holdLimit = 0;
+    int m_drains = 0;
+    size_t m_mostHeld = 0;
+    std::function<void()> m_full;
+    bool m_inFull = false;
+    std::vector<double> m_rowWork;
+
+    // The readers of this recording and how far each drew, for Drain.
+    mutable std::mutex m_readersLock;
+    mutable std::condition_variable m_readersMoved;
+    mutable std::vector<std::unique_ptr<Slot>> m_slots;
+    mutable int m_readParts = 0;
+    mutable std::atomic<bool> m_draining{false};
 
     // What readers may draw: the commands published, and whether the
     // recording ended or was given up.
@@ -221,4 +294,13 @@ private:
     mutable std::atomic<int> m_waiting{0};
     mutable std::mutex m_waitLock;
     mutable std::condition_variable m_wake;
+};
+
+// A reader's part: its painter, its rectangle and the state it drew with
+// last.
+struct PaintRecording::Part
+{
+    QPainter* painter;
+    QRectF area;
+    const State* applied;
 };

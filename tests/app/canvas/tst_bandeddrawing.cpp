@@ -216,19 +216,27 @@ private slots:
         QTest::addColumn<int>("bands");
         // A dark background with the dashed centre cross under the shapes.
         QTest::addColumn<bool>("marked");
+        // What the recording holds at a time, in bytes (0: the canvas's
+        // own limit, far above these frames).
+        QTest::addColumn<int>("slice");
         for (bool aa : {false, true})
             for (int bands : {2, 3, 7, 16})
                 QTest::newRow(
                     qPrintable(QStringLiteral("%1, %2 parts").arg(aa ? "antialiased" : "aliased").arg(bands)))
-                    << aa << bands << false;
-        QTest::newRow("aliased, 7 parts, centre cross on dark") << false << 7 << true;
-        QTest::newRow("antialiased, 16 parts, centre cross on dark") << true << 16 << true;
+                    << aa << bands << false << 0;
+        QTest::newRow("aliased, 7 parts, centre cross on dark") << false << 7 << true << 0;
+        QTest::newRow("antialiased, 16 parts, centre cross on dark") << true << 16 << true << 0;
+        // Frames drawn a slice at a time, each let go of before the next.
+        QTest::newRow("aliased, 7 parts, in slices") << false << 7 << false << (48 << 10);
+        QTest::newRow("antialiased, 3 parts, in slices") << true << 3 << true << (48 << 10);
+        QTest::newRow("aliased, 16 parts, in small slices") << false << 16 << false << (8 << 10);
     }
     void partsDrawTheFrameOnePainterDraws()
     {
         QFETCH(bool, antialiasing);
         QFETCH(int, bands);
         QFETCH(bool, marked);
+        QFETCH(int, slice);
         CanvasRig rig(QSize(640, 360));
         rig.prefs.Antialiasing = antialiasing;
         rig.prefs.ShowCenterCross = marked;
@@ -238,6 +246,7 @@ private slots:
         scene.Fill(rig.document);
         rig.document.selection.SetSelection({scene.tall, scene.group, scene.picture});
         rig.canvas->SetDrawingBands(bands);
+        rig.canvas->SetDrawingSlice(size_t(slice));
         QCOMPARE(rig.canvas->DrawingBands(), bands);
         EditWindow one(&rig.host.window);
         one.setGeometry(0, 0, 640, 360);
@@ -267,6 +276,7 @@ private slots:
             // The origin's labels across the seams.
             {"origin in view", [](EditWindow* c) { c->SetView(2.0f, Point2(40, 20)); }},
         };
+        int sliced = 0;
         for (const Case& c : cases)
         {
             c.step(rig.canvas);
@@ -282,6 +292,10 @@ private slots:
             // The parts drew the background too, and a first look or a
             // new scale step flattened the outlines ahead on threads.
             QVERIFY2(FrameCounters.underInParts, c.what);
+            // The canvas's own limit holds these frames whole.
+            if (slice == 0)
+                QVERIFY2(FrameCounters.slices == 1, c.what);
+            sliced += FrameCounters.slices > 1 ? 1 : 0;
             if (std::strcmp(c.what, "first frame") == 0 || std::strcmp(c.what, "zoomed out") == 0)
                 QVERIFY2(FrameCounters.flattenedAhead > 1000, c.what);
             const qint64 points = FrameCounters.points;
@@ -328,6 +342,9 @@ private slots:
             if (onEdge)
                 qInfo("%s: %d pixels of the turned picture's edge differ by rounding", c.what, onEdge);
         }
+        // Most frames were drawn in slices when they were small.
+        if (slice > 0)
+            QVERIFY2(sliced >= 6, qPrintable(QString::number(sliced)));
     }
 
     // What the parts cannot draw again (the fill preview's paths) is drawn
@@ -389,21 +406,31 @@ private slots:
         QTest::addColumn<int>("parts");
         QTest::addColumn<bool>("onThreads");
         QTest::addColumn<int>("followers");
-        QTest::newRow("one part") << 1 << false << 0;
-        QTest::newRow("two parts") << 2 << false << 0;
-        QTest::newRow("five parts") << 5 << false << 0;
-        QTest::newRow("a part a row") << 120 << false << 0;
-        QTest::newRow("five parts, a thread each") << 5 << true << 0;
-        QTest::newRow("a part a row, a thread each") << 120 << true << 0;
-        QTest::newRow("five parts followed, a thread each") << 5 << false << 5;
-        QTest::newRow("six parts followed, two a thread") << 6 << false << 3;
-        QTest::newRow("a part a row followed by four threads") << 120 << false << 4;
+        // Bytes the recording holds at a time (0: all), and parts the
+        // recording thread draws itself, a slice at a time.
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<int>("ownParts");
+        QTest::newRow("one part") << 1 << false << 0 << 0 << 0;
+        QTest::newRow("two parts") << 2 << false << 0 << 0 << 0;
+        QTest::newRow("five parts") << 5 << false << 0 << 0 << 0;
+        QTest::newRow("a part a row") << 120 << false << 0 << 0 << 0;
+        QTest::newRow("five parts, a thread each") << 5 << true << 0 << 0 << 0;
+        QTest::newRow("a part a row, a thread each") << 120 << true << 0 << 0 << 0;
+        QTest::newRow("five parts followed, a thread each") << 5 << false << 5 << 0 << 0;
+        QTest::newRow("six parts followed, two a thread") << 6 << false << 3 << 0 << 0;
+        QTest::newRow("a part a row followed by four threads") << 120 << false << 4 << 0 << 0;
+        QTest::newRow("five parts followed, in slices") << 5 << false << 5 << 2048 << 0;
+        QTest::newRow("a part a row followed by four threads, in slices") << 120 << false << 4 << 4096 << 0;
+        QTest::newRow("six parts, two drawn by the recording thread, in slices") << 6 << false << 2 << 3000 << 2;
+        QTest::newRow("three parts, all drawn by the recording thread, in slices") << 3 << false << 0 << 2500 << 3;
     }
     void recordingDrawnInPartsMatchesOnePainter()
     {
         QFETCH(int, parts);
         QFETCH(bool, onThreads);
         QFETCH(int, followers);
+        QFETCH(int, slice);
+        QFETCH(int, ownParts);
         const QSize size(200, 120);
         QImage picture(16, 12, QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y)
@@ -488,16 +515,46 @@ private slots:
             }
             finished[size_t(thread)] = recording.Follow(used.data(), rects.data(), int(rects.size())) ? 1 : -1;
         };
+        // The last parts, drawn on this thread as the recording lets go.
+        std::vector<QImage> ownViews;
+        ownViews.reserve(size_t(ownParts));
+        std::vector<std::unique_ptr<QPainter>> ownPainters;
+        std::vector<QPainter*> ownUsed;
+        std::vector<QRect> ownRects;
+        std::unique_ptr<PaintRecording::Reader> own;
+        for (int k = parts - ownParts; k < parts; ++k)
+        {
+            ownViews.emplace_back(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(), frame.format());
+            ownPainters.push_back(std::make_unique<QPainter>(&ownViews.back()));
+            ownPainters.back()->setClipRect(partRect(k));
+            ownUsed.push_back(ownPainters.back().get());
+            ownRects.push_back(partRect(k));
+        }
         {
             QPainter start(&frame);
             recording.Begin(size, start);
-            if (followers > 0)
+            if (followers > 0 || ownParts > 0)
             {
                 recording.Stream();
-                const int each = (parts + followers - 1) / followers;
+                const int followed = parts - ownParts;
+                const int each = followers > 0 ? (followed + followers - 1) / followers : 0;
                 for (int t = 0; t < followers; ++t)
-                    threads.emplace_back(follow, t, std::min(parts, t * each), std::min(parts, (t + 1) * each));
+                    threads.emplace_back(follow, t, std::min(followed, t * each), std::min(followed, (t + 1) * each));
             }
+            if (slice > 0)
+                recording.SetHoldLimit(size_t(slice),
+                                       [&]
+                                       {
+                                           recording.PublishAll();
+                                           if (ownParts > 0)
+                                           {
+                                               if (!own)
+                                                   own = std::make_unique<PaintRecording::Reader>(
+                                                       recording, ownUsed.data(), ownRects.data(), ownParts);
+                                               own->DrawPublished();
+                                           }
+                                           recording.Drain(parts);
+                                       });
             QPainter recorder(recording.Device());
             PaintRecording::CopyState(start, recorder);
             draw(recorder);
@@ -505,6 +562,18 @@ private slots:
         QVERIFY(recording.Replayable());
         QCOMPARE(recording.Commands(), size_t(608));
         recording.Prepare();
+        if (slice > 0)
+        {
+            // Let go of again and again, never holding much more than the
+            // limit: a call past it at most.
+            QVERIFY2(recording.Drains() >= 4, qPrintable(QString::number(recording.Drains())));
+            QVERIFY2(recording.MostHeldBytes() <= size_t(slice) + 512,
+                     qPrintable(QString::number(recording.MostHeldBytes())));
+            if (own)
+                QCOMPARE(own->DrawPublished(), PaintRecording::Reader::Progress::Ended);
+            own.reset();
+            ownPainters.clear();
+        }
         auto replay = [&](int k)
         {
             const QRect part = partRect(k);
@@ -513,7 +582,7 @@ private slots:
             painter.setClipRect(part);
             recording.Replay(painter, part);
         };
-        for (int k = 0; k < parts && followers == 0; ++k)
+        for (int k = 0; k < parts && followers == 0 && ownParts == 0; ++k)
         {
             if (onThreads)
                 threads.emplace_back(replay, k);

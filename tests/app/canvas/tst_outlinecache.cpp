@@ -52,11 +52,15 @@ Copy Read(OutlineCache& cache, OutlineCache::Entry& e)
     const OutlineCache::Kind* k = cache.WholeKinds(e);
     c.points.assign(p, p + e.size);
     c.kinds.assign(k, k + e.size);
+    OutlineCache::WholeCurves curves(cache, e);
     for (qsizetype i = 0; i < e.path->PrimCount(); ++i)
     {
         c.curves.emplace_back();
-        if (e.path->Prim(i).IsBezier())
-            cache.Curve(e, i, [&](const QPointF& q) { c.curves.back().push_back(q); });
+        if (!e.path->Prim(i).IsBezier())
+            continue;
+        qint32 count = 0;
+        const QPointF* inner = curves.Inner(i, count);
+        c.curves.back().assign(inner, inner + count);
     }
     return c;
 }
@@ -83,7 +87,7 @@ Copy FromPath(const PathShape& path, double pathToleranceSq)
                                          });
         }
         c.points.push_back(path.Vertex(prim.end).Pos().ToQPointF());
-        c.kinds.push_back(prim.IsBezier() ? OutlineCache::Follow : OutlineCache::LineEnd);
+        c.kinds.push_back(prim.IsBezier() ? OutlineCache::CurveEnd : OutlineCache::LineEnd);
     }
     return c;
 }
@@ -183,6 +187,134 @@ private slots:
         QVERIFY(cache.MakeWhole(*e));
         QVERIFY(Same(Read(cache, *e), FromPath(*late, OutlineWalker::StepToleranceSq(toleranceSq, 4))));
         QCOMPARE(cache.StoreSize(), cache.Points());
+    }
+
+    // A cache of a small budget given far more outlines than fit: it takes
+    // them while it has room, then none, and what it holds (counted from
+    // the paths, not from the cache) stays within the budget. A trim after
+    // a frame that drew other shapes drops what that frame did not draw,
+    // and the cache takes the new ones.
+    void holdsNoMoreThanItsBudget()
+    {
+        constexpr double toleranceSq = 0.25;
+        constexpr size_t budget = size_t(1) << 20;
+        constexpr int shapes = 4000;
+        QRandomGenerator random(23);
+        std::vector<std::unique_ptr<PathShape>> paths;
+        for (int i = 0; i < shapes; ++i)
+            paths.push_back(Contour(random, 10.0 * (i % 60), 10.0 * (i / 60)));
+        // Bytes of an outline held whole: its points (with what each does)
+        // and its entry.
+        auto held = [&](const PathShape& path)
+        {
+            const Copy c = FromPath(path, OutlineWalker::StepToleranceSq(toleranceSq, 2));
+            return c.points.size() * (sizeof(QPointF) + 1) + sizeof(OutlineCache::Entry);
+        };
+        OutlineCache cache(budget);
+        QCOMPARE(cache.ByteBudget(), budget);
+        // The shapes from `from` to `to` drawn in `frame`: how many the
+        // cache took, and what they hold.
+        struct Drawn
+        {
+            int taken = 0;
+            int whole = 0;
+            size_t bytes = 0;
+        };
+        auto draw = [&](int from, int to, quint64 frame)
+        {
+            Drawn d;
+            for (int i = from; i < to; ++i)
+            {
+                OutlineCache::Entry* e = cache.Fetch(paths[size_t(i)].get(), paths[size_t(i)].get(), 2, toleranceSq,
+                                                     frame);
+                if (!e)
+                    continue;
+                ++d.taken;
+                if (e->whole || cache.MakeWhole(*e))
+                    ++d.whole;
+                d.bytes += held(*paths[size_t(i)]);
+            }
+            return d;
+        };
+        auto within = [&](const Drawn& d, int shown)
+        {
+            // Within the budget, not far below it, and short of all.
+            return d.whole == d.taken && d.bytes <= budget && 2 * d.bytes > budget && d.taken < shown;
+        };
+        const Drawn first = draw(0, shapes / 2, 1);
+        QVERIFY2(within(first, shapes / 2),
+                 qPrintable(QStringLiteral("%1 bytes in %2 outlines").arg(first.bytes).arg(first.taken)));
+        // Drawn again: the same ones, nothing more.
+        QCOMPARE(draw(0, shapes / 2, 2).taken, first.taken);
+        QCOMPARE(cache.Entries(), size_t(first.taken));
+        cache.Trim(2, size_t(shapes / 2));
+        QCOMPARE(cache.Entries(), size_t(first.taken));
+        // Other shapes: no room until the trim after their frame.
+        QCOMPARE(draw(shapes / 2, shapes, 3).taken, 0);
+        const int trims = cache.Trims();
+        cache.Trim(3, size_t(shapes / 2));
+        QCOMPARE(cache.Entries(), size_t(0));
+        QVERIFY(cache.Trims() != trims);
+        const Drawn second = draw(shapes / 2, shapes, 4);
+        QVERIFY2(within(second, shapes / 2),
+                 qPrintable(QStringLiteral("%1 bytes in %2 outlines").arg(second.bytes).arg(second.taken)));
+        // The store holds the live outlines only, once packed.
+        cache.Trim(4, size_t(shapes / 2));
+        QVERIFY(cache.StoreSize() * (sizeof(QPointF) + 1) <= budget);
+    }
+
+    // Outlines kept for one step that grow at the next (a zoom in) past
+    // the budget: those that no longer fit are not laid out, the store
+    // stays within the budget, and the trim after the frame drops them, so
+    // that the next frame does not try again.
+    void trimsWhatOutgrowsTheBudget()
+    {
+        constexpr double toleranceSq = 0.25;
+        constexpr size_t budget = size_t(1) << 20;
+        QRandomGenerator random(29);
+        std::vector<std::unique_ptr<PathShape>> paths;
+        for (int i = 0; i < 3000; ++i)
+            paths.push_back(Contour(random, 10.0 * (i % 60), 10.0 * (i / 60)));
+        OutlineCache cache(budget);
+        std::vector<OutlineCache::Entry*> entries;
+        for (const auto& path : paths)
+        {
+            OutlineCache::Entry* e = cache.Fetch(path.get(), path.get(), 0, toleranceSq, 1);
+            if (!e)
+                break;
+            QVERIFY(cache.MakeWhole(*e));
+            entries.push_back(e);
+        }
+        QVERIFY(entries.size() > 100 && entries.size() < paths.size());
+        // Forty steps on (32 times the scale): the outlines need more points
+        // than the store holds.
+        size_t points = 0;
+        size_t laidOut = 0;
+        for (OutlineCache::Entry* e : entries)
+        {
+            OutlineCache::Entry* again = cache.Fetch(e->path, e->path, 40, toleranceSq, 2);
+            QCOMPARE(again, e);
+            const Copy expected = FromPath(*e->path, OutlineWalker::StepToleranceSq(toleranceSq, 40));
+            points += expected.points.size();
+            if (!cache.MakeWhole(*e))
+                continue;
+            ++laidOut;
+            QVERIFY(Same(Read(cache, *e), expected));
+        }
+        QVERIFY2(points * OutlineCache::PointBytes > budget, qPrintable(QString::number(points)));
+        QVERIFY(laidOut > 0 && laidOut < entries.size());
+        // Those that found no room are not flattened again to find out.
+        const qint64 flattened = cache.Flattened();
+        for (OutlineCache::Entry* e : entries)
+        {
+            if (!e->whole)
+                QVERIFY(!cache.MakeWhole(*e));
+        }
+        QCOMPARE(cache.Flattened(), flattened);
+        QVERIFY(cache.StoreSize() * OutlineCache::PointBytes <= budget);
+        cache.Trim(2, entries.size());
+        QCOMPARE(cache.Entries(), laidOut);
+        QVERIFY(cache.Bytes() <= budget);
     }
 
     // Outlines laid out and curves flattened on threads, after a new scale

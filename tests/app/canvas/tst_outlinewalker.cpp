@@ -395,8 +395,9 @@ private slots:
         QVERIFY(points > 10000);
     }
 
-    // The step is the least k with 2^k at or above the transform's largest
-    // stretch (its largest singular value, worked out by hand per row).
+    // The step is the least k with 2^(k/8) at or above the transform's
+    // largest stretch (its largest singular value, worked out by hand per
+    // row; k = 8 log2 of it, rounded up).
     void scaleStepOfATransform_data()
     {
         QTest::addColumn<QTransform>("t");
@@ -404,26 +405,28 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::newRow("identity") << QTransform() << true << 0;
         QTest::newRow("translation only") << QTransform::fromTranslate(500, -300) << true << 0;
-        QTest::newRow("scale 3") << QTransform::fromScale(3, 3) << true << 2;
-        QTest::newRow("scale 4, on a step") << QTransform::fromScale(4, -4) << true << 2;
-        QTest::newRow("scale 4.001") << QTransform::fromScale(4.001, 4.001) << true << 3;
-        QTest::newRow("scale 2.05, y flipped") << QTransform::fromScale(2.05, -2.05) << true << 2;
-        QTest::newRow("scale 0.75") << QTransform::fromScale(0.75, 0.75) << true << 0;
-        QTest::newRow("scale 0.5, on a step") << QTransform::fromScale(0.5, 0.5) << true << -1;
-        QTest::newRow("scale 0.001") << QTransform::fromScale(0.001, 0.001) << true << -9;
-        QTest::newRow("scale 13000") << QTransform::fromScale(13000, -13000) << true << 14;
+        QTest::newRow("scale 3") << QTransform::fromScale(3, 3) << true << 13;
+        QTest::newRow("scale 4, on a step") << QTransform::fromScale(4, -4) << true << 16;
+        QTest::newRow("scale 4.001") << QTransform::fromScale(4.001, 4.001) << true << 17;
+        QTest::newRow("scale 2.05, y flipped") << QTransform::fromScale(2.05, -2.05) << true << 9;
+        QTest::newRow("scale 0.75") << QTransform::fromScale(0.75, 0.75) << true << -3;
+        QTest::newRow("scale 0.5, on a step") << QTransform::fromScale(0.5, 0.5) << true << -8;
+        QTest::newRow("scale 1.2968, below a step") << QTransform::fromScale(1.2968, 1.2968) << true << 3;
+        QTest::newRow("scale 1.2969, above it") << QTransform::fromScale(1.2969, 1.2969) << true << 4;
+        QTest::newRow("scale 0.001") << QTransform::fromScale(0.001, 0.001) << true << -79;
+        QTest::newRow("scale 13000") << QTransform::fromScale(13000, -13000) << true << 110;
         // Only the larger axis counts.
-        QTest::newRow("0.3 by 5") << QTransform::fromScale(0.3, 5) << true << 3;
-        QTest::newRow("mirrored 9 by 1") << QTransform::fromScale(-9, 1) << true << 4;
+        QTest::newRow("0.3 by 5") << QTransform::fromScale(0.3, 5) << true << 19;
+        QTest::newRow("mirrored 9 by 1") << QTransform::fromScale(-9, 1) << true << 26;
         // A rotation stretches nothing: 2.5 rotated by 30 degrees.
         QTest::newRow("rotated 2.5") << QTransform(2.5 * std::cos(M_PI / 6), 2.5 * std::sin(M_PI / 6),
                                                    -2.5 * std::sin(M_PI / 6), 2.5 * std::cos(M_PI / 6), 7, 9)
-                                     << true << 2;
+                                     << true << 11;
         // Shear (1 1; 0 1): largest stretch the golden ratio, 1.618.
-        QTest::newRow("shear") << QTransform(1, 0, 1, 1, 0, 0) << true << 1;
+        QTest::newRow("shear") << QTransform(1, 0, 1, 1, 0, 0) << true << 6;
         // Shear (1 3; 0 1): largest stretch (3 + sqrt 13) / 2 = 3.303.
-        QTest::newRow("steep shear") << QTransform(1, 0, 3, 1, 0, 0) << true << 2;
-        QTest::newRow("collapsed to a line") << QTransform(2, 0, 4, 0, 0, 0) << true << 3;
+        QTest::newRow("steep shear") << QTransform(1, 0, 3, 1, 0, 0) << true << 14;
+        QTest::newRow("collapsed to a line") << QTransform(2, 0, 4, 0, 0, 0) << true << 18;
         QTest::newRow("collapsed to a point") << QTransform(0, 0, 0, 0, 5, 5) << false << 0;
         QTest::newRow("not finite") << QTransform(qInf(), 0, 0, 1, 0, 0) << false << 0;
         QTest::newRow("not a number") << QTransform(qQNaN(), 0, 0, 1, 0, 0) << false << 0;
@@ -511,6 +514,62 @@ private slots:
         QVERIFY(screenPoints > 1000);
         // Finer, but not by much: the step is at most twice the stretch.
         QVERIFY2(pathPoints <= 2 * screenPoints + curves,
+                 qPrintable(QStringLiteral("%1 against %2").arg(pathPoints).arg(screenPoints)));
+    }
+
+    // Under turns, mirrors and even scales the curves kept for a step are
+    // no finer than the screen's own flattening asks, but for the step's
+    // rounding: at most a tenth more points, just above a doubling of the
+    // scale as anywhere else.
+    void curvesInPathCoordinatesAreNoFinerThanAsked_data()
+    {
+        QTest::addColumn<double>("stretch");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("just above a doubling") << 4.01 << 1.0;
+        QTest::newRow("just below the next") << 7.99 << 1.0;
+        QTest::newRow("between") << 5.9 << 1.0;
+        QTest::newRow("below one") << 0.51 << 1.0;
+        QTest::newRow("fine tolerance") << 2.02 << 0.25;
+        QTest::newRow("close up") << 1030.0 << 0.5;
+    }
+    void curvesInPathCoordinatesAreNoFinerThanAsked()
+    {
+        QFETCH(double, stretch);
+        QFETCH(double, tolerance);
+        QRandomGenerator random(quint32(stretch * 77.0));
+        const double T = tolerance * tolerance;
+        qint64 screenPoints = 0;
+        qint64 pathPoints = 0;
+        for (int round = 0; round < 300; ++round)
+        {
+            std::unique_ptr<PathShape> path(RandomPath(random, 40.0f));
+            QTransform t;
+            t.translate(300.0, 200.0);
+            t.rotate(random.generateDouble() * 360.0);
+            t.scale(random.bounded(2) ? stretch : -stretch, -stretch);
+            int step = 0;
+            QVERIFY(OutlineWalker::ScaleStep(t, step));
+            const double pathT = OutlineWalker::StepToleranceSq(T, step);
+            for (qsizetype i = 0; i < path->PrimCount(); ++i)
+            {
+                const PathPrim& prim = path->Prim(i);
+                if (!prim.IsBezier() || !OldValid(path.get(), prim))
+                    continue;
+                const PathVertex& a = path->Vertex(prim.start);
+                const PathVertex& b = path->Vertex(prim.end);
+                OldBuffer screen;
+                screen.Flatten(t.map(a.Pos().ToQPointF()), t.map(a.OutHandle().ToQPointF()),
+                               t.map(b.InHandle().ToQPointF()), t.map(b.Pos().ToQPointF()), 0, T);
+                qint64 kept = 0;
+                OutlineWalker::FlattenInPath(*path, prim, pathT, [&](const QPointF&) { ++kept; });
+                // The end point both add.
+                screenPoints += qint64(screen.points.size()) + 1;
+                pathPoints += kept + 1;
+            }
+        }
+        QVERIFY(screenPoints > 5000);
+        QVERIFY2(pathPoints >= screenPoints, qPrintable(QStringLiteral("%1 against %2").arg(pathPoints).arg(screenPoints)));
+        QVERIFY2(double(pathPoints) <= 1.1 * double(screenPoints),
                  qPrintable(QStringLiteral("%1 against %2").arg(pathPoints).arg(screenPoints)));
     }
 };

@@ -12,6 +12,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
 #include "support/CanvasFixtures.h"
+#include "support/FlatteningReference.h"
 
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -202,17 +203,26 @@ private slots:
     {
         QTest::addColumn<bool>("antialiasing");
         QTest::addColumn<bool>("filled");
+        // The outline store's budget; 0 for its own.
+        QTest::addColumn<qint64>("budget");
         for (bool aa : {false, true})
             for (bool filled : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(aa ? "antialiased" : "aliased",
                                                                     filled ? ", filled" : "")))
-                    << aa << filled;
+                    << aa << filled << qint64(0);
+        // Too small for the outlines in view: some kept, the rest drawn
+        // without keeping.
+        QTest::newRow("aliased, small store") << false << false << qint64(96 << 10);
+        QTest::newRow("antialiased, small store") << true << false << qint64(96 << 10);
     }
     void keptDrawingEqualsTheFullWalk()
     {
         QFETCH(bool, antialiasing);
         QFETCH(bool, filled);
+        QFETCH(qint64, budget);
         CanvasRig rig(QSize(640, 360));
+        if (budget > 0)
+            rig.canvas->SetOutlineBudget(size_t(budget));
         rig.prefs.Antialiasing = antialiasing;
         rig.prefs.FilledView = filled;
         Scene scene;
@@ -294,6 +304,7 @@ private slots:
             {"view to the side", [](EditWindow* c) { c->SetView(3.0f, Point2(20, 380)); }},
         };
         qint64 keptFrames = 0;
+        qint64 shapeFrames = 0;
         for (const Case& c : cases)
         {
             c.step(rig.canvas);
@@ -307,6 +318,7 @@ private slots:
             }
             QVERIFY2(!FrameCounters.scaled, c.what);
             keptFrames += FrameCounters.kept;
+            shapeFrames += FrameCounters.shapes;
             QImage expected = full.grab().toImage().convertToFormat(QImage::Format_RGB32);
             if (FrameCounters.scaled)
                 expected = full.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -325,7 +337,13 @@ private slots:
                                                  .arg(at.y())));
         }
         // The kept outlines were drawn, not only walked anew.
-        QVERIFY(keptFrames > 1000);
+        QVERIFY(keptFrames > (budget > 0 ? 100 : 1000));
+        if (budget > 0)
+        {
+            // Far from all of them.
+            QVERIFY2(2 * keptFrames < shapeFrames, qPrintable(QStringLiteral("%1 of %2").arg(keptFrames).arg(shapeFrames)));
+            QVERIFY(rig.canvas->OutlineBytes() <= size_t(budget));
+        }
     }
 
     // Within a scale step a zoom only maps the kept curves; past one, and
@@ -360,12 +378,12 @@ private slots:
             float factor;
             bool flattens;
         };
-        // From 4.4 pixels a millimetre (step 3, up to 8) to 6.6, then 8.25
-        // (step 4) and back to 6.6.
-        const Step steps[] = {{"within the step", 1.5f, false},
-                              {"past the step", 1.25f, true},
-                              {"back", 0.8f, true},
-                              {"within it again", 0.9f, false}};
+        // From 4.4 pixels a millimetre (step 18, up to 2^(18/8) = 4.757) to
+        // 4.62, then 4.851 (step 19) and back to 4.608 and 4.47.
+        const Step steps[] = {{"within the step", 1.05f, false},
+                              {"past the step", 1.05f, true},
+                              {"back", 0.95f, true},
+                              {"within it again", 0.97f, false}};
         rig.canvas->SetView(ZoomFor(rig.canvas, 4.4), centre);
         rig.Frame();
         QCOMPARE(FrameCounters.flattened, curves);
@@ -384,6 +402,80 @@ private slots:
                                     .arg(FrameCounters.flattened)));
             QVERIFY2(FrameCounters.kept == 18, step.what);
         }
+    }
+
+    // The points a frame draws against a drawing of the same shapes that
+    // flattens them on screen itself, at the same tolerance: kept or
+    // walked anew, curves in path coordinates are no finer than the
+    // tolerance asks but for their scale step's rounding (at most a tenth
+    // more points), at zooms just above a doubling of the scale too.
+    void pointsAsTheToleranceAsks_data()
+    {
+        QTest::addColumn<double>("pixelsPerMm");
+        QTest::addColumn<float>("tolerance");
+        QTest::addColumn<bool>("kept");
+        for (bool kept : {true, false})
+        {
+            const char* how = kept ? "kept" : "walked anew";
+            QTest::newRow(qPrintable(QStringLiteral("just above a doubling, %1").arg(how))) << 4.1 << 1.0f << kept;
+            QTest::newRow(qPrintable(QStringLiteral("between, %1").arg(how))) << 5.7 << 1.0f << kept;
+            QTest::newRow(qPrintable(QStringLiteral("close, fine, %1").arg(how))) << 16.4 << 0.25f << kept;
+            QTest::newRow(qPrintable(QStringLiteral("far, %1").arg(how))) << 1.03 << 1.0f << kept;
+        }
+    }
+    void pointsAsTheToleranceAsks()
+    {
+        QFETCH(double, pixelsPerMm);
+        QFETCH(float, tolerance);
+        QFETCH(bool, kept);
+        CanvasRig rig(QSize(640, 360));
+        rig.prefs.DisplayTolerance = tolerance;
+        rig.canvas->SetRetainedDrawing(kept);
+        auto red = MakeLayer(QColor(255, 0, 0), 0);
+        auto blue = MakeLayer(QColor(0, 0, 255), 1);
+        QRandomGenerator random(17);
+        rig.canvas->SetView(ZoomFor(rig.canvas, pixelsPerMm), Point2(200, 200));
+        // Shapes of many sizes, all inside the view.
+        rig.Frame();
+        const Rect2 view = rig.canvas->VisibleWorld();
+        const double span = std::min(double(view.width), double(view.height));
+        for (int i = 0; i < 240; ++i)
+        {
+            const float size = float(span * (0.01 + 0.12 * random.generateDouble()));
+            const Point2 at(float(double(view.x) + double(view.width) * (0.2 + 0.6 * random.generateDouble())),
+                            float(double(view.y) + double(view.height) * (0.2 + 0.6 * random.generateDouble())));
+            CutSetting* layer = i % 2 ? red.get() : blue.get();
+            if (i % 3 == 0)
+            {
+                rig.document.Add(MakeCircle(at, size, layer));
+            }
+            else if (i % 3 == 1)
+            {
+                auto* e = new EllipseShape;
+                e->Rx = size;
+                e->Ry = size * 0.5f;
+                e->layer = layer;
+                e->SetTransform(XForm::FromTranslation(at));
+                rig.document.Add(e);
+            }
+            else
+            {
+                rig.document.Add(CurvedPath(random, at, size, layer));
+            }
+        }
+        rig.Frame();
+        rig.Frame();
+        QCOMPARE(FrameCounters.kept > 0, kept);
+        const qint64 drawn = FrameCounters.points;
+
+        FlatteningReference reference(rig.document.project->FirstShape(), rig.canvas->ViewTransform(),
+                                      rig.canvas->size(), double(tolerance) * double(tolerance));
+        QImage image(rig.canvas->size(), QImage::Format_RGB32);
+        const qint64 asked = reference.Draw(image, false);
+        QVERIFY2(asked > 5000, qPrintable(QString::number(asked)));
+        const QString counts = QStringLiteral("%1 drawn, %2 asked").arg(drawn).arg(asked);
+        QVERIFY2(double(drawn) >= 0.99 * double(asked), qPrintable(counts));
+        QVERIFY2(double(drawn) <= 1.1 * double(asked), qPrintable(counts));
     }
 
     // The canvas's curves where Qt itself strokes the same Beziers: every

@@ -319,9 +319,13 @@ private slots:
         QTest::newRow("long chord, coarse") << 5.0f << 1.0f << 80.0f << qint64(5);
         // 4 x 4 pixels: chord^2 = 32 <= 2 T = 50: one midpoint only.
         QTest::newRow("short chord") << 5.0f << 1.0f << 2.0f << qint64(3);
-        // 4.5 x 4.5 pixels at 1.5 pixels a millimetre (chord^2 = 40.5), but
-        // flattened for the step's 2 (6 x 6, chord^2 = 72 > 50): split.
-        QTest::newRow("short chord, between steps") << 5.0f << 0.75f << 3.0f << qint64(5);
+        // 4.5 x 4.5 pixels at 1.5 pixels a millimetre (chord^2 = 40.5): not
+        // split, though it lies between scale steps (flattened for the
+        // step's 2^(5/8) = 1.542, 4.63 x 4.63, chord^2 = 42.8).
+        QTest::newRow("short chord, between steps") << 5.0f << 0.75f << 3.0f << qint64(3);
+        // 4.95 x 4.95 at 1.5 (chord^2 = 49.0), but 5.09 x 5.09 at the
+        // step's 1.542 (chord^2 = 51.8 > 50): the step's rounding splits it.
+        QTest::newRow("short chord, within the step's rounding") << 5.0f << 0.75f << 3.3f << qint64(5);
     }
     void curveFlattening()
     {
