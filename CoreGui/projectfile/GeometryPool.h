@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,6 +89,26 @@ struct PathPrim
 };
 
 class GeometryPool;
+
+// The numbers of the lists a save has written: numbers run from 0 up to the
+// pool's size, so each takes a bit.
+class WrittenNumbers
+{
+public:
+    bool contains(qint32 number) const { return number >= 0 && size_t(number) < bits.size() && bits[size_t(number)]; }
+    void insert(qint32 number)
+    {
+        if (number < 0)
+            return;
+        if (size_t(number) >= bits.size())
+            bits.resize(std::max(size_t(number) + 1, bits.size() * 2));
+        bits[size_t(number)] = true;
+    }
+    void clear() { bits.clear(); }
+
+private:
+    std::vector<bool> bits;
+};
 
 // A path's vertex or primitive list: implicitly shared storage plus the pool
 // it was shared through. The pool link is weak, so a record may outlive its
@@ -280,7 +301,7 @@ public:
 
     // Numbers whose list text the current save has written; the writer
     // empties it before numbering.
-    QSet<qint32> written;
+    WrittenNumbers written;
 
 private:
     template <typename T> qint32 SharedId(const QList<T>& list) const;

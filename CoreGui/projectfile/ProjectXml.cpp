@@ -1,10 +1,12 @@
 #include "CoreGui/projectfile/ProjectXml.h"
 
 #include "CoreGui/foundation/NumberText.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 
+#include <QBuffer>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
@@ -55,6 +57,11 @@ bool TakeToken(const QByteArray& text, qsizetype& pos, Delimiter isDelimiter, co
 
 namespace ProjectXml
 {
+bool WritesDirectly(const QIODevice* device)
+{
+    return qobject_cast<const QBuffer*>(device) || qobject_cast<const SaveStream*>(device);
+}
+
 int Float8Chars(float value, char* out)
 {
     return NumberText::WriteShortest(value, 8, out);

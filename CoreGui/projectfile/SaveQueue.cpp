@@ -3,6 +3,47 @@
 #include <QMetaObject>
 #include <QSaveFile>
 
+namespace
+{
+// Pieces of this size go to the worker, and the maker waits while this
+// much is still on its way: a disk slower than the maker costs the maker
+// time, not memory.
+constexpr qsizetype kStreamPiece = qsizetype(2) << 20;
+constexpr qsizetype kStreamHeld = qsizetype(16) << 20;
+
+// Writes all of `data` to `file`; false with the reason otherwise.
+bool WriteAll(QSaveFile& file, const char* data, qint64 left, QString& error)
+{
+    while (left > 0)
+    {
+        // A full disk or a size limit ends a write early; the next one
+        // reports why.
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+        {
+            error = file.errorString();
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+} // namespace
+
+struct SaveStreamState
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> pieces;
+    qint64 held = 0;
+    bool finished = false;
+    bool cancelled = false;
+    // The worker could not write: the maker's next write fails.
+    bool failed = false;
+    QString error;
+};
+
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
@@ -15,18 +56,9 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0)
-    {
-        // A full disk or a size limit ends a write early; the next one
-        // reports why.
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-            return fail(file.errorString());
-        data += written;
-        left -= written;
-    }
+    QString why;
+    if (!WriteAll(file, bytes.constData(), bytes.size(), why))
+        return fail(why);
     if (file.error() != QFileDevice::NoError || !file.commit())
         return fail(file.errorString());
     return true;
@@ -34,11 +66,106 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
 
 SaveQueue::SaveQueue(QObject* parent) : QObject(parent), worker([this] { Run(); }) {}
 
+SaveStream::SaveStream(std::shared_ptr<SaveStreamState> stateIn) : state(std::move(stateIn))
+{
+    open(QIODevice::WriteOnly);
+}
+
+SaveStream::~SaveStream()
+{
+    if (!closed)
+        Cancel();
+}
+
+qint64 SaveStream::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 SaveStream::writeData(const char* data, qint64 length)
+{
+    if (closed)
+        return -1;
+    if (piece.capacity() < size_t(kStreamPiece))
+        piece.reserve(size_t(kStreamPiece) + size_t(length));
+    piece.append(data, size_t(length));
+    if (piece.size() >= size_t(kStreamPiece) && !Hand(false))
+        return -1;
+    return length;
+}
+
+bool SaveStream::Hand(bool last)
+{
+    std::unique_lock guard(state->lock);
+    if (!last)
+        state->changed.wait(guard,
+                            [this]
+                            {
+                                return state->held + qint64(piece.size()) <= kStreamHeld || state->failed ||
+                                       state->cancelled;
+                            });
+    if (state->failed)
+    {
+        setErrorString(state->error);
+        return false;
+    }
+    if (!piece.empty())
+    {
+        state->held += qint64(piece.size());
+        state->pieces.push_back(std::exchange(piece, std::string()));
+    }
+    if (last)
+        state->finished = true;
+    state->changed.notify_all();
+    return true;
+}
+
+bool SaveStream::Finish()
+{
+    if (closed)
+        return false;
+    const bool ok = Hand(true);
+    closed = true;
+    close();
+    return ok;
+}
+
+void SaveStream::Cancel()
+{
+    if (closed)
+        return;
+    {
+        const std::lock_guard guard(state->lock);
+        state->cancelled = true;
+        state->pieces.clear();
+        state->held = 0;
+    }
+    state->changed.notify_all();
+    piece.clear();
+    closed = true;
+    close();
+}
+
 SaveQueue::~SaveQueue()
 {
     {
         const std::lock_guard guard(lock);
         stopping = true;
+        // A stream left open would keep the worker waiting for its maker.
+        for (const Job& job : queued)
+            if (job.stream)
+            {
+                const std::lock_guard streamGuard(job.stream->lock);
+                if (!job.stream->finished)
+                    job.stream->cancelled = true;
+            }
+        if (current)
+        {
+            const std::lock_guard streamGuard(current->lock);
+            if (!current->finished)
+                current->cancelled = true;
+            current->changed.notify_all();
+        }
     }
     changed.notify_all();
     worker.join();
@@ -48,7 +175,7 @@ void SaveQueue::Write(QList<SaveFile> files, Done done)
 {
     {
         const std::lock_guard guard(lock);
-        queued.push_back(Job{std::move(files), std::move(done), {}});
+        queued.push_back(Job{std::move(files), std::move(done), {}, {}, {}});
     }
     changed.notify_all();
 }
@@ -81,11 +208,14 @@ void SaveQueue::Run()
         Job job = std::move(queued.front());
         queued.pop_front();
         writing = true;
+        current = job.stream;
         guard.unlock();
 
-        job.result.ok = true;
+        job.result.ok = !job.stream || WriteStreamed(job);
         for (const SaveFile& file : job.files)
         {
+            if (!job.result.ok)
+                break;
             QString error;
             if (!WriteWholeFile(file.path, file.bytes, &error))
             {
@@ -99,11 +229,86 @@ void SaveQueue::Run()
         job.files.clear(); // the bytes go as soon as they are on disk
 
         guard.lock();
+        current.reset();
         finished.push_back(std::move(job));
         writing = false;
         changed.notify_all();
         QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
     }
+}
+
+std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFile> after, Done done)
+{
+    auto state = std::make_shared<SaveStreamState>();
+    {
+        const std::lock_guard guard(lock);
+        Job job{std::move(after), std::move(done), {}, path, state};
+        queued.push_back(std::move(job));
+    }
+    changed.notify_all();
+    return std::unique_ptr<SaveStream>(new SaveStream(std::move(state)));
+}
+
+bool SaveQueue::WriteStreamed(Job& job)
+{
+    SaveStreamState& s = *job.stream;
+    QSaveFile file(job.streamPath);
+    QString error;
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!ok)
+        error = file.errorString();
+    auto fail = [&s, &error]
+    {
+        const std::lock_guard guard(s.lock);
+        s.failed = true;
+        s.error = error;
+        s.changed.notify_all();
+    };
+    if (!ok)
+        fail();
+    bool cancelled = false;
+    while (true)
+    {
+        std::string piece;
+        {
+            std::unique_lock guard(s.lock);
+            s.changed.wait(guard, [&s] { return !s.pieces.empty() || s.finished || s.cancelled; });
+            if (s.cancelled)
+            {
+                cancelled = true;
+                break;
+            }
+            if (s.pieces.empty())
+                break;
+            piece = std::move(s.pieces.front());
+            s.pieces.pop_front();
+            s.held -= qint64(piece.size());
+            s.changed.notify_all();
+        }
+        // After a failure the maker is told at its next piece; what it
+        // handed over meanwhile goes nowhere.
+        if (ok && !WriteAll(file, piece.data(), qint64(piece.size()), error))
+        {
+            ok = false;
+            fail();
+        }
+    }
+    if (!cancelled && ok && (file.error() != QFileDevice::NoError || !file.commit()))
+    {
+        ok = false;
+        error = file.errorString();
+    }
+    if (cancelled || !ok)
+        file.cancelWriting();
+    if (!cancelled && ok)
+    {
+        ++job.result.written;
+        return true;
+    }
+    job.result.cancelled = cancelled;
+    job.result.failedPath = job.streamPath;
+    job.result.error = cancelled ? QStringLiteral("cancelled") : error;
+    return false;
 }
 
 void SaveQueue::Deliver()

@@ -12,11 +12,13 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 #include "CoreGui/settings/LayerTables.h"
 
+#include <QIODevice>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -184,23 +186,18 @@ CutSetting* FileLayer(qint32 index, bool forImage)
     return GetCutSetting(CutSettingFields::FoldLayerIndex(index), forImage);
 }
 
-QString TabsText(const QList<Point2>& tabs)
+QByteArray TabsText(const QList<Point2>& tabs)
 {
-    QString text;
+    QByteArray text;
+    char number[ProjectXml::Float8Capacity];
     for (const Point2& p : tabs)
     {
-        text += Float8(p.x);
-        text += QLatin1Char(',');
-        text += Float8(p.y);
-        text += QLatin1Char(' ');
+        text.append(number, ProjectXml::Float8Chars(p.x, number));
+        text += ',';
+        text.append(number, ProjectXml::Float8Chars(p.y, number));
+        text += ' ';
     }
     return text;
-}
-
-QString XFormText(const XForm& m)
-{
-    return QStringList{Float8(m.m11), Float8(m.m12), Float8(m.m21), Float8(m.m22), Float8(m.dx), Float8(m.dy)}
-        .join(QLatin1Char(' '));
 }
 } // namespace
 
@@ -266,29 +263,134 @@ const ShapeRecordKind* ShapeRecordFor(qint32 type)
 
 // --- writing ---
 
+void TagAttributes::Add(const char* name, QByteArrayView value)
+{
+    Entry& e = entries[size_t(count++)];
+    e.name = name;
+    e.length = int(qMin<qsizetype>(value.size(), qsizetype(e.value.size())));
+    std::copy_n(value.data(), e.length, e.value.data());
+}
+
+void TagAttributes::Add(const char* name, qint64 value)
+{
+    Entry& e = entries[size_t(count++)];
+    e.name = name;
+    e.length = NumberText::WriteInt(value, e.value.data());
+}
+
+void TagAttributes::AddFloat6(const char* name, float value)
+{
+    Entry& e = entries[size_t(count++)];
+    e.name = name;
+    e.length = NumberText::WriteRounded(double(value), 6, e.value.data());
+}
+
+void TagAttributes::WriteTo(QXmlStreamWriter& xml) const
+{
+    for (int i = 0; i < count; ++i)
+        xml.writeAttribute(QLatin1String(entries[size_t(i)].name),
+                           QString::fromLatin1(entries[size_t(i)].value.data(), entries[size_t(i)].length));
+}
+
+void TagAttributes::AppendTo(std::string& out) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const Entry& e = entries[size_t(i)];
+        out += ' ';
+        out += e.name;
+        out += "=\"";
+        out.append(e.value.data(), size_t(e.length));
+        out += '"';
+    }
+}
+
+void AppendLineStart(std::string& out, qint32 depth)
+{
+    out += '\n';
+    out.append(size_t(depth) * 4, ' ');
+}
+
 namespace
 {
+// The attributes every kind's element starts with.
+void CommonAttributes(const Project& doc, Shape* shape, TagAttributes& attrs)
+{
+    const ShapeType type = shape->GetType();
+    attrs.Add("Type", Shape::TypeNameText(type));
+    if (shape->layer && type != ShapeType_VirtualArray)
+    {
+        const LayerRecord* record = shape->GetCutSettingRecord();
+        attrs.Add("CutIndex", record ? record->index : 0);
+    }
+    if (shape->cutOrder != 0)
+        attrs.Add("CutOrder", shape->cutOrder);
+    if (shape->powerScale != 1.0f)
+        attrs.AddFloat6("PowerScale", shape->powerScale * 100.0f);
+    if (shape->IsLocked() && !shape->parent)
+        attrs.Add("Locked", "1");
+    if (const qint32 id = doc.shapeIds.value(shape, -1); id >= 0)
+        attrs.Add("ShapeID", id);
+    if (shape->TestFlag(Shape::UsedByLink) && shape->usedBy)
+        if (const qint32 id = doc.shapeIds.value(shape->usedBy, -1); id >= 0)
+            attrs.Add("UsedByID", id);
+    qint32 arrayId = -1;
+    if (type == ShapeType_VirtualArray)
+        arrayId = doc.arrayIds.value(static_cast<ArrayShape*>(shape), -1);
+    else if (shape->ownerArray)
+        arrayId = doc.arrayIds.value(shape->ownerArray, -1);
+    if (arrayId >= 0)
+        attrs.Add("VArrayID", arrayId);
+    if (IsOutlineShapeType(type))
+    {
+        if (const PathShape* outline = shape->GetPath())
+        {
+            if (outline->startVertex != -1)
+                attrs.Add("StartV", outline->startVertex);
+            if (outline->direction != 0)
+                attrs.Add("Direction", outline->direction);
+        }
+    }
+}
+
+QByteArray XFormText(const XForm& m)
+{
+    char text[6 * ProjectXml::Float8Capacity];
+    int n = 0;
+    for (const float value : {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy})
+    {
+        if (n > 0)
+            text[n++] = ' ';
+        n += ProjectXml::Float8Chars(value, text + n);
+    }
+    return QByteArray(text, n);
+}
+
 // One member of a shape list, as the list writer takes it: paths without
 // primitives and arrays without sources are passed over, and the progress
-// shown counts every shape visited.
-void WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement)
+// shown counts every shape visited. True when an element was written.
+bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement,
+                     bool afterSibling)
 {
     const qint32 count = g_saveProgress++;
     const ShapeType type = shape->GetType();
     if (type == ShapeType_Path && static_cast<PathShape*>(shape)->PrimCount() == 0)
-        return;
+        return false;
     if (type == ShapeType_VirtualArray && static_cast<ArrayShape*>(shape)->sources.isEmpty())
-        return;
+        return false;
     if (g_saveProgressHook)
         g_saveProgressHook(count);
-    doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement);
+    // Under the root every group level adds a "Shape" and a "Children".
+    const Project::ListPlace place{1 + 2 * doc.writeGroupDepth, afterSibling};
+    return doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
 }
 } // namespace
 
 void Project::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
 {
+    bool afterSibling = false;
     for (Shape* shape : MinListRange<Shape>(list))
-        WriteListMember(*this, shape, form, xml, nullptr);
+        afterSibling = WriteListMember(*this, shape, form, xml, nullptr, afterSibling) || afterSibling;
 }
 
 void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
@@ -303,6 +405,7 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
     QList<Level> levels;
     XForm inGroup = XForm::Identity;
     MinNode* node = group.children.head;
+    bool afterSibling = false;
     while (node)
     {
         auto* shape = static_cast<Shape*>(node);
@@ -320,7 +423,7 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
         }
         else
         {
-            WriteListMember(*this, shape, form, xml, &placement);
+            afterSibling = WriteListMember(*this, shape, form, xml, &placement, afterSibling) || afterSibling;
         }
         node = node->next;
         while (!node && !levels.isEmpty())
@@ -332,73 +435,128 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
     }
 }
 
-void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                         bool shareGeometry, const XForm* placement)
+void Project::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
+{
+    if (device->write(bytes, size) != size)
+        rawWriteFailed = true;
+}
+
+bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                         bool shareGeometry, const XForm* placement, const ListPlace* place)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
     if (writePause)
         writePause();
     if (kind && !kind->IsWritten(*shape))
-        return;
+        return false;
     ShapeWriteContext ctx{*this, xml, form, shareGeometry, placement ? *placement : shape->transform};
     const ShapeType type = shape->GetType();
 
-    xml.writeStartElement(elementName);
-    xml.writeAttribute(QStringLiteral("Type"), shape->GetTypeName());
-    if (shape->layer && type != ShapeType_VirtualArray)
+    TagAttributes attrs;
+    CommonAttributes(*this, shape, attrs);
+    const QByteArray xform = XFormText(ctx.placement);
+    // A group's refresh would refresh everything inside it, again at every
+    // level; its own list is what is written, and an empty one stays empty.
+    auto tabsText = [shape, type]
     {
-        const LayerRecord* record = shape->GetCutSettingRecord();
-        xml.writeAttribute(QStringLiteral("CutIndex"), QString::number(record ? record->index : 0));
-    }
-    if (shape->cutOrder != 0)
-        xml.writeAttribute(QStringLiteral("CutOrder"), QString::number(shape->cutOrder));
-    if (shape->powerScale != 1.0f)
-        xml.writeAttribute(QStringLiteral("PowerScale"), Float6(shape->powerScale * 100.0f));
-    if (shape->IsLocked() && !shape->parent)
-        xml.writeAttribute(QStringLiteral("Locked"), QStringLiteral("1"));
-    if (const qint32 id = shapeIds.value(shape, -1); id >= 0)
-        xml.writeAttribute(QStringLiteral("ShapeID"), QString::number(id));
-    if (shape->TestFlag(Shape::UsedByLink) && shape->usedBy)
-        if (const qint32 id = shapeIds.value(shape->usedBy, -1); id >= 0)
-            xml.writeAttribute(QStringLiteral("UsedByID"), QString::number(id));
-    qint32 arrayId = -1;
-    if (type == ShapeType_VirtualArray)
-        arrayId = arrayIds.value(static_cast<ArrayShape*>(shape), -1);
-    else if (shape->ownerArray)
-        arrayId = arrayIds.value(shape->ownerArray, -1);
-    if (arrayId >= 0)
-        xml.writeAttribute(QStringLiteral("VArrayID"), QString::number(arrayId));
-    if (IsOutlineShapeType(type))
-    {
-        if (const PathShape* outline = shape->GetPath())
+        QByteArray text;
+        if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
         {
-            if (outline->startVertex != -1)
-                xml.writeAttribute(QStringLiteral("StartV"), QString::number(outline->startVertex));
-            if (outline->direction != 0)
-                xml.writeAttribute(QStringLiteral("Direction"), QString::number(outline->direction));
+            const QList<Point2> tabs = shape->CollectTabs(true, true);
+            if (shape->TestFlag(Shape::TabsAFlag) && !tabs.isEmpty())
+                text = TabsText(tabs);
         }
+        return text;
+    };
+
+    QIODevice* device = xml.device();
+    if (place && kind && device && elementName == u"Shape" && ProjectXml::WritesDirectly(device) &&
+        kind->WritesDirectly(ctx, *shape))
+    {
+        // The element goes into the bytes as the XML writer would write it.
+        // After a sibling the writer stands where it will stand after this
+        // element, so it need not take part; the first element of a list
+        // lets the writer open and close it, which closes the parent's tag.
+        const qint32 depth = place->depth;
+        kind->AppendAttributes(ctx, *shape, attrs);
+        std::string& out = writeScratch;
+        out.clear();
+        if (place->afterSibling)
+        {
+            AppendLineStart(out, depth);
+            out += "<Shape";
+        }
+        else
+            xml.writeStartElement(elementName);
+        attrs.AppendTo(out);
+        if (place->afterSibling)
+            out += '>';
+        else
+        {
+            WriteRaw(device, out.data(), qsizetype(out.size()));
+            out.clear();
+            xml.writeCharacters(QString()); // ends the start tag
+        }
+        AppendLineStart(out, depth + 1);
+        out += "<XForm>";
+        out.append(xform.constData(), size_t(xform.size()));
+        out += "</XForm>";
+        if (const QByteArray tabs = tabsText(); !tabs.isEmpty())
+        {
+            AppendLineStart(out, depth + 1);
+            out += "<Tabs>";
+            out.append(tabs.constData(), size_t(tabs.size()));
+            out += "</Tabs>";
+        }
+        kind->AppendContent(ctx, *shape, out, depth + 1);
+        AppendLineStart(out, depth);
+        if (place->afterSibling)
+        {
+            out += "</Shape>";
+            WriteRaw(device, out.data(), qsizetype(out.size()));
+        }
+        else
+        {
+            WriteRaw(device, out.data(), qsizetype(out.size()));
+            xml.writeEndElement();
+        }
+        out.clear();
+        return true;
     }
 
+    xml.writeStartElement(elementName);
+    attrs.WriteTo(xml);
     if (kind)
     {
         kind->WriteAttributes(ctx, *shape);
         kind->WriteLeadingChildren(ctx, *shape);
     }
-    xml.writeTextElement(QStringLiteral("XForm"), XFormText(ctx.placement));
-    // A group's refresh would refresh everything inside it, again at every
-    // level; its own list is what is written, and an empty one stays empty.
-    if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
-    {
-        const QList<Point2> tabs = shape->CollectTabs(true, true);
-        if (shape->TestFlag(Shape::TabsAFlag) && !tabs.isEmpty())
-            xml.writeTextElement(QStringLiteral("Tabs"), TabsText(tabs));
-    }
+    xml.writeTextElement(QStringLiteral("XForm"), QString::fromLatin1(xform));
+    if (const QByteArray tabs = tabsText(); !tabs.isEmpty())
+        xml.writeTextElement(QStringLiteral("Tabs"), QString::fromLatin1(tabs));
     if (kind)
         kind->WriteContent(ctx, *shape);
     xml.writeEndElement();
+    return true;
 }
 
 // --- reading ---
+
+bool Project::MayMake(qint64 count, const QXmlStreamReader& xml)
+{
+    const double input = double(std::max<qint64>(readInputBytes, xml.characterOffset()));
+    if (double(readMade + count) <= readMadePerByte * input)
+    {
+        readMade += count;
+        return true;
+    }
+    if (!readMadeLimitNoted)
+        loadMessages.append(QStringLiteral("Paths that make more vertices and primitives than a file of this size "
+                                           "holds were skipped (line %1)")
+                                .arg(xml.lineNumber()));
+    readMadeLimitNoted = true;
+    return false;
+}
 
 void Project::NoteReaderError(const QXmlStreamReader& xml)
 {
@@ -438,17 +596,6 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
                     .arg(maxReadShapes)
                     .arg(xml.lineNumber()));
         readLimitNoted = true;
-        xml.skipCurrentElement();
-        return nullptr;
-    }
-    if (type == ShapeType_Path && readVertexCount >= maxReadVertices)
-    {
-        if (!readVertexLimitNoted)
-            loadMessages.append(
-                QStringLiteral("The file's paths hold more than %1 vertices; the rest were skipped (line %2)")
-                    .arg(maxReadVertices)
-                    .arg(xml.lineNumber()));
-        readVertexLimitNoted = true;
         xml.skipCurrentElement();
         return nullptr;
     }
@@ -596,8 +743,6 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         delete shape;
         return nullptr;
     }
-    if (type == ShapeType_Path)
-        readVertexCount += static_cast<PathShape*>(shape)->VertexCount();
     return shape;
 }
 

@@ -243,7 +243,7 @@ bool SnapshotSave::Write(QByteArray& bytes, const std::function<void()>& pause, 
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // Made beside the write: a text not ready yet the writer makes itself.
-    const VertexTextBatch texts(c, c.formatVersion, &buffer, false);
+    VertexTextBatch texts(c, c.formatVersion, &buffer);
 
     // While it writes, the copy stands in as the current document: what the
     // writer asks of that (tabs placed over a layer's shapes) is asked of

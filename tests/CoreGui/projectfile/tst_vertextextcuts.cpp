@@ -73,13 +73,13 @@ enum class Road
     CutFromFile,
 };
 
-Reading Read(const QByteArray& bytes, Road road, qint64 maxVertices, qint64 maxPathVertices)
+Reading Read(const QByteArray& bytes, Road road, double madePerByte, qint64 maxPathVertices)
 {
     Reading r;
     Project doc;
     doc.SetGeometrySharing(true);
     doc.cutVertexTextsFrom = road == Road::Plain ? std::numeric_limits<qint64>::max() : 0;
-    doc.maxReadVertices = maxVertices;
+    doc.readMadePerByte = madePerByte;
     doc.maxPathVertices = maxPathVertices;
     if (road == Road::CutFromFile)
     {
@@ -132,9 +132,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("cut");
-        QTest::addColumn<qint64>("maxVertices");
+        QTest::addColumn<double>("madePerByte");
         QTest::addColumn<qint64>("maxPathVertices");
-        const qint64 many = 16000000;
+        const double many = 2.0;
         const qint64 perPath = 4000000;
         const QList<qsizetype> lines = TextLines(base);
         QVERIFY(lines.size() > 200);
@@ -188,26 +188,27 @@ private slots:
                 << ChangeText(base, 60 + at, [at](QByteArray& t) { t[at - 1] = '-'; t[at] = '-'; }) << true << many
                 << perPath;
         }
-        QTest::newRow("vertex limit of the read") << base << true << qint64(900) << perPath;
+        QTest::newRow("limit of what the read makes") << base << true << 900.0 / double(base.size()) << perPath;
         QTest::newRow("vertex limit of a path") << base << true << many << qint64(3);
     }
     void readsAsTheOrdinaryRead()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, cut);
-        QFETCH(qint64, maxVertices);
+        QFETCH(double, madePerByte);
         QFETCH(qint64, maxPathVertices);
         {
-            const std::unique_ptr<VertexTextCuts> cuts = VertexTextCuts::Make(file, maxVertices);
+            const std::unique_ptr<VertexTextCuts> cuts =
+                VertexTextCuts::Make(file, qint64(madePerByte * double(file.size())));
             QCOMPARE(bool(cuts), cut);
             if (cuts)
                 QVERIFY(cuts->Filtered().size() < file.size() / 2);
         }
-        const Reading plain = Read(file, Road::Plain, maxVertices, maxPathVertices);
+        const Reading plain = Read(file, Road::Plain, madePerByte, maxPathVertices);
         QVERIFY(plain.document.size() > 10);
         for (const Road road : {Road::CutFromMemory, Road::CutFromFile})
         {
-            const Reading other = Read(file, road, maxVertices, maxPathVertices);
+            const Reading other = Read(file, road, madePerByte, maxPathVertices);
             QCOMPARE(other.ok, plain.ok);
             QCOMPARE(other.messages, plain.messages);
             QCOMPARE(other.document, plain.document);
