@@ -106,6 +106,11 @@ bool SaveStream::Hand(bool last)
                             });
     if (state->failed)
     {
+        // The worker still waits for the end.
+        piece.clear();
+        if (last)
+            state->finished = true;
+        state->changed.notify_all();
         setErrorString(state->error);
         return false;
     }
