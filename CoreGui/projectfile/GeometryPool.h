@@ -105,6 +105,17 @@ public:
         bits[size_t(number)] = true;
     }
     void clear() { bits.clear(); }
+    bool isEmpty() const { return std::find(bits.begin(), bits.end(), true) == bits.end(); }
+    // The same numbers as `set`.
+    bool operator==(const QSet<qint32>& set) const
+    {
+        if (qsizetype(std::count(bits.begin(), bits.end(), true)) != set.size())
+            return false;
+        for (const qint32 number : set)
+            if (!contains(number))
+                return false;
+        return true;
+    }
 
 private:
     std::vector<bool> bits;
@@ -254,8 +265,11 @@ public:
     // slice at a time: its ids, shared lists and written set stay those of
     // this moment whatever this pool does meanwhile. It holds no list: the
     // lists it is asked about are those of copied paths, which hold them.
-    // Number the lists first; nothing is put into the copy.
-    std::shared_ptr<GeometryPool> NumberedCopy() const;
+    // Nothing is put into the copy. Taken before the pool was numbered, the
+    // copy numbers itself with NumberLists, on any one thread: the numbers
+    // are those the pool would have given at the copy's moment.
+    // Without `noteUnshared` the copy takes every stored list for shared.
+    std::shared_ptr<GeometryPool> NumberedCopy(bool noteUnshared = true) const;
 
     // Number of the list from the last NumberLists, or -1.
     qint32 IdOf(const QByteArray& digest) const;

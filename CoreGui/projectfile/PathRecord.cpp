@@ -634,6 +634,15 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Threads for the texts of that many lists: none for a few.
+int Threads(size_t lists)
+{
+    return int(std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), lists / 256));
+}
+} // namespace
+
 VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device)
 {
     if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts)
@@ -666,25 +675,67 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
             resume.pop_back();
         }
     }
-    const int threads =
-        int(std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), lists.size() / 256));
-    if (threads < 2)
+    if (!Start(doc, format, device, lists.size()))
         return;
     // Collected here, so that the writer finds each text in its place from
     // its first path on.
-    entries = std::make_unique<Entry[]>(lists.size());
     Collect(lists);
+    Spawn(Threads(lists.size()), false);
+}
+
+VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device,
+                                 std::vector<const QList<PathVertex>*> lists)
+{
+    if (!Start(doc, format, device, lists.size()))
+        return;
+    pending = std::move(lists);
+    collected.store(false, std::memory_order_relaxed);
+    // Without a thread of its own the lists are gathered here.
+    if (!Spawn(Threads(pending.size()), true))
+    {
+        Collect(pending);
+        collected.store(true, std::memory_order_release);
+    }
+}
+
+bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, size_t lists)
+{
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts || Threads(lists) < 2)
+        return false;
     owner = &doc;
     doc.vertexTexts = this;
+    return true;
+}
+
+bool VertexTextBatch::Spawn(int threads, bool gather)
+{
+    bool gathering = false;
     try
     {
         for (int t = 0; t < threads; ++t)
-            workers.emplace_back([this] { Make(); });
+        {
+            if (t == 0 && gather)
+            {
+                workers.emplace_back(
+                    [this]
+                    {
+                        Collect(pending);
+                        pending = {};
+                        collected.store(true, std::memory_order_release);
+                        Advance();
+                        Make();
+                    });
+                gathering = true;
+            }
+            else
+                workers.emplace_back([this] { Make(); });
+        }
     }
     catch (const std::system_error&)
     {
         // With fewer threads, or none, the writer makes more texts itself.
     }
+    return gathering;
 }
 
 VertexTextBatch::~VertexTextBatch()
@@ -711,6 +762,7 @@ void VertexTextBatch::Stop()
 
 void VertexTextBatch::Collect(const std::vector<const QList<PathVertex>*>& lists)
 {
+    entries = std::make_unique<Entry[]>(lists.size());
     // Each storage once: a list shared by many paths is written once.
     StorageSet seen(lists.size());
     size_t n = 0;
@@ -731,6 +783,13 @@ void VertexTextBatch::Collect(const std::vector<const QList<PathVertex>*>& lists
 
 void VertexTextBatch::Make()
 {
+    while (!Collected())
+    {
+        const quint32 seen = progress.load(std::memory_order_acquire);
+        if (Collected() || stopping.load(std::memory_order_relaxed))
+            break;
+        progress.wait(seen, std::memory_order_acquire);
+    }
     while (!stopping.load(std::memory_order_relaxed))
     {
         const size_t i = next.fetch_add(1, std::memory_order_relaxed);
@@ -768,7 +827,7 @@ void VertexTextBatch::Make()
 
 QByteArray VertexTextBatch::Take(const QList<PathVertex>& list)
 {
-    if (list.isEmpty() || !entries)
+    if (list.isEmpty() || !Collected() || !entries)
         return QByteArray();
     const void* data = list.constData();
     const size_t at = cursor.load(std::memory_order_relaxed);

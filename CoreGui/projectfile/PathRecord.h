@@ -28,7 +28,13 @@ class VertexTextBatch
 {
 public:
     VertexTextBatch(Project& doc, int format, const QIODevice* device);
+    // The same for lists given in writing order (which nothing may change
+    // while the batch lives), gathered on the batch's first thread: the
+    // writer starts once Collected.
+    VertexTextBatch(Project& doc, int format, const QIODevice* device,
+                    std::vector<const QList<PathVertex>*> lists);
     ~VertexTextBatch();
+    bool Collected() const { return collected.load(std::memory_order_acquire); }
     VertexTextBatch(const VertexTextBatch&) = delete;
     VertexTextBatch& operator=(const VertexTextBatch&) = delete;
 
@@ -54,7 +60,13 @@ private:
     void Make();
     void Stop();
 
+    bool Start(Project& doc, int format, const QIODevice* device, size_t lists);
+    // False when the gathering thread did not start.
+    bool Spawn(int threads, bool gather);
+
     Project* owner = nullptr;
+    std::atomic<bool> collected{true};
+    std::vector<const QList<PathVertex>*> pending;
     std::unique_ptr<Entry[]> entries;
     size_t count = 0;
     qint64 lookAhead = 0;
