@@ -101,6 +101,18 @@ bool FirstStartElement(QXmlStreamReader& xml)
 
 qint32 ParseInt(QStringView text)
 {
+    // Plain decimals of up to nine digits, as the writer writes them, need
+    // no general conversion.
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9)
+    {
+        qint32 value = 0;
+        qsizetype i = sign;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return sign ? -value : value;
+    }
     bool ok = false;
     const qint32 value = text.toInt(&ok, 10);
     return ok ? value : 0;

@@ -14,6 +14,7 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/projectfile/VertexTextCuts.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -568,10 +569,62 @@ void Project::NoteReaderError(const QXmlStreamReader& xml)
         loadMessages.append(text);
 }
 
+namespace
+{
+// The values of the attributes every kind's element may carry, found in one
+// pass over the element's attributes (the first of a name, as a look-up by
+// name finds it); null for those it lacks.
+struct CommonValues
+{
+    QStringView type, cutOrder, cutIndex, layerIndex, powerScale, locked, shapeId, usedByShape, usesShape,
+        arrayId, startV, direction;
+
+    explicit CommonValues(const QXmlStreamAttributes& attrs)
+    {
+        const std::pair<QLatin1StringView, QStringView CommonValues::*> names[] = {
+            {QLatin1StringView("Type"), &CommonValues::type},
+            {QLatin1StringView("CutOrder"), &CommonValues::cutOrder},
+            {QLatin1StringView("CutIndex"), &CommonValues::cutIndex},
+            {QLatin1StringView("LayerIndex"), &CommonValues::layerIndex},
+            {QLatin1StringView("PowerScale"), &CommonValues::powerScale},
+            {QLatin1StringView("Locked"), &CommonValues::locked},
+            {QLatin1StringView("ShapeID"), &CommonValues::shapeId},
+            {QLatin1StringView("UsedByShape"), &CommonValues::usedByShape},
+            {QLatin1StringView("UsesShape"), &CommonValues::usesShape},
+            {QLatin1StringView("VArrayID"), &CommonValues::arrayId},
+            {QLatin1StringView("StartV"), &CommonValues::startV},
+            {QLatin1StringView("Direction"), &CommonValues::direction},
+        };
+        for (const QXmlStreamAttribute& attribute : attrs)
+        {
+            const QStringView name = attribute.qualifiedName();
+            for (const auto& [known, member] : names)
+            {
+                if (name.size() == known.size() && name == known)
+                {
+                    if ((this->*member).isNull())
+                        this->*member = attribute.value();
+                    break;
+                }
+            }
+        }
+    }
+};
+
+bool ReadInt(QStringView value, qint32& out)
+{
+    if (value.isNull())
+        return false;
+    out = ParseInt(value);
+    return true;
+}
+} // namespace
+
 Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
-    const QStringView typeName = attrs.value(QStringLiteral("Type"));
+    const CommonValues common(attrs);
+    const QStringView typeName = common.type;
     const qint32 type = ShapeTypeFromName(typeName);
     if (type < 0)
     {
@@ -614,25 +667,24 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     // Any format but 0 reads by the rules of the compact form.
     ShapeReadContext ctx{*this, xml, formatVersion == 0 ? 0 : 1, parent};
     shape->loadIndex = loadCounter++;
-    ReadIntAttr(attrs, "CutOrder", shape->cutOrder);
+    ReadInt(common.cutOrder, shape->cutOrder);
 
     qint32 layerIndex = 0;
-    if (!ReadIntAttr(attrs, "CutIndex", layerIndex))
-        ReadIntAttr(attrs, "LayerIndex", layerIndex);
+    if (!ReadInt(common.cutIndex, layerIndex))
+        ReadInt(common.layerIndex, layerIndex);
     layerIndex = CutSettingFields::FoldLayerIndex(layerIndex);
     // A group the program made has no layer and is written without one; it
     // reads back the same, so that saving it again writes the same bytes.
-    const bool namesLayer =
-        attrs.hasAttribute(QStringLiteral("CutIndex")) || attrs.hasAttribute(QStringLiteral("LayerIndex"));
+    const bool namesLayer = !common.cutIndex.isNull() || !common.layerIndex.isNull();
     if (type != ShapeType_VirtualArray && (type != ShapeType_Group || namesLayer))
         shape->layer = FileLayer(layerIndex, type == ShapeType_Bitmap);
 
-    if (float scale = 0.0f; ReadFloatAttr(attrs, "PowerScale", scale))
-        shape->powerScale = scale / 100.0f;
+    if (!common.powerScale.isNull())
+        shape->powerScale = ParseFloat(common.powerScale) / 100.0f;
     if (!parent)
-        if (qint32 locked = 0; ReadIntAttr(attrs, "Locked", locked))
+        if (qint32 locked = 0; ReadInt(common.locked, locked))
             shape->SetFlag(Shape::Locked, locked != 0);
-    if (qint32 id = 0; ReadIntAttr(attrs, "ShapeID", id))
+    if (qint32 id = 0; ReadInt(common.shapeId, id))
     {
         shapeIds.insert(shape, id);
         shapesById.insert(id, shape);
@@ -646,30 +698,30 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         else
             LinkRecordTable::Add(shape, linkId);
     };
-    if (qint32 linkId = 0; ReadIntAttr(attrs, "UsedByShape", linkId))
+    if (qint32 linkId = 0; ReadInt(common.usedByShape, linkId))
         legacyLink(linkId);
-    if (qint32 linkId = 0; ReadIntAttr(attrs, "UsesShape", linkId))
+    if (qint32 linkId = 0; ReadInt(common.usesShape, linkId))
     {
         shape->SetFlag(Shape::UsesLink);
         legacyLink(linkId);
     }
     qint32 arrayId = -1;
-    const bool hasArrayId = ReadIntAttr(attrs, "VArrayID", arrayId);
+    const bool hasArrayId = ReadInt(common.arrayId, arrayId);
 
     kind->ReadAttributes(ctx, *shape, attrs);
 
     // Only an element that carries them builds the outline now: a text's
     // layout waits until the text is first drawn.
-    const bool hasStart = attrs.hasAttribute(QStringLiteral("StartV"));
-    const bool hasDirection = attrs.hasAttribute(QStringLiteral("Direction"));
+    const bool hasStart = !common.startV.isNull();
+    const bool hasDirection = !common.direction.isNull();
     if ((IsOutlineShapeType(type) || type == ShapeType_Text) && (hasStart || hasDirection))
     {
         qint32 value = 0;
         if (PathShape* outline = shape->GetPath())
         {
-            if (ReadIntAttr(attrs, "StartV", value))
+            if (ReadInt(common.startV, value))
                 outline->startVertex = value;
-            if (ReadIntAttr(attrs, "Direction", value))
+            if (ReadInt(common.direction, value))
                 outline->direction = value;
         }
     }
@@ -699,8 +751,13 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         }
         else if (name == u"XForm")
         {
+            // A text cut out before the read (its element is empty now) was
+            // parsed beforehand.
             float m[6];
-            ReadXFormText(xml, m);
+            const qint64 line = xml.lineNumber();
+            const QString text = ElementText(xml);
+            if (!(vertexCuts && text.isEmpty() && vertexCuts->TakeTransform(line, m)))
+                ParseXFormText(text, m);
             const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
             // A group's children are marked when the group is complete
             // (below); invalidating them here for every "XForm" would walk

@@ -58,6 +58,19 @@ QByteArray ChangeText(QByteArray file, int n, const std::function<void(QByteArra
     return file.replace(start, size, text);
 }
 
+// The same for the `n`-th transform text.
+QByteArray ChangeTransform(QByteArray file, int n, const std::function<void(QByteArray&)>& change)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i)
+        at = file.indexOf("<XForm>", at + 1);
+    const qsizetype start = at + 7;
+    const qsizetype size = file.indexOf("</XForm>", start) - start;
+    QByteArray text = file.mid(start, size);
+    change(text);
+    return file.replace(start, size, text);
+}
+
 struct Reading
 {
     bool ok = false;
@@ -188,6 +201,20 @@ private slots:
                 << ChangeText(base, 60 + at, [at](QByteArray& t) { t[at - 1] = '-'; t[at] = '-'; }) << true << many
                 << perPath;
         }
+        QTest::newRow("a transform of other characters")
+            << ChangeTransform(base, 12, [](QByteArray& t) { t.replace(' ', ",,"); }) << true << many << perPath;
+        QTest::newRow("a transform in words")
+            << ChangeTransform(base, 13, [](QByteArray& t) { t = "one two 0 inf -nan 3e+2"; }) << true << many
+            << perPath;
+        QTest::newRow("an empty transform") << ChangeTransform(base, 14, [](QByteArray& t) { t.clear(); }) << true
+                                            << many << perPath;
+        QTest::newRow("a transform and a vertex text on one line")
+            << ChangeTransform(base, 15, [](QByteArray& t) { t += "</XForm><VertList>V1 1V2 2</VertList><XForm>1"; })
+            << true << many << perPath;
+        QTest::newRow("a transform with spaces around")
+            << ChangeTransform(base, 16, [](QByteArray& t) { t = "  " + t + " "; }) << true << many << perPath;
+        QTest::newRow("broken off inside a transform")
+            << base.left(base.indexOf("<XForm>", lines.at(120)) + 12) << true << many << perPath;
         QTest::newRow("limit of what the read makes") << base << true << 900.0 / double(base.size()) << perPath;
         QTest::newRow("vertex limit of a path") << base << true << many << qint64(3);
     }
