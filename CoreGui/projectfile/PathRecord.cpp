@@ -391,7 +391,11 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"PrimList")
     {
-        const QByteArray text = ElementUtf8(xml);
+        const qint64 line = xml.lineNumber();
+        QByteArray text = ElementUtf8(xml);
+        // A text cut out before the read leaves its element empty.
+        if (doc.vertexCuts && text.isEmpty())
+            doc.vertexCuts->TakePrimitives(line, text);
         // A word unfolds into as many primitives as the path has vertices:
         // counted before they are made.
         const qsizetype n = path.VertexCount();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -17,8 +18,8 @@
 
 namespace
 {
-constexpr char kVertList[] = "VertList";
-constexpr char kXForm[] = "XForm";
+// The elements whose texts are cut, by kind.
+constexpr const char* kNames[] = {"VertList", "XForm", "PrimList"};
 
 const char* Find(const char* begin, const char* end, const char* what, size_t length)
 {
@@ -109,30 +110,40 @@ const char* PlainRun(const char* p, const char* end)
     return end;
 }
 
-// The text of a plain "VertList" or "XForm" element that opens the line
-// [begin, end) after indentation, on a line that names neither element
-// anywhere else; `transform` tells which.
-bool PlainElement(const char* begin, const char* end, const char*& text, const char*& textEnd, bool& transform)
+// The text of a plain "VertList", "XForm" or "PrimList" element that opens
+// the line [begin, end) after indentation, on a line that names none of
+// them anywhere else; `kind` tells which.
+bool PlainElement(const char* begin, const char* end, const char*& text, const char*& textEnd, int& kind)
 {
     const char* p = begin;
     while (p < end && (*p == ' ' || *p == '\t'))
         ++p;
-    const char* name = nullptr;
-    if (StartsWith(p, end, "<VertList>"))
-        name = kVertList;
-    else if (StartsWith(p, end, "<XForm>"))
-        name = kXForm;
-    else
+    if (end - p < 2 || p[0] != '<')
         return false;
-    const size_t length = std::strlen(name);
-    transform = name == kXForm;
+    kind = -1;
+    size_t length = 0;
+    for (int k = 0; k < int(std::size(kNames)); ++k)
+    {
+        length = std::strlen(kNames[k]);
+        if (end - p > qsizetype(length + 1) && std::memcmp(p + 1, kNames[k], length) == 0 && p[length + 1] == '>')
+        {
+            kind = k;
+            break;
+        }
+    }
+    if (kind < 0)
+        return false;
+    const char* name = kNames[kind];
     text = p + length + 2;
     textEnd = PlainRun(text, end);
     if (textEnd == text || end - textEnd < qsizetype(length + 3) || textEnd[0] != '<' || textEnd[1] != '/' ||
         std::memcmp(textEnd + 2, name, length) != 0 || textEnd[2 + length] != '>')
         return false;
     const char* after = textEnd + length + 3;
-    return !Find(after, end, kVertList, sizeof kVertList - 1) && !Find(after, end, kXForm, sizeof kXForm - 1);
+    for (const char* other : kNames)
+        if (Find(after, end, other, std::strlen(other)))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -207,7 +218,7 @@ struct Stretch
     const char* end = nullptr;
     bool ok = true;
     qint64 lines = 0;
-    std::vector<std::tuple<qint64, const char*, const char*, bool>> texts;
+    std::vector<std::tuple<qint64, const char*, const char*, int>> texts;
 };
 
 void ScanStretch(Stretch& stretch, const char* fileBegin, const char* fileEnd)
@@ -237,9 +248,9 @@ void ScanStretch(Stretch& stretch, const char* fileBegin, const char* fileEnd)
             lineEnd = end;
         const char* text = nullptr;
         const char* textEnd = nullptr;
-        bool transform = false;
-        if (PlainElement(lineStart, lineEnd, text, textEnd, transform))
-            stretch.texts.emplace_back(line, text, textEnd, transform);
+        int kind = 0;
+        if (PlainElement(lineStart, lineEnd, text, textEnd, kind))
+            stretch.texts.emplace_back(line, text, textEnd, kind);
         lineStart = lineEnd + 1;
     }
     stretch.lines = line;
@@ -306,13 +317,13 @@ std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qi
     qint64 firstLine = 1;
     for (const Stretch& stretch : stretches)
     {
-        for (const auto& [line, text, textEnd, transform] : stretch.texts)
+        for (const auto& [line, text, textEnd, kind] : stretch.texts)
         {
             Entry entry;
             entry.line = firstLine + line;
             entry.text = text;
             entry.size = textEnd - text;
-            entry.kind = transform ? Transform : Vertices;
+            entry.kind = Kind(kind);
             remaining -= entry.size;
             cuts->entries.push_back(std::move(entry));
         }
@@ -352,6 +363,9 @@ VertexTextCuts::~VertexTextCuts()
 void VertexTextCuts::Parse(size_t index)
 {
     Entry& entry = entries[index];
+    // A primitive text is read as it stands.
+    if (entry.kind == Primitives)
+        return;
     if (entry.kind == Transform)
     {
         // Plain text is ASCII: as the reader would see it.
@@ -448,6 +462,16 @@ bool VertexTextCuts::Take(qint64 line, QList<PathVertex>& out, QByteArray* diges
         out.append(entry->verts);
     }
     entry->verts = QList<PathVertex>();
+    return true;
+}
+
+bool VertexTextCuts::TakePrimitives(qint64 line, QByteArray& text)
+{
+    bool parsed = false;
+    const Entry* entry = Claim(line, Primitives, parsed);
+    if (!entry)
+        return false;
+    text = QByteArray(entry->text, entry->size);
     return true;
 }
 

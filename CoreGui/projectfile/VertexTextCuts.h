@@ -1,19 +1,19 @@
 #pragma once
 
-// Most of a large kwrk2 file is the compact vertex texts of its paths and
+// Most of a large kwrk2 file is the compact geometry texts of its paths and
 // the transforms of its shapes, and Qt's XML reader takes text in one
 // character at a time. Before such a file is read, these plain texts are
-// cut out of its bytes and parsed on several threads; the XML reader reads
-// what is left, and the shape reader finds the vertices of a "VertList"
-// element, or the numbers of an "XForm" element, it meets by the element's
-// line.
+// cut out of its bytes, the vertex and transform texts parsed on several
+// threads; the XML reader reads what is left, and the shape reader finds
+// the vertices of a "VertList" element, the numbers of an "XForm" element
+// or the text of a "PrimList" element it meets by the element's line.
 //
 // Texts are cut only where that changes nothing the reader sees but the
 // text itself: a file in UTF-8 throughout, with "\n" line ends, no document
 // type and no CDATA sections, and an element written as "<VertList>" (or
-// "<XForm>"), text, "</VertList>" (or "</XForm>") at the start of a line
-// that names neither element anywhere else, its text only digits, letters,
-// spaces, points, plus and minus signs, without "--".
+// "<XForm>", "<PrimList>"), text, and its end tag at the start of a line
+// that names none of the three anywhere else, its text only digits,
+// letters, spaces, points, plus and minus signs, without "--".
 
 #include "CoreGui/projectfile/GeometryPool.h"
 
@@ -50,6 +50,8 @@ public:
     // The six numbers of the transform text cut on `line`, as ParseXFormText
     // reads them; false when no transform text was cut there.
     bool TakeTransform(qint64 line, float m[6]);
+    // The primitive text cut on `line`; false when none was cut there.
+    bool TakePrimitives(qint64 line, QByteArray& text);
 
     // Whether the bytes are UTF-8 throughout as a strict decoder reads it:
     // no overlong forms, no surrogates, nothing beyond U+10FFFF.
@@ -64,6 +66,7 @@ private:
     {
         Vertices,
         Transform,
+        Primitives,
     };
     struct Entry
     {

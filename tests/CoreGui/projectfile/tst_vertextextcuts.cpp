@@ -215,6 +215,12 @@ private slots:
             << ChangeTransform(base, 16, [](QByteArray& t) { t = "  " + t + " "; }) << true << many << perPath;
         QTest::newRow("broken off inside a transform")
             << base.left(base.indexOf("<XForm>", lines.at(120)) + 12) << true << many << perPath;
+        QTest::newRow("primitive texts spelled out")
+            << QByteArray(base).replace("<PrimList>LineClosed</PrimList>", "<PrimList>L0 1L1 2B2 0</PrimList>")
+            << true << many << perPath;
+        QTest::newRow("a primitive text beside a transform")
+            << ChangeTransform(base, 17, [](QByteArray& t) { t += "</XForm><PrimList>LineOpen</PrimList><XForm>0"; })
+            << true << many << perPath;
         QTest::newRow("limit of what the read makes") << base << true << 900.0 / double(base.size()) << perPath;
         QTest::newRow("vertex limit of a path") << base << true << many << qint64(3);
     }
