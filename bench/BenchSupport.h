@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <ctime>
@@ -35,6 +36,49 @@ inline long BenchPeakKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss; // KiB on Linux
+}
+
+// Resident memory now and its peak since BenchResetPeak, from the kernel's
+// status lines (KiB); the peak of the row counts from the program's start.
+inline long BenchStatusKiB(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0)
+            value = std::strtol(line + length, nullptr, 10);
+    std::fclose(f);
+    return value;
+}
+inline long BenchRssKiB()
+{
+    return BenchStatusKiB("VmRSS:");
+}
+inline long BenchPeakSinceResetKiB()
+{
+    return BenchStatusKiB("VmHWM:");
+}
+// What the input's making freed goes back to the system first, so that the
+// resident memory is the input's own.
+inline void BenchResetPeak()
+{
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w"))
+    {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+// The input's own memory and the work's peak over it, on stderr.
+inline void PrintPeakOver(const char* name, long inputKiB)
+{
+    const long peak = BenchPeakSinceResetKiB();
+    std::fprintf(stderr, "%s: document %.0f MB, peak while working %.0f MB: x%.2f\n", name, inputKiB / 1024.0,
+                 peak / 1024.0, inputKiB > 0 ? double(peak) / double(inputKiB) : 0.0);
 }
 
 inline double BenchThreadCpuMs()

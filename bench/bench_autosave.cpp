@@ -1,9 +1,10 @@
 // An auto-save of a kwrk2 project of n shared-geometry paths as the window
 // runs it: the document copied, the copy made into bytes on this thread with
 // events let in between, the file written on the save worker. A timer
-// ticking every 5 ms measures the longest stall of the event loop meanwhile;
-// the row's time runs until the file is written. KW_BENCH_SAVE_COPY names a
-// file for the bytes, to compare them with a plain save's.
+// ticking every 5 ms measures the longest the event loop was held meanwhile
+// (the window's hold, told beside the row); the row's time runs until the
+// file is written. KW_BENCH_SAVE_COPY names a file for the bytes, to compare
+// them with a plain save's.
 
 #include "BenchSupport.h"
 #include "ProjectBenchDoc.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
         argc, argv,
         {"bench_autosave",
          "auto-save, kwrk2, n shared-geometry paths",
-         {1000, 10000, 100000},
+         {1000, 10000, 100000, 1000000},
          [](long n)
          {
              doc = std::make_unique<Project>();
@@ -64,7 +65,12 @@ int main(int argc, char** argv)
                                     // the copy written with events let in between.
                                     QByteArray bytes;
                                     const auto letEventsIn = [] { QCoreApplication::processEvents(); };
+                                    QElapsedTimer taking;
+                                    taking.start();
+                                    const double cpuBefore = BenchThreadCpuMs();
                                     SnapshotSave save(*doc, 1, QString());
+                                    std::fprintf(stderr, "  copy taken in %.1f ms (%.1f ms of this thread's CPU)\n",
+                                                 taking.nsecsElapsed() / 1e6, BenchThreadCpuMs() - cpuBefore);
                                     if (!save.Write(bytes, letEventsIn))
                                         std::abort();
                                     save.Discard(letEventsIn);
@@ -82,7 +88,8 @@ int main(int argc, char** argv)
              QCoreApplication::exec();
              if (!ok)
                  std::abort();
-             std::fprintf(stderr, "  longest event-loop stall %.1f ms (timer every 5 ms)\n", longest / 1e6);
+             std::fprintf(stderr, "  window held at most %.1f ms (longest event-loop stall, timer every 5 ms)\n",
+                          longest / 1e6);
              const QString copy = qEnvironmentVariable("KW_BENCH_SAVE_COPY");
              if (!copy.isEmpty())
              {

@@ -59,6 +59,8 @@ void IncludeCurve(Rect2& box, const Point2& a, const Point2& c1, const Point2& c
 
 PathShape::PathShape() = default;
 
+PathShape::PathShape(const PrimList& primsIn, const VertList& vertsIn) : prims(primsIn), verts(vertsIn) {}
+
 // Members go in reverse order: verts is released before prims.
 PathShape::~PathShape() = default;
 
@@ -293,10 +295,10 @@ bool PathShape::GetPrimBezier(qsizetype index, Point2 pts[4]) const
 
 Shape* PathShape::Clone(CloneCallback* callback) const
 {
-    auto* copy = new PathShape;
+    // The lists copied as the copy is made: assigning them afterwards costs
+    // a count more on the shared storage and the pool each.
+    auto* copy = new PathShape(prims, verts);
     copy->CopyBaseFrom(*this);
-    copy->prims = prims;
-    copy->verts = verts;
     copy->startVertex = startVertex;
     copy->direction = direction;
     copy->outputFlags = quint8(outputFlags & (ScanPath | OddDepth | Hole));

@@ -17,6 +17,8 @@ public:
     static constexpr quint8 Hole = 0x08;           // even-odd inside state for fills
 
     PathShape();
+    // A path holding these lists, shared.
+    PathShape(const PrimList& prims, const VertList& verts);
     ~PathShape() override;
 
     // Shape

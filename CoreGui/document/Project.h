@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -225,10 +226,21 @@ public:
 
     // --- shape records (projectfile/ShapeRecords.cpp) ---
     void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
+    // Where a member of a shape list stands: how many elements are open
+    // around it, and whether an element of the same list came before it.
+    struct ListPlace
+    {
+        qint32 depth;
+        bool afterSibling;
+    };
     // `placement`, when given, is written as the shape's "XForm" instead of
-    // its own transform.
-    void WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                    bool shareGeometry, const XForm* placement = nullptr);
+    // its own transform. With `place`, elements of some kinds go straight
+    // into the device when it takes that (ProjectXml::WritesDirectly).
+    // False when the shape has no element.
+    bool WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                    bool shareGeometry, const XForm* placement = nullptr, const ListPlace* place = nullptr);
+    // Bytes past the XML writer; a short write fails the write (rawWriteFailed).
+    void WriteRaw(QIODevice* device, const char* bytes, qsizetype size);
     // The shapes inside `group`, every group in it dissolved: each written
     // where it lies in `group`.
     void WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml);
@@ -294,8 +306,11 @@ public:
     QSet<QString> writtenImageHashes;
     // Of the write in progress: the vertex texts made for it, and what runs
     // before each shape element (a write in slices lets events in there).
-    const VertexTextBatch* vertexTexts = nullptr;
+    VertexTextBatch* vertexTexts = nullptr;
     std::function<void()> writePause;
+    // A write past the XML writer fell short; the element being made.
+    bool rawWriteFailed = false;
+    std::string writeScratch;
     // Of the read in progress: the vertex texts cut out of a large file.
     // Files from this size on are read that way.
     VertexTextCuts* vertexCuts = nullptr;
@@ -316,12 +331,30 @@ public:
     // at most maxReadShapes shapes.
     static constexpr qint32 MaxShapeDepth = 256;
     qint64 maxReadShapes = 2000000;
-    // Vertices: one path holds at most maxPathVertices, and the paths of one
-    // read at most maxReadVertices together, lists shared by id counted for
-    // every path that names them (a file of a few kilobytes can otherwise
-    // name one long list a million times).
+    // One path holds at most maxPathVertices vertices. A read makes at most
+    // readMadePerByte geometry elements for each byte of its input: the
+    // vertices and primitives its paths spell out or unfold from a word
+    // ("LineClosed" over the vertices a path took by id), and one for each
+    // list a path takes by id; a list shared by id counts once, where its
+    // text stands. The writer spells out at most one element in four bytes
+    // and unfolds each of its words once, so whatever it writes reads back
+    // whole; a file that names one long list over and over, unfolding it
+    // each time, cannot make the reader hold more than a fixed multiple of
+    // its size.
     qint64 maxPathVertices = 4000000;
-    qint64 maxReadVertices = 16000000;
+    double readMadePerByte = 2.0;
+    // The input's size, when known (else what was read so far counts), and
+    // what the read has made.
+    qint64 readInputBytes = 0;
+    qint64 readMade = 0;
+    bool readMadeLimitNoted = false;
+    // True, counting them, when `count` more elements stay within the read's
+    // bound; otherwise tells once that paths were skipped.
+    bool MayMake(qint64 count, const QXmlStreamReader& xml);
+    // The highest vertex index of each primitive list paths took by id in
+    // this read, by its storage: a copy is checked against its own vertices
+    // without walking the list again.
+    QHash<const void*, qint32> readPrimReach;
     qint32 readDepth = 0;
     // Default XML readers (libxml2, and so xmllint) refuse documents nested
     // more than 256 elements deep. Under the root every group adds a "Shape"
@@ -333,9 +366,7 @@ public:
     qint32 writeGroupDepth = 0;
     bool writeFlattened = false;
     qint64 readShapeCount = 0;
-    qint64 readVertexCount = 0;
     bool readLimitNoted = false;
-    bool readVertexLimitNoted = false;
 
     // A read on a worker: the elements that set the program's own state
     // are kept (as XML) for ApplyDeferredGlobals, shapes take no layer

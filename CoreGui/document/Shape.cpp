@@ -438,9 +438,14 @@ QString Shape::GetTypeName() const
 
 QString Shape::TypeName(qint32 type)
 {
+    return QString::fromLatin1(TypeNameText(type));
+}
+
+const char* Shape::TypeNameText(qint32 type)
+{
     if (type < 0 || type >= qint32(std::size(TypeNames)))
-        return QString();
-    return QString::fromLatin1(TypeNames[type]);
+        return "";
+    return TypeNames[type];
 }
 
 qint32 Shape::CountPrimitives()

@@ -195,6 +195,8 @@ public:
     qint32 GetLayerPriority() const;
     QString GetTypeName() const;
     static QString TypeName(qint32 type);
+    // The same as Latin-1 text; empty for an unknown type.
+    static const char* TypeNameText(qint32 type);
     qint32 CountPrimitives();
     // The flattened world outline whose edges docking examines; a bar code
     // stands as its bounding rectangle. The caller owns it (OutputPath.cpp).

@@ -300,6 +300,16 @@ int WriteShortest(float value, int maxDigits, char* out)
         return Finish(out, std::to_chars(out, last, value, std::chars_format::general, maxDigits).ptr);
     const bool negative = std::signbit(value);
     const float magnitude = std::fabs(value);
+    // Whole numbers below 2^24 (every one a float) that fit the digits are
+    // their own shortest text, laid out plain: the common case of
+    // transforms and many drawings.
+    if (magnitude < 16777216.0f && magnitude == std::trunc(magnitude) && !(negative && magnitude == 0.0f))
+    {
+        const qint32 whole = qint32(value);
+        static constexpr qint32 limits[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        if (maxDigits >= 8 || std::abs(whole) < limits[std::clamp(maxDigits, 0, 8)])
+            return Finish(out, std::to_chars(out, last, whole).ptr);
+    }
 
     // The shortest text that reads back gives the count of digits; where
     // the plain rounding to that count is the same text, that is the answer,

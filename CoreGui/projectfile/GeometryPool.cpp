@@ -261,17 +261,20 @@ QByteArray GeometryPool::DigestOfStorage(const void* data) const
     return it == storage.cend() ? QByteArray() : it->digest;
 }
 
-std::shared_ptr<GeometryPool> GeometryPool::NumberedCopy() const
+std::shared_ptr<GeometryPool> GeometryPool::NumberedCopy(bool noteUnshared) const
 {
     auto copy = std::make_shared<GeometryPool>();
     // Implicitly shared: copying costs nothing until one side changes. The
     // copy holds no list: a list it counted as unshared would otherwise be
     // shared, and one the pool would drop kept.
-    copy->numbers = numbers;
+    if (numbered)
+        copy->numbers = numbers;
     copy->digestsByNumber = digestsByNumber;
     copy->storage = storage;
     copy->numbered = numbered;
     copy->frozen = true;
+    if (!noteUnshared)
+        return copy;
     // Lists only the pool holds are few: those are noted, not the shared.
     for (auto it = prims.cbegin(); it != prims.cend(); ++it)
         if (it.value().isDetached())

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,6 +89,37 @@ struct PathPrim
 };
 
 class GeometryPool;
+
+// The numbers of the lists a save has written: numbers run from 0 up to the
+// pool's size, so each takes a bit.
+class WrittenNumbers
+{
+public:
+    bool contains(qint32 number) const { return number >= 0 && size_t(number) < bits.size() && bits[size_t(number)]; }
+    void insert(qint32 number)
+    {
+        if (number < 0)
+            return;
+        if (size_t(number) >= bits.size())
+            bits.resize(std::max(size_t(number) + 1, bits.size() * 2));
+        bits[size_t(number)] = true;
+    }
+    void clear() { bits.clear(); }
+    bool isEmpty() const { return std::find(bits.begin(), bits.end(), true) == bits.end(); }
+    // The same numbers as `set`.
+    bool operator==(const QSet<qint32>& set) const
+    {
+        if (qsizetype(std::count(bits.begin(), bits.end(), true)) != set.size())
+            return false;
+        for (const qint32 number : set)
+            if (!contains(number))
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<bool> bits;
+};
 
 // A path's vertex or primitive list: implicitly shared storage plus the pool
 // it was shared through. The pool link is weak, so a record may outlive its
@@ -233,8 +265,11 @@ public:
     // slice at a time: its ids, shared lists and written set stay those of
     // this moment whatever this pool does meanwhile. It holds no list: the
     // lists it is asked about are those of copied paths, which hold them.
-    // Number the lists first; nothing is put into the copy.
-    std::shared_ptr<GeometryPool> NumberedCopy() const;
+    // Nothing is put into the copy. Taken before the pool was numbered, the
+    // copy numbers itself with NumberLists, on any one thread: the numbers
+    // are those the pool would have given at the copy's moment.
+    // Without `noteUnshared` the copy takes every stored list for shared.
+    std::shared_ptr<GeometryPool> NumberedCopy(bool noteUnshared = true) const;
 
     // Number of the list from the last NumberLists, or -1.
     qint32 IdOf(const QByteArray& digest) const;
@@ -280,7 +315,7 @@ public:
 
     // Numbers whose list text the current save has written; the writer
     // empties it before numbering.
-    QSet<qint32> written;
+    WrittenNumbers written;
 
 private:
     template <typename T> qint32 SharedId(const QList<T>& list) const;

@@ -2,6 +2,7 @@
 // in kwrk files, two compact texts with shared lists in kwrk2 files.
 
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/NumberText.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,22 +122,44 @@ QByteArray VertListText(const QList<PathVertex>& verts)
     return text;
 }
 
-// <name>text</name> as writeTextElement writes it. The compact texts hold
-// nothing that needs escaping, so into memory they go as they are, without
-// the writer's pass over every character.
-void WriteCompactElement(QXmlStreamWriter& xml, const QString& name, const QByteArray& text)
+// Where the compact texts of one path go: <name>text</name> as
+// writeTextElement writes it, through the XML writer or appended to the
+// bytes of an element written past it. The texts hold nothing that needs
+// escaping, so a device that takes it gets them as they are, without the
+// writer's pass over every character.
+struct CompactOut
 {
-    auto* buffer = qobject_cast<QBuffer*>(xml.device());
-    if (!buffer)
+    ShapeWriteContext& ctx;
+    std::string* out = nullptr;
+    qint32 depth = 0;
+
+    void Element(const char* name, const QByteArray& text) const
     {
-        xml.writeTextElement(name, QString::fromLatin1(text));
-        return;
+        if (out)
+        {
+            AppendLineStart(*out, depth);
+            *out += '<';
+            *out += name;
+            *out += '>';
+            out->append(text.constData(), size_t(text.size()));
+            *out += "</";
+            *out += name;
+            *out += '>';
+            return;
+        }
+        QXmlStreamWriter& xml = ctx.xml;
+        QIODevice* device = xml.device();
+        if (!device || !ProjectXml::WritesDirectly(device))
+        {
+            xml.writeTextElement(QLatin1String(name), QString::fromLatin1(text));
+            return;
+        }
+        xml.writeStartElement(QLatin1String(name));
+        xml.writeCharacters(QString()); // ends the start tag
+        ctx.doc.WriteRaw(device, text.constData(), text.size());
+        xml.writeEndElement();
     }
-    xml.writeStartElement(name);
-    xml.writeCharacters(QString()); // ends the start tag
-    buffer->write(text);
-    xml.writeEndElement();
-}
+};
 
 void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
 {
@@ -166,7 +191,7 @@ void WriteForm0(QXmlStreamWriter& xml, const PathShape& path)
     }
 }
 
-void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path);
+void WritePathGeometry(const CompactOut& out, const PathShape& path);
 bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name);
 void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path);
 
@@ -177,20 +202,34 @@ public:
 
     void WriteAttributes(ShapeWriteContext& ctx, Shape& shape) const override
     {
+        TagAttributes attrs;
+        AppendAttributes(ctx, shape, attrs);
+        attrs.WriteTo(ctx.xml);
+    }
+
+    void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
+    {
+        WritePathGeometry(CompactOut{ctx}, static_cast<const PathShape&>(shape));
+    }
+
+    bool WritesDirectly(const ShapeWriteContext& ctx, Shape&) const override { return ctx.form == 1; }
+
+    void AppendAttributes(ShapeWriteContext& ctx, Shape& shape, TagAttributes& attrs) const override
+    {
         if (ctx.form != 1 || !ctx.shareGeometry)
             return;
         const auto& path = static_cast<const PathShape&>(shape);
         ctx.vertId = ctx.doc.vertexPool->SharedIdOf(path.verts.list);
         ctx.primId = ctx.doc.primPool->SharedIdOf(path.prims.list);
         if (ctx.vertId >= 0)
-            ctx.xml.writeAttribute(QStringLiteral("VertID"), QString::number(ctx.vertId));
+            attrs.Add("VertID", ctx.vertId);
         if (ctx.primId >= 0)
-            ctx.xml.writeAttribute(QStringLiteral("PrimID"), QString::number(ctx.primId));
+            attrs.Add("PrimID", ctx.primId);
     }
 
-    void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
+    void AppendContent(ShapeWriteContext& ctx, Shape& shape, std::string& out, qint32 depth) const override
     {
-        WritePathGeometry(ctx, static_cast<const PathShape&>(shape));
+        WritePathGeometry(CompactOut{ctx, &out, depth}, static_cast<const PathShape&>(shape));
     }
 
     void ReadAttributes(ShapeReadContext& ctx, Shape& shape, const QXmlStreamAttributes& attrs) const override
@@ -212,6 +251,14 @@ public:
                  it != doc.readerVertLists.constEnd())
             path.verts = it.value();
         ctx.vertsFromId = !path.verts.IsEmpty();
+        // A copy of a shared list counts one.
+        if (ctx.vertsFromId && !doc.MayMake(1, ctx.xml))
+        {
+            ctx.overBudget = true;
+            path.verts.Assign({});
+            ctx.vertsFromId = false;
+            ctx.vertsPooled = false;
+        }
     }
 
     bool ReadChild(ShapeReadContext& ctx, Shape& shape, QStringView name) const override
@@ -222,6 +269,8 @@ public:
     bool Finish(ShapeReadContext& ctx, Shape& shape) const override
     {
         auto& path = static_cast<PathShape&>(shape);
+        if (ctx.overBudget)
+            return false;
         if (ctx.tooManyVertices)
         {
             ctx.doc.loadMessages.append(
@@ -244,8 +293,9 @@ const ShapeRecordKind& PathRecord()
 
 namespace
 {
-void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
+void WritePathGeometry(const CompactOut& out, const PathShape& path)
 {
+    ShapeWriteContext& ctx = out.ctx;
     if (ctx.form == 0)
     {
         WriteForm0(ctx.xml, path);
@@ -257,18 +307,17 @@ void WritePathGeometry(ShapeWriteContext& ctx, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        QByteArray text = doc.vertexTexts ? doc.vertexTexts->Find(path.verts.list) : QByteArray();
+        QByteArray text = doc.vertexTexts ? doc.vertexTexts->Take(path.verts.list) : QByteArray();
         if (text.isNull())
             text = VertListText(path.verts.list);
-        WriteCompactElement(ctx.xml, QStringLiteral("VertList"), text);
+        out.Element("VertList", text);
         if (vertId >= 0)
             doc.vertexPool->written.insert(vertId);
     }
     const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
-        WriteCompactElement(ctx.xml, QStringLiteral("PrimList"),
-                            PrimListText(path.prims.list, path.VertexCount()));
+        out.Element("PrimList", PrimListText(path.prims.list, path.VertexCount()));
         if (primId >= 0)
             doc.primPool->written.insert(primId);
     }
@@ -280,16 +329,20 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     Project& doc = ctx.doc;
     if (name == u"V")
     {
-        if (path.VertexCount() < doc.maxPathVertices)
-            ReadVertexElement(xml, path);
-        else
+        if (path.VertexCount() >= doc.maxPathVertices)
             ctx.tooManyVertices = true;
+        else if (!ctx.overBudget && !doc.MayMake(1, xml))
+            ctx.overBudget = true;
+        else if (!ctx.overBudget)
+            ReadVertexElement(xml, path);
         xml.skipCurrentElement();
         return true;
     }
     if (name == u"P")
     {
-        if (!ReadPrimElement(xml, path))
+        if (!ctx.overBudget && !doc.MayMake(1, xml))
+            ctx.overBudget = true;
+        else if (!ctx.overBudget && !ReadPrimElement(xml, path))
             doc.loadMessages.append(BadIndexWarning(xml));
         xml.skipCurrentElement();
         return true;
@@ -310,6 +363,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         const qint64 line = xml.lineNumber();
         const QByteArray text = ElementUtf8(xml);
         const bool wasEmpty = path.verts.IsEmpty();
+        const qsizetype before = path.VertexCount();
         QByteArray digest;
         if (!(doc.vertexCuts && text.isEmpty() &&
               doc.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
@@ -318,6 +372,12 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         {
             // Recorded under no id, so that no later path takes it.
             ctx.tooManyVertices = true;
+            path.verts.Assign({});
+            return true;
+        }
+        if (ctx.overBudget || !doc.MayMake(path.VertexCount() - before, xml))
+        {
+            ctx.overBudget = true;
             path.verts.Assign({});
             return true;
         }
@@ -332,7 +392,28 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"PrimList")
     {
-        Project::ParsePrimList(ElementUtf8(xml), path);
+        const qint64 line = xml.lineNumber();
+        QByteArray text = ElementUtf8(xml);
+        // A text cut out before the read leaves its element empty.
+        if (doc.vertexCuts && text.isEmpty())
+            doc.vertexCuts->TakePrimitives(line, text);
+        // A word unfolds into as many primitives as the path has vertices:
+        // counted before they are made.
+        const qsizetype n = path.VertexCount();
+        const qsizetype before = path.PrimCount();
+        const qsizetype unfolded = text == "LineClosed" ? n : text == "LineOpen" ? qMax<qsizetype>(n - 1, 0) : -1;
+        if (ctx.overBudget || (unfolded >= 0 && !doc.MayMake(unfolded, xml)))
+        {
+            ctx.overBudget = true;
+            return true;
+        }
+        Project::ParsePrimList(text, path);
+        if (unfolded < 0 && !doc.MayMake(path.PrimCount() - before, xml))
+        {
+            ctx.overBudget = true;
+            path.prims.Assign({});
+            return true;
+        }
         if (doc.shareGeometry)
         {
             doc.primPool->PutPrims(path.prims, ctx.primId);
@@ -356,18 +437,27 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
         else if (const auto it = doc.readerPrimLists.constFind(ctx.primId);
                  it != doc.readerPrimLists.constEnd())
             taken = it.value();
-        // A list recorded for another path must fit this path's vertices.
-        const qsizetype n = path.VertexCount();
+        // A list recorded for another path must fit this path's vertices;
+        // how far a list reaches is found once, however many paths take it.
         bool fits = true;
-        for (const PathPrim& p : std::as_const(taken.list))
+        if (!taken.IsEmpty())
         {
-            if (!PrimFits(p, n))
+            auto reach = doc.readPrimReach.find(taken.list.constData());
+            if (reach == doc.readPrimReach.end())
             {
-                fits = false;
-                break;
+                qint32 highest = 0;
+                for (const PathPrim& p : std::as_const(taken.list))
+                    highest = p.start < 0 || p.end < 0 ? std::numeric_limits<qint32>::max()
+                                                       : std::max({highest, p.start, p.end});
+                reach = doc.readPrimReach.insert(taken.list.constData(), highest);
             }
+            fits = qsizetype(reach.value()) < path.VertexCount();
         }
-        if (fits)
+        if (fits && !taken.IsEmpty() && !doc.MayMake(1, ctx.xml))
+        {
+            ctx.overBudget = true;
+        }
+        else if (fits)
         {
             path.prims = std::move(taken);
             ctx.primsPooled = doc.shareGeometry;
@@ -514,81 +604,256 @@ void Project::ParsePrimList(const QByteArray& text, PathShape& path)
     }
 }
 
-VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device, bool ahead)
+namespace
 {
-    if (format != 1 || !qobject_cast<const QBuffer*>(device) || doc.vertexTexts)
-        return;
-    const QList<Shape*> all = doc.CollectAllShapes(false);
-    index.reserve(all.size());
-    lists.reserve(all.size());
-    for (const Shape* shape : all)
+// A set of list storages for the texts' collecting thread: open addressing
+// over a power-of-two table, which costs one probe a list where a hash of
+// nodes costs an allocation.
+class StorageSet
+{
+public:
+    explicit StorageSet(size_t expected)
     {
-        if (shape->GetType() != ShapeType_Path)
-            continue;
-        const QList<PathVertex>& list = static_cast<const PathShape*>(shape)->verts.list;
-        if (!list.isEmpty() && !index.contains(list.constData()))
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        table.assign(size, nullptr);
+    }
+    // True when `data` was not in the set.
+    bool Insert(const void* data)
+    {
+        const size_t mask = table.size() - 1;
+        size_t at = (reinterpret_cast<quintptr>(data) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+        while (table[at])
         {
-            index.insert(list.constData(), lists.size());
-            lists.append(list);
+            if (table[at] == data)
+                return false;
+            at = (at + 1) & mask;
+        }
+        table[at] = data;
+        return true;
+    }
+
+private:
+    std::vector<const void*> table;
+};
+} // namespace
+
+namespace
+{
+// Threads for the texts of that many lists: none for a few.
+int Threads(size_t lists)
+{
+    return int(std::min<size_t>(ThreadFanOut::MostThreads(), lists / 256));
+}
+} // namespace
+
+VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device)
+{
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts)
+        return;
+    // The lists in the order the writer comes to them: depth first, as the
+    // shape lists are written; paths without primitives are not written.
+    std::vector<const QList<PathVertex>*> lists;
+    std::vector<const MinNode*> resume;
+    for (const MinNode* node = doc.shapes.head; node;)
+    {
+        const auto* shape = static_cast<const Shape*>(node);
+        node = node->next;
+        if (shape->GetType() == ShapeType_Path)
+        {
+            const auto* path = static_cast<const PathShape*>(shape);
+            if (!path->verts.IsEmpty() && path->PrimCount() > 0)
+                lists.push_back(&path->verts.list);
+        }
+        else if (shape->GetType() == ShapeType_Group)
+        {
+            if (const MinNode* first = static_cast<const GroupShape*>(shape)->children.head)
+            {
+                resume.push_back(node);
+                node = first;
+            }
+        }
+        while (!node && !resume.empty())
+        {
+            node = resume.back();
+            resume.pop_back();
         }
     }
-    const int threads = int(std::min<qsizetype>(qsizetype(ThreadFanOut::MostThreads()), lists.size() / 256));
-    if (threads < 2)
-    {
-        index.clear();
-        lists.clear();
+    if (!Start(doc, format, device, lists.size()))
         return;
-    }
-    texts.resize(size_t(lists.size()));
-    made = std::make_unique<std::atomic<bool>[]>(size_t(lists.size()));
-    // A list no thread made a text for is written by the writer itself.
-    for (int t = 0; t < threads; ++t)
-        ThreadFanOut::TryStart(
-            workers,
-            [this, t, threads]
-            {
-                for (qsizetype i = t; i < lists.size() && !stopping.load(std::memory_order_relaxed); i += threads)
-                {
-                    QByteArray& text = texts[size_t(i)];
-                    text = VertListText(lists.at(i));
-                    text.squeeze(); // held until the write ends
-                    made[size_t(i)].store(true, std::memory_order_release);
-                }
-            });
-    if (workers.empty())
-    {
-        index.clear();
-        lists.clear();
+    // Collected here, so that the writer finds each text in its place from
+    // its first path on.
+    Collect(lists);
+    Spawn(Threads(lists.size()), false);
+}
+
+VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device,
+                                 std::vector<const QList<PathVertex>*> lists)
+{
+    if (!Start(doc, format, device, lists.size()))
         return;
+    pending = std::move(lists);
+    collected.store(false, std::memory_order_relaxed);
+    // Without a thread of its own the lists are gathered here.
+    if (!Spawn(Threads(pending.size()), true))
+    {
+        Collect(pending);
+        collected.store(true, std::memory_order_release);
     }
-    // Ahead, the window waits here; the lists do not change meanwhile.
-    if (ahead)
-        Join();
+}
+
+bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, size_t lists)
+{
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts || Threads(lists) < 2)
+        return false;
     owner = &doc;
     doc.vertexTexts = this;
+    return true;
+}
+
+bool VertexTextBatch::Spawn(int threads, bool gather)
+{
+    // With fewer threads, or none, the writer makes more texts itself.
+    bool gathering = false;
+    for (int t = 0; t < threads; ++t)
+    {
+        bool started;
+        if (t == 0 && gather)
+            started = gathering = ThreadFanOut::TryStart(workers,
+                                                         [this]
+                                                         {
+                                                             Collect(pending);
+                                                             pending = {};
+                                                             collected.store(true, std::memory_order_release);
+                                                             Advance();
+                                                             Make();
+                                                         });
+        else
+            started = ThreadFanOut::TryStart(workers, [this] { Make(); });
+        if (!started)
+            break;
+    }
+    return gathering;
 }
 
 VertexTextBatch::~VertexTextBatch()
 {
-    stopping.store(true, std::memory_order_relaxed);
-    Join();
+    Stop();
     if (owner && owner->vertexTexts == this)
         owner->vertexTexts = nullptr;
 }
 
-void VertexTextBatch::Join()
+void VertexTextBatch::Advance()
 {
+    progress.fetch_add(1, std::memory_order_release);
+    progress.notify_all();
+}
+
+void VertexTextBatch::Stop()
+{
+    stopping.store(true);
+    Advance();
     for (std::thread& worker : workers)
         worker.join();
     workers.clear();
 }
 
-QByteArray VertexTextBatch::Find(const QList<PathVertex>& list) const
+void VertexTextBatch::Collect(const std::vector<const QList<PathVertex>*>& lists)
 {
-    if (list.isEmpty())
+    entries = std::make_unique<Entry[]>(lists.size());
+    // Each storage once: a list shared by many paths is written once.
+    StorageSet seen(lists.size());
+    size_t n = 0;
+    qint64 before = 0;
+    for (const QList<PathVertex>* list : lists)
+    {
+        if (!seen.Insert(list->constData()))
+            continue;
+        Entry& e = entries[n++];
+        e.list = *list;
+        e.before = before;
+        before += list->size();
+    }
+    count = n;
+    // Ahead by a share of the whole, so that small documents hold little.
+    lookAhead = std::clamp<qint64>(before / 16, 1 << 16, MaxLookAheadVertices);
+}
+
+void VertexTextBatch::Make()
+{
+    while (!Collected())
+    {
+        const quint32 seen = progress.load(std::memory_order_acquire);
+        if (Collected() || stopping.load(std::memory_order_relaxed))
+            break;
+        progress.wait(seen, std::memory_order_acquire);
+    }
+    while (!stopping.load(std::memory_order_relaxed))
+    {
+        const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= count)
+            return;
+        Entry& e = entries[i];
+        // And for the writer to come near enough.
+        while (true)
+        {
+            const quint32 seen = progress.load(std::memory_order_acquire);
+            const size_t at = cursor.load(std::memory_order_acquire);
+            if (at > i || stopping.load(std::memory_order_relaxed))
+                break;
+            if (e.before <= entries[at].before + lookAhead)
+                break;
+            progress.wait(seen, std::memory_order_acquire);
+        }
+        if (stopping.load(std::memory_order_relaxed))
+            return;
+        int waiting = 0;
+        if (!e.state.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
+            continue;
+        // While the entry is being made the writer leaves it to this thread.
+        e.text = VertListText(e.list);
+        e.text.squeeze();
+        int making = 1;
+        if (!e.state.compare_exchange_strong(making, 2, std::memory_order_acq_rel))
+        {
+            // The writer passed it meanwhile.
+            e.text = QByteArray();
+            e.list = QList<PathVertex>();
+        }
+    }
+}
+
+QByteArray VertexTextBatch::Take(const QList<PathVertex>& list)
+{
+    if (list.isEmpty() || !Collected() || !entries)
         return QByteArray();
-    const auto it = index.constFind(list.constData());
-    if (it == index.constEnd() || !made[size_t(it.value())].load(std::memory_order_acquire))
-        return QByteArray();
-    return texts[size_t(it.value())];
+    const void* data = list.constData();
+    const size_t at = cursor.load(std::memory_order_relaxed);
+    // A list the writer does not come to (a storage whose contents another
+    // list with an id stands for) is passed over.
+    for (size_t k = at; k < count && k < at + 16; ++k)
+    {
+        if (entries[k].list.constData() != data)
+            continue;
+        QByteArray text;
+        for (size_t j = at; j <= k; ++j)
+        {
+            Entry& e = entries[j];
+            const int seen = e.state.exchange(3, std::memory_order_acq_rel);
+            // A thread making it keeps the list until it sees it passed.
+            if (seen == 2 && j == k)
+                text = std::move(e.text);
+            if (seen != 1)
+            {
+                e.text = QByteArray();
+                e.list = QList<PathVertex>();
+            }
+        }
+        cursor.store(k + 1, std::memory_order_release);
+        if ((k + 1) % 256 == 0)
+            Advance();
+        return text;
+    }
+    return QByteArray();
 }

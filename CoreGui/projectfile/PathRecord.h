@@ -15,33 +15,69 @@ class QIODevice;
 class QXmlStreamReader;
 struct PathVertex;
 
-// While it lives, the vertex texts of a kwrk2 document written into memory
-// are made on several threads (most of a large save's time), and the path
-// writer of that document takes each from here. Other writes format as they
-// go. Made `ahead`, the threads have finished before the write starts;
-// otherwise they run beside it, and a text not made yet is made by the
-// writer itself (the same text).
+// While it lives, the vertex texts of a kwrk2 document written into a device
+// that takes them directly (ProjectXml::WritesDirectly) are made on several
+// threads (most of a large save's time), and the path writer of that
+// document takes each from here in the order it writes them. The threads run
+// at most a bounded number of vertices ahead of the writer and a text goes
+// once taken, so the texts held stay few whatever the document's size. A
+// text not made yet when the writer comes to it the writer makes itself
+// (the same text). The document's shapes and lists must not change while
+// it lives; the writer itself only reads them.
 class VertexTextBatch
 {
 public:
-    VertexTextBatch(Project& doc, int format, const QIODevice* device, bool ahead = true);
+    VertexTextBatch(Project& doc, int format, const QIODevice* device);
+    // The same for lists given in writing order (which nothing may change
+    // while the batch lives), gathered on the batch's first thread: the
+    // writer starts once Collected.
+    VertexTextBatch(Project& doc, int format, const QIODevice* device,
+                    std::vector<const QList<PathVertex>*> lists);
     ~VertexTextBatch();
+    bool Collected() const { return collected.load(std::memory_order_acquire); }
     VertexTextBatch(const VertexTextBatch&) = delete;
     VertexTextBatch& operator=(const VertexTextBatch&) = delete;
 
-    // The text of a list made here, or a null array.
-    QByteArray Find(const QList<PathVertex>& list) const;
+    // The text of the list when it is the next one made here (or one of the
+    // next few); a null array otherwise.
+    QByteArray Take(const QList<PathVertex>& list);
+
+    // The threads make texts for at most this many vertices ahead of the
+    // writer.
+    static constexpr qint64 MaxLookAheadVertices = 1 << 20;
 
 private:
-    void Join();
+    struct Entry
+    {
+        QList<PathVertex> list;
+        QByteArray text;
+        // Vertices of the entries before this one.
+        qint64 before = 0;
+        // 0 waiting, 1 being made, 2 made, 3 taken or passed.
+        std::atomic<int> state{0};
+    };
+    void Collect(const std::vector<const QList<PathVertex>*>& lists);
+    void Make();
+    void Stop();
+
+    bool Start(Project& doc, int format, const QIODevice* device, size_t lists);
+    // False when the gathering thread did not start.
+    bool Spawn(int threads, bool gather);
 
     Project* owner = nullptr;
-    QHash<const void*, qsizetype> index;
-    // The lists are copies: nothing changes them while the threads read.
-    QList<QList<PathVertex>> lists;
-    std::vector<QByteArray> texts;
-    std::unique_ptr<std::atomic<bool>[]> made;
+    std::atomic<bool> collected{true};
+    std::vector<const QList<PathVertex>*> pending;
+    std::unique_ptr<Entry[]> entries;
+    size_t count = 0;
+    qint64 lookAhead = 0;
+    // The next entry the writer takes, and the next one a thread makes.
+    std::atomic<size_t> cursor{0};
+    std::atomic<size_t> next{0};
     std::atomic<bool> stopping{false};
+    // Changes whenever what the threads wait for may have come: the writer
+    // further on, the end.
+    std::atomic<quint32> progress{0};
+    void Advance();
     std::vector<std::thread> workers;
 };
 

@@ -167,6 +167,7 @@ bool Project::WriteDocument(QIODevice* device)
 
     if (!device || xml.hasError())
         return false;
+    rawWriteFailed = false;
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     xml.writeStartDocument();
@@ -210,9 +211,9 @@ bool Project::WriteDocument(QIODevice* device)
         return false;
 
     SaveProgressCounter() = 0;
-    const VertexTextBatch vertexTexts(*this, formatVersion, device, false);
+    VertexTextBatch vertexTexts(*this, formatVersion, device);
     WriteShapeList(shapes, formatVersion, xml);
-    if (xml.hasError())
+    if (xml.hasError() || rawWriteFailed)
         return false;
     NoteFlattenedGroups();
 
@@ -221,7 +222,7 @@ bool Project::WriteDocument(QIODevice* device)
     WriteNotes(xml);
     xml.writeEndElement();
     xml.writeEndDocument();
-    return !xml.hasError();
+    return !xml.hasError() && !rawWriteFailed;
 }
 
 void Project::NoteFlattenedGroups()
@@ -248,6 +249,7 @@ bool Project::Load(QIODevice* device)
     loadMessages.clear();
     if (!device)
         return false;
+    readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size() - device->pos(), 0);
     // A large file in memory or on disk: its plain vertex texts are cut out
     // and parsed on several threads while the rest is read.
     QByteArray bytes;
@@ -280,7 +282,7 @@ bool Project::Load(QIODevice* device)
             if (mapped)
                 file->unmap(mapped);
         }
-    } endOfRead{*this, file, mapped, bytes.isEmpty() ? nullptr : VertexTextCuts::Make(bytes, maxReadVertices)};
+    } endOfRead{*this, file, mapped, bytes.isEmpty() ? nullptr : VertexTextCuts::Make(bytes, qint64(readMadePerByte * double(bytes.size())))};
     const VertexTextCuts* cuts = endOfRead.cuts.get();
     if (cuts)
     {
@@ -476,9 +478,10 @@ void Project::BeginShapeRead()
 {
     readDepth = 0;
     readShapeCount = 0;
-    readVertexCount = 0;
     readLimitNoted = false;
-    readVertexLimitNoted = false;
+    readMade = 0;
+    readMadeLimitNoted = false;
+    readPrimReach.clear();
     ClearShapeIds();
     LinkRecordTable::Clear();
     AppPrefs* prefs = GetAppPrefs();
@@ -492,6 +495,7 @@ void Project::BeginShapeRead()
 
 void Project::EndShapeRead(bool fixMirroredPaths)
 {
+    readPrimReach.clear();
     ResolveLinksById();
     AppPrefs* prefs = GetAppPrefs();
     if (prefs)

@@ -1,10 +1,12 @@
 #include "CoreGui/projectfile/ProjectXml.h"
 
 #include "CoreGui/foundation/NumberText.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 
+#include <QBuffer>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
@@ -55,6 +57,11 @@ bool TakeToken(const QByteArray& text, qsizetype& pos, Delimiter isDelimiter, co
 
 namespace ProjectXml
 {
+bool WritesDirectly(const QIODevice* device)
+{
+    return qobject_cast<const QBuffer*>(device) || qobject_cast<const SaveStream*>(device);
+}
+
 int Float8Chars(float value, char* out)
 {
     return NumberText::WriteShortest(value, 8, out);
@@ -94,6 +101,18 @@ bool FirstStartElement(QXmlStreamReader& xml)
 
 qint32 ParseInt(QStringView text)
 {
+    // Plain decimals of up to nine digits, as the writer writes them, need
+    // no general conversion.
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9)
+    {
+        qint32 value = 0;
+        qsizetype i = sign;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return sign ? -value : value;
+    }
     bool ok = false;
     const qint32 value = text.toInt(&ok, 10);
     return ok ? value : 0;

@@ -16,11 +16,17 @@
 
 #include <span>
 
+class QIODevice;
 class QXmlStreamAttributes;
 class QXmlStreamWriter;
 
 namespace ProjectXml
 {
+// Devices the writers put text that needs no escaping into past the XML
+// writer (which writes straight into its device): memory and save streams.
+// Into any other the XML writer writes everything itself.
+bool WritesDirectly(const QIODevice* device);
+
 // Floats of shape records: the shortest general notation that reads back
 // as the same float, with at most 8 significant digits (0.1, 25.4, 1e-05).
 QString Float8(float value);

@@ -4,10 +4,144 @@
 
 #include <QMetaObject>
 
+namespace
+{
+// Pieces of this size go to the worker, and the maker waits while this
+// much is still on its way: a disk slower than the maker costs the maker
+// time, not memory.
+constexpr qsizetype kStreamPiece = qsizetype(2) << 20;
+constexpr qsizetype kStreamHeld = qsizetype(16) << 20;
+
+// Writes all of `data` to `file`; false with the reason otherwise.
+bool WriteAll(QFileDevice& file, const char* data, qint64 left, QString& error)
+{
+    while (left > 0)
+    {
+        // A full disk or a size limit ends a write early; the next one
+        // reports why.
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+        {
+            error = file.errorString();
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+} // namespace
+
+struct SaveStreamState
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> pieces;
+    qint64 held = 0;
+    bool finished = false;
+    bool cancelled = false;
+    // The worker could not write: the maker's next write fails.
+    bool failed = false;
+    QString error;
+    // With no worker: the pieces are all held, and `ended` writes the job
+    // once the maker has finished or cancelled.
+    bool unbounded = false;
+    std::function<void()> ended;
+};
+
 SaveQueue::SaveQueue(QObject* parent) : QObject(parent)
 {
     // Without a thread of its own the queue writes each job as it comes.
     ThreadFanOut::TryStart(worker, [this] { Run(); });
+}
+
+SaveStream::SaveStream(std::shared_ptr<SaveStreamState> stateIn) : state(std::move(stateIn))
+{
+    open(QIODevice::WriteOnly);
+}
+
+SaveStream::~SaveStream()
+{
+    if (!closed)
+        Cancel();
+}
+
+qint64 SaveStream::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 SaveStream::writeData(const char* data, qint64 length)
+{
+    if (closed)
+        return -1;
+    if (piece.capacity() < size_t(kStreamPiece))
+        piece.reserve(size_t(kStreamPiece) + size_t(length));
+    piece.append(data, size_t(length));
+    if (piece.size() >= size_t(kStreamPiece) && !Hand(false))
+        return -1;
+    return length;
+}
+
+bool SaveStream::Hand(bool last)
+{
+    std::unique_lock guard(state->lock);
+    if (!last && !state->unbounded)
+        state->changed.wait(guard,
+                            [this]
+                            {
+                                return state->held + qint64(piece.size()) <= kStreamHeld || state->failed ||
+                                       state->cancelled;
+                            });
+    if (state->failed)
+    {
+        // The worker still waits for the end.
+        piece.clear();
+        if (last)
+            state->finished = true;
+        state->changed.notify_all();
+        setErrorString(state->error);
+        return false;
+    }
+    if (!piece.empty())
+    {
+        state->held += qint64(piece.size());
+        state->pieces.push_back(std::exchange(piece, std::string()));
+    }
+    if (last)
+        state->finished = true;
+    state->changed.notify_all();
+    return true;
+}
+
+bool SaveStream::Finish()
+{
+    if (closed)
+        return false;
+    const bool ok = Hand(true);
+    closed = true;
+    close();
+    if (state->ended)
+        std::exchange(state->ended, {})();
+    return ok;
+}
+
+void SaveStream::Cancel()
+{
+    if (closed)
+        return;
+    {
+        const std::lock_guard guard(state->lock);
+        state->cancelled = true;
+        state->pieces.clear();
+        state->held = 0;
+    }
+    state->changed.notify_all();
+    piece.clear();
+    closed = true;
+    close();
+    if (state->ended)
+        std::exchange(state->ended, {})();
 }
 
 SaveQueue::~SaveQueue()
@@ -15,6 +149,21 @@ SaveQueue::~SaveQueue()
     {
         const std::lock_guard guard(lock);
         stopping = true;
+        // A stream left open would keep the worker waiting for its maker.
+        for (const Job& job : queued)
+            if (job.stream)
+            {
+                const std::lock_guard streamGuard(job.stream->lock);
+                if (!job.stream->finished)
+                    job.stream->cancelled = true;
+            }
+        if (current)
+        {
+            const std::lock_guard streamGuard(current->lock);
+            if (!current->finished)
+                current->cancelled = true;
+            current->changed.notify_all();
+        }
     }
     changed.notify_all();
     if (worker.joinable())
@@ -25,38 +174,15 @@ void SaveQueue::Write(QList<SaveFile> files, Done done)
 {
     if (!worker.joinable())
     {
-        Job job{std::move(files), std::move(done), {}};
-        WriteJob(job);
-        {
-            const std::lock_guard guard(lock);
-            finished.push_back(std::move(job));
-        }
-        QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
+        Job job{std::move(files), std::move(done), {}, {}, {}, {}};
+        Finished(std::move(job));
         return;
     }
     {
         const std::lock_guard guard(lock);
-        queued.push_back(Job{std::move(files), std::move(done), {}});
+        queued.push_back(Job{std::move(files), std::move(done), {}, {}, {}, {}});
     }
     changed.notify_all();
-}
-
-void SaveQueue::WriteJob(Job& job)
-{
-    job.result.ok = true;
-    for (const SaveFile& file : job.files)
-    {
-        QString error;
-        if (!WriteWholeFile(file.path, file.bytes, &error, file.links))
-        {
-            job.result.ok = false;
-            job.result.failedPath = file.path;
-            job.result.error = error;
-            break;
-        }
-        ++job.result.written;
-    }
-    job.files.clear(); // the bytes go as soon as they are on disk
 }
 
 void SaveQueue::Wait()
@@ -87,14 +213,132 @@ void SaveQueue::Run()
         Job job = std::move(queued.front());
         queued.pop_front();
         writing = true;
+        current = job.stream;
         guard.unlock();
+
         WriteJob(job);
         guard.lock();
+        current.reset();
         finished.push_back(std::move(job));
         writing = false;
         changed.notify_all();
         QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
     }
+}
+
+void SaveQueue::WriteJob(Job& job)
+{
+    job.result.ok = !job.stream || WriteStreamed(job);
+    for (const SaveFile& file : job.files)
+    {
+        if (!job.result.ok)
+            break;
+        QString error;
+        if (!WriteWholeFile(file.path, file.bytes, &error, file.links))
+        {
+            job.result.ok = false;
+            job.result.failedPath = file.path;
+            job.result.error = error;
+            break;
+        }
+        ++job.result.written;
+    }
+    job.files.clear(); // the bytes go as soon as they are on disk
+}
+
+void SaveQueue::Finished(Job job)
+{
+    WriteJob(job);
+    {
+        const std::lock_guard guard(lock);
+        finished.push_back(std::move(job));
+    }
+    QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
+}
+
+std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFile> after, Done done,
+                                              ReplacingFile::Links links)
+{
+    auto state = std::make_shared<SaveStreamState>();
+    if (!worker.joinable())
+    {
+        // No worker to take the pieces: the stream holds them all and the
+        // job is written here once the maker finishes or cancels.
+        state->unbounded = true;
+        auto job = std::make_shared<Job>(Job{std::move(after), std::move(done), {}, path, links, state});
+        state->ended = [this, job] { Finished(std::move(*job)); };
+        return std::unique_ptr<SaveStream>(new SaveStream(std::move(state)));
+    }
+    {
+        const std::lock_guard guard(lock);
+        Job job{std::move(after), std::move(done), {}, path, links, state};
+        queued.push_back(std::move(job));
+    }
+    changed.notify_all();
+    return std::unique_ptr<SaveStream>(new SaveStream(std::move(state)));
+}
+
+bool SaveQueue::WriteStreamed(Job& job)
+{
+    SaveStreamState& s = *job.stream;
+    ReplacingFile file(job.streamPath);
+    file.setLinks(job.streamLinks);
+    QString error;
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!ok)
+        error = file.errorString();
+    auto fail = [&s, &error]
+    {
+        const std::lock_guard guard(s.lock);
+        s.failed = true;
+        s.error = error;
+        s.changed.notify_all();
+    };
+    if (!ok)
+        fail();
+    bool cancelled = false;
+    while (true)
+    {
+        std::string piece;
+        {
+            std::unique_lock guard(s.lock);
+            s.changed.wait(guard, [&s] { return !s.pieces.empty() || s.finished || s.cancelled; });
+            if (s.cancelled)
+            {
+                cancelled = true;
+                break;
+            }
+            if (s.pieces.empty())
+                break;
+            piece = std::move(s.pieces.front());
+            s.pieces.pop_front();
+            s.held -= qint64(piece.size());
+            s.changed.notify_all();
+        }
+        // After a failure the maker is told at its next piece; what it
+        // handed over meanwhile goes nowhere.
+        if (ok && !WriteAll(file, piece.data(), qint64(piece.size()), error))
+        {
+            ok = false;
+            fail();
+        }
+    }
+    if (!cancelled && ok && (file.error() != QFileDevice::NoError || !file.commit()))
+    {
+        ok = false;
+        error = file.errorString();
+    }
+    if (cancelled || !ok)
+        file.cancelWriting();
+    if (!cancelled && ok)
+    {
+        ++job.result.written;
+        return true;
+    }
+    job.result.cancelled = cancelled;
+    job.result.failedPath = job.streamPath;
+    job.result.error = cancelled ? QStringLiteral("cancelled") : error;
+    return false;
 }
 
 void SaveQueue::Deliver()

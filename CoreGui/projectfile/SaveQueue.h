@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/ReplacingFile.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,7 +17,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 struct SaveFile
@@ -35,6 +38,47 @@ struct SaveResult
     QString error;
     // How many of the job's files were written.
     int written = 0;
+    // A streamed file was cancelled by its maker.
+    bool cancelled = false;
+};
+
+// The pieces of one file on their way from the device its maker writes into
+// to the queue's worker.
+struct SaveStreamState;
+
+// One file whose bytes are handed over while they are made: they pass to
+// the queue's worker in pieces, which writes them as they come, so a large
+// file is never held whole. A maker that runs ahead of the disk waits.
+// Write-only; at most one stream of a queue is open at a time.
+class SaveStream : public QIODevice
+{
+    Q_OBJECT
+
+public:
+    // An open stream that is neither finished nor cancelled is cancelled.
+    ~SaveStream() override;
+    bool isSequential() const override { return true; }
+
+    // The last bytes are handed over; the worker completes the file and
+    // then writes the job's other files. False when a write has failed
+    // already: the job then reports that failure.
+    bool Finish();
+    // The file is dropped and its target stays as it was; the job's other
+    // files are not written and the job reports a failure.
+    void Cancel();
+
+protected:
+    qint64 readData(char* data, qint64 maxLength) override;
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    friend class SaveQueue;
+    explicit SaveStream(std::shared_ptr<SaveStreamState> state);
+    bool Hand(bool last);
+
+    std::shared_ptr<SaveStreamState> state;
+    std::string piece;
+    bool closed = false;
 };
 
 class SaveQueue : public QObject
@@ -53,7 +97,15 @@ public:
     // event loop or from Wait.
     void Write(QList<SaveFile> files, Done done);
 
-    // Blocks until every queued job is written and its `done` has run.
+    // Queues one job whose first file, at `path`, is written from the bytes
+    // written into the device returned, open for writing; `after` follows
+    // once that file is complete. `done` runs as for Write. The job waits in
+    // the queue for the device to be finished or cancelled.
+    std::unique_ptr<SaveStream> Stream(const QString& path, QList<SaveFile> after, Done done,
+                                       ReplacingFile::Links links = ReplacingFile::Links::Follow);
+
+    // Blocks until every queued job is written and its `done` has run; an
+    // open stream must be finished or cancelled first.
     void Wait();
 
     // A job is queued or being written.
@@ -65,11 +117,19 @@ private:
         QList<SaveFile> files;
         Done done;
         SaveResult result;
+        // Of a streamed job: its first file, written from the pieces.
+        QString streamPath;
+        ReplacingFile::Links streamLinks = ReplacingFile::Links::Follow;
+        std::shared_ptr<SaveStreamState> stream;
     };
 
     void Run();
-    // Writes the job's files in order, stopping at the first that fails.
+    // Writes the job's files in order, the streamed one first, stopping at
+    // the first that fails.
     static void WriteJob(Job& job);
+    static bool WriteStreamed(Job& job);
+    // Writes the job here and hands its result to Deliver.
+    void Finished(Job job);
     void Deliver();
 
     mutable std::mutex lock;
@@ -78,5 +138,7 @@ private:
     std::deque<Job> finished;
     bool writing = false;
     bool stopping = false;
+    // The stream of the job being written.
+    std::shared_ptr<SaveStreamState> current;
     std::thread worker;
 };

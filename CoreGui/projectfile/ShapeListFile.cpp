@@ -12,6 +12,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
 {
     NumberForWrite();
@@ -29,9 +31,14 @@ void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
     xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
     xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
+    rawWriteFailed = false;
+    bool afterSibling = false;
     for (Shape* shape : list)
-        if (shape)
-            WriteShape(shape, form, xml, QStringLiteral("Shape"), true);
+    {
+        const ListPlace place{1, afterSibling};
+        if (shape && WriteShape(shape, form, xml, QStringLiteral("Shape"), true, nullptr, &place))
+            afterSibling = true;
+    }
     NoteFlattenedGroups();
 
     ClearShapeIds();
@@ -55,6 +62,7 @@ bool Project::ReadShapes(QIODevice* device, bool takeLayerRefs)
         return false;
 
     ReadFormatAndMirror(xml.attributes());
+    readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
     BeginShapeRead();
 
     // Reading messages are collected into a list nobody shows: shape lists

@@ -12,11 +12,14 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/projectfile/ProjectXml.h"
+#include "CoreGui/projectfile/VertexTextCuts.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/CutSettingFields.h"
 #include "CoreGui/settings/LayerTables.h"
 
+#include <QIODevice>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -184,23 +187,18 @@ CutSetting* FileLayer(qint32 index, bool forImage)
     return GetCutSetting(CutSettingFields::FoldLayerIndex(index), forImage);
 }
 
-QString TabsText(const QList<Point2>& tabs)
+QByteArray TabsText(const QList<Point2>& tabs)
 {
-    QString text;
+    QByteArray text;
+    char number[ProjectXml::Float8Capacity];
     for (const Point2& p : tabs)
     {
-        text += Float8(p.x);
-        text += QLatin1Char(',');
-        text += Float8(p.y);
-        text += QLatin1Char(' ');
+        text.append(number, ProjectXml::Float8Chars(p.x, number));
+        text += ',';
+        text.append(number, ProjectXml::Float8Chars(p.y, number));
+        text += ' ';
     }
     return text;
-}
-
-QString XFormText(const XForm& m)
-{
-    return QStringList{Float8(m.m11), Float8(m.m12), Float8(m.m21), Float8(m.m22), Float8(m.dx), Float8(m.dy)}
-        .join(QLatin1Char(' '));
 }
 } // namespace
 
@@ -266,29 +264,134 @@ const ShapeRecordKind* ShapeRecordFor(qint32 type)
 
 // --- writing ---
 
+void TagAttributes::Add(const char* name, QByteArrayView value)
+{
+    Entry& e = entries[size_t(count++)];
+    e.name = name;
+    e.length = int(qMin<qsizetype>(value.size(), qsizetype(e.value.size())));
+    std::copy_n(value.data(), e.length, e.value.data());
+}
+
+void TagAttributes::Add(const char* name, qint64 value)
+{
+    Entry& e = entries[size_t(count++)];
+    e.name = name;
+    e.length = NumberText::WriteInt(value, e.value.data());
+}
+
+void TagAttributes::AddFloat6(const char* name, float value)
+{
+    Entry& e = entries[size_t(count++)];
+    e.name = name;
+    e.length = NumberText::WriteRounded(double(value), 6, e.value.data());
+}
+
+void TagAttributes::WriteTo(QXmlStreamWriter& xml) const
+{
+    for (int i = 0; i < count; ++i)
+        xml.writeAttribute(QLatin1String(entries[size_t(i)].name),
+                           QString::fromLatin1(entries[size_t(i)].value.data(), entries[size_t(i)].length));
+}
+
+void TagAttributes::AppendTo(std::string& out) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const Entry& e = entries[size_t(i)];
+        out += ' ';
+        out += e.name;
+        out += "=\"";
+        out.append(e.value.data(), size_t(e.length));
+        out += '"';
+    }
+}
+
+void AppendLineStart(std::string& out, qint32 depth)
+{
+    out += '\n';
+    out.append(size_t(depth) * 4, ' ');
+}
+
 namespace
 {
+// The attributes every kind's element starts with.
+void CommonAttributes(const Project& doc, Shape* shape, TagAttributes& attrs)
+{
+    const ShapeType type = shape->GetType();
+    attrs.Add("Type", Shape::TypeNameText(type));
+    if (shape->layer && type != ShapeType_VirtualArray)
+    {
+        const LayerRecord* record = shape->GetCutSettingRecord();
+        attrs.Add("CutIndex", record ? record->index : 0);
+    }
+    if (shape->cutOrder != 0)
+        attrs.Add("CutOrder", shape->cutOrder);
+    if (shape->powerScale != 1.0f)
+        attrs.AddFloat6("PowerScale", shape->powerScale * 100.0f);
+    if (shape->IsLocked() && !shape->parent)
+        attrs.Add("Locked", "1");
+    if (const qint32 id = doc.shapeIds.value(shape, -1); id >= 0)
+        attrs.Add("ShapeID", id);
+    if (shape->TestFlag(Shape::UsedByLink) && shape->usedBy)
+        if (const qint32 id = doc.shapeIds.value(shape->usedBy, -1); id >= 0)
+            attrs.Add("UsedByID", id);
+    qint32 arrayId = -1;
+    if (type == ShapeType_VirtualArray)
+        arrayId = doc.arrayIds.value(static_cast<ArrayShape*>(shape), -1);
+    else if (shape->ownerArray)
+        arrayId = doc.arrayIds.value(shape->ownerArray, -1);
+    if (arrayId >= 0)
+        attrs.Add("VArrayID", arrayId);
+    if (IsOutlineShapeType(type))
+    {
+        if (const PathShape* outline = shape->GetPath())
+        {
+            if (outline->startVertex != -1)
+                attrs.Add("StartV", outline->startVertex);
+            if (outline->direction != 0)
+                attrs.Add("Direction", outline->direction);
+        }
+    }
+}
+
+QByteArray XFormText(const XForm& m)
+{
+    char text[6 * ProjectXml::Float8Capacity];
+    int n = 0;
+    for (const float value : {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy})
+    {
+        if (n > 0)
+            text[n++] = ' ';
+        n += ProjectXml::Float8Chars(value, text + n);
+    }
+    return QByteArray(text, n);
+}
+
 // One member of a shape list, as the list writer takes it: paths without
 // primitives and arrays without sources are passed over, and the progress
-// shown counts every shape visited.
-void WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement)
+// shown counts every shape visited. True when an element was written.
+bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement,
+                     bool afterSibling)
 {
     const qint32 count = g_saveProgress++;
     const ShapeType type = shape->GetType();
     if (type == ShapeType_Path && static_cast<PathShape*>(shape)->PrimCount() == 0)
-        return;
+        return false;
     if (type == ShapeType_VirtualArray && static_cast<ArrayShape*>(shape)->sources.isEmpty())
-        return;
+        return false;
     if (g_saveProgressHook)
         g_saveProgressHook(count);
-    doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement);
+    // Under the root every group level adds a "Shape" and a "Children".
+    const Project::ListPlace place{1 + 2 * doc.writeGroupDepth, afterSibling};
+    return doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
 }
 } // namespace
 
 void Project::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
 {
+    bool afterSibling = false;
     for (Shape* shape : MinListRange<Shape>(list))
-        WriteListMember(*this, shape, form, xml, nullptr);
+        afterSibling = WriteListMember(*this, shape, form, xml, nullptr, afterSibling) || afterSibling;
 }
 
 void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
@@ -303,6 +406,7 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
     QList<Level> levels;
     XForm inGroup = XForm::Identity;
     MinNode* node = group.children.head;
+    bool afterSibling = false;
     while (node)
     {
         auto* shape = static_cast<Shape*>(node);
@@ -320,7 +424,7 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
         }
         else
         {
-            WriteListMember(*this, shape, form, xml, &placement);
+            afterSibling = WriteListMember(*this, shape, form, xml, &placement, afterSibling) || afterSibling;
         }
         node = node->next;
         while (!node && !levels.isEmpty())
@@ -332,73 +436,128 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
     }
 }
 
-void Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                         bool shareGeometry, const XForm* placement)
+void Project::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
+{
+    if (device->write(bytes, size) != size)
+        rawWriteFailed = true;
+}
+
+bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                         bool shareGeometry, const XForm* placement, const ListPlace* place)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
     if (writePause)
         writePause();
     if (kind && !kind->IsWritten(*shape))
-        return;
+        return false;
     ShapeWriteContext ctx{*this, xml, form, shareGeometry, placement ? *placement : shape->transform};
     const ShapeType type = shape->GetType();
 
-    xml.writeStartElement(elementName);
-    xml.writeAttribute(QStringLiteral("Type"), shape->GetTypeName());
-    if (shape->layer && type != ShapeType_VirtualArray)
+    TagAttributes attrs;
+    CommonAttributes(*this, shape, attrs);
+    const QByteArray xform = XFormText(ctx.placement);
+    // A group's refresh would refresh everything inside it, again at every
+    // level; its own list is what is written, and an empty one stays empty.
+    auto tabsText = [shape, type]
     {
-        const LayerRecord* record = shape->GetCutSettingRecord();
-        xml.writeAttribute(QStringLiteral("CutIndex"), QString::number(record ? record->index : 0));
-    }
-    if (shape->cutOrder != 0)
-        xml.writeAttribute(QStringLiteral("CutOrder"), QString::number(shape->cutOrder));
-    if (shape->powerScale != 1.0f)
-        xml.writeAttribute(QStringLiteral("PowerScale"), Float6(shape->powerScale * 100.0f));
-    if (shape->IsLocked() && !shape->parent)
-        xml.writeAttribute(QStringLiteral("Locked"), QStringLiteral("1"));
-    if (const qint32 id = shapeIds.value(shape, -1); id >= 0)
-        xml.writeAttribute(QStringLiteral("ShapeID"), QString::number(id));
-    if (shape->TestFlag(Shape::UsedByLink) && shape->usedBy)
-        if (const qint32 id = shapeIds.value(shape->usedBy, -1); id >= 0)
-            xml.writeAttribute(QStringLiteral("UsedByID"), QString::number(id));
-    qint32 arrayId = -1;
-    if (type == ShapeType_VirtualArray)
-        arrayId = arrayIds.value(static_cast<ArrayShape*>(shape), -1);
-    else if (shape->ownerArray)
-        arrayId = arrayIds.value(shape->ownerArray, -1);
-    if (arrayId >= 0)
-        xml.writeAttribute(QStringLiteral("VArrayID"), QString::number(arrayId));
-    if (IsOutlineShapeType(type))
-    {
-        if (const PathShape* outline = shape->GetPath())
+        QByteArray text;
+        if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
         {
-            if (outline->startVertex != -1)
-                xml.writeAttribute(QStringLiteral("StartV"), QString::number(outline->startVertex));
-            if (outline->direction != 0)
-                xml.writeAttribute(QStringLiteral("Direction"), QString::number(outline->direction));
+            const QList<Point2> tabs = shape->CollectTabs(true, true);
+            if (shape->TestFlag(Shape::TabsAFlag) && !tabs.isEmpty())
+                text = TabsText(tabs);
         }
+        return text;
+    };
+
+    QIODevice* device = xml.device();
+    if (place && kind && device && elementName == u"Shape" && ProjectXml::WritesDirectly(device) &&
+        kind->WritesDirectly(ctx, *shape))
+    {
+        // The element goes into the bytes as the XML writer would write it.
+        // After a sibling the writer stands where it will stand after this
+        // element, so it need not take part; the first element of a list
+        // lets the writer open and close it, which closes the parent's tag.
+        const qint32 depth = place->depth;
+        kind->AppendAttributes(ctx, *shape, attrs);
+        std::string& out = writeScratch;
+        out.clear();
+        if (place->afterSibling)
+        {
+            AppendLineStart(out, depth);
+            out += "<Shape";
+        }
+        else
+            xml.writeStartElement(elementName);
+        attrs.AppendTo(out);
+        if (place->afterSibling)
+            out += '>';
+        else
+        {
+            WriteRaw(device, out.data(), qsizetype(out.size()));
+            out.clear();
+            xml.writeCharacters(QString()); // ends the start tag
+        }
+        AppendLineStart(out, depth + 1);
+        out += "<XForm>";
+        out.append(xform.constData(), size_t(xform.size()));
+        out += "</XForm>";
+        if (const QByteArray tabs = tabsText(); !tabs.isEmpty())
+        {
+            AppendLineStart(out, depth + 1);
+            out += "<Tabs>";
+            out.append(tabs.constData(), size_t(tabs.size()));
+            out += "</Tabs>";
+        }
+        kind->AppendContent(ctx, *shape, out, depth + 1);
+        AppendLineStart(out, depth);
+        if (place->afterSibling)
+        {
+            out += "</Shape>";
+            WriteRaw(device, out.data(), qsizetype(out.size()));
+        }
+        else
+        {
+            WriteRaw(device, out.data(), qsizetype(out.size()));
+            xml.writeEndElement();
+        }
+        out.clear();
+        return true;
     }
 
+    xml.writeStartElement(elementName);
+    attrs.WriteTo(xml);
     if (kind)
     {
         kind->WriteAttributes(ctx, *shape);
         kind->WriteLeadingChildren(ctx, *shape);
     }
-    xml.writeTextElement(QStringLiteral("XForm"), XFormText(ctx.placement));
-    // A group's refresh would refresh everything inside it, again at every
-    // level; its own list is what is written, and an empty one stays empty.
-    if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
-    {
-        const QList<Point2> tabs = shape->CollectTabs(true, true);
-        if (shape->TestFlag(Shape::TabsAFlag) && !tabs.isEmpty())
-            xml.writeTextElement(QStringLiteral("Tabs"), TabsText(tabs));
-    }
+    xml.writeTextElement(QStringLiteral("XForm"), QString::fromLatin1(xform));
+    if (const QByteArray tabs = tabsText(); !tabs.isEmpty())
+        xml.writeTextElement(QStringLiteral("Tabs"), QString::fromLatin1(tabs));
     if (kind)
         kind->WriteContent(ctx, *shape);
     xml.writeEndElement();
+    return true;
 }
 
 // --- reading ---
+
+bool Project::MayMake(qint64 count, const QXmlStreamReader& xml)
+{
+    const double input = double(std::max<qint64>(readInputBytes, xml.characterOffset()));
+    if (double(readMade + count) <= readMadePerByte * input)
+    {
+        readMade += count;
+        return true;
+    }
+    if (!readMadeLimitNoted)
+        loadMessages.append(QStringLiteral("Paths that make more vertices and primitives than a file of this size "
+                                           "holds were skipped (line %1)")
+                                .arg(xml.lineNumber()));
+    readMadeLimitNoted = true;
+    return false;
+}
 
 void Project::NoteReaderError(const QXmlStreamReader& xml)
 {
@@ -410,10 +569,62 @@ void Project::NoteReaderError(const QXmlStreamReader& xml)
         loadMessages.append(text);
 }
 
+namespace
+{
+// The values of the attributes every kind's element may carry, found in one
+// pass over the element's attributes (the first of a name, as a look-up by
+// name finds it); null for those it lacks.
+struct CommonValues
+{
+    QStringView type, cutOrder, cutIndex, layerIndex, powerScale, locked, shapeId, usedByShape, usesShape,
+        arrayId, startV, direction;
+
+    explicit CommonValues(const QXmlStreamAttributes& attrs)
+    {
+        const std::pair<QLatin1StringView, QStringView CommonValues::*> names[] = {
+            {QLatin1StringView("Type"), &CommonValues::type},
+            {QLatin1StringView("CutOrder"), &CommonValues::cutOrder},
+            {QLatin1StringView("CutIndex"), &CommonValues::cutIndex},
+            {QLatin1StringView("LayerIndex"), &CommonValues::layerIndex},
+            {QLatin1StringView("PowerScale"), &CommonValues::powerScale},
+            {QLatin1StringView("Locked"), &CommonValues::locked},
+            {QLatin1StringView("ShapeID"), &CommonValues::shapeId},
+            {QLatin1StringView("UsedByShape"), &CommonValues::usedByShape},
+            {QLatin1StringView("UsesShape"), &CommonValues::usesShape},
+            {QLatin1StringView("VArrayID"), &CommonValues::arrayId},
+            {QLatin1StringView("StartV"), &CommonValues::startV},
+            {QLatin1StringView("Direction"), &CommonValues::direction},
+        };
+        for (const QXmlStreamAttribute& attribute : attrs)
+        {
+            const QStringView name = attribute.qualifiedName();
+            for (const auto& [known, member] : names)
+            {
+                if (name.size() == known.size() && name == known)
+                {
+                    if ((this->*member).isNull())
+                        this->*member = attribute.value();
+                    break;
+                }
+            }
+        }
+    }
+};
+
+bool ReadInt(QStringView value, qint32& out)
+{
+    if (value.isNull())
+        return false;
+    out = ParseInt(value);
+    return true;
+}
+} // namespace
+
 Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
-    const QStringView typeName = attrs.value(QStringLiteral("Type"));
+    const CommonValues common(attrs);
+    const QStringView typeName = common.type;
     const qint32 type = ShapeTypeFromName(typeName);
     if (type < 0)
     {
@@ -441,17 +652,6 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (type == ShapeType_Path && readVertexCount >= maxReadVertices)
-    {
-        if (!readVertexLimitNoted)
-            loadMessages.append(
-                QStringLiteral("The file's paths hold more than %1 vertices; the rest were skipped (line %2)")
-                    .arg(maxReadVertices)
-                    .arg(xml.lineNumber()));
-        readVertexLimitNoted = true;
-        xml.skipCurrentElement();
-        return nullptr;
-    }
     const ShapeRecordKind* kind = ShapeRecordFor(type);
     if (!kind)
     {
@@ -467,25 +667,24 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     // Any format but 0 reads by the rules of the compact form.
     ShapeReadContext ctx{*this, xml, formatVersion == 0 ? 0 : 1, parent};
     shape->loadIndex = loadCounter++;
-    ReadIntAttr(attrs, "CutOrder", shape->cutOrder);
+    ReadInt(common.cutOrder, shape->cutOrder);
 
     qint32 layerIndex = 0;
-    if (!ReadIntAttr(attrs, "CutIndex", layerIndex))
-        ReadIntAttr(attrs, "LayerIndex", layerIndex);
+    if (!ReadInt(common.cutIndex, layerIndex))
+        ReadInt(common.layerIndex, layerIndex);
     layerIndex = CutSettingFields::FoldLayerIndex(layerIndex);
     // A group the program made has no layer and is written without one; it
     // reads back the same, so that saving it again writes the same bytes.
-    const bool namesLayer =
-        attrs.hasAttribute(QStringLiteral("CutIndex")) || attrs.hasAttribute(QStringLiteral("LayerIndex"));
+    const bool namesLayer = !common.cutIndex.isNull() || !common.layerIndex.isNull();
     if (type != ShapeType_VirtualArray && (type != ShapeType_Group || namesLayer))
         shape->layer = FileLayer(layerIndex, type == ShapeType_Bitmap);
 
-    if (float scale = 0.0f; ReadFloatAttr(attrs, "PowerScale", scale))
-        shape->powerScale = scale / 100.0f;
+    if (!common.powerScale.isNull())
+        shape->powerScale = ParseFloat(common.powerScale) / 100.0f;
     if (!parent)
-        if (qint32 locked = 0; ReadIntAttr(attrs, "Locked", locked))
+        if (qint32 locked = 0; ReadInt(common.locked, locked))
             shape->SetFlag(Shape::Locked, locked != 0);
-    if (qint32 id = 0; ReadIntAttr(attrs, "ShapeID", id))
+    if (qint32 id = 0; ReadInt(common.shapeId, id))
     {
         shapeIds.insert(shape, id);
         shapesById.insert(id, shape);
@@ -499,30 +698,30 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         else
             LinkRecordTable::Add(shape, linkId);
     };
-    if (qint32 linkId = 0; ReadIntAttr(attrs, "UsedByShape", linkId))
+    if (qint32 linkId = 0; ReadInt(common.usedByShape, linkId))
         legacyLink(linkId);
-    if (qint32 linkId = 0; ReadIntAttr(attrs, "UsesShape", linkId))
+    if (qint32 linkId = 0; ReadInt(common.usesShape, linkId))
     {
         shape->SetFlag(Shape::UsesLink);
         legacyLink(linkId);
     }
     qint32 arrayId = -1;
-    const bool hasArrayId = ReadIntAttr(attrs, "VArrayID", arrayId);
+    const bool hasArrayId = ReadInt(common.arrayId, arrayId);
 
     kind->ReadAttributes(ctx, *shape, attrs);
 
     // Only an element that carries them builds the outline now: a text's
     // layout waits until the text is first drawn.
-    const bool hasStart = attrs.hasAttribute(QStringLiteral("StartV"));
-    const bool hasDirection = attrs.hasAttribute(QStringLiteral("Direction"));
+    const bool hasStart = !common.startV.isNull();
+    const bool hasDirection = !common.direction.isNull();
     if ((IsOutlineShapeType(type) || type == ShapeType_Text) && (hasStart || hasDirection))
     {
         qint32 value = 0;
         if (PathShape* outline = shape->GetPath())
         {
-            if (ReadIntAttr(attrs, "StartV", value))
+            if (ReadInt(common.startV, value))
                 outline->startVertex = value;
-            if (ReadIntAttr(attrs, "Direction", value))
+            if (ReadInt(common.direction, value))
                 outline->direction = value;
         }
     }
@@ -552,8 +751,13 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         }
         else if (name == u"XForm")
         {
+            // A text cut out before the read (its element is empty now) was
+            // parsed beforehand.
             float m[6];
-            ReadXFormText(xml, m);
+            const qint64 line = xml.lineNumber();
+            const QString text = ElementText(xml);
+            if (!(vertexCuts && text.isEmpty() && vertexCuts->TakeTransform(line, m)))
+                ParseXFormText(text, m);
             const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
             // A group's children are marked when the group is complete
             // (below); invalidating them here for every "XForm" would walk
@@ -596,8 +800,6 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         delete shape;
         return nullptr;
     }
-    if (type == ShapeType_Path)
-        readVertexCount += static_cast<PathShape*>(shape)->VertexCount();
     return shape;
 }
 

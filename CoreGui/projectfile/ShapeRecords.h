@@ -4,9 +4,14 @@
 // layer, ids, transform, tabs) is written and read by Project::WriteShape and
 // Project::ReadShape; they hand the rest to the record of the shape's kind.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+
+#include <array>
+#include <string>
 
 class GroupShape;
 class QFont;
@@ -53,9 +58,39 @@ struct ShapeReadContext
     bool vertsFromId = false;
     // The element holds more vertices than one path may have.
     bool tooManyVertices = false;
+    // The element would make more than the read may (Project::MayMake).
+    bool overBudget = false;
     // Set by a kind record: the shape is dropped after its element.
     bool drop = false;
 };
+
+// The attributes of one start tag whose names and values need no escaping
+// (kind names and numbers), for the XML writer or straight into the bytes.
+class TagAttributes
+{
+public:
+    void Add(const char* name, QByteArrayView value);
+    void Add(const char* name, qint64 value);
+    // 6 significant digits.
+    void AddFloat6(const char* name, float value);
+    void WriteTo(QXmlStreamWriter& xml) const;
+    // ` name="value"` each, as the XML writer writes them.
+    void AppendTo(std::string& out) const;
+
+private:
+    struct Entry
+    {
+        const char* name;
+        std::array<char, 32> value;
+        int length;
+    };
+    std::array<Entry, 16> entries{};
+    int count = 0;
+};
+
+// An element the writer writes into the bytes itself ends its lines as the
+// XML writer does: a line break and four spaces for each open element.
+void AppendLineStart(std::string& out, qint32 depth);
 
 class ShapeRecordKind
 {
@@ -85,6 +120,17 @@ public:
     }
     // After the last child; false drops the shape.
     virtual bool Finish(ShapeReadContext& /*ctx*/, Shape& /*shape*/) const { return true; }
+
+    // Writing an element straight into the bytes (Project::WriteShape does
+    // where the device allows): true when this kind can for this element;
+    // then AppendAttributes and AppendContent stand in for WriteAttributes,
+    // WriteLeadingChildren and WriteContent. Content lines open at `depth`.
+    virtual bool WritesDirectly(const ShapeWriteContext& /*ctx*/, Shape& /*shape*/) const { return false; }
+    virtual void AppendAttributes(ShapeWriteContext& /*ctx*/, Shape& /*shape*/, TagAttributes& /*attrs*/) const {}
+    virtual void AppendContent(ShapeWriteContext& /*ctx*/, Shape& /*shape*/, std::string& /*out*/,
+                               qint32 /*depth*/) const
+    {
+    }
 };
 
 // The record of a shape kind, or null for a kind whose record this version

@@ -14,6 +14,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,18 +93,7 @@ Shape* CopyOne(const Shape* shape)
 
 SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceName) : copy(std::make_unique<Project>())
 {
-    // What a save does to the document itself.
-    doc.ShareAllGeometry();
-    doc.primPool->NumberLists();
-    doc.vertexPool->NumberLists();
-    doc.imageStore.AssignSaveIds();
-
     Project& c = *copy;
-    // The numbering as it stands now, whatever the document's pools do
-    // while the copy is written.
-    c.primPool = doc.primPool->NumberedCopy();
-    c.vertexPool = doc.vertexPool->NumberedCopy();
-    c.imageStore.SaveIdByHash() = doc.imageStore.SaveIdByHash();
     // The copy's paths never join a pool.
     c.shareGeometry = false;
     c.formatVersion = format;
@@ -117,63 +110,142 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     c.mirrorY = doc.mirrorY;
     c.filePath = doc.filePath;
 
-    QSet<const Shape*> referenced;
-    const QList<Shape*> all = doc.CollectAllShapes(true);
-    for (const Shape* shape : all)
-        AddReferenced(shape, referenced);
-
-    // Depth first, without recursion: nesting depth costs no stack.
-    QHash<const Shape*, Shape*> copyOf;
-    QList<std::pair<const Shape*, Shape*>> pointing;
-    struct Level
-    {
-        MinNode* resume;
-        GroupShape* into;
-    };
-    std::vector<Level> levels;
-    GroupShape* into = nullptr;
+    // A walk, depth first and without recursion (nesting depth costs no
+    // stack), does what a save does to the document itself (its geometry
+    // shared, its outlines built) and notes each shape and the group it
+    // lies in; then each is copied, in the same order, and the copies are
+    // numbered as a save numbers linked shapes and arrays. The rest of the
+    // work goes to threads and to the write.
+    const bool sharing = doc.shareGeometry;
+    std::vector<Shape*> originals;
+    std::vector<qsizetype> inGroup;
+    std::vector<std::pair<MinNode*, qsizetype>> levels;
+    qsizetype into = -1;
     MinNode* node = doc.shapes.head;
     while (node)
     {
         auto* shape = static_cast<Shape*>(node);
+        const ShapeType type = shape->GetType();
+        if (sharing)
+        {
+            if (type == ShapeType_Path)
+            {
+                auto* path = static_cast<PathShape*>(shape);
+                doc.vertexPool->PutVerts(path->verts);
+                doc.primPool->PutPrims(path->prims);
+            }
+            else if (type == ShapeType_Text)
+                static_cast<TextShape*>(shape)->ShareBackupPath();
+            else if (type == ShapeType_BarCode)
+                doc.AddToGeometryPools(static_cast<BarCodeShape*>(shape)->GetLogo());
+        }
         // The outlines a save builds on its way stay with the document, as
         // after a save of the document itself; the copy takes them along.
-        if (IsOutlineShapeType(shape) || shape->GetType() == ShapeType_Text)
+        if (IsOutlineShapeType(type) || type == ShapeType_Text)
             shape->GetPath();
-        Shape* made = CopyOne(shape);
-        if (referenced.contains(shape))
-            copyOf.insert(shape, made);
-        if (PointsAtShapes(shape))
-            pointing.emplaceBack(shape, made);
-        if (into)
-            into->AddChild(made, false);
-        else
-            c.shapes.Append(made);
+        originals.push_back(shape);
+        inGroup.push_back(into);
         node = node->next;
-        if (shape->GetType() == ShapeType_Group)
+        if (type == ShapeType_Group)
         {
             if (MinNode* first = static_cast<GroupShape*>(shape)->children.head)
             {
-                levels.push_back({node, into});
-                into = static_cast<GroupShape*>(made);
+                levels.emplace_back(node, into);
+                into = qsizetype(originals.size()) - 1;
                 node = first;
             }
         }
         while (!node && !levels.empty())
         {
-            // As a group's own copy does: one invalidation once it is whole.
-            into->InvalidateGeometry();
-            node = levels.back().resume;
-            into = levels.back().into;
+            node = levels.back().first;
+            into = levels.back().second;
             levels.pop_back();
         }
     }
 
+    std::vector<Shape*> copies(originals.size());
+    texts.reserve(originals.size());
+    QList<std::pair<const Shape*, Shape*>> pointing;
+    qint32 nextShapeId = 0;
+    qint32 nextArrayId = 0;
+    for (size_t i = 0; i < originals.size(); ++i)
+    {
+        // The lists' counts, met cold, are what copying waits for: asked
+        // for ahead.
+        if (i + 16 < originals.size() && originals[i + 16]->GetType() == ShapeType_Path)
+        {
+            const char* data =
+                reinterpret_cast<const char*>(static_cast<const PathShape*>(originals[i + 16])->verts.list.constData());
+            __builtin_prefetch(data);
+            __builtin_prefetch(data - 16);
+        }
+        const Shape* shape = originals[i];
+        const ShapeType type = shape->GetType();
+        Shape* made = CopyOne(shape);
+        copies[i] = made;
+        if (PointsAtShapes(shape))
+            pointing.emplaceBack(shape, made);
+        if (made->TestFlag(Shape::UsedByLink | Shape::UsesLink))
+            c.shapeIds.insert(made, nextShapeId++);
+        if (type == ShapeType_VirtualArray)
+            c.arrayIds.insert(static_cast<ArrayShape*>(made), nextArrayId++);
+        if (type == ShapeType_Path)
+        {
+            const auto* path = static_cast<const PathShape*>(made);
+            if (!path->verts.IsEmpty() && path->PrimCount() > 0)
+                texts.push_back(&path->verts.list);
+        }
+        if (inGroup[i] < 0)
+            c.shapes.Append(made);
+        else
+            static_cast<GroupShape*>(copies[size_t(inGroup[i])])->AddChild(made, false);
+    }
+    // As a group's own copy does: one invalidation once it is whole, inner
+    // groups first.
+    for (size_t i = copies.size(); i-- > 0;)
+        if (copies[i]->GetType() == ShapeType_Group && static_cast<GroupShape*>(copies[i])->children.head)
+            copies[i]->InvalidateGeometry();
+
+    // The numbering as it stands now, whatever the document's pools do
+    // while the copy is written; made on a thread of its own.
+    // Every path just put its lists in, so each holds a stored list itself
+    // or one that no stored list equals: the copies need not know which
+    // stored lists only the pool holds.
+    c.primPool = doc.primPool->NumberedCopy(false);
+    c.vertexPool = doc.vertexPool->NumberedCopy(false);
+    doc.imageStore.AssignSaveIds();
+    c.imageStore.SaveIdByHash() = doc.imageStore.SaveIdByHash();
+    try
+    {
+        numbering = std::thread(
+            [prims = c.primPool, verts = c.vertexPool, done = numbered]
+            {
+                prims->NumberLists();
+                verts->NumberLists();
+                done->store(true, std::memory_order_release);
+            });
+    }
+    catch (const std::system_error&)
+    {
+        c.primPool->NumberLists();
+        c.vertexPool->NumberLists();
+        numbered->store(true, std::memory_order_release);
+    }
+
+    if (pointing.isEmpty())
+        return;
     // Pointers between shapes name the copies. A shape outside the document
     // may go while the copy is written: a text or bitmap then names none
     // (its outline is built already, and a link outside the document has no
     // id to write), an array keeps counting it, as arrays let a dying source
     // leave them.
+    QSet<const Shape*> referenced;
+    for (const auto& [shape, made] : std::as_const(pointing))
+        AddReferenced(shape, referenced);
+    QHash<const Shape*, Shape*> copyOf;
+    for (size_t i = 0; i < originals.size(); ++i)
+        if (referenced.contains(originals[i]))
+            copyOf.insert(originals[i], copies[i]);
     auto mapped = [&copyOf](const Shape* shape) { return shape ? copyOf.value(shape, nullptr) : nullptr; };
     for (const auto& [shape, made] : std::as_const(pointing))
     {
@@ -210,12 +282,18 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
                 array->AddSource(added, false, added->hiddenSource);
         }
     }
-
-    c.NumberLinkedShapes();
-    c.NumberArrayShapes();
 }
 
-SnapshotSave::~SnapshotSave() = default;
+SnapshotSave::~SnapshotSave()
+{
+    if (numbering.joinable())
+        numbering.join();
+}
+
+bool SnapshotSave::NumberingDone() const
+{
+    return numbered->load(std::memory_order_acquire);
+}
 
 void SnapshotSave::Discard(const std::function<void()>& pause, int sliceMs)
 {
@@ -243,7 +321,22 @@ bool SnapshotSave::Write(QByteArray& bytes, const std::function<void()>& pause, 
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // Made beside the write: a text not ready yet the writer makes itself.
-    const VertexTextBatch texts(c, c.formatVersion, &buffer, false);
+    VertexTextBatch batch(c, c.formatVersion, &buffer, std::exchange(texts, {}));
+    // The numbering and the lists of the texts come from threads; events
+    // run while they are not there yet.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(batch.Collected() && NumberingDone()))
+    {
+        if (pause && waited.elapsed() >= sliceMs)
+        {
+            pause();
+            waited.restart();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (numbering.joinable())
+        numbering.join();
 
     // While it writes, the copy stands in as the current document: what the
     // writer asks of that (tabs placed over a layer's shapes) is asked of

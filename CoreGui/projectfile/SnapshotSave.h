@@ -2,16 +2,25 @@
 
 // A save of a document as it stands now, written afterwards a slice at a
 // time while the window goes on and the document may change. The shapes are
-// copied at once (the copies share geometry and images with the originals,
-// so copying costs little) and the copy is numbered and written byte for
-// byte as the document itself would have been written at that moment.
+// copied at once in one walk (the copies share geometry and images with the
+// originals, so copying costs little); the numbering of the geometry and the
+// lists of the vertex texts are made on threads, and the copy is written
+// byte for byte as the document itself would have been written at that
+// moment.
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <QList>
+
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
+
+struct PathVertex;
 
 class Project;
 
@@ -28,7 +37,8 @@ public:
 
     // Writes the copy as a project file into `bytes`. `pause` runs between
     // shape elements once `sliceMs` of writing have passed since it last
-    // ran, with the document current again; the document may change
+    // ran, and while the threads' work is not there yet, with the document
+    // current again; the document may change
     // meanwhile, the copy does not. The document must not be deleted before
     // the copy is: the copies of its bitmaps show its images. False when the
     // writer failed. Once only.
@@ -43,6 +53,13 @@ public:
     const Project& Copy() const { return *copy; }
 
 private:
+    bool NumberingDone() const;
+
     std::unique_ptr<Project> copy;
     bool written = false;
+    // The copy's vertex lists in writing order, for the texts made beside
+    // the write; the numbering of the copy's pools.
+    std::vector<const QList<PathVertex>*> texts;
+    std::thread numbering;
+    std::shared_ptr<std::atomic<bool>> numbered = std::make_shared<std::atomic<bool>>(false);
 };

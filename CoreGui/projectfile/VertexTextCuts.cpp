@@ -2,10 +2,16 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/projectfile/ProjectXml.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -13,8 +19,8 @@
 
 namespace
 {
-constexpr char kName[] = "VertList";
-constexpr qsizetype kNameLength = sizeof kName - 1;
+// The elements whose texts are cut, by kind.
+constexpr const char* kNames[] = {"VertList", "XForm", "PrimList"};
 
 const char* Find(const char* begin, const char* end, const char* what, size_t length)
 {
@@ -56,16 +62,6 @@ bool DeclaresUtf8(const char* begin, const char* end)
     static constexpr char utf8[] = "utf-8";
     for (int i = 0; i < 5; ++i)
         if (char(p[i] | (p[i] >= 'A' && p[i] <= 'Z' ? 0x20 : 0)) != utf8[i])
-            return false;
-    return true;
-}
-
-// Every "<!" opens a comment: no document type, no CDATA section.
-bool OnlyComments(const char* begin, const char* end)
-{
-    // "!" is rare in these files, "<" is not.
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '!', size_t(end - p)))); ++p)
-        if (p > begin && p[-1] == '<' && !StartsWith(p + 1, end, "--"))
             return false;
     return true;
 }
@@ -115,21 +111,40 @@ const char* PlainRun(const char* p, const char* end)
     return end;
 }
 
-// The text of a plain "VertList" element that opens the line [begin, end)
-// after indentation, on a line that names VertList nowhere else.
-bool PlainElement(const char* begin, const char* end, const char*& text, const char*& textEnd)
+// The text of a plain "VertList", "XForm" or "PrimList" element that opens
+// the line [begin, end) after indentation, on a line that names none of
+// them anywhere else; `kind` tells which.
+bool PlainElement(const char* begin, const char* end, const char*& text, const char*& textEnd, int& kind)
 {
     const char* p = begin;
     while (p < end && (*p == ' ' || *p == '\t'))
         ++p;
-    if (!StartsWith(p, end, "<VertList>"))
+    if (end - p < 2 || p[0] != '<')
         return false;
-    text = p + kNameLength + 2;
+    kind = -1;
+    size_t length = 0;
+    for (int k = 0; k < int(std::size(kNames)); ++k)
+    {
+        length = std::strlen(kNames[k]);
+        if (end - p > qsizetype(length + 1) && std::memcmp(p + 1, kNames[k], length) == 0 && p[length + 1] == '>')
+        {
+            kind = k;
+            break;
+        }
+    }
+    if (kind < 0)
+        return false;
+    const char* name = kNames[kind];
+    text = p + length + 2;
     textEnd = PlainRun(text, end);
-    if (textEnd == text || !StartsWith(textEnd, end, "</VertList>"))
+    if (textEnd == text || end - textEnd < qsizetype(length + 3) || textEnd[0] != '<' || textEnd[1] != '/' ||
+        std::memcmp(textEnd + 2, name, length) != 0 || textEnd[2 + length] != '>')
         return false;
-    const char* after = textEnd + kNameLength + 3;
-    return !Find(after, end, kName, kNameLength);
+    const char* after = textEnd + length + 3;
+    for (const char* other : kNames)
+        if (Find(after, end, other, std::strlen(other)))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -189,22 +204,44 @@ bool VertexTextCuts::IsUtf8(const char* begin, const char* end)
     return true;
 }
 
-std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qint64 vertexBudget)
+namespace
 {
-    const char* begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    // Other encodings, and other line ends (which the reader counts its own
-    // way), keep the ordinary road.
-    if (bytes.isEmpty() || std::memchr(begin, '\r', size_t(bytes.size())) ||
-        std::memchr(begin, '\0', size_t(bytes.size())))
-        return nullptr;
-    const char* start = StartsWith(begin, end, "\xEF\xBB\xBF") ? begin + 3 : begin;
-    if (!DeclaresUtf8(start, end) || !OnlyComments(begin, end) || !IsUtf8(begin, end))
-        return nullptr;
+bool IsUtf8Text(const char* begin, const char* end)
+{
+    return VertexTextCuts::IsUtf8(begin, end);
+}
 
-    std::unique_ptr<VertexTextCuts> cuts(new VertexTextCuts);
-    qsizetype remaining = bytes.size();
-    qint64 line = 1;
+// One stretch of the bytes, whole lines: whether it qualifies, and the
+// texts on its lines, their lines counted from the stretch's first.
+struct Stretch
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool ok = true;
+    qint64 lines = 0;
+    std::vector<std::tuple<qint64, const char*, const char*, int>> texts;
+};
+
+void ScanStretch(Stretch& stretch, const char* fileBegin, const char* fileEnd)
+{
+    const char* const begin = stretch.begin;
+    const char* const end = stretch.end;
+    const size_t size = size_t(end - begin);
+    // Other encodings, and other line ends (which the reader counts its own
+    // way), keep the ordinary road. A "<!" may begin just before the stretch
+    // and a "--" reach past it: the file's bounds hold for those.
+    if (std::memchr(begin, '\r', size) || std::memchr(begin, '\0', size) || !IsUtf8Text(begin, end))
+    {
+        stretch.ok = false;
+        return;
+    }
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '!', size_t(end - p)))); ++p)
+        if (p > fileBegin && p[-1] == '<' && !StartsWith(p + 1, fileEnd, "--"))
+        {
+            stretch.ok = false;
+            return;
+        }
+    qint64 line = 0;
     for (const char* lineStart = begin; lineStart < end; ++line)
     {
         const char* lineEnd = static_cast<const char*>(std::memchr(lineStart, '\n', size_t(end - lineStart)));
@@ -212,16 +249,86 @@ std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qi
             lineEnd = end;
         const char* text = nullptr;
         const char* textEnd = nullptr;
-        if (PlainElement(lineStart, lineEnd, text, textEnd))
+        int kind = 0;
+        if (PlainElement(lineStart, lineEnd, text, textEnd, kind))
+            stretch.texts.emplace_back(line, text, textEnd, kind);
+        lineStart = lineEnd + 1;
+    }
+    stretch.lines = line;
+}
+} // namespace
+
+std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qint64 vertexBudget)
+{
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    if (bytes.isEmpty())
+        return nullptr;
+    const char* start = StartsWith(begin, end, "\xEF\xBB\xBF") ? begin + 3 : begin;
+    if (!DeclaresUtf8(start, end))
+        return nullptr;
+
+    // The bytes in stretches of whole lines, scanned on threads: a line end
+    // lies in no character of more than one byte.
+    const size_t wanted = std::clamp<size_t>(size_t(bytes.size()) >> 23, 1, 8);
+    std::vector<Stretch> stretches;
+    for (const char* at = begin; at < end;)
+    {
+        const char* stop = stretches.size() + 1 == wanted
+                               ? end
+                               : std::min(end, at + (end - begin) / qsizetype(wanted));
+        if (stop < end)
+        {
+            const char* lineEnd = static_cast<const char*>(std::memchr(stop, '\n', size_t(end - stop)));
+            stop = lineEnd ? lineEnd + 1 : end;
+        }
+        Stretch stretch;
+        stretch.begin = at;
+        stretch.end = stop;
+        stretches.push_back(std::move(stretch));
+        at = stop;
+    }
+    std::vector<std::thread> scanners;
+    size_t started = 1;
+    try
+    {
+        for (; started < stretches.size(); ++started)
+            scanners.emplace_back([&stretches, started, begin, end] { ScanStretch(stretches[started], begin, end); });
+    }
+    catch (const std::system_error&)
+    {
+        // What found no thread is scanned here.
+    }
+    ScanStretch(stretches[0], begin, end);
+    for (size_t i = started; i < stretches.size(); ++i)
+        ScanStretch(stretches[i], begin, end);
+    for (std::thread& scanner : scanners)
+        scanner.join();
+
+    std::unique_ptr<VertexTextCuts> cuts(new VertexTextCuts);
+    size_t count = 0;
+    for (const Stretch& stretch : stretches)
+    {
+        if (!stretch.ok)
+            return nullptr;
+        count += stretch.texts.size();
+    }
+    cuts->entries.reserve(count);
+    qsizetype remaining = bytes.size();
+    qint64 firstLine = 1;
+    for (const Stretch& stretch : stretches)
+    {
+        for (const auto& [line, text, textEnd, kind] : stretch.texts)
         {
             Entry entry;
-            entry.line = line;
+            entry.line = firstLine + line;
             entry.text = text;
             entry.size = textEnd - text;
+            entry.kind = Kind(kind);
             remaining -= entry.size;
             cuts->entries.push_back(std::move(entry));
         }
-        lineStart = lineEnd + 1;
+        firstLine += stretch.lines;
     }
     if (cuts->entries.empty())
         return nullptr;
@@ -259,6 +366,15 @@ VertexTextCuts::~VertexTextCuts()
 void VertexTextCuts::Parse(size_t index)
 {
     Entry& entry = entries[index];
+    // A primitive text is read as it stands.
+    if (entry.kind == Primitives)
+        return;
+    if (entry.kind == Transform)
+    {
+        // Plain text is ASCII: as the reader would see it.
+        ParseXFormText(QString::fromLatin1(entry.text, entry.size), entry.transform);
+        return;
+    }
     Project::ParseVertList(QByteArray::fromRawData(entry.text, entry.size), entry.verts);
     entry.digest = GeometryPool::Digest(entry.verts);
     parsedVertices.fetch_add(entry.verts.size(), std::memory_order_relaxed);
@@ -284,14 +400,24 @@ void VertexTextCuts::Work()
     }
 }
 
-bool VertexTextCuts::Take(qint64 line, QList<PathVertex>& out, QByteArray* digest)
+VertexTextCuts::Entry* VertexTextCuts::Claim(qint64 line, Kind kind, bool& parsed)
 {
-    const auto it = std::lower_bound(entries.begin(), entries.end(), line,
-                                     [](const Entry& entry, qint64 l) { return entry.line < l; });
-    if (it == entries.end() || it->line != line)
-        return false;
-    const size_t index = size_t(it - entries.begin());
-    Entry& entry = *it;
+    // The reader asks in file order: the entry after the last one asked for
+    // is the usual answer, without a search through entries met cold.
+    size_t index = entries.size();
+    if (readerNext < entries.size() && entries[readerNext].line == line)
+        index = readerNext;
+    else
+    {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), line,
+                                         [](const Entry& entry, qint64 l) { return entry.line < l; });
+        if (it != entries.end() && it->line == line)
+            index = size_t(it - entries.begin());
+    }
+    if (index == entries.size() || entries[index].kind != kind)
+        return nullptr;
+    readerNext = index + 1;
+    const auto it = entries.begin() + qsizetype(index);
     int seen = 0;
     if (state[index].compare_exchange_strong(seen, 1, std::memory_order_acq_rel))
     {
@@ -300,14 +426,24 @@ bool VertexTextCuts::Take(qint64 line, QList<PathVertex>& out, QByteArray* diges
     }
     // 3: taken already; an element is read once.
     if (seen == 3)
+        return nullptr;
+    // 1: a thread is at it; the reader parses the text itself rather than
+    // wait for a thread the machine may have put aside.
+    parsed = seen == 2;
+    state[index].store(3, seen == 2 ? std::memory_order_relaxed : std::memory_order_release);
+    return &*it;
+}
+
+bool VertexTextCuts::Take(qint64 line, QList<PathVertex>& out, QByteArray* digest)
+{
+    bool parsed = false;
+    Entry* entry = Claim(line, Vertices, parsed);
+    if (!entry)
         return false;
-    if (seen == 1)
+    if (!parsed)
     {
-        // A thread is at it: the reader parses the text itself rather than
-        // wait for a thread the machine may have put aside.
-        state[index].store(3, std::memory_order_release);
         QList<PathVertex> own;
-        Project::ParseVertList(QByteArray::fromRawData(entry.text, entry.size), own);
+        Project::ParseVertList(QByteArray::fromRawData(entry->text, entry->size), own);
         if (out.isEmpty())
         {
             if (digest)
@@ -318,17 +454,39 @@ bool VertexTextCuts::Take(qint64 line, QList<PathVertex>& out, QByteArray* diges
             out.append(own);
         return true;
     }
-    state[index].store(3, std::memory_order_relaxed);
     if (out.isEmpty())
     {
         if (digest)
-            *digest = entry.digest;
-        out = std::move(entry.verts);
+            *digest = entry->digest;
+        out = std::move(entry->verts);
     }
     else
     {
-        out.append(entry.verts);
+        out.append(entry->verts);
     }
-    entry.verts = QList<PathVertex>();
+    entry->verts = QList<PathVertex>();
+    return true;
+}
+
+bool VertexTextCuts::TakePrimitives(qint64 line, QByteArray& text)
+{
+    bool parsed = false;
+    const Entry* entry = Claim(line, Primitives, parsed);
+    if (!entry)
+        return false;
+    text = QByteArray(entry->text, entry->size);
+    return true;
+}
+
+bool VertexTextCuts::TakeTransform(qint64 line, float m[6])
+{
+    bool parsed = false;
+    Entry* entry = Claim(line, Transform, parsed);
+    if (!entry)
+        return false;
+    if (parsed)
+        std::copy_n(entry->transform, 6, m);
+    else
+        ParseXFormText(QString::fromLatin1(entry->text, entry->size), m);
     return true;
 }

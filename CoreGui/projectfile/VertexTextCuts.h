@@ -1,17 +1,19 @@
 #pragma once
 
-// Most of a large kwrk2 file is the compact vertex texts of its paths, and
-// Qt's XML reader takes text in one character at a time. Before such a file
-// is read, the plain texts are cut out of its bytes and parsed on several
-// threads; the XML reader reads what is left, and the path reader finds the
-// vertices of a "VertList" element it meets by the element's line.
+// Most of a large kwrk2 file is the compact geometry texts of its paths and
+// the transforms of its shapes, and Qt's XML reader takes text in one
+// character at a time. Before such a file is read, these plain texts are
+// cut out of its bytes, the vertex and transform texts parsed on several
+// threads; the XML reader reads what is left, and the shape reader finds
+// the vertices of a "VertList" element, the numbers of an "XForm" element
+// or the text of a "PrimList" element it meets by the element's line.
 //
 // Texts are cut only where that changes nothing the reader sees but the
 // text itself: a file in UTF-8 throughout, with "\n" line ends, no document
-// type and no CDATA sections, and an element written as "<VertList>", text,
-// "</VertList>" at the start of a line that names VertList nowhere else, its
-// text only digits, letters, spaces, points, plus and minus signs, without
-// "--".
+// type and no CDATA sections, and an element written as "<VertList>" (or
+// "<XForm>", "<PrimList>"), text, and its end tag at the start of a line
+// that names none of the three anywhere else, its text only digits,
+// letters, spaces, points, plus and minus signs, without "--".
 
 #include "CoreGui/projectfile/GeometryPool.h"
 
@@ -45,6 +47,11 @@ public:
     // false when nothing was cut there. With `digest`, and `out` empty
     // before, the digest of the list (GeometryPool::Digest) goes there.
     bool Take(qint64 line, QList<PathVertex>& out, QByteArray* digest);
+    // The six numbers of the transform text cut on `line`, as ParseXFormText
+    // reads them; false when no transform text was cut there.
+    bool TakeTransform(qint64 line, float m[6]);
+    // The primitive text cut on `line`; false when none was cut there.
+    bool TakePrimitives(qint64 line, QByteArray& text);
 
     // Whether the bytes are UTF-8 throughout as a strict decoder reads it:
     // no overlong forms, no surrogates, nothing beyond U+10FFFF.
@@ -55,16 +62,30 @@ private:
     void Parse(size_t index);
     void Work();
 
+    enum Kind : quint8
+    {
+        Vertices,
+        Transform,
+        Primitives,
+    };
     struct Entry
     {
         qint64 line = 0;
         const char* text = nullptr;
         qsizetype size = 0;
+        Kind kind = Vertices;
+        float transform[6] = {};
         QList<PathVertex> verts;
         QByteArray digest;
     };
+    // The entry cut on the line for that kind, claimed for the reader: null
+    // when there is none or it was taken; `parsed` tells whether a thread
+    // parsed it already.
+    Entry* Claim(qint64 line, Kind kind, bool& parsed);
 
     QByteArray source; // keeps the cut texts alive
+    // The reader's own: the entry after the one it last claimed.
+    size_t readerNext = 0;
     QByteArray filtered;
     std::vector<Entry> entries;
     // 0 waiting, 1 being parsed, 2 parsed.

@@ -49,6 +49,7 @@
 #include <QMenu>
 #include <QThread>
 
+#include <memory>
 #include <utility>
 
 namespace
@@ -681,13 +682,60 @@ bool DocumentController::SaveProject(bool saveAs)
                                 false, false, window.Widget());
         window.StartAutoSaveTimer();
     };
-    // The document becomes bytes here; the file is written on the worker,
-    // through a temporary file, so the old file stays byte for byte unless
-    // the whole document reached the disk.
-    QByteArray bytes;
-    if (!project->SaveToBytes(format, device ? device->displayName : QString(), bytes))
+    // What the worker reports once the file is on disk, or is not.
+    auto onDisk = [this, project, path, failed](const SaveResult& result)
     {
+        const bool current = GetCurrentProject() == project;
+        if (!result.ok)
+        {
+            qDebug().noquote() << "Save: writing" << path << "failed:" << result.error;
+            ++failedSaves;
+            if (current)
+                project->modified = true;
+            LaserEvent::Send(LaserEvent_DocumentReplaced);
+            failed();
+            return;
+        }
+        AppPrefs* prefs = GetAppPrefs();
+        if (current)
+            DerivedNameTaken() = false;
+        if (prefs)
+            prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
+        RemoveRestoreFile();
+        window.RestartAutoSaveInterval();
+        LastSaveMessage() = tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
+        QueueMessage(LastSaveMessage(), -1);
+        if (prefs)
+        {
+            prefs->AddRecentFile(path);
+            UpdateRecentProjectsMenu();
+        }
+        LaserEvent::Send(LaserEvent_DocumentReplaced);
+    };
+
+    // The document is written here into a stream whose pieces the worker
+    // puts on disk as they come, through a temporary file: the old file
+    // stays byte for byte unless the whole document reached the disk, and a
+    // large document is never held twice.
+    if (!saveQueue)
+        saveQueue = new SaveQueue(this);
+    std::unique_ptr<SaveStream> stream = saveQueue->Stream(path, {},
+                                                           [onDisk](const SaveResult& result)
+                                                           {
+                                                               // Told already when the writer failed.
+                                                               if (!result.cancelled)
+                                                                   onDisk(result);
+                                                           });
+    if (!project->Save(stream.get(), format, device ? device->displayName : QString()))
+    {
+        stream->Cancel();
         failed();
+        return false;
+    }
+    // A disk that failed by now: the worker's report tells it, at once.
+    if (!stream->Finish())
+    {
+        saveQueue->Wait();
         return false;
     }
 
@@ -701,39 +749,6 @@ bool DocumentController::SaveProject(bool saveAs)
     project->formatVersion = format;
     // Edits made while the file is written mark the document again.
     project->modified = false;
-    if (!saveQueue)
-        saveQueue = new SaveQueue(this);
-    saveQueue->Write({SaveFile{path, std::move(bytes)}},
-                     [this, project, path, failed](const SaveResult& result)
-                     {
-                         const bool current = GetCurrentProject() == project;
-                         if (!result.ok)
-                         {
-                             qDebug().noquote() << "Save: writing" << path << "failed:" << result.error;
-                             ++failedSaves;
-                             if (current)
-                                 project->modified = true;
-                             LaserEvent::Send(LaserEvent_DocumentReplaced);
-                             failed();
-                             return;
-                         }
-                         AppPrefs* prefs = GetAppPrefs();
-                         if (current)
-                             DerivedNameTaken() = false;
-                         if (prefs)
-                             prefs->ProjectSaveVersion = EndsWithKwrk(path) ? 0 : 1;
-                         RemoveRestoreFile();
-                         window.RestartAutoSaveInterval();
-                         LastSaveMessage() =
-                             tr("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
-                         QueueMessage(LastSaveMessage(), -1);
-                         if (prefs)
-                         {
-                             prefs->AddRecentFile(path);
-                             UpdateRecentProjectsMenu();
-                         }
-                         LaserEvent::Send(LaserEvent_DocumentReplaced);
-                     });
     LaserEvent::Send(LaserEvent_DocumentReplaced);
     return true;
 }

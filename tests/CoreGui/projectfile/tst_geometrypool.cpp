@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <thread>
+
 #include <cstring>
 #include <memory>
 
@@ -370,6 +373,37 @@ private slots:
         QCOMPARE(copy->SharedIdOf(orphaned->verts.list), -1);
         QCOMPARE(pool->SharedIdOf(orphaned->verts.list), -1);
         QVERIFY(copy->written.isEmpty());
+    }
+
+    // A copy taken before the pool was numbered numbers itself, on another
+    // thread, as the pool would have then: in the byte order of the digests
+    // it held, whatever the pool took or let go meanwhile.
+    void copyNumbersItselfAsThePoolWould()
+    {
+        auto pool = std::make_shared<GeometryPool>();
+        std::vector<std::unique_ptr<PathShape>> paths;
+        for (int i = 0; i < 40; ++i)
+        {
+            paths.push_back(MakePath(float(i) * 3.5f, 2 + i % 3));
+            paths.back()->ShareGeometry(pool, pool);
+        }
+        QList<QByteArray> digests = pool->Digests();
+        std::sort(digests.begin(), digests.end());
+        std::shared_ptr<GeometryPool> copy = pool->NumberedCopy(false);
+        // The pool changes before the copy numbers itself.
+        auto early = MakePath(-900, 2);
+        early->ShareGeometry(pool, pool);
+        paths.resize(20);
+        std::thread numbering([copy] { copy->NumberLists(); });
+        numbering.join();
+        for (qsizetype i = 0; i < digests.size(); ++i)
+            QCOMPARE(copy->IdOf(digests.at(i)), qint32(i));
+        QCOMPARE(copy->IdOf(GeometryPool::Digest(early->verts.list)), -1);
+        for (const auto& path : paths)
+        {
+            QCOMPARE(copy->SharedIdOf(path->verts.list), qint32(digests.indexOf(GeometryPool::Digest(path->verts.list))));
+            QCOMPARE(copy->SharedIdOf(path->prims.list), qint32(digests.indexOf(GeometryPool::Digest(path->prims.list))));
+        }
     }
 
     // A numbered copy holds no list: the pool lets lists go and tells

@@ -76,8 +76,10 @@ private slots:
     void ownListUnderARepeatedId_data();
     void ownListUnderARepeatedId();
     void verticesPerPathBounded();
-    void verticesPerFileBounded_data();
-    void verticesPerFileBounded();
+    void programFilesReadBackWhole_data();
+    void programFilesReadBackWhole();
+    void fileCannotMakeMoreThanItsSize_data();
+    void fileCannotMakeMoreThanItsSize();
     void emptyPathsAreDropped_data();
     void emptyPathsAreDropped();
 
@@ -478,35 +480,134 @@ void TestPathRecord::verticesPerPathBounded()
     QCOMPARE(kwrk.loadMessages.size(), 1);
 }
 
-void TestPathRecord::verticesPerFileBounded_data()
+namespace
+{
+// A path through `n` vertices on the digits' grid, whose numbers take the
+// fewest bytes the writer spends on a vertex ("V3 7"); closed or open.
+PathShape* DigitPath(int n, int shift, bool closed)
+{
+    auto* path = new PathShape;
+    path->layer = GetCutSetting(1);
+    for (int i = 0; i < n; ++i)
+    {
+        const Point2 p(float((i + shift) % 10), float((i / 10 + shift) % 10));
+        path->verts.Append(PathVertex(p, Point2(0, 0), Point2(0, 0)));
+    }
+    for (int i = 0; i + 1 < n; ++i)
+        path->prims.Append(PathPrim(PrimType_Line, i, i + 1));
+    if (closed)
+        path->prims.Append(PathPrim(PrimType_Line, n - 1, 0));
+    return path;
+}
+
+// Copies of one outline of 2,000 vertices, 8,500 of them: 17 million
+// vertices through the shared list, a file of under a megabyte.
+void ManyCopies(Project& doc)
+{
+    PathShape* outline = DigitPath(2000, 0, true);
+    doc.AppendShape(outline, true);
+    for (int i = 1; i < 8500; ++i)
+    {
+        Shape* copy = outline->Clone();
+        copy->SetTransform(XForm(1, 0, 0, 1, float(i % 100) * 12.0f, float(i / 100) * 12.0f));
+        doc.AppendShape(copy, true);
+    }
+}
+
+// The most the writer unfolds per byte: lists of every length from 2 to
+// 300 spelled in the fewest bytes, each under an open and a closed chain, so
+// that the second path of each length unfolds its word over the list the
+// first one spelled; and a second list of each length under the same chain.
+void DensestText(Project& doc)
+{
+    for (int n = 2; n <= 300; ++n)
+    {
+        PathShape* closed = DigitPath(n, 0, true);
+        PathShape* open = DigitPath(n, 0, false);
+        PathShape* other = DigitPath(n, 3, true);
+        for (PathShape* path : {closed, open, other})
+            doc.AppendShape(path, true);
+    }
+}
+} // namespace
+
+void TestPathRecord::programFilesReadBackWhole_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::newRow("many copies of a long outline") << "copies";
+    QTest::newRow("densest text, words unfolded over shared lists") << "densest";
+}
+
+// Whatever the writer writes reads back whole, however many paths share a
+// list and however densely it spells and unfolds: the file saved again is
+// the same file.
+void TestPathRecord::programFilesReadBackWhole()
+{
+    QFETCH(QString, document);
+    Project doc;
+    doc.SetGeometrySharing(true);
+    if (document == QLatin1String("copies"))
+        ManyCopies(doc);
+    else
+        DensestText(doc);
+    const qsizetype shapes = doc.CountShapes();
+    const QByteArray saved = SaveToBytes(doc, 1);
+    if (document == QLatin1String("copies"))
+        QVERIFY2(saved.size() < 1'000'000, qPrintable(QString::number(saved.size())));
+
+    Project back;
+    back.SetGeometrySharing(true);
+    QVERIFY(LoadFromBytes(back, saved));
+    QCOMPARE(back.loadMessages, QStringList());
+    QCOMPARE(back.CountShapes(), shapes);
+    QVERIFY(SaveToBytes(back, 1) == saved);
+}
+
+void TestPathRecord::fileCannotMakeMoreThanItsSize_data()
 {
     QTest::addColumn<bool>("sharing");
     QTest::newRow("sharing on") << true;
     QTest::newRow("sharing off") << false;
 }
 
-// A list shared by id counts for every path that names it: a small file
-// cannot make millions of vertices out of one list.
-void TestPathRecord::verticesPerFileBounded()
+// A file that names one long list over and over and unfolds a word over it
+// each time would make millions of primitives out of a few hundred
+// kilobytes. The read makes at most two vertices or primitives for each byte
+// of the file, a list taken by id counting one, and tells that it skipped
+// the paths beyond.
+void TestPathRecord::fileCannotMakeMoreThanItsSize()
 {
     QFETCH(bool, sharing);
-    QString shapes =
-        QStringLiteral("<Shape Type=\"Path\" VertID=\"0\" PrimID=\"0\">"
-                       "<VertList>V0 0V1 0V1 1V0 1</VertList><PrimList>LineClosed</PrimList></Shape>\n");
-    for (int i = 0; i < 9; ++i)
-        shapes += QStringLiteral("<Shape Type=\"Path\" VertID=\"0\" PrimID=\"0\"/>\n");
+    const int vertices = 4000;
+    const int copies = 3000;
+    QString shapes = QStringLiteral("<Shape Type=\"Path\" VertID=\"0\"><VertList>") +
+                     QStringLiteral("V0 0").repeated(vertices) +
+                     QStringLiteral("</VertList><PrimList>LineClosed</PrimList></Shape>\n");
+    for (int i = 0; i < copies; ++i)
+        shapes += QStringLiteral("<Shape Type=\"Path\" VertID=\"0\"><PrimList>LineClosed</PrimList></Shape>\n");
+    const QByteArray file = ProjectText(shapes, QStringLiteral("AppVersion=\"2.0.03\" FormatVersion=\"1\""));
     Project doc;
     doc.SetGeometrySharing(sharing);
-    doc.maxReadVertices = 20;
-    QVERIFY(Load(doc, shapes, 1));
-    // Five paths of four vertices reach the bound; the other five, from
-    // the sixth element on (line 8 of the file), are skipped, told once.
-    QCOMPARE(TopLevelCount(doc), 5);
-    QCOMPARE(doc.loadMessages,
-             QStringList{QStringLiteral(
-                 "The file's paths hold more than 20 vertices; the rest were skipped (line 8)")});
+    QVERIFY(LoadFromBytes(doc, file));
+
+    // What the paths hold, each one's primitives its own and the spelled
+    // vertices once, plus one for each path's copy of them.
+    const qsizetype kept = TopLevelCount(doc);
+    qint64 held = vertices + (kept - 1);
     for (Shape* shape : MinListRange<Shape>(doc.shapes))
-        QCOMPARE(static_cast<PathShape*>(shape)->PrimCount(), 4);
+    {
+        QCOMPARE(static_cast<PathShape*>(shape)->VertexCount(), vertices);
+        held += static_cast<PathShape*>(shape)->PrimCount();
+    }
+    QVERIFY2(held <= 2 * file.size(), qPrintable(QStringLiteral("%1 for %2 bytes").arg(held).arg(file.size())));
+    // The bound lets in all that fits: one path more would pass it.
+    QVERIFY(held + 1 + vertices > 2 * file.size());
+    QCOMPARE(doc.loadMessages.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Paths that make more vertices and primitives than a file of "
+                                               "this size holds were skipped \\(line \\d+\\)$"))
+                 .match(doc.loadMessages.first())
+                 .hasMatch(),
+             qPrintable(doc.loadMessages.first()));
 }
 
 void TestPathRecord::emptyPathsAreDropped_data()

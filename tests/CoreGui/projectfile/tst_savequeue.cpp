@@ -1,7 +1,9 @@
 // Files written on the worker: in queue order, reported on the owner's
 // thread only from its event loop or a wait, the old file whole when a
 // write fails, a job stopped at its first failing file, and nothing queued
-// lost when the queue goes away.
+// lost when the queue goes away. A streamed file arrives in pieces while
+// its maker writes: complete only once finished, the old file whole when
+// it fails or is cancelled.
 
 #include "CoreGui/projectfile/SaveQueue.h"
 
@@ -169,6 +171,112 @@ private slots:
         }
         for (int i = 0; i < 3; ++i)
             QCOMPARE(ReadAll(dir.filePath(QStringLiteral("f%1").arg(i))), Pattern(2'000'000, char('a' + i)));
+    }
+
+    // Many small writes, larger than the pieces together; the job's next
+    // file follows the streamed one.
+    void streamedFileIsWrittenWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.kwrk2"));
+        const QString next = dir.filePath(QStringLiteral("restore.kw"));
+        QVERIFY(WriteWholeFile(path, "old"));
+        SaveQueue queue;
+        SaveResult result;
+        std::unique_ptr<SaveStream> stream =
+            queue.Stream(path, {SaveFile{next, "after"}}, [&](const SaveResult& r) { result = r; });
+        QVERIFY(stream->isOpen() && stream->isWritable());
+        const QByteArray bytes = Pattern(41'000'003, 'k');
+        for (qsizetype at = 0; at < bytes.size(); at += 1000)
+            QCOMPARE(stream->write(bytes.constData() + at, qMin<qsizetype>(1000, bytes.size() - at)),
+                     qint64(qMin<qsizetype>(1000, bytes.size() - at)));
+        QVERIFY(stream->Finish());
+        queue.Wait();
+        QVERIFY(result.ok);
+        QCOMPARE(result.written, 2);
+        QVERIFY(ReadAll(path) == bytes);
+        QCOMPARE(ReadAll(next), QByteArray("after"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // The disk refuses the new copy: the maker learns it at a later write or
+    // at its end, the old file stays, nothing else of the job is written.
+    void failedStreamKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QString next = dir.filePath(QStringLiteral("restore.kw"));
+        const QByteArray old = Pattern(500, 'x');
+        QVERIFY(WriteWholeFile(path, old));
+        SaveQueue queue;
+        SaveResult result;
+        bool wrote = true;
+        bool finished = true;
+        {
+            FileSizeLimit limit(100'000);
+            QVERIFY(limit.Ok());
+            std::unique_ptr<SaveStream> stream =
+                queue.Stream(path, {SaveFile{next, "after"}}, [&](const SaveResult& r) { result = r; });
+            const QByteArray piece = Pattern(1'000'000, 'a');
+            for (int i = 0; i < 200 && wrote; ++i)
+                wrote = stream->write(piece) == piece.size();
+            finished = stream->Finish();
+            queue.Wait();
+        }
+        QVERIFY(!(wrote && finished));
+        QVERIFY(!result.ok);
+        QVERIFY(!result.cancelled);
+        QCOMPARE(result.written, 0);
+        QCOMPARE(result.failedPath, path);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(ReadAll(path), old);
+        QVERIFY(!QFile::exists(next));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+    }
+
+    // A maker that gives up, or that goes with the queue still waiting for
+    // it, leaves the target as it was.
+    void cancelledStreamLeavesTheTarget_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("cancelled") << 0;
+        QTest::newRow("device deleted") << 1;
+        QTest::newRow("queue deleted first") << 2;
+    }
+    void cancelledStreamLeavesTheTarget()
+    {
+        QFETCH(int, how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        QVERIFY(WriteWholeFile(path, "old"));
+        SaveResult result;
+        bool reported = false;
+        {
+            auto queue = std::make_unique<SaveQueue>();
+            std::unique_ptr<SaveStream> stream = queue->Stream(path, {}, [&](const SaveResult& r)
+                                                               {
+                                                                   result = r;
+                                                                   reported = true;
+                                                               });
+            QCOMPARE(stream->write(Pattern(9'000'000, 'c')), qint64(9'000'000));
+            if (how == 0)
+                stream->Cancel();
+            if (how == 1)
+                stream.reset();
+            if (how == 2)
+                queue.reset();
+            else
+                queue->Wait();
+            QVERIFY(!stream || stream->write("more", 4) == -1 || how == 2);
+        }
+        if (how != 2)
+        {
+            QVERIFY(reported);
+            QVERIFY(!result.ok);
+            QVERIFY(result.cancelled);
+        }
+        QCOMPARE(ReadAll(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
     }
 };
 

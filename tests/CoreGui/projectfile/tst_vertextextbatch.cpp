@@ -1,15 +1,19 @@
-// A kwrk2 document written into memory (vertex texts made up front on
-// several threads, compact texts put straight into the bytes) comes out
-// byte for byte as Qt's XML writer writes it into any other device, and
-// reads back as the same document.
+// A kwrk2 document written into memory or a save stream (vertex texts made
+// on several threads, compact texts and whole path elements put straight
+// into the bytes) comes out byte for byte as Qt's XML writer writes it into
+// any other device, and reads back as the same document.
 
+#include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 #include "support/ProjectFixtures.h"
 #include "support/ThreadRefusal.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Refusal)
@@ -66,6 +70,77 @@ void Fill(Project& doc, int n)
             doc.AppendShape(path, true);
     }
 }
+// Paths with every attribute a path element carries, among the other
+// kinds; paths in groups one to three deep, and in groups nested deeper
+// than the writer nests them (their members written into the deepest group
+// it keeps); a path as the source of an array; a first child of a group that
+// is a path and one that is not.
+void FillEveryAttribute(Project& doc, int deep)
+{
+    AddEveryKind(doc);
+    CutSetting* l2 = GetCutSetting(2);
+    PathShape* marked = MakeSquare(1, 1, 4, l2);
+    marked->cutOrder = -3;
+    marked->powerScale = 0.125f;
+    marked->startVertex = 1;
+    marked->direction = 2;
+    marked->SetFlag(Shape::Locked);
+    marked->SetTabs({Point2(1, 3), Point2(5, 2.5f)}, true);
+    doc.AppendShape(marked, true);
+
+    PathShape* source = MakeCircle(Point2(0, 0), 3, l2);
+    doc.AppendShape(source, true);
+    auto* array = new ArrayShape;
+    array->grid.numCols = 2;
+    array->grid.numRows = 2;
+    array->SetSources({source});
+    doc.AppendShape(array, true);
+
+    GroupShape* top = nullptr;
+    GroupShape* at = nullptr;
+    for (int level = 0; level < deep; ++level)
+    {
+        auto* group = new GroupShape;
+        if (level % 2 == 0)
+            group->AddChild(MakeSquare(float(level), 0, 2, l2), false);
+        else
+            group->AddChild(MakeCircle(Point2(float(level), 0), 1.5f, l2), false);
+        group->AddChild(MakeSquare(float(level), 5, 1, l2), false);
+        group->SetTransform(XForm(1, 0, 0, 1, 0.5f, 0.25f));
+        if (at)
+            at->AddChild(group, false);
+        else
+            top = group;
+        at = group;
+        if (level == 2)
+            at->AddChild(MakeSquare(9, 9, 1, l2), false);
+    }
+    if (top)
+        doc.AppendShape(top, true);
+    // A group whose first member is no path.
+    auto* mixed = new GroupShape;
+    auto* rect = new RectShape;
+    rect->HalfWidth = 1;
+    rect->HalfHeight = 2;
+    rect->layer = l2;
+    mixed->AddChild(rect, false);
+    mixed->AddChild(MakeSquare(3, 3, 3, l2), false);
+    doc.AppendShape(mixed, true);
+}
+
+QByteArray SavedThroughStream(Project& doc)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.kwrk2"));
+    SaveQueue queue;
+    bool ok = false;
+    std::unique_ptr<SaveStream> stream = queue.Stream(path, {}, [&ok](const SaveResult& r) { ok = r.ok; });
+    if (!doc.Save(stream.get(), 1, QStringLiteral("Bench")) || !stream->Finish())
+        return QByteArray();
+    queue.Wait();
+    QFile file(path);
+    return ok && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 } // namespace
 
 class TestVertexTextBatch : public QObject
@@ -106,6 +181,7 @@ private slots:
         QVERIFY(memory.count("<VertList>") >= (shared ? 7 : paths));
         QCOMPARE(memory.size(), plain.bytes.size());
         QVERIFY(memory == plain.bytes);
+        QVERIFY(SavedThroughStream(doc) == plain.bytes);
         KW_VERIFY_XMLLINT(memory);
 
         // Read back, the lists are those of the document as far as 8
@@ -153,6 +229,55 @@ private slots:
             QVERIFY(doc.Save(&buffer, 1, QStringLiteral("Bench")));
         }
         QVERIFY(memory == plain.bytes);
+    }
+
+    void everyAttributeMatchesQtsWriter_data()
+    {
+        QTest::addColumn<int>("deep");
+        QTest::addColumn<int>("format");
+        for (const int format : {0, 1})
+        {
+            QTest::addRow("groups 3 deep, form %d", format) << 3 << format;
+            QTest::addRow("groups deeper than written, form %d", format)
+                << Project::MaxWrittenGroupDepth + 6 << format;
+        }
+    }
+    void everyAttributeMatchesQtsWriter()
+    {
+        QFETCH(int, deep);
+        QFETCH(int, format);
+        Project doc;
+        doc.SetGeometrySharing(true);
+        SetCurrentProject(&doc);
+        FillEveryAttribute(doc, deep);
+
+        PlainDevice plain;
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QVERIFY(doc.Save(&plain, format, QStringLiteral("Bench")));
+        QCOMPARE(plain.bytes.contains("VArrayID"), true);
+        QByteArray memory;
+        QBuffer buffer(&memory);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(doc.Save(&buffer, format, QStringLiteral("Bench")));
+        SetCurrentProject(nullptr);
+        if (memory != plain.bytes)
+        {
+            const QList<QByteArray> a = memory.split('\n');
+            const QList<QByteArray> b = plain.bytes.split('\n');
+            for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+                QVERIFY2(a.at(i) == b.at(i), qPrintable(QStringLiteral("line %1:\n%2\n%3")
+                                                            .arg(i + 1)
+                                                            .arg(QString::fromUtf8(a.at(i)),
+                                                                 QString::fromUtf8(b.at(i)))));
+            QCOMPARE(memory.size(), plain.bytes.size());
+        }
+        if (format == 1)
+        {
+            SetCurrentProject(&doc);
+            QVERIFY(SavedThroughStream(doc) == plain.bytes);
+            SetCurrentProject(nullptr);
+        }
+        KW_VERIFY_XMLLINT(memory);
     }
 };
 

@@ -68,6 +68,19 @@ QByteArray ChangeText(QByteArray file, int n, const std::function<void(QByteArra
     return file.replace(start, size, text);
 }
 
+// The same for the `n`-th transform text.
+QByteArray ChangeTransform(QByteArray file, int n, const std::function<void(QByteArray&)>& change)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i)
+        at = file.indexOf("<XForm>", at + 1);
+    const qsizetype start = at + 7;
+    const qsizetype size = file.indexOf("</XForm>", start) - start;
+    QByteArray text = file.mid(start, size);
+    change(text);
+    return file.replace(start, size, text);
+}
+
 struct Reading
 {
     bool ok = false;
@@ -83,13 +96,13 @@ enum class Road
     CutFromFile,
 };
 
-Reading Read(const QByteArray& bytes, Road road, qint64 maxVertices, qint64 maxPathVertices)
+Reading Read(const QByteArray& bytes, Road road, double madePerByte, qint64 maxPathVertices)
 {
     Reading r;
     Project doc;
     doc.SetGeometrySharing(true);
     doc.cutVertexTextsFrom = road == Road::Plain ? std::numeric_limits<qint64>::max() : 0;
-    doc.maxReadVertices = maxVertices;
+    doc.readMadePerByte = madePerByte;
     doc.maxPathVertices = maxPathVertices;
     if (road == Road::CutFromFile)
     {
@@ -142,9 +155,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("cut");
-        QTest::addColumn<qint64>("maxVertices");
+        QTest::addColumn<double>("madePerByte");
         QTest::addColumn<qint64>("maxPathVertices");
-        const qint64 many = 16000000;
+        const double many = 2.0;
         const qint64 perPath = 4000000;
         const QList<qsizetype> lines = TextLines(base);
         QVERIFY(lines.size() > 200);
@@ -198,26 +211,47 @@ private slots:
                 << ChangeText(base, 60 + at, [at](QByteArray& t) { t[at - 1] = '-'; t[at] = '-'; }) << true << many
                 << perPath;
         }
-        QTest::newRow("vertex limit of the read") << base << true << qint64(900) << perPath;
+        QTest::newRow("a transform of other characters")
+            << ChangeTransform(base, 12, [](QByteArray& t) { t.replace(' ', ",,"); }) << true << many << perPath;
+        QTest::newRow("a transform in words")
+            << ChangeTransform(base, 13, [](QByteArray& t) { t = "one two 0 inf -nan 3e+2"; }) << true << many
+            << perPath;
+        QTest::newRow("an empty transform") << ChangeTransform(base, 14, [](QByteArray& t) { t.clear(); }) << true
+                                            << many << perPath;
+        QTest::newRow("a transform and a vertex text on one line")
+            << ChangeTransform(base, 15, [](QByteArray& t) { t += "</XForm><VertList>V1 1V2 2</VertList><XForm>1"; })
+            << true << many << perPath;
+        QTest::newRow("a transform with spaces around")
+            << ChangeTransform(base, 16, [](QByteArray& t) { t = "  " + t + " "; }) << true << many << perPath;
+        QTest::newRow("broken off inside a transform")
+            << base.left(base.indexOf("<XForm>", lines.at(120)) + 12) << true << many << perPath;
+        QTest::newRow("primitive texts spelled out")
+            << QByteArray(base).replace("<PrimList>LineClosed</PrimList>", "<PrimList>L0 1L1 2B2 0</PrimList>")
+            << true << many << perPath;
+        QTest::newRow("a primitive text beside a transform")
+            << ChangeTransform(base, 17, [](QByteArray& t) { t += "</XForm><PrimList>LineOpen</PrimList><XForm>0"; })
+            << true << many << perPath;
+        QTest::newRow("limit of what the read makes") << base << true << 900.0 / double(base.size()) << perPath;
         QTest::newRow("vertex limit of a path") << base << true << many << qint64(3);
     }
     void readsAsTheOrdinaryRead()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, cut);
-        QFETCH(qint64, maxVertices);
+        QFETCH(double, madePerByte);
         QFETCH(qint64, maxPathVertices);
         {
-            const std::unique_ptr<VertexTextCuts> cuts = VertexTextCuts::Make(file, maxVertices);
+            const std::unique_ptr<VertexTextCuts> cuts =
+                VertexTextCuts::Make(file, qint64(madePerByte * double(file.size())));
             QCOMPARE(bool(cuts), cut);
             if (cuts)
                 QVERIFY(cuts->Filtered().size() < file.size() / 2);
         }
-        const Reading plain = Read(file, Road::Plain, maxVertices, maxPathVertices);
+        const Reading plain = Read(file, Road::Plain, madePerByte, maxPathVertices);
         QVERIFY(plain.document.size() > 10);
         for (const Road road : {Road::CutFromMemory, Road::CutFromFile})
         {
-            const Reading other = Read(file, road, maxVertices, maxPathVertices);
+            const Reading other = Read(file, road, madePerByte, maxPathVertices);
             QCOMPARE(other.ok, plain.ok);
             QCOMPARE(other.messages, plain.messages);
             QCOMPARE(other.document, plain.document);

@@ -338,13 +338,18 @@ private slots:
     void eventsWhileTheCopyIsWritten_data()
     {
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("edit") << "edit";
-        QTest::newRow("save") << "save";
-        QTest::newRow("close") << "close";
+        // The first events may come while the copy's numbering is made on
+        // its thread, later ones while the copy is written.
+        QTest::addColumn<int>("atEvent");
+        QTest::newRow("edit") << "edit" << 0;
+        QTest::newRow("edit half way through the copy") << "edit" << 30;
+        QTest::newRow("save") << "save" << 0;
+        QTest::newRow("close") << "close" << 0;
     }
     void eventsWhileTheCopyIsWritten()
     {
         QFETCH(QString, meanwhile);
+        QFETCH(int, atEvent);
         SandboxedWindow w;
         QTemporaryDir dir;
         for (int i = 0; i < 60; ++i)
@@ -359,12 +364,13 @@ private slots:
 
         w.window->documentController().autoSaveSliceMs = 0;
         int actions = 0;
+        int events = 0;
         QTimer during;
         during.setInterval(0);
         connect(&during, &QTimer::timeout,
                 [&]
                 {
-                    if (!w.window->documentController().autoSaveWriting || actions > 0)
+                    if (!w.window->documentController().autoSaveWriting || actions > 0 || events++ < atEvent)
                         return;
                     ++actions;
                     if (meanwhile == QLatin1String("edit"))
