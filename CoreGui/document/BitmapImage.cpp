@@ -52,6 +52,12 @@ QPixmap BitmapShape::PixmapFromImage(const QImage& image)
     return QPixmap::fromImage(image);
 }
 
+bool BitmapShape::PixmapsOnlyElsewhere()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return qobject_cast<QGuiApplication*>(app) && QThread::currentThread() != app->thread();
+}
+
 qint32 BitmapShape::ContrastFactor(float contrast)
 {
     const qint32 c = TruncatedScaled(contrast, 255.0f);
@@ -235,7 +241,7 @@ void BitmapShape::RebuildPreviews()
     lastRadius = -1;
     adjustStale = maskStale = blurStale = true;
     fullPreview = PixmapFromImage(GetAdjustedImage());
-    previewsStale = false;
+    previewsStale = PixmapsOnlyElsewhere();
 
     const int w = finalImage.width();
     const int h = finalImage.height();

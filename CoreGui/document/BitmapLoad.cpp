@@ -306,7 +306,7 @@ void BitmapShape::UpdateImageGeometry(bool raw)
         const QImage final = GetAdjustedImage();
         fullPreview = PixmapFromImage(final);
         quarterPreview = eighthPreview = fullPreview;
-        previewsStale = false;
+        previewsStale = PixmapsOnlyElsewhere();
     }
     else
     {

@@ -157,8 +157,11 @@ private:
     void UpdateImageGeometry(bool raw);
     // The field behind a float property, or null.
     float* FloatField(qint32 id);
-    // A null pixmap while no GUI application exists.
+    // A null pixmap while no GUI application exists, or off its thread.
     static QPixmap PixmapFromImage(const QImage& image);
+    // Previews built off the window's thread (a reader's worker) have no
+    // pixmaps: they stay stale for the window to build.
+    static bool PixmapsOnlyElsewhere();
     // Gives back the source image: to the store that holds it, else deletes it.
     void ReleaseSourceImage();
     // Installs a freshly built image, entered into the current document's

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
 #include <opencv2/imgproc.hpp>
@@ -304,6 +305,31 @@ private slots:
         QCOMPARE(bitmap.GetSourceImage()->format(), QImage::Format_RGB888);
         QCOMPARE(bitmap.eighthPreview.size(), QSize(40, 20));
         QCOMPARE(bitmap.quarterPreview.cacheKey(), bitmap.fullPreview.cacheKey());
+    }
+
+    // A bitmap made on a worker (a reader's) has no pixmaps yet: the window
+    // builds its previews when it first draws it.
+    void previewsMadeOnAWorkerWaitForTheWindow_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("grey") << false;
+        QTest::newRow("raw") << true;
+    }
+    void previewsMadeOnAWorkerWaitForTheWindow()
+    {
+        QFETCH(bool, raw);
+        BitmapShape bitmap;
+        const QImage image = Noise(64, 32, 5);
+        bool set = false;
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { set = bitmap.SetImage(image, false, false, raw); }));
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        QVERIFY(set);
+        QVERIFY(bitmap.fullPreview.isNull());
+        QVERIFY(bitmap.previewsStale);
+        QCOMPARE(bitmap.GetPreviewPixmap(1.0f).size(), QSize(64, 32));
+        QVERIFY(!bitmap.previewsStale);
     }
 
     void inkMask()
