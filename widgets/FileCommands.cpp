@@ -125,20 +125,41 @@ struct RunningRead
 };
 RunningRead* g_running = nullptr;
 
-// ImportMapped on a worker; true when it threw, `cancelled` when the user
-// stopped it.
-bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled)
+// Bitmaps read into `reading` hold images of their own once that document
+// goes; the document they are put into shares them.
+void LeaveReadDocument(Shape* shape)
+{
+    auto leave = [](Shape* inside)
+    {
+        if (inside->GetType() == ShapeType_Bitmap)
+            static_cast<BitmapShape*>(inside)->LeaveImageStore();
+    };
+    leave(shape);
+    if (shape->GetType() == ShapeType_Group)
+        static_cast<GroupShape*>(shape)->VisitDescendants(leave);
+}
+
+// ImportMapped on a worker, into `reading` (a document of the worker's own:
+// the window's stays as it is while the read runs); true when it threw,
+// `cancelled` when the user stopped it. `reading` must outlive the
+// translator, whose own shapes may hold images of its store.
+bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled,
+                    Project& reading)
 {
     ReadProgress progress;
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
     cancelled = !RunFileReadOnWorker(name, progress,
-                                     [&translator, &file, &made, &crashed, &progress]
+                                     [&translator, &file, &made, &crashed, &progress, &reading]
                                      {
+                                         const ScopedThreadProject inside(&reading);
                                          crashed = ImportMapped(translator, file, made);
+                                         if (!made)
+                                             return;
+                                         LeaveReadDocument(made);
                                          // Hashed here, the geometry costs the window nothing to share.
-                                         if (made && !crashed && !progress.stop)
+                                         if (!crashed && !progress.stop)
                                              Project::PrepareGeometry(made);
                                      });
     translator.progress = nullptr;
@@ -296,10 +317,18 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         timer.start();
         Shape* shape = nullptr;
         bool cancelled = false;
-        const bool crashed = translator->ReadsOnWorker() && QCoreApplication::instance() &&
-                                     QThread::currentThread() == QCoreApplication::instance()->thread()
-                                 ? ImportOnWorker(*translator, file, shape, info.fileName(), cancelled)
-                                 : ImportMapped(*translator, file, shape);
+        std::unique_ptr<Project> reading;
+        bool crashed = false;
+        if (translator->ReadsOnWorker() && QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+        {
+            reading = std::make_unique<Project>();
+            crashed = ImportOnWorker(*translator, file, shape, info.fileName(), cancelled, *reading);
+        }
+        else
+        {
+            crashed = ImportMapped(*translator, file, shape);
+        }
         file.close();
         // The links a worker made go into the document only with its shapes.
         Project* project = GetCurrentProject();
@@ -307,6 +336,7 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
             for (const auto& [user, used] : std::as_const(translator->workerLinks))
                 project->AddShapeLink(user, used);
         translator.reset();
+        reading.reset();
         if (cancelled && !crashed)
         {
             result = ReadOutcome::Cancelled;

@@ -151,6 +151,7 @@ public:
     // Shares the geometry of a shape just brought into the document, groups
     // walked, as ShareAllGeometry would; lists a group prepared (see above)
     // are linked without hashing them again. The group's pools go either way.
+    // Bitmaps that hold an image of their own share it through the store.
     void ShareNewGeometry(Shape* shape);
 
     // Rebuilds the outline of every shape showing variable text, after the

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -83,6 +84,30 @@ Translator* MakeTst()
 }
 
 TranslatorDescriptor g_tst(QStringLiteral("Test"), {QStringLiteral("tst")}, true, true, &MakeTst);
+
+// The "tsw" format reads on a worker and notes the document and thread it
+// found there.
+Project* g_workerDocument = nullptr;
+QThread* g_workerThread = nullptr;
+
+class TswTranslator : public TstTranslator
+{
+public:
+    bool ReadsOnWorker() const override { return true; }
+    Shape* Import(const char* bytes, qsizetype size) override
+    {
+        g_workerDocument = GetCurrentProject();
+        g_workerThread = QThread::currentThread();
+        return TstTranslator::Import(bytes, size);
+    }
+};
+
+Translator* MakeTsw()
+{
+    return new TswTranslator;
+}
+
+TranslatorDescriptor g_tsw(QStringLiteral("Test on a worker"), {QStringLiteral("tsw")}, true, false, &MakeTsw);
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -250,6 +275,21 @@ private slots:
                      "The import failed spectacularly.\nThe crash has been averted, but we recommend that "
                      "you save and restart Kerfwerks."));
         QVERIFY(m_window->messages.isEmpty());
+    }
+
+    // A reader on a worker finds a document of its own where it looks for
+    // the current one: the window's stays the window thread's alone.
+    void workerReadsIntoADocumentOfItsOwn()
+    {
+        const QString path = WriteFile(m_dir, "read.tsw", "data");
+        g_workerDocument = nullptr;
+        g_workerThread = nullptr;
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(), false));
+        QVERIFY(shape);
+        QVERIFY(g_workerThread && g_workerThread != QThread::currentThread());
+        QVERIFY(g_workerDocument);
+        QVERIFY(g_workerDocument != m_project.get());
+        QCOMPARE(GetCurrentProject(), m_project.get());
     }
 
     void oneShapeGroups()
