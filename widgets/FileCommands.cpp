@@ -37,8 +37,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -139,27 +141,79 @@ void LeaveReadDocument(Shape* shape)
         static_cast<GroupShape*>(shape)->VisitDescendants(leave);
 }
 
+void CentreShapeOn(Shape* shape, const Point2& point)
+{
+    const Rect2& box = shape->GetBounds();
+    const Point2 centre(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
+    shape->Translate(Point2(point.x - centre.x, point.y - centre.y));
+}
+
+// What the window would work out of a read's shape, worked out where it was
+// read: centred on the point when asked, the root group's transform carried
+// into its children (where an ungroup puts them) and their bounds known.
+void PlaceReadShape(Shape* shape, const Point2& point, bool centre)
+{
+    auto* group = shape->GetType() == ShapeType_Group ? static_cast<GroupShape*>(shape) : nullptr;
+    if (centre && !group)
+        CentreShapeOn(shape, point);
+    if (!group)
+        return;
+    if (centre && group->FirstChild())
+    {
+        // The children's outlines grow one box: most pieces of a big
+        // drawing lie inside it by then and cost nothing, where each
+        // path's own box would be worked out in full (the children move
+        // next, and their boxes with them).
+        Rect2 box;
+        bool started = false;
+        for (Shape* child : group->Children())
+        {
+            auto* path = child->GetType() == ShapeType_Path ? static_cast<PathShape*>(child) : nullptr;
+            if (path && path->prims.Count() > 0)
+            {
+                PathShape::IncludeFlattened(path, path->GetWorldTransform(), box, started);
+                continue;
+            }
+            const Rect2& own = child->GetBounds();
+            if (started)
+                box.Unite(own);
+            else
+                box = own;
+            started = true;
+        }
+        const Point2 middle(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
+        group->Translate(Point2(point.x - middle.x, point.y - middle.y));
+    }
+    group->CarryTransformToChildren();
+    group->UpdateChildBounds(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    group->GetBounds();
+}
+
 // ImportMapped on a worker, into `reading` (a document of the worker's own:
-// the window's stays as it is while the read runs); true when it threw,
-// `cancelled` when the user stopped it. `reading` must outlive the
-// translator, whose own shapes may hold images of its store.
+// the window's stays as it is while the read runs), the shape placed there;
+// true when it threw, `cancelled` when the user stopped it. `reading` must
+// outlive the translator, whose own shapes may hold images of its store.
 bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled,
-                    Project& reading)
+                    Project& reading, const Point2& point, bool centre)
 {
     ReadProgress progress;
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
     cancelled = !RunFileReadOnWorker(name, progress,
-                                     [&translator, &file, &made, &crashed, &progress, &reading]
+                                     [&translator, &file, &made, &crashed, &progress, &reading, &point, centre]
                                      {
                                          const ScopedThreadProject inside(&reading);
                                          crashed = ImportMapped(translator, file, made);
                                          if (!made)
                                              return;
                                          LeaveReadDocument(made);
-                                         // Hashed here, the geometry costs the window nothing to share.
-                                         if (!crashed && !progress.stop)
+                                         if (crashed || progress.stop)
+                                             return;
+                                         PlaceReadShape(made, point, centre);
+                                         // Hashed here, the geometry costs the window nothing to
+                                         // share. After the placement: bounds read the lists.
+                                         if (!progress.stop)
                                              Project::PrepareGeometry(made);
                                      });
     translator.progress = nullptr;
@@ -282,9 +336,7 @@ void MoveShapeCentreTo(Shape* shape, const Point2& point)
 {
     if (!shape || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
         return;
-    const Rect2& box = shape->GetBounds();
-    const Point2 centre(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
-    shape->Translate(Point2(point.x - centre.x, point.y - centre.y));
+    CentreShapeOn(shape, point);
 }
 
 Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint, ReadOutcome* outcome)
@@ -319,11 +371,16 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         bool cancelled = false;
         std::unique_ptr<Project> reading;
         bool crashed = false;
+        bool placed = false;
         if (translator->ReadsOnWorker() && QCoreApplication::instance() &&
             QThread::currentThread() == QCoreApplication::instance()->thread())
         {
             reading = std::make_unique<Project>();
-            crashed = ImportOnWorker(*translator, file, shape, info.fileName(), cancelled, *reading);
+            // Shift held as the import begins keeps the file's coordinates.
+            const bool centre =
+                placeAtPoint && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+            crashed = ImportOnWorker(*translator, file, shape, info.fileName(), cancelled, *reading, point, centre);
+            placed = true;
         }
         else
         {
@@ -359,7 +416,7 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         qDebug().noquote() << QStringLiteral("Import: %1 msecs").arg(elapsed);
         QueueMessage(T("File imported in %1 milliseconds").arg(elapsed));
 
-        if (placeAtPoint)
+        if (placeAtPoint && !placed)
             MoveShapeCentreTo(shape, point);
         const AppPrefs* prefs = GetAppPrefs();
         if (shape->GetType() == ShapeType_Group && prefs && prefs->GroupImportedShapes)

@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -98,6 +99,7 @@ bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, Property
 {
     const bool isFloat = kind == PropertyKind_Float || kind == PropertyKind_Length;
     QString firstText;
+    float lastFloat = 0.0f;
     qint32 firstInt = 0;
     bool started = false;
     for (Shape* shape : shapes)
@@ -108,10 +110,14 @@ bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, Property
         {
             float value = 0.0f;
             shape->GetFloatProperty(id, value);
+            // The same number gives the same text: only another one is written out.
+            if (started && std::memcmp(&value, &lastFloat, sizeof value) == 0)
+                continue;
             const QString text = QString::number(value, 'f', 4);
             if (started && text != firstText)
                 return false;
             firstText = text;
+            lastFloat = value;
         }
         else
         {
@@ -124,6 +130,65 @@ bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, Property
         started = true;
     }
     return true;
+}
+
+QList<bool> Shape::AllHaveSameProperties(const QList<Shape*>& shapes,
+                                         const QList<std::pair<qint32, PropertyKind>>& properties)
+{
+    // Per property as AllHaveSameProperty compares: floats by their text to
+    // four decimals (written out only when the number changes), others by value.
+    struct Seen
+    {
+        bool same = true;
+        bool started = false;
+        QString text;
+        float lastFloat = 0.0f;
+        qint32 firstInt = 0;
+    };
+    QList<Seen> seen(properties.size());
+    qsizetype open = properties.size();
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        if (open == 0)
+            break;
+        for (qsizetype k = 0; k < properties.size(); ++k)
+        {
+            Seen& s = seen[k];
+            if (!s.same)
+                continue;
+            const auto& [id, kind] = properties.at(k);
+            if (kind == PropertyKind_Float || kind == PropertyKind_Length)
+            {
+                float value = 0.0f;
+                shape->GetFloatProperty(id, value);
+                if (s.started && std::memcmp(&value, &s.lastFloat, sizeof value) == 0)
+                    continue;
+                const QString text = QString::number(value, 'f', 4);
+                if (s.started && text != s.text)
+                    s.same = false;
+                s.text = text;
+                s.lastFloat = value;
+            }
+            else
+            {
+                qint32 value = 0;
+                shape->GetIntProperty(id, value);
+                if (s.started && value != s.firstInt)
+                    s.same = false;
+                s.firstInt = value;
+            }
+            s.started = true;
+            if (!s.same)
+                --open;
+        }
+    }
+    QList<bool> out;
+    out.reserve(seen.size());
+    for (const Seen& s : std::as_const(seen))
+        out.append(s.same);
+    return out;
 }
 
 qint32 Shape::PropertyCount() const

@@ -170,6 +170,8 @@ Point2 Centre(Shape* shape)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(XForm)
+
 class TestFileCommands : public QObject
 {
     Q_OBJECT
@@ -290,6 +292,54 @@ private slots:
         QVERIFY(g_workerDocument);
         QVERIFY(g_workerDocument != m_project.get());
         QCOMPARE(GetCurrentProject(), m_project.get());
+    }
+
+    // A shape read on a worker comes back placed as the window would place
+    // it: centred on the point unless not asked or Shift is held as the
+    // import begins, the group's transform carried into its children (where
+    // an ungroup puts them), their bounds worked out. The one line, (0,0) to
+    // (10,0) under (x + 3) * 2 + 10 and (y + 4) * 2 + 5, spans x 16 to 36 at
+    // y 13, its centre (26, 13).
+    void workerReadShapeIsPlaced_data()
+    {
+        QTest::addColumn<bool>("placeAtPoint");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<XForm>("world");
+        const XForm centred(2.0f, 0.0f, 0.0f, 2.0f, 90.0f, 50.0f);
+        const XForm asRead(2.0f, 0.0f, 0.0f, 2.0f, 16.0f, 13.0f);
+        QTest::newRow("centred") << true << false << false << centred;
+        QTest::newRow("not placed") << false << false << false << asRead;
+        QTest::newRow("Shift held") << true << true << false << asRead;
+        QTest::newRow("one shape, its group gone") << true << false << true << centred;
+    }
+    void workerReadShapeIsPlaced()
+    {
+        QFETCH(bool, placeAtPoint);
+        QFETCH(bool, shift);
+        QFETCH(bool, grouped);
+        QFETCH(XForm, world);
+        const QString path = WriteFile(m_dir, "placed.tsw", "data");
+        m_prefs->GroupImportedShapes = grouped;
+        QWidget focus;
+        focus.show();
+        if (shift)
+            QTest::keyPress(&focus, Qt::Key_Shift, Qt::ShiftModifier);
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(100.0f, 50.0f), placeAtPoint));
+        if (shift)
+            QTest::keyRelease(&focus, Qt::Key_Shift, Qt::NoModifier);
+        QVERIFY(shape);
+        Shape* line = shape.get();
+        if (!grouped)
+        {
+            QCOMPARE(shape->GetType(), ShapeType_Group);
+            QVERIFY(shape->transform.IsIdentity());
+            line = static_cast<GroupShape*>(shape.get())->FirstChild();
+            QVERIFY(line);
+            QVERIFY(!line->TestDirty(Shape::BoundsStale));
+        }
+        QCOMPARE(line->GetType(), ShapeType_Path);
+        QCOMPARE(line->GetWorldTransform(), world);
     }
 
     void oneShapeGroups()
