@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -38,8 +39,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -234,25 +237,9 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
     g_running = &running;
     // The window may change the preferences while the read runs.
     const std::shared_ptr<AppPrefs> prefsAtStart = CopyAppPrefs();
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&work, &prefsAtStart]
-        {
-            const ScopedThreadPrefs prefs(prefsAtStart.get());
-            work();
-        }));
     QEventLoop loop;
-    bool done = false;
+    std::atomic<bool> ended{false};
     QPointer<QProgressDialog> dialog;
-    QObject::connect(worker.get(), &QThread::finished, &loop,
-                     [&done, &loop, &dialog]
-                     {
-                         done = true;
-                         // A dialog the user opened meanwhile may hold this
-                         // call until it closes: the progress goes now.
-                         if (dialog)
-                             dialog->hide();
-                         loop.quit();
-                     });
     QElapsedTimer clock;
     clock.start();
     QTimer tick;
@@ -260,6 +247,11 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
     QObject::connect(&tick, &QTimer::timeout, &loop,
                      [&]
                      {
+                         const bool done = ended.load();
+                         // A dialog the user opened meanwhile may hold this
+                         // call until it closes: the progress goes now.
+                         if (done && dialog)
+                             dialog->hide();
                          if (!dialog && !done && clock.elapsed() >= g_progressDelayMs && !progress.stop)
                          {
                              dialog = new QProgressDialog(T("Reading %1 ...").arg(name), T("Cancel"), 0, 1000,
@@ -285,17 +277,41 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
                              dialog->setValue(progress.permille.load());
                      });
     tick.start();
-    worker->start();
+    // Started and joined as a thread of its own, the worker's hand-over is
+    // one that tools which check threads can follow.
+    std::thread worker;
+    try
+    {
+        worker = std::thread(
+            [&work, &prefsAtStart, &loop, &ended]
+            {
+                {
+                    const ScopedThreadPrefs prefs(prefsAtStart.get());
+                    work();
+                }
+                ended.store(true);
+                QCoreApplication::postEvent(&loop, new QEvent(QEvent::Quit));
+            });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the read runs here while the window waits.
+        const ScopedThreadPrefs prefs(prefsAtStart.get());
+        work();
+        ended.store(true);
+    }
     // Until the dialog shows, the user's input waits in the queue, for the
     // window once the read is done: keys typed during a short read still
     // count. With the dialog up, the window takes its input.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!done)
+    if (!ended.load())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ended.load())
         loop.exec();
     // The loops also end when the program quits: the read stops then.
-    if (!done)
+    if (!ended.load())
         progress.stop = true;
-    worker->wait();
+    if (worker.joinable())
+        worker.join();
     tick.stop();
     delete dialog;
     g_running = nullptr;

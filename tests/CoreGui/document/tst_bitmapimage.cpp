@@ -7,13 +7,13 @@
 #include "support/TestSupport.h"
 
 #include <QRandomGenerator>
-#include <QThread>
 #include <QtTest>
 
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -321,10 +321,8 @@ private slots:
         BitmapShape bitmap;
         const QImage image = Noise(64, 32, 5);
         bool set = false;
-        std::unique_ptr<QThread> worker(
-            QThread::create([&] { set = bitmap.SetImage(image, false, false, raw); }));
-        worker->start();
-        QVERIFY(worker->wait(60000));
+        std::thread worker([&] { set = bitmap.SetImage(image, false, false, raw); });
+        worker.join();
         QVERIFY(set);
         QVERIFY(bitmap.fullPreview.isNull());
         QVERIFY(bitmap.previewsStale);
