@@ -246,6 +246,11 @@ Project* GetCurrentProject()
     return t_threadProject ? t_threadProject : g_currentProject;
 }
 
+bool ThreadHasOwnDocument()
+{
+    return t_threadProject != nullptr;
+}
+
 ScopedThreadProject::ScopedThreadProject(Project* project) : m_previous(std::exchange(t_threadProject, project))
 {
 }

@@ -399,6 +399,9 @@ void SplitShapeLink(Shape* user, Shape* used);
 // The current document; null while there is none. Not owned. On a thread
 // inside ScopedThreadProject, that thread's document.
 Project* GetCurrentProject();
+// This thread is inside ScopedThreadProject: the shapes it makes belong to
+// no document of the window's, and the window's tables are not its to mark.
+bool ThreadHasOwnDocument();
 void SetCurrentProject(Project* project);
 
 // Takes each shape out of the current document (its links, and its place in

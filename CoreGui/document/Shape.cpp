@@ -3,6 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -299,14 +300,16 @@ void Shape::Translate(const Point2& offset)
 void Shape::MarkTabsDirty()
 {
     SetFlag(TabsDirty);
-    if (layer)
+    // A reader's worker leaves the window's layers alone: its shapes mark
+    // their layers as they join the document (UpdateLayerRefs).
+    if (layer && !ThreadHasOwnDocument())
         layer->tabsDirty = true;
 }
 
 void Shape::ClearTabsDirty()
 {
     SetFlag(TabsDirty, false);
-    if (layer)
+    if (layer && !ThreadHasOwnDocument())
         layer->tabsDirty = false;
 }
 
@@ -428,6 +431,9 @@ void Shape::UpdateLayerRefs(qint32 delta)
     }
     if (!layer)
         return;
+    // A shape that joins a layer changes where its neighbours' tabs go.
+    if (delta > 0)
+        layer->tabsDirty = true;
     layer->refCount += delta;
     if (layer->refCount < 0 && DebugLogEnabled)
         qDebug("Cut RefCount < 0");

@@ -6,6 +6,7 @@
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/Translator.h"
 #include "formats/TranslatorRegistry.h"
@@ -98,8 +99,17 @@ public:
     {
         g_workerDocument = GetCurrentProject();
         g_workerThread = QThread::currentThread();
-        return TstTranslator::Import(bytes, size);
+        Shape* read = TstTranslator::Import(bytes, size);
+        // Its line on the window's first layer, changed as readers change what they make.
+        if (read && g_workerLayer)
+        {
+            Shape* line = static_cast<GroupShape*>(read)->FirstChild();
+            line->layer = g_workerLayer;
+            line->InvalidateGeometry();
+        }
+        return read;
     }
+    static inline CutSetting* g_workerLayer = nullptr;
 };
 
 Translator* MakeTsw()
@@ -340,6 +350,24 @@ private slots:
         }
         QCOMPARE(line->GetType(), ShapeType_Path);
         QCOMPARE(line->GetWorldTransform(), world);
+    }
+
+    // What a worker's shapes do to their layer stays with them: the window's
+    // layer is marked for new tabs when they join the document.
+    void workerLeavesTheWindowsLayersAlone()
+    {
+        const QString path = WriteFile(m_dir, "layered.tsw", "data");
+        CutSetting* layer = GetCutSetting(0, false);
+        QVERIFY(layer);
+        layer->tabsDirty = false;
+        TswTranslator::g_workerLayer = layer;
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(), false));
+        TswTranslator::g_workerLayer = nullptr;
+        QVERIFY(shape);
+        QVERIFY2(!layer->tabsDirty, "the worker marked the window's layer");
+        m_project->AppendShape(shape.get(), true);
+        QVERIFY(layer->tabsDirty);
+        m_project->RemoveShape(shape.get(), true);
     }
 
     void oneShapeGroups()
