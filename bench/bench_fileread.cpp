@@ -1,108 +1,138 @@
-// The window's read of a generated SVG of n filled and stroked paths (eight
-// cubic pieces each, ten colours, about 390 bytes a path: 100,000 paths are
-// 39 MB, 113,000 the 44 MB of the largest file asked for) as Import runs it:
-// the translator on its worker, the progress dialog, the window thread going
-// on with its events. A timer ticking every 5 ms measures the longest stall
-// of the event loop meanwhile. What Import then does on this thread (the
-// shape into the document as one undo group, ungrouped, its geometry shared)
-// stalls the loop for as long as it takes: its own row,
-// bench_fileread_insert. The main row's time holds both.
+// Import of a generated SVG of n filled and stroked paths (eight cubic
+// pieces each, ten colours, about 390 bytes a path: 100,000 paths are 39 MB,
+// 1,000,000 are 390 MB) in the program's window, as the user's Import runs
+// it: the translator on its worker, the window thread going on with its
+// events, then the shapes put in as one undo step, ungrouped and selected.
+// The main row is the whole import, from the first byte to the finished
+// undo step. A timer ticking every 5 ms on the window thread measures its
+// longest stall while the file is read (bench_fileread_stall) and the hold
+// from its last tick to the finished step (bench_fileread_insert): the
+// insertion, which no event can interrupt. Then Undo of the import
+// (bench_fileread_undo). rsvg-convert reads the same file and draws it at
+// 20 x 20 pixels in the same run, for reference.
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
+#include "support/MainWindowFixture.h"
 
-#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
-#include "CoreGui/undo/UndoArrangeSteps.h"
-#include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "widgets/FileCommands.h"
+#include "app/document/DocumentController.h"
+#include "app/window/MainWindowForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace
 {
 std::unique_ptr<QTemporaryDir> dir;
 QString path;
+std::unique_ptr<SandboxedWindow> window;
+
+qint32 TopLevelCount()
+{
+    qint32 count = 0;
+    for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))
+        ++count;
+    return count;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    SvgBenchEnvironment environment;
+    long size = 0;
     const int rc = BenchMain(
         argc, argv,
         {"bench_fileread",
-         "Import's read of an SVG of n paths, on the worker",
-         {1000, 10000, 100000, 113000},
-         [](long n)
+         "Import of an SVG of n paths, first byte to undo step",
+         {1000, 10000, 100000, 1000000},
+         [&size](long n)
          {
+             size = n;
              dir = std::make_unique<QTemporaryDir>();
              path = dir->filePath(QStringLiteral("generated.svg"));
-             const QByteArray svg = GenerateBenchSvg(n, 8);
-             QFile file(path);
-             if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
-                 std::abort();
-             std::fprintf(stderr, "  file %.1f MB\n", svg.size() / 1e6);
+             {
+                 const QByteArray svg = GenerateBenchSvg(n, 8);
+                 QFile file(path);
+                 if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
+                     std::abort();
+                 std::fprintf(stderr, "  file %.1f MB\n", svg.size() / 1e6);
+             }
+             PrintRsvg(RunRsvg(path));
+             window = std::make_unique<SandboxedWindow>();
+             AppPrefs* prefs = GetAppPrefs();
+             prefs->GroupImportedShapes = false;
+             prefs->SelectImportedShapes = true;
+             prefs->CenterImportedShapes = false;
+             // What the window leaves for its first turn of events is not the import's.
+             QCoreApplication::processEvents();
          },
          [](long n)
          {
-             QElapsedTimer sinceTick;
+             QElapsedTimer clock;
+             clock.start();
+             qint64 lastTick = 0;
              qint64 longest = 0;
              QTimer ticker;
              ticker.setTimerType(Qt::PreciseTimer);
              QObject::connect(&ticker, &QTimer::timeout,
                               [&]
                               {
-                                  longest = std::max(longest, sinceTick.nsecsElapsed());
-                                  sinceTick.restart();
+                                  const qint64 now = clock.nsecsElapsed();
+                                  longest = std::max(longest, now - lastTick);
+                                  lastTick = now;
                               });
-             sinceTick.start();
              ticker.start(5);
-             Shape* shape = LoadFileAsShape(path, Point2(), false);
-             if (!shape || shape->GetType() != ShapeType_Group)
-                 std::abort();
-             // The stall the return itself made counts too.
-             longest = std::max(longest, sinceTick.nsecsElapsed());
+             const double cpuStart = ProcessCpuMs();
+             const bool imported =
+                 window->window->documentController().ImportFile(path, Point2(200.0f, 150.0f), true, false);
+             const qint64 end = clock.nsecsElapsed();
              ticker.stop();
-             std::fprintf(stderr, "  longest event-loop stall %.1f ms (timer every 5 ms)\n", longest / 1e6);
+             const double cpu = ProcessCpuMs() - cpuStart;
+             if (!imported || TopLevelCount() != n || GetUndoStack()->GetUndoNames().size() != 1)
+                 std::abort();
+             const double hold = (end - lastTick) / 1e6;
+             std::fprintf(stderr, "  %.1f ms of CPU, all threads\n", cpu);
+             std::fprintf(stderr,
+                          "  longest event-loop stall of the read %.1f ms; insertion held the window %.1f ms "
+                          "(timer every 5 ms)\n",
+                          longest / 1e6, hold);
              std::printf("bench_fileread_stall\tlongest event-loop stall of the read\t%ld\t%.2f\t%ld\n", n,
                          longest / 1e6, BenchPeakKiB());
-
-             auto* project = new Project();
-             project->SetGeometrySharing(true);
-             SetCurrentProject(project);
-             // As DocumentController::InsertImportedShape does it.
-             QElapsedTimer insertion;
-             const double cpuStart = BenchThreadCpuMs();
-             insertion.start();
-             project->ShareNewGeometry(shape);
-             const double shared = insertion.nsecsElapsed() / 1e6;
-             UndoStack* stack = GetUndoStack();
-             stack->BeginGroup();
-             stack->Push(new UndoImportShape(shape, QStringLiteral("Import generated"), nullptr));
-             const double added = insertion.nsecsElapsed() / 1e6;
-             stack->Push(new UndoUngroupShapes({shape}, false));
-             stack->SetGroupName(QStringLiteral("Import generated"));
-             stack->EndGroup();
-             const double inserted = insertion.nsecsElapsed() / 1e6;
-             const double insertedCpu = BenchThreadCpuMs() - cpuStart;
-             std::fprintf(stderr,
-                          "  then on the window thread: insertion as one undo step %.1f ms, %.1f ms of CPU "
-                          "(geometry shared %.1f, group added %.1f, ungrouped %.1f)\n",
-                          inserted, insertedCpu, shared, added - shared, inserted - added);
-             std::printf("bench_fileread_insert\tinsertion, one window-thread stall\t%ld\t%.2f\t%ld\n", n,
-                         inserted, BenchPeakKiB());
-             stack->Clear();
-             SetCurrentProject(nullptr);
-             delete project;
+             std::printf("bench_fileread_insert\tinsertion, one window-thread hold\t%ld\t%.2f\t%ld\n", n, hold,
+                         BenchPeakKiB());
          }});
+    if (rc != 0 || !window)
+        return rc;
+
+    // Events the step left for later (the window stays hidden: no frame is drawn).
+    QElapsedTimer later;
+    later.start();
+    QCoreApplication::processEvents();
+    std::fprintf(stderr, "  events after the step %.1f ms\n", later.nsecsElapsed() / 1e6);
+
+    QElapsedTimer undo;
+    const double cpuStart = BenchThreadCpuMs();
+    undo.start();
+    window->window->ui->actionUndo->trigger();
+    const double undoMs = undo.nsecsElapsed() / 1e6;
+    const double undoCpu = BenchThreadCpuMs() - cpuStart;
+    if (TopLevelCount() != 0)
+        std::abort();
+    std::fprintf(stderr, "  Undo %.1f ms, %.1f ms on this thread's CPU\n", undoMs, undoCpu);
+    std::printf("bench_fileread_undo\tUndo of the import\t%ld\t%.2f\t%ld\n", size, undoMs, BenchPeakKiB());
+    later.restart();
+    QCoreApplication::processEvents();
+    std::fprintf(stderr, "  events after the Undo %.1f ms\n", later.nsecsElapsed() / 1e6);
+    window.reset();
     dir.reset();
-    return rc;
+    return 0;
 }

@@ -1,6 +1,6 @@
 // Importing a generated SVG of n filled and stroked paths (4 cubic pieces
 // each, 10 colours, about 220 bytes a path: 100,000 paths are 22 MB), next
-// to rsvg-convert rendering the same file.
+// to rsvg-convert reading the same file and drawing it at 20 x 20 pixels.
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     SvgBenchEnvironment environment;
     BenchSpec spec{"bench_svgimport",
                    "SVG import of n generated paths",
-                   {1000, 10000, 100000},
+                   {1000, 10000, 100000, 1000000},
                    [](long n)
                    {
                        svg = GenerateBenchSvg(n, 4);

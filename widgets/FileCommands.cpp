@@ -12,6 +12,7 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -37,8 +39,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -125,20 +131,93 @@ struct RunningRead
 };
 RunningRead* g_running = nullptr;
 
-// ImportMapped on a worker; true when it threw, `cancelled` when the user
-// stopped it.
-bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled)
+// Bitmaps read into `reading` hold images of their own once that document
+// goes; the document they are put into shares them.
+void LeaveReadDocument(Shape* shape)
+{
+    auto leave = [](Shape* inside)
+    {
+        if (inside->GetType() == ShapeType_Bitmap)
+            static_cast<BitmapShape*>(inside)->LeaveImageStore();
+    };
+    leave(shape);
+    if (shape->GetType() == ShapeType_Group)
+        static_cast<GroupShape*>(shape)->VisitDescendants(leave);
+}
+
+void CentreShapeOn(Shape* shape, const Point2& point)
+{
+    const Rect2& box = shape->GetBounds();
+    const Point2 centre(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
+    shape->Translate(Point2(point.x - centre.x, point.y - centre.y));
+}
+
+// What the window would work out of a read's shape, worked out where it was
+// read: centred on the point when asked, the root group's transform carried
+// into its children (where an ungroup puts them) and their bounds known.
+void PlaceReadShape(Shape* shape, const Point2& point, bool centre)
+{
+    auto* group = shape->GetType() == ShapeType_Group ? static_cast<GroupShape*>(shape) : nullptr;
+    if (centre && !group)
+        CentreShapeOn(shape, point);
+    if (!group)
+        return;
+    if (centre && group->FirstChild())
+    {
+        // The children's outlines grow one box: most pieces of a big
+        // drawing lie inside it by then and cost nothing, where each
+        // path's own box would be worked out in full (the children move
+        // next, and their boxes with them).
+        Rect2 box;
+        bool started = false;
+        for (Shape* child : group->Children())
+        {
+            auto* path = child->GetType() == ShapeType_Path ? static_cast<PathShape*>(child) : nullptr;
+            if (path && path->prims.Count() > 0)
+            {
+                PathShape::IncludeFlattened(path, path->GetWorldTransform(), box, started);
+                continue;
+            }
+            const Rect2& own = child->GetBounds();
+            if (started)
+                box.Unite(own);
+            else
+                box = own;
+            started = true;
+        }
+        const Point2 middle(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
+        group->Translate(Point2(point.x - middle.x, point.y - middle.y));
+    }
+    group->CarryTransformToChildren();
+    group->UpdateChildBounds(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    group->GetBounds();
+}
+
+// ImportMapped on a worker, into `reading` (a document of the worker's own:
+// the window's stays as it is while the read runs), the shape placed there;
+// true when it threw, `cancelled` when the user stopped it. `reading` must
+// outlive the translator, whose own shapes may hold images of its store.
+bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QString& name, bool& cancelled,
+                    Project& reading, const Point2& point, bool centre)
 {
     ReadProgress progress;
     translator.progress = &progress;
     bool crashed = false;
     Shape* made = nullptr;
     cancelled = !RunFileReadOnWorker(name, progress,
-                                     [&translator, &file, &made, &crashed, &progress]
+                                     [&translator, &file, &made, &crashed, &progress, &reading, &point, centre]
                                      {
+                                         const ScopedThreadProject inside(&reading);
                                          crashed = ImportMapped(translator, file, made);
-                                         // Hashed here, the geometry costs the window nothing to share.
-                                         if (made && !crashed && !progress.stop)
+                                         if (!made)
+                                             return;
+                                         LeaveReadDocument(made);
+                                         if (crashed || progress.stop)
+                                             return;
+                                         PlaceReadShape(made, point, centre);
+                                         // Hashed here, the geometry costs the window nothing to
+                                         // share. After the placement: bounds read the lists.
+                                         if (!progress.stop)
                                              Project::PrepareGeometry(made);
                                      });
     translator.progress = nullptr;
@@ -159,25 +238,9 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
     g_running = &running;
     // The window may change the preferences while the read runs.
     const std::shared_ptr<AppPrefs> prefsAtStart = CopyAppPrefs();
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&work, &prefsAtStart]
-        {
-            const ScopedThreadPrefs prefs(prefsAtStart.get());
-            work();
-        }));
     QEventLoop loop;
-    bool done = false;
+    std::atomic<bool> ended{false};
     QPointer<QProgressDialog> dialog;
-    QObject::connect(worker.get(), &QThread::finished, &loop,
-                     [&done, &loop, &dialog]
-                     {
-                         done = true;
-                         // A dialog the user opened meanwhile may hold this
-                         // call until it closes: the progress goes now.
-                         if (dialog)
-                             dialog->hide();
-                         loop.quit();
-                     });
     auto showProgress = [&]
     {
         dialog = new QProgressDialog(T("Reading %1 ...").arg(name), T("Cancel"), 0, 1000, MainWindowWidget());
@@ -201,6 +264,11 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
     QObject::connect(&tick, &QTimer::timeout, &loop,
                      [&]
                      {
+                         const bool done = ended.load();
+                         // A dialog the user opened meanwhile may hold this
+                         // call until it closes: the progress goes now.
+                         if (done && dialog)
+                             dialog->hide();
                          if (!dialog && !done && clock.elapsed() >= g_progressDelayMs && !progress.stop)
                          {
                              showProgress();
@@ -214,18 +282,38 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
     if (g_progressDelayMs == 0)
         showProgress();
     tick.start();
-    worker->start();
+    // Started and joined as a thread of its own, the worker's hand-over is
+    // one that tools which check threads can follow.
+    std::thread worker;
+    const bool threaded = ThreadFanOut::TryStart(worker,
+                                                 [&work, &prefsAtStart, &loop, &ended]
+                                                 {
+                                                     {
+                                                         const ScopedThreadPrefs prefs(prefsAtStart.get());
+                                                         work();
+                                                     }
+                                                     ended.store(true);
+                                                     QCoreApplication::postEvent(&loop, new QEvent(QEvent::Quit));
+                                                 });
+    if (!threaded)
+    {
+        // No thread to be had: the read runs here while the window waits.
+        const ScopedThreadPrefs prefs(prefsAtStart.get());
+        work();
+        ended.store(true);
+    }
     // Until the dialog shows, the user's input waits in the queue, for the
     // window once the read is done: keys typed during a short read still
     // count. With the dialog up, the window takes its input.
-    if (!dialog)
+    if (!dialog && !ended.load())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!done)
+    if (!ended.load())
         loop.exec();
     // The loops also end when the program quits: the read stops then.
-    if (!done)
+    if (!ended.load())
         progress.stop = true;
-    worker->wait();
+    if (worker.joinable())
+        worker.join();
     tick.stop();
     delete dialog;
     g_running = nullptr;
@@ -266,9 +354,7 @@ void MoveShapeCentreTo(Shape* shape, const Point2& point)
 {
     if (!shape || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
         return;
-    const Rect2& box = shape->GetBounds();
-    const Point2 centre(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
-    shape->Translate(Point2(point.x - centre.x, point.y - centre.y));
+    CentreShapeOn(shape, point);
 }
 
 Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint, ReadOutcome* outcome)
@@ -301,10 +387,23 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         timer.start();
         Shape* shape = nullptr;
         bool cancelled = false;
-        const bool crashed = translator->ReadsOnWorker() && QCoreApplication::instance() &&
-                                     QThread::currentThread() == QCoreApplication::instance()->thread()
-                                 ? ImportOnWorker(*translator, file, shape, info.fileName(), cancelled)
-                                 : ImportMapped(*translator, file, shape);
+        std::unique_ptr<Project> reading;
+        bool crashed = false;
+        bool placed = false;
+        if (translator->ReadsOnWorker() && QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+        {
+            reading = std::make_unique<Project>();
+            // Shift held as the import begins keeps the file's coordinates.
+            const bool centre =
+                placeAtPoint && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+            crashed = ImportOnWorker(*translator, file, shape, info.fileName(), cancelled, *reading, point, centre);
+            placed = true;
+        }
+        else
+        {
+            crashed = ImportMapped(*translator, file, shape);
+        }
         file.close();
         // The links a worker made go into the document only with its shapes.
         Project* project = GetCurrentProject();
@@ -312,6 +411,7 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
             for (const auto& [user, used] : std::as_const(translator->workerLinks))
                 project->AddShapeLink(user, used);
         translator.reset();
+        reading.reset();
         if (cancelled && !crashed)
         {
             result = ReadOutcome::Cancelled;
@@ -334,7 +434,7 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         qDebug().noquote() << QStringLiteral("Import: %1 msecs").arg(elapsed);
         QueueMessage(T("File imported in %1 milliseconds").arg(elapsed));
 
-        if (placeAtPoint)
+        if (placeAtPoint && !placed)
             MoveShapeCentreTo(shape, point);
         const AppPrefs* prefs = GetAppPrefs();
         if (shape->GetType() == ShapeType_Group && prefs && prefs->GroupImportedShapes)

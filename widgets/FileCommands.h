@@ -34,12 +34,15 @@ enum class ReadOutcome
 // A vector file through its translator or an image as a bitmap shape; null
 // after a failure, which a message box has reported, or a cancel (told
 // apart in `outcome`). With `placeAtPoint` a vector import is centred on
-// `point`; a bitmap always is. A group of one shape comes back as that
-// shape when "GroupImportedShapes" is on. The caller owns the shape.
+// `point` unless Shift is held as the call begins; a bitmap always is. A
+// group of one shape comes back as that shape when "GroupImportedShapes"
+// is on. The caller owns the shape.
 // A reader that may read on a worker does so while this thread goes on
 // with its events: after half a second a progress dialog with Cancel shows,
 // and from then on the window takes input too. The call returns when the
-// read ended. While one read runs a second is refused with a status line.
+// read ended, the shape placed and a group's transform carried into its
+// children, whose bounds are known. While one read runs a second is
+// refused with a status line.
 Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoint,
                        ReadOutcome* outcome = nullptr);
 // How long a read on a worker runs before its progress dialog shows.

@@ -1,6 +1,12 @@
 #include "CoreGui/document/GroupShape.h"
 
 #include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 GroupShape::GroupShape() = default;
 
@@ -38,6 +44,74 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
     child->InvalidateGeometry();
     if (invalidate)
         InvalidateGeometry();
+}
+
+void GroupShape::CarryTransformToChildren()
+{
+    if (transform.IsIdentity())
+        return;
+    for (Shape* child : Children())
+        if (child->GetType() != ShapeType_Text || !child->TestFlag(UsesLink))
+            child->SetTransform(child->transform * transform);
+    SetTransform(XForm::Identity);
+}
+
+QList<Shape*> GroupShape::TakeChildrenInPlace()
+{
+    QList<Shape*> taken;
+    if (parent || !transform.IsIdentity())
+        return taken;
+    taken.reserve(ChildCount());
+    while (Shape* child = FirstChild())
+    {
+        children.Remove(child);
+        child->parent = nullptr;
+        taken.append(child);
+    }
+    NoteLayoutChange();
+    InvalidateGeometry();
+    return taken;
+}
+
+void GroupShape::UpdateChildBounds(unsigned threads)
+{
+    std::vector<Shape*> paths;
+    for (Shape* child : Children())
+    {
+        if (child->GetType() == ShapeType_Path)
+            paths.push_back(child);
+        else
+            child->GetBounds();
+    }
+    // A path's bounds need nothing but its own lists and the placement above
+    // it; only the tolerance comes from the preferences.
+    AppPrefs* prefs = GetAppPrefs();
+    auto work = [&paths, prefs](size_t first, size_t step)
+    {
+        const ScopedThreadPrefs scope(prefs);
+        for (size_t i = first; i < paths.size(); i += step)
+            paths[i]->GetBounds();
+    };
+    const size_t count = std::clamp<size_t>(std::min<size_t>(threads, paths.size() / 4096), 1, 16);
+    std::vector<std::thread> workers;
+    size_t started = 1;
+    for (; started < count; ++started)
+    {
+        try
+        {
+            workers.emplace_back(work, started, count);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    // The strides of threads that could not start are this thread's.
+    for (size_t first = started; first < count; ++first)
+        work(first, count);
+    work(0, count);
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 qint32 GroupShape::CountShapesRecursive() const

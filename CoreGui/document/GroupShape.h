@@ -25,6 +25,20 @@ public:
     void AddChild(Shape* child, bool invalidate);
     // Unlinks without deleting; the caller owns the child afterwards.
     void RemoveChild(Shape* child, bool invalidate);
+    // Gives every child the group's transform after its own and the group
+    // the identity, so that each child keeps its place in the world and an
+    // ungroup at the top level moves nothing. A text set on a path keeps
+    // its own transform, as an ungroup leaves it.
+    void CarryTransformToChildren();
+    // Unlinks every child, in order, keeping what each has worked out of its
+    // geometry: for a group at the top level with the identity transform,
+    // whose children keep their world placement. Any other group hands out
+    // nothing.
+    QList<Shape*> TakeChildrenInPlace();
+    // Brings the bounds of every child up to date: the paths among them on
+    // up to `threads` threads (with this thread's preferences), the others
+    // on this thread.
+    void UpdateChildBounds(unsigned threads);
 
     Shape* FirstChild() const { return static_cast<Shape*>(children.head); }
     Shape* LastChild() const { return static_cast<Shape*>(children.tail); }

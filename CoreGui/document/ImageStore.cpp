@@ -8,10 +8,15 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace
 {
-quint64 g_nextSerial = 1;
+std::atomic<quint64> g_nextSerial{1};
+// A reader's worker looks up the store of its own document while the
+// window thread makes and drops documents of its own.
+std::mutex g_liveStoresLock;
 QHash<quint64, ImageStore*>& LiveStores()
 {
     static QHash<quint64, ImageStore*> stores;
@@ -20,14 +25,19 @@ QHash<quint64, ImageStore*>& LiveStores()
 } // namespace
 
 ImageStore::ImageStore()
-    : serial(g_nextSerial++), hasher(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5))
+    : serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)),
+      hasher(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5))
 {
+    const std::lock_guard<std::mutex> lock(g_liveStoresLock);
     LiveStores().insert(serial, this);
 }
 
 ImageStore::~ImageStore()
 {
-    LiveStores().remove(serial);
+    {
+        const std::lock_guard<std::mutex> lock(g_liveStoresLock);
+        LiveStores().remove(serial);
+    }
     qDeleteAll(hashToImage);
     for (auto it = detachedUses.cbegin(); it != detachedUses.cend(); ++it)
         delete it.key();
@@ -179,5 +189,8 @@ int32_t ImageStore::UseCount(const QString& key) const
 
 ImageStore* ImageStore::FromSerial(quint64 number)
 {
-    return number ? LiveStores().value(number, nullptr) : nullptr;
+    if (!number)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(g_liveStoresLock);
+    return LiveStores().value(number, nullptr);
 }

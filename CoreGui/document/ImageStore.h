@@ -63,7 +63,8 @@ public:
 
     // Every store alive in the process has a number of its own. A holder
     // keeps the number of the store it took a use from and finds that store
-    // again only while it lives (GUI thread only).
+    // again only while it lives (on any thread; the store itself belongs to
+    // the thread of its document).
     quint64 Serial() const { return serial; }
     static ImageStore* FromSerial(quint64 serial);
     int32_t UseCount(const QString& key) const;  // 0 for unknown keys

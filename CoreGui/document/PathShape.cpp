@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -43,17 +44,15 @@ size_t MixBits(size_t h)
     return size_t(x);
 }
 
-// Grows the box by the cubic a, c1, c2, b. A curve cannot leave the box of
-// its control points, so when both handles lie inside nothing is flattened.
+// Grows the box by the cubic a, c1, c2, b as flattened. A curve cannot leave
+// the box of its control points, so when both handles lie inside nothing is
+// flattened.
 void IncludeCurve(Rect2& box, const Point2& a, const Point2& c1, const Point2& c2, const Point2& b,
-                  float tolerance, CurvePointList& flat)
+                  float tolerance)
 {
     if (box.Contains(c1) && box.Contains(c2))
         return;
-    flat.clear();
-    FlattenBezier(a, c1, c2, b, tolerance, flat);
-    for (const Point2& q : flat)
-        box.Include(q);
+    IncludeFlattenedBezier(box, a, c1, c2, b, tolerance);
 }
 } // namespace
 
@@ -340,8 +339,8 @@ void PathShape::UpdateBounds()
     bounds = Rect2(w.Map(verts.At(0).Pos()));
     controlBounds = bounds;
     const float tolerance = OutputTolerance();
-    CurvePointList flat;
-    for (const PathPrim& p : prims.list)
+    // Read only: shared storage stays shared.
+    for (const PathPrim& p : std::as_const(prims.list))
     {
         const PathVertex& va = verts.At(p.start);
         const PathVertex& vb = verts.At(p.end);
@@ -357,7 +356,7 @@ void PathShape::UpdateBounds()
         const Point2 c2 = w.Map(vb.InHandle());
         controlBounds.Include(c1);
         controlBounds.Include(c2);
-        IncludeCurve(bounds, a, c1, c2, b, tolerance, flat);
+        IncludeCurve(bounds, a, c1, c2, b, tolerance);
     }
 }
 
@@ -376,9 +375,12 @@ void PathShape::AddOutlineToBounds(const PathShape* path, const CutSetting* laye
         return;
     if (!ignoreOutput && !layer->doOutput)
         return;
-    const XForm m = path->GetWorldTransform() * extra;
+    IncludeFlattened(path, path->GetWorldTransform() * extra, box, started);
+}
+
+void PathShape::IncludeFlattened(const PathShape* path, const XForm& m, Rect2& box, bool& started)
+{
     const float tolerance = OutputTolerance();
-    CurvePointList flat;
     for (const PathPrim& p : path->prims.list)
     {
         const PathVertex& va = path->verts.At(p.start);
@@ -397,7 +399,7 @@ void PathShape::AddOutlineToBounds(const PathShape* path, const CutSetting* laye
         }
         if (!p.IsBezier())
             continue;
-        IncludeCurve(box, a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b, tolerance, flat);
+        IncludeCurve(box, a, m.Map(va.OutHandle()), m.Map(vb.InHandle()), b, tolerance);
     }
 }
 

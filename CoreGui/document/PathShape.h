@@ -145,6 +145,9 @@ public:
     // and `extra`, filtered by `layer` (nothing for a null layer).
     static void AddOutlineToBounds(const PathShape* path, const CutSetting* layer, const XForm& extra,
                                    Rect2& box, bool& started, bool ignoreOutput, bool ignoreFrame);
+    // Grows box by the path's outline under m as flattened for its bounds;
+    // pieces the box holds already add nothing and cost little.
+    static void IncludeFlattened(const PathShape* path, const XForm& m, Rect2& box, bool& started);
     // World box of one primitive; a curve's follows its control points. False
     // (box untouched) for an unknown type or index. Lives in PathWalker.cpp.
     static bool PrimitiveWorldBounds(const PathShape* path, qint32 index, Rect2& out);

@@ -285,6 +285,11 @@ Project* GetCurrentProject()
     return t_threadProject ? t_threadProject : g_currentProject;
 }
 
+bool ThreadHasOwnDocument()
+{
+    return t_threadProject != nullptr;
+}
+
 ScopedThreadProject::ScopedThreadProject(Project* project) : m_previous(std::exchange(t_threadProject, project))
 {
 }
@@ -812,11 +817,28 @@ void Project::ShareNewGeometry(Shape* shape)
     std::shared_ptr<PreparedGeometry> prepared;
     if (shape->GetType() == ShapeType_Group)
         prepared = std::exchange(static_cast<GroupShape*>(shape)->preparedGeometry, nullptr);
+    // A bitmap read elsewhere holds an image of its own until it comes in
+    // (one that asked to keep its image keeps it).
+    auto shareImage = [this](Shape* inside)
+    {
+        auto* bitmap = static_cast<BitmapShape*>(inside);
+        if (!bitmap->StoreImageData)
+            bitmap->ShareImage(imageStore);
+    };
     if (!shareGeometry)
     {
         // Without sharing, a path keeps storage of its own, as it was read.
         if (prepared)
             UnsharePrepared(static_cast<GroupShape*>(shape), *prepared);
+        if (shape->GetType() == ShapeType_Bitmap)
+            shareImage(shape);
+        else if (shape->GetType() == ShapeType_Group)
+            static_cast<GroupShape*>(shape)->VisitDescendants(
+                [&shareImage](Shape* inside)
+                {
+                    if (inside->GetType() == ShapeType_Bitmap)
+                        shareImage(inside);
+                });
         return;
     }
     // Lists new to the pools keep their storage; the holders of one the
@@ -864,6 +886,8 @@ void Project::ShareNewGeometry(Shape* shape)
                 primPool->PutPrims(path->prims);
             }
         }
+        else if (inside->GetType() == ShapeType_Bitmap)
+            shareImage(inside);
         else if (auto* text = dynamic_cast<TextShape*>(inside))
             text->ShareBackupPath();
         else if (auto* code = dynamic_cast<BarCodeShape*>(inside); code && code->GetLogo())

@@ -152,6 +152,7 @@ public:
     // Shares the geometry of a shape just brought into the document, groups
     // walked, as ShareAllGeometry would; lists a group prepared (see above)
     // are linked without hashing them again. The group's pools go either way.
+    // Bitmaps that hold an image of their own share it through the store.
     void ShareNewGeometry(Shape* shape);
 
     // Rebuilds the outline of every shape showing variable text, after the
@@ -430,6 +431,9 @@ void SplitShapeLink(Shape* user, Shape* used);
 // The current document; null while there is none. Not owned. On a thread
 // inside ScopedThreadProject, that thread's document.
 Project* GetCurrentProject();
+// This thread is inside ScopedThreadProject: the shapes it makes belong to
+// no document of the window's, and the window's tables are not its to mark.
+bool ThreadHasOwnDocument();
 void SetCurrentProject(Project* project);
 
 // Takes each shape out of the current document (its links, and its place in

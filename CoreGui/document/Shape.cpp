@@ -3,6 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -11,6 +12,7 @@
 #include <QDebug>
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -143,6 +145,7 @@ bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, Property
 {
     const bool isFloat = kind == PropertyKind_Float || kind == PropertyKind_Length;
     QString firstText;
+    float lastFloat = 0.0f;
     qint32 firstInt = 0;
     bool started = false;
     for (Shape* shape : shapes)
@@ -153,10 +156,14 @@ bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, Property
         {
             float value = 0.0f;
             shape->GetFloatProperty(id, value);
+            // The same number gives the same text: only another one is written out.
+            if (started && std::memcmp(&value, &lastFloat, sizeof value) == 0)
+                continue;
             const QString text = QString::number(value, 'f', 4);
             if (started && text != firstText)
                 return false;
             firstText = text;
+            lastFloat = value;
         }
         else
         {
@@ -169,6 +176,65 @@ bool Shape::AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, Property
         started = true;
     }
     return true;
+}
+
+QList<bool> Shape::AllHaveSameProperties(const QList<Shape*>& shapes,
+                                         const QList<std::pair<qint32, PropertyKind>>& properties)
+{
+    // Per property as AllHaveSameProperty compares: floats by their text to
+    // four decimals (written out only when the number changes), others by value.
+    struct Seen
+    {
+        bool same = true;
+        bool started = false;
+        QString text;
+        float lastFloat = 0.0f;
+        qint32 firstInt = 0;
+    };
+    QList<Seen> seen(properties.size());
+    qsizetype open = properties.size();
+    for (Shape* shape : shapes)
+    {
+        if (!shape)
+            continue;
+        if (open == 0)
+            break;
+        for (qsizetype k = 0; k < properties.size(); ++k)
+        {
+            Seen& s = seen[k];
+            if (!s.same)
+                continue;
+            const auto& [id, kind] = properties.at(k);
+            if (kind == PropertyKind_Float || kind == PropertyKind_Length)
+            {
+                float value = 0.0f;
+                shape->GetFloatProperty(id, value);
+                if (s.started && std::memcmp(&value, &s.lastFloat, sizeof value) == 0)
+                    continue;
+                const QString text = QString::number(value, 'f', 4);
+                if (s.started && text != s.text)
+                    s.same = false;
+                s.text = text;
+                s.lastFloat = value;
+            }
+            else
+            {
+                qint32 value = 0;
+                shape->GetIntProperty(id, value);
+                if (s.started && value != s.firstInt)
+                    s.same = false;
+                s.firstInt = value;
+            }
+            s.started = true;
+            if (!s.same)
+                --open;
+        }
+    }
+    QList<bool> out;
+    out.reserve(seen.size());
+    for (const Seen& s : std::as_const(seen))
+        out.append(s.same);
+    return out;
 }
 
 qint32 Shape::PropertyCount() const
@@ -279,14 +345,16 @@ void Shape::Translate(const Point2& offset)
 void Shape::MarkTabsDirty()
 {
     SetFlag(TabsDirty);
-    if (layer)
+    // A reader's worker leaves the window's layers alone: its shapes mark
+    // their layers as they join the document (UpdateLayerRefs).
+    if (layer && !ThreadHasOwnDocument())
         layer->tabsDirty = true;
 }
 
 void Shape::ClearTabsDirty()
 {
     SetFlag(TabsDirty, false);
-    if (layer)
+    if (layer && !ThreadHasOwnDocument())
         layer->tabsDirty = false;
 }
 
@@ -408,6 +476,9 @@ void Shape::UpdateLayerRefs(qint32 delta)
     }
     if (!layer)
         return;
+    // A shape that joins a layer changes where its neighbours' tabs go.
+    if (delta > 0)
+        layer->tabsDirty = true;
     layer->refCount += delta;
     if (layer->refCount < 0 && DebugLogEnabled)
         qDebug("Cut RefCount < 0");

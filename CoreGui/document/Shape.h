@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 class CutSetting;
 struct LayerRecord;
 class PathShape;
@@ -163,6 +165,9 @@ public:
     // True when every listed shape has the same value of property `id`
     // (numbers compared to four decimals); an empty list agrees.
     static bool AllHaveSameProperty(const QList<Shape*>& shapes, qint32 id, PropertyKind kind);
+    // AllHaveSameProperty of each (id, kind), from one walk over the shapes.
+    static QList<bool> AllHaveSameProperties(const QList<Shape*>& shapes,
+                                             const QList<std::pair<qint32, PropertyKind>>& properties);
     virtual void InvalidateChildren();
     virtual void SetTransform(const XForm& xf);
     virtual void Translate(const Point2& offset);

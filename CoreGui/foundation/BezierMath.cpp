@@ -64,8 +64,10 @@ double HandleDistance(const QPointF& c, const QPointF& a, const QPointF& b)
     return DistanceToLine(c, a, b, &t);
 }
 
-template <class P, class S>
-void FlattenStep(const P& p0, const P& c1, const P& c2, const P& p3, S tol2, QList<P>& list, int depth,
+// Hands each point to `put` in curve order. Pieces that `skip` turns down
+// (given their four control points) are not descended into.
+template <class P, class S, class Put, class Skip>
+void FlattenStep(const P& p0, const P& c1, const P& c2, const P& p3, S tol2, Put& put, Skip& skip, int depth,
                  bool firstLevel)
 {
     if (depth >= 10)
@@ -93,13 +95,15 @@ void FlattenStep(const P& p0, const P& c1, const P& c2, const P& p3, S tol2, QLi
     }
     if (split)
     {
-        FlattenStep(p0, p01, p012, m, tol2, list, depth + 1, false);
-        list.append(m);
-        FlattenStep(m, p123, p23, p3, tol2, list, depth + 1, false);
+        if (!skip(p0, p01, p012, m))
+            FlattenStep(p0, p01, p012, m, tol2, put, skip, depth + 1, false);
+        put(m);
+        if (!skip(m, p123, p23, p3))
+            FlattenStep(m, p123, p23, p3, tol2, put, skip, depth + 1, false);
     }
     else
     {
-        list.append(m);
+        put(m);
     }
 }
 
@@ -107,7 +111,9 @@ template <class P, class S>
 void Flatten(const P& p0, const P& c1, const P& c2, const P& p3, S tolerance, QList<P>& list)
 {
     list.append(p0);
-    FlattenStep(p0, c1, c2, p3, tolerance * tolerance, list, 0, true);
+    auto put = [&list](const P& point) { list.append(point); };
+    auto never = [](const P&, const P&, const P&, const P&) { return false; };
+    FlattenStep(p0, c1, c2, p3, tolerance * tolerance, put, never, 0, true);
     list.append(p3);
 }
 
@@ -413,6 +419,20 @@ void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, cons
                    QList<QPointF>& list)
 {
     Flatten(p0, c1, c2, p3, tolerance, list);
+}
+
+void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
+                            float tolerance)
+{
+    box.Include(p0);
+    auto put = [&box](const Point2& point) { box.Include(point); };
+    // Every point made inside a piece is a chain of midpoints of its control
+    // points, and a midpoint of two coordinates never rounds past them: a
+    // piece whose control points the box holds adds nothing to it.
+    auto held = [&box](const Point2& a, const Point2& b, const Point2& c, const Point2& d)
+    { return box.Contains(a) && box.Contains(b) && box.Contains(c) && box.Contains(d); };
+    FlattenStep(p0, c1, c2, p3, tolerance * tolerance, put, held, 0, true);
+    box.Include(p3);
 }
 
 // ---- Closest point and nearness ----

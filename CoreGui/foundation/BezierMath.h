@@ -28,6 +28,10 @@ void FlattenBezier(const Point2& p0, const Point2& c1, const Point2& c2, const P
                    CurvePointList& list);
 void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tolerance,
                    QList<QPointF>& list);
+// Grows box by every point FlattenBezier gives for the curve, in its order,
+// without making the list: the box ends as including each point would leave it.
+void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
+                            float tolerance);
 
 // Adaptive flattening for drawing: splits at the middle while the curve's
 // midpoint lies more than the tolerance (squared) from the chord's, or, on

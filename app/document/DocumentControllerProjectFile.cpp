@@ -553,28 +553,60 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
     // Only the new shapes: the others are in the pools already. Before the
     // ungroup, while the group still holds what its read prepared.
     project->ShareNewGeometry(shape);
+    const bool ungroup = isGroup && (!asUndoStep || !(prefs && prefs->GroupImportedShapes));
+    // A read on a worker left its children where an ungroup puts them:
+    // they come in as they are, with what they worked out of their geometry.
+    QList<Shape*> children;
+    if (ungroup)
+        children = static_cast<GroupShape*>(shape)->TakeChildrenInPlace();
+    if (!children.isEmpty())
+    {
+        delete shape;
+        shape = nullptr;
+    }
     if (asUndoStep)
     {
         UndoStack* stack = GetUndoStack();
         stack->BeginGroup();
-        stack->Push(new UndoImportShape(shape, stepName, nullptr));
         const bool select = prefs && prefs->SelectImportedShapes;
-        if (select)
-            stack->Push(new UndoChangeSelection(shape));
-        if (isGroup && !(prefs && prefs->GroupImportedShapes))
-            stack->Push(new UndoUngroupShapes({shape}, select));
+        if (shape)
+        {
+            stack->Push(new UndoImportShape(shape, stepName, nullptr));
+            if (select)
+                stack->Push(new UndoChangeSelection(shape));
+            if (ungroup)
+                stack->Push(new UndoUngroupShapes({shape}, select));
+        }
+        else
+        {
+            stack->Push(new UndoImportShape(children, stepName, nullptr));
+            if (select)
+            {
+                // As an ungroup selects: virtual arrays stay out.
+                QList<Shape*> selected = children;
+                selected.removeIf([](const Shape* s) { return s->GetType() == ShapeType_VirtualArray; });
+                stack->Push(new UndoChangeSelection(selected));
+            }
+        }
         // One Undo takes the whole import back, under the import's name.
         stack->SetGroupName(stepName);
         stack->EndGroup();
     }
-    else
+    else if (shape)
     {
         project->AppendShape(shape, true);
         if (isGroup)
         {
             // Made and dropped again: a fresh document keeps no undo step.
-            const UndoUngroupShapes ungroup({shape}, true);
+            const UndoUngroupShapes ungrouped({shape}, true);
         }
+        window.Selection().Clear();
+        LaserEvent::Send(LaserEvent_SelectionChanged);
+    }
+    else
+    {
+        for (Shape* child : std::as_const(children))
+            project->AppendShape(child, true);
         window.Selection().Clear();
         LaserEvent::Send(LaserEvent_SelectionChanged);
     }

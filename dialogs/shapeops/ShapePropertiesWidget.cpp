@@ -1,5 +1,6 @@
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
 
+#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/ShapeList.h"
@@ -53,11 +54,14 @@ void SetMulti(QWidget* widget)
     }
 }
 
-void CollectHeld(Shape* first, QSet<const Shape*>& held)
+void CollectHeld(const Project& doc, QSet<const Shape*>& held)
 {
-    ShapeIterator it(first);
-    for (Shape* shape = it.Current(); shape; shape = it.Next(true) ? it.Current() : nullptr)
+    for (Shape* shape = doc.FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+    {
         held.insert(shape);
+        if (shape->GetType() == ShapeType_Group)
+            static_cast<GroupShape*>(shape)->VisitDescendants([&held](const Shape* inside) { held.insert(inside); });
+    }
 }
 } // namespace
 
@@ -123,9 +127,32 @@ void ShapePropertiesWidget::SelectionChanged()
 
 QList<Shape*> ShapePropertiesWidget::LiveShapes() const
 {
+    const Project* doc = GetCurrentProject();
+    if (shapes.isEmpty() || !doc)
+        return {};
+    // The selection lets go of its shapes before they go: while the list is
+    // still the selection's own, every shape in it lives, and only its place
+    // in the document is asked, from the shape up.
+    const SelectionHolder* selection = GetSelectionHolder();
+    if (selection && selection->List().Shapes().constData() == shapes.constData() &&
+        selection->List().Count() == shapes.size())
+    {
+        QList<Shape*> live;
+        live.reserve(shapes.size());
+        for (Shape* shape : shapes)
+        {
+            const Shape* top = shape;
+            while (top->parent)
+                top = top->parent;
+            if (doc->IsLinkedAtTopLevel(top))
+                live.append(shape);
+        }
+        return live;
+    }
     QSet<const Shape*> held;
-    if (const Project* doc = GetCurrentProject())
-        CollectHeld(doc->FirstShape(), held);
+    // Grown once: a big document's set would otherwise be rebuilt many times.
+    held.reserve(shapes.size() + 16);
+    CollectHeld(*doc, held);
     QList<Shape*> live;
     for (Shape* shape : shapes)
         if (held.contains(shape))
@@ -148,15 +175,26 @@ void ShapePropertiesWidget::Rebuild()
     Shape* first = shapes.first();
     const qint32 rows = (!multi || sameType) ? first->PropertyCount() : Shape::FirstClassProperty;
     const float f = Factor();
+    QList<std::pair<qint32, PropertyInfo>> shown;
     for (qint32 index = 0; index < rows; ++index)
     {
         PropertyInfo info;
-        if (!first->GetPropertyInfo(index, info) || info.kind > PropertyKind_Length)
-            continue;
+        if (first->GetPropertyInfo(index, info) && info.kind <= PropertyKind_Length)
+            shown.append({index, info});
+    }
+    // Every row's answer from one walk over the shapes.
+    QList<std::pair<qint32, PropertyKind>> asked;
+    for (const auto& [index, info] : std::as_const(shown))
+        asked.append({index, info.kind});
+    const QList<bool> common = multi ? Shape::AllHaveSameProperties(shapes, asked) : QList<bool>();
+    for (qsizetype row = 0; row < shown.size(); ++row)
+    {
+        const qint32 index = shown.at(row).first;
+        const PropertyInfo& info = shown.at(row).second;
         auto* label = new QLabel(info.name, dwContents);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QWidget* widget = nullptr;
-        const bool same = !multi || Shape::AllHaveSameProperty(shapes, index, info.kind);
+        const bool same = !multi || common.at(row);
         if (info.kind == PropertyKind_Float || info.kind == PropertyKind_Length)
         {
             const float scale = info.kind == PropertyKind_Length ? f : 1.0f;

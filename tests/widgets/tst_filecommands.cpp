@@ -6,6 +6,7 @@
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/Translator.h"
 #include "formats/TranslatorRegistry.h"
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -84,6 +86,39 @@ Translator* MakeTst()
 
 TranslatorDescriptor g_tst(QStringLiteral("Test"), {QStringLiteral("tst")}, true, true, &MakeTst);
 
+// The "tsw" format reads on a worker and notes the document and thread it
+// found there.
+Project* g_workerDocument = nullptr;
+QThread* g_workerThread = nullptr;
+
+class TswTranslator : public TstTranslator
+{
+public:
+    bool ReadsOnWorker() const override { return true; }
+    Shape* Import(const char* bytes, qsizetype size) override
+    {
+        g_workerDocument = GetCurrentProject();
+        g_workerThread = QThread::currentThread();
+        Shape* read = TstTranslator::Import(bytes, size);
+        // Its line on the window's first layer, changed as readers change what they make.
+        if (read && g_workerLayer)
+        {
+            Shape* line = static_cast<GroupShape*>(read)->FirstChild();
+            line->layer = g_workerLayer;
+            line->InvalidateGeometry();
+        }
+        return read;
+    }
+    static inline CutSetting* g_workerLayer = nullptr;
+};
+
+Translator* MakeTsw()
+{
+    return new TswTranslator;
+}
+
+TranslatorDescriptor g_tsw(QStringLiteral("Test on a worker"), {QStringLiteral("tsw")}, true, false, &MakeTsw);
+
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
@@ -144,6 +179,8 @@ Point2 Centre(Shape* shape)
     return Point2(b.x + b.width * 0.5f, b.y + b.height * 0.5f);
 }
 } // namespace
+
+Q_DECLARE_METATYPE(XForm)
 
 class TestFileCommands : public QObject
 {
@@ -250,6 +287,87 @@ private slots:
                      "The import failed spectacularly.\nThe crash has been averted, but we recommend that "
                      "you save and restart Kerfwerks."));
         QVERIFY(m_window->messages.isEmpty());
+    }
+
+    // A reader on a worker finds a document of its own where it looks for
+    // the current one: the window's stays the window thread's alone.
+    void workerReadsIntoADocumentOfItsOwn()
+    {
+        const QString path = WriteFile(m_dir, "read.tsw", "data");
+        g_workerDocument = nullptr;
+        g_workerThread = nullptr;
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(), false));
+        QVERIFY(shape);
+        QVERIFY(g_workerThread && g_workerThread != QThread::currentThread());
+        QVERIFY(g_workerDocument);
+        QVERIFY(g_workerDocument != m_project.get());
+        QCOMPARE(GetCurrentProject(), m_project.get());
+    }
+
+    // A shape read on a worker comes back placed as the window would place
+    // it: centred on the point unless not asked or Shift is held as the
+    // import begins, the group's transform carried into its children (where
+    // an ungroup puts them), their bounds worked out. The one line, (0,0) to
+    // (10,0) under (x + 3) * 2 + 10 and (y + 4) * 2 + 5, spans x 16 to 36 at
+    // y 13, its centre (26, 13).
+    void workerReadShapeIsPlaced_data()
+    {
+        QTest::addColumn<bool>("placeAtPoint");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<XForm>("world");
+        const XForm centred(2.0f, 0.0f, 0.0f, 2.0f, 90.0f, 50.0f);
+        const XForm asRead(2.0f, 0.0f, 0.0f, 2.0f, 16.0f, 13.0f);
+        QTest::newRow("centred") << true << false << false << centred;
+        QTest::newRow("not placed") << false << false << false << asRead;
+        QTest::newRow("Shift held") << true << true << false << asRead;
+        QTest::newRow("one shape, its group gone") << true << false << true << centred;
+    }
+    void workerReadShapeIsPlaced()
+    {
+        QFETCH(bool, placeAtPoint);
+        QFETCH(bool, shift);
+        QFETCH(bool, grouped);
+        QFETCH(XForm, world);
+        const QString path = WriteFile(m_dir, "placed.tsw", "data");
+        m_prefs->GroupImportedShapes = grouped;
+        QWidget focus;
+        focus.show();
+        if (shift)
+            QTest::keyPress(&focus, Qt::Key_Shift, Qt::ShiftModifier);
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(100.0f, 50.0f), placeAtPoint));
+        if (shift)
+            QTest::keyRelease(&focus, Qt::Key_Shift, Qt::NoModifier);
+        QVERIFY(shape);
+        Shape* line = shape.get();
+        if (!grouped)
+        {
+            QCOMPARE(shape->GetType(), ShapeType_Group);
+            QVERIFY(shape->transform.IsIdentity());
+            line = static_cast<GroupShape*>(shape.get())->FirstChild();
+            QVERIFY(line);
+            QVERIFY(!line->TestDirty(Shape::BoundsStale));
+        }
+        QCOMPARE(line->GetType(), ShapeType_Path);
+        QCOMPARE(line->GetWorldTransform(), world);
+    }
+
+    // What a worker's shapes do to their layer stays with them: the window's
+    // layer is marked for new tabs when they join the document.
+    void workerLeavesTheWindowsLayersAlone()
+    {
+        const QString path = WriteFile(m_dir, "layered.tsw", "data");
+        CutSetting* layer = GetCutSetting(0, false);
+        QVERIFY(layer);
+        layer->tabsDirty = false;
+        TswTranslator::g_workerLayer = layer;
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(), false));
+        TswTranslator::g_workerLayer = nullptr;
+        QVERIFY(shape);
+        QVERIFY2(!layer->tabsDirty, "the worker marked the window's layer");
+        m_project->AppendShape(shape.get(), true);
+        QVERIFY(layer->tabsDirty);
+        m_project->RemoveShape(shape.get(), true);
     }
 
     void oneShapeGroups()

@@ -336,6 +336,29 @@ private slots:
         QCOMPARE(bitmap.quarterPreview.cacheKey(), bitmap.fullPreview.cacheKey());
     }
 
+    // A bitmap made on a worker (a reader's) has no pixmaps yet: the window
+    // builds its previews when it first draws it.
+    void previewsMadeOnAWorkerWaitForTheWindow_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("grey") << false;
+        QTest::newRow("raw") << true;
+    }
+    void previewsMadeOnAWorkerWaitForTheWindow()
+    {
+        QFETCH(bool, raw);
+        BitmapShape bitmap;
+        const QImage image = Noise(64, 32, 5);
+        bool set = false;
+        std::thread worker([&] { set = bitmap.SetImage(image, false, false, raw); });
+        worker.join();
+        QVERIFY(set);
+        QVERIFY(bitmap.fullPreview.isNull());
+        QVERIFY(bitmap.previewsStale);
+        QCOMPARE(bitmap.GetPreviewPixmap(1.0f).size(), QSize(64, 32));
+        QVERIFY(!bitmap.previewsStale);
+    }
+
     void inkMask()
     {
         QImage image(10, 8, QImage::Format_Grayscale8);

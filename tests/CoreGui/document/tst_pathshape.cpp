@@ -283,6 +283,19 @@ private slots:
         QVERIFY(!copy->verts.list.isSharedWith(path->verts.list));
     }
 
+    // Working out the bounds only reads the lists: a copy that shares them
+    // (a clone, a pooled list) keeps sharing them.
+    void boundsLeaveSharedListsShared()
+    {
+        auto path = MakePath(Square, "L0-1 C1-2 L2-3 L3-0");
+        std::unique_ptr<Shape> clone(path->Clone());
+        auto* copy = static_cast<PathShape*>(clone.get());
+        QVERIFY(copy->prims.list.isSharedWith(path->prims.list));
+        copy->GetBounds();
+        QVERIFY(copy->verts.list.isSharedWith(path->verts.list));
+        QVERIFY(copy->prims.list.isSharedWith(path->prims.list));
+    }
+
     void clearReleasesLists()
     {
         auto pool = std::make_shared<GeometryPool>();

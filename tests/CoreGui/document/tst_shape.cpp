@@ -2,10 +2,12 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -808,6 +810,176 @@ private slots:
         const int before = a->updates;
         group.GetBounds();
         QCOMPARE(a->updates, before);
+    }
+
+    // The group's transform goes into its children, which stay where they
+    // were in the world; a text set on a path keeps its own transform, as an
+    // ungroup leaves it.
+    void carriedTransformKeepsChildrenInPlace()
+    {
+        GroupShape group;
+        XForm placement;
+        placement.SetRotation(0.5f);
+        placement.Scale(2.0f, -3.0f);
+        placement.SetTranslation(Point2(40.0f, -7.0f));
+        group.SetTransform(placement);
+        auto* plain = new CountingShape;
+        plain->SetTransform(XForm(1, 0, 0, 1, 3, 4));
+        auto* inner = new GroupShape;
+        inner->SetTransform(XForm(0, 1, -1, 0, 1, 1));
+        auto* nested = new CountingShape;
+        nested->SetTransform(XForm(1, 0, 0, 1, -2, 5));
+        inner->AddChild(nested, true);
+        auto* onPath = new TextShape;
+        onPath->SetFlag(Shape::UsesLink);
+        onPath->SetTransform(XForm(1, 0, 0, 1, 9, 9));
+        group.AddChild(plain, true);
+        group.AddChild(inner, true);
+        group.AddChild(onPath, true);
+        const XForm plainWorld = plain->GetWorldTransform();
+        const XForm nestedWorld = nested->GetWorldTransform();
+        const XForm onPathOwn = onPath->transform;
+
+        group.CarryTransformToChildren();
+        QVERIFY(group.transform.IsIdentity());
+        QCOMPARE(plain->GetWorldTransform(), plainWorld);
+        QCOMPARE(nested->GetWorldTransform(), nestedWorld);
+        QCOMPARE(nested->transform, XForm(1, 0, 0, 1, -2, 5));
+        QCOMPARE(onPath->transform, onPathOwn);
+        QCOMPARE(plain->GetBounds(), MappedBox(plainWorld, plain->local));
+    }
+
+    // Children taken out of a group in place: only from a group at the top
+    // level whose transform is the identity, in order, with what they worked
+    // out of their bounds kept.
+    void childrenTakenInPlace_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<bool>("nestedInGroup");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("at the top, in place") << false << false << 3;
+        QTest::newRow("moved") << true << false << 0;
+        QTest::newRow("inside another group") << false << true << 0;
+    }
+    void childrenTakenInPlace()
+    {
+        QFETCH(bool, moved);
+        QFETCH(bool, nestedInGroup);
+        QFETCH(int, taken);
+        GroupShape outer;
+        auto* group = new GroupShape;
+        if (nestedInGroup)
+            outer.AddChild(group, true);
+        if (moved)
+            group->SetTransform(XForm(1, 0, 0, 1, 5, 0));
+        QList<CountingShape*> children;
+        for (int i = 0; i < 3; ++i)
+        {
+            children.append(new CountingShape);
+            children.last()->SetTransform(XForm(1, 0, 0, 1, float(i), 0));
+            group->AddChild(children.last(), true);
+        }
+        for (CountingShape* child : std::as_const(children))
+            child->GetBounds();
+        const QList<Shape*> out = group->TakeChildrenInPlace();
+        QCOMPARE(int(out.size()), taken);
+        if (taken == 0)
+        {
+            QCOMPARE(group->ChildCount(), 3);
+            if (!nestedInGroup)
+                delete group;
+            return;
+        }
+        QCOMPARE(group->ChildCount(), 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            QCOMPARE(out.at(i), static_cast<Shape*>(children.at(i)));
+            QCOMPARE(out.at(i)->parent, nullptr);
+            const int updates = children.at(i)->updates;
+            QCOMPARE(out.at(i)->GetBounds(), Rect2(float(i), 0, 2, 1));
+            QCOMPARE(children.at(i)->updates, updates);
+        }
+        qDeleteAll(out);
+        delete group;
+    }
+
+    // Bounds worked out on several threads are the ones each path works out
+    // for itself on this one.
+    void childBoundsOnThreads()
+    {
+        CutSetting layer;
+        auto fill = [&layer](GroupShape& group)
+        {
+            QRandomGenerator random(7);
+            auto coordinate = [&random] { return float(random.bounded(30000) / 100.0); };
+            for (int i = 0; i < 20000; ++i)
+            {
+                auto* path = new PathShape;
+                path->layer = &layer;
+                path->verts.list = {PathVertex(Point2(coordinate(), coordinate())),
+                                    PathVertex(Point2(coordinate(), coordinate()))};
+                path->verts.list[0].SetOutHandle(Point2(coordinate(), coordinate()));
+                path->verts.list[1].SetInHandle(Point2(coordinate(), coordinate()));
+                path->prims.list = {PathPrim(PrimType_Bezier, 0, 1)};
+                group.AddChild(path, false);
+            }
+            group.AddChild(new CountingShape, false);
+            group.SetTransform(XForm(1.5f, 0.25f, -0.25f, 1.5f, 3, 4));
+        };
+        GroupShape threaded;
+        GroupShape alone;
+        fill(threaded);
+        fill(alone);
+        threaded.UpdateChildBounds(4);
+        Shape* other = threaded.FirstChild();
+        for (Shape* child : alone.Children())
+        {
+            QVERIFY(!other->TestDirty(Shape::BoundsStale));
+            const Rect2 expected = child->GetBounds();
+            const Rect2 seen = other->GetBounds();
+            QVERIFY(expected.x == seen.x && expected.y == seen.y && expected.width == seen.width &&
+                    expected.height == seen.height);
+            other = static_cast<Shape*>(other->next);
+        }
+    }
+
+    // Several properties answered in one walk as one at a time answers each:
+    // numbers alike to four decimals are the same, ints must be equal.
+    void samePropertiesInOneWalk_data()
+    {
+        QTest::addColumn<QList<float>>("powerScales");
+        QTest::addColumn<QList<int>>("cutOrders");
+        QTest::addColumn<bool>("samePower");
+        QTest::addColumn<bool>("sameOrder");
+        QTest::newRow("all alike") << QList<float>{0.5f, 0.5f, 0.5f} << QList<int>{2, 2, 2} << true << true;
+        QTest::newRow("apart in the sixth place")
+            << QList<float>{0.1234561f, 0.1234562f, 0.1234561f} << QList<int>{1, 1, 2} << true << false;
+        QTest::newRow("apart in the fourth place")
+            << QList<float>{0.25f, 0.25f, 0.2501f} << QList<int>{-3, -3, -3} << false << true;
+        QTest::newRow("one shape") << QList<float>{0.75f} << QList<int>{9} << true << true;
+    }
+    void samePropertiesInOneWalk()
+    {
+        QFETCH(QList<float>, powerScales);
+        QFETCH(QList<int>, cutOrders);
+        QFETCH(bool, samePower);
+        QFETCH(bool, sameOrder);
+        std::vector<std::unique_ptr<CountingShape>> owned;
+        QList<Shape*> shapes{nullptr};
+        for (qsizetype i = 0; i < powerScales.size(); ++i)
+        {
+            owned.push_back(std::make_unique<CountingShape>());
+            owned.back()->powerScale = powerScales.at(i);
+            owned.back()->cutOrder = cutOrders.at(i);
+            shapes.append(owned.back().get());
+        }
+        const QList<std::pair<qint32, PropertyKind>> asked{{Shape::PropPowerScale, PropertyKind_Float},
+                                                           {Shape::PropCutOrder, PropertyKind_Int},
+                                                           {Shape::PropLocked, PropertyKind_Bool}};
+        const QList<bool> together = Shape::AllHaveSameProperties(shapes, asked);
+        QCOMPARE(together, (QList<bool>{samePower, sameOrder, true}));
+        for (qsizetype k = 0; k < asked.size(); ++k)
+            QCOMPARE(Shape::AllHaveSameProperty(shapes, asked.at(k).first, asked.at(k).second), together.at(k));
     }
 
     void groupTabsFollowLayer()

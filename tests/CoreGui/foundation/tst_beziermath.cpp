@@ -2,6 +2,7 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "support/TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -318,6 +319,68 @@ private slots:
         QCOMPARE(listD.first(), c[0].ToQPointF());
         QCOMPARE(listD.last(), c[3].ToQPointF());
         QVERIFY(RefPolylineDeviation(curve, listD) <= tolerance * 1.01);
+    }
+
+    // The box grown by a flattened curve is the box that including each of
+    // FlattenBezier's points in turn gives, to the last bit, whatever the
+    // box held before; random curves at many scales besides the named ones.
+    void includeFlattened_data()
+    {
+        QTest::addColumn<QList<Cubic>>("curves");
+        QTest::addColumn<float>("tolerance");
+        QTest::newRow("straight") << QList<Cubic>{Straight} << 0.01f;
+        QTest::newRow("s curve") << QList<Cubic>{SCurve} << 0.1f;
+        QTest::newRow("s curve fine") << QList<Cubic>{SCurve} << 0.001f;
+        QTest::newRow("arch") << QList<Cubic>{Arch} << 0.01f;
+        QTest::newRow("loop") << QList<Cubic>{Loop} << 0.005f;
+        QTest::newRow("arch at the depth limit") << QList<Cubic>{Arch} << 0.0f;
+        QRandomGenerator random(97);
+        for (const float scale : {1e-3f, 1.0f, 300.0f, 1e6f})
+        {
+            QList<Cubic> curves;
+            auto coordinate = [&] { return float((random.generateDouble() - 0.5) * scale); };
+            for (int i = 0; i < 3000; ++i)
+                curves.append(MakeCubic({coordinate(), coordinate()}, {coordinate(), coordinate()},
+                                        {coordinate(), coordinate()}, {coordinate(), coordinate()}));
+            QTest::newRow(qPrintable(QStringLiteral("random, %1 mm").arg(scale))) << curves << scale * 1e-3f;
+        }
+    }
+    void includeFlattened()
+    {
+        QFETCH(QList<Cubic>, curves);
+        QFETCH(float, tolerance);
+        auto same = [](const Rect2& a, const Rect2& b)
+        { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; };
+        for (const Cubic& curve : std::as_const(curves))
+        {
+            const auto& c = curve.p;
+            CurvePointList list;
+            FlattenBezier(c[0], c[1], c[2], c[3], tolerance, list);
+            // From the first point; from a box holding the first half of the
+            // curve; from one that lies apart.
+            Rect2 half(c[0]);
+            for (qsizetype i = 0; i <= list.size() / 2; ++i)
+                half.Include(list.at(i));
+            const Rect2 apart(c[3].x + 1.0f, c[3].y - 2.0f, 0.5f, 0.25f);
+            for (const Rect2& start : {Rect2(c[0]), half, apart})
+            {
+                Rect2 expected = start;
+                for (const Point2& q : std::as_const(list))
+                    expected.Include(q);
+                Rect2 grown = start;
+                IncludeFlattenedBezier(grown, c[0], c[1], c[2], c[3], tolerance);
+                QVERIFY2(same(grown, expected),
+                         qPrintable(QStringLiteral("(%1 %2 %3 %4) for (%5 %6 %7 %8)")
+                                        .arg(grown.x)
+                                        .arg(grown.y)
+                                        .arg(grown.width)
+                                        .arg(grown.height)
+                                        .arg(expected.x)
+                                        .arg(expected.y)
+                                        .arg(expected.width)
+                                        .arg(expected.height)));
+            }
+        }
     }
 
     void flattenDepthLimit_data()

@@ -40,6 +40,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -302,6 +303,46 @@ QByteArray ImageAfterPathsSvg(int n)
     QByteArray out = ManyPathsSvg(n);
     out.insert(out.indexOf("</svg>"), "<image href=\"data:image/png;base64," + GreyPngBase64(8, 4) +
                                           "\" x=\"5\" width=\"20\" height=\"10\"/>\n");
+    return out;
+}
+
+// A grey PNG of one value, as base64 for a data URL.
+QByteArray FlatGreyPngBase64(int width, int height, int value)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(QColor(value, value, value));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+// The image store's key of a grey picture of one value: the MD5 of its
+// width, height and pixel ratio 1 as decimal text, then `width` bytes of
+// every row.
+QString FlatGreyKey(int width, int height, int value)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    md5.addData(QByteArray::number(width) + QByteArray::number(height) + "1");
+    for (int y = 0; y < height; ++y)
+        md5.addData(QByteArray(width, char(value)));
+    return QString::fromLatin1(md5.result().toHex());
+}
+
+// Two images of one grey picture and one of another, read first, then n
+// stroked paths (below y = 250 for n up to 60000); each image 20 x 10 mm,
+// 30 mm apart, on the line y = 250.
+QByteArray ImagesBeforePathsSvg(int n, const QByteArray& twice, const QByteArray& once)
+{
+    QByteArray out = ManyPathsSvg(n);
+    const qsizetype at = out.indexOf("<path");
+    QByteArray images;
+    const QByteArray* const sources[] = {&twice, &once, &twice};
+    for (int i = 0; i < 3; ++i)
+        images += "<image href=\"data:image/png;base64," + *sources[i] + "\" x=\"" + QByteArray::number(10 + 30 * i) +
+                  "\" y=\"250\" width=\"20\" height=\"10\"/>\n";
+    out.insert(at < 0 ? out.indexOf("</svg>") : at, images);
     return out;
 }
 
@@ -1413,6 +1454,116 @@ private slots:
         QCOMPARE(links.size(), 2);
         QCOMPARE(links.value(bitmaps.first()), mask);
         QCOMPARE(links.value(mask), static_cast<Shape*>(bitmaps.first()));
+    }
+
+    // Images read on the worker go into a document of the worker's own: the
+    // window's image store holds none of them while the read runs, as the
+    // window clones and deletes a bitmap of its own. Put in, they share the
+    // window's store (an image it held already is not held twice), are
+    // drawn, and are written once for each picture.
+    void imagesReadOnTheWorkerStayOutOfTheWindowStore()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        OpenDialog dialog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("images.svg"));
+        const int twiceGrey = 0x60;
+        const int onceGrey = 0xc0;
+        QVERIFY(WriteAll(path, ImagesBeforePathsSvg(40000, FlatGreyPngBase64(8, 4, twiceGrey),
+                                                    FlatGreyPngBase64(6, 3, onceGrey))));
+        const QString twiceKey = FlatGreyKey(8, 4, twiceGrey);
+        const QString onceKey = FlatGreyKey(6, 3, onceGrey);
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->GroupImportedShapes = false;
+        prefs->SelectImportedShapes = false;
+        prefs->CenterImportedShapes = false;
+        Project* doc = GetCurrentProject();
+        // The window's own bitmap, of the picture the file holds once.
+        QImage picture(6, 3, QImage::Format_Grayscale8);
+        picture.fill(QColor(onceGrey, onceGrey, onceGrey));
+        auto* own = new BitmapShape;
+        QVERIFY(own->SetImage(picture, false, false, false));
+        own->layer = GetCutSetting(0, true);
+        doc->AppendShape(own, true);
+        QCOMPARE(doc->imageStore.UseCount(onceKey), 1);
+        QCOMPARE(doc->imageStore.UseCount(twiceKey), 0);
+
+        int ticksDuringRead = 0;
+        int worstTwice = 0;
+        int worstOnce = 0;
+        QTimer clones;
+        clones.setInterval(2);
+        QObject::connect(&clones, &QTimer::timeout,
+                         [&]
+                         {
+                             if (!FileReadRunning())
+                                 return;
+                             ++ticksDuringRead;
+                             std::unique_ptr<Shape> copy(own->Clone());
+                             worstOnce = std::max(worstOnce, doc->imageStore.UseCount(onceKey) - 1);
+                             copy.reset();
+                             worstTwice = std::max(worstTwice, doc->imageStore.UseCount(twiceKey));
+                         });
+        clones.start();
+        ProgressWatch watch(-1);
+        dialog.answers.append({path});
+        w->documentController().ImportFile(path, Point2(0.0f, 0.0f), true, false);
+        clones.stop();
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QVERIFY2(ticksDuringRead > 0, "the read ended before the window cloned a bitmap");
+        QCOMPARE(worstTwice, 0);
+        QCOMPARE(worstOnce, 1);
+
+        QCOMPARE(GetCurrentProject(), doc);
+        QList<BitmapShape*> bitmaps = Bitmaps();
+        bitmaps.removeAll(own);
+        QCOMPARE(bitmaps.size(), 3);
+        for (BitmapShape* bitmap : std::as_const(bitmaps))
+            QVERIFY(doc->imageStore.Holds(bitmap->GetSourceImage()));
+        QCOMPARE(doc->imageStore.UseCount(twiceKey), 2);
+        QCOMPARE(doc->imageStore.UseCount(onceKey), 2);
+        QCOMPARE(bitmaps.at(0)->GetSourceImage(), bitmaps.at(2)->GetSourceImage());
+        QCOMPARE(bitmaps.at(1)->GetSourceImage(), own->GetSourceImage());
+
+        // Each imported bitmap shows its grey at its centre.
+        const Rect2 images = GetShapeListBounds({bitmaps.at(0), bitmaps.at(1), bitmaps.at(2)});
+        w->ui->ewEdit->ZoomToRect(Point2(images.x, images.y),
+                                  Point2(images.x + images.width, images.y + images.height));
+        const QImage frame = w->ui->ewEdit->grab().toImage();
+        if (qEnvironmentVariableIsSet("KW_WINDOW_SHOTS"))
+            frame.save(qEnvironmentVariable("KW_WINDOW_SHOTS") + QStringLiteral("/imported-images.png"));
+        const int greys[] = {twiceGrey, onceGrey, twiceGrey};
+        for (int i = 0; i < 3; ++i)
+        {
+            const Point2 centre = bitmaps.at(i)->GetBounds().Center();
+            const Point2 at = w->ui->ewEdit->MapToScreen(centre);
+            const QColor seen = frame.pixelColor(int(at.x), int(at.y));
+            QVERIFY2(qAbs(seen.red() - greys[i]) <= 2 && qAbs(seen.green() - greys[i]) <= 2,
+                     qPrintable(QStringLiteral("bitmap %1 at %2, %3: %4").arg(i).arg(at.x).arg(at.y).arg(seen.name())));
+        }
+
+        // Written once for each picture, read back whole.
+        const QByteArray saved = SaveToBytes(*doc, 1);
+        QCOMPARE(saved.count(" Data=\""), 2);
+        {
+            Project read;
+            const ScopedThreadProject reading(&read);
+            QVERIFY(LoadFromBytes(read, saved));
+            QList<int> greysRead;
+            for (Shape* shape : read.CollectAllShapes(false))
+                if (const QImage* image = shape->GetType() == ShapeType_Bitmap
+                                              ? static_cast<BitmapShape*>(shape)->GetSourceImage()
+                                              : nullptr)
+                    greysRead.append(image->isNull() ? -1 : qGray(image->pixel(0, 0)));
+            QCOMPARE(greysRead, (QList<int>{onceGrey, twiceGrey, onceGrey, twiceGrey}));
+        }
+
+        // Undone and dropped, the imported bitmaps give their uses back.
+        w->ui->actionUndo->trigger();
+        GetUndoStack()->Clear();
+        QCOMPARE(doc->imageStore.UseCount(twiceKey), 0);
+        QCOMPARE(doc->imageStore.UseCount(onceKey), 1);
     }
 
     // The read goes on with the preferences it began with: the mirroring
