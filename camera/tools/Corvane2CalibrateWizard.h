@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWizard>
+#include "camera/tools/CorvaneCalibrateWizard.h"
+
 #include <QWizardPage>
 
 class QComboBox;
@@ -27,7 +28,7 @@ public:
 // on a calibration card and stores the user's reading as the device's
 // "CalibrationZOffset". The window's calibration command writes it to the
 // device after acceptance.
-class Corvane2CalibrateWizard : public QWizard
+class Corvane2CalibrateWizard : public CorvaneCalibrateWizard
 {
     Q_OBJECT
 
@@ -35,8 +36,6 @@ public:
     explicit Corvane2CalibrateWizard(QWidget* parent = nullptr);
     ~Corvane2CalibrateWizard() override;
 
-    // One tick of the link watch on page 0 (the 250 ms timer runs it).
-    void CheckConnection();
     // The pattern program as sent for the chosen support (index 1, the
     // metal tray, raises every Z word but the final Z50 by 16 mm).
     static QByteArray SupportProgram(const QByteArray& program, bool metalTray);
@@ -44,9 +43,6 @@ public:
     // is accepted.
     void NoteStoredOffset(float previous);
 
-    DeviceRecord* device = nullptr; // not owned; set by the caller
-
-    QLabel* lblConnectStatus = nullptr;
     QComboBox* cbSupportHeight = nullptr;
     QDoubleSpinBox* sbCalibrateVertical = nullptr;
     QDoubleSpinBox* sbCalibrateHorizontal = nullptr;
@@ -58,15 +54,11 @@ public slots:
     void on_sbCalibrateHorizontal_valueChanged(double arg1);
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     void done(int result) override;
 
 private:
     void ShowComputed();
 
-    bool detected = true;
-    bool statusShown = false;
-    int m_timer = 0;
     bool m_offsetStored = false;
     float m_previousOffset = 0.0f;
 };
