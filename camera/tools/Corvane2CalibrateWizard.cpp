@@ -15,27 +15,24 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-void CorvaneEnterCalibratePage::initializePage()
+void CorvaneEnterCalibratePage::ShowOffset(float offset)
 {
-    auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
-    device = owner ? owner->device : nullptr;
-    if (owner == nullptr)
-        return;
-    const float offset = CorvaneStoredOffset(device);
-    owner->sbCalibrateVertical->setValue(double(offset));
-    owner->sbCalibrateHorizontal->setValue(double(offset));
+    if (auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard()))
+    {
+        owner->sbCalibrateVertical->setValue(double(offset));
+        owner->sbCalibrateHorizontal->setValue(double(offset));
+    }
 }
 
-bool CorvaneEnterCalibratePage::validatePage()
+void CorvaneEnterCalibratePage::StoreReading()
 {
     auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
-    if (owner == nullptr || device == nullptr)
-        return true;
+    if (owner == nullptr)
+        return;
     const float value =
         (float(owner->sbCalibrateVertical->value()) + float(owner->sbCalibrateHorizontal->value())) * 0.5f;
     owner->NoteStoredOffset(CorvaneStoredOffset(device));
     device->SetSettingFloat(kCorvaneOffsetKey, value);
-    return true;
 }
 
 Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)

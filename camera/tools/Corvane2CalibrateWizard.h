@@ -2,8 +2,6 @@
 
 #include "camera/tools/CorvaneCalibrateWizard.h"
 
-#include <QWizardPage>
-
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -11,17 +9,16 @@ struct DeviceRecord;
 
 // The data-entry page of the model-2 focus calibration: shows the stored
 // offset when entered and stores the new one when left forward.
-class CorvaneEnterCalibratePage : public QWizardPage
+class CorvaneEnterCalibratePage : public CorvaneEnterPage
 {
     Q_OBJECT
 
 public:
-    explicit CorvaneEnterCalibratePage(QWidget* parent = nullptr) : QWizardPage(parent) {}
+    using CorvaneEnterPage::CorvaneEnterPage;
 
-    void initializePage() override;
-    bool validatePage() override;
-
-    DeviceRecord* device = nullptr; // not owned
+private:
+    void ShowOffset(float offset) override;
+    void StoreReading() override;
 };
 
 // The focus calibration of the Corvane 2: burns a focus pattern (rising Z)

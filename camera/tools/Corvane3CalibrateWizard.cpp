@@ -12,21 +12,16 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-void Corvane3EnterCalibratePage::initializePage()
+void Corvane3EnterCalibratePage::ShowOffset(float offset)
 {
-    auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard());
-    device = owner ? owner->device : nullptr;
-    if (owner == nullptr)
-        return;
-    owner->sbCalibrate->setValue(double(CorvaneStoredOffset(device)));
+    if (auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard()))
+        owner->sbCalibrate->setValue(double(offset));
 }
 
-bool Corvane3EnterCalibratePage::validatePage()
+void Corvane3EnterCalibratePage::StoreReading()
 {
-    auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard());
-    if (owner && device)
+    if (auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard()))
         device->SetSettingFloat(kCorvaneOffsetKey, float(owner->sbCalibrate->value()));
-    return true;
 }
 
 Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)

@@ -2,23 +2,20 @@
 
 #include "camera/tools/CorvaneCalibrateWizard.h"
 
-#include <QWizardPage>
-
 class QDoubleSpinBox;
 struct DeviceRecord;
 
 // The data-entry page of the Pro's focus calibration.
-class Corvane3EnterCalibratePage : public QWizardPage
+class Corvane3EnterCalibratePage : public CorvaneEnterPage
 {
     Q_OBJECT
 
 public:
-    explicit Corvane3EnterCalibratePage(QWidget* parent = nullptr) : QWizardPage(parent) {}
+    using CorvaneEnterPage::CorvaneEnterPage;
 
-    void initializePage() override;
-    bool validatePage() override;
-
-    DeviceRecord* device = nullptr; // not owned
+private:
+    void ShowOffset(float offset) override;
+    void StoreReading() override;
 };
 
 // The focus calibration of the Corvane Pro: the device burns a pattern it

@@ -4,6 +4,21 @@
 #include <QDoubleSpinBox>
 #include <QTimerEvent>
 
+void CorvaneEnterPage::initializePage()
+{
+    auto* owner = qobject_cast<CorvaneCalibrateWizard*>(wizard());
+    device = owner ? owner->device : nullptr;
+    if (owner)
+        ShowOffset(CorvaneStoredOffset(device));
+}
+
+bool CorvaneEnterPage::validatePage()
+{
+    if (qobject_cast<CorvaneCalibrateWizard*>(wizard()) && device)
+        StoreReading();
+    return true;
+}
+
 CorvaneCalibrateWizard::CorvaneCalibrateWizard(QWidget* parent, const char* name) : QWizard(parent)
 {
     setObjectName(QLatin1StringView(name));

@@ -1,10 +1,31 @@
 #pragma once
 
 #include <QWizard>
+#include <QWizardPage>
 
 class QDoubleSpinBox;
 class QLabel;
 struct DeviceRecord;
+
+// The data-entry page of a Corvane focus calibration: entered, it takes the
+// wizard's device and shows the stored offset; left forward, it stores the
+// reading.
+class CorvaneEnterPage : public QWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit CorvaneEnterPage(QWidget* parent = nullptr) : QWizardPage(parent) {}
+
+    void initializePage() override;
+    bool validatePage() override;
+
+    DeviceRecord* device = nullptr; // not owned
+
+protected:
+    virtual void ShowOffset(float offset) = 0;
+    virtual void StoreReading() = 0;
+};
 
 // What the Corvane 2 and Pro focus calibrations share: the device whose
 // "CalibrationZOffset" they store, the connection page with its link watch
